@@ -26,7 +26,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QThread>
+#include <future>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -217,6 +219,38 @@ void round(const QString& write, const QString& argument, const QString& second,
         }
         ack(QStringLiteral("formula %1 ").arg(i) + group);
     }
+}
+
+StockRowHold::StockRowHold(bool sqlite, const QString& target, const QString& knr, const QString& bart)
+{
+    std::promise<void> taken;
+    std::future<void> held = taken.get_future();
+    const int ms = int(QRandomGenerator::global()->bounded(20, 200));
+    thread_ = std::thread([this, sqlite, target, knr, bart, ms, taken = std::move(taken)]() mutable {
+        bool signalled = false;
+        try {
+            db::Database other = sqlite ? db::Database::openSqlite(target) : db::Database::openOdbc(target);
+            other.transaction([&] {
+                other.query(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = ? AND bart = ? AND AKTIV = -1") + other.forUpdate(), {knr, bart});
+                if (!signalled) taken.set_value();
+                signalled = true;
+                QThread::msleep(ms);
+            });
+            other.close();
+        } catch (const std::exception& e) {
+            failure_ = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            failure_ = QStringLiteral("unknown");
+        }
+        if (!signalled) taken.set_value();
+    });
+    held.wait();
+}
+
+StockRowHold::~StockRowHold()
+{
+    thread_.join();
+    if (!failure_.isEmpty()) fail(QStringLiteral("the second connection's hold failed: ") + failure_);
 }
 
 }  // namespace hemora::reliability::lockraces

@@ -25,6 +25,7 @@
 #include "core/Db.h"
 
 #include <QString>
+#include <thread>
 
 namespace hemora::reliability::lockraces {
 
@@ -33,5 +34,21 @@ bool handles(const QString& write);
 
 // Round `i` of `write`.
 void round(const QString& write, const QString& argument, const QString& second, long i, db::Database& db);
+
+// Another workstation holding a unit's stock row a moment (20 to 200 ms): on a connection of its
+// own it reads the row for update (on SQLite its write transaction holds every writer), and the
+// step this workstation starts meanwhile waits for it. Taken when constructed, given up by itself;
+// the destructor waits for it and ends the workstation when the hold failed.
+class StockRowHold {
+public:
+    StockRowHold(bool sqlite, const QString& target, const QString& knr, const QString& bart);
+    ~StockRowHold();
+    StockRowHold(const StockRowHold&) = delete;
+    StockRowHold& operator=(const StockRowHold&) = delete;
+
+private:
+    std::thread thread_;
+    QString failure_;
+};
 
 }  // namespace hemora::reliability::lockraces

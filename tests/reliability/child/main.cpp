@@ -31,7 +31,8 @@
 //                                ISBT 128 file of a good unit beside a line to refuse, and a donation
 //                                number typed with its check character, right or transposed; after
 //                                the receipt a transient failure (busy file, deadlock) at a random
-//                                step of the next unit, which reruns it whole; each unit's label
+//                                step of the next unit, which reruns it whole, while a second
+//                                connection holds the unit's stock row a moment; each unit's label
 //                                gives its own expiry, now and then first typed missing or past
 //   road:<first unit>[:<pnr>]    a unit without crossmatch received (every other one's delivery data
 //                                corrected), assigned, issued (together with a unit of the shared
@@ -589,6 +590,8 @@ int main(int argc, char** argv)
             ack(QStringLiteral("expiry ") + knr + QLatin1Char(' ') + expiry.toString(QStringLiteral("yyyy.MM.dd")));
             Proc::failStepForTest(QString(), int(QRandomGenerator::global()->bounded(1, 8)),
                                   db.isServer() ? err::SerializationFailure : err::Locked);
+            // Meanwhile another workstation holds the unit's stock row a moment.
+            const lockraces::StockRowHold held(sqlite, target, knr, QStringLiteral("EK"));
             // Every other unit goes to the shared request; each round also takes a unit of the
             // pool for the workstation's own patient, while the pool lasts.
             const QString own = second.isEmpty() ? QStringLiteral("R0000001") : second;
