@@ -440,7 +440,9 @@ std::vector<Violation> check(db::Database& db, const QString& archiveFolder)
     return out;
 }
 
-std::vector<Violation> check(db::Database& db)
+std::vector<Violation> check(db::Database& db) { return check(db, std::chrono::seconds(30)); }
+
+std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter)
 {
     std::vector<Violation> out;
     if (db.engine() == schema::Engine::SQLite) {
@@ -464,9 +466,9 @@ std::vector<Violation> check(db::Database& db)
         qint64 rows = 0;
         QString example;
         db.forEachRow(QStringLiteral("SELECT COALESCE(application_name, '') FROM pg_stat_activity WHERE datname = current_database() "
-                                     "AND state = 'idle in transaction' AND state_change < now() - interval '30 seconds' "
+                                     "AND state = 'idle in transaction' AND state_change < now() - CAST(? AS integer) * interval '1 second' "
                                      "AND pid <> pg_backend_pid() ORDER BY state_change"),
-                      {}, [&](const QVariantList& row) {
+                      {qlonglong(idleAfter.count())}, [&](const QVariantList& row) {
                           if (rows++ == 0) example = row.value(0).toString();
                       });
         if (rows > 0) out.push_back({QStringLiteral("Transaktion offen ohne Anweisung seit mehr als 30 s"), rows, example});

@@ -2,6 +2,7 @@
 // cut off, may break. Read by hemora-check, the site generator's tests and the reliability tests.
 #pragma once
 #include <QString>
+#include <chrono>
 #include <vector>
 
 namespace hemora::db { class Database; }
@@ -16,6 +17,9 @@ struct Violation {
 
 // Every rule broken, in the order of the rules; empty when the database is consistent.
 std::vector<Violation> check(db::Database& db);
+// As check, with a server session counted as a unit of work left open once it has run no statement
+// for `idleAfter`; the rule's 30 s are what check and hemora-check use.
+std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter);
 // As check, and with the archive's copy folder given, every archive row still to be handed over
 // ("OPEN") names a file that stands there, and every file in that folder is whole for the peer that
 // collects it (no beside file left over a day).

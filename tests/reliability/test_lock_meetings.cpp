@@ -4,7 +4,11 @@
 #include "MeetingRaceTest.h"
 #include "SiteChecks.h"
 
+#include "app/SiteCheck.h"
+
 #include <QRegularExpression>
+#include <QSysInfo>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace hemora;
@@ -191,6 +195,39 @@ TEST_P(MeetingRaceTest, AnIssueWhileGoodsInsSapQuestionStandsWaitsForNothing)
         EXPECT_TRUE(acked[1].contains(QStringLiteral("issued ") + d)) << d.toStdString();
         EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {d}), 1) << d.toStdString();
     }
+}
+
+// A workstation whose unit of work stands without a statement (a window inside it would do so)
+// holds its locks while the depot waits: the site check names it by the workstation's session once
+// it stood longer than allowed, and says nothing once the unit ended. Here it is allowed 5 s; the
+// site's 30 s do not count it yet.
+TEST_P(MeetingRaceTest, AUnitOfWorkLeftOpenWithoutAStatementIsNamedByTheSiteCheck)
+{
+    if (GetParam() == DbEngine::SQLite) GTEST_SKIP() << "the local file has no sessions to look at";
+    Site site(GetParam());
+    auto p = site.start(QStringLiteral("idleunit:12"), 1, QStringLiteral("WS1"));
+    QByteArray out;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            out += p->readAllStandardOutput();
+            return out.contains("open 0");
+        },
+        120000))
+        << "the workstation never opened its unit of work";
+    db::Database db = site.open();
+    const auto idleRule = [&](std::chrono::seconds after) {
+        for (const sitecheck::Violation& v : sitecheck::check(db, after))
+            if (v.rule == QLatin1String("Transaktion offen ohne Anweisung seit mehr als 30 s")) return v.example + QStringLiteral(" %1").arg(v.rows);
+        return QString();
+    };
+    EXPECT_EQ(idleRule(std::chrono::seconds(30)), QString());
+    QThread::sleep(7);
+    EXPECT_EQ(idleRule(std::chrono::seconds(5)), QSysInfo::machineHostName().left(63) + QStringLiteral(" 1"));
+    EXPECT_EQ(idleRule(std::chrono::seconds(30)), QString());
+    ASSERT_TRUE(p->waitForFinished(60000));
+    out += p->readAllStandardOutput();
+    EXPECT_TRUE(out.contains("closed 0")) << out.toStdString();
+    EXPECT_EQ(idleRule(std::chrono::seconds(5)), QString());
 }
 
 }  // namespace

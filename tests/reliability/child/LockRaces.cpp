@@ -196,7 +196,8 @@ void issueAsked(const QString& knr, long i, db::Database& db)
 bool handles(const QString& write)
 {
     return write == QLatin1String("releaseheld") || write == QLatin1String("verdictby") || write == QLatin1String("autologous") ||
-           write == QLatin1String("rhformula") || write == QLatin1String("sapasked") || write == QLatin1String("issueasked");
+           write == QLatin1String("rhformula") || write == QLatin1String("sapasked") || write == QLatin1String("issueasked") ||
+           write == QLatin1String("idleunit");
 }
 
 void round(const QString& write, const QString& argument, const QString& second, long i, db::Database& db)
@@ -207,6 +208,14 @@ void round(const QString& write, const QString& argument, const QString& second,
     else if (write == QLatin1String("autologous")) receiveAutologous(second, knr, db);
     else if (write == QLatin1String("sapasked")) receiveAsked(knr, i);
     else if (write == QLatin1String("issueasked")) issueAsked(knr, i, db);
+    else if (write == QLatin1String("idleunit")) {
+        db.transaction([&] {
+            db.query(QStringLiteral("SELECT COUNT(*) FROM blutban1 WHERE AKTIV = -1"));
+            ack(QStringLiteral("open %1").arg(i));
+            QThread::sleep(argument.toULong());
+        });
+        ack(QStringLiteral("closed %1").arg(i));
+    }
     else if (write == QLatin1String("rhformula")) {
         // Ten stores a round: an assignment's round takes about as long.
         QString group;

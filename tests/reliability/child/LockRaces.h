@@ -21,6 +21,8 @@
 //                                   then "SWAE" is chosen: "stored <unit>"
 //   issueasked:<first unit>         the ready unit of the round issued from the list while the
 //                                   other workstation's question stands: "issued <unit>"
+//   idleunit:<seconds>              a unit of work that reads a row, says "open" and then runs no
+//                                   statement for the seconds given, as one a window stood in would
 #pragma once
 #include "core/Db.h"
 
