@@ -14,7 +14,7 @@ namespace hemora::db {
 // other's locks (a deadlock is retried whole, but each costs the depot a wait):
 //   1. current rows of versioned tables (readCurrentForUpdate, keyed by lockKey);
 //   2. stock rows (blutban1; several in one read by key; a unit not yet in stock: its lockKey);
-//   3. konszu;
+//   3. konszu (then the unit's crossmatch finding, ktstbef, as the verdict and the release read it);
 //   4. blutaust;
 //   5. patkr_a;
 //   6. drawing locks of number tables (lockTables; tables locked together in their given orders).
