@@ -5,6 +5,7 @@
 #include "SiteChecks.h"
 
 #include "AnalyserCheck.h"
+#include "GateChecks.h"
 #include "data/Module7_lookups.h"
 #include "app/SiteCheck.h"
 #include "app/SiteSchema.h"
@@ -184,6 +185,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         if (write == QLatin1String("admission")) {
             ackedAll << acked;
             expectWholeAdmissions(db, ackedAll);
+            expectNoHospitalGroupOverACorrection(db);
         } else if (write == QLatin1String("receipt")) {
             ackedAll << acked;
             expectWholeReceipts(db, ackedAll);

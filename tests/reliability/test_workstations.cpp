@@ -3,6 +3,7 @@
 // site holds.
 #include "Site.h"
 #include "SiteChecks.h"
+#include "GateChecks.h"
 
 #include "data/Module7_lookups.h"
 #include "app/SiteCheck.h"
@@ -304,6 +305,9 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
         for (const QString& a : all) patients.insert(a.section(QLatin1Char('/'), 0, 0));
         EXPECT_EQ(patients.size(), all.size()) << "a patient number was handed out twice";
         expectWholeAdmissions(db, all);
+        expectNoHospitalGroupOverACorrection(db);
+        // Every fourth round of each workstation met a takeover onto a corrected group.
+        EXPECT_EQ(rows(db, QStringLiteral("patstamm"), QStringLiteral("pnr LIKE 'TO%'")), workstations * ((each + 1) / 4));
     } else {
         expectJourneys(db, all);
         if (write == QLatin1String("road")) {

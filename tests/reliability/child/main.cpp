@@ -14,7 +14,8 @@
 //   admission[:name[:letter[:diamed]]] a new patient's admission with its blood-group and unit
 //                                requests, stored by the admission screen; with "diamed" also its
 //                                DiaMed number drawn with its work-list row; every other round
-//                                first a hospital patient's admission the person gate refuses
+//                                first a hospital patient's admission the person gate refuses;
+//                                every fourth a hospital takeover onto a group corrected meanwhile
 //   receipt:<first unit>         two units taken in and saved by the receipt screen; every other
 //                                round beside a third another receipt stores before the save
 //   delivery:<first number>      the supplier's ISBT 128 file of two donation numbers imported, both
@@ -384,6 +385,11 @@ int main(int argc, char** argv)
             // gave a row the number, or the feed moved the case.
             if (i % 2 == 1)
                 refusedHospitalAdmission(db, name, QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid() % 100000).arg(i), (i / 2) % 2);
+            // Every fourth round first a hospital takeover onto a patient whose group the lab corrected
+            // meanwhile ("TO…"): refused, the corrected group stands.
+            if (i % 4 == 2)
+                correctedBeforeTakeover(db, QStringLiteral("TO%1_%2").arg(QCoreApplication::applicationPid() % 100000).arg(i),
+                                        QStringLiteral("KT%1_%2").arg(QCoreApplication::applicationPid() % 100000).arg(i));
             S* s = &newPatientEntered(name);
             if (args.at(3).section(QLatin1Char(':'), 3, 3) == QLatin1String("diamed"))
                 settings::setInteger(QStringLiteral("ANZAHL_DIAMED_ETIKETTEN"), 1);

@@ -1,0 +1,12 @@
+// What the admission workstation's group and person events must leave in the site, whatever moment
+// it was killed at.
+#pragma once
+#include "core/Db.h"
+
+namespace hemora::reliability {
+
+// The takeovers onto a group corrected meanwhile ("TO…"): the master holds its own group, "A +"
+// before the correction or "B +" after it, never the hospital's formula or Kell, in one row.
+void expectNoHospitalGroupOverACorrection(db::Database& db);
+
+}  // namespace hemora::reliability
