@@ -1,5 +1,6 @@
 #include "GateChecks.h"
 #include "Site.h"
+#include "child/PresetEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,31 @@ void expectNoHospitalGroupOverACorrection(db::Database& db)
                           << pnr.toStdString() << ": the hospital's formula or Kell stored";
                       EXPECT_EQ(r.at(4).toInt(), 1) << pnr.toStdString() << ": a refused takeover versioned the master";
                   });
+}
+
+qint64 expectAcuteAsEntered(db::Database& db)
+{
+    qint64 n = 0;
+    db.forEachRow(QStringLiteral("SELECT p.pnr, p.Vorname, COALESCE(p.Bgr, ''), COALESCE(p.kell, '') FROM patstamm p "
+                                 "WHERE p.Vorname LIKE 'AKUT-%' AND p.aktiv = -1"),
+                  {}, [&](const QVariantList& r) {
+                      ++n;
+                      const QString pnr = r.at(0).toString();
+                      const AcuteEntry e = AcuteEntry::fromFirstName(r.at(1).toString());
+                      const QString kell = e.kell.isEmpty() ? QString() : e.kell.left(1) == QLatin1String("p") ? QStringLiteral("+") : QStringLiteral("-");
+                      EXPECT_EQ(r.at(3).toString().trimmed(), kell) << pnr.toStdString() << " " << r.at(1).toString().toStdString() << ": Kell";
+                      EXPECT_EQ(r.at(2).toString().mid(9, 1).trimmed(), kell) << pnr.toStdString() << ": the group's Kell";
+                      db.forEachRow(QStringLiteral("SELECT COALESCE(erg, '') FROM AK_SCREE WHERE pnr = ? AND aktiv = -1"), {pnr},
+                                    [&](const QVariantList& s) {
+                                        EXPECT_EQ(s.at(0).toString().trimmed(), e.screening)
+                                            << pnr.toStdString() << " " << r.at(1).toString().toStdString() << ": screening";
+                                    });
+                      if (!e.screeningShown) {
+                          EXPECT_EQ(rows(db, QStringLiteral("AK_SCREE"), QStringLiteral("pnr = ?"), {pnr}), 0)
+                              << pnr.toStdString() << ": a hidden screening stored";
+                      }
+                  });
+    return n;
 }
 
 }  // namespace hemora::reliability

@@ -9,4 +9,9 @@ namespace hemora::reliability {
 // before the correction or "B +" after it, never the hospital's formula or Kell, in one row.
 void expectNoHospitalGroupOverACorrection(db::Database& db);
 
+// The acute issues under presets set at random (first name "AKUT-…", which keeps what was
+// entered): their Kell and screening are what the person entered, or nothing; never a preset.
+// The number of acute patients stored.
+qint64 expectAcuteAsEntered(db::Database& db);
+
 }  // namespace hemora::reliability

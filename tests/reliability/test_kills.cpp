@@ -186,6 +186,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             ackedAll << acked;
             expectWholeAdmissions(db, ackedAll);
             expectNoHospitalGroupOverACorrection(db);
+            expectAcuteAsEntered(db);
         } else if (write == QLatin1String("receipt")) {
             ackedAll << acked;
             expectWholeReceipts(db, ackedAll);

@@ -306,8 +306,16 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
         EXPECT_EQ(patients.size(), all.size()) << "a patient number was handed out twice";
         expectWholeAdmissions(db, all);
         expectNoHospitalGroupOverACorrection(db);
-        // Every fourth round of each workstation met a takeover onto a corrected group.
-        EXPECT_EQ(rows(db, QStringLiteral("patstamm"), QStringLiteral("pnr LIKE 'TO%'")), workstations * ((each + 1) / 4));
+        // Every fourth turn of a workstation (counted from its name offset) met a takeover onto a
+        // corrected group, and every fourth was an acute issue under presets set at random.
+        const auto turns = [&](int kind) {
+            qint64 n = 0;
+            for (int w = 0; w < workstations; ++w)
+                for (int i = 0; i < each; ++i) n += (w * 7 + i) % 4 == kind;
+            return n;
+        };
+        EXPECT_EQ(rows(db, QStringLiteral("patstamm"), QStringLiteral("pnr LIKE 'TO%'")), turns(2));
+        EXPECT_EQ(expectAcuteAsEntered(db), turns(3));
     } else {
         expectJourneys(db, all);
         if (write == QLatin1String("road")) {

@@ -15,7 +15,8 @@
 //                                requests, stored by the admission screen; with "diamed" also its
 //                                DiaMed number drawn with its work-list row; every other round
 //                                first a hospital patient's admission the person gate refuses;
-//                                every fourth a hospital takeover onto a group corrected meanwhile
+//                                every fourth a hospital takeover onto a group corrected meanwhile,
+//                                and every fourth an acute issue under presets set at random
 //   receipt:<first unit>         two units taken in and saved by the receipt screen; every other
 //                                round beside a third another receipt stores before the save
 //   delivery:<first number>      the supplier's ISBT 128 file of two donation numbers imported, both
@@ -100,6 +101,7 @@
 #include "RequestIdRound.h"
 #include "PersonEvents.h"
 #include "GroupEvents.h"
+#include "PresetEvents.h"
 #include "app/Screens.h"
 #include "reliability/child/delivery.h"
 #include "archive/Lindgau_konsverab.h"
@@ -204,6 +206,7 @@ int main(int argc, char** argv)
     qputenv("HEMORA_HOME", home.toLocal8Bit());
     gLogPatdat = QStringLiteral("\\PATDAT.LOG");
     gLogKonserven = QStringLiteral("\\KONSERVEN.LOG");
+    gLogPatstamm = QStringLiteral("\\PATSTAMM.LOG");
     // The workstation's name: the same after a restart, so it finds its own locks again.
     gWorkstation = workstation;
     gUserCode = QStringLiteral("12");
@@ -385,12 +388,19 @@ int main(int argc, char** argv)
             // gave a row the number, or the feed moved the case.
             if (i % 2 == 1)
                 refusedHospitalAdmission(db, name, QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid() % 100000).arg(i), (i / 2) % 2);
-            // Every fourth round first a hospital takeover onto a patient whose group the lab corrected
+            // Every fourth turn first a hospital takeover onto a patient whose group the lab corrected
             // meanwhile ("TO…"): refused, the corrected group stands.
-            if (i % 4 == 2)
+            // (Counted from the name offset, so the short lives of a kill test meet both in turn.)
+            const long turn = second.toLong() + i;
+            if (turn % 4 == 2)
                 correctedBeforeTakeover(db, QStringLiteral("TO%1_%2").arg(QCoreApplication::applicationPid() % 100000).arg(i),
                                         QStringLiteral("KT%1_%2").arg(QCoreApplication::applicationPid() % 100000).arg(i));
+            // Every fourth turn, from the fourth on, an acute issue with the site's acute presets set
+            // at random: only what its person entered is stored.
+            const bool acute = turn % 4 == 3;
+            const AcuteEntry entry = acute ? acutePresetsAtRandom(*QRandomGenerator::global()) : AcuteEntry{};
             S* s = &newPatientEntered(name);
+            if (acute) enterAcute(*s, entry);
             if (args.at(3).section(QLatin1Char(':'), 3, 3) == QLatin1String("diamed"))
                 settings::setInteger(QStringLiteral("ANZAHL_DIAMED_ETIKETTEN"), 1);
             s->setFieldText(S::Field::TKonsanzahl, QStringLiteral("2"));
@@ -401,6 +411,10 @@ int main(int argc, char** argv)
             s->addGridRow(S::Grid::SSDBGrid_RB, {QStringLiteral("HB"), QStringLiteral("12,5")});
             s->setGridVisible(S::Grid::SSDBGrid_RB, true);
             if (s->commit() != S::CommitOutcome::Stored) fail(QStringLiteral("the admission was not stored"));
+            if (acute) {
+                expectAcuteAsEntered(db, gAdmPnr, entry);
+                acuteOff();
+            }
             ack(gAdmPnr + QLatin1Char('/') + gAdmAufnahme);
         } else if (write == QLatin1String("handover")) {
             // The blood-group analysis hands the same admission over on every workstation at once:

@@ -1,0 +1,58 @@
+// The site's result presets switched on at random: what a workstation stores must be what its
+// person entered, never a preset nobody read.
+#pragma once
+#include "core/Db.h"
+
+#include <QRandomGenerator>
+#include <QString>
+
+namespace hemora {
+class IAdmissionScreen;
+}
+
+namespace hemora::reliability {
+
+// What an acute issue's person entered: a Kell ("", "positiv", "negativ") and a screening ("" or
+// "negativ", only when the site shows it), besides the group "A +".
+struct AcuteEntry {
+    QString kell, screening;
+    bool screeningShown = false;
+    // Kept in the first name, so a check after a kill knows what was entered:
+    // "AKUT-K<P|N|0>-S<N|0|X>" (X: the screening not shown).
+    QString firstName() const
+    {
+        return QStringLiteral("AKUT-K") + code(kell) + QStringLiteral("-S") + (screeningShown ? code(screening) : QStringLiteral("X"));
+    }
+    static AcuteEntry fromFirstName(const QString& name)
+    {
+        AcuteEntry e;
+        e.kell = value(name.at(6));
+        e.screeningShown = name.at(9) != QLatin1Char('X');
+        e.screening = value(name.at(9));
+        return e;
+    }
+
+private:
+    static QString code(const QString& v) { return v.isEmpty() ? QStringLiteral("0") : v.left(1).toUpper(); }
+    static QString value(QChar c)
+    {
+        if (c == QLatin1Char('P')) return QStringLiteral("positiv");
+        if (c == QLatin1Char('N')) return QStringLiteral("negativ");
+        return {};
+    }
+};
+
+// Acute issue mode on, the acute presets (Kell and screening, "positiv", "negativ" or none) and
+// the screening's display set at random; the entry to make drawn. Call before the screen is reset
+// for the new patient.
+AcuteEntry acutePresetsAtRandom(QRandomGenerator& rng);
+
+// The acute issue's entry made on the screen reset for a new patient.
+void enterAcute(IAdmissionScreen& s, const AcuteEntry& e);
+
+// After the store: the stored Kell, screening and first reading of `pnr` are what was entered;
+// ends the workstation otherwise. Acute issue mode and the presets are switched off again.
+void expectAcuteAsEntered(db::Database& db, const QString& pnr, const AcuteEntry& e);
+void acuteOff();
+
+}  // namespace hemora::reliability
