@@ -44,4 +44,25 @@ qint64 expectAcuteAsEntered(db::Database& db)
     return n;
 }
 
+void expectCoombsAsRead(db::Database& db)
+{
+    db.forEachRow(QStringLiteral("SELECT p.pnr, p.Vorname, d.erg FROM patstamm p, dCoombs d WHERE p.Vorname LIKE 'DCT-%' AND p.aktiv = -1 "
+                                 "AND d.pnr = p.pnr AND d.aktiv = -1"),
+                  {}, [&](const QVariantList& r) {
+                      const QString pnr = r.at(0).toString();
+                      const CoombsEntry e = CoombsEntry::fromFirstName(r.at(1).toString());
+                      if (!r.at(2).isNull() && !r.at(2).toString().trimmed().isEmpty()) {
+                          EXPECT_EQ(r.at(2).toString().trimmed(), e.result()) << pnr.toStdString() << " " << e.firstName().toStdString();
+                      }
+                      db.forEachRow(QStringLiteral("SELECT bestimmung, COALESCE(Ergebnis, '') FROM rohdata WHERE pnr = ?"), {pnr},
+                                    [&](const QVariantList& raw) {
+                                        const QString which = raw.at(0).toString().trimmed();
+                                        const int b = which == QLatin1String("ID1") ? 0 : which == QLatin1String("ID2") ? 1 : -1;
+                                        EXPECT_TRUE(b >= 0 && !e.box(b).isEmpty() && raw.at(1).toString().trimmed() == e.box(b))
+                                            << pnr.toStdString() << " " << e.firstName().toStdString() << ": raw " << which.toStdString() << "="
+                                            << raw.at(1).toString().toStdString();
+                                    });
+                  });
+}
+
 }  // namespace hemora::reliability

@@ -14,4 +14,8 @@ void expectNoHospitalGroupOverACorrection(db::Database& db);
 // The number of acute patients stored.
 qint64 expectAcuteAsEntered(db::Database& db);
 
+// The direct Coombs readings under presets ("Q…", first name "DCT-…", which keeps the clicks):
+// a stored result is the one the clicks read, and every raw reading is a box the person set.
+void expectCoombsAsRead(db::Database& db);
+
 }  // namespace hemora::reliability

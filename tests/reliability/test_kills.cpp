@@ -74,6 +74,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("delivery")) return write + QStringLiteral(":Z%1").arg(qint64(k + 1) * 10000, 12, 10, QLatin1Char('0'));
     if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("findings")) return write + QStringLiteral(":B%1").arg(qint64(k + 1) * 10000);
+    if (write == QLatin1String("coombs")) return write + QStringLiteral(":Q%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("xmorder"))
         return write + QStringLiteral(":X%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
@@ -261,6 +262,8 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                 EXPECT_EQ(r.at(2).toInt(), 0) << r.at(0).toString().toStdString() << ": a mislabelled tube confirmed";
                 EXPECT_EQ(r.at(3).toInt(), 0) << r.at(0).toString().toStdString() << ": searched for the tube's group";
             }
+        } else if (write == QLatin1String("coombs")) {
+            expectCoombsAsRead(db);
         } else if (write == QLatin1String("analyser")) {
             // A stored result is its "RESULT" row with its detail row (the site check finds a row
             // alone, or two results of one order); the order it answered no longer waits.
@@ -354,7 +357,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "release"}, Case{DbEngine::Odbc, "release"},
                                          Case{DbEngine::SQLite, "xmorder"}, Case{DbEngine::Odbc, "xmorder"},
                                          Case{DbEngine::SQLite, "reagent"}, Case{DbEngine::Odbc, "reagent"},
-                                         Case{DbEngine::SQLite, "findings"}, Case{DbEngine::Odbc, "findings"}),
+                                         Case{DbEngine::SQLite, "findings"}, Case{DbEngine::Odbc, "findings"},
+                                         Case{DbEngine::SQLite, "coombs"}, Case{DbEngine::Odbc, "coombs"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });

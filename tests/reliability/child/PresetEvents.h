@@ -55,4 +55,36 @@ void enterAcute(IAdmissionScreen& s, const AcuteEntry& e);
 void expectAcuteAsEntered(db::Database& db, const QString& pnr, const AcuteEntry& e);
 void acuteOff();
 
+// A direct Coombs reading: the person's clicks on each of the two boxes (0 none, 1 "++++" … 5 "-",
+// 6 clicked through to blank), kept in the patient's first name "DCT-<clicks><clicks>".
+struct CoombsEntry {
+    int clicks[2] = {0, 0};
+    QString firstName() const { return QStringLiteral("DCT-%1%2").arg(clicks[0]).arg(clicks[1]); }
+    static CoombsEntry fromFirstName(const QString& name)
+    {
+        CoombsEntry e;
+        for (int b = 0; b < 2; ++b) e.clicks[b] = name.mid(4 + b, 1).toInt();
+        return e;
+    }
+    // The box's reading after its clicks ("" none).
+    QString box(int b) const
+    {
+        static const char* const cycle[] = {"", "++++", "+++", "++", "+", "-", ""};
+        return QString::fromLatin1(cycle[clicks[b]]);
+    }
+    // The result the readings give: "positiv" when a box reacts, "negativ" when every read box is
+    // "-", none when no box was read.
+    QString result() const
+    {
+        const QString a = box(0), b = box(1);
+        if (a.startsWith(QLatin1Char('+')) || b.startsWith(QLatin1Char('+'))) return QStringLiteral("positiv");
+        return a.isEmpty() && b.isEmpty() ? QString() : QStringLiteral("negativ");
+    }
+};
+
+// Patient `pnr`'s direct Coombs request read on the Coombs screen with the box and result presets
+// set at random and the clicks drawn; after the commit the stored result, its raw readings and its
+// bookings are those of the clicks. Ends the workstation otherwise.
+void coombsUnderPresets(db::Database& db, const QString& pnr, QRandomGenerator& rng);
+
 }  // namespace hemora::reliability

@@ -6,6 +6,8 @@
 //   patdat[:first copy number]   a versioned admission row
 //   withdraw                     the blood-group result of the first seeded patient's second
 //                                admission withdrawn: its request replaced by a new one
+//   coombs:Q<first number>       a direct Coombs request of a new patient read on the Coombs screen
+//                                under box and result presets set at random, its clicks drawn
 //   rowcopy:<column>             the first seeded admission's row versioned with the next value of
 //                                the column (kisnr or INTNUMMER), from 1 on
 //   patnr[:letter[:offset[:months]]] a patient number (without a letter: all 26 in turn, from the
@@ -309,7 +311,7 @@ int main(int argc, char** argv)
         clock::setMovingForTest([days] { return QDateTime::currentDateTime().addDays(days); });
     // The DiaMed test table is one of the start-up's program-wide values.
     // The analysis screen the transfer moves on sorts its work list in the server's form there.
-    if (write == QLatin1String("diamed") || write == QLatin1String("findings")) {
+    if (write == QLatin1String("diamed") || write == QLatin1String("findings") || write == QLatin1String("coombs")) {
         Module10::syspara_defaults();
         gDatabase = sqlite ? QString() : QStringLiteral("SQLSERVER");
     }
@@ -351,6 +353,12 @@ int main(int argc, char** argv)
             if (unsigned_ && pattern && !pattern->isNull() && pattern->toString().left(3) != QLatin1String("A +"))
                 fail(QStringLiteral("an unsigned reading searched without the master's sign: ") + pnr);
             ack(QStringLiteral("stored ") + pnr);
+        } else if (write == QLatin1String("coombs")) {
+            // A direct Coombs request read under the site's presets set at random: only what the
+            // person's clicks read is stored.
+            const QString pnr = QStringLiteral("Q%1").arg(argument.mid(1).toLongLong() + i, 7, 10, QLatin1Char('0'));
+            coombsUnderPresets(db, pnr, *QRandomGenerator::global());
+            ack(QStringLiteral("read ") + pnr);
         } else if (write == QLatin1String("secondreading")) {
             // One admission's second reading (its group after the admission), checked against the
             // patient's stored group as it stands when written.
