@@ -18,4 +18,8 @@ qint64 expectAcuteAsEntered(db::Database& db);
 // a stored result is the one the clicks read, and every raw reading is a box the person set.
 void expectCoombsAsRead(db::Database& db);
 
+// The first readings under control-cell presets (first name "BGR-…"): no control cell and no
+// Rh-formula cell, which their person never reads, is filed as a raw reading.
+void expectNoControlCellFiled(db::Database& db);
+
 }  // namespace hemora::reliability

@@ -75,6 +75,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("findings")) return write + QStringLiteral(":B%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("coombs")) return write + QStringLiteral(":Q%1").arg(qint64(k + 1) * 10000);
+    if (write == QLatin1String("cells")) return write + QStringLiteral(":Z%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("xmorder"))
         return write + QStringLiteral(":X%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
@@ -264,6 +265,8 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             }
         } else if (write == QLatin1String("coombs")) {
             expectCoombsAsRead(db);
+        } else if (write == QLatin1String("cells")) {
+            expectNoControlCellFiled(db);
         } else if (write == QLatin1String("analyser")) {
             // A stored result is its "RESULT" row with its detail row (the site check finds a row
             // alone, or two results of one order); the order it answered no longer waits.
@@ -358,7 +361,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "xmorder"}, Case{DbEngine::Odbc, "xmorder"},
                                          Case{DbEngine::SQLite, "reagent"}, Case{DbEngine::Odbc, "reagent"},
                                          Case{DbEngine::SQLite, "findings"}, Case{DbEngine::Odbc, "findings"},
-                                         Case{DbEngine::SQLite, "coombs"}, Case{DbEngine::Odbc, "coombs"}),
+                                         Case{DbEngine::SQLite, "coombs"}, Case{DbEngine::Odbc, "coombs"},
+                                         Case{DbEngine::SQLite, "cells"}, Case{DbEngine::Odbc, "cells"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });

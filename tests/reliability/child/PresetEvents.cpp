@@ -11,9 +11,17 @@
 #include "data/IAdmissionScreen.h"
 #include "data/Module5.h"
 #include "serology/coombs/frmCoomb.h"
+#include "serology/frmBgranalyse.h"
+#include "controls/UserActions.h"
+#include "controls/vlxBgrDetail.h"
+#include "controls/vlxChoice.h"
 #include "controls/DataGrid.h"
 
 #include <QAction>
+#include <QSet>
+#include <cstdio>
+#include <QPushButton>
+#include <QTimer>
 
 namespace hemora::reliability {
 
@@ -22,6 +30,26 @@ using S = IAdmissionScreen;
 namespace {
 
 const char* const kPresets[] = {"KELL_BEI_AKUTEM_BLUTAUSGANG", "AK_SCR_BEI_AKUTEM_BLUTAUSGANG"};
+
+// The main window the serology screens open from (one a workstation).
+MDIForm1& mainWindow()
+{
+    static MDIForm1* main = nullptr;
+    if (!main) {
+        main = new MDIForm1;
+        menus::build(*main);
+        main->show();
+    }
+    return *main;
+}
+
+QAction* command(const char* name)
+{
+    QAction* a = menus::item(QString::fromLatin1(name), &mainWindow());
+    menus::show(a, true);
+    a->setEnabled(true);
+    return a;
+}
 
 }  // namespace
 
@@ -94,16 +122,7 @@ void coombsUnderPresets(db::Database& db, const QString& pnr, QRandomGenerator& 
         Module5::write_to_coombs_anf(pnr, auf, QStringLiteral("dCoombs"), db);
     });
     // The screen opens from the main window's command; a later command refills its list.
-    static MDIForm1* main = nullptr;
-    if (!main) {
-        main = new MDIForm1;
-        menus::build(*main);
-        main->show();
-    }
-    QAction* command = menus::item(QStringLiteral("dcoombs"), main);
-    menus::show(command, true);
-    command->setEnabled(true);
-    command->trigger();
+    command("dcoombs")->trigger();
     auto* s = qobject_cast<frmCoomb*>(screens::instance(QStringLiteral("frmCoomb")));
     if (!s) fail(QStringLiteral("the Coombs screen did not open"));
     s->Timer1_Timer();
@@ -131,6 +150,86 @@ void coombsUnderPresets(db::Database& db, const QString& pnr, QRandomGenerator& 
             fail(QStringLiteral("a raw Coombs reading nobody made: ") + pnr + QLatin1Char(' ') + e.firstName() + QLatin1Char(' ') + which +
                  QLatin1Char('=') + r.at(1).toString());
     });
+}
+
+void controlCellsUnderPresets(db::Database& db, const QString& pnr, QRandomGenerator& rng)
+{
+    settings::setInteger(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);
+    settings::setInteger(QStringLiteral("PRINTBEF_BGR"), 0);
+    settings::setInteger(QStringLiteral("BGRABD_ALL"), rng.bounded(2));
+    settings::setInteger(QStringLiteral("RHFORM_DETAILERGEBNISSE"), rng.bounded(2) * 2);
+    settings::setText(QStringLiteral("DEFAULT_CTRL"), rng.bounded(2) == 1 ? QStringLiteral("x") : QString());
+    // The Rh cells filled from the picked sign (a reading of the person's own), or not.
+    const short rhDetail = short(rng.bounded(2));
+    settings::setInteger(QStringLiteral("RH_DETAIL_ERG"), rhDetail);
+    settings::setSaved(QStringLiteral("RH_DETAIL_ERG"), rhDetail);
+    const int cells = rng.bounded(4);
+    const QString auf = QStringLiteral("0002");
+    db.transaction([&] {
+        db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, aktiv) "
+                                  "VALUES (?, ?, 'BGRZELLE', ?, '01.02.1960', '1960.02.01', 'W', -1)"),
+                   {pnr + QStringLiteral("M"), pnr, QStringLiteral("BGR-%1").arg(cells)});
+        db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + auf, pnr, auf});
+        db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, ?, 'STAT1', -1)"),
+                   {pnr + auf, pnr, auf});
+        db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, code3, aktiv) VALUES (?, ?, ?, 0, 0, 0, -1)"),
+                   {pnr + auf, pnr, auf});
+    });
+    auto* s = qobject_cast<frmBgranalyse*>(screens::instance(QStringLiteral("frmBgranalyse")));
+    const auto fire = [](frmBgranalyse* f, int n) {
+        if (f->timer(n)->isActive()) QMetaObject::invokeMethod(f->timer(n), "timeout", Qt::DirectConnection);
+    };
+    if (s) {
+        // The screen stays open from round to round: its list is loaded again.
+        fire(s, 1);
+        s->gridPatienten->clearSelection();
+        s->Timer4_Timer();
+        fire(s, 1);
+    } else {
+        command("BGR")->trigger();
+        s = qobject_cast<frmBgranalyse*>(screens::instance(QStringLiteral("frmBgranalyse")));
+        if (!s) fail(QStringLiteral("the blood-group screen did not open"));
+        for (int n : {4, 5, 1}) fire(s, n);
+    }
+    int at = -1;
+    for (int r = 0; r < s->gridPatienten->rowCount(); ++r)
+        if (s->gridPatienten->cell(r, QStringLiteral("PNR")) == pnr) at = r;
+    if (at < 0) fail(QStringLiteral("the determination is not listed: ") + pnr);
+    s->gridPatienten->clearSelection();
+    s->gridPatienten->addToSelection(s->gridPatienten->bookmark(at));
+    s->pbErgeberf_Click();
+    // The presets the site shows in cells nobody read yet.
+    QSet<QString> hinted;
+    for (hemora::vlxBgrDetail* d : {s->vlxKT_BGErg[0], s->vlxKT_BGErg[1], s->vlxKT_SGPErg[0], s->vlxKT_SGPErg[1], s->vlxKT_RhErg[0],
+                                    s->vlxKT_RhErg[1], s->vlxBgrDetail1})
+        for (int cell = 0; cell < d->cellCount(); ++cell)
+            if (!d->cellHint(cell).isEmpty() && !(d == s->vlxKT_BGErg[0] && cell < cells))
+                hinted.insert(d->groupText() + QLatin1Char('/') + d->cellLabel(cell));
+    // The person reads group A: anti-A "++++" (one click), anti-B "-" (five), the third cell "++++".
+    static const int clicks[] = {1, 5, 1};
+    QStringList clicked;
+    for (int cell = 0; cell < cells; ++cell) {
+        for (int k = 0; k < clicks[cell]; ++k)
+            if (!test::userClickCell(*s->vlxKT_BGErg[0], cell)) fail(QStringLiteral("no ABO cell %1").arg(cell));
+        clicked << s->vlxKT_BGErg[0]->cellValue(cell);
+    }
+    if (!test::userPick(*s->vlxBlutgruppePlus1, QStringLiteral("A")) || !test::userPick(*s->vlxRhplus1, QStringLiteral("+")))
+        fail(QStringLiteral("the group could not be picked"));
+    s->pbWeiter->click();
+    QStringList stored;
+    db.forEachRow(QStringLiteral("SELECT COALESCE(Gruppe, '') || '/' || COALESCE(Art, '') || '=' || COALESCE(Ergebnis, '') FROM rohdata WHERE pnr = ?"),
+                  {pnr}, [&](const QVariantList& r) { stored << r.at(0).toString(); });
+    // The cells clicked are filed, and those filled from the picked group; never a preset's.
+    for (const QString& r : stored)
+        if (hinted.contains(r.section(QLatin1Char('='), 0, 0)))
+            fail(QStringLiteral("a preset filed as a raw reading: ") + pnr + QLatin1Char(' ') + r + QStringLiteral(" (presets shown: ") +
+                 QStringList(hinted.values()).join(QLatin1Char(',')) + QLatin1Char(')'));
+    for (int cell = 0; cell < cells; ++cell)
+        if (!stored.contains(s->vlxKT_BGErg[0]->groupText() + QLatin1Char('/') + s->vlxKT_BGErg[0]->cellLabel(cell) + QLatin1Char('=') + clicked.at(cell)))
+            fail(QStringLiteral("a clicked cell was not filed: ") + pnr + QStringLiteral(" cell %1, stored ").arg(cell) + stored.join(QLatin1Char(',')));
+    if (qEnvironmentVariableIsSet("HEMORA_RELIABILITY_TRACE"))
+        std::fprintf(stderr, "%s hinted %s clicked %s stored %s\n", qPrintable(pnr), qPrintable(QStringList(hinted.values()).join(QLatin1Char(','))),
+                     qPrintable(clicked.join(QLatin1Char(','))), qPrintable(stored.join(QLatin1Char(','))));
 }
 
 }  // namespace hemora::reliability

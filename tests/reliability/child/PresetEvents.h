@@ -87,4 +87,11 @@ struct CoombsEntry {
 // bookings are those of the clicks. Ends the workstation otherwise.
 void coombsUnderPresets(db::Database& db, const QString& pnr, QRandomGenerator& rng);
 
+// A first blood-group reading of `pnr` on the blood-group screen with its detail cells shown and
+// the control-cell presets (BGRABD_ALL, RHFORM_DETAILERGEBNISSE, DEFAULT_CTRL) set at random: the
+// person reads a few of the ABO cells (0 to 3, drawn; kept in the first name "BGR-<cells>") for
+// group A and picks "A +"; every cell clicked is filed, and no cell that showed a preset. Ends the
+// workstation otherwise.
+void controlCellsUnderPresets(db::Database& db, const QString& pnr, QRandomGenerator& rng);
+
 }  // namespace hemora::reliability

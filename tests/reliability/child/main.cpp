@@ -8,6 +8,8 @@
 //                                admission withdrawn: its request replaced by a new one
 //   coombs:Q<first number>       a direct Coombs request of a new patient read on the Coombs screen
 //                                under box and result presets set at random, its clicks drawn
+//   cells:Z<first number>        a new patient's first blood-group reading with a few ABO cells
+//                                clicked, under control-cell presets set at random
 //   rowcopy:<column>             the first seeded admission's row versioned with the next value of
 //                                the column (kisnr or INTNUMMER), from 1 on
 //   patnr[:letter[:offset[:months]]] a patient number (without a letter: all 26 in turn, from the
@@ -311,7 +313,8 @@ int main(int argc, char** argv)
         clock::setMovingForTest([days] { return QDateTime::currentDateTime().addDays(days); });
     // The DiaMed test table is one of the start-up's program-wide values.
     // The analysis screen the transfer moves on sorts its work list in the server's form there.
-    if (write == QLatin1String("diamed") || write == QLatin1String("findings") || write == QLatin1String("coombs")) {
+    if (write == QLatin1String("diamed") || write == QLatin1String("findings") || write == QLatin1String("coombs") ||
+        write == QLatin1String("cells")) {
         Module10::syspara_defaults();
         gDatabase = sqlite ? QString() : QStringLiteral("SQLSERVER");
     }
@@ -358,6 +361,12 @@ int main(int argc, char** argv)
             // person's clicks read is stored.
             const QString pnr = QStringLiteral("Q%1").arg(argument.mid(1).toLongLong() + i, 7, 10, QLatin1Char('0'));
             coombsUnderPresets(db, pnr, *QRandomGenerator::global());
+            ack(QStringLiteral("read ") + pnr);
+        } else if (write == QLatin1String("cells")) {
+            // A first blood-group reading under the control-cell presets set at random: only the
+            // cells the person clicked are filed as raw readings.
+            const QString pnr = QStringLiteral("Z%1").arg(argument.mid(1).toLongLong() + i, 7, 10, QLatin1Char('0'));
+            controlCellsUnderPresets(db, pnr, *QRandomGenerator::global());
             ack(QStringLiteral("read ") + pnr);
         } else if (write == QLatin1String("secondreading")) {
             // One admission's second reading (its group after the admission), checked against the
