@@ -75,4 +75,31 @@ void expectNoControlCellFiled(db::Database& db)
                   });
 }
 
+qint64 expectHospitalTakeoversWhole(db::Database& db)
+{
+    db.forEachRow(QStringLiteral("SELECT p.pnr, COALESCE(p.dvnr1, ''), COALESCE(p.Geschlecht, ''), COALESCE(p.svnr, ''), COALESCE(p.Bgr, ''), "
+                                 "(SELECT COUNT(*) FROM Patdat d WHERE d.pnr = p.pnr) FROM patstamm p WHERE p.pnr LIKE 'W000%' AND p.aktiv = -1"),
+                  {}, [&](const QVariantList& r) {
+                      const QString pnr = r.at(0).toString(), lic = r.at(1).toString().trimmed();
+                      const bool own = pnr.endsWith(QLatin1Char('M'));
+                      const QString columns = QStringList{lic.left(2), r.at(2).toString().trimmed(), r.at(3).toString().trimmed(),
+                                                          r.at(4).toString().trimmed()}
+                                                  .join(QLatin1Char('|'));
+                      EXPECT_EQ(columns, own ? QStringLiteral("KH|W||A +") : QStringLiteral("KO|W|99%1|B +").arg(pnr.right(1)))
+                          << pnr.toStdString() << ": changed by a takeover";
+                      if (!own) {
+                          EXPECT_EQ(r.at(5).toInt(), 0) << pnr.toStdString() << ": a namesake admitted under another's case";
+                      }
+                  });
+    qint64 admitted = 0;
+    db.forEachRow(QStringLiteral("SELECT d.pnr, COALESCE(d.kisnr, ''), COALESCE(p.dvnr1, '') FROM Patdat d, patstamm p WHERE d.pnr LIKE 'W000%' "
+                                 "AND d.aktiv = -1 AND p.pnr = d.pnr AND p.aktiv = -1"),
+                  {}, [&](const QVariantList& r) {
+                      ++admitted;
+                      EXPECT_EQ(r.at(1).toString().trimmed(), QStringLiteral("KF") + r.at(2).toString().trimmed().mid(2))
+                          << r.at(0).toString().toStdString() << ": admitted under another case";
+                  });
+    return admitted;
+}
+
 }  // namespace hemora::reliability

@@ -22,4 +22,9 @@ void expectCoombsAsRead(db::Database& db);
 // Rh-formula cell, which their person never reads, is filed as a raw reading.
 void expectNoControlCellFiled(db::Database& db);
 
+// The hospital takeovers ("W000…"): a namesake of another hospital number keeps its number, sex,
+// SVNR and group and has no admission; her own row taken under a married name keeps hers, and its
+// admissions stand under her hospital case alone. The number of her further admissions.
+qint64 expectHospitalTakeoversWhole(db::Database& db);
+
 }  // namespace hemora::reliability

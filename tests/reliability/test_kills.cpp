@@ -189,6 +189,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             expectWholeAdmissions(db, ackedAll);
             expectNoHospitalGroupOverACorrection(db);
             expectAcuteAsEntered(db);
+            expectHospitalTakeoversWhole(db);
         } else if (write == QLatin1String("receipt")) {
             ackedAll << acked;
             expectWholeReceipts(db, ackedAll);

@@ -308,14 +308,16 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
         expectNoHospitalGroupOverACorrection(db);
         // Every fourth turn of a workstation (counted from its name offset) met a takeover onto a
         // corrected group, and every fourth was an acute issue under presets set at random.
-        const auto turns = [&](int kind) {
+        // Every sixth met a hospital takeover, by turns refused or her own row admitted further.
+        const auto turns = [&](const std::function<bool(int)>& event) {
             qint64 n = 0;
             for (int w = 0; w < workstations; ++w)
-                for (int i = 0; i < each; ++i) n += (w * 7 + i) % 4 == kind;
+                for (int i = 0; i < each; ++i) n += event(w * 7 + i);
             return n;
         };
-        EXPECT_EQ(rows(db, QStringLiteral("patstamm"), QStringLiteral("pnr LIKE 'TO%'")), turns(2));
-        EXPECT_EQ(expectAcuteAsEntered(db), turns(3));
+        EXPECT_EQ(rows(db, QStringLiteral("patstamm"), QStringLiteral("pnr LIKE 'TO%'")), turns([](int t) { return t % 4 == 2; }));
+        EXPECT_EQ(expectAcuteAsEntered(db), turns([](int t) { return t % 4 == 3; }));
+        EXPECT_EQ(expectHospitalTakeoversWhole(db), turns([](int t) { return t % 6 == 1 && (t / 6) % 3 == 2; }));
     } else {
         expectJourneys(db, all);
         if (write == QLatin1String("road")) {

@@ -4,7 +4,11 @@
 #include "core/ScreenRegistry.h"
 #include "data/IAdmissionScreen.h"
 #include "patients/frmPateinneux1.h"
+#include "patients/AdmissionGlobals.h"
+#include "patients/Module6_admission.h"
 #include "platform/Platform.h"
+
+#include <QMap>
 
 namespace hemora::reliability {
 
@@ -52,6 +56,109 @@ void refusedHospitalAdmission(db::Database& other, const QString& name, const QS
     s->setCaption(S::Caption::LKisNr1, QString());
     s->setCaption(S::Caption::tkisnr3, QString());
     s->cancel();
+}
+
+QString letterTag(qint64 n)
+{
+    QString out;
+    do {
+        out.prepend(QChar(char16_t(u'A' + n % 26)));
+        n /= 26;
+    } while (n > 0);
+    return out;
+}
+
+namespace {
+
+// What a hospital event may never change on a row it did not take.
+QMap<QString, QString> personColumns(db::Database& db, const QString& name)
+{
+    QMap<QString, QString> out;
+    db.forEachRow(QStringLiteral("SELECT pnr, COALESCE(dvnr1, ''), COALESCE(Geschlecht, ''), COALESCE(svnr, ''), COALESCE(Bgr, '') FROM patstamm "
+                                 "WHERE Name IN (?, ?) AND aktiv = -1"),
+                  {QStringLiteral("MUSTER") + name, QStringLiteral("MEIER") + name}, [&](const QVariantList& r) {
+                      out.insert(r.at(0).toString(), QStringList{r.at(1).toString().trimmed(), r.at(2).toString().trimmed(),
+                                                                 r.at(3).toString().trimmed(), r.at(4).toString().trimmed()}
+                                                         .join(QLatin1Char('|')));
+                  });
+    return out;
+}
+
+}  // namespace
+
+void hospitalTakeover(db::Database& other, const QString& tag, int kind)
+{
+    const QString lic = QStringLiteral("KH") + tag, caseNo = QStringLiteral("KF") + tag;
+    const QString name = QStringLiteral("MUSTER") + tag;
+    other.execute(QStringLiteral("INSERT INTO InPat (IntPatPK, MAC, LIC, Aktiv, wannein) VALUES (?, ?, ?, -1, ?)"),
+                  {QStringLiteral("H") + tag, caseNo, lic, QStringLiteral("2024.01.0100:00:00")});
+    // The local rows: namesakes of other hospital numbers, or her own under her maiden name.
+    QStringList rows;
+    const int namesakes = kind == 0 ? 1 : kind == 1 ? 3 : 0;
+    for (int n = 0; n < namesakes; ++n) rows << QStringLiteral("W000%1%2").arg(tag).arg(n);
+    const QString own = QStringLiteral("W000%1M").arg(tag);
+    other.transaction([&] {
+        for (int n = 0; n < namesakes; ++n)
+            other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, svnr, dvnr1, Bgr, aktiv) "
+                                         "VALUES (?, ?, ?, 'ANNA', '01.02.1960', '1960.02.01', 'W', ?, ?, 'B +', -1)"),
+                          {rows.at(n), rows.at(n), name, QStringLiteral("99%1").arg(n), QStringLiteral("KO%1%2").arg(tag).arg(n)});
+        if (kind == 2)
+            other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, dvnr1, Bgr, aktiv) "
+                                         "VALUES (?, ?, ?, 'ANNA', '01.02.1960', '1960.02.01', 'W', ?, 'A +', -1)"),
+                          {own, own, QStringLiteral("MEIER") + tag, lic});
+    });
+    const QMap<QString, QString> before = personColumns(other, tag);
+    auto* s = dynamic_cast<frmPateinneux1*>(screens::load(frmPateinneux1::Name));
+    if (!s) fail(QStringLiteral("the admission screen did not open"));
+    s->setCaption(S::Caption::Lkisname, name);
+    s->setCaption(S::Caption::LKISVorname, QStringLiteral("ANNA"));
+    s->setCaption(S::Caption::LKISGEBDAT, QStringLiteral("01.02.1960"));
+    s->setCaption(S::Caption::LKisGeschl, QStringLiteral("W"));
+    s->setCaption(S::Caption::Lkislic, lic);
+    s->setCaption(S::Caption::tkisnr3, caseNo);
+    // The case the person searched the hospital for, as its answer shows it.
+    s->setFieldText(S::Field::TKisNr, caseNo);
+    s->setCaption(S::Caption::Lkismac20, caseNo);
+    const QString marked = kind == 2 ? own : rows.at(namesakes / 2);
+    Module6::pateinneu_ssdbgrid1_fill(QStringLiteral("SELECT * FROM patstamm WHERE (Name = ? OR Name = ?) AND aktiv = -1 ORDER BY pnr"),
+                                      {name, QStringLiteral("MEIER") + tag}, other);
+    int at = -1;
+    for (int r = 0; r < s->gridRowCount(S::Grid::SSDataGrid1); ++r)
+        if (s->gridRow(S::Grid::SSDataGrid1, r).cell(QStringLiteral("pnr")).trimmed() == marked) at = r;
+    if (at < 0) fail(QStringLiteral("the marked row is not listed: ") + marked);
+    s->selectGridRow(S::Grid::SSDataGrid1, at);
+    platform::script::clearShown();
+    for (int k = 0; k < 4; ++k) platform::script::answer(platform::vbYes);
+    s->CKISLOkal_Click();
+    const QString takenPnr = s->knownPatient(S::Known::PatientNumber).trimmed();
+    const QString shown = platform::script::shownPrompts().join(QLatin1Char('|'));
+    platform::script::end();
+    platform::script::begin();
+    if (kind < 2) {
+        // Another person's row: no admission begins under the case, nothing of it reaches the row
+        // (the known patient's panel may still show the last patient the screen admitted).
+        if (takenPnr == marked || s->taken().has_value() || s->currentTab() == 2)
+            fail(QStringLiteral("a namesake of another hospital number was taken: ") + marked + QStringLiteral(" as ") + takenPnr +
+                 QStringLiteral(" (taken: ") + (s->taken() ? s->taken()->pnr() : QString()) + QStringLiteral("), shown: ") + shown);
+        if (personColumns(other, tag) != before) fail(QStringLiteral("a refused takeover changed a namesake: ") + marked);
+        s->cancel();
+        return;
+    }
+    if (takenPnr != own) fail(QStringLiteral("her own row under a married name was not taken: ") + own + QLatin1Char(' ') + takenPnr);
+    if (!s->chooseListEntry(S::List::ComboStat, QStringLiteral("STAT1"))) fail(QStringLiteral("no ward STAT1"));
+    if (s->commit() != S::CommitOutcome::Stored) fail(QStringLiteral("the further admission under the case was not stored: ") + own);
+    platform::script::end();
+    platform::script::begin();
+    // Her row alone changed, and only its name.
+    const QMap<QString, QString> after = personColumns(other, tag);
+    if (after.keys() != before.keys() || after.value(own) != before.value(own))
+        fail(QStringLiteral("a takeover changed the hospital number, sex, SVNR or group: ") + own);
+    if (other.scalar(QStringLiteral("SELECT COUNT(*) FROM Patdat WHERE pnr = ? AND kisnr = ? AND aktiv = -1"), {own, caseNo}).value_or(0).toInt() != 1)
+        fail(QStringLiteral("the further admission is not under the hospital's case: ") + own + QStringLiteral(", shown: ") + shown +
+             QStringLiteral(", admitted: ") + gAdmPnr + QLatin1Char('/') + gAdmAufnahme + QStringLiteral(", name now: ") +
+             other.scalar(QStringLiteral("SELECT Name FROM patstamm WHERE pnr = ? AND aktiv = -1"), {own}).value_or(QVariant()).toString() +
+             QStringLiteral(", stored under: ") +
+             other.scalar(QStringLiteral("SELECT MAX(kisnr) FROM Patdat WHERE pnr = ?"), {own}).value_or(QVariant()).toString());
 }
 
 }  // namespace hemora::reliability

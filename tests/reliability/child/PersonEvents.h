@@ -21,4 +21,15 @@ IAdmissionScreen& newPatientEntered(const QString& name);
 // second row carrying the number may stand. The screen is left cancelled, ready for the next.
 void refusedHospitalAdmission(db::Database& other, const QString& name, const QString& tag, int event);
 
+// The hospital's patient "MUSTER ANNA 01.02.1960" with its own number met on the admission screen's
+// takeover (`tag` letters only, so names stay names): `kind` 0 a namesake of another number marked,
+// 1 one of several namesakes of other numbers marked (both refused, no admission begun); 2 her own
+// row under a married name marked, taken over and admitted further under the hospital's case.
+// Afterwards no row but the taken one changed its hospital number, sex, SVNR or group, and the
+// refused ones kept everything. The screen is left cancelled, ready for the next.
+void hospitalTakeover(db::Database& other, const QString& tag, int kind);
+
+// Letters for a number: a tag that reads as part of a name.
+QString letterTag(qint64 n);
+
 }  // namespace hemora::reliability

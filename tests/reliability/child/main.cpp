@@ -412,6 +412,10 @@ int main(int argc, char** argv)
             if (turn % 4 == 2)
                 correctedBeforeTakeover(db, QStringLiteral("TO%1_%2").arg(QCoreApplication::applicationPid() % 100000).arg(i),
                                         QStringLiteral("KT%1_%2").arg(QCoreApplication::applicationPid() % 100000).arg(i));
+            // Every sixth turn first a hospital takeover by turns onto a namesake of another number,
+            // one of several namesakes, or her own row under a married name (admitted further).
+            if (turn % 6 == 1)
+                hospitalTakeover(db, letterTag(qint64(QCoreApplication::applicationPid() % 100000) * 100000 + i), int((turn / 6) % 3));
             // Every fourth turn, from the fourth on, an acute issue with the site's acute presets set
             // at random: only what its person entered is stored.
             const bool acute = turn % 4 == 3;
