@@ -102,4 +102,9 @@ qint64 expectHospitalTakeoversWhole(db::Database& db)
     return admitted;
 }
 
+void expectNoCancelledSapOrders(db::Database& db)
+{
+    EXPECT_EQ(rows(db, QStringLiteral("SAPORDER"), QStringLiteral("OrderID LIKE 'O-%-X%'")), 0) << "a cancelled SAP admission's order lines booked";
+}
+
 }  // namespace hemora::reliability

@@ -27,4 +27,7 @@ void expectNoControlCellFiled(db::Database& db);
 // admissions stand under her hospital case alone. The number of her further admissions.
 qint64 expectHospitalTakeoversWhole(db::Database& db);
 
+// No order line of a cancelled SAP admission ("O-…-X…") stands in SAPORDER.
+void expectNoCancelledSapOrders(db::Database& db);
+
 }  // namespace hemora::reliability

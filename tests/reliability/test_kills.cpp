@@ -190,6 +190,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             expectNoHospitalGroupOverACorrection(db);
             expectAcuteAsEntered(db);
             expectHospitalTakeoversWhole(db);
+            expectNoCancelledSapOrders(db);
         } else if (write == QLatin1String("receipt")) {
             ackedAll << acked;
             expectWholeReceipts(db, ackedAll);

@@ -3,6 +3,7 @@
 #include "Workstation.h"
 #include "core/ScreenRegistry.h"
 #include "data/IAdmissionScreen.h"
+#include "core/Settings.h"
 #include "patients/frmPateinneux1.h"
 #include "patients/AdmissionGlobals.h"
 #include "patients/Module6_admission.h"
@@ -66,6 +67,26 @@ QString letterTag(qint64 n)
         n /= 26;
     } while (n > 0);
     return out;
+}
+
+void cancelledSapAdmission(const QString& tag)
+{
+    settings::setInteger(QStringLiteral("SAP_ANFORDERUNG"), 1);
+    auto* s = dynamic_cast<S*>(screens::load(frmPateinneux1::Name));
+    if (!s) fail(QStringLiteral("the admission screen did not open"));
+    // Every other one without a case, so that only the cancel stands between its lines and the
+    // next patient (an admission by hand has no case either).
+    static int n = 0;
+    s->sapLines() = {++n % 2 ? QStringLiteral("KS") + tag : QString(), QStringLiteral("O-BGR-X") + tag, {}, {}, {}, {}, QStringLiteral("O-KON-X") + tag,
+                     QStringLiteral("2")};
+    s->cancel();
+}
+
+void expectNoCancelledSapOrders(db::Database& db, const QString& pnr)
+{
+    settings::setInteger(QStringLiteral("SAP_ANFORDERUNG"), 0);
+    const int booked = db.scalar(QStringLiteral("SELECT COUNT(*) FROM SAPORDER WHERE OrderID LIKE 'O-%-X%'")).value_or(0).toInt();
+    if (booked != 0) fail(QStringLiteral("a cancelled SAP admission's order lines were booked, after the admission of ") + pnr);
 }
 
 namespace {

@@ -29,6 +29,14 @@ void refusedHospitalAdmission(db::Database& other, const QString& name, const QS
 // refused ones kept everything. The screen is left cancelled, ready for the next.
 void hospitalTakeover(db::Database& other, const QString& tag, int kind);
 
+// A hospital patient's SAP admission chosen on the workbench with its order lines (a blood group
+// "O-BGR-X<tag>" and units "O-KON-X<tag>", under its case or, every other time, none) and cancelled: the site books SAP
+// requests. Call before the round's admission by hand, and `expectNoCancelledSapOrders` after it.
+void cancelledSapAdmission(const QString& tag);
+// No order line of a cancelled SAP admission (order "O-…-X…") was booked for anybody; the site's
+// SAP requests switched off again.
+void expectNoCancelledSapOrders(db::Database& db, const QString& pnr);
+
 // Letters for a number: a tag that reads as part of a name.
 QString letterTag(qint64 n);
 

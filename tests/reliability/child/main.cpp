@@ -416,6 +416,10 @@ int main(int argc, char** argv)
             // one of several namesakes, or her own row under a married name (admitted further).
             if (turn % 6 == 1)
                 hospitalTakeover(db, letterTag(qint64(QCoreApplication::applicationPid() % 100000) * 100000 + i), int((turn / 6) % 3));
+            // Every sixth turn, from the fifth on, first a hospital patient's SAP admission cancelled:
+            // none of its order lines reaches the patient admitted by hand next.
+            const bool sapCancelled = turn % 6 == 4;
+            if (sapCancelled) cancelledSapAdmission(letterTag(qint64(QCoreApplication::applicationPid() % 100000) * 100000 + i));
             // Every fourth turn, from the fourth on, an acute issue with the site's acute presets set
             // at random: only what its person entered is stored.
             const bool acute = turn % 4 == 3;
@@ -432,6 +436,7 @@ int main(int argc, char** argv)
             s->addGridRow(S::Grid::SSDBGrid_RB, {QStringLiteral("HB"), QStringLiteral("12,5")});
             s->setGridVisible(S::Grid::SSDBGrid_RB, true);
             if (s->commit() != S::CommitOutcome::Stored) fail(QStringLiteral("the admission was not stored"));
+            if (sapCancelled) expectNoCancelledSapOrders(db, gAdmPnr);
             if (acute) {
                 expectAcuteAsEntered(db, gAdmPnr, entry);
                 acuteOff();
