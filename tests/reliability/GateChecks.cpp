@@ -107,4 +107,14 @@ void expectNoCancelledSapOrders(db::Database& db)
     EXPECT_EQ(rows(db, QStringLiteral("SAPORDER"), QStringLiteral("OrderID LIKE 'O-%-X%'")), 0) << "a cancelled SAP admission's order lines booked";
 }
 
+void expectNoResultForAnother(db::Database& db)
+{
+    db.forEachRow(QStringLiteral("SELECT PNR, HEMORATEST FROM ASTMSamples WHERE PNR LIKE 'A%' AND ASTMSTATUS = 'RESULT'"), {},
+                  [&](const QVariantList& r) {
+                      const QString pnr = r.at(0).toString().trimmed();
+                      EXPECT_NE(pnr.section(QLatin1Char('_'), -1).toInt() % 10, 6)
+                          << pnr.toStdString() << " " << r.at(1).toString().toStdString() << ": filed from an answer naming another patient";
+                  });
+}
+
 }  // namespace hemora::reliability

@@ -30,4 +30,8 @@ qint64 expectHospitalTakeoversWhole(db::Database& db);
 // No order line of a cancelled SAP admission ("O-…-X…") stands in SAPORDER.
 void expectNoCancelledSapOrders(db::Database& db);
 
+// The analyser rounds whose answer named another person for patient A (sample numbers ending in
+// 6, 16, …): none of A's results is filed.
+void expectNoResultForAnother(db::Database& db);
+
 }  // namespace hemora::reliability

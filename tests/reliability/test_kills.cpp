@@ -276,6 +276,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             EXPECT_FALSE(acked.isEmpty()) << "no sample number's results stored whole";
             reliability::expectAnalyserResults(db, acked);
             reliability::expectAnalyserFiles(db, site.folder() + QStringLiteral("/home-WS1/astm"));
+            expectNoResultForAnother(db);
         } else if (write == QLatin1String("xmorder")) {
             ackedAll << acked;
             expectCrossmatchOrders(db, ackedAll);
