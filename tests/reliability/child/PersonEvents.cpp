@@ -7,7 +7,16 @@
 #include "patients/frmPateinneux1.h"
 #include "patients/AdmissionGlobals.h"
 #include "patients/Module6_admission.h"
+#include "patients/frmPatListnew.h"
 #include "platform/Platform.h"
+#include "controls/ListView.h"
+#include "controls/UserActions.h"
+
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QPushButton>
+#include <QTest>
 
 #include <QMap>
 
@@ -87,6 +96,95 @@ void expectNoCancelledSapOrders(db::Database& db, const QString& pnr)
     settings::setInteger(QStringLiteral("SAP_ANFORDERUNG"), 0);
     const int booked = db.scalar(QStringLiteral("SELECT COUNT(*) FROM SAPORDER WHERE OrderID LIKE 'O-%-X%'")).value_or(0).toInt();
     if (booked != 0) fail(QStringLiteral("a cancelled SAP admission's order lines were booked, after the admission of ") + pnr);
+}
+
+namespace {
+
+QString raceLic(const QString& tag, int i) { return QStringLiteral("KR%1_%2").arg(tag).arg(i); }
+
+template <class T = QWidget>
+T* in(QWidget* w, const char* name)
+{
+    T* found = w->findChild<T*>(QString::fromLatin1(name));
+    if (!found) fail(QStringLiteral("no control ") + QString::fromLatin1(name));
+    return found;
+}
+
+}  // namespace
+
+void licSave(db::Database& db, const QString& tag, int i)
+{
+    const QString lic = raceLic(tag, i), pnr = QStringLiteral("S000%1").arg(i, 4, 10, QLatin1Char('0'));
+    const QString name = QStringLiteral("SAVE") + letterTag(i);
+    // A patient of the house with an admission, as the window lists them.
+    db.transaction([&] {
+        db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, Bgr, aktiv) "
+                                  "VALUES (?, ?, ?, 'EVA', '07.03.1961', '1961.03.07', 'W', 'A +', -1)"),
+                   {pnr, pnr, name});
+        db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, '0001', -1)"), {pnr + QStringLiteral("1"), pnr});
+        db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0001', 'STAT1', -1)"),
+                   {pnr + QStringLiteral("1"), pnr});
+    });
+    QWidget* w = screens::load(frmPatListnew::Name);
+    auto* window = static_cast<frmPatListnew*>(w);
+    if (!w) fail(QStringLiteral("the patient window did not open"));
+    if (QWidget* detail = in(w, "Picture11"); detail->isVisible()) in<QPushButton>(w, "CSchliessen2")->click();
+    w->window()->activateWindow();
+    QLineEdit* search = in<QLineEdit>(w, "Text3");
+    search->setFocus();
+    search->selectAll();
+    QTest::keyClick(search, Qt::Key_Delete);
+    QTest::keyClicks(search, name);
+    in<QPushButton>(w, "CSuchen")->click();
+    int row = -1;
+    for (int r = 0; r < window->ListView1()->rowCount(); ++r)
+        if (window->ListView1()->itemText(r).trimmed() == pnr) row = r;
+    if (row < 0) fail(QStringLiteral("the patient window does not list ") + pnr);
+    test::userDoubleClickItem(*window->ListView1(), row);
+    in<QPushButton>(w, "CAendern")->click();
+    in<QLineEdit>(w, "Text1")->setText(lic);
+    platform::script::clearShown();
+    // A random moment, so that either workstation comes first.
+    QThread::msleep(QRandomGenerator::global()->bounded(0, 80));
+    in<QPushButton>(w, "CSpeichern")->click();
+    const QString shown = platform::script::shownPrompts().join(QLatin1Char('|'));
+    const int carried = db.scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = ? AND dvnr1 = ? AND aktiv = -1"), {pnr, lic})
+                            .value_or(0)
+                            .toInt();
+    if (carried == 1 && shown.isEmpty()) ack(QStringLiteral("saved ") + lic);
+    else if (carried == 0 && shown.contains(QStringLiteral("Die KIS-Patientennummer ") + lic + QStringLiteral(" trägt bereits Patient ")))
+        ack(QStringLiteral("refused ") + lic);
+    else
+        fail(QStringLiteral("the patient window's save of ") + lic + QStringLiteral(" neither stood nor was refused: ") + shown);
+}
+
+void licAdmit(db::Database& db, const QString& tag, int i)
+{
+    const QString lic = raceLic(tag, i), caseNo = QStringLiteral("KC") + lic;
+    db.execute(QStringLiteral("INSERT INTO InPat (IntPatPK, MAC, LIC, Aktiv, wannein) VALUES (?, ?, ?, -1, ?)"),
+               {QStringLiteral("R") + lic, caseNo, lic, QStringLiteral("2024.01.0100:00:00")});
+    S* s = &newPatientEntered(QStringLiteral("ADMIT") + letterTag(i));
+    s->setCaption(S::Caption::LKisNr1, lic);
+    s->setCaption(S::Caption::tkisnr3, caseNo);
+    platform::script::clearShown();
+    QThread::msleep(QRandomGenerator::global()->bounded(0, 80));
+    const S::CommitOutcome outcome = s->commit();
+    const QString shown = platform::script::shownPrompts().join(QLatin1Char('|'));
+    if (outcome == S::CommitOutcome::Stored) {
+        // A new patient's master row comes with the work list; till then the queue carries the number.
+        const auto carried = db.scalar(QStringLiteral("SELECT LIC FROM patein WHERE pnr = ? AND aktiv = -1"), {gAdmPnr});
+        if (!carried || carried->toString().trimmed() != lic)
+            fail(QStringLiteral("admitted ") + gAdmPnr + QStringLiteral(" without its hospital number ") + lic + QStringLiteral(": ") +
+                 (carried ? carried->toString() : QStringLiteral("no queue row")));
+        ack(QStringLiteral("admitted ") + gAdmPnr + QLatin1Char(' ') + lic);
+        return;
+    }
+    if (!shown.contains(QStringLiteral("Die KIS-Patientennummer ") + lic + QStringLiteral(" trägt bereits Patient ")))
+        fail(QStringLiteral("the admission carrying ") + lic + QStringLiteral(" neither stood nor was refused: ") + shown);
+    s->setCaption(S::Caption::LKisNr1, QString());
+    s->setCaption(S::Caption::tkisnr3, QString());
+    s->cancel();
+    ack(QStringLiteral("refused ") + lic);
 }
 
 namespace {

@@ -37,6 +37,14 @@ void cancelledSapAdmission(const QString& tag);
 // SAP requests switched off again.
 void expectNoCancelledSapOrders(db::Database& db, const QString& pnr);
 
+// The patient window and a new admission meeting on one hospital number, round i of each:
+// `licSave` gives its own numberless patient "SAVE<i>" the number "KR<tag>_<i>" on the patient
+// window ("saved …" or, refused as carried by another, "refused …"); `licAdmit` admits a new
+// hospital patient carrying it ("admitted <pnr> …" or "refused …"). Anything else ends the
+// workstation.
+void licSave(db::Database& db, const QString& tag, int i);
+void licAdmit(db::Database& db, const QString& tag, int i);
+
 // Letters for a number: a tag that reads as part of a name.
 QString letterTag(qint64 n);
 

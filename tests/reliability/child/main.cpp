@@ -10,6 +10,8 @@
 //                                under box and result presets set at random, its clicks drawn
 //   cells:Z<first number>        a new patient's first blood-group reading with a few ABO cells
 //                                clicked, under control-cell presets set at random
+//   licsave:<tag>, licadmit:<tag> the patient window giving a patient of its own the hospital number
+//                                "KR<tag>_<round>", and a new admission carrying the same one
 //   rowcopy:<column>             the first seeded admission's row versioned with the next value of
 //                                the column (kisnr or INTNUMMER), from 1 on
 //   patnr[:letter[:offset[:months]]] a patient number (without a letter: all 26 in turn, from the
@@ -19,8 +21,9 @@
 //                                requests, stored by the admission screen; with "diamed" also its
 //                                DiaMed number drawn with its work-list row; every other round
 //                                first a hospital patient's admission the person gate refuses;
-//                                every fourth a hospital takeover onto a group corrected meanwhile,
-//                                and every fourth an acute issue under presets set at random
+//                                by turns also a hospital takeover onto a group corrected meanwhile,
+//                                onto namesakes of other numbers or a married name, a cancelled SAP
+//                                admission, and an acute issue under presets set at random
 //   receipt:<first unit>         two units taken in and saved by the receipt screen; every other
 //                                round beside a third another receipt stores before the save
 //   delivery:<first number>      the supplier's ISBT 128 file of two donation numbers imported, both
@@ -368,6 +371,10 @@ int main(int argc, char** argv)
             const QString pnr = QStringLiteral("Z%1").arg(argument.mid(1).toLongLong() + i, 7, 10, QLatin1Char('0'));
             controlCellsUnderPresets(db, pnr, *QRandomGenerator::global());
             ack(QStringLiteral("read ") + pnr);
+        } else if (write == QLatin1String("licsave")) {
+            licSave(db, argument, int(i));
+        } else if (write == QLatin1String("licadmit")) {
+            licAdmit(db, argument, int(i));
         } else if (write == QLatin1String("secondreading")) {
             // One admission's second reading (its group after the admission), checked against the
             // patient's stored group as it stands when written.
