@@ -21,6 +21,7 @@
 #include <QSet>
 #include <cstdio>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 namespace hemora::reliability {
@@ -198,23 +199,34 @@ void controlCellsUnderPresets(db::Database& db, const QString& pnr, QRandomGener
     s->gridPatienten->clearSelection();
     s->gridPatienten->addToSelection(s->gridPatienten->bookmark(at));
     s->pbErgeberf_Click();
-    // The presets the site shows in cells nobody read yet.
+    // The person works the card's page or the tube's, where the Rh control cell shows its preset.
+    const int page = rng.bounded(2);
+    if (s->SSTab1->currentIndex() != page) {
+        s->setDetailPage(page);
+        fire(s, 2);
+    }
+    hemora::vlxBgrDetail* abo = s->vlxKT_BGErg[size_t(page)];
+    // The presets the site shows in cells nobody read, as the page opens and once the group is picked.
     QSet<QString> hinted;
-    for (hemora::vlxBgrDetail* d : {s->vlxKT_BGErg[0], s->vlxKT_BGErg[1], s->vlxKT_SGPErg[0], s->vlxKT_SGPErg[1], s->vlxKT_RhErg[0],
-                                    s->vlxKT_RhErg[1], s->vlxBgrDetail1})
-        for (int cell = 0; cell < d->cellCount(); ++cell)
-            if (!d->cellHint(cell).isEmpty() && !(d == s->vlxKT_BGErg[0] && cell < cells))
-                hinted.insert(d->groupText() + QLatin1Char('/') + d->cellLabel(cell));
+    const auto collectHints = [&] {
+        for (hemora::vlxBgrDetail* d : {s->vlxKT_BGErg[0], s->vlxKT_BGErg[1], s->vlxKT_SGPErg[0], s->vlxKT_SGPErg[1], s->vlxKT_RhErg[0],
+                                        s->vlxKT_RhErg[1], s->vlxBgrDetail1})
+            for (int cell = 0; cell < d->cellCount(); ++cell)
+                if (!d->cellHint(cell).isEmpty() && !(d == abo && cell < cells))
+                    hinted.insert(d->groupText() + QLatin1Char('/') + d->cellLabel(cell));
+    };
+    collectHints();
     // The person reads group A: anti-A "++++" (one click), anti-B "-" (five), the third cell "++++".
     static const int clicks[] = {1, 5, 1};
     QStringList clicked;
     for (int cell = 0; cell < cells; ++cell) {
         for (int k = 0; k < clicks[cell]; ++k)
-            if (!test::userClickCell(*s->vlxKT_BGErg[0], cell)) fail(QStringLiteral("no ABO cell %1").arg(cell));
-        clicked << s->vlxKT_BGErg[0]->cellValue(cell);
+            if (!test::userClickCell(*abo, cell)) fail(QStringLiteral("no ABO cell %1").arg(cell));
+        clicked << abo->cellValue(cell);
     }
     if (!test::userPick(*s->vlxBlutgruppePlus1, QStringLiteral("A")) || !test::userPick(*s->vlxRhplus1, QStringLiteral("+")))
         fail(QStringLiteral("the group could not be picked"));
+    collectHints();
     s->pbWeiter->click();
     QStringList stored;
     db.forEachRow(QStringLiteral("SELECT COALESCE(Gruppe, '') || '/' || COALESCE(Art, '') || '=' || COALESCE(Ergebnis, '') FROM rohdata WHERE pnr = ?"),
@@ -225,7 +237,7 @@ void controlCellsUnderPresets(db::Database& db, const QString& pnr, QRandomGener
             fail(QStringLiteral("a preset filed as a raw reading: ") + pnr + QLatin1Char(' ') + r + QStringLiteral(" (presets shown: ") +
                  QStringList(hinted.values()).join(QLatin1Char(',')) + QLatin1Char(')'));
     for (int cell = 0; cell < cells; ++cell)
-        if (!stored.contains(s->vlxKT_BGErg[0]->groupText() + QLatin1Char('/') + s->vlxKT_BGErg[0]->cellLabel(cell) + QLatin1Char('=') + clicked.at(cell)))
+        if (!stored.contains(abo->groupText() + QLatin1Char('/') + abo->cellLabel(cell) + QLatin1Char('=') + clicked.at(cell)))
             fail(QStringLiteral("a clicked cell was not filed: ") + pnr + QStringLiteral(" cell %1, stored ").arg(cell) + stored.join(QLatin1Char(',')));
     if (qEnvironmentVariableIsSet("HEMORA_RELIABILITY_TRACE"))
         std::fprintf(stderr, "%s hinted %s clicked %s stored %s\n", qPrintable(pnr), qPrintable(QStringList(hinted.values()).join(QLatin1Char(','))),
