@@ -284,9 +284,12 @@ QString caseRefusal(db::Database& db, const QString& pnr, const QString& own, co
            QStringLiteral(": die Aufnahme wird nicht gespeichert.");
 }
 
-// The refusal while active rows other than `pnr` (unless empty) carry `lic`, decided under the
-// master's table lock; "" when none does. `tail` ends the text.
-QString carriedRefusal(db::Database& db, const QString& lic, const QString& pnr, const QString& tail)
+// The refusal while active rows other than `pnr` (unless empty) carry `lic`, or a new patient other
+// than `self` waits in the admission queue with it (the master row of a queued new patient is
+// written only when the work list takes the entry, and the number is taken all the same), decided
+// under the master's table lock that every taker of a number holds; "" when none does. `tail` ends
+// the text.
+QString carriedRefusal(db::Database& db, const QString& lic, const QString& pnr, const QString& self, const QString& tail)
 {
     db::lockTables(db, QStringLiteral("patstamm"));
     const db::Recordset rs =
@@ -295,6 +298,12 @@ QString carriedRefusal(db::Database& db, const QString& lic, const QString& pnr,
                                  {lic, vb::trim(pnr)});
     QStringList who;
     for (const QVariantList& r : rs.rows()) who << vb::trim(r.value(0).toString());
+    const db::Recordset queued = db.query(QStringLiteral("SELECT DISTINCT q.pnr FROM patein q WHERE q.aktiv = -1 AND q.LIC = ? AND q.pnr <> ? "
+                                                         "AND NOT EXISTS (SELECT 1 FROM patstamm p WHERE p.pnr = q.pnr AND p.aktiv = -1) "
+                                                         "ORDER BY q.pnr"),
+                                          {lic, vb::trim(self)});
+    for (const QVariantList& r : queued.rows())
+        if (!who.contains(vb::trim(r.value(0).toString()))) who << vb::trim(r.value(0).toString());
     if (who.isEmpty()) return {};
     return QStringLiteral("Die KIS-Patientennummer %1 trägt bereits Patient %2: ").arg(lic, who.join(QStringLiteral(", "))) + tail;
 }
@@ -310,7 +319,7 @@ NewPatient newPatient(db::Database& db, const QString& pnr, const QString& outsi
 {
     NewPatient out;
     const QString lic = vb::trim(outsideLic);
-    if (!lic.isEmpty()) out.refusal = carriedRefusal(db, lic, QString(), QStringLiteral("es wird kein neuer Patient angelegt."));
+    if (!lic.isEmpty()) out.refusal = carriedRefusal(db, lic, QString(), pnr, QStringLiteral("es wird kein neuer Patient angelegt."));
     else requireUnit(db, "Neuer Patient");
     if (out.refusal.isEmpty()) out.refusal = caseRefusal(db, pnr, lic, caseNo);
     if (out.refusal.isEmpty()) out.taken = Taken(pnr, lic, caseNo);
@@ -335,7 +344,7 @@ NewPatient corrected(db::Database& db, const QString& pnr, const QString& lic)
     requireUnit(db, "Korrektur des Patientenstamms");
     NewPatient out;
     const QString l = vb::trim(lic);
-    if (!l.isEmpty()) out.refusal = carriedRefusal(db, l, pnr, QStringLiteral("Ihre Änderung wurde nicht gespeichert."));
+    if (!l.isEmpty()) out.refusal = carriedRefusal(db, l, pnr, pnr, QStringLiteral("Ihre Änderung wurde nicht gespeichert."));
     if (out.refusal.isEmpty()) out.taken = Taken(pnr, l, QString());
     return out;
 }

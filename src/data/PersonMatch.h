@@ -106,8 +106,9 @@ struct NewPatient {
     QString refusal;  // naming the patient who carries the number
 };
 // A new master row for the outside person, inside the writing unit of work: refused while an active
-// row carries the number (decided under the master's table lock, so two workstations never both
-// admit one hospital patient as new), or while the case is another number's or in conflict.
+// row carries the number or another new patient waits in the admission queue with it (decided
+// under the master's table lock, so two workstations never both admit one hospital patient as new),
+// or while the case is another number's or in conflict.
 NewPatient newPatient(hemora::db::Database& db, const QString& pnr, const QString& outsideLic, const QString& caseNo);
 
 // A patient on the master admitted under a case, inside the writing unit of work: the row is read
@@ -115,7 +116,8 @@ NewPatient newPatient(hemora::db::Database& db, const QString& pnr, const QStrin
 NewPatient admit(hemora::db::Database& db, const QString& pnr, const QString& caseNo);
 
 // A person's own correction of a master row to the number typed: refused while another active row
-// carries it, decided under the master's table lock.
+// carries it or another new patient waits in the admission queue with it, decided under the
+// master's table lock.
 NewPatient corrected(hemora::db::Database& db, const QString& pnr, const QString& lic);
 
 // The taken person as a writer writes the row, given the number the row carries under lock:

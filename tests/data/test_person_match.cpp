@@ -8,6 +8,7 @@
 #include "support/TakenPerson.h"
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <thread>
 
@@ -144,6 +145,35 @@ TEST_P(PersonGate, AdmissionsCorrectionsAndWritersDecideUnderLock)
     EXPECT_EQ(person::underLock(bare, QStringLiteral(" L5 "))->lic(), "L5") << "keeps the row's own number";
     EXPECT_FALSE(person::underLock(test::takenAs(QStringLiteral("P2"), QStringLiteral("L4")), QStringLiteral("L5")).has_value());
     EXPECT_EQ(person::underLock(test::takenAs(QStringLiteral("P2"), QStringLiteral("L4")), QString())->lic(), "L4");
+}
+
+// A new patient's master row is written only when the work list takes the queued entry: the number
+// the queued admission took is carried all the same, so neither the patient window nor a second new
+// admission takes it meanwhile, and the work list still writes the queued patient's own row.
+TEST_P(PersonGate, ANumberAQueuedNewPatientTookIsCarried)
+{
+    row("patstamm", {"intPST", "pnr", "aktiv"}, {QStringLiteral("P2x"), QStringLiteral("P2"), -1});
+    row("patein", {"intPE", "pnr", "Aufnahme", "LIC", "aktiv"}, {QStringLiteral("N1q"), QStringLiteral("N1"), QStringLiteral("0001"), QStringLiteral("L5"), -1});
+    db().transaction([&] {
+        const auto text = [](const person::NewPatient& n) { return n.taken ? n.taken->pnr() + QLatin1Char('|') + n.taken->lic() : n.refusal; };
+        const struct {
+            const char* name;
+            std::function<person::NewPatient()> decide;
+            const char* expected;
+        } cases[] = {
+            {"the patient window", [&] { return person::corrected(db(), QStringLiteral("P2"), QStringLiteral("L5")); },
+             "Die KIS-Patientennummer L5 trägt bereits Patient N1: Ihre Änderung wurde nicht gespeichert."},
+            {"a second new admission", [&] { return person::newPatient(db(), QStringLiteral("N2"), QStringLiteral(" L5"), QString()); },
+             "Die KIS-Patientennummer L5 trägt bereits Patient N1: es wird kein neuer Patient angelegt."},
+            {"the work list's own entry", [&] { return person::newPatient(db(), QStringLiteral("N1"), QStringLiteral("L5"), QString()); }, "N1|L5"},
+            {"another number", [&] { return person::corrected(db(), QStringLiteral("P2"), QStringLiteral("L6")); }, "P2|L6"},
+        };
+        for (const auto& c : cases) EXPECT_EQ(text(c.decide()), QString::fromUtf8(c.expected)) << c.name;
+        // Once the queued patient has a master row, that row is the carrier.
+        db().execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, dvnr1, aktiv) VALUES ('N1x', 'N1', 'L5', -1)"));
+        EXPECT_EQ(text(person::corrected(db(), QStringLiteral("P2"), QStringLiteral("L5"))),
+                  "Die KIS-Patientennummer L5 trägt bereits Patient N1: Ihre Änderung wurde nicht gespeichert.");
+    });
 }
 
 // Two workstations admit one hospital patient as new at once: one row carries the number, the other

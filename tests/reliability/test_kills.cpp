@@ -5,6 +5,7 @@
 #include "SiteChecks.h"
 
 #include "AnalyserCheck.h"
+#include "GateChecks.h"
 #include "data/Module7_lookups.h"
 #include "app/SiteCheck.h"
 #include "app/SiteSchema.h"
@@ -73,6 +74,8 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("delivery")) return write + QStringLiteral(":Z%1").arg(qint64(k + 1) * 10000, 12, 10, QLatin1Char('0'));
     if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("findings")) return write + QStringLiteral(":B%1").arg(qint64(k + 1) * 10000);
+    if (write == QLatin1String("coombs")) return write + QStringLiteral(":Q%1").arg(qint64(k + 1) * 10000);
+    if (write == QLatin1String("cells")) return write + QStringLiteral(":Z%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("xmorder"))
         return write + QStringLiteral(":X%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
@@ -184,6 +187,10 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         if (write == QLatin1String("admission")) {
             ackedAll << acked;
             expectWholeAdmissions(db, ackedAll);
+            expectNoHospitalGroupOverACorrection(db);
+            expectAcuteAsEntered(db);
+            expectHospitalTakeoversWhole(db);
+            expectNoCancelledSapOrders(db);
         } else if (write == QLatin1String("receipt")) {
             ackedAll << acked;
             expectWholeReceipts(db, ackedAll);
@@ -258,6 +265,10 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                 EXPECT_EQ(r.at(2).toInt(), 0) << r.at(0).toString().toStdString() << ": a mislabelled tube confirmed";
                 EXPECT_EQ(r.at(3).toInt(), 0) << r.at(0).toString().toStdString() << ": searched for the tube's group";
             }
+        } else if (write == QLatin1String("coombs")) {
+            expectCoombsAsRead(db);
+        } else if (write == QLatin1String("cells")) {
+            expectNoControlCellFiled(db);
         } else if (write == QLatin1String("analyser")) {
             // A stored result is its "RESULT" row with its detail row (the site check finds a row
             // alone, or two results of one order); the order it answered no longer waits.
@@ -265,6 +276,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             EXPECT_FALSE(acked.isEmpty()) << "no sample number's results stored whole";
             reliability::expectAnalyserResults(db, acked);
             reliability::expectAnalyserFiles(db, site.folder() + QStringLiteral("/home-WS1/astm"));
+            expectNoResultForAnother(db);
         } else if (write == QLatin1String("xmorder")) {
             ackedAll << acked;
             expectCrossmatchOrders(db, ackedAll);
@@ -351,7 +363,9 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "release"}, Case{DbEngine::Odbc, "release"},
                                          Case{DbEngine::SQLite, "xmorder"}, Case{DbEngine::Odbc, "xmorder"},
                                          Case{DbEngine::SQLite, "reagent"}, Case{DbEngine::Odbc, "reagent"},
-                                         Case{DbEngine::SQLite, "findings"}, Case{DbEngine::Odbc, "findings"}),
+                                         Case{DbEngine::SQLite, "findings"}, Case{DbEngine::Odbc, "findings"},
+                                         Case{DbEngine::SQLite, "coombs"}, Case{DbEngine::Odbc, "coombs"},
+                                         Case{DbEngine::SQLite, "cells"}, Case{DbEngine::Odbc, "cells"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });

@@ -3,6 +3,7 @@
 // site holds.
 #include "Site.h"
 #include "SiteChecks.h"
+#include "GateChecks.h"
 
 #include "data/Module7_lookups.h"
 #include "app/SiteCheck.h"
@@ -304,6 +305,20 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
         for (const QString& a : all) patients.insert(a.section(QLatin1Char('/'), 0, 0));
         EXPECT_EQ(patients.size(), all.size()) << "a patient number was handed out twice";
         expectWholeAdmissions(db, all);
+        expectNoHospitalGroupOverACorrection(db);
+        // Every fourth turn of a workstation (counted from its name offset) met a takeover onto a
+        // corrected group, and every fourth was an acute issue under presets set at random.
+        // Every sixth met a hospital takeover, by turns refused or her own row admitted further.
+        const auto turns = [&](const std::function<bool(int)>& event) {
+            qint64 n = 0;
+            for (int w = 0; w < workstations; ++w)
+                for (int i = 0; i < each; ++i) n += event(w * 7 + i);
+            return n;
+        };
+        EXPECT_EQ(rows(db, QStringLiteral("patstamm"), QStringLiteral("pnr LIKE 'TO%'")), turns([](int t) { return t % 4 == 2; }));
+        EXPECT_EQ(expectAcuteAsEntered(db), turns([](int t) { return t % 4 == 3; }));
+        EXPECT_EQ(expectHospitalTakeoversWhole(db), turns([](int t) { return t % 6 == 1 && (t / 6) % 3 == 2; }));
+        expectNoCancelledSapOrders(db);
     } else {
         expectJourneys(db, all);
         if (write == QLatin1String("road")) {

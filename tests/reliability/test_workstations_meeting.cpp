@@ -757,6 +757,35 @@ TEST_P(MeetingRaceTest, AnIssueMeetingTheAssignmentsCompletionMarksOneMovement)
     }
 }
 
+// The patient window gives its patient a hospital number while a new admission on another
+// workstation takes the same one: one row carries it, the other save is refused naming its patient.
+TEST_P(MeetingRaceTest, APatientWindowAndANewAdmissionTakingOneHospitalNumberGiveItToOne)
+{
+    Site site(GetParam());
+    site.startTogether();
+    const int each = rounds(12, 4);
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("licsave:M"), QStringLiteral("licadmit:M")}, each);
+    figures("licmeet", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    if (acked.size() != 2) return;
+    for (int i = 0; i < each; ++i) {
+        const QString lic = QStringLiteral("KRM_%1").arg(i);
+        const bool saved = acked[0].contains(QStringLiteral("saved ") + lic);
+        const QStringList admitted = acked[1].filter(QRegularExpression(QStringLiteral("^admitted \\S+ ") + lic + QLatin1Char('$')));
+        EXPECT_NE(saved, !admitted.isEmpty()) << lic.toStdString() << ": " << (saved ? "both stood" : "both refused");
+        const QString carrier = saved ? QStringLiteral("S000%1").arg(i, 4, 10, QLatin1Char('0')) : admitted.value(0).section(QLatin1Char(' '), 1, 1);
+        // The carrier: a master row, or a new patient's queued admission whose master row the work
+        // list writes later.
+        EXPECT_EQ(tableRows(db, QStringLiteral("SELECT pnr FROM patstamm WHERE dvnr1 = '%1' AND aktiv = -1 UNION "
+                                               "SELECT q.pnr FROM patein q WHERE q.LIC = '%1' AND q.aktiv = -1 AND NOT EXISTS "
+                                               "(SELECT 1 FROM patstamm p WHERE p.pnr = q.pnr AND p.aktiv = -1)")
+                                    .arg(lic)),
+                  QStringList{carrier})
+            << lic.toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Meetings, MeetingRaceTest, testing::Values(DbEngine::SQLite, DbEngine::Odbc),
                          [](const auto& info) { return std::string(info.param == DbEngine::SQLite ? "SQLite" : "Odbc"); });
 

@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "instruments/astm/CASTMServer.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -72,14 +73,16 @@ void putFile(const QString& file, const QString& message)
     out.moveIn();
 }
 
-QString resultMessage(const QString& kisnr)
+// `firstNamed`: the name the first patient's P record carries ("" the order's own).
+QString resultMessage(const QString& kisnr, const QString& firstNamed = QString())
 {
     QString message = QStringLiteral("H|\\^&|||AN1\r\n");
     QString patient;
     for (const Ordered& o : kOrders) {
         if (patient != QLatin1String(o.pnrPrefix)) {
+            const bool first = patient.isEmpty();
             patient = QString::fromLatin1(o.pnrPrefix);
-            message += QStringLiteral("P|1|") + patient + QStringLiteral("\r\n");
+            message += QStringLiteral("P|1|") + (first && !firstNamed.isEmpty() ? firstNamed : patient) + QStringLiteral("\r\n");
         }
         const QString specimen = kisnr + (*o.knr ? QStringLiteral("^") + QString::fromLatin1(o.knr) : QString());
         const QString test = QStringLiteral("^^^") + QString::fromLatin1(o.analyserTest) + QStringLiteral("^T");
@@ -101,6 +104,22 @@ void analyserRound(db::Database& db, const QString& home, const QString& argumen
     }
     const QString kisnr = argument + QString::number(i);
     insertOrders(db, kisnr);
+    if (i % 10 == 6) {
+        // The answer's first patient record names someone else: that patient's results are logged
+        // and their orders wait; the other patient's are filed.
+        const QString log = ownFolder(home) + QStringLiteral("log/ASTMErr") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                            QStringLiteral(".txt");
+        const qint64 logged = QFileInfo(log).size();
+        const int stored = server.intakeMessage(resultMessage(kisnr, QStringLiteral("Fremd Frieda")), db);
+        const int waiting = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMSamples WHERE PNR = ? AND ASTMSTATUS = 'WAITR' AND AKTIV = -1"),
+                                      {QStringLiteral("A") + kisnr})
+                                .value_or(0)
+                                .toInt();
+        if (stored != 2 || waiting != 2 || QFileInfo(log).size() <= logged)
+            fail(QStringLiteral("an answer naming another patient was filed for A") + kisnr +
+                 QStringLiteral(", or its orders do not wait, or nothing was logged (%1 stored, %2 waiting)").arg(stored).arg(waiting));
+        return;
+    }
     const QString message = resultMessage(kisnr);
     if (i % 2 == 0) {
         if (server.intakeMessage(message, db) == 4) ack(QStringLiteral("stored ") + kisnr);

@@ -14,7 +14,9 @@ namespace hemora::reliability {
 // exchange folder under `home` through the collection (odd rounds). The first round of a life first
 // takes up what an earlier life left in the folder. Acknowledges "stored <number>" once all four
 // are stored (a file: once it is in "read/"). Every fourth round's file is cut before its L record
-// and older than a minute: refused whole, never acknowledged.
+// and older than a minute: refused whole, never acknowledged. Every tenth, from the seventh on,
+// names another person in patient A's record: A's results are logged and wait, B's are filed,
+// nothing is acknowledged.
 void analyserRound(db::Database& db, const QString& home, const QString& argument, int i,
                    const std::function<void(const QString&)>& ack);
 

@@ -3,6 +3,11 @@
 #include "Workstation.h"
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
+#include "data/BloodGroupCheck.h"
+#include "data/IAdmissionScreen.h"
+#include "data/LookupServices.h"
+#include "patients/Module6_admission.h"
+#include "patients/frmPateinneux1.h"
 #include "platform/Platform.h"
 #include "serology/frmBgranalyse.h"
 
@@ -50,6 +55,53 @@ void mislabelledTube(db::Database& db, const QString& pnr, bool storedUnsigned)
     const auto pattern = db.scalar(QStringLiteral("SELECT bgrmuster FROM Patkr_a WHERE pnr = ? AND aktiv = -1"), {pnr});
     if (pattern && !pattern->isNull() && pattern->toString().startsWith(QLatin1Char('B')))
         fail(QStringLiteral("units searched for a mislabelled tube's group: ") + pnr);
+}
+
+void correctedBeforeTakeover(db::Database& other, const QString& pnr, const QString& lic)
+{
+    using S = IAdmissionScreen;
+    other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Bgr, Geschlecht, dvnr1, aktiv) "
+                                 "VALUES (?, ?, 'MUSTER', 'ANNA', '01.02.1960', '1960.02.01', 'A +', 'W', ?, -1)"),
+                  {pnr, pnr, lic});
+    auto* s = dynamic_cast<frmPateinneux1*>(screens::load(frmPateinneux1::Name));
+    if (!s) fail(QStringLiteral("the admission screen did not open"));
+    // The association's takeover offers the hospital's formula and Kell; its antibody status is
+    // the archive's, which this site has not.
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    auto& status = lookupServices().AKStatus4Patient;
+    const auto keptStatus = status;
+    status = [](const QString&, QString&, QString&, const QString&, short, db::Database&) {};
+    s->setCaption(S::Caption::Lkisname, QStringLiteral("MUSTER"));
+    s->setCaption(S::Caption::LKISVorname, QStringLiteral("ANNA"));
+    s->setCaption(S::Caption::LKISGEBDAT, QStringLiteral("01.02.1960"));
+    s->setCaption(S::Caption::LKisGeschl, QStringLiteral("W"));
+    s->setCaption(S::Caption::Lkislic, lic);
+    s->setCaption(S::Caption::lKISBGR, QStringLiteral("A +CcD.ee-"));
+    Module6::pateinneu_ssdbgrid1_fill(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ?"), {pnr}, other);
+    s->selectGridRow(S::Grid::SSDataGrid1, 0);
+    // The lab corrects her group while the list shows "A +".
+    other.execute(QStringLiteral("UPDATE patstamm SET Bgr = 'B +' WHERE pnr = ? AND aktiv = -1"), {pnr});
+    platform::script::clearShown();
+    for (int k = 0; k < 4; ++k) platform::script::answer(platform::vbYes);
+    s->CKISLOkal_Click();
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 0);
+    status = keptStatus;
+    const QString refusal = bloodgroup::checkAgainstGroup(QStringLiteral("B +"), QStringLiteral("A +CcD.ee-")).value_or(QString());
+    bool named = false;
+    for (const platform::ShownDialog& d : platform::script::shown()) named = named || (!refusal.isEmpty() && d.prompt.contains(refusal));
+    if (!named) fail(QStringLiteral("a takeover over a corrected group was not refused naming both: ") + pnr);
+    const db::Recordset rs = other.query(QStringLiteral("SELECT Bgr, rh, kell FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+    if (rs.RecordCount() != 1 || rs.text(QStringLiteral("Bgr")).trimmed() != QLatin1String("B +") ||
+        !rs.text(QStringLiteral("rh")).trimmed().isEmpty() || !rs.text(QStringLiteral("kell")).trimmed().isEmpty())
+        fail(QStringLiteral("the hospital's group reached a master corrected meanwhile: ") + pnr);
+    if (other.scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = ?"), {pnr}).value_or(0).toInt() != 1)
+        fail(QStringLiteral("a refused takeover versioned the master: ") + pnr);
+    if (s->gridRowCount(S::Grid::SSDataGrid1) > 0 && s->gridRow(S::Grid::SSDataGrid1, 0).cell(QStringLiteral("BGR")).contains(QLatin1String("CcD")))
+        fail(QStringLiteral("the list shows a refused group: ") + pnr);
+    // Answers the takeover did not ask for are dropped, not left to the next round's questions.
+    platform::script::end();
+    platform::script::begin();
+    s->cancel();
 }
 
 }  // namespace hemora::reliability

@@ -16,4 +16,10 @@ void confirmOnFindingsPage(db::Database& db, const QString& pnr, const QString& 
 // pattern takes the tube's ABO. Ends the workstation otherwise.
 void mislabelledTube(db::Database& db, const QString& pnr, bool storedUnsigned);
 
+// A hospital takeover onto a local patient "A +" (hospital number `lic`) whose master `other`
+// (another workstation's connection) corrects to "B +" after the list was filled: the hospital's
+// "A +CcD.ee-", every question answered Yes, must be refused naming both groups, and nothing of
+// it stored. The screen is left cancelled, ready for the next.
+void correctedBeforeTakeover(db::Database& other, const QString& pnr, const QString& lic);
+
 }  // namespace hemora::reliability

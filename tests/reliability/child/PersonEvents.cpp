@@ -3,8 +3,22 @@
 #include "Workstation.h"
 #include "core/ScreenRegistry.h"
 #include "data/IAdmissionScreen.h"
+#include "core/Settings.h"
 #include "patients/frmPateinneux1.h"
+#include "patients/AdmissionGlobals.h"
+#include "patients/Module6_admission.h"
+#include "patients/frmPatListnew.h"
 #include "platform/Platform.h"
+#include "controls/ListView.h"
+#include "controls/UserActions.h"
+
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QPushButton>
+#include <QTest>
+
+#include <QMap>
 
 namespace hemora::reliability {
 
@@ -52,6 +66,218 @@ void refusedHospitalAdmission(db::Database& other, const QString& name, const QS
     s->setCaption(S::Caption::LKisNr1, QString());
     s->setCaption(S::Caption::tkisnr3, QString());
     s->cancel();
+}
+
+QString letterTag(qint64 n)
+{
+    QString out;
+    do {
+        out.prepend(QChar(char16_t(u'A' + n % 26)));
+        n /= 26;
+    } while (n > 0);
+    return out;
+}
+
+void cancelledSapAdmission(const QString& tag)
+{
+    settings::setInteger(QStringLiteral("SAP_ANFORDERUNG"), 1);
+    auto* s = dynamic_cast<S*>(screens::load(frmPateinneux1::Name));
+    if (!s) fail(QStringLiteral("the admission screen did not open"));
+    // Every other one without a case, so that only the cancel stands between its lines and the
+    // next patient (an admission by hand has no case either).
+    static int n = 0;
+    s->sapLines() = {++n % 2 ? QStringLiteral("KS") + tag : QString(), QStringLiteral("O-BGR-X") + tag, {}, {}, {}, {}, QStringLiteral("O-KON-X") + tag,
+                     QStringLiteral("2")};
+    s->cancel();
+}
+
+void expectNoCancelledSapOrders(db::Database& db, const QString& pnr)
+{
+    settings::setInteger(QStringLiteral("SAP_ANFORDERUNG"), 0);
+    const int booked = db.scalar(QStringLiteral("SELECT COUNT(*) FROM SAPORDER WHERE OrderID LIKE 'O-%-X%'")).value_or(0).toInt();
+    if (booked != 0) fail(QStringLiteral("a cancelled SAP admission's order lines were booked, after the admission of ") + pnr);
+}
+
+namespace {
+
+QString raceLic(const QString& tag, int i) { return QStringLiteral("KR%1_%2").arg(tag).arg(i); }
+
+template <class T = QWidget>
+T* in(QWidget* w, const char* name)
+{
+    T* found = w->findChild<T*>(QString::fromLatin1(name));
+    if (!found) fail(QStringLiteral("no control ") + QString::fromLatin1(name));
+    return found;
+}
+
+}  // namespace
+
+void licSave(db::Database& db, const QString& tag, int i)
+{
+    const QString lic = raceLic(tag, i), pnr = QStringLiteral("S000%1").arg(i, 4, 10, QLatin1Char('0'));
+    const QString name = QStringLiteral("SAVE") + letterTag(i);
+    // A patient of the house with an admission, as the window lists them.
+    db.transaction([&] {
+        db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, Bgr, aktiv) "
+                                  "VALUES (?, ?, ?, 'EVA', '07.03.1961', '1961.03.07', 'W', 'A +', -1)"),
+                   {pnr, pnr, name});
+        db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, '0001', -1)"), {pnr + QStringLiteral("1"), pnr});
+        db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0001', 'STAT1', -1)"),
+                   {pnr + QStringLiteral("1"), pnr});
+    });
+    QWidget* w = screens::load(frmPatListnew::Name);
+    auto* window = static_cast<frmPatListnew*>(w);
+    if (!w) fail(QStringLiteral("the patient window did not open"));
+    if (QWidget* detail = in(w, "Picture11"); detail->isVisible()) in<QPushButton>(w, "CSchliessen2")->click();
+    w->window()->activateWindow();
+    QLineEdit* search = in<QLineEdit>(w, "Text3");
+    search->setFocus();
+    search->selectAll();
+    QTest::keyClick(search, Qt::Key_Delete);
+    QTest::keyClicks(search, name);
+    in<QPushButton>(w, "CSuchen")->click();
+    int row = -1;
+    for (int r = 0; r < window->ListView1()->rowCount(); ++r)
+        if (window->ListView1()->itemText(r).trimmed() == pnr) row = r;
+    if (row < 0) fail(QStringLiteral("the patient window does not list ") + pnr);
+    test::userDoubleClickItem(*window->ListView1(), row);
+    in<QPushButton>(w, "CAendern")->click();
+    in<QLineEdit>(w, "Text1")->setText(lic);
+    platform::script::clearShown();
+    // A random moment, so that either workstation comes first.
+    QThread::msleep(QRandomGenerator::global()->bounded(0, 80));
+    in<QPushButton>(w, "CSpeichern")->click();
+    const QString shown = platform::script::shownPrompts().join(QLatin1Char('|'));
+    const int carried = db.scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = ? AND dvnr1 = ? AND aktiv = -1"), {pnr, lic})
+                            .value_or(0)
+                            .toInt();
+    if (carried == 1 && shown.isEmpty()) ack(QStringLiteral("saved ") + lic);
+    else if (carried == 0 && shown.contains(QStringLiteral("Die KIS-Patientennummer ") + lic + QStringLiteral(" trägt bereits Patient ")))
+        ack(QStringLiteral("refused ") + lic);
+    else
+        fail(QStringLiteral("the patient window's save of ") + lic + QStringLiteral(" neither stood nor was refused: ") + shown);
+}
+
+void licAdmit(db::Database& db, const QString& tag, int i)
+{
+    const QString lic = raceLic(tag, i), caseNo = QStringLiteral("KC") + lic;
+    db.execute(QStringLiteral("INSERT INTO InPat (IntPatPK, MAC, LIC, Aktiv, wannein) VALUES (?, ?, ?, -1, ?)"),
+               {QStringLiteral("R") + lic, caseNo, lic, QStringLiteral("2024.01.0100:00:00")});
+    S* s = &newPatientEntered(QStringLiteral("ADMIT") + letterTag(i));
+    s->setCaption(S::Caption::LKisNr1, lic);
+    s->setCaption(S::Caption::tkisnr3, caseNo);
+    platform::script::clearShown();
+    QThread::msleep(QRandomGenerator::global()->bounded(0, 80));
+    const S::CommitOutcome outcome = s->commit();
+    const QString shown = platform::script::shownPrompts().join(QLatin1Char('|'));
+    if (outcome == S::CommitOutcome::Stored) {
+        // A new patient's master row comes with the work list; till then the queue carries the number.
+        const auto carried = db.scalar(QStringLiteral("SELECT LIC FROM patein WHERE pnr = ? AND aktiv = -1"), {gAdmPnr});
+        if (!carried || carried->toString().trimmed() != lic)
+            fail(QStringLiteral("admitted ") + gAdmPnr + QStringLiteral(" without its hospital number ") + lic + QStringLiteral(": ") +
+                 (carried ? carried->toString() : QStringLiteral("no queue row")));
+        ack(QStringLiteral("admitted ") + gAdmPnr + QLatin1Char(' ') + lic);
+        return;
+    }
+    if (!shown.contains(QStringLiteral("Die KIS-Patientennummer ") + lic + QStringLiteral(" trägt bereits Patient ")))
+        fail(QStringLiteral("the admission carrying ") + lic + QStringLiteral(" neither stood nor was refused: ") + shown);
+    s->setCaption(S::Caption::LKisNr1, QString());
+    s->setCaption(S::Caption::tkisnr3, QString());
+    s->cancel();
+    ack(QStringLiteral("refused ") + lic);
+}
+
+namespace {
+
+// What a hospital event may never change on a row it did not take.
+QMap<QString, QString> personColumns(db::Database& db, const QString& name)
+{
+    QMap<QString, QString> out;
+    db.forEachRow(QStringLiteral("SELECT pnr, COALESCE(dvnr1, ''), COALESCE(Geschlecht, ''), COALESCE(svnr, ''), COALESCE(Bgr, '') FROM patstamm "
+                                 "WHERE Name IN (?, ?) AND aktiv = -1"),
+                  {QStringLiteral("MUSTER") + name, QStringLiteral("MEIER") + name}, [&](const QVariantList& r) {
+                      out.insert(r.at(0).toString(), QStringList{r.at(1).toString().trimmed(), r.at(2).toString().trimmed(),
+                                                                 r.at(3).toString().trimmed(), r.at(4).toString().trimmed()}
+                                                         .join(QLatin1Char('|')));
+                  });
+    return out;
+}
+
+}  // namespace
+
+void hospitalTakeover(db::Database& other, const QString& tag, int kind)
+{
+    const QString lic = QStringLiteral("KH") + tag, caseNo = QStringLiteral("KF") + tag;
+    const QString name = QStringLiteral("MUSTER") + tag;
+    other.execute(QStringLiteral("INSERT INTO InPat (IntPatPK, MAC, LIC, Aktiv, wannein) VALUES (?, ?, ?, -1, ?)"),
+                  {QStringLiteral("H") + tag, caseNo, lic, QStringLiteral("2024.01.0100:00:00")});
+    // The local rows: namesakes of other hospital numbers, or her own under her maiden name.
+    QStringList rows;
+    const int namesakes = kind == 0 ? 1 : kind == 1 ? 3 : 0;
+    for (int n = 0; n < namesakes; ++n) rows << QStringLiteral("W000%1%2").arg(tag).arg(n);
+    const QString own = QStringLiteral("W000%1M").arg(tag);
+    other.transaction([&] {
+        for (int n = 0; n < namesakes; ++n)
+            other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, svnr, dvnr1, Bgr, aktiv) "
+                                         "VALUES (?, ?, ?, 'ANNA', '01.02.1960', '1960.02.01', 'W', ?, ?, 'B +', -1)"),
+                          {rows.at(n), rows.at(n), name, QStringLiteral("99%1").arg(n), QStringLiteral("KO%1%2").arg(tag).arg(n)});
+        if (kind == 2)
+            other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, dvnr1, Bgr, aktiv) "
+                                         "VALUES (?, ?, ?, 'ANNA', '01.02.1960', '1960.02.01', 'W', ?, 'A +', -1)"),
+                          {own, own, QStringLiteral("MEIER") + tag, lic});
+    });
+    const QMap<QString, QString> before = personColumns(other, tag);
+    auto* s = dynamic_cast<frmPateinneux1*>(screens::load(frmPateinneux1::Name));
+    if (!s) fail(QStringLiteral("the admission screen did not open"));
+    s->setCaption(S::Caption::Lkisname, name);
+    s->setCaption(S::Caption::LKISVorname, QStringLiteral("ANNA"));
+    s->setCaption(S::Caption::LKISGEBDAT, QStringLiteral("01.02.1960"));
+    s->setCaption(S::Caption::LKisGeschl, QStringLiteral("W"));
+    s->setCaption(S::Caption::Lkislic, lic);
+    s->setCaption(S::Caption::tkisnr3, caseNo);
+    // The case the person searched the hospital for, as its answer shows it.
+    s->setFieldText(S::Field::TKisNr, caseNo);
+    s->setCaption(S::Caption::Lkismac20, caseNo);
+    const QString marked = kind == 2 ? own : rows.at(namesakes / 2);
+    Module6::pateinneu_ssdbgrid1_fill(QStringLiteral("SELECT * FROM patstamm WHERE (Name = ? OR Name = ?) AND aktiv = -1 ORDER BY pnr"),
+                                      {name, QStringLiteral("MEIER") + tag}, other);
+    int at = -1;
+    for (int r = 0; r < s->gridRowCount(S::Grid::SSDataGrid1); ++r)
+        if (s->gridRow(S::Grid::SSDataGrid1, r).cell(QStringLiteral("pnr")).trimmed() == marked) at = r;
+    if (at < 0) fail(QStringLiteral("the marked row is not listed: ") + marked);
+    s->selectGridRow(S::Grid::SSDataGrid1, at);
+    platform::script::clearShown();
+    for (int k = 0; k < 4; ++k) platform::script::answer(platform::vbYes);
+    s->CKISLOkal_Click();
+    const QString takenPnr = s->knownPatient(S::Known::PatientNumber).trimmed();
+    const QString shown = platform::script::shownPrompts().join(QLatin1Char('|'));
+    platform::script::end();
+    platform::script::begin();
+    if (kind < 2) {
+        // Another person's row: no admission begins under the case, nothing of it reaches the row
+        // (the known patient's panel may still show the last patient the screen admitted).
+        if (takenPnr == marked || s->taken().has_value() || s->currentTab() == 2)
+            fail(QStringLiteral("a namesake of another hospital number was taken: ") + marked + QStringLiteral(" as ") + takenPnr +
+                 QStringLiteral(" (taken: ") + (s->taken() ? s->taken()->pnr() : QString()) + QStringLiteral("), shown: ") + shown);
+        if (personColumns(other, tag) != before) fail(QStringLiteral("a refused takeover changed a namesake: ") + marked);
+        s->cancel();
+        return;
+    }
+    if (takenPnr != own) fail(QStringLiteral("her own row under a married name was not taken: ") + own + QLatin1Char(' ') + takenPnr);
+    if (!s->chooseListEntry(S::List::ComboStat, QStringLiteral("STAT1"))) fail(QStringLiteral("no ward STAT1"));
+    if (s->commit() != S::CommitOutcome::Stored) fail(QStringLiteral("the further admission under the case was not stored: ") + own);
+    platform::script::end();
+    platform::script::begin();
+    // Her row alone changed, and only its name.
+    const QMap<QString, QString> after = personColumns(other, tag);
+    if (after.keys() != before.keys() || after.value(own) != before.value(own))
+        fail(QStringLiteral("a takeover changed the hospital number, sex, SVNR or group: ") + own);
+    if (other.scalar(QStringLiteral("SELECT COUNT(*) FROM Patdat WHERE pnr = ? AND kisnr = ? AND aktiv = -1"), {own, caseNo}).value_or(0).toInt() != 1)
+        fail(QStringLiteral("the further admission is not under the hospital's case: ") + own + QStringLiteral(", shown: ") + shown +
+             QStringLiteral(", admitted: ") + gAdmPnr + QLatin1Char('/') + gAdmAufnahme + QStringLiteral(", name now: ") +
+             other.scalar(QStringLiteral("SELECT Name FROM patstamm WHERE pnr = ? AND aktiv = -1"), {own}).value_or(QVariant()).toString() +
+             QStringLiteral(", stored under: ") +
+             other.scalar(QStringLiteral("SELECT MAX(kisnr) FROM Patdat WHERE pnr = ?"), {own}).value_or(QVariant()).toString());
 }
 
 }  // namespace hemora::reliability

@@ -21,4 +21,31 @@ IAdmissionScreen& newPatientEntered(const QString& name);
 // second row carrying the number may stand. The screen is left cancelled, ready for the next.
 void refusedHospitalAdmission(db::Database& other, const QString& name, const QString& tag, int event);
 
+// The hospital's patient "MUSTER ANNA 01.02.1960" with its own number met on the admission screen's
+// takeover (`tag` letters only, so names stay names): `kind` 0 a namesake of another number marked,
+// 1 one of several namesakes of other numbers marked (both refused, no admission begun); 2 her own
+// row under a married name marked, taken over and admitted further under the hospital's case.
+// Afterwards no row but the taken one changed its hospital number, sex, SVNR or group, and the
+// refused ones kept everything. The screen is left cancelled, ready for the next.
+void hospitalTakeover(db::Database& other, const QString& tag, int kind);
+
+// A hospital patient's SAP admission chosen on the workbench with its order lines (a blood group
+// "O-BGR-X<tag>" and units "O-KON-X<tag>", under its case or, every other time, none) and cancelled: the site books SAP
+// requests. Call before the round's admission by hand, and `expectNoCancelledSapOrders` after it.
+void cancelledSapAdmission(const QString& tag);
+// No order line of a cancelled SAP admission (order "O-…-X…") was booked for anybody; the site's
+// SAP requests switched off again.
+void expectNoCancelledSapOrders(db::Database& db, const QString& pnr);
+
+// The patient window and a new admission meeting on one hospital number, round i of each:
+// `licSave` gives its own numberless patient "SAVE<i>" the number "KR<tag>_<i>" on the patient
+// window ("saved …" or, refused as carried by another, "refused …"); `licAdmit` admits a new
+// hospital patient carrying it ("admitted <pnr> …" or "refused …"). Anything else ends the
+// workstation.
+void licSave(db::Database& db, const QString& tag, int i);
+void licAdmit(db::Database& db, const QString& tag, int i);
+
+// Letters for a number: a tag that reads as part of a name.
+QString letterTag(qint64 n);
+
 }  // namespace hemora::reliability

@@ -6,6 +6,12 @@
 //   patdat[:first copy number]   a versioned admission row
 //   withdraw                     the blood-group result of the first seeded patient's second
 //                                admission withdrawn: its request replaced by a new one
+//   coombs:Q<first number>       a direct Coombs request of a new patient read on the Coombs screen
+//                                under box and result presets set at random, its clicks drawn
+//   cells:Z<first number>        a new patient's first blood-group reading with a few ABO cells
+//                                clicked, under control-cell presets set at random
+//   licsave:<tag>, licadmit:<tag> the patient window giving a patient of its own the hospital number
+//                                "KR<tag>_<round>", and a new admission carrying the same one
 //   rowcopy:<column>             the first seeded admission's row versioned with the next value of
 //                                the column (kisnr or INTNUMMER), from 1 on
 //   patnr[:letter[:offset[:months]]] a patient number (without a letter: all 26 in turn, from the
@@ -14,7 +20,10 @@
 //   admission[:name[:letter[:diamed]]] a new patient's admission with its blood-group and unit
 //                                requests, stored by the admission screen; with "diamed" also its
 //                                DiaMed number drawn with its work-list row; every other round
-//                                first a hospital patient's admission the person gate refuses
+//                                first a hospital patient's admission the person gate refuses;
+//                                by turns also a hospital takeover onto a group corrected meanwhile,
+//                                onto namesakes of other numbers or a married name, a cancelled SAP
+//                                admission, and an acute issue under presets set at random
 //   receipt:<first unit>         two units taken in and saved by the receipt screen; every other
 //                                round beside a third another receipt stores before the save
 //   delivery:<first number>      the supplier's ISBT 128 file of two donation numbers imported, both
@@ -103,6 +112,7 @@
 #include "PersonEvents.h"
 #include "GroupEvents.h"
 #include "LockRaces.h"
+#include "PresetEvents.h"
 #include "app/Screens.h"
 #include "reliability/child/delivery.h"
 #include "archive/Lindgau_konsverab.h"
@@ -207,6 +217,7 @@ int main(int argc, char** argv)
     qputenv("HEMORA_HOME", home.toLocal8Bit());
     gLogPatdat = QStringLiteral("\\PATDAT.LOG");
     gLogKonserven = QStringLiteral("\\KONSERVEN.LOG");
+    gLogPatstamm = QStringLiteral("\\PATSTAMM.LOG");
     // The workstation's name: the same after a restart, so it finds its own locks again.
     gWorkstation = workstation;
     gUserCode = QStringLiteral("12");
@@ -309,7 +320,8 @@ int main(int argc, char** argv)
         clock::setMovingForTest([days] { return QDateTime::currentDateTime().addDays(days); });
     // The DiaMed test table is one of the start-up's program-wide values.
     // The analysis screen the transfer moves on sorts its work list in the server's form there.
-    if (write == QLatin1String("diamed") || write == QLatin1String("findings")) {
+    if (write == QLatin1String("diamed") || write == QLatin1String("findings") || write == QLatin1String("coombs") ||
+        write == QLatin1String("cells")) {
         Module10::syspara_defaults();
         gDatabase = sqlite ? QString() : QStringLiteral("SQLSERVER");
     }
@@ -351,6 +363,22 @@ int main(int argc, char** argv)
             if (unsigned_ && pattern && !pattern->isNull() && pattern->toString().left(3) != QLatin1String("A +"))
                 fail(QStringLiteral("an unsigned reading searched without the master's sign: ") + pnr);
             ack(QStringLiteral("stored ") + pnr);
+        } else if (write == QLatin1String("coombs")) {
+            // A direct Coombs request read under the site's presets set at random: only what the
+            // person's clicks read is stored.
+            const QString pnr = QStringLiteral("Q%1").arg(argument.mid(1).toLongLong() + i, 7, 10, QLatin1Char('0'));
+            coombsUnderPresets(db, pnr, *QRandomGenerator::global());
+            ack(QStringLiteral("read ") + pnr);
+        } else if (write == QLatin1String("cells")) {
+            // A first blood-group reading under the control-cell presets set at random: only the
+            // cells the person clicked are filed as raw readings.
+            const QString pnr = QStringLiteral("Z%1").arg(argument.mid(1).toLongLong() + i, 7, 10, QLatin1Char('0'));
+            controlCellsUnderPresets(db, pnr, *QRandomGenerator::global());
+            ack(QStringLiteral("read ") + pnr);
+        } else if (write == QLatin1String("licsave")) {
+            licSave(db, argument, int(i));
+        } else if (write == QLatin1String("licadmit")) {
+            licAdmit(db, argument, int(i));
         } else if (write == QLatin1String("secondreading")) {
             // One admission's second reading (its group after the admission), checked against the
             // patient's stored group as it stands when written.
@@ -388,7 +416,27 @@ int main(int argc, char** argv)
             // gave a row the number, or the feed moved the case.
             if (i % 2 == 1)
                 refusedHospitalAdmission(db, name, QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid() % 100000).arg(i), (i / 2) % 2);
+            // Every fourth turn first a hospital takeover onto a patient whose group the lab corrected
+            // meanwhile ("TO…"): refused, the corrected group stands.
+            // (Counted from the name offset, so the short lives of a kill test meet both in turn.)
+            const long turn = second.toLong() + i;
+            if (turn % 4 == 2)
+                correctedBeforeTakeover(db, QStringLiteral("TO%1_%2").arg(QCoreApplication::applicationPid() % 100000).arg(i),
+                                        QStringLiteral("KT%1_%2").arg(QCoreApplication::applicationPid() % 100000).arg(i));
+            // Every sixth turn first a hospital takeover by turns onto a namesake of another number,
+            // one of several namesakes, or her own row under a married name (admitted further).
+            if (turn % 6 == 1)
+                hospitalTakeover(db, letterTag(qint64(QCoreApplication::applicationPid() % 100000) * 100000 + i), int((turn / 6) % 3));
+            // Every sixth turn, from the fifth on, first a hospital patient's SAP admission cancelled:
+            // none of its order lines reaches the patient admitted by hand next.
+            const bool sapCancelled = turn % 6 == 4;
+            if (sapCancelled) cancelledSapAdmission(letterTag(qint64(QCoreApplication::applicationPid() % 100000) * 100000 + i));
+            // Every fourth turn, from the fourth on, an acute issue with the site's acute presets set
+            // at random: only what its person entered is stored.
+            const bool acute = turn % 4 == 3;
+            const AcuteEntry entry = acute ? acutePresetsAtRandom(*QRandomGenerator::global()) : AcuteEntry{};
             S* s = &newPatientEntered(name);
+            if (acute) enterAcute(*s, entry);
             if (args.at(3).section(QLatin1Char(':'), 3, 3) == QLatin1String("diamed"))
                 settings::setInteger(QStringLiteral("ANZAHL_DIAMED_ETIKETTEN"), 1);
             s->setFieldText(S::Field::TKonsanzahl, QStringLiteral("2"));
@@ -399,6 +447,11 @@ int main(int argc, char** argv)
             s->addGridRow(S::Grid::SSDBGrid_RB, {QStringLiteral("HB"), QStringLiteral("12,5")});
             s->setGridVisible(S::Grid::SSDBGrid_RB, true);
             if (s->commit() != S::CommitOutcome::Stored) fail(QStringLiteral("the admission was not stored"));
+            if (sapCancelled) expectNoCancelledSapOrders(db, gAdmPnr);
+            if (acute) {
+                expectAcuteAsEntered(db, gAdmPnr, entry);
+                acuteOff();
+            }
             ack(gAdmPnr + QLatin1Char('/') + gAdmAufnahme);
         } else if (write == QLatin1String("handover")) {
             // The blood-group analysis hands the same admission over on every workstation at once:
