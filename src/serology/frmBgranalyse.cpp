@@ -521,6 +521,8 @@ void frmBgranalyse::Timer1_Timer()
             gridPatienten->setVisibleFlag(false);
         }
     });
+    // The list shows only now: the window grows to its columns.
+    p(3, [&] { screens::fitToContent(this); });
 }
 
 void frmBgranalyse::Timer2_Timer()

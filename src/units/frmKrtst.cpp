@@ -516,6 +516,8 @@ void frmKrtst::Timer2_Timer()
         p(3, [&] {
             SSDBGrid1->setVisibleFlag(true);
             for (QLabel* l : {Label14, Label45, Label20, Label21, Label16, Label17, Label46}) l->clear();
+            // The list shows only now: the window grows to its columns.
+            screens::fitToContent(this);
         });
         p(4, [&] { vlxPosNegNT1->setHint(resultPreset::hint(QStringLiteral("KELL_BEI_KREUZTEST"))); });
         p(5, [&] { Picture11->setVisible(false); });
