@@ -266,7 +266,9 @@ void DataGrid::setColumnVisible(const QString& key, bool on)
     const int c = keyIndex(key);
     columns_[c].visible = on;
     view_->setColumnHidden(c, !on);
+    // Shown, it takes its width; hidden, it gives the others back their room.
     if (on) applyWidth(c);
+    else fitColumnsToView();
     band_->update();
     updateGeometry();
 }

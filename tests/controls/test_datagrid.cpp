@@ -474,6 +474,12 @@ TEST(DataGrid, ANarrowGridNarrowsItsColumnsToTheirValuesButNeverBelow)
     EXPECT_LT(view.columnWidth(1), 300);
     for (const auto& [column, text] : {std::pair{0, "W0801002"}, {1, "Zimmermann"}, {2, "A +CCD.EE+"}})
         EXPECT_GE(view.columnWidth(column), fm.horizontalAdvance(QString::fromLatin1(text)) + 6) << text;
+    // A column hidden gives the others their room back.
+    const int pnrNarrow = view.columnWidth(0);
+    g->setColumnVisible(QStringLiteral("NAME"), false);
+    EXPECT_GT(view.columnWidth(0), pnrNarrow);
+    g->setColumnVisible(QStringLiteral("NAME"), true);
+    EXPECT_EQ(view.columnWidth(0), pnrNarrow);
     // The window sized to the grid's wish gives every column its own width back.
     EXPECT_EQ(g->sizeHint().width(), wide);
     window.resize(wide, 300);
