@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -37,13 +38,30 @@ void settle()
 
 using ListWidths = test::demosite::DemoWalk;
 
-// Each shown grid of the window: "name: needs n more pixels" when it scrolls sideways.
+// Each shown grid of the window, on every page of its tab strips, that scrolls sideways: "name:
+// columns out of view".
 QStringList scrollingGrids(QWidget& screen)
 {
     QStringList out;
-    for (DataGrid* g : screen.findChildren<DataGrid*>())
-        if (g->isVisible() && g->tableView()->horizontalScrollBar()->maximum() > 0)
-            out << g->objectName() + QStringLiteral(": ") + QString::number(g->tableView()->horizontalScrollBar()->maximum());
+    const auto look = [&] {
+        settle();
+        for (DataGrid* g : screen.findChildren<DataGrid*>())
+            if (g->isVisible() && g->tableView()->horizontalScrollBar()->maximum() > 0)
+                out << g->objectName() + QStringLiteral(": ") + QString::number(g->tableView()->horizontalScrollBar()->maximum());
+    };
+    look();
+    // The page strips of tab widgets and the screens' own strips alike.
+    for (QTabBar* tabs : screen.findChildren<QTabBar*>()) {
+        const int was = tabs->currentIndex();
+        for (int t = 0; t < tabs->count(); ++t) {
+            tabs->setCurrentIndex(t);
+            look();
+            if (const QString shots = qEnvironmentVariable("HEMORA_SCREENSHOTS"); !shots.isEmpty())
+                screen.window()->grab().save(shots + QStringLiteral("/list_%1_%2_%3.png").arg(screen.objectName(), tabs->objectName()).arg(t));
+        }
+        tabs->setCurrentIndex(was);
+    }
+    out.removeDuplicates();
     return out;
 }
 
