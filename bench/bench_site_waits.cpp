@@ -11,6 +11,7 @@
 #include "core/ScreenRegistry.h"
 #include "core/SettingsLoad.h"
 #include "data/Module5.h"
+#include "data/Module7_lookups.h"
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
 #include "patients/frmPatEdit1.h"
@@ -18,12 +19,15 @@
 #include "reports/Printers.h"
 #include "serology/Module10.h"
 #include "serology/frmAkScree.h"
+#include "serology/frmBgranalyse.h"
+#include "InstrumentSimulator.h"
 #include "units/frmKonsZuweis.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableWidget>
@@ -812,6 +816,101 @@ void BM_NewAdmissionStore(benchmark::State& state)
         }
 }
 
+
+// ---- the analyser takeover's commit ("Prüfe ASTM-Daten", the patient's entry, "&Weiter")
+
+// The analyser's blood-group result as the instrument server files it: in the Ortho mode (ASTM 3)
+// under the admission's sample number, its components named by the site's result definitions.
+const char* const kAnalyserGroup = "R|1|^^^ABO|A^POS^M4+^-^4+^K-^M1+^X^A|||N||F";
+
+// New patients of group A + each with an open determination and the analyser's result delivered
+// under the admission's sample number; empty when a result could not be filed.
+std::vector<Admission> deliveredGroups(int n)
+{
+    const std::vector<Admission> out = newPatients("WT", n, QStringLiteral("A +"));
+    auto db = openSite();
+    // The result definitions of the blood-group test, as the site's analyser set-up has them.
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMResultDef WHERE HEMORATEST = 'BGR'"))->toInt() == 0) {
+        const char* defs[] = {"BGR1", "RHFA1", "BGRERGD1", "BGRERGD2", "RHERGD1", "KELL1", "AKSD2_1", "AKSD1_2", "SGPERG"};
+        for (int i = 0; i < 9; ++i)
+            db.execute(QStringLiteral("INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail) VALUES ('BGR', ?, ?)"),
+                       {i + 1, QString::fromLatin1(defs[i])});
+    }
+    for (const Admission& a : out) {
+        Module5::write_to_Patbgr_a(a.pnr, a.aufnahme, db);
+        // The sample number the takeover looks the result up by, as the site's settings name it.
+        QString sample;
+        Module7::get_Patdat_TagesnummerOrtho(a.pnr, a.aufnahme, sample, db);
+        hemora::sim::InstrumentSimulator server(QStringLiteral("BENCH"));
+        if (sample.trimmed().isEmpty() ||
+            !server.storeOrthoResult(a.pnr, QStringLiteral("BGR"), sample, QString::fromLatin1(kAnalyserGroup), db))
+            return {};
+    }
+    return out;
+}
+
+void BM_AnalyserTakeoverCommit(benchmark::State& state)
+{
+    asUser();
+    mainWindow();
+    const short astm = hemora::settings::integer(QStringLiteral("ASTM"));
+    hemora::settings::setInteger(QStringLiteral("ASTM"), 3);
+    const std::vector<Admission> delivered = deliveredGroups(commits());
+    press("BGR");
+    auto* s = qobject_cast<frmBgranalyse*>(hemora::screens::instance(QStringLiteral("frmBgranalyse")));
+    if (!s || !settle(QStringLiteral("frmBgranalyse"), {"Timer4", "Timer1"}) || delivered.size() < size_t(commits())) {
+        state.SkipWithError("the blood-group screen did not open, or too few analyser results to take over");
+        hemora::settings::setInteger(QStringLiteral("ASTM"), astm);
+        return;
+    }
+    StatementCount statements;
+    size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The analyser view, the next delivered patient marked and taken to the entry: the takeover.
+        if (s->bASTMListe) s->pbCheckASTM_Click();
+        s->pbCheckASTM_Click();
+        settle(QStringLiteral("frmBgranalyse"), {"Timer4", "Timer1"});
+        const Admission& a = delivered.at(next++);
+        const int row = listRowOf(*s->gridPatienten, a.pnr);
+        if (row < 0) {
+            state.SkipWithError("a delivered result is not on the analyser view");
+            break;
+        }
+        s->gridPatienten->clearSelection();
+        s->gridPatienten->addToSelection(s->gridPatienten->bookmark(row));
+        s->pbErgeberf_Click();
+        // The person confirms the taken-over group on the entry controls (the Ortho takeover leaves
+        // the composed result empty for that): the Rh sign picked again.
+        const QString rh = s->vlxRhplus1->value();
+        hemora::test::userPick(*s->vlxRhplus1, rh == QLatin1String("-") ? QStringLiteral("+") : QStringLiteral("-"));
+        hemora::test::userPick(*s->vlxRhplus1, rh);
+        printers()->clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        statements.resume();
+        s->pbWeiter->click();
+        settle(QStringLiteral("frmBgranalyse"), {"Timer4", "Timer1"});
+        statements.pause();
+    }
+    statements.report(state);
+    closeScreen(QStringLiteral("frmBgranalyse"));
+    hemora::settings::setInteger(QStringLiteral("ASTM"), astm);
+    auto db = openSite();
+    for (size_t i = 0; i < next; ++i)
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM patbgr_a WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1 AND code1 = 12 AND BGR LIKE 'A +%'"),
+                      {delivered[i].pnr, delivered[i].aufnahme})
+                ->toInt() != 1) {
+            state.SkipWithError("a taken-over first reading was not stored");
+            break;
+        } else if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMSamples WHERE PNR = ? AND ASTMSTATUS = 'RESULT' AND aktiv = -1"),
+                             {delivered[i].pnr})
+                       ->toInt() != 0) {
+            state.SkipWithError("a taken-over analyser result still waits");
+            break;
+        }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -839,7 +938,8 @@ int main(int argc, char** argv)
                  {"BM_ScreeningCommitFloor", BM_ScreeningCommitFloor},
                  {"BM_FurtherAdmissionStore", BM_FurtherAdmissionStore},
                  {"BM_FurtherAdmissionStoreFloor", BM_FurtherAdmissionStoreFloor},
-                 {"BM_NewAdmissionStore", BM_NewAdmissionStore}})
+                 {"BM_NewAdmissionStore", BM_NewAdmissionStore},
+                 {"BM_AnalyserTakeoverCommit", BM_AnalyserTakeoverCommit}})
             benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(commits());
     });
 }

@@ -17,6 +17,8 @@
 #include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
 
 namespace hemora {
 
@@ -35,6 +37,12 @@ Bookmark nextBookmark()
 [[noreturn]] void fail(long number) { throw HemoraError(number); }
 
 int pixels(int twips) { return (twips > 0 ? twips : kDefaultTwips) / kTwipsPerPixel; }
+
+// The row selectors' column: the view gives it at least its least width, whatever its hint says.
+int selectorWidth(const QTableView& view)
+{
+    return std::max(view.verticalHeader()->sizeHint().width(), view.verticalHeader()->minimumWidth());
+}
 
 }  // namespace
 
@@ -55,6 +63,7 @@ const QString DataGrid::PrintTime = QStringLiteral("<Zeit>");
 
 DataGrid::DataGrid(const QString& objectName, QWidget* parent) : QWidget(parent)
 {
+    advances_.fill(-1);
     setObjectName(objectName);
     captionLabel_ = new QLabel(this);
     captionLabel_->setObjectName(objectName + QStringLiteral("_caption"));
@@ -115,11 +124,52 @@ QSize DataGrid::sizeHint() const
 {
     QSize hint = QWidget::sizeHint();
     int width = 2 * view_->frameWidth() + view_->verticalScrollBar()->sizeHint().width();
-    if (!view_->verticalHeader()->isHidden()) width += view_->verticalHeader()->sizeHint().width();
+    if (!view_->verticalHeader()->isHidden()) width += selectorWidth(*view_);
     for (int c = 0; c < columns_.size(); ++c)
-        if (!view_->isColumnHidden(c)) width += view_->columnWidth(c);
+        if (!view_->isColumnHidden(c)) width += preferredWidth(c);
     hint.setWidth(std::max(hint.width(), width));
     return hint;
+}
+
+void DataGrid::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitColumnsToView();
+}
+
+// Columns set while hidden kept their own widths: shown again at the same size, they fit anew.
+void DataGrid::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    fitColumnsToView();
+}
+
+void DataGrid::fitColumnsToView()
+{
+    // The room as sizeHint() counts it: a vertical scroll bar appearing with more rows takes none of it.
+    // Not shown, the grid has no room of its own yet: its columns keep their widths until it is.
+    int room = isVisible() ? width() - 2 * view_->frameWidth() - view_->verticalScrollBar()->sizeHint().width()
+                           : std::numeric_limits<int>::max() / 2;
+    if (isVisible() && !view_->verticalHeader()->isHidden()) room -= selectorWidth(*view_);
+    int want = 0, slack = 0;
+    for (int c = 0; c < columns_.size(); ++c) {
+        if (view_->isColumnHidden(c)) continue;
+        want += preferredWidth(c);
+        slack += preferredWidth(c) - fitted_.value(c);
+    }
+    // Given up in all: what the view lacks, at most every column's spare room.
+    const int give = std::clamp(want - room, 0, slack);
+    int given = 0, spareSoFar = 0;
+    for (int c = 0; c < columns_.size(); ++c) {
+        if (view_->isColumnHidden(c)) continue;
+        const int spare = preferredWidth(c) - fitted_.value(c);
+        spareSoFar += spare;
+        // Shares by the running sum: their total is `give` exactly.
+        const int upTo = slack > 0 ? static_cast<int>(static_cast<long long>(give) * spareSoFar / slack) : 0;
+        const int w = preferredWidth(c) - (upTo - given);
+        given = upTo;
+        if (view_->columnWidth(c) != w) view_->setColumnWidth(c, w);
+    }
 }
 QWidget* DataGrid::groupBand() const { return band_; }
 QRect DataGrid::groupRect(int group) const
@@ -190,7 +240,6 @@ int DataGrid::groupWidthTwips(int group) const
 
 void DataGrid::applyColumns()
 {
-    longest_ = QList<int>(columns_.size(), 0);
     fitted_ = QList<int>(columns_.size(), 0);
     for (int c = 0; c < columns_.size(); ++c) {
         view_->setColumnHidden(c, !columns_[c].visible);
@@ -217,7 +266,9 @@ void DataGrid::setColumnVisible(const QString& key, bool on)
     const int c = keyIndex(key);
     columns_[c].visible = on;
     view_->setColumnHidden(c, !on);
+    // Shown, it takes its width; hidden, it gives the others back their room.
     if (on) applyWidth(c);
+    else fitColumnsToView();
     band_->update();
     updateGeometry();
 }
@@ -240,9 +291,12 @@ void DataGrid::setColumnWidthTwips(const QString& key, int twips)
     band_->update();
 }
 
+int DataGrid::preferredWidth(int c) const { return std::max(pixels(columns_[c].widthTwips), fitted_.value(c)); }
+
 void DataGrid::applyWidth(int c)
 {
-    view_->setColumnWidth(c, std::max(pixels(columns_[c].widthTwips), fitted_.value(c)));
+    view_->setColumnWidth(c, preferredWidth(c));
+    fitColumnsToView();
 }
 
 // A caption's width in a font is the same for every grid of the process: every opening of a window
@@ -267,13 +321,38 @@ void DataGrid::fitCaption(int c)
 
 void DataGrid::fitCell(int c, const QString& text)
 {
-    // Only a value longer than any before is measured: a long list costs a length comparison a cell.
-    if (c >= longest_.size() || text.size() <= longest_[c]) return;
-    longest_[c] = static_cast<int>(text.size());
-    const int need = view_->fontMetrics().horizontalAdvance(text) + 12;
+    if (c >= fitted_.size()) return;
+    // Each value is measured, as the sum of its letters' widths from the grid's table: a long list
+    // costs a look-up a letter, and a value no longer than the widest so far but wider in its
+    // letters ("A +CCD.ee+" beside "A +ccD.ee-") still widens its column.
+    const int need = textWidth(text) + 12;
     if (need <= fitted_[c]) return;
     fitted_[c] = need;
-    if (need > view_->columnWidth(c) && !view_->isColumnHidden(c)) view_->setColumnWidth(c, need);
+    if (need > view_->columnWidth(c) && !view_->isColumnHidden(c)) {
+        view_->setColumnWidth(c, need);
+        fitColumnsToView();
+    }
+}
+
+int DataGrid::textWidth(const QString& text)
+{
+    const QFont& font = view_->font();
+    if (font != advanceFont_) {
+        advanceFont_ = font;
+        advances_.fill(-1);
+    }
+    const QFontMetrics fm(font);
+    int w = 0;
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u >= advances_.size()) {
+            w += fm.horizontalAdvance(ch);
+            continue;
+        }
+        if (advances_[u] < 0) advances_[u] = static_cast<short>(fm.horizontalAdvance(ch));
+        w += advances_[u];
+    }
+    return w;
 }
 
 void DataGrid::fitCells(const QStringList& cells)

@@ -15,12 +15,14 @@
 //   error 3021; a bookmark of a removed row or of an earlier fill is error 3021.
 // - visibleFlag() is the grid's own Visible flag, not whether Qt shows it right now.
 #pragma once
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <array>
 #include <vector>
 
 class QKeyEvent;
@@ -197,17 +199,27 @@ private:
     void fitCell(int column, const QString& text);
     void fitCaption(int column);
     static int captionWidth(const QFont& font, const QString& caption);
+    int textWidth(const QString& text);
     // The group band as high as the header.
     void fitBand();
     void applyWidth(int column);
+    // The column's own width: its given width, or its longest value's when that is wider.
+    int preferredWidth(int column) const;
+    // In a view narrower than the columns' own widths, each column gives up a share of its room
+    // beyond its caption and longest value, so nothing scrolls sideways while the content fits.
+    void fitColumnsToView();
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     detail::GridModel* model_;
     detail::GridView* view_;
     detail::GroupBand* band_;
     QLabel* captionLabel_;
     QList<GridColumn> columns_;
-    QList<int> longest_;  // per column: the longest text in characters shown so far, and its pixels
-    QList<int> fitted_;
+    QList<int> fitted_;  // per column: the pixels its caption and widest value shown so far need
+    // The view font's letter widths, summed for a value's width.
+    std::array<short, 256> advances_{};
+    QFont advanceFont_;
     QList<Group> groups_;
     std::vector<Row> rows_;
     mutable QHash<Bookmark, int> index_;

@@ -57,6 +57,11 @@ public:
     {
         (*this)([&] { menus::disable(QString::fromLatin1(item), owner); });
     }
+    // The item stays chosen while its window is open: choosing it again brings that window forward.
+    void hold(const char* item, const QString& owner)
+    {
+        (*this)([&] { menus::holdForWindow(QString::fromLatin1(item), owner); });
+    }
     void load(const QString& screen) { (*this)([&] { screens::load(screen); }); }
     void show(const QString& screen) { (*this)([&] { screens::show(screen); }); }
     void mode(const QString& screen, const QString& value) { (*this)([&] { screens::setMode(screen, value); }); }
@@ -88,7 +93,8 @@ void unitAssignmentOrCrossmatch(Frame& f, const QString& screen, bool konszu)
             });
             if (konszu) f.show(screen);
             else f.load(screen);
-            f.off(konszu ? "Konservenzuweisung" : "Kreuztest", screen);
+            if (konszu) f.hold("Konservenzuweisung", screen);
+            else f.off("Kreuztest", screen);
         } else if (!f.left()) {
             // Another workstation took the module between the check and the write: its check tells
             // the user who holds it now, and the screen stays closed.
@@ -147,7 +153,7 @@ const QHash<QString, Command>& table()
         c.insert("akutaus", {"frmPateinneux1", true, [](Frame& f, const QString& s) {
                      f.busy(); f.yield();
                      f([] { gAcuteIssueMode = -1; });
-                     f.show(s); f.off("PAt_auf", s); f.off("akutaus", s); f.idle(); f.yield(); }});
+                     f.show(s); f.hold("PAt_auf", s); f.off("akutaus", s); f.idle(); f.yield(); }});
         c.insert("KonsRet", {"frmKonsRetour", true, [](Frame& f, const QString& s) { f.off("KonsRet", s); f.show(s); }});
         c.insert("VERABRETOUR", {"frmKonsVerabreicht", true, [](Frame& f, const QString& s) {
                      f.busy(); f.yield();
@@ -177,8 +183,8 @@ const QHash<QString, Command>& table()
         c.insert("PAt_auf", {"frmPateinneux1", true, [](Frame& f, const QString& s) {
                      f.busy();
                      f([] { gAcuteIssueMode = 0; });
-                     f.yield(); f.load(s); f.show(s); f.off("PAt_auf", s); f.idle(); f.yield(); }});
-        c.insert("PATDAT", {"frmPatListnew", true, [](Frame& f, const QString& s) { f.show(s); f.off("PATDAT", s); }});
+                     f.yield(); f.load(s); f.show(s); f.hold("PAt_auf", s); f.idle(); f.yield(); }});
+        c.insert("PATDAT", {"frmPatListnew", true, [](Frame& f, const QString& s) { f.show(s); f.hold("PATDAT", s); }});
         // ANALYSEN
         c.insert("BGR", {"frmBgranalyse", true, [](Frame& f, const QString& s) {
                      f.busy(); f.yield(); f.off("BGR", s); f.off("rhesus", s);
@@ -273,6 +279,8 @@ bool has(const QString& item) { return table().contains(item) || serviceCommands
 
 void run(const QString& item)
 {
+    // Its window is open: it comes forward, and the command (with its lock and its mode) does not run again.
+    if (menus::bringForward(item)) return;
     if (const auto s = serviceCommands().value(item)) {
         s();
         return;

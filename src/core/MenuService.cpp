@@ -1,9 +1,12 @@
 #include "core/MenuService.h"
 
 #include "core/MainMenu.h"
+#include "core/ScreenRegistry.h"
 
 #include <QAction>
 #include <QHash>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace hemora::menus {
 
@@ -11,6 +14,7 @@ namespace {
 struct Record {
     bool wasEnabled = false;
     QString owner;
+    bool held = false;  // left enabled: choosing it brings the owner's window forward
 };
 QHash<QString, Record>& records()
 {
@@ -26,6 +30,31 @@ void disable(const QString& item, const QString& owner)
     auto& r = records();
     if (!r.contains(item)) r.insert(item, Record{action->isEnabled(), owner});
     action->setEnabled(false);
+}
+
+void holdForWindow(const QString& item, const QString& owner)
+{
+    QAction* action = menus::item(item);
+    if (!action) return;
+    auto& r = records();
+    if (!r.contains(item)) r.insert(item, Record{action->isEnabled(), owner, true});
+}
+
+bool bringForward(const QString& item)
+{
+    const auto it = records().constFind(item);
+    if (it == records().constEnd() || !it->held || it->owner.isEmpty()) return false;
+    QWidget* screen = screens::instance(it->owner);
+    if (!screen) return false;
+    auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget());
+    QWidget* window = sub ? static_cast<QWidget*>(sub) : screen;
+    // A screen that hid itself for a step of its own is not shown in the middle of that step.
+    if (window->isHidden()) return true;
+    if (window->isMinimized()) window->showNormal();
+    if (sub && sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
+    window->raise();
+    window->activateWindow();
+    return true;
 }
 
 void restore(const QString& item)

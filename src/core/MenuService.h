@@ -14,6 +14,13 @@ void disable(const QString& item, const QString& owner = QString());
 // Enables the item again when it was enabled before the command disabled it; forgets the record.
 // An item no command disabled is left as it is.
 void restore(const QString& item);
+// For an item that opens a window: instead of greying it while the window is open, the item stays
+// as it is and choosing it brings that window forward (bringForward()); recorded as disable() does,
+// so restore() and restoreFor() end it alike.
+void holdForWindow(const QString& item, const QString& owner);
+// When the item is held for a window that is open: brings that window forward (a hidden one stays
+// hidden) and returns true, so the item's command does not run again. False otherwise.
+bool bringForward(const QString& item);
 // Restores every item disabled for that screen.
 void restoreFor(const QString& owner);
 // The items now disabled for that screen.

@@ -183,7 +183,7 @@ void frmPateinneux1::Form_Load()
     p(6, [&] { captions_[ix(Caption::l_anwendercode)]->setText(gUserCode); });
     p(7, [&] { tab_->setCurrentIndex(0); });
     p(8, [&] { timer1_->start(); });
-    p(9, [&] { menus::disable(QStringLiteral("PAt_auf"), Name); });
+    p(9, [&] { menus::holdForWindow(QStringLiteral("PAt_auf"), Name); });
     p(10, [&] { buttons_[ix(Button::CBGRBest)]->hide(); });
     p(11, [&] {
         const short n = settings::integer("BGR_ARBPL_ANZAHL");

@@ -213,6 +213,11 @@ void frmBgranalyse::buildHeader()
     L_erg->setMinimumWidth(L_erg->fontMetrics().horizontalAdvance(QStringLiteral("AB+CcD.ee    Kell positiv")) + 8);
     pbStatInfo = bgrButton(picPatient, QStringLiteral("pbStatInfo"), QStringLiteral("&Stationsinformation"));
     g->addWidget(pbStatInfo, 0, 3);
+    L_Eingabe = bgrLabel(picPatient, "L_Eingabe", QString(), 12);
+    L_Eingabe->setStyleSheet(QStringLiteral("color: navy;"));
+    L_Eingabe->setMinimumWidth(L_Eingabe->fontMetrics().horizontalAdvance(QStringLiteral("Zweiteingabe")) + 8);
+    screens::keepPlaceWhenHidden({L_Eingabe});
+    g->addWidget(L_Eingabe, 1, 3);
 }
 
 void frmBgranalyse::buildEntry()
@@ -521,6 +526,8 @@ void frmBgranalyse::Timer1_Timer()
             gridPatienten->setVisibleFlag(false);
         }
     });
+    // The list shows only now: the window grows to its columns.
+    p(3, [&] { screens::fitToContent(this); });
 }
 
 void frmBgranalyse::Timer2_Timer()

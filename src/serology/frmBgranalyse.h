@@ -291,6 +291,9 @@ public:
     QLabel* stVorname;
     QLabel* stGebDatum;
     QLabel* L_erg;
+    // Which reading of the double determination is entered: the second is entered without the
+    // first in view, and says so.
+    QLabel* L_Eingabe;
     QLabel* L_BGR_DISP;
     QPushButton* pbStatInfo;
     QGroupBox* frDetail;

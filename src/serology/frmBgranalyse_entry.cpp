@@ -455,6 +455,11 @@ void frmBgranalyse::fill_data2()
         const QVariant code1 = rs.field(0);
         if (!code1.isNull() && !code1.toString().isEmpty()) iCode1 = code1.toInt();
     });
+    p(4, [&] {
+        // A first reading by another person stands: the panel is the second reading's.
+        L_Eingabe->setText(iCode1 != 0 ? QStringLiteral("Zweiteingabe") : QStringLiteral("Ersteingabe"));
+        L_Eingabe->setVisible(gRhFormulaMode != -1);
+    });
     p(5, [&] { sDetailBestimmung.clear(); });
     p(6, [&] {
         if (settings::integer("DETAIL_BEI_BLUTGRUPPE") != 1 || settings::integer("ANZEIGE_DETAIL_FIRST") != 1) return;

@@ -349,8 +349,12 @@ void frmKrtst::buildVerdict()
             lines->addWidget(LBeftext[2 * i + k], i, 1 + k);
         }
         captionBeside(Check[i], {LBeftext[2 * i], LBeftext[2 * i + 1]});
+        LScreeningNote[i] = krLabel(Picture11, QStringLiteral("LScreeningNote_%1").arg(i), QString());
+        LScreeningNote[i]->setStyleSheet(QStringLiteral("color: red;"));
+        LScreeningNote[i]->hide();
+        lines->addWidget(LScreeningNote[i], i, 3);
     }
-    lines->setColumnStretch(3, 1);  // the captions stay beside their boxes
+    lines->setColumnStretch(4, 1);  // the captions stay beside their boxes
     v->addLayout(lines);
 
     auto* buttons = new QHBoxLayout;
@@ -516,6 +520,8 @@ void frmKrtst::Timer2_Timer()
         p(3, [&] {
             SSDBGrid1->setVisibleFlag(true);
             for (QLabel* l : {Label14, Label45, Label20, Label21, Label16, Label17, Label46}) l->clear();
+            // The list shows only now: the window grows to its columns.
+            screens::fitToContent(this);
         });
         p(4, [&] { vlxPosNegNT1->setHint(resultPreset::hint(QStringLiteral("KELL_BEI_KREUZTEST"))); });
         p(5, [&] { Picture11->setVisible(false); });

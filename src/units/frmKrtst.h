@@ -48,6 +48,9 @@ struct VerdictLabel {
     QColor color;
 };
 VerdictLabel verdictLabel(const QString& verdict);
+// Whether a finding line's first caption names the antibody screening ("Antikörpersuchtest",
+// "Antikörper Suchtest", "AK-Suchtest", "AK - Screening").
+bool namesScreening(const QString& caption);
 // The Rh formula from the three parts, each trimmed; kept only when longer than 5 characters.
 QString joinedRhFormula(const QString& c, const QString& d, const QString& e);
 // A stored expiry date in either form ("dd.mm.yyyy" or "yyyy.mm.dd"); an invalid date when it is none.
@@ -215,6 +218,8 @@ public:
     QLineEdit* Text1;
     std::array<QCheckBox*, 3> Check{};  // Check1..Check3
     std::array<QLabel*, 6> LBeftext{};
+    // Beside a finding line that the admission's screening contradicts: the screening's result.
+    std::array<QLabel*, 3> LScreeningNote{};
     QPushButton *Command8, *Command7, *Command6;
 
 protected:
@@ -237,6 +242,9 @@ private:
     std::optional<unitgate::VerdictBasis> verdictBasis(const QString& verdict) const;
     bool everyTestLineRead() const;
     void showNoVerdict();
+    // A finding line that states the screening ("Antikörpersuchtest | negativ") while the
+    // admission's screening is positive cannot be ticked and names that result.
+    void checkScreeningLines();
     void presetDetails();
     void showVerdictLook(const QString& caption);
     // The analyser crossmatch result of a unit into the entry (the takeover of the analyser link).

@@ -22,12 +22,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace hemora;
 using hemora::vb::trim;
 
 namespace krtst {
+
+bool namesScreening(const QString& caption)
+{
+    QString c = caption.toLower();
+    c.remove(QRegularExpression(QStringLiteral("[\\s\\-]")));
+    for (const QString& start : {QStringLiteral("antikörpersuch"), QStringLiteral("aksuch"), QStringLiteral("antikörperscreen"),
+                                 QStringLiteral("akscreen")})
+        if (c.startsWith(start)) return true;
+    return false;
+}
 
 VerdictLabel verdictLabel(const QString& verdict)
 {
@@ -244,6 +255,35 @@ void frmKrtst::Command1_Click()
         Label10->setProperty("ForeColor", l.color);
         Label10->setStyleSheet(QStringLiteral("color: %1;").arg(l.color.name()));
     });
+    p(6, [&] { checkScreeningLines(); });
+}
+
+void frmKrtst::checkScreeningLines()
+{
+    // What decides: the screening stored for this admission; a result typed on this screen is
+    // stored with the verdict and counts as well.
+    QString stored, typed;
+    const db::Recordset rs = db.query(QStringLiteral("SELECT erg FROM AK_SCREE WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1"),
+                                      {trim(Label9->text()), trim(Label23->text())});
+    const auto positive = [](const QString& r) { return r.startsWith(QLatin1String("pos"), Qt::CaseInsensitive); };
+    for (const auto& row : rs.rows()) {
+        const QString r = trim(row.at(0).toString());
+        if (positive(r) && stored.isEmpty()) stored = r;
+    }
+    if (positive(trim(vlxPosNegNT2->text()))) typed = trim(vlxPosNegNT2->text());
+    const QString note = !stored.isEmpty() ? QStringLiteral("Antikörpersuchtest gespeichert: ") + stored
+                         : !typed.isEmpty() ? QStringLiteral("Antikörpersuchtest eingegeben: ") + typed
+                                            : QString();
+    for (size_t i = 0; i < Check.size(); ++i) {
+        const bool contradicted = !note.isEmpty() && krtst::namesScreening(LBeftext[2 * i]->text()) &&
+                                  !positive(trim(LBeftext[2 * i + 1]->text()));
+        if (contradicted) Check[i]->setChecked(false);
+        Check[i]->setEnabled(!contradicted);
+        LBeftext[2 * i]->setEnabled(!contradicted);
+        LBeftext[2 * i + 1]->setEnabled(!contradicted);
+        LScreeningNote[i]->setText(contradicted ? note : QString());
+        LScreeningNote[i]->setVisible(contradicted);
+    }
 }
 
 void frmKrtst::Timer1_Timer()

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -421,6 +422,8 @@ TEST(DataGrid, VisibleIsTheGridsOwnFlagAndGroupsSpanShownColumns)
     tabs.addTab(new QWidget, QStringLiteral("Eins"));
     auto* g = new DataGrid(QStringLiteral("SSDBGrid2"));
     tabs.addTab(g, QStringLiteral("Zwei"));
+    // Room for the columns' own widths: a narrower grid narrows them to their captions.
+    tabs.resize(800, 300);
     tabs.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
     EXPECT_FALSE(g->isVisible());
@@ -444,6 +447,49 @@ TEST(DataGrid, VisibleIsTheGridsOwnFlagAndGroupsSpanShownColumns)
     QCoreApplication::processEvents();
     EXPECT_EQ(g->groupRect(0).width(), 150);  // 100 + 50 pixels
     EXPECT_EQ(g->groupRect(1).left(), g->groupRect(0).right() + 1);
+}
+
+// A grid narrower than its columns' own widths: each column gives up room beyond its caption and
+// widest value, so nothing scrolls sideways while the values fit; a value as long as the widest but
+// wider in its letters still shows whole; with room again the columns take their own widths.
+TEST(DataGrid, ANarrowGridNarrowsItsColumnsToTheirValuesButNeverBelow)
+{
+    QWidget window;
+    auto* lay = new QVBoxLayout(&window);
+    lay->setContentsMargins(0, 0, 0, 0);
+    auto* g = new DataGrid(QStringLiteral("SSDBGrid1"));
+    lay->addWidget(g);
+    QList<GridColumn> cols = {col("PNR", "PNR"), col("NAME", "NAME"), col("BGR", "BGR")};
+    for (GridColumn& c : cols) c.widthTwips = 4500;  // 300 pixels each
+    g->setColumns(cols);
+    g->addRow({QStringLiteral("W0801001"), QStringLiteral("Zimmermann"), QStringLiteral("A +ccd.ee-")});
+    g->addRow({QStringLiteral("W0801002"), QStringLiteral("Li"), QStringLiteral("A +CCD.EE+")});
+    const int wide = g->sizeHint().width();
+    window.resize(wide / 2, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTableView& view = *g->tableView();
+    const QFontMetrics fm = view.fontMetrics();
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+    EXPECT_LT(view.columnWidth(1), 300);
+    for (const auto& [column, text] : {std::pair{0, "W0801002"}, {1, "Zimmermann"}, {2, "A +CCD.EE+"}})
+        EXPECT_GE(view.columnWidth(column), fm.horizontalAdvance(QString::fromLatin1(text)) + 6) << text;
+    // A column hidden gives the others their room back.
+    const int pnrNarrow = view.columnWidth(0);
+    g->setColumnVisible(QStringLiteral("NAME"), false);
+    EXPECT_GT(view.columnWidth(0), pnrNarrow);
+    g->setColumnVisible(QStringLiteral("NAME"), true);
+    EXPECT_EQ(view.columnWidth(0), pnrNarrow);
+    // The window sized to the grid's wish gives every column its own width back.
+    EXPECT_EQ(g->sizeHint().width(), wide);
+    window.resize(wide, 300);
+    QCoreApplication::processEvents();
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(view.columnWidth(c), 300) << c;
+    // Too narrow even for the values: the columns keep their values' widths and the view scrolls.
+    window.resize(120, 300);
+    QCoreApplication::processEvents();
+    EXPECT_GE(view.columnWidth(1), fm.horizontalAdvance(QStringLiteral("Zimmermann")) + 6);
+    EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
 }
 
 namespace {

@@ -306,7 +306,9 @@ TEST_P(Locks, UnitAssignmentCommandEntersOnlyWhenTheCheckLetsIn)
     QFile::remove(lockFile());
     item->trigger();
     EXPECT_NE(screens::instance(QStringLiteral("frmKonsZuweis")), nullptr);
-    EXPECT_FALSE(item->isEnabled());
+    // Held for its open window: choosing the item again brings the window forward.
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_EQ(menus::disabledFor(QStringLiteral("frmKonsZuweis")), QStringList{QStringLiteral("Konservenzuweisung")});
     EXPECT_FALSE(QFile::exists(Module10::LockAttemptFile()));
     EXPECT_TRUE(read(lockFile()).startsWith("PC5\t7\r\n"));
     screens::resetRegistry();

@@ -233,6 +233,40 @@ TEST_F(Menus, CommandOfAnUnregisteredScreenIsAnInternalErrorAndChangesNothing)
     EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
 }
 
+// Both patient items stay chosen while their window is open: chosen again with another window in
+// front, each brings its own window forward, opens no second one and runs its command no second
+// time; closed, the item opens its window anew.
+TEST_F(Menus, APatientItemOfAnOpenWindowBringsThatWindowForward)
+{
+    registerScreen("frmPatListnew");
+    registerScreen("frmPateinneux1");
+    registerScreen("frmCoomb");
+    const struct { const char* item; const char* screen; } cases[] = {{"PATDAT", "frmPatListnew"}, {"PAt_auf", "frmPateinneux1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        click(c.item);
+        QWidget* open = screens::instance(QString::fromLatin1(c.screen));
+        ASSERT_NE(open, nullptr);
+        click("mcoombs");
+        ASSERT_NE(main->mdiArea()->currentSubWindow(), open->parentWidget());
+        const qsizetype windows = main->mdiArea()->subWindowList().size();
+        ASSERT_TRUE(item(c.item)->isEnabled());
+        gAcuteIssueMode = 5;  // the admission's command would set it to 0
+        click(c.item);
+        EXPECT_EQ(gAcuteIssueMode, 5);
+        EXPECT_EQ(screens::instance(QString::fromLatin1(c.screen)), open);
+        EXPECT_EQ(main->mdiArea()->currentSubWindow(), open->parentWidget());
+        EXPECT_EQ(main->mdiArea()->subWindowList().size(), windows);
+        closeScreen(c.screen);
+        closeScreen("frmCoomb");
+        EXPECT_TRUE(item(c.item)->isEnabled());
+        click(c.item);
+        EXPECT_NE(screens::instance(QString::fromLatin1(c.screen)), nullptr);
+        closeScreen(c.screen);
+        gAcuteIssueMode = 0;
+    }
+}
+
 TEST_F(Menus, CoombsFamilyHandsTheTestKindAndRestoresTheItemAtClosing)
 {
     TestScreen* const* coomb = registerScreen("frmCoomb");

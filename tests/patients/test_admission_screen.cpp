@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QAction>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 namespace hemora::test {
@@ -265,7 +266,14 @@ TEST_P(AdmissionMenu, AdmissionModeSwitchesToAcuteIssueWithoutANewOpening)
     frmPateinneux1* s = screen();
     EXPECT_EQ(gAcuteIssueMode, 0);
     EXPECT_EQ(s->windowTitle(), "Patientenaufnahme ");
-    EXPECT_FALSE(item("PAt_auf")->isEnabled());
+    // The item stays: chosen again it brings the open admission forward, its command not run again.
+    ASSERT_TRUE(item("PAt_auf")->isEnabled());
+    gAcuteIssueMode = 5;
+    item("PAt_auf")->trigger();
+    EXPECT_EQ(gAcuteIssueMode, 5);
+    EXPECT_EQ(screen(), s);
+    EXPECT_EQ(main->mdiArea()->currentSubWindow(), s->parentWidget());
+    gAcuteIssueMode = 0;
     EXPECT_TRUE(item("akutaus")->isEnabled());
     EXPECT_TRUE(s->isTabEnabled(1));
     queue(QStringLiteral("P1"), QStringLiteral("0001"), 1);
@@ -292,7 +300,7 @@ TEST_P(AdmissionMenu, AcuteIssueModeCaptionAndQueueTabOff)
     ASSERT_NE(screen(), nullptr);
     EXPECT_EQ(screen()->windowTitle(), "Akuter Blutausgang");
     EXPECT_EQ(screen()->parentWidget()->windowTitle(), "Akuter Blutausgang");
-    EXPECT_FALSE(item("PAt_auf")->isEnabled());
+    EXPECT_TRUE(item("PAt_auf")->isEnabled());  // brings the open window forward
     EXPECT_FALSE(item("akutaus")->isEnabled());
     EXPECT_FALSE(screen()->isTabEnabled(1));
     EXPECT_FALSE(screen()->isPanelVisible(S::Panel::FrameLfd));

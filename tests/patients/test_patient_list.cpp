@@ -9,6 +9,7 @@
 #include "core/MenuService.h"
 
 #include <QAction>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -290,8 +291,14 @@ TEST_P(PatientListWindow, MenuCommandOpensOnceAndClosingClearsTheFlagsAndGivesTh
     item->trigger();
     frmPatListnew* first = window();
     ASSERT_NE(first, nullptr);
-    EXPECT_FALSE(item->isEnabled());
     EXPECT_EQ(w<QLabel>("Label3")->text(), QStringLiteral("MAC"));
+    // Chosen again, the item brings the open window forward: no second window, no second load.
+    ASSERT_TRUE(item->isEnabled());
+    settings::setText(QStringLiteral("BEZ_MAC"), QStringLiteral("XY"));
+    item->trigger();
+    EXPECT_EQ(window(), first);
+    EXPECT_EQ(w<QLabel>("Label3")->text(), QStringLiteral("MAC"));
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
 
     // A picker caller sets its flag on the open window; closing clears every flag.
     gPatListFromKonsEin = -1;
@@ -309,7 +316,6 @@ TEST_P(PatientListWindow, MenuCommandOpensOnceAndClosingClearsTheFlagsAndGivesTh
     item->trigger();
     ASSERT_NE(window(), nullptr);
     EXPECT_EQ(w<QLabel>("Label3")->text(), QStringLiteral("AZ"));
-    EXPECT_FALSE(item->isEnabled());
     EXPECT_FALSE(w("CAKUntersuchung")->isEnabled());
     closeWindow();
     delete main;

@@ -365,6 +365,27 @@ TEST_P(BgrEntry, NoOpenRowMeansAFirstReadingAndNoBloodGroupOfThePreviousPatient)
     EXPECT_EQ(s->iCode1, 0);
 }
 
+// The entry panel names the reading it takes: the second one, entered without the first in view,
+// says "Zweiteingabe"; the next patient's first reading says "Ersteingabe".
+TEST_P(BgrEntry, ThePanelNamesTheReadingItTakes)
+{
+    patient("100", "Adam");
+    patient("200", "Berg");
+    analysis("100", "0002", 17, 0, 0, "A", QStringLiteral("AB-"));
+    analysis("200", "0002", 0, 0, 0, "B");
+    frmBgranalyse* s = open();
+    mark(s, {0, 1});
+    s->pbErgeberf_Click();
+    ASSERT_EQ(s->stPatNr->text(), QStringLiteral("100"));
+    EXPECT_TRUE(s->L_Eingabe->isVisible());
+    EXPECT_EQ(s->L_Eingabe->text(), QStringLiteral("Zweiteingabe"));
+    if (const QString shots = qEnvironmentVariable("HEMORA_SCREENSHOTS"); !shots.isEmpty())
+        s->grab().save(shots + QStringLiteral("/bgr_second_reading.png"));
+    s->naechste_eintragung();
+    ASSERT_EQ(s->stPatNr->text(), QStringLiteral("200"));
+    EXPECT_EQ(s->L_Eingabe->text(), QStringLiteral("Ersteingabe"));
+}
+
 TEST_P(BgrEntry, SerumCounterCheckPresetAndTheNewbornRule)
 {
     setSetting(QStringLiteral("SGP_ART"), QStringLiteral("SGPII"));

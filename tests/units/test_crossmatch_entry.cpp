@@ -5,6 +5,7 @@
 
 #include "core/FormZuatzTexte.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 
 namespace hemora::test {
@@ -277,6 +278,43 @@ TEST_P(CrossmatchEntry, TheVerdictPanelShowsTheVerdictAndBlinksAllButCompatible)
         EXPECT_EQ(state(s), "entry");
     }
     EXPECT_TRUE(s->Command8->isEnabled());  // the commit is there
+}
+
+// The site's finding line "Antikörpersuchtest | negativ" is a finding of its own: after a positive
+// screening of the admission it cannot be ticked (nor stay ticked) and names the stored result;
+// the other lines stay; a negative or open screening, or a line saying "positiv", leaves it free.
+TEST_P(CrossmatchEntry, TheNegativeScreeningLineIsOffAfterAPositiveScreening)
+{
+    const char* const texts[] = {"Kreuzprobe", "serologisch verträglich", "Antikörpersuchtest", "negativ", "AK - Screening", "positiv"};
+    for (int i = 0; i < 6; ++i) settings::setText(QStringLiteral("KR_BEFUND_TEXT_%1").arg(i + 1), QString::fromUtf8(texts[i]));
+    row("AK_SCREE", {"INTAks", "pnr", "Aufnahme", "aktiv", "erg"},
+        {QStringLiteral("s1"), QStringLiteral("P1"), QStringLiteral("1"), -1, QStringLiteral("positiv")});
+    row("AK_SCREE", {"INTAks", "pnr", "Aufnahme", "aktiv", "erg"},
+        {QStringLiteral("s0"), QStringLiteral("P1"), QStringLiteral("1"), 0, QStringLiteral("negativ")});
+    frmKrtst* s = entry();
+    const struct { const char* stored; bool off; } cases[] = {{"positiv", true}, {"negativ", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        db().execute(QStringLiteral("UPDATE AK_SCREE SET erg = ? WHERE INTAks = 's1'"), {QString::fromLatin1(c.stored)});
+        for (QCheckBox* box : s->Check) box->setChecked(true);
+        s->CommandButton1->setText(QStringLiteral("JA"));
+        s->Command1->click();
+        ASSERT_EQ(state(s), "verdict");
+        EXPECT_TRUE(s->Check[0]->isEnabled());
+        EXPECT_TRUE(s->Check[0]->isChecked());
+        EXPECT_EQ(s->Check[1]->isEnabled(), !c.off);
+        EXPECT_EQ(s->Check[1]->isChecked(), !c.off);
+        EXPECT_EQ(s->LScreeningNote[1]->isVisible(), c.off);
+        if (c.off) {
+            EXPECT_EQ(s->LScreeningNote[1]->text(), QStringLiteral("Antikörpersuchtest gespeichert: positiv"));
+            if (const QString shots = qEnvironmentVariable("HEMORA_SCREENSHOTS"); !shots.isEmpty())
+                main_->grab().save(shots + QStringLiteral("/crossmatch_verdict_screening.png"));
+        }
+        // The line that says what the screening says stays free.
+        EXPECT_TRUE(s->Check[2]->isEnabled());
+        EXPECT_FALSE(s->LScreeningNote[2]->isVisible());
+        s->Command6->click();
+    }
 }
 
 TEST_P(CrossmatchEntry, BackRestoresTheVerdictAndThePresets)

@@ -5,6 +5,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLayout>
+#include <QMdiArea>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 #include "data/Module6_summaries.h"
@@ -378,6 +382,39 @@ TEST_P(CrossmatchScreen, TheScreeningEntryShowsEmptyWhileAScreeningIsOpen)
     s->Command3->click();
     EXPECT_FALSE(s->vlxPosNegNT2->visibleFlag());
     EXPECT_EQ(s->screeningResult(), "");
+}
+
+// The list shows only after the first fill: then the window grows to its columns, so nothing
+// scrolls sideways where the main window's area has the room; a narrower area bounds it.
+TEST_P(CrossmatchScreen, TheListOpensAsWideAsItsColumnsWithinTheArea)
+{
+    reserved("P1", "1", "DE0000001234567", QStringLiteral("RES"), -1, QStringLiteral("AB -ccddee"), QStringLiteral("1960.02.01"),
+             QStringLiteral("Hohenzollern-Sigmaringen"));
+    main_->setWindowState(Qt::WindowNoState);
+    for (const int width : {1600, 640}) {
+        SCOPED_TRACE(width);
+        main_->resize(main_->size() + QSize(width - main_->mdiArea()->viewport()->width(), 0));
+        main_->layout()->activate();
+        QApplication::processEvents();
+        const QRect area(QPoint(0, 0), main_->mdiArea()->viewport()->size());
+        ASSERT_EQ(area.width(), width);
+        frmKrtst* s = open();
+        ASSERT_NE(s, nullptr);
+        QApplication::processEvents();
+        auto* sub = qobject_cast<QMdiSubWindow*>(s->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        EXPECT_TRUE(area.contains(sub->geometry())) << sub->width();
+        const QTableView& view = *s->SSDBGrid1->tableView();
+        if (width == 1600) {
+            EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0) << sub->width();
+            // Each value whole: the unit number and the name in their columns.
+            EXPECT_GE(view.columnWidth(s->SSDBGrid1->column(QStringLiteral("KNR"))),
+                      view.fontMetrics().horizontalAdvance(QStringLiteral("DE0000001234567")));
+            EXPECT_GE(view.columnWidth(s->SSDBGrid1->column(QStringLiteral("NAME"))),
+                      view.fontMetrics().horizontalAdvance(QStringLiteral("Hohenzollern-Sigmaringen")));
+        }
+        closeScreen(s);
+    }
 }
 
 HEMORA_DB_TEST_SUITE(CrossmatchScreen);

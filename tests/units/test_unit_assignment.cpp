@@ -16,6 +16,8 @@
 #include "reports/HMLOCREP_1_unitdocs.h"
 #include "reports/Printers.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 
 #include <QAction>
@@ -975,7 +977,21 @@ TEST_P(UnitAssignment, SecondWorkstationIsRefusedFromMenuAndAdmissionRoadWhileTh
     QWidget* w = screens::instance(QStringLiteral("frmKonsZuweis"));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(rowOf(QStringLiteral("SELECT new FROM konszu WHERE knr = 'K1'")), QStringLiteral("0"));
-    EXPECT_FALSE(menus::item(QStringLiteral("Konservenzuweisung"), main)->isEnabled());
+    // The item stays: chosen again while another window is in front, it brings the open assignment
+    // forward and opens no second one (nor asks for the module's lock again).
+    QMdiSubWindow* other = main->mdiArea()->addSubWindow(new QWidget);
+    other->show();
+    main->mdiArea()->setActiveSubWindow(other);
+    const qsizetype windows = main->mdiArea()->subWindowList().size();
+    QAction* again = menus::item(QStringLiteral("Konservenzuweisung"), main);
+    ASSERT_TRUE(again->isEnabled());
+    const qsizetype asked = platform::script::shownPrompts().size();
+    again->trigger();
+    EXPECT_EQ(screens::instance(QStringLiteral("frmKonsZuweis")), w);
+    EXPECT_EQ(main->mdiArea()->currentSubWindow(), w->parentWidget());
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), windows);
+    EXPECT_EQ(platform::script::shownPrompts().size(), asked);
+    delete other;
     // Closing from the request list releases the lock and enables the menu item.
     w->parentWidget() ? w->parentWidget()->close() : w->close();
     EXPECT_EQ(screens::instance(QStringLiteral("frmKonsZuweis")), nullptr);

@@ -158,7 +158,10 @@ frmReagVerw::frmReagVerw(QWidget* parent) : QWidget(parent)
 {
     setObjectName(Name);
     setWindowTitle(QStringLiteral("Reagenzienverwaltung"));
-    setFixedSize(13785 / kRvTwipsPerPixel, 6180 / kRvTwipsPerPixel);
+    // Its designed height; at least its designed width, wider where the main window's area gives
+    // its lists the room for their columns.
+    setMinimumWidth(13785 / kRvTwipsPerPixel);
+    setFixedHeight(6180 / kRvTwipsPerPixel);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
