@@ -857,6 +857,16 @@ Upgrade pendingReportCancellations()
     return step;
 }
 
+// Version 55: the messages of a recorded administration still due, so a crash or "leave" after
+// the record loses none of them.
+Upgrade dueTransfusionMessages()
+{
+    Upgrade step;
+    step.version = 55;
+    step.createTable(dueMessagesTable());
+    return step;
+}
+
 Upgrade orderPositionsAndQueueByKey()
 {
     Upgrade step;
@@ -925,6 +935,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(findingsReadsByPatient());
     catalog.addUpgrade(orderPositionsAndQueueByKey());
     catalog.addUpgrade(pendingReportCancellations());
+    catalog.addUpgrade(dueTransfusionMessages());
 }
 
 }  // namespace hemora::schema
