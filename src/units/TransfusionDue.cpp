@@ -101,11 +101,12 @@ void markDue(db::Database& db, Administration& a)
     a.dueMark = QUuid::createUuid().toString(QUuid::Id128);
     const QString what = facts(a);
     const QString now = stamp(clock::now());
+    // Held by this workstation from the start: while it sends them no other one takes them.
+    const QString workstation = vb::trim(gWorkstation);
     for (const Message m : kMessages)
         db.execute(QStringLiteral("INSERT INTO KonsVerabMeldung (MARKE, MELDUNG, PNR, AUFNAHME, KNR, BART, ANGABEN, WANNEIN, WEREIN, "
                                   "GENOMMEN, GENOMMENWANN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {a.dueMark, messageCode(m), a.pnr, a.aufnahme, a.knr, a.bart, what, now, vb::trim(gWorkstation), QString(""),
-                    QString("")});
+                   {a.dueMark, messageCode(m), a.pnr, a.aufnahme, a.knr, a.bart, what, now, workstation, workstation, now});
 }
 
 void clearDue(db::Database& db, const Administration& a, Message m)
@@ -128,14 +129,14 @@ QList<DueMessage> takeDue(db::Database& db, const QString& workstation)
     const QString stale = stamp(now.addSecs(-3600));
     QList<DueMessage> taken;
     const db::Recordset rs = db.query(QStringLiteral("SELECT MARKE, MELDUNG, ANGABEN FROM KonsVerabMeldung WHERE GENOMMEN IS NULL "
-                                                     "OR GENOMMEN = '' OR GENOMMENWANN < ? ORDER BY WANNEIN, MARKE"),
-                                      {stale});
+                                                     "OR GENOMMEN = '' OR GENOMMEN = ? OR GENOMMENWANN < ? ORDER BY WANNEIN, MARKE"),
+                                      {workstation, stale});
     for (const QVariantList& row : rs.rows()) {
         const QString mark = row.at(0).toString(), code = vb::trim(row.at(1).toString());
         // Taken by its own statement: of two workstations opening at once, one sends it.
         if (db.execute(QStringLiteral("UPDATE KonsVerabMeldung SET GENOMMEN = ?, GENOMMENWANN = ? WHERE MARKE = ? AND MELDUNG = ? "
-                                      "AND (GENOMMEN IS NULL OR GENOMMEN = '' OR GENOMMENWANN < ?)"),
-                       {workstation, stamp(now), mark, code, stale}) != 1)
+                                      "AND (GENOMMEN IS NULL OR GENOMMEN = '' OR GENOMMEN = ? OR GENOMMENWANN < ?)"),
+                       {workstation, stamp(now), mark, code, workstation, stale}) != 1)
             continue;
         for (const Message m : kMessages)
             if (messageCode(m) == code) taken.push_back({m, fromFacts(row.at(2).toString(), mark)});
@@ -157,13 +158,13 @@ void giveBack(db::Database& db, const Administration& a, Message m)
                {a.dueMark, messageCode(m)});
 }
 
-QStringList stillDue(db::Database& db)
+QStringList stillDue(db::Database& db, const QString& workstation)
 {
     const QString stale = stamp(clock::now().addSecs(-3600));
     QStringList out;
     const db::Recordset rs = db.query(QStringLiteral("SELECT KNR, BART, PNR, AUFNAHME, MELDUNG FROM KonsVerabMeldung WHERE GENOMMEN IS NULL "
-                                                     "OR GENOMMEN = '' OR GENOMMENWANN < ? ORDER BY WANNEIN, MARKE, MELDUNG"),
-                                      {stale});
+                                                     "OR GENOMMEN = '' OR GENOMMEN = ? OR GENOMMENWANN < ? ORDER BY WANNEIN, MARKE, MELDUNG"),
+                                      {workstation, stale});
     for (const QVariantList& row : rs.rows()) {
         QString name = vb::trim(row.at(4).toString());
         for (const Message m : kMessages)

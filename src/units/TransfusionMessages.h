@@ -53,15 +53,16 @@ void clearDue(db::Database& db, const Administration& a, Message m);
 // Runs `send` (the message's steps; false when it did not go) and takes its mark out when they all
 // completed and it went; true then.
 bool sendAndClear(Proc& p, int step, Message m, const Administration& a, db::Database& db, const std::function<bool()>& send);
-// The due messages this workstation takes to send now: those nobody holds, or held by a
-// workstation for over an hour (it crashed while sending). Each taken one is held until cleared
-// or given back.
+// The due messages this workstation takes to send now: those nobody holds, its own (a record it
+// left or a life of it that crashed), or held by another workstation for over an hour (it crashed
+// while sending). Each taken one is held until cleared or given back. A record's own messages are
+// held by its workstation from the record on.
 QList<DueMessage> takeDue(db::Database& db, const QString& workstation);
 // A taken message that failed again: back to due for the next opening.
 void giveBack(db::Database& db, const Administration& a, Message m);
 // "Konserve <knr> <bart>, Patient <pnr>/<aufnahme>: <message>" of every message still due that no
-// workstation is sending now.
-QStringList stillDue(db::Database& db);
+// other workstation is sending now.
+QStringList stillDue(db::Database& db, const QString& workstation);
 // Whether the findings file follows the services of the site's branch B.
 bool findingsFileBranch();
 

@@ -76,7 +76,7 @@ void frmKonsVerabreicht::sendDueMessages()
     }
     QStringList due;
     Proc named("[frmKonsVerabreicht] Private Sub sendDueMessages()");
-    named(5, [&] { due = transfusion::stillDue(mDb_); });
+    named(5, [&] { due = transfusion::stillDue(mDb_, trim(gWorkstation)); });
     if (!due.isEmpty())
         named(6, [&] {
             platform::MsgBox(QStringLiteral("Transfusion mit fälliger Meldung:\r\n") + due.join(QStringLiteral("\r\n")),
