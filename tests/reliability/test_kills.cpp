@@ -77,8 +77,37 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
         return write + QStringLiteral(":X%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
         return write + QStringLiteral(":%1%2:").arg(write == QLatin1String("road") ? QLatin1Char('F') : QLatin1Char('J')).arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
+    if (write == QLatin1String("recording")) return write + QStringLiteral(":C%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("listaction")) return write + QStringLiteral(":L%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     return write;
+}
+
+// The messages after each record: the supplier's queue row and the EDI line each sent or due, never
+// both and never twice; the other messages (off at this site) due at most until the next opening;
+// no due mark without its record.
+void expectRecordingMessages(db::Database& db, const QString& ediFolder)
+{
+    QHash<QString, int> lines;
+    for (const QFileInfo& f : QDir(ediFolder).entryInfoList({QStringLiteral("*.edi")}, QDir::Files)) {
+        QFile file(f.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        for (const QString& line : fromAnsi(file.readAll()).split(QStringLiteral("\r\n")))
+            if (line.startsWith(QLatin1String("WB08"))) ++lines[line.section(QLatin1Char('\t'), 1, 1)];
+    }
+    const db::Recordset recorded = db.query(QStringLiteral("SELECT DISTINCT knr FROM verabr_k WHERE knr LIKE 'C%' AND aktiv = -1"));
+    for (const QVariantList& r : recorded.rows()) {
+        const QString knr = r.at(0).toString().trimmed();
+        const auto due = [&](const char* message) {
+            return rows(db, QStringLiteral("KonsVerabMeldung"), QStringLiteral("KNR = ? AND MELDUNG = ?"), {knr, QString::fromLatin1(message)});
+        };
+        EXPECT_EQ(rows(db, QStringLiteral("REDLINETRM"), QStringLiteral("knr = ?"), {knr}) + due("F1"), 1)
+            << knr.toStdString() << ": the supplier's row neither queued nor due, or twice";
+        EXPECT_EQ(lines.value(knr) + due("EDI"), 1) << knr.toStdString() << ": the EDI line neither sent nor due, or twice";
+    }
+    EXPECT_EQ(rows(db, QStringLiteral("KonsVerabMeldung m"),
+                   QStringLiteral("NOT EXISTS (SELECT 1 FROM verabr_k v WHERE v.knr = m.KNR AND v.bart = m.BART AND v.pnr = m.PNR)")),
+              0)
+        << "a due mark without its record";
 }
 
 TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
@@ -167,7 +196,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                                  write != QLatin1String("patnr") &&
                                  write != QLatin1String("lfdnr") &&
                                  write != QLatin1String("reagent");
-        const bool journey = write == QLatin1String("journey") ||
+        const bool journey = write == QLatin1String("journey") || write == QLatin1String("recording") ||
                              write == QLatin1String("road") ||
                              write == QLatin1String("listaction") ||
                              write == QLatin1String("xmorder");
@@ -194,6 +223,8 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             ackedAll << acked;
             expectJourneys(db, ackedAll);
             if (write == QLatin1String("road")) expectEdiHeads(db, site.sharedDir());
+        } else if (write == QLatin1String("recording")) {
+            expectRecordingMessages(db, site.sharedDir() + QStringLiteral("/edi"));
         } else if (write == QLatin1String("listaction")) {
             ackedAll << acked;
             expectListActions(db, ackedAll);
@@ -351,7 +382,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "release"}, Case{DbEngine::Odbc, "release"},
                                          Case{DbEngine::SQLite, "xmorder"}, Case{DbEngine::Odbc, "xmorder"},
                                          Case{DbEngine::SQLite, "reagent"}, Case{DbEngine::Odbc, "reagent"},
-                                         Case{DbEngine::SQLite, "findings"}, Case{DbEngine::Odbc, "findings"}),
+                                         Case{DbEngine::SQLite, "findings"}, Case{DbEngine::Odbc, "findings"},
+                                         Case{DbEngine::SQLite, "recording"}, Case{DbEngine::Odbc, "recording"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });

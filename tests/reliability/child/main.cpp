@@ -71,6 +71,8 @@
 //                                acknowledged, never failing when another workstation took it
 //   transfuse:<first unit>       the units issued by issued:<first unit> recorded as transfused, one
 //                                a round, while another workstation may be recording the same unit
+//   recording:<first unit>[:<pnr>] a unit without crossmatch received, assigned, issued and recorded as
+//                                transfused with its supplier's queue row and EDI line
 //   storno:<first unit>          a transfusion report of a unit handed to the archive and accepted
 //                                there, then cancelled as after a status correction: its
 //                                cancellation row and the report's mark
@@ -284,12 +286,14 @@ int main(int argc, char** argv)
         settings::setInteger(QStringLiteral("SAP_KONS_MELDUNG_LEISTUNG"), 1);
         settings::setInteger(QStringLiteral("LAND_XRB_LEISTUNG"), 1);
     }
-    if (write == QLatin1String("road") && !shared.isEmpty()) {
+    if ((write == QLatin1String("road") || write == QLatin1String("recording")) && !shared.isEmpty()) {
         QDir().mkpath(shared + QStringLiteral("/edi"));
         QDir().mkpath(shared + QStringLiteral("/trx"));
         gEdiSendPath = shared + QStringLiteral("/edi/");
         gEdiTrx400 = shared + QStringLiteral("/trx/");
     }
+    // The recording's site queues a row for the supplier after each administration.
+    if (write == QLatin1String("recording")) settings::setInteger(QStringLiteral("REDLINE_TRM"), 1);
     // Workstations started together say they are up and wait for the word to begin.
     if (qEnvironmentVariableIsSet("HEMORA_START_TOGETHER")) {
         QFile ready(shared + QStringLiteral("/ready-") + workstation);
@@ -552,6 +556,13 @@ int main(int argc, char** argv)
             assign(second, knr);
         } else if (write == QLatin1String("transfuse")) {
             record(unitNumber(argument, i));
+        } else if (write == QLatin1String("recording")) {
+            // A unit issued and recorded as transfused with its supplier's queue row and EDI line; the
+            // screen's opening first sends what a killed life left due.
+            const QString knr = unitNumber(argument, i);
+            receive({knr}, QStringLiteral("FFP"));
+            if (!assign(second.isEmpty() ? QStringLiteral("R0000001") : second, knr, QStringLiteral("FFP")).isEmpty() && issue(knr, db))
+                record(knr);
         } else if (write == QLatin1String("journey")) {
             // Every fourth round the supplier's ISBT 128 file brings a good unit beside a line to
             // refuse, and goods-in types a donation number with its check character, right or
