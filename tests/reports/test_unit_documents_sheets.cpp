@@ -238,6 +238,40 @@ TEST_P(WorkSheet, TwoWorkstationsKeepTheirSheetsApart)
     EXPECT_TRUE(q.first().contains(QStringLiteral("|Maier|")));
 }
 
+// Two workstations print their work sheets at once: a unit the first sheet holds while it prints is
+// not on the second, and a sheet that failed gives its units to the next one at once.
+TEST_P(WorkSheet, TwoSheetsAtOnceListEachUnitOnOne)
+{
+    db::Database other = openAnother();
+    const auto secondSheet = [&] {
+        gWorkstation = QStringLiteral("PC08");
+        const qsizetype before = recorder->jobs().size();
+        HMLOCREP_1::kreuz_dru(other, QStringLiteral("P"));
+        gWorkstation = QStringLiteral("PC07");
+        return recorder->jobs().size() - before;
+    };
+    qsizetype printedMeanwhile = -1;
+    recorder->whilePrinting = [&] { printedMeanwhile = secondSheet(); };
+    HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P"));
+    EXPECT_EQ(printedMeanwhile, 0) << "K1 and K2 printed on two sheets";
+    EXPECT_EQ(recorder->jobs().size(), 1);
+    EXPECT_EQ(rows().size(), 2);
+    EXPECT_TRUE(rows(QStringLiteral("PC08")).isEmpty());
+    EXPECT_EQ(druck("K1"), -1);
+    EXPECT_EQ(druck("K2"), -1);
+
+    db().execute(QStringLiteral("UPDATE blutban1 SET druck = 0"));
+    clearJobs();
+    Proc::failStepForTest(QStringLiteral("report_out"), 11);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P"));
+    EXPECT_TRUE(recorder->jobs().isEmpty());
+    EXPECT_EQ(secondSheet(), 1);
+    EXPECT_EQ(rows(QStringLiteral("PC08")).size(), 2);
+    EXPECT_EQ(druck("K1"), -1);
+    EXPECT_EQ(druck("K2"), -1);
+}
+
 HEMORA_DB_TEST_SUITE(WorkSheet);
 
 // ---- crossmatch request work sheet --------------------------------------------------------

@@ -73,6 +73,8 @@
 //                                a round, while another workstation may be recording the same unit
 //   recording:<first unit>[:<pnr>] a unit without crossmatch received, assigned, issued and recorded as
 //                                transfused with its supplier's queue row and EDI line
+//   worksheet:<pnr>              the crossmatch work sheet of the patient's waiting units, each unit on
+//                                it acknowledged
 //   storno:<first unit>          a transfusion report of a unit handed to the archive and accepted
 //                                there, then cancelled as after a status correction: its
 //                                cancellation row and the report's mark
@@ -130,6 +132,7 @@
 #include "support/TakenPerson.h"
 #include "patients/frmPateinneux1.h"
 #include "platform/Platform.h"
+#include "reports/HMLOCREP_1_unitdocs.h"
 #include "reports/Printers.h"
 #include "serology/frmHepaFunktion.h"
 #include "serology/frmThromboFunktion.h"
@@ -189,6 +192,25 @@
 
 using namespace hemora;
 using namespace hemora::reliability;
+
+// The crossmatch work sheet of the patient's waiting units printed; each unit on a sheet that
+// completed acknowledged ("sheet <unit>"), then the round.
+void worksheetRound(const QString& pnr, const QString& workstation, db::Database& db)
+{
+    settings::setInteger(QStringLiteral("KP_ANFORDERUNG_DRUCK"), 1);
+    const auto sheetRows = [&] {
+        QMap<QString, QString> rows;
+        const db::Recordset rs = db.query(QStringLiteral("SELECT INTKAZTMP, knr FROM k_az_tmp WHERE compname = ? AND aktiv = 0"), {workstation});
+        for (const QVariantList& r : rs.rows()) rows.insert(r.at(0).toString(), r.at(1).toString().trimmed());
+        return rows;
+    };
+    const QMap<QString, QString> before = sheetRows();
+    HMLOCREP_1::kreuz_dru(db, pnr);
+    const QMap<QString, QString> after = sheetRows();
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (!before.contains(it.key())) ack(QStringLiteral("sheet ") + it.value());
+    ack(QStringLiteral("round"));
+}
 
 int main(int argc, char** argv)
 {
@@ -542,6 +564,8 @@ int main(int argc, char** argv)
             const QString knr = unitNumber(argument, i);
             receive({knr});
             if (assign(second, knr).isEmpty()) fail(QStringLiteral("not reserved: ") + knr);
+        } else if (write == QLatin1String("worksheet")) {
+            worksheetRound(argument, workstation, db);
         } else if (write == QLatin1String("stockcheck")) {
             // The stock check after a receipt, unseen: it counts the free units against the open
             // requests in memory and marks none of them in the shared stock.
