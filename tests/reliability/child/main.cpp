@@ -75,6 +75,7 @@
 //                                transfused with its supplier's queue row and EDI line
 //   worksheet:<pnr>              the crossmatch work sheet of the patient's waiting units, each unit on
 //                                it acknowledged
+//   orderfiles:<first>           two analyser orders of a new patient a round put into the ASTM work file
 //   storno:<first unit>          a transfusion report of a unit handed to the archive and accepted
 //                                there, then cancelled as after a status correction: its
 //                                cancellation row and the report's mark
@@ -100,6 +101,7 @@
 #include "UnitSteps.h"
 #include "Workstation.h"
 #include "AnalyserRound.h"
+#include "OrderFilesRound.h"
 #include "RequestIdRound.h"
 #include "PersonEvents.h"
 #include "GroupEvents.h"
@@ -837,6 +839,8 @@ int main(int argc, char** argv)
             reliability::analyserMeet(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysercollect")) {
             reliability::analyserCollect(db, home, argument, i, ack);
+        } else if (write == QLatin1String("orderfiles")) {
+            reliability::orderFilesRound(db, home, argument, i, ack);
         } else if (write == QLatin1String("requestid")) {
             reliability::requestIdRound(db, argument.isEmpty() ? workstation : argument, ack);
         } else if (write == QLatin1String("docid")) {
