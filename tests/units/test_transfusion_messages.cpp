@@ -5,6 +5,7 @@
 #include "TransfusionFixture.h"
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
+#include "core/ErrDesk.h"
 #include "core/Proc.h"
 
 #include <QDir>
@@ -16,6 +17,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QRandomGenerator>
 
 #include <map>
 
@@ -511,6 +514,73 @@ TEST_P(TransfusionMessages, AMessageThatDidNotGoIsSentOnceAtTheNextOpening)
     screen_.reset();
     EXPECT_EQ(kinds(), QStringList{"F4 KonBefRFC"});
     EXPECT_TRUE(due().isEmpty());
+}
+
+// A step fails anywhere in a recording, at random, and the person goes on or leaves: nothing half
+// goes out (an archive report only with its patient, case number and PDF, an EDI file only in
+// whole lines), and after the next opening each message of a record that stands went: the
+// supplier's row, the archive report and the EDI line exactly once, the SAP finding at least once.
+TEST_P(TransfusionMessages, AStepFailingAnywhereLeavesEveryMessageToGoOnce)
+{
+    QTemporaryDir send, exchange;
+    gEdiSendPath = send.path() + QLatin1Char('/');
+    gEdiTrx400 = exchange.path() + QLatin1Char('/');
+    row("whoami", {"INSTNAME", "aktiv"}, {QStringLiteral("Klinikum"), -1});
+    const std::map<const char*, QVariant> site{{"REDLINE_TRM", 1}, {"KONSBEFUND_TO_RFC", 1}, {"BEFUND_LINDGAU", 1}};
+    struct Target {
+        const char* procedure;  // "": the n-th step inside a unit of work
+        int first, last;
+    };
+    const Target targets[] = {{"Command1_Click", 6, 27}, {"archiveFinding", 1, 6}, {"ediMsg", 1, 2}, {"", 1, 12}};
+    QRandomGenerator rng(134);
+    int records = 0;
+    const auto ediLines = [&] {
+        int lines = 0;
+        for (const QFileInfo& f : QDir(send.path()).entryInfoList({QStringLiteral("*.edi")}, QDir::Files)) {
+            QFile file(f.filePath());
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            EXPECT_TRUE(bytes.startsWith("WB04") && bytes.endsWith("\r\n")) << f.fileName().toStdString() << ": not whole";
+            lines += int(bytes.count("\r\nWB08"));
+        }
+        return lines;
+    };
+    for (int round = 0; round < 24; ++round) {
+        const Target& t = targets[rng.bounded(4)];
+        const int step = t.first + int(rng.bounded(t.last - t.first + 1));
+        const int choice = rng.bounded(2) ? ErrDesk::ContinueNext : ErrDesk::LeaveProcedure;
+        SCOPED_TRACE(QStringLiteral("round %1: %2 step %3, choice %4").arg(round).arg(QString::fromLatin1(t.procedure)).arg(step).arg(choice).toStdString());
+        // Each round's report draws its id afresh (ids of one second wait for the next).
+        db().execute(QStringLiteral("DELETE FROM LINDGAUKonserveVerab"));
+        const qsizetype reportsBefore = documents_.size();
+        archived_.clear();
+        Proc::failStepForTest(QString::fromLatin1(t.procedure), step);
+        ErrDesk::instance().scriptChoices({choice, choice, choice});
+        record(site, {}, false);
+        Proc::failStepForTest(QString(), 0);
+        const bool recorded = count(QStringLiteral("verabr_k"), QStringLiteral("knr = 'U1'")) == 1;
+        records += recorded ? 1 : 0;
+        if (documents_.size() > reportsBefore) {
+            ASSERT_EQ(archived_.size(), 33);
+            for (const int field : {17, 19, 22})
+                EXPECT_FALSE(archived_.at(field).trimmed().isEmpty()) << "an archive report without field " << field;
+            EXPECT_TRUE(QFileInfo(localPath(archived_.at(29))).size() > 0) << "an archive report without its PDF";
+        }
+        ediLines();
+
+        // The next opening sends what is due.
+        ErrDesk::instance().scriptChoices({});
+        openRecording();
+        screen_.reset();
+        EXPECT_EQ(count(QStringLiteral("KonsVerabMeldung")), 0) << "still due after the opening";
+        EXPECT_EQ(count(QStringLiteral("REDLINETRM")), recorded ? 1 : 0);
+        EXPECT_EQ(documents_.size() - reportsBefore, recorded ? 1 : 0);
+        EXPECT_EQ(ediLines(), records);
+        const qsizetype sap = calls_.filter(QRegularExpression(QStringLiteral("^F4 "))).size();
+        EXPECT_TRUE(recorded ? sap >= 1 : sap == 0) << sap;
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(records, 0);
 }
 
 HEMORA_DB_TEST_SUITE(TransfusionMessages);
