@@ -339,15 +339,22 @@ void kreuz_dru(Database& db1, const QString& sPnr)
         if (!claimed) continue;
         // Marked printed only once its sheet completed, and only the units on it that nobody marked
         // meanwhile.
-        p(11, [&] {
-            db1.transaction([&] {
-                for (const auto& [knr, bart] : printed)
-                    Module2::DBExecute(QStringLiteral("UPDATE blutban1 SET druck = -1 WHERE knr = ? AND bart = ? AND druck = 0 "
-                                                      "AND aktiv = -1 AND (stat = 'RES' OR stat = 'BER')"),
-                                       db1, {knr, bart});
-                closeRows();
+        const Proc::Outcome marked = Proc::outcomeOf([&] {
+            p(11, [&] {
+                db1.transaction([&] {
+                    for (const auto& [knr, bart] : printed)
+                        Module2::DBExecute(QStringLiteral("UPDATE blutban1 SET druck = -1 WHERE knr = ? AND bart = ? AND druck = 0 "
+                                                          "AND aktiv = -1 AND (stat = 'RES' OR stat = 'BER')"),
+                                           db1, {knr, bart});
+                    closeRows();
+                });
             });
         });
+        // A mark that did not stand leaves the units for the next sheet, whichever workstation prints it.
+        if (marked != Proc::Completed) {
+            Proc back("[HMLOCREP_1] Sub kreuz_dru(db1 As Database)", {{"db1", hemora::objParam}});
+            back(12, closeRows);
+        }
         if (p.left()) return;
     }
 }
