@@ -54,7 +54,7 @@ Table dueMessagesTable()
     Table t;
     t.name = QStringLiteral("KonsVerabMeldung");
     t.columns = {text("MARKE", 40), text("MELDUNG", 4), text("PNR", 20), text("AUFNAHME", 10), text("KNR", 30), text("BART", 10),
-                 col("ANGABEN", Type::Memo), text("WANNEIN", 19), text("WEREIN", 20), text("GENOMMEN", 20), text("GENOMMENWANN", 19)};
+                 col("ANGABEN", Type::Memo), text("WANNEIN", 19), text("WEREIN", 50), text("GENOMMEN", 50), text("GENOMMENWANN", 19)};
     t.indexes = {{QStringLiteral("konsverabmeld_marke"), {QStringLiteral("MARKE"), QStringLiteral("MELDUNG")}, true}};
     return t;
 }
