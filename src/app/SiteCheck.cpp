@@ -1,4 +1,5 @@
 #include "app/SiteCheck.h"
+#include "core/Clock.h"
 
 #include "core/Db.h"
 #include "core/Settings.h"
@@ -340,6 +341,13 @@ bool resultNamesAnother(const QVariantList& row)
 }
 
 const CodeRule kCodeRules[] = {
+    // A message after a transfusion record (supplier, findings file, PCS, SAP, archive, EDI) that a
+    // crash or "leave" kept from going, still due an hour later: the recording sends it at its next
+    // opening, so nobody opened it since.
+    {"Transfusion mit fälliger Meldung", "SELECT KNR || '/' || BART, MIN(WANNEIN) FROM KonsVerabMeldung GROUP BY KNR, BART",
+     [](const QVariantList& row) {
+         return row.value(1).toString() < clock::now().addSecs(-3600).toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"));
+     }},
     {"Analysenergebnis, dessen Sätze einen anderen Auftrag nennen",
      "SELECT s.KISNR || '/' || s.HEMORATEST || '/' || COALESCE(s.KNR, ''), s.KISNR, d.ASTMO, d.ASTMR, "
      "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM' AND AKTIV = -1), "

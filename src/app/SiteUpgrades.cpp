@@ -857,6 +857,18 @@ Upgrade pendingReportCancellations()
     return step;
 }
 
+// Version 55: the messages of a recorded administration still due, so a crash or "leave" after
+// the record loses none of them; and the work sheet rows earlier versions left open closed, as a
+// sheet's open rows now hold its units from other workstations' sheets.
+Upgrade dueTransfusionMessages()
+{
+    Upgrade step;
+    step.version = 55;
+    step.createTable(dueMessagesTable());
+    step.add([](Engine) { return QStringList{QStringLiteral("UPDATE k_az_tmp SET aktiv = 0 WHERE aktiv = -1")}; });
+    return step;
+}
+
 Upgrade orderPositionsAndQueueByKey()
 {
     Upgrade step;
@@ -925,6 +937,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(findingsReadsByPatient());
     catalog.addUpgrade(orderPositionsAndQueueByKey());
     catalog.addUpgrade(pendingReportCancellations());
+    catalog.addUpgrade(dueTransfusionMessages());
 }
 
 }  // namespace hemora::schema

@@ -1,6 +1,7 @@
 #include "core/PeerFolders.h"
 
 #include "core/Globals.h"
+#include "core/HemoraError.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 
@@ -25,13 +26,25 @@ QString peerFolder(PeerFolder key)
         return dir;
     }
     case PeerFolder::ArbplDr: return gArbplDr;
+    case PeerFolder::AutoVue:
+        throw HemoraError(err::InternalError, QStringLiteral("Der AutoVue-Auftragsordner wird mit seiner Datenbank gelesen"));
+    case PeerFolder::AutoVueAlternative: return settings::text(QStringLiteral("ASTM_ALTERNATIV_DIR4AUFTRAG"));
     }
     return QString();
+}
+
+QString peerFolder(PeerFolder key, db::Database& db)
+{
+    if (key != PeerFolder::AutoVue) return peerFolder(key);
+    const db::Recordset rs = db.query(QStringLiteral("SELECT WERT FROM syspara WHERE BEZEICHNUN = ?"), {QStringLiteral("AUTOVUE_PATH")});
+    if (rs.isEOF()) return QString();
+    return rs.isNull(QStringLiteral("WERT")) ? QString("") : vb::trim(rs.text(QStringLiteral("WERT")));
 }
 
 bool peerFolderSet(PeerFolder key)
 {
     if (key == PeerFolder::AstmComm) return !vb::trim(settings::text(QStringLiteral("ASTM_COMM_DIR"))).isEmpty();
+    if (key == PeerFolder::AutoVue) return true;  // "C:\" when the site has no row
     return !vb::trim(peerFolder(key)).isEmpty();
 }
 

@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/Module2.h"
+#include "core/TableLock.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 #include "data/Module5_Frame.h"
@@ -242,13 +243,35 @@ void kreuz_dru(Database& db1, const QString& sPnr)
     for (const std::vector<worksheet::Unit>& sheetUnits : sheets) {
         // The units this sheet printed, as this workstation's rows of k_az_tmp name them.
         std::vector<std::pair<QString, QString>> printed;
+        bool claimed = false;
         const Proc::Outcome sheetOutcome = Proc::outcomeOf([&] {
-            p(2, [&] { Module5::delete_tabelle(QStringLiteral("K_AZ_TMP"), db1); });
-            for (const worksheet::Unit& u : sheetUnits) {
-                p(3, [&] {
-                    const QString standort = worksheet::ward(db1, u.pnr);
-                    Module5::write_to_k_az_tmp(u.knr, u.pnr, u.aufnahme, u.bart, standort, u.bgr, u.abldat, db1);
+            // 2, 3: this workstation's rows replaced by the sheet's units in one unit of work, one
+            // workstation at a time: a unit still unprinted that another workstation's sheet holds
+            // (its rows open, aktiv -1, until that sheet ended) is on that sheet and not on this one.
+            std::vector<worksheet::Unit> onSheet;
+            p(2, [&] {
+                db1.transaction([&] {
+                    onSheet.clear();
+                    hemora::db::lockKey(db1, QStringLiteral("k_az_tmp"), {QStringLiteral("kreuz_dru")});
+                    Module5::delete_tabelle(QStringLiteral("K_AZ_TMP"), db1);
+                    for (const worksheet::Unit& u : sheetUnits) {
+                        if (db1.scalar(QStringLiteral("SELECT 1 FROM k_az_tmp WHERE knr = ? AND bart = ? AND compname <> ? AND aktiv = -1"),
+                                       {u.knr, u.bart, hemora::gWorkstation}) ||
+                            !db1.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND druck = 0 AND aktiv = -1 "
+                                                       "AND (stat = 'RES' OR stat = 'BER')"),
+                                        {u.knr, u.bart}))
+                            continue;
+                        p(3, [&] {
+                            const QString standort = worksheet::ward(db1, u.pnr);
+                            Module5::write_to_k_az_tmp(u.knr, u.pnr, u.aufnahme, u.bart, standort, u.bgr, u.abldat, db1);
+                        });
+                        onSheet.push_back(u);
+                    }
                 });
+                claimed = !onSheet.empty();
+            });
+            if (onSheet.empty()) return;
+            for (const worksheet::Unit& u : onSheet) {
                 if (unitLabels) p(4, [&] { worksheet::unitLabel(u); });
                 if (p.left()) return;
             }
@@ -300,18 +323,38 @@ void kreuz_dru(Database& db1, const QString& sPnr)
                 report_out(form, 1, 1, printer.name, printer.port, printer.driver, 1, 0, sheet.report, sheet.app);
             });
         });
-        if (p.left()) return;
+        // This sheet's rows end with it: a sheet that failed gives its units back to the next one,
+        // whichever workstation prints it.
+        const auto closeRows = [&] {
+            db1.execute(QStringLiteral("UPDATE k_az_tmp SET aktiv = 0 WHERE compname = ? AND aktiv = -1"), {hemora::gWorkstation});
+        };
+        if (p.left() || sheetOutcome != Proc::Completed) {
+            if (claimed) {
+                Proc back("[HMLOCREP_1] Sub kreuz_dru(db1 As Database)", {{"db1", hemora::objParam}});
+                back(12, closeRows);
+            }
+            if (p.left()) return;
+            continue;
+        }
+        if (!claimed) continue;
         // Marked printed only once its sheet completed, and only the units on it that nobody marked
-        // meanwhile: a sheet that failed leaves its units waiting for the next one.
-        if (sheetOutcome != Proc::Completed) continue;
-        p(11, [&] {
-            db1.transaction([&] {
-                for (const auto& [knr, bart] : printed)
-                    Module2::DBExecute(QStringLiteral("UPDATE blutban1 SET druck = -1 WHERE knr = ? AND bart = ? AND druck = 0 "
-                                                      "AND aktiv = -1 AND (stat = 'RES' OR stat = 'BER')"),
-                                       db1, {knr, bart});
+        // meanwhile.
+        const Proc::Outcome marked = Proc::outcomeOf([&] {
+            p(11, [&] {
+                db1.transaction([&] {
+                    for (const auto& [knr, bart] : printed)
+                        Module2::DBExecute(QStringLiteral("UPDATE blutban1 SET druck = -1 WHERE knr = ? AND bart = ? AND druck = 0 "
+                                                          "AND aktiv = -1 AND (stat = 'RES' OR stat = 'BER')"),
+                                           db1, {knr, bart});
+                    closeRows();
+                });
             });
         });
+        // A mark that did not stand leaves the units for the next sheet, whichever workstation prints it.
+        if (marked != Proc::Completed) {
+            Proc back("[HMLOCREP_1] Sub kreuz_dru(db1 As Database)", {{"db1", hemora::objParam}});
+            back(12, closeRows);
+        }
         if (p.left()) return;
     }
 }

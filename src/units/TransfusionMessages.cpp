@@ -37,17 +37,29 @@ QString textOf(const db::Recordset& rs, const char* column)
 
 }  // namespace
 
-void supplierMessage(Proc& p, int step, const Administration& a, db::Database& db)
+bool supplierMessage(Proc& p, int step, const Administration& a, db::Database& db)
 {
+    bool went = true;
     p(step, [&] {
         if (!a.patientFound || a.destroyed) return;
         if (rtrim(a.surname) == QLatin1String("LKH")) return;
         if (!(setting("GET_FROM_DUKO") >= 1 || setting("PATDAT_SYSTEMA") == 0)) return;
         if (setting("GET_FROM_PCS") != 0 || setting("REDLINE_TRM") != 1) return;
-        // A refused row is kept in the queue object only: the record stands and goes on.
-        cDBRedline redline;
-        redline.InsertRedlineTRM(a.pnr, a.aufnahme, a.bart, a.knr, gUserCode, db);
+        // A refused row is kept in the queue object only: the record stands and goes on, the
+        // message stays due. The row and the end of its due mark stand together.
+        struct Refused {};
+        try {
+            db.transaction([&] {
+                cDBRedline redline;
+                redline.InsertRedlineTRM(a.pnr, a.aufnahme, a.bart, a.knr, gUserCode, db);
+                if (redline.IsError()) throw Refused{};
+                clearDue(db, a, Message::Supplier);
+            });
+        } catch (const Refused&) {
+            went = false;
+        }
     });
+    return went;
 }
 
 void findingsFile(Proc& p, int step, const Administration& a, db::Database& db)
@@ -79,9 +91,9 @@ void findingsFile(Proc& p, int step, const Administration& a, db::Database& db)
     });
 }
 
-void pcsExport(Proc& p, int step, const Administration& a, db::Database& db)
+bool pcsExport(Proc& p, int step, const Administration& a, db::Database& db)
 {
-    if (setting("PCS_ANFORDERUNG") != 1) return;
+    if (setting("PCS_ANFORDERUNG") != 1) return true;
     CSQLWheres wheres;
     CSQLOrderBys orders;
     CDBVWOffeneVerabreicht view;
@@ -92,13 +104,13 @@ void pcsExport(Proc& p, int step, const Administration& a, db::Database& db)
         rows = view.Query(wheres, orders, db);
         read = true;
     });
-    if (!read) return;
+    if (!read) return false;
     if (view.IsError()) {
         p(step, [&] {
             platform::MsgBox(QStringLiteral("Fehler beim Lesen von View Offene Verabreicht"), platform::vbCritical,
                              QStringLiteral("frmKonsVerabreicht - Command1_click"));
         });
-        return;
+        return false;
     }
     // While another unit of the admission waits for its record nothing is sent: the export comes
     // with the admission's last open unit.
@@ -106,6 +118,7 @@ void pcsExport(Proc& p, int step, const Administration& a, db::Database& db)
         if (rows.Count() != 0) return;
         service(lookupServices().write_konserven_to_pcs, "write_konserven_to_pcs")(a.pnr, a.aufnahme, a.bart, db);
     });
+    return true;
 }
 
 void sapUnitFinding(Proc& p, int step, const Administration& a, db::Database& db)
@@ -142,7 +155,7 @@ namespace {
 
 // The archive's transfusion report: its reads, its PDF and, only when all of them completed, the row
 // that hands it over.
-void archiveFindingOf(const Administration& a, db::Database& db)
+bool archiveFindingOf(const Administration& a, db::Database& db)
 {
     Proc p("[transfusion] Sub archiveFinding(Pnr As String, AUFNAHME As String, KNR As String, BART As String, db As Database)",
            {{"Pnr", a.pnr}, {"AUFNAHME", a.aufnahme}, {"KNR", a.knr}, {"BART", a.bart}, {"db", objParam}});
@@ -192,8 +205,9 @@ void archiveFindingOf(const Administration& a, db::Database& db)
         QFile::remove(localPath(made));
         platform::MsgBox(kArchiveNotHandedOver + QStringLiteral("\r\nKonserve: ") + a.knr + QStringLiteral("  Patient: ") + a.pnr,
                          platform::vbOKOnly | platform::vbExclamation);
-        return;
+        return false;
     }
+    bool handedOver = false;
     p.release(6, [&] {
         claimDocumentId(db, QStringLiteral("LINDGAUKonserveVerab"), a.pnr + a.aufnahme, trim(gWorkstation), made,
                         [](const QString& id) { return archiveDocumentFile(QStringLiteral("KVBEF"), id); },
@@ -232,18 +246,24 @@ void archiveFindingOf(const Administration& a, db::Database& db)
                                      QString(""),
                                      svnr};
             service(lookupServices().InsertKonsVerab, "InsertKonsVerab")(values, db);
+            // The row and its due mark's end in one unit: a report never goes twice.
+            clearDue(db, a, Message::Archive);
+            handedOver = true;
         });
     });
     // A PDF the row did not take is nobody's.
     QFile::remove(localPath(made));
+    return handedOver;
 }
 
 }  // namespace
 
-void archiveFinding(Proc& p, int step, const Administration& a, db::Database& db)
+bool archiveFinding(Proc& p, int step, const Administration& a, db::Database& db)
 {
-    if (a.destroyed || setting("BEFUND_LINDGAU") != 1 || a.status == QLatin1String("UBK")) return;
-    p(step, [&] { archiveFindingOf(a, db); });
+    if (a.destroyed || setting("BEFUND_LINDGAU") != 1 || a.status == QLatin1String("UBK")) return true;
+    bool handedOver = false;
+    p(step, [&] { handedOver = archiveFindingOf(a, db); });
+    return handedOver;
 }
 
 }  // namespace hemora::transfusion

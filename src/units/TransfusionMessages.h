@@ -7,7 +7,10 @@
 #include "core/Db.h"
 #include "core/Proc.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 namespace hemora::transfusion {
 
@@ -25,17 +28,56 @@ struct Administration {
     bool patientFound = false;    // the patient's active master row was read
     QString statKey;              // the statistics blood-group key
     QString station;              // the admission's ward after the ward change
+    QString ediTime;              // "hh/mm" of the EDI line, "00/00" when no time was typed
+    QString dueMark;              // the record's key of its due messages; "" when none were marked
 };
 
-// F1: the supplier's queue row, when the patient's master row was found and the site asks for it.
-void supplierMessage(Proc& p, int step, const Administration& a, db::Database& db);
+// The messages after an administration, each marked due in the record's unit of work and taken
+// out once it went, so a crash or "leave" after the record loses none: the recording screen sends
+// the due ones at its next opening.
+enum class Message { Supplier, FindingsFile, Pcs, SapUnitFinding, SapGoodsMovement, Archive, Edi };
+inline constexpr Message kMessages[] = {Message::Supplier,         Message::FindingsFile, Message::Pcs, Message::SapUnitFinding,
+                                        Message::SapGoodsMovement, Message::Archive,      Message::Edi};
+QString messageCode(Message m);   // "F1" ... "F6", "EDI"
+QString messageName(Message m);   // as a person reads it
+
+struct DueMessage {
+    Message message;
+    Administration administration;
+};
+
+// Inside the record's unit: every message of `a` due under a new mark (set into `a.dueMark`).
+void markDue(db::Database& db, Administration& a);
+// The message went: its mark taken out. Joins the caller's unit of work where there is one.
+void clearDue(db::Database& db, const Administration& a, Message m);
+// Runs `send` (the message's steps; false when it did not go) and takes its mark out when they all
+// completed and it went; true then.
+bool sendAndClear(Proc& p, int step, Message m, const Administration& a, db::Database& db, const std::function<bool()>& send);
+// The due messages this workstation takes to send now: those nobody holds, its own (a record it
+// left or a life of it that crashed), or held by another workstation for over an hour (it crashed
+// while sending). Each taken one is held until cleared or given back. A record's own messages are
+// held by its workstation from the record on.
+QList<DueMessage> takeDue(db::Database& db, const QString& workstation);
+// A taken message that failed again: back to due for the next opening.
+void giveBack(db::Database& db, const Administration& a, Message m);
+// "Konserve <knr> <bart>, Patient <pnr>/<aufnahme>: <message>" of every message still due that no
+// other workstation is sending now.
+QStringList stillDue(db::Database& db, const QString& workstation);
+// Whether the findings file follows the services of the site's branch B.
+bool findingsFileBranch();
+
+// F1: the supplier's queue row, when the patient's master row was found and the site asks for it;
+// false when the queue refused it.
+bool supplierMessage(Proc& p, int step, const Administration& a, db::Database& db);
 // F2: the patient's blood-group findings file for the hospital system (service branch B only).
 void findingsFile(Proc& p, int step, const Administration& a, db::Database& db);
 // F3: the admission's transfused units for PCS, once its last open unit is recorded.
-void pcsExport(Proc& p, int step, const Administration& a, db::Database& db);
+// False when the export could not be made (its view unread).
+bool pcsExport(Proc& p, int step, const Administration& a, db::Database& db);
 // F4, F5, F6 in this order.
 void sapUnitFinding(Proc& p, int step, const Administration& a, db::Database& db);
 void sapGoodsMovement(Proc& p, int step, const Administration& a, db::Database& db);
-void archiveFinding(Proc& p, int step, const Administration& a, db::Database& db);
+// False when a report was due and not handed over.
+bool archiveFinding(Proc& p, int step, const Administration& a, db::Database& db);
 
 }  // namespace hemora::transfusion

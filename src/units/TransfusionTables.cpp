@@ -46,12 +46,26 @@ Table oebigTable()
     return t;
 }
 
+Table dueMessagesTable()
+{
+    // One row per message of a recorded administration still to go out (F1 to F6, EDI), written in
+    // the record's unit and taken out once the message went; MARKE is the record's, ANGABEN what
+    // the record collected. GENOMMEN/GENOMMENWANN: the workstation sending it now, and since when.
+    Table t;
+    t.name = QStringLiteral("KonsVerabMeldung");
+    t.columns = {text("MARKE", 40), text("MELDUNG", 4), text("PNR", 20), text("AUFNAHME", 10), text("KNR", 30), text("BART", 10),
+                 col("ANGABEN", Type::Memo), text("WANNEIN", 19), text("WEREIN", 50), text("GENOMMEN", 50), text("GENOMMENWANN", 19)};
+    t.indexes = {{QStringLiteral("konsverabmeld_marke"), {QStringLiteral("MARKE"), QStringLiteral("MELDUNG")}, true}};
+    return t;
+}
+
 void addTransfusionTables(Catalog& catalog)
 {
     catalog.add(inPatTable());
     catalog.add(inPatPKTable());
     catalog.add(transportTable());
     catalog.add(oebigTable());
+    catalog.add(dueMessagesTable());
 }
 
 }  // namespace hemora::schema

@@ -11,6 +11,8 @@ Table inPatTable();
 Table inPatPKTable();
 Table transportTable();
 Table oebigTable();
+// KonsVerabMeldung: the messages of recorded administrations still due.
+Table dueMessagesTable();
 void addTransfusionTables(Catalog& catalog);
 
 }  // namespace hemora::schema

@@ -471,6 +471,8 @@ void frmKonsVerabreicht::Form_Load()
         chkNotfallverab_->setEnabled(notfall);
     });
     p(13, [&] { Module2::ResetHourglass(this); });
+    // Messages of earlier records a crash or "leave" kept from going.
+    if (!p.left()) sendDueMessages();
 }
 
 void frmKonsVerabreicht::ssdbgrid1_fill(const QString& Where, const QString& Order, db::Database& db1)

@@ -4,6 +4,7 @@
 // The administration page (fillpage2) takes the details; "&Weiter" records them.
 #pragma once
 #include "core/Db.h"
+#include "units/TransfusionMessages.h"
 
 #include <QString>
 #include <QStringList>
@@ -76,9 +77,14 @@ private:
     void buildWidgets();
     void timeField(QLineEdit* field, int maximum, int& held, const QString& message);
     void schliessen();
-    // The unit on the page into the supplier's transfusion message file (one WB08 line), the
-    // file created with its WB04 head and registered first when none is open.
-    void ediMsg();
+    // The unit recorded into the supplier's transfusion message file (one WB08 line), the file
+    // created with its WB04 head and registered first when none is open; its due mark goes with
+    // the line.
+    void ediMsg(const hemora::transfusion::Administration& a);
+    // One message after a record, its due mark taken out once it went; true then.
+    bool sendMessage(hemora::Proc& p, int step, hemora::transfusion::Message m, const hemora::transfusion::Administration& a);
+    // At opening: the messages of earlier records still due go, and those left are named.
+    void sendDueMessages();
 
     hemora::db::Database mDb_;
     bool unloaded_ = false;

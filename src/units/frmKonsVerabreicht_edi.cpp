@@ -68,7 +68,7 @@ QByteArray readWhole(const QString& path)
 
 }  // namespace
 
-void frmKonsVerabreicht::ediMsg()
+void frmKonsVerabreicht::ediMsg(const transfusion::Administration& a)
 {
     Proc p("[frmKonsVerabreicht] Private Sub ediMsg()");
     const QString sep = gEdiFieldSep.isEmpty() ? QString(QChar(9)) : gEdiFieldSep;
@@ -77,9 +77,9 @@ void frmKonsVerabreicht::ediMsg()
     QString line;
     bool built = false;
     p(1, [&] {
-        QStringList f{QStringLiteral("WB08"), trim(Label3_->text()), QString(""), QString(""), QString("")};
+        QStringList f{QStringLiteral("WB08"), trim(a.knr), QString(""), QString(""), QString("")};
         const db::Recordset product =
-            mDb_.query(QStringLiteral("SELECT bartcode, blutart, bezeichnun FROM blutart WHERE blutart = ?"), {trim(Label4_->text())});
+            mDb_.query(QStringLiteral("SELECT bartcode, blutart, bezeichnun FROM blutart WHERE blutart = ?"), {trim(a.bart)});
         if (!product.isEOF()) {
             f << (product.isNull(QStringLiteral("bartcode")) ? QString("") : trim(product.text(QStringLiteral("bartcode"))))
               << QString("") << QString("") << trim(required(product, "blutart")) << QString("")
@@ -88,18 +88,12 @@ void frmKonsVerabreicht::ediMsg()
             // No product row: the six fields stay in place, empty, so every later field keeps its position.
             for (int i = 0; i < 6; ++i) f << QString("");
         }
-        const QString date = Text2_->text();
-        QString when = date.right(4) + QLatin1Char('/') + date.mid(3, 2) + QLatin1Char('/') + date.left(2) + QLatin1Char('/');
-        if (!Text6_->isHidden() && !trim(Text6_->text()).isEmpty()) {
-            const QString minute = trim(Text7_->text());
-            when += (QStringLiteral("00") + trim(Text6_->text())).right(2) + QLatin1Char('/') +
-                    (minute.isEmpty() ? QStringLiteral("00") : (QStringLiteral("00") + minute).right(2));
-        } else {
-            when += QStringLiteral("00/00");
-        }
+        const QString& date = a.adminDate;
+        const QString when = date.right(4) + QLatin1Char('/') + date.mid(3, 2) + QLatin1Char('/') + date.left(2) + QLatin1Char('/') +
+                             (a.ediTime.isEmpty() ? QStringLiteral("00/00") : a.ediTime);
         f << when << QString("");
         const db::Recordset patient = mDb_.query(
-            QStringLiteral("SELECT name, vorname, Geschlecht, gebdat, SVNR FROM patstamm WHERE pnr = ? AND aktiv = -1"), {Label2_->text()});
+            QStringLiteral("SELECT name, vorname, Geschlecht, gebdat, SVNR FROM patstamm WHERE pnr = ? AND aktiv = -1"), {a.pnr});
         if (patient.isEOF()) throw HemoraError(err::NoCurrentRecord);
         const QString sex = patient.isNull(QStringLiteral("Geschlecht")) ? QString() : trim(patient.text(QStringLiteral("Geschlecht")));
         const QString gebdat = required(patient, "gebdat");
@@ -109,8 +103,7 @@ void frmKonsVerabreicht::ediMsg()
         f << trim(required(patient, "name")) << trim(required(patient, "vorname"))
           << (sex == QLatin1String("M") ? QStringLiteral("M") : sex == QLatin1String("W") ? QStringLiteral("F") : QString(""))
           << birth << (patient.isNull(QStringLiteral("SVNR")) ? QString("") : trim(patient.text(QStringLiteral("SVNR"))))
-          << trim(Label2_->text()) + trim(Label6_->text())
-          << (Check1_->checkState() == Qt::Unchecked ? QStringLiteral("Y") : QStringLiteral("N"));
+          << trim(a.pnr) + trim(a.aufnahme) << (a.komplika ? QStringLiteral("N") : QStringLiteral("Y"));
         line = f.join(sep) + QStringLiteral("\r\n");
         built = true;
     });
@@ -158,6 +151,8 @@ void frmKonsVerabreicht::ediMsg()
                 // one rename as the unit's last act: the transfer never sees half a line. Should the
                 // commit fail after it, the line stands in a file the lock kept open (a new file goes).
                 bytes += toAnsi(line);
+                // The line and the end of its due mark in one unit: a line never goes twice.
+                transfusion::clearDue(mDb_, a, transfusion::Message::Edi);
                 BesideFile out(path);
                 out.write(bytes);
                 out.replace();

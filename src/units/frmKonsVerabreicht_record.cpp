@@ -151,6 +151,12 @@ void frmKonsVerabreicht::Command1_Click()
     adm.instnr = instnr;
     adm.unitBgr = unitBgr;
     adm.statKey = statKey;
+    adm.ediTime = QStringLiteral("00/00");
+    if (!Text6_->isHidden() && !trim(Text6_->text()).isEmpty()) {
+        const QString minute = trim(Text7_->text());
+        adm.ediTime = (QStringLiteral("00") + trim(Text6_->text())).right(2) + QLatin1Char('/') +
+                      (minute.isEmpty() ? QStringLiteral("00") : (QStringLiteral("00") + minute).right(2));
+    }
     const auto book = [&](const QString& code, long count, const QString& time, short konserve) {
         Mod_Write_and_Check_Leistung::Write_Leistung(pnr, aufnahme, code, count, sortDate, time, lieferschein, konserve, mDb_);
     };
@@ -218,6 +224,11 @@ void frmKonsVerabreicht::Command1_Click()
                 Label5_->setText(QStringLiteral("Status der Konserve in der Blutbank auf >VER< ändern"));
                 DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(status, knr, bart, mDb_, &*gate.permit);
                 Module5::wannaus_bei_Konserven(knr, bart, mDb_);
+                // Every message after the record is due with it: a crash or "leave" before one went
+                // leaves it for the screen's next opening.
+                adm.komplika = komplika == -1;
+                adm.remark = remark;
+                transfusion::markDue(mDb_, adm);
             });
             if (o != Proc::Completed)
                 throw HemoraError(err::InternalError,
@@ -254,8 +265,6 @@ void frmKonsVerabreicht::Command1_Click()
             if (bedside > 0) book(QStringLiteral("BS/AB0"), bedside, trim(startTime), 0);
             if (bedsideRh > 0) book(QStringLiteral("BS/RH"), bedsideRh, trim(startTime), 0);
         });
-        adm.komplika = komplika == -1;
-        adm.remark = remark;
         // 11: the supplier's message, for a record that stands.
         p(11, [&] {
             if (destroyed) return;
@@ -265,7 +274,7 @@ void frmKonsVerabreicht::Command1_Click()
             adm.patBgr = verabText(rs, "BGR");
             adm.surname = verabText(rs, "name");
         });
-        transfusion::supplierMessage(p, 11, adm, mDb_);
+        sendMessage(p, 11, transfusion::Message::Supplier, adm);
         // 17: the ward change once the record stands, then 16: the complications report.
         p(17, [&] {
             const QString ward = trim(Combo2_->currentText());
@@ -312,7 +321,6 @@ void frmKonsVerabreicht::Command1_Click()
                                                                 alarm.toString(QStringLiteral("yyyy.MM.dd")), pnr, aufnahme,
                                                                 QString(""), QString(""), 1, mDb_);
         });
-        bool branchB = false;
         p(23, [&] {
             const auto serviceLog = [](const QString& line) {
                 appendAnsi(Mod_Write_and_Check_Leistung::serviceLogPath(), line + QStringLiteral("\r\n"));
@@ -347,28 +355,23 @@ void frmKonsVerabreicht::Command1_Click()
                 } else if (all >= 1) {
                     withUnit([&] { book(bart, destroyed ? -2 : -1, trim(startTime), 1); });
                 }
-                branchB = true;
             }
         });
         // The findings file at the end of service branch B only.
-        if (branchB) transfusion::findingsFile(p, 23, adm, mDb_);
+        sendMessage(p, 23, transfusion::Message::FindingsFile, adm);
         p(24, [&] {
             if (setting("PCS_ANFORDERUNG") != 1) return;
             if (!bart.isEmpty()) book(bart, 1, QString(""), 1);
         });
-        transfusion::pcsExport(p, 24, adm, mDb_);
+        sendMessage(p, 24, transfusion::Message::Pcs, adm);
         p(25, [&] {
             mGebucht_ = 1;
             if (listMode_) ssdbgrid1_fill(QStringLiteral(" "), QStringLiteral("pnr, aufnahme, bgr, bart"), mDb_);
         });
         p(26, [&] { Frame1_->hide(); });
-        transfusion::sapUnitFinding(p, 26, adm, mDb_);
-        transfusion::sapGoodsMovement(p, 26, adm, mDb_);
-        transfusion::archiveFinding(p, 26, adm, mDb_);
-        // The supplier's transfusion message file, for a unit administered, where the site ships them.
-        p(26, [&] {
-            if (status == QLatin1String("VER") && peerFolderSet(PeerFolder::EdiTrx400)) ediMsg();
-        });
+        for (const transfusion::Message m : {transfusion::Message::SapUnitFinding, transfusion::Message::SapGoodsMovement,
+                                             transfusion::Message::Archive, transfusion::Message::Edi})
+            sendMessage(p, 26, m, adm);
     }
     // A record that did not stand books nothing further: the unit stays in the list.
     p(27, [&] {

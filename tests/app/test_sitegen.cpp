@@ -4,6 +4,7 @@
 #include "app/SiteGenerator.h"
 #include "app/SiteSchema.h"
 #include "app/SiteSetup.h"
+#include "core/Clock.h"
 #include "core/Db.h"
 #include "core/HemoraError.h"
 #include "core/Module10_counters.h"
@@ -576,6 +577,26 @@ TEST_P(SiteGen, TwoArchiveDocumentsUnderOneIdAreNamed)
     EXPECT_EQ(broken.front().rule, QStringLiteral("Archivdokumente unter gleicher BEFUNDID"));
     EXPECT_EQ(broken.front().rows, 1);
     EXPECT_EQ(broken.front().example, QStringLiteral("D1"));
+}
+
+// A transfusion whose message is still due an hour after its record is named by its unit, once
+// for all its messages; one recorded just now is being sent.
+TEST_P(SiteGen, ATransfusionWithADueMessageIsNamed)
+{
+    const auto due = [&](const char* mark, const char* message, const char* knr, int age) {
+        db_.execute(QStringLiteral("INSERT INTO KonsVerabMeldung (MARKE, MELDUNG, PNR, AUFNAHME, KNR, BART, WANNEIN) VALUES (?, ?, 'P1', "
+                                   "'1', ?, 'EK', ?)"),
+                    {QString::fromLatin1(mark), QString::fromLatin1(message), QString::fromLatin1(knr),
+                     clock::now().addSecs(-age).toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"))});
+    };
+    due("M1", "F4", "U1", 2 * 3600);
+    due("M1", "EDI", "U1", 2 * 3600);
+    due("M2", "F1", "U2", 60);
+    const auto broken = sitecheck::check(db_);
+    ASSERT_EQ(broken.size(), 1u);
+    EXPECT_EQ(broken.front().rule, QStringLiteral("Transfusion mit fälliger Meldung"));
+    EXPECT_EQ(broken.front().rows, 1);
+    EXPECT_EQ(broken.front().example, QStringLiteral("U1/EK"));
 }
 
 // An "OPEN" archive row without the patient it names, and the files a peer would take half.

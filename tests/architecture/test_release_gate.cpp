@@ -74,12 +74,14 @@ TEST(ReleaseGate, PeerFoldersAreReadOnlyThroughPeerFolder)
 {
     const QSet<QString> globals{QStringLiteral("gEdiSendPath"), QStringLiteral("gEdiTrx400"), QStringLiteral("gArbplDr")};
     const QSet<QString> settings{QStringLiteral("HL7BEFUNDDIR"), QStringLiteral("REP_EXPORT_PATH"), QStringLiteral("MPA_REPORT"),
-                                 QStringLiteral("REPORT_COPY"), QStringLiteral("ASTM_COMM_DIR")};
+                                 QStringLiteral("REPORT_COPY"), QStringLiteral("ASTM_COMM_DIR"), QStringLiteral("AUTOVUE_PATH"),
+                                 QStringLiteral("ASTM_ALTERNATIV_DIR4AUFTRAG")};
     const std::vector<Allowed> allow{
         {QStringLiteral("src/core/PeerFolders.cpp"), QStringLiteral("the reader")},
         {QStringLiteral("src/core/Globals.h"), QStringLiteral("declares the globals")},
         {QStringLiteral("src/core/Module3.cpp"), QStringLiteral("fills the globals from the registry at start")},
         {QStringLiteral("src/core/SettingsCatalog.cpp"), QStringLiteral("the catalogue names every setting and its default")},
+        {QStringLiteral("src/core/SettingsLoad.cpp"), QStringLiteral("sets the analyser settings' start values before their rows")},
     };
     std::vector<Finding> found;
     for (const SourceFile& f : files()) {
@@ -88,7 +90,44 @@ TEST(ReleaseGate, PeerFoldersAreReadOnlyThroughPeerFolder)
             if ((t.kind == Token::Identifier && globals.contains(t.text)) || (t.kind == Token::Literal && settings.contains(t.text)))
                 found.push_back({f.path, t.line, t.text + QStringLiteral(" read outside peerFolder()")});
         }
+        // The AutoVue order folder by its area and parameter, the syspara key built from them.
+        for (const auto& [from, to] : argumentsOf(f, QStringLiteral("GetSettingAutoVue")))
+            for (const Token& t : f.tokens)
+                if (t.offset > from && t.offset < to && t.kind == Token::Literal && t.text.compare(QLatin1String("PATH"), Qt::CaseInsensitive) == 0)
+                    found.push_back({f.path, t.line, QStringLiteral("the AutoVue order folder read outside peerFolder()")});
     }
+    EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+}
+
+// The analyser's work-file lines go only into a file written beside its place: a line writer takes
+// the BesideFile, never a path it would append to in place.
+TEST(ReleaseGate, AstmLineWritersTakeABesideFile)
+{
+    const QSet<QString> writers{QStringLiteral("WriteHeader"), QStringLiteral("WriteEnd"), QStringLiteral("WritePatient"),
+                                QStringLiteral("WriteTestOrder"), QStringLiteral("CreateHeader"), QStringLiteral("CreateEnd")};
+    std::vector<Finding> found;
+    int declarations = 0;
+    for (const SourceFile& f : files()) {
+        if (!f.path.startsWith(QLatin1String("src/instruments/"))) continue;
+        const auto& t = f.tokens;
+        for (size_t i = 1; i + 1 < t.size(); ++i) {
+            // A declaration or definition: "void Name(" or "void Space::Name(".
+            const bool declared = t[i].kind == Token::Identifier && writers.contains(t[i].text) && isPunct(t[i + 1], "(") &&
+                                  (t[i - 1].text == QLatin1String("void") ||
+                                   (i >= 3 && isPunct(t[i - 1], "::") && t[i - 3].text == QLatin1String("void")));
+            if (!declared) continue;
+            ++declarations;
+            bool beside = false;
+            int depth = 0;
+            for (size_t k = i + 1; k < t.size(); ++k) {
+                if (isPunct(t[k], "(")) ++depth;
+                else if (isPunct(t[k], ")") && --depth == 0) break;
+                if (t[k].text == QLatin1String("BesideFile")) beside = true;
+            }
+            if (!beside) found.push_back({f.path, t[i].line, t[i].text + QStringLiteral(" takes no BesideFile")});
+        }
+    }
+    EXPECT_GE(declarations, 6) << "the line writers were not found";
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();
 }
 

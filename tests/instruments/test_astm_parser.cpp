@@ -1,6 +1,8 @@
 // The record lines both ways: header and terminator lines, the file forms, cutting received lines
 // into fields and components under the Ortho rules, and the numbered components of a result.
 #include "core/AnsiFile.h"
+#include "core/BesideFile.h"
+#include "core/HemoraError.h"
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "instruments/astm/CASTMParser.h"
@@ -8,6 +10,7 @@
 #include "instruments/astm/CASTMResultDetail.h"
 #include "instruments/takeover/mod_astm.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -53,20 +56,22 @@ TEST_F(AstmParser, HeaderAndTerminatorLinesAndTheirFileForm)
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("ORDERS.UPL"));
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("earlier\r\n");
-    }
     QString p, o;
     cDiamed::CreatePatient(QStringLiteral("1"), QStringLiteral("Müller Jörg"), p);
     cDiamed::CreateTestOrder(QStringLiteral("1"), QStringLiteral("2020100301"), QStringLiteral("ABO"), QStringLiteral("T1"), o);
-    cDiamed::CreateHeader(QStringLiteral("S1"), file);
-    for (int i = 0; i < 2; ++i) {
-        WritePatient(p, file);
-        WriteTestOrder(o, file);
+    {
+        // The lines go beside the file; the analyser's folder shows nothing until it is moved in.
+        BesideFile out(file);
+        out.write("earlier\r\n");
+        cDiamed::CreateHeader(QStringLiteral("S1"), out);
+        for (int i = 0; i < 2; ++i) {
+            WritePatient(p, out);
+            WriteTestOrder(o, out);
+        }
+        cDiamed::CreateEnd(out);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"~ORDERS.UPL.part"});
+        out.moveIn();
     }
-    cDiamed::CreateEnd(file);
 
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -78,7 +83,12 @@ TEST_F(AstmParser, HeaderAndTerminatorLinesAndTheirFileForm)
     EXPECT_TRUE(bytes.contains("P|1|M\xfcller J\xf6rg|"));
 
     // A file that cannot be written raises to the caller.
-    EXPECT_THROW(WritePatient(p, dir.filePath(QStringLiteral("missing/ORDERS.UPL"))), HemoraError);
+    EXPECT_THROW(
+        {
+            BesideFile missing(dir.filePath(QStringLiteral("missing/ORDERS.UPL")));
+            WritePatient(p, missing);
+        },
+        HemoraError);
 }
 
 TEST_F(AstmParser, CuttingAtTheDelimiter)

@@ -80,8 +80,80 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
         return write + QStringLiteral(":X%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
         return write + QStringLiteral(":%1%2:").arg(write == QLatin1String("road") ? QLatin1Char('F') : QLatin1Char('J')).arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
+    if (write == QLatin1String("orderfiles")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
+    if (write == QLatin1String("recording")) return write + QStringLiteral(":C%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("listaction")) return write + QStringLiteral(":L%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     return write;
+}
+
+// The messages after each record: the supplier's queue row and the EDI line each sent or due, never
+// both and never twice; the other messages (off at this site) due at most until the next opening;
+// no due mark without its record.
+void expectRecordingMessages(db::Database& db, const QString& ediFolder)
+{
+    QHash<QString, int> lines;
+    for (const QFileInfo& f : QDir(ediFolder).entryInfoList({QStringLiteral("*.edi")}, QDir::Files)) {
+        QFile file(f.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        for (const QString& line : fromAnsi(file.readAll()).split(QStringLiteral("\r\n")))
+            if (line.startsWith(QLatin1String("WB08"))) ++lines[line.section(QLatin1Char('\t'), 1, 1)];
+    }
+    const db::Recordset recorded = db.query(QStringLiteral("SELECT DISTINCT knr FROM verabr_k WHERE knr LIKE 'C%' AND aktiv = -1"));
+    for (const QVariantList& r : recorded.rows()) {
+        const QString knr = r.at(0).toString().trimmed();
+        const auto due = [&](const char* message) {
+            return rows(db, QStringLiteral("KonsVerabMeldung"), QStringLiteral("KNR = ? AND MELDUNG = ?"), {knr, QString::fromLatin1(message)});
+        };
+        EXPECT_EQ(rows(db, QStringLiteral("REDLINETRM"), QStringLiteral("knr = ?"), {knr}) + due("F1"), 1)
+            << knr.toStdString() << ": the supplier's row neither queued nor due, or twice";
+        EXPECT_EQ(lines.value(knr) + due("EDI"), 1) << knr.toStdString() << ": the EDI line neither sent nor due, or twice";
+    }
+    EXPECT_EQ(rows(db, QStringLiteral("KonsVerabMeldung m"),
+                   QStringLiteral("NOT EXISTS (SELECT 1 FROM verabr_k v WHERE v.knr = m.KNR AND v.bart = m.BART AND v.pnr = m.PNR)")),
+              0)
+        << "a due mark without its record";
+}
+
+// The ASTM work file the analyser takes: whole frames only (each header with its end, the file
+// ending in one), each order in it once and stored "WAITR", both orders of every acknowledged round
+// in it; the site checker's file rules hold.
+void expectWholeWorkFile(db::Database& db, const QString& folder, const QStringList& acked)
+{
+    for (const sitecheck::Violation& v : sitecheck::check(db, folder))
+        ADD_FAILURE() << v.rule.toStdString() << ": " << v.rows << " (" << v.example.toStdString() << ")";
+    QFile file(folder + QStringLiteral("S.WRK"));
+    if (!file.exists()) {
+        EXPECT_TRUE(acked.isEmpty()) << "acknowledged orders without their work file";
+        return;
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = fromAnsi(file.readAll());
+    EXPECT_TRUE(text.endsWith(QStringLiteral("L|1|N\r\n"))) << "the work file ends without its end";
+    bool open = false;
+    QHash<QString, int> orders;
+    for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("H|"))) {
+            EXPECT_FALSE(open) << "a header inside a frame";
+            open = true;
+        } else if (line.startsWith(QLatin1String("L|"))) {
+            EXPECT_TRUE(open) << "an end without its header";
+            open = false;
+        } else {
+            EXPECT_TRUE(open) << line.toStdString() << ": outside a frame";
+            if (line.startsWith(QLatin1String("O|"))) ++orders[line.section(QLatin1Char('|'), 2, 2) + QLatin1Char(' ') + line.section(QLatin1Char('^'), 3, 3)];
+        }
+    }
+    for (auto it = orders.cbegin(); it != orders.cend(); ++it) {
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString() << ": in the work file " << it.value() << " times";
+        EXPECT_EQ(rows(db, QStringLiteral("ASTMSamples"), QStringLiteral("PNR = ? AND HEMORATEST = ? AND ASTMSTATUS = 'WAITR' AND AKTIV = -1"),
+                       {it.key().section(QLatin1Char(' '), 0, 0), it.key().section(QLatin1Char(' '), 1, 1)}),
+                  1)
+            << it.key().toStdString() << ": in the work file, not waiting for its result";
+    }
+    for (const QString& a : acked)
+        for (const char* test : {"DCT", "AKST"})
+            EXPECT_TRUE(orders.contains(a.section(QLatin1Char(' '), 1, 1) + QLatin1Char(' ') + QString::fromLatin1(test)))
+                << a.toStdString() << " " << test << ": acknowledged, not in the work file";
 }
 
 TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
@@ -170,7 +242,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                                  write != QLatin1String("patnr") &&
                                  write != QLatin1String("lfdnr") &&
                                  write != QLatin1String("reagent");
-        const bool journey = write == QLatin1String("journey") ||
+        const bool journey = write == QLatin1String("journey") || write == QLatin1String("recording") ||
                              write == QLatin1String("road") ||
                              write == QLatin1String("listaction") ||
                              write == QLatin1String("xmorder");
@@ -201,6 +273,11 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             ackedAll << acked;
             expectJourneys(db, ackedAll);
             if (write == QLatin1String("road")) expectEdiHeads(db, site.sharedDir());
+        } else if (write == QLatin1String("recording")) {
+            expectRecordingMessages(db, site.sharedDir() + QStringLiteral("/edi"));
+        } else if (write == QLatin1String("orderfiles")) {
+            ackedAll << acked;
+            expectWholeWorkFile(db, site.folder() + QStringLiteral("/home-WS1/orders/"), ackedAll);
         } else if (write == QLatin1String("listaction")) {
             ackedAll << acked;
             expectListActions(db, ackedAll);
@@ -365,7 +442,9 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "reagent"}, Case{DbEngine::Odbc, "reagent"},
                                          Case{DbEngine::SQLite, "findings"}, Case{DbEngine::Odbc, "findings"},
                                          Case{DbEngine::SQLite, "coombs"}, Case{DbEngine::Odbc, "coombs"},
-                                         Case{DbEngine::SQLite, "cells"}, Case{DbEngine::Odbc, "cells"}),
+                                         Case{DbEngine::SQLite, "cells"}, Case{DbEngine::Odbc, "cells"},
+                                         Case{DbEngine::SQLite, "recording"}, Case{DbEngine::Odbc, "recording"},
+                                         Case{DbEngine::SQLite, "orderfiles"}, Case{DbEngine::Odbc, "orderfiles"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });

@@ -560,6 +560,40 @@ TEST_P(MeetingRaceTest, AVerdictMeetingAnAssignmentKeepsTheRequestCounts)
     }
 }
 
+// Two workstations printing the crossmatch work sheet of one patient's waiting units at once: each
+// unit is on one sheet that printed it, or still waits unmarked.
+TEST_P(MeetingRaceTest, TwoWorkSheetsAtOnceListEachUnitOnOne)
+{
+    Site site(GetParam());
+    const int each = rounds(12, 6);
+    const QString patient = Site::requestPatient(1);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("reserved:W00000001:") + patient, each));
+    {
+        // The assignment printed their sheet already: they wait for one again.
+        db::Database db = site.open();
+        db.execute(QStringLiteral("UPDATE blutban1 SET druck = 0 WHERE KNR LIKE 'W%' AND AKTIV = -1"));
+        db.execute(QStringLiteral("DELETE FROM k_az_tmp"));
+    }
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("worksheet:") + patient, QStringLiteral("worksheet:") + patient}, 2);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    figures("worksheet", acked);
+    if (acked.size() != 2) return;
+    QHash<QString, int> sheets;
+    for (size_t w = 0; w < 2; ++w)
+        for (const QString& a : acked[w])
+            if (a.startsWith(QLatin1String("sheet "))) ++sheets[a.section(QLatin1Char(' '), 1)];
+    const db::Recordset units = db.query(QStringLiteral("SELECT KNR, druck FROM blutban1 WHERE KNR LIKE 'W%' AND AKTIV = -1"));
+    EXPECT_EQ(units.rows().size(), size_t(each));
+    for (const QVariantList& r : units.rows()) {
+        const QString knr = r.at(0).toString().trimmed();
+        EXPECT_EQ(sheets.value(knr), r.at(1).toInt() == 0 ? 0 : 1) << knr.toStdString() << " on " << sheets.value(knr)
+                                                                    << " sheets, druck " << r.at(1).toInt();
+    }
+}
+
 // Two workstations storing the result of the same heparin (and platelet-function) request at once: one finding stands,
 // stored by the workstation that acknowledged it; the other commit finds no open row and prints
 // nothing (the workstation checks that itself), or no longer finds the request in its list.

@@ -1,5 +1,7 @@
 // Printers that also record, per job, the formula values the report carried and its log-ons.
 #pragma once
+#include <functional>
+#include <utility>
 #include "core/Globals.h"
 #include "reports/Printers.h"
 
@@ -24,8 +26,11 @@ struct FieldRecorder : reports::RecordingPrinters {
         f.logOns = report.logOn().count;
         filled << f;
         RecordingPrinters::print(report, printer, paperSource, copies);
+        // What another workstation does while this print runs, once.
+        if (const std::function<void()> meanwhile = std::exchange(whilePrinting, {})) meanwhile();
     }
     QList<Filled> filled;
+    std::function<void()> whilePrinting;
 };
 
 // The label printers of a workstation: the roles 4 and 5, a second label printer and a laser.

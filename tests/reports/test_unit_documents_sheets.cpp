@@ -6,6 +6,8 @@
 #include "core/ErrDesk.h"
 #include "core/Proc.h"
 
+#include <QRandomGenerator>
+
 using namespace hemora;
 using namespace hemora::test;
 
@@ -236,6 +238,73 @@ TEST_P(WorkSheet, TwoWorkstationsKeepTheirSheetsApart)
     ASSERT_EQ(q.size(), 1);
     EXPECT_TRUE(q.first().startsWith(QStringLiteral("K3|"))) << q.first().toStdString();
     EXPECT_TRUE(q.first().contains(QStringLiteral("|Maier|")));
+}
+
+// Two workstations print their work sheets at once: a unit the first sheet holds while it prints is
+// not on the second, and a sheet that failed gives its units to the next one at once.
+TEST_P(WorkSheet, TwoSheetsAtOnceListEachUnitOnOne)
+{
+    db::Database other = openAnother();
+    const auto secondSheet = [&] {
+        gWorkstation = QStringLiteral("PC08");
+        const qsizetype before = recorder->jobs().size();
+        HMLOCREP_1::kreuz_dru(other, QStringLiteral("P"));
+        gWorkstation = QStringLiteral("PC07");
+        return recorder->jobs().size() - before;
+    };
+    qsizetype printedMeanwhile = -1;
+    recorder->whilePrinting = [&] { printedMeanwhile = secondSheet(); };
+    HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P"));
+    EXPECT_EQ(printedMeanwhile, 0) << "K1 and K2 printed on two sheets";
+    EXPECT_EQ(recorder->jobs().size(), 1);
+    EXPECT_EQ(rows().size(), 2);
+    EXPECT_TRUE(rows(QStringLiteral("PC08")).isEmpty());
+    EXPECT_EQ(druck("K1"), -1);
+    EXPECT_EQ(druck("K2"), -1);
+
+    db().execute(QStringLiteral("UPDATE blutban1 SET druck = 0"));
+    clearJobs();
+    Proc::failStepForTest(QStringLiteral("report_out"), 11);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P"));
+    EXPECT_TRUE(recorder->jobs().isEmpty());
+    EXPECT_EQ(secondSheet(), 1);
+    EXPECT_EQ(rows(QStringLiteral("PC08")).size(), 2);
+    EXPECT_EQ(druck("K1"), -1);
+    EXPECT_EQ(druck("K2"), -1);
+}
+
+// A step of the sheet or of its print fails at random, and the person goes on or leaves: every unit
+// marked printed is on a sheet that printed (one whose print did not complete marks nothing, its
+// units wait for the next), and no sheet's rows stay open to keep its units from the next one.
+TEST_P(WorkSheet, AStepFailingAnywhereMarksOnlyWhatASheetPrinted)
+{
+    struct Target {
+        const char* procedure;
+        int first, last;
+    };
+    const Target targets[] = {{"kreuz_dru", 1, 12}, {"report_out", 1, 14}, {"write_to_k_az_tmp", 1, 1}, {"", 1, 6}};
+    QRandomGenerator rng(25);
+    for (int round = 0; round < 24; ++round) {
+        const Target& t = targets[rng.bounded(4)];
+        const int step = t.first + int(rng.bounded(t.last - t.first + 1));
+        const int choice = rng.bounded(2) ? ErrDesk::ContinueNext : ErrDesk::LeaveProcedure;
+        SCOPED_TRACE(QStringLiteral("round %1: %2 step %3, choice %4").arg(round).arg(QString::fromLatin1(t.procedure)).arg(step).arg(choice).toStdString());
+        db().execute(QStringLiteral("UPDATE blutban1 SET druck = 0"));
+        clearJobs();
+        Proc::failStepForTest(QString::fromLatin1(t.procedure), step);
+        ErrDesk::instance().scriptChoices({choice, choice});
+        HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P"));
+        Proc::failStepForTest(QString(), 0);
+        const QString printed = recorder->jobs().isEmpty() ? QString() : pdfText(recorder->jobs().last().file);
+        for (const char* knr : {"K1", "K2"})
+            if (druck(knr) != 0) {
+                EXPECT_TRUE(printed.contains(QString::fromLatin1(knr))) << knr << " marked without its sheet";
+            }
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM k_az_tmp WHERE knr IN ('K1', 'K2') AND aktiv = -1"))->toInt(), 0)
+            << "a sheet's rows left open";
+        if (HasFailure()) break;
+    }
 }
 
 HEMORA_DB_TEST_SUITE(WorkSheet);

@@ -215,10 +215,11 @@ TEST_P(TransfusionEdi, ACreationThatFailsLeavesNoOpenRowAndTheNextFileHasItsHead
     EXPECT_FALSE(QFile::exists(send_.filePath(QStringLiteral("T0000001.edi"))));
     EXPECT_EQ(count(QStringLiteral("edidatei"), QStringLiteral("gesendet = 0")), 0);
 
-    // With the fault gone the next record starts a proper file.
+    // With the fault gone the next opening starts a proper file with the two lines still due,
+    // and its record adds its own.
     db().execute(QStringLiteral("DELETE FROM edidatei WHERE INTedi = 'X'"));
     record();
-    EXPECT_EQ(file(1), head() + unitLine("2026/03/30/00/00"));
+    EXPECT_EQ(file(1), head() + unitLine("2026/03/30/00/00") + unitLine("2026/03/30/00/00") + unitLine("2026/03/30/00/00"));
 }
 
 TEST_P(TransfusionEdi, NoFileWithoutTheTransferFolderNorForAnotherOutcome)

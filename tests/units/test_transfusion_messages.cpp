@@ -3,8 +3,10 @@
 // finding each setting sends, their order, the archive record's values, and the failures that
 // leave the record standing. The other subsystems' services are recorders in their slots.
 #include "TransfusionFixture.h"
-#include "core/Proc.h"
 #include "core/AnsiFile.h"
+#include "core/Clock.h"
+#include "core/ErrDesk.h"
+#include "core/Proc.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +17,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QRandomGenerator>
 
 #include <map>
 
@@ -158,6 +162,14 @@ protected:
         if (onPage) onPage();
         click("Command1");
         screen_.reset();
+    }
+
+    QStringList dbColumn(const QString& sql)
+    {
+        QStringList out;
+        const db::Recordset rs = db().query(sql);
+        for (const QVariantList& r : rs.rows()) out << r.at(0).toString();
+        return out;
     }
 
     QStringList calls_, archived_, printed_, documents_;
@@ -332,6 +344,7 @@ TEST_P(TransfusionMessages, AReportWithAFailedReadIsNotHandedToTheArchive)
 {
     for (int step : {1, 2, 3, 4}) {
         SCOPED_TRACE(step);
+        db().execute(QStringLiteral("DELETE FROM KonsVerabMeldung"));
         calls_.clear();
         platform::script::clearShown();
         Proc::failStepForTest(QStringLiteral("archiveFinding"), step);
@@ -339,6 +352,7 @@ TEST_P(TransfusionMessages, AReportWithAFailedReadIsNotHandedToTheArchive)
         record({{"BEFUND_LINDGAU", 1}});
         EXPECT_FALSE(calls_.contains(QStringLiteral("F6 InsertKonsVerab"))) << calls_.join(QLatin1Char(',')).toStdString();
         EXPECT_TRUE(platform::script::shownPrompts().contains(kArchiveNotHandedOver + QStringLiteral("\r\nKonserve: U1  Patient: P1")));
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT MELDUNG FROM KonsVerabMeldung")), QStringList{"F6"}) << "the report stays due";
     }
 }
 
@@ -368,6 +382,205 @@ TEST_P(TransfusionMessages, FailedMessagesLeaveTheRecordStanding)
     EXPECT_TRUE(shown);
     EXPECT_TRUE(calls_.isEmpty()) << calls_.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = 'U1' AND stat = 'VER'")), 1);
+}
+
+// A message that did not go after the record (a failed step and "go on", or "leave" before it)
+// stays due and goes once at the recording's next opening, in the order of a record; a second
+// workstation opening while it goes sends nothing, and a workstation that died while sending
+// holds its messages for an hour only.
+TEST_P(TransfusionMessages, AMessageThatDidNotGoIsSentOnceAtTheNextOpening)
+{
+    QTemporaryDir send, exchange;
+    gEdiSendPath = send.path() + QLatin1Char('/');
+    gEdiTrx400 = exchange.path() + QLatin1Char('/');
+    row("whoami", {"INSTNAME", "aktiv"}, {QStringLiteral("Klinikum"), -1});
+    const auto due = [this] { return dbColumn(QStringLiteral("SELECT MELDUNG FROM KonsVerabMeldung ORDER BY MELDUNG")); };
+    const auto kinds = [this] {
+        QStringList out;
+        for (const QString& c : calls_) out << c.section(QLatin1Char(' '), 0, 1).section(QLatin1Char('|'), 0, 0);
+        return out;
+    };
+    const auto warned = [] {
+        for (const QString& prompt : platform::script::shownPrompts())
+            if (prompt.startsWith(QStringLiteral("Transfusion mit fälliger Meldung"))) return prompt;
+        return QString();
+    };
+    const std::map<const char*, QVariant> site{{"REDLINE_TRM", 1}, {"KONSBEFUND_TO_RFC", 1}, {"BEFUND_LINDGAU", 1}};
+    const auto refuse = [](const QString&, const QString&, const QString&, const QString&, db::Database&) {
+        throw HemoraError(err::OdbcCallFailed, QStringLiteral("RFC nicht erreichbar"));
+    };
+    const auto working = lookupServices().KonBefRFC;
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        QStringList leftDue, sentAtOpening;
+    };
+    const Case cases[] = {
+        {"go on after the SAP finding failed",
+         [&] {
+             lookupServices().KonBefRFC = refuse;
+             ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+         },
+         {"F4"},
+         {"F4 KonBefRFC"}},
+        {"leave after the record",
+         [&] {
+             Proc::failStepForTest(QStringLiteral("Command1_Click"), 6);
+             ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+         },
+         {"EDI", "F1", "F2", "F3", "F4", "F5", "F6"},
+         {"F1 REDLINETRM", "F4 KonBefRFC", "F5 WAIA", "F6 KonsVerabBefund", "F6 InsertKonsVerab", "EDI edidatei"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("DELETE FROM KonsVerabMeldung"));
+        db().execute(QStringLiteral("DELETE FROM edidatei"));
+        c.fail();
+        record(site, {}, false);
+        lookupServices().KonBefRFC = working;
+        EXPECT_EQ(due(), c.leftDue);
+        EXPECT_FALSE(calls_.contains(QStringLiteral("F6 InsertKonsVerab")) && c.leftDue.contains(QStringLiteral("F6")));
+
+        // The next opening: while the first message goes, a second workstation opens the screen.
+        calls_.clear();
+        platform::script::clearShown();
+        QStringList secondSent;
+        bool secondOpened = false;
+        const auto first = lookupServices().KonBefRFC;
+        const auto openSecond = [&] {
+            if (secondOpened) return;
+            secondOpened = true;
+            const QString ws = gWorkstation;
+            gWorkstation = QStringLiteral("WS2");
+            const qsizetype before = calls_.size();
+            frmKonsVerabreicht other;
+            other.Form_Load();
+            other.Form_Unload();
+            secondSent = calls_.mid(before);
+            gWorkstation = ws;
+        };
+        lookupServices().KonBefRFC = [&](const QString& pnr, const QString& aufnahme, const QString& bart, const QString& knr,
+                                         db::Database& db1) {
+            openSecond();
+            first(pnr, aufnahme, bart, knr, db1);
+        };
+        settings::applyBuiltIns();
+        settings::setText(QStringLiteral("REPORT_COPY"), copies_.path());
+        for (const auto& [key, value] : site) settings::setInteger(QString::fromLatin1(key), short(value.toInt()));
+        openRecording();
+        screen_.reset();
+        lookupServices().KonBefRFC = working;
+        EXPECT_TRUE(secondOpened);
+        EXPECT_TRUE(secondSent.isEmpty()) << secondSent.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(kinds(), c.sentAtOpening);
+        EXPECT_TRUE(due().isEmpty());
+        EXPECT_TRUE(warned().isEmpty()) << warned().toStdString();
+
+        // Gone once: the next opening sends nothing.
+        calls_.clear();
+        openRecording();
+        screen_.reset();
+        EXPECT_TRUE(calls_.isEmpty()) << calls_.join(QLatin1Char(',')).toStdString();
+    }
+    EXPECT_EQ(fromAnsi([&] {
+                  QFile f(send.filePath(QStringLiteral("T0000001.edi")));
+                  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+              }()).count(QStringLiteral("WB08")),
+              1)
+        << "the line left due went once";
+
+    // Failing again at the opening: still due, named to the person; a hold of a workstation that
+    // died while sending is taken again after its hour.
+    lookupServices().KonBefRFC = refuse;
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    record(site, {}, false);
+    platform::script::clearShown();
+    openRecording();
+    screen_.reset();
+    EXPECT_EQ(due(), QStringList{"F4"});
+    EXPECT_EQ(warned(), QStringLiteral("Transfusion mit fälliger Meldung:\r\nKonserve U1 EK, Patient P1/1: SAP-Konservenbefund"));
+    lookupServices().KonBefRFC = working;
+    const auto heldSince = [this](int seconds) {
+        db().execute(QStringLiteral("UPDATE KonsVerabMeldung SET GENOMMEN = 'WS9', GENOMMENWANN = ?"),
+                     {clock::now().addSecs(-seconds).toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"))});
+    };
+    heldSince(600);
+    calls_.clear();
+    openRecording();
+    screen_.reset();
+    EXPECT_TRUE(calls_.isEmpty()) << "held by a workstation sending it now";
+    heldSince(2 * 3600);
+    openRecording();
+    screen_.reset();
+    EXPECT_EQ(kinds(), QStringList{"F4 KonBefRFC"});
+    EXPECT_TRUE(due().isEmpty());
+}
+
+// A step fails anywhere in a recording, at random, and the person goes on or leaves: nothing half
+// goes out (an archive report only with its patient, case number and PDF, an EDI file only in
+// whole lines), and after the next opening each message of a record that stands went: the
+// supplier's row, the archive report and the EDI line exactly once, the SAP finding at least once.
+TEST_P(TransfusionMessages, AStepFailingAnywhereLeavesEveryMessageToGoOnce)
+{
+    QTemporaryDir send, exchange;
+    gEdiSendPath = send.path() + QLatin1Char('/');
+    gEdiTrx400 = exchange.path() + QLatin1Char('/');
+    row("whoami", {"INSTNAME", "aktiv"}, {QStringLiteral("Klinikum"), -1});
+    const std::map<const char*, QVariant> site{{"REDLINE_TRM", 1}, {"KONSBEFUND_TO_RFC", 1}, {"BEFUND_LINDGAU", 1}};
+    struct Target {
+        const char* procedure;  // "": the n-th step inside a unit of work
+        int first, last;
+    };
+    const Target targets[] = {{"Command1_Click", 6, 27}, {"archiveFinding", 1, 6}, {"ediMsg", 1, 2}, {"", 1, 12}};
+    QRandomGenerator rng(134);
+    int records = 0;
+    const auto ediLines = [&] {
+        int lines = 0;
+        for (const QFileInfo& f : QDir(send.path()).entryInfoList({QStringLiteral("*.edi")}, QDir::Files)) {
+            QFile file(f.filePath());
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            EXPECT_TRUE(bytes.startsWith("WB04") && bytes.endsWith("\r\n")) << f.fileName().toStdString() << ": not whole";
+            lines += int(bytes.count("\r\nWB08"));
+        }
+        return lines;
+    };
+    for (int round = 0; round < 24; ++round) {
+        const Target& t = targets[rng.bounded(4)];
+        const int step = t.first + int(rng.bounded(t.last - t.first + 1));
+        const int choice = rng.bounded(2) ? ErrDesk::ContinueNext : ErrDesk::LeaveProcedure;
+        SCOPED_TRACE(QStringLiteral("round %1: %2 step %3, choice %4").arg(round).arg(QString::fromLatin1(t.procedure)).arg(step).arg(choice).toStdString());
+        // Each round's report draws its id afresh (ids of one second wait for the next).
+        db().execute(QStringLiteral("DELETE FROM LINDGAUKonserveVerab"));
+        const qsizetype reportsBefore = documents_.size();
+        archived_.clear();
+        Proc::failStepForTest(QString::fromLatin1(t.procedure), step);
+        ErrDesk::instance().scriptChoices({choice, choice, choice});
+        record(site, {}, false);
+        Proc::failStepForTest(QString(), 0);
+        const bool recorded = count(QStringLiteral("verabr_k"), QStringLiteral("knr = 'U1'")) == 1;
+        records += recorded ? 1 : 0;
+        if (documents_.size() > reportsBefore) {
+            ASSERT_EQ(archived_.size(), 33);
+            for (const int field : {17, 19, 22})
+                EXPECT_FALSE(archived_.at(field).trimmed().isEmpty()) << "an archive report without field " << field;
+            EXPECT_TRUE(QFileInfo(localPath(archived_.at(29))).size() > 0) << "an archive report without its PDF";
+        }
+        ediLines();
+
+        // The next opening sends what is due.
+        ErrDesk::instance().scriptChoices({});
+        openRecording();
+        screen_.reset();
+        EXPECT_EQ(count(QStringLiteral("KonsVerabMeldung")), 0) << "still due after the opening";
+        EXPECT_EQ(count(QStringLiteral("REDLINETRM")), recorded ? 1 : 0);
+        EXPECT_EQ(documents_.size() - reportsBefore, recorded ? 1 : 0);
+        EXPECT_EQ(ediLines(), records);
+        const qsizetype sap = calls_.filter(QRegularExpression(QStringLiteral("^F4 "))).size();
+        EXPECT_TRUE(recorded ? sap >= 1 : sap == 0) << sap;
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(records, 0);
 }
 
 HEMORA_DB_TEST_SUITE(TransfusionMessages);

@@ -1,6 +1,7 @@
 #include "instruments/astm/CASTMRecords.h"
 
 #include "core/AnsiFile.h"
+#include "core/BesideFile.h"
 #include "core/Clock.h"
 #include "core/Proc.h"
 #include "core/VbStrings.h"
@@ -28,20 +29,19 @@ void WritePatient2String(const CASTMPatientID& cPat, QString& sTemp) { sTemp = W
 void WriteTestOrder2String(const CASTMTestOrder& cTestOrder, QString& sTemp) { sTemp = WriteLine(cTestOrder); }
 
 namespace {
-// One line per call: the file is opened, appended to and closed again.
-void appendLine(const QString& line, const QString& sFile) { hemora::appendAnsi(sFile, line + QStringLiteral("\r\n")); }
+void writeLine(const QString& line, hemora::BesideFile& out) { out.write(hemora::toAnsi(line + QStringLiteral("\r\n"))); }
 }  // namespace
 
-void WriteHeader(const CASTMHeader& CHeader, const QString& sFile) { appendLine(WriteLine(CHeader), sFile); }
-void WriteEnd(const CASTMEnd& cEnd, const QString& sFile) { appendLine(WriteLine(cEnd), sFile); }
-void WritePatient(const QString& sTemp, const QString& sFile) { appendLine(sTemp, sFile); }
-void WriteTestOrder(const QString& sTemp, const QString& sFile) { appendLine(sTemp, sFile); }
+void WriteHeader(const CASTMHeader& CHeader, hemora::BesideFile& out) { writeLine(WriteLine(CHeader), out); }
+void WriteEnd(const CASTMEnd& cEnd, hemora::BesideFile& out) { writeLine(WriteLine(cEnd), out); }
+void WritePatient(const QString& sTemp, hemora::BesideFile& out) { writeLine(sTemp, out); }
+void WriteTestOrder(const QString& sTemp, hemora::BesideFile& out) { writeLine(sTemp, out); }
 
 }  // namespace CASTMWork
 
 namespace cDiamed {
 
-void CreateHeader(const QString& sSenderID, const QString& sFile)
+void CreateHeader(const QString& sSenderID, hemora::BesideFile& out)
 {
     CASTMHeader h;
     h.setF(1, QStringLiteral("H"));
@@ -50,16 +50,16 @@ void CreateHeader(const QString& sSenderID, const QString& sFile)
     h.setF(12, QStringLiteral("P"));
     h.setF(13, QStringLiteral("1"));
     h.setF(14, mod_astm::DateTime1());
-    CASTMWork::WriteHeader(h, sFile);
+    CASTMWork::WriteHeader(h, out);
 }
 
-void CreateEnd(const QString& sFile)
+void CreateEnd(hemora::BesideFile& out)
 {
     CASTMEnd e;
     e.setF(1, QStringLiteral("L"));
     e.setF(2, QStringLiteral("1"));
     e.setF(3, QStringLiteral("N"));
-    CASTMWork::WriteEnd(e, sFile);
+    CASTMWork::WriteEnd(e, out);
 }
 
 void CreatePatient(const QString& sSequence, const QString& sPID, QString& sTemp)

@@ -8,6 +8,10 @@
 
 #include <array>
 
+namespace hemora {
+class BesideFile;
+}
+
 // The fields of one record line, numbered from 1 as the record format counts them.
 template <int N>
 class CASTMRecord {
@@ -55,19 +59,19 @@ template <int N>
 QString WriteLine(const CASTMRecord<N>& r);
 void WritePatient2String(const CASTMPatientID& cPat, QString& sTemp);
 void WriteTestOrder2String(const CASTMTestOrder& cTestOrder, QString& sTemp);
-// The file writers: append one line and CR LF in Windows-1252 to the file (created when missing)
-// and close it again. A file that cannot be written raises (error 75); earlier lines stay.
-void WriteHeader(const CASTMHeader& CHeader, const QString& sFile);
-void WriteEnd(const CASTMEnd& cEnd, const QString& sFile);
-void WritePatient(const QString& sTemp, const QString& sFile);
-void WriteTestOrder(const QString& sTemp, const QString& sFile);
+// The file writers: one line and CR LF in Windows-1252 into the file written beside its place (the
+// analyser takes it only once it is moved in whole). A short write raises.
+void WriteHeader(const CASTMHeader& CHeader, hemora::BesideFile& out);
+void WriteEnd(const CASTMEnd& cEnd, hemora::BesideFile& out);
+void WritePatient(const QString& sTemp, hemora::BesideFile& out);
+void WriteTestOrder(const QString& sTemp, hemora::BesideFile& out);
 }  // namespace CASTMWork
 
 namespace cDiamed {
-// Appends the H line "H|\^&|||" + sender + "|||||||P|1|" + DateTime1 to the file.
-void CreateHeader(const QString& sSenderID, const QString& sFile);
-// Appends the L line "L|1|N" to the file.
-void CreateEnd(const QString& sFile);
+// Writes the H line "H|\^&|||" + sender + "|||||||P|1|" + DateTime1 into the file.
+void CreateHeader(const QString& sSenderID, hemora::BesideFile& out);
+// Writes the L line "L|1|N" into the file.
+void CreateEnd(hemora::BesideFile& out);
 // The P line of an order: "P", the sequence number, the patient identification, 32 empty fields.
 void CreatePatient(const QString& sSequence, const QString& sPID, QString& sTemp);
 // The O line of an order: "O", the sequence number, the specimen id, an empty field, the universal

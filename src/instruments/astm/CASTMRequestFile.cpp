@@ -32,9 +32,7 @@ void WriteNewRequestfile(const QString& sSenderID, const QString& sFile, short& 
     hemora::BesideFile out(sFile);
     QFile earlier(sFile);
     if (earlier.open(QIODevice::ReadOnly)) out.write(earlier.readAll());
-    out.file().close();
-    const QString part = out.besideName();
-    if (framed) cDiamed::CreateHeader(sSenderID, part);
+    if (framed) cDiamed::CreateHeader(sSenderID, out);
 
     CASTMDBWork gw;
     CSQLWheres w;
@@ -92,13 +90,13 @@ void WriteNewRequestfile(const QString& sSenderID, const QString& sFile, short& 
                 continue;
             }
             if (!open) continue;
-            WritePatient(first.ASTMP.left(2) + QString::number(running) + first.ASTMP.mid(3), part);
-            WriteTestOrder(first.ASTMO, part);
+            WritePatient(first.ASTMP.left(2) + QString::number(running) + first.ASTMP.mid(3), out);
+            WriteTestOrder(first.ASTMO, out);
             ++running;
             bSent = -1;
         }
     }
-    if (framed) cDiamed::CreateEnd(part);
+    if (framed) cDiamed::CreateEnd(out);
     out.replace(sFile);
 }
 

@@ -63,6 +63,9 @@ struct test {
 // (unless "BLANK"), with a message. Objekt takes no part.
 QString GetSettingAutoVue(const QString& Objekt, const QString& bereich, const QString& Parameter, const QString& StdWert,
                           hemora::db::Database& db1);
+// The AutoVue order folder read, or ASTM_ALTERNATIV_DIR4AUFTRAG (unless "BLANK") with a message when
+// it is missing.
+QString AutoVueOrderFolderOrAlternative(const QString& folder);
 // The analyser's names (STUTestName, TestName) of a program test code in the AUTOVUE_LANG
 // language, else in any language; an empty TestType does not narrow.
 Order GetTestText(const QString& TestCode, const QString& TestType, hemora::db::Database& db1);

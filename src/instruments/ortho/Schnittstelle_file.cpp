@@ -5,6 +5,7 @@
 
 #include "core/AnsiFile.h"
 #include "core/BesideFile.h"
+#include "core/PeerFolders.h"
 #include "core/Clock.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
@@ -74,8 +75,9 @@ private:
     {
         QString name;
         do {
-            const QString folder = GetSettingAutoVue(QStringLiteral("Hemora"), QStringLiteral("AUTOVUE"),
-                                                     QStringLiteral("PATH"), QStringLiteral("C:\\"), db_);
+            QString folder = hemora::peerFolder(hemora::PeerFolder::AutoVue, db_);
+            if (folder.isNull()) folder = QStringLiteral("C:\\");
+            folder = AutoVueOrderFolderOrAlternative(folder);
             name = folder + prefix + hemora::clock::now().toString(QStringLiteral("yyyyMMddHHmmss")) +
                    QStringLiteral("%1").arg(counter_, 3, 10, QLatin1Char('0')) + QStringLiteral(".dnl");
             ++counter_;

@@ -2,6 +2,7 @@
 #include "instruments/ortho/Schnittstelle.h"
 
 #include "core/Clock.h"
+#include "core/PeerFolders.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
@@ -74,24 +75,34 @@ QString GetSettingAutoVue(const QString& Objekt, const QString& bereich, const Q
     QString value;
     const QString area = vb::trim(bereich).toUpper();
     const QString param = vb::trim(Parameter).toUpper();
+    // The order folder is a peer's: read as every such folder is.
+    const bool folder = area == QLatin1String("AUTOVUE") && param == QLatin1String("PATH");
     p(1, [&] {
+        if (folder) {
+            value = hemora::peerFolder(hemora::PeerFolder::AutoVue, db1);
+            if (value.isNull()) value = StdWert;
+            return;
+        }
         const Recordset rs = db1.query(QStringLiteral("SELECT WERT FROM syspara WHERE BEZEICHNUN = ?"),
                                        {area + QLatin1Char('_') + param});
         value = rs.isEOF() ? StdWert : vb::trim(notNullText(rs, "WERT"));
     });
     p(2, [&] {
-        if (area != QLatin1String("AUTOVUE") || param != QLatin1String("PATH")) return;
-        const QString alternative = settings::text(QStringLiteral("ASTM_ALTERNATIV_DIR4AUFTRAG"));
-        if (alternative == QLatin1String("BLANK") || mod_GenLibs::FolderExists(value)) return;
-        platform::MsgBox(
-            QStringLiteral("Das Original Auftragsverzeichnis (") + vb::rtrim(value) +
-                QStringLiteral(" für den Analysenautomaten ist nicht vorhanden, \r\ndas Auftragsverzeichnis wird auf ") +
-                vb::rtrim(alternative) +
-                QStringLiteral(" geändert, dieser Auftrag muss später manuell in das Original Auftragsverzeichnis kopiert werden !!!"),
-            platform::vbOKOnly | platform::vbInformation);
-        value = alternative;
+        if (folder) value = AutoVueOrderFolderOrAlternative(value);
     });
     return value;
+}
+
+QString AutoVueOrderFolderOrAlternative(const QString& folder)
+{
+    const QString alternative = hemora::peerFolder(hemora::PeerFolder::AutoVueAlternative);
+    if (alternative == QLatin1String("BLANK") || mod_GenLibs::FolderExists(folder)) return folder;
+    platform::MsgBox(QStringLiteral("Das Original Auftragsverzeichnis (") + vb::rtrim(folder) +
+                         QStringLiteral(" für den Analysenautomaten ist nicht vorhanden, \r\ndas Auftragsverzeichnis wird auf ") +
+                         vb::rtrim(alternative) +
+                         QStringLiteral(" geändert, dieser Auftrag muss später manuell in das Original Auftragsverzeichnis kopiert werden !!!"),
+                     platform::vbOKOnly | platform::vbInformation);
+    return alternative;
 }
 
 Order GetTestText(const QString& TestCode, const QString& TestType, Database& db1)

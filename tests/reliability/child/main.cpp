@@ -82,6 +82,11 @@
 //                                acknowledged, never failing when another workstation took it
 //   transfuse:<first unit>       the units issued by issued:<first unit> recorded as transfused, one
 //                                a round, while another workstation may be recording the same unit
+//   recording:<first unit>[:<pnr>] a unit without crossmatch received, assigned, issued and recorded as
+//                                transfused with its supplier's queue row and EDI line
+//   worksheet:<pnr>              the crossmatch work sheet of the patient's waiting units, each unit on
+//                                it acknowledged
+//   orderfiles:<first>           two analyser orders of a new patient a round put into the ASTM work file
 //   storno:<first unit>          a transfusion report of a unit handed to the archive and accepted
 //                                there, then cancelled as after a status correction: its
 //                                cancellation row and the report's mark
@@ -108,6 +113,7 @@
 #include "UnitSteps.h"
 #include "Workstation.h"
 #include "AnalyserRound.h"
+#include "OrderFilesRound.h"
 #include "RequestIdRound.h"
 #include "PersonEvents.h"
 #include "GroupEvents.h"
@@ -142,6 +148,7 @@
 #include "support/TakenPerson.h"
 #include "patients/frmPateinneux1.h"
 #include "platform/Platform.h"
+#include "reports/HMLOCREP_1_unitdocs.h"
 #include "reports/Printers.h"
 #include "serology/frmHepaFunktion.h"
 #include "serology/frmThromboFunktion.h"
@@ -201,6 +208,25 @@
 
 using namespace hemora;
 using namespace hemora::reliability;
+
+// The crossmatch work sheet of the patient's waiting units printed; each unit on a sheet that
+// completed acknowledged ("sheet <unit>"), then the round.
+void worksheetRound(const QString& pnr, const QString& workstation, db::Database& db)
+{
+    settings::setInteger(QStringLiteral("KP_ANFORDERUNG_DRUCK"), 1);
+    const auto sheetRows = [&] {
+        QMap<QString, QString> rows;
+        const db::Recordset rs = db.query(QStringLiteral("SELECT INTKAZTMP, knr FROM k_az_tmp WHERE compname = ? AND aktiv = 0"), {workstation});
+        for (const QVariantList& r : rs.rows()) rows.insert(r.at(0).toString(), r.at(1).toString().trimmed());
+        return rows;
+    };
+    const QMap<QString, QString> before = sheetRows();
+    HMLOCREP_1::kreuz_dru(db, pnr);
+    const QMap<QString, QString> after = sheetRows();
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (!before.contains(it.key())) ack(QStringLiteral("sheet ") + it.value());
+    ack(QStringLiteral("round"));
+}
 
 int main(int argc, char** argv)
 {
@@ -299,12 +325,14 @@ int main(int argc, char** argv)
         settings::setInteger(QStringLiteral("SAP_KONS_MELDUNG_LEISTUNG"), 1);
         settings::setInteger(QStringLiteral("LAND_XRB_LEISTUNG"), 1);
     }
-    if (write == QLatin1String("road") && !shared.isEmpty()) {
+    if ((write == QLatin1String("road") || write == QLatin1String("recording")) && !shared.isEmpty()) {
         QDir().mkpath(shared + QStringLiteral("/edi"));
         QDir().mkpath(shared + QStringLiteral("/trx"));
         gEdiSendPath = shared + QStringLiteral("/edi/");
         gEdiTrx400 = shared + QStringLiteral("/trx/");
     }
+    // The recording's site queues a row for the supplier after each administration.
+    if (write == QLatin1String("recording")) settings::setInteger(QStringLiteral("REDLINE_TRM"), 1);
     // Workstations started together say they are up and wait for the word to begin.
     if (qEnvironmentVariableIsSet("HEMORA_START_TOGETHER")) {
         QFile ready(shared + QStringLiteral("/ready-") + workstation);
@@ -595,6 +623,8 @@ int main(int argc, char** argv)
             const QString knr = unitNumber(argument, i);
             receive({knr});
             if (assign(second, knr).isEmpty()) fail(QStringLiteral("not reserved: ") + knr);
+        } else if (write == QLatin1String("worksheet")) {
+            worksheetRound(argument, workstation, db);
         } else if (write == QLatin1String("stockcheck")) {
             // The stock check after a receipt, unseen: it counts the free units against the open
             // requests in memory and marks none of them in the shared stock.
@@ -609,6 +639,13 @@ int main(int argc, char** argv)
             assign(second, knr);
         } else if (write == QLatin1String("transfuse")) {
             record(unitNumber(argument, i));
+        } else if (write == QLatin1String("recording")) {
+            // A unit issued and recorded as transfused with its supplier's queue row and EDI line; the
+            // screen's opening first sends what a killed life left due.
+            const QString knr = unitNumber(argument, i);
+            receive({knr}, QStringLiteral("FFP"));
+            if (!assign(second.isEmpty() ? QStringLiteral("R0000001") : second, knr, QStringLiteral("FFP")).isEmpty() && issue(knr, db))
+                record(knr);
         } else if (write == QLatin1String("journey")) {
             // Every fourth round the supplier's ISBT 128 file brings a good unit beside a line to
             // refuse, and goods-in types a donation number with its check character, right or
@@ -864,6 +901,8 @@ int main(int argc, char** argv)
             reliability::analyserMeet(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysercollect")) {
             reliability::analyserCollect(db, home, argument, i, ack);
+        } else if (write == QLatin1String("orderfiles")) {
+            reliability::orderFilesRound(db, home, argument, i, ack);
         } else if (write == QLatin1String("requestid")) {
             reliability::requestIdRound(db, argument.isEmpty() ? workstation : argument, ack);
         } else if (write == QLatin1String("docid")) {
