@@ -601,7 +601,9 @@ void frmBgranalyse::fill_rohdata()
         }
     });
     p(3, [&] { page = SSTab1->currentIndex() == 1 ? 1 : 0; });
-    const bool skip = (iLadeStatus == 1 && iDetailUnberuehrt != 1) || bopenASTM;
+    // Readings the person made by hand are never replaced by the ones the picked result stands for,
+    // even before the first prefill: they are filed as read.
+    const bool skip = iDetailUnberuehrt != 1 || bopenASTM;
     if (!skip) {
         p(5, [&] {
             if (settings::integer("DONT_FILL_BGR_DETAIL") == 0 && settings::integer(page == 0 ? "DONT_FILL_BGR_DETAIL_ID" : "DONT_FILL_BGR_DETAIL_ROE") == 0)

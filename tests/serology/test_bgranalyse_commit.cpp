@@ -238,6 +238,8 @@ TEST_P(BgrCommit, AResultTheReadCellsContradictIsRefusedAndTheEntryKept)
         {true, {plus, plus, plus}, {}, "A", "+", "Das gewählte Ergebnis A passt nicht zu den abgelesenen Reaktionen (AB). Bitte prüfen.", "A +"},
         // Anti-A read negative beside the prefilled anti-B and anti-AB: no group, and anti-A against "A".
         {true, {minus}, {}, "A", "+", "Das gewählte Ergebnis A passt nicht zu den abgelesenen Reaktionen (Anti-A -). Bitte prüfen.", "A +"},
+        // Read by hand first: the pick afterwards leaves the readings as they were read.
+        {false, {plus, plus, plus}, {}, "A", "+", "Das gewählte Ergebnis A passt nicht zu den abgelesenen Reaktionen (AB). Bitte prüfen.", "A +"},
         {false, {plus, minus, plus}, {minus, minus, minus, minus, minus}, "A", "+",
          "Das gewählte Ergebnis Rh positiv passt nicht zu den abgelesenen Reaktionen (Rh negativ). Bitte prüfen.", "A +"},
         {false, {plus, minus, plus}, {plus, plus, plus, minus, minus}, "A", "+", nullptr, "A +"},
