@@ -92,11 +92,29 @@ public:
     // The master row this admission's hospital data was decided to be, for this admission alone:
     // set by the takeover, emptied by every reset, cancel, search and store.
     const std::optional<person::Taken>& taken() const { return taken_; }
-    // A new person starts without the order lines chosen for another.
+    // A new person starts without the order lines chosen for another; a dropped person takes the
+    // known-patient panel with it, so nobody reads the last one as the current patient.
     void setTaken(std::optional<person::Taken> who)
     {
+        const bool dropped = !who;
         taken_ = std::move(who);
         sapLines_ = {};
+        if (dropped) clearKnownPatient();
+    }
+    // The known-patient panel empty: master data, blood-group display, history and remark notes.
+    void clearKnownPatient()
+    {
+        for (Known f : {Known::Name, Known::FirstName, Known::BirthDate, Known::BloodGroup, Known::PatientNumber, Known::KisNumber,
+                        Known::SvNumber, Known::Sex})
+            setKnownPatient(f, QString());
+        setBloodGroupDisplay(QString());
+        setAntibodyText(QString());
+        setAntibodyHistoryNote(QString());
+        setScreeningText(QString());
+        setCoombsText(QString());
+        setIncidentText(QString());
+        setRemarksNote(QString());
+        setInternalRemarksNote(QString());
     }
     // The SAP order lines the SAP request workbench chose for this admission, with the case they
     // were chosen under: held beside the taken person and emptied with it.

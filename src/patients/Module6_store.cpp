@@ -141,6 +141,12 @@ void drawAdmissionNumber(AdmissionStore& st, Database& db1)
     st.aufnahme = nextAdmissionNumber(last);
 }
 
+bool activeRow(Database& db1, const QString& countQuery, const QString& pnr)
+{
+    const auto n = db1.scalar(countQuery, {trim(pnr)});
+    return n && n->toLongLong() > 0;
+}
+
 // Inside the unit of work: the person the admission is stored under, or the refusal when it would
 // join another hospital patient.
 static std::optional<QString> personRefused(AdmissionStore& st, Database& db1)
@@ -201,13 +207,22 @@ void writeAdmission(S& s, AdmissionStore& st, Database& db1)
     storeQueueRow(st, db1);
     storeAcuteIssueCompletion(st, db1);
 
-    // A new patient admitted without blood-group determination gets the master row at once.
-    if (!storeTicked(s, S::Box::ChBgrBest) && settings::integer("NO_BGR_BEI_NEUAUFNAHME") == 1 && st.newPatient) {
+    // A new patient admitted without blood-group determination gets the master row at once. So does
+    // a new patient with a hospital number whom this unit gave neither a queue row nor a master row:
+    // the number would be carried nowhere, and a second admission could take it for another person.
+    const bool masterAtOnce = !storeTicked(s, S::Box::ChBgrBest) && settings::integer("NO_BGR_BEI_NEUAUFNAHME") == 1 && st.newPatient;
+    const bool carriedNowhere = !masterAtOnce && st.newPatient && !trim(st.taken->lic()).isEmpty() &&
+                                !activeRow(db1, QStringLiteral("SELECT COUNT(*) FROM patein WHERE pnr = ? AND aktiv = -1"), st.pnr) &&
+                                !activeRow(db1, QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = ? AND aktiv = -1"), st.pnr);
+    if (masterAtOnce || carriedNowhere) {
         QString werein, wannein;
-        const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, st.pnr, st.bgr);
+        // Only the determination's road sets a group; the carrying row takes none of its own.
+        const QString group = masterAtOnce ? st.bgr : QString();
+        const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, st.pnr, group);
         if (verdict) throw HemoraError(err::InvalidProcedureCall, *verdict);
-        Module5::write_to_patstamm(*st.taken, st.name, st.vorname, st.gebdat, st.gebdat, verdict.checked(), st.rhesus, st.kell,
-                                   st.geschlecht, s.fieldText(S::Field::TSVNR), werein, wannein, -1, db1);
+        Module5::write_to_patstamm(*st.taken, st.name, st.vorname, st.gebdat, st.gebdat, verdict.checked(),
+                                   masterAtOnce ? st.rhesus : QString(), masterAtOnce ? st.kell : QString(), st.geschlecht,
+                                   s.fieldText(S::Field::TSVNR), werein, wannein, -1, db1);
     }
 
     storeScreeningRequest(st, db1);

@@ -494,7 +494,6 @@ void frmPateinneux1::CKISLOkal_Click()
     std::optional<person::Taken> who;
     QString refusal;
     p.guard(4, [&] {
-        setTaken(std::nullopt);
         const QList<person::Candidate> marked{{vb::trim(matchingPatientCell(QStringLiteral("PNR"))),
                                                vb::trim(matchingPatientCell(QStringLiteral("LIC")))}};
         const QString lic = vb::trim(caption(Caption::Lkislic));
@@ -506,6 +505,8 @@ void frmPateinneux1::CKISLOkal_Click()
                                      "begonnen.");
     });
     if (!who) {
+        // Refused: nobody is taken, and the panel no longer shows the last one who was.
+        setTaken(std::nullopt);
         if (!refusal.isEmpty()) platform::MsgBox(refusal, platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Patientenaufnahme"));
         timer1_->stop();
         setButtonEnabled(Button::CKISLOkal, true);
@@ -550,7 +551,10 @@ void frmPateinneux1::CKISLOkal_Click()
                         KisCrLf + QStringLiteral("Hemora: ") + localBgr + QStringLiteral("    KIS: ") + kisBgr + KisCrLf;
             }
         });
-        if (p.left()) return;
+        if (p.left()) {
+            setTaken(std::nullopt);
+            return;
+        }
         bool go = true;
         p(7, [&] {
             if (differs) {
@@ -562,6 +566,8 @@ void frmPateinneux1::CKISLOkal_Click()
             }
         });
         if (!go) {
+            // Declined: nobody is taken.
+            setTaken(std::nullopt);
             timer1_->stop();
             setButtonEnabled(Button::CKISLOkal, true);
             return;

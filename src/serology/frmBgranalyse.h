@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 namespace mod_rhformel {
 struct RhFormelGroups;
@@ -52,6 +53,15 @@ QSet<QString> rhFormulaResultPatients(hemora::db::Database& db, const QString& t
 bool resultTextValid(const QString& teststr);
 // The Rh sign of one Rh detail row from its five readings: "+", "-", or "" when no pattern fits.
 QString rhSignOfRow(const QStringList& readings);
+// One ABO row as this entry read it: cell labels ("A", "B", "AB"…), readings, and the group they give.
+struct AboCells {
+    QStringList labels, readings;
+    QString result;
+};
+// The refusal of a picked result (the label's text, "A +...") that the reaction cells of the same
+// entry contradict: a read anti-A/anti-B/anti-AB cell against the picked group, or an Rh row's sign
+// ("+", "-", "" when no pattern) against the picked sign. Unread cells decide nothing.
+std::optional<QString> resultAgainstCells(const QString& picked, const QList<AboCells>& abo, const QStringList& rhFromCells);
 // The cell (0 or 1) a stored "D" reading was entered in, from its row key.
 int storedDCell(const QString& introhdata, const QString& pnr, const QString& aufnahme, const QString& bestimmung);
 // The remark with the auto-control note " Eigenkontrolle positiv." brought in line: the note is cut
@@ -176,6 +186,7 @@ public:
     // The checks before the store; each true when the commit goes on.
     bool checkDetailStrengths();
     bool checkSgpAgainstAbo();
+    bool checkResultAgainstCells();
     bool checkMissingScreening();
     bool checkRhClassification(short rhPosNeg);
     bool checkStoredLength();

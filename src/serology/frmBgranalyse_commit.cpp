@@ -219,6 +219,41 @@ bool frmBgranalyse::compareWithMaster(const QString& pnr, const QString& aufnahm
     return true;
 }
 
+// The picked result against the reaction rows of both techniques: the rows are filed beside the
+// reading, so a contradiction between them is refused before anything is written. A row counts when
+// this entry read one of its cells; a row made only of stored (closed) readings is an earlier entry's.
+bool frmBgranalyse::checkResultAgainstCells()
+{
+    if (gRhFormulaMode == -1) return true;
+    const auto readHere = [](const vlxBgrDetail* row, int cells) {
+        for (int c = 0; c < cells; ++c)
+            if (row->isCellOpen(c) && hasReading(row, c)) return true;
+        return false;
+    };
+    QList<serology::AboCells> abo;
+    QStringList rh;
+    for (const vlxBgrDetail* row : vlxKT_BGErg) {
+        if (!readHere(row, row->cellCount())) continue;
+        serology::AboCells cells;
+        for (int c = 0; c < row->cellCount(); ++c) {
+            cells.labels << row->cellLabel(c);
+            cells.readings << row->cellValue(c);
+        }
+        cells.result = row->resultText();
+        abo << cells;
+    }
+    for (const vlxBgrDetail* row : vlxKT_RhErg) {
+        if (!readHere(row, 5)) continue;
+        QStringList readings;
+        for (int c = 0; c < 5; ++c) readings << row->cellValue(c);
+        rh << serology::rhSignOfRow(readings);
+    }
+    const auto refusal = serology::resultAgainstCells(L_erg->text(), abo, rh);
+    if (!refusal) return true;
+    platform::MsgBox(*refusal, platform::vbCritical, windowTitle());
+    return false;
+}
+
 // ---- antibody screening at commit -------------------------------------------------------------
 
 void frmBgranalyse::screeningValidationMark(const QString& pnr, const QString& aufnahme)
@@ -532,6 +567,8 @@ void frmBgranalyse::pbWeiter_Click()
     p(5, [&] {
         if (settings::integer("HEMORA_TESTMODUS") == 1) platform::MsgBox(QStringLiteral("Nach CheckBGRkorvadoc"));
     });
+    p(5, [&] { end = !checkResultAgainstCells(); });
+    if (stopped()) return;
     p.release(6, [&] { screeningValidationMark(pnr, auf); });
     p(7, [&] { end = !checkDetailStrengths() || !checkSgpAgainstAbo() || !checkMissingScreening(); });
     if (stopped()) return;

@@ -73,6 +73,48 @@ QString rhSignOfRow(const QStringList& readings)
     return QString();
 }
 
+std::optional<QString> resultAgainstCells(const QString& picked, const QList<AboCells>& abo, const QStringList& rhFromCells)
+{
+    const auto refusal = [](const QString& chosen, const QString& read) {
+        return QStringLiteral("Das gewählte Ergebnis ") + chosen + QStringLiteral(" passt nicht zu den abgelesenen Reaktionen (") + read +
+               QStringLiteral("). Bitte prüfen.");
+    };
+    // "NB" (not determinable) and the sign "N" claim nothing the cells could contradict.
+    static const QStringList groups = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("AB"), QStringLiteral("0")};
+    const QString group = trim(picked.left(2));
+    if (groups.contains(group)) {
+        const bool a = group.contains(QLatin1Char('A'));
+        const bool b = group.contains(QLatin1Char('B'));
+        for (const AboCells& row : abo) {
+            QStringList against;
+            for (int c = 0; c < row.labels.size() && c < row.readings.size(); ++c) {
+                const QString label = trim(row.labels.at(c));
+                const QString reading = trim(row.readings.at(c));
+                bool expected;
+                if (label == QLatin1String("A")) expected = a;
+                else if (label == QLatin1String("B")) expected = b;
+                else if (label == QLatin1String("AB")) expected = a || b;
+                else continue;
+                const bool positive = reaction::isPositive(reading);
+                if (!positive && !reaction::isNegative(reading)) continue;
+                if (positive != expected) against << QStringLiteral("Anti-") + label + QLatin1Char(' ') + reading;
+            }
+            const QString read = trim(row.result);
+            if (!read.isEmpty() && read != group) return refusal(group, read);
+            if (!against.isEmpty()) return refusal(group, against.join(QStringLiteral(", ")));
+        }
+    }
+    const QString sign = picked.mid(2, 1);
+    if (sign == QLatin1String("+") || sign == QLatin1String("-")) {
+        const auto name = [](const QString& s) { return s == QLatin1String("+") ? QStringLiteral("Rh positiv") : QStringLiteral("Rh negativ"); };
+        for (const QString& cells : rhFromCells) {
+            const QString read = trim(cells);
+            if ((read == QLatin1String("+") || read == QLatin1String("-")) && read != sign) return refusal(name(sign), name(read));
+        }
+    }
+    return std::nullopt;
+}
+
 int storedDCell(const QString& introhdata, const QString& pnr, const QString& aufnahme, const QString& bestimmung)
 {
     // The writer keys a reading as patient, admission, group, technique, caption, cell, time.
@@ -564,7 +606,9 @@ void frmBgranalyse::fill_rohdata()
         }
     });
     p(3, [&] { page = SSTab1->currentIndex() == 1 ? 1 : 0; });
-    const bool skip = (iLadeStatus == 1 && iDetailUnberuehrt != 1) || bopenASTM;
+    // Readings the person made by hand are never replaced by the ones the picked result stands for,
+    // even before the first prefill: they are filed as read.
+    const bool skip = iDetailUnberuehrt != 1 || bopenASTM;
     if (!skip) {
         p(5, [&] {
             if (settings::integer("DONT_FILL_BGR_DETAIL") == 0 && settings::integer(page == 0 ? "DONT_FILL_BGR_DETAIL_ID" : "DONT_FILL_BGR_DETAIL_ROE") == 0)

@@ -371,6 +371,33 @@ TEST_P(AdmissionStore, NoAdmissionJoinsAnotherHospitalPatient)
     EXPECT_EQ(admissionRows(QStringLiteral("M2403001")), 0);
 }
 
+// A new patient without blood-group determination where the site writes no master row at once gets
+// no queue row either: its hospital number is carried by a master row all the same, so a second
+// workstation admitting the same hospital patient as new is refused it.
+TEST_P(AdmissionStore, ANewPatientWithoutQueueRowStillCarriesItsHospitalNumber)
+{
+    setSetting(QStringLiteral("NO_BGR_BEI_NEUAUFNAHME"), 2);  // the box free to clear, no master row at once
+    frmPateinneux1& s = newPatient();
+    ASSERT_TRUE(s.isBoxEnabled(S::Box::ChBgrBest));
+    s.setBoxState(S::Box::ChBgrBest, 0);
+    s.setCaption(S::Caption::LKisNr1, QStringLiteral("L1"));
+    EXPECT_EQ(s.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(count(QStringLiteral("patein")), 0);
+    db::Database desk = openAnother();
+    desk.transaction([&] {
+        const person::NewPatient second = person::newPatient(desk, QStringLiteral("M2403002"), QStringLiteral("L1"), QString());
+        EXPECT_FALSE(second.taken.has_value());
+        EXPECT_EQ(second.refusal, "Die KIS-Patientennummer L1 trägt bereits Patient M2403001: es wird kein neuer Patient angelegt.");
+    });
+    desk.close();
+    const db::Recordset m = db().query(QStringLiteral("SELECT pnr, dvnr1, Bgr, Name FROM patstamm WHERE aktiv = -1"));
+    ASSERT_EQ(m.RecordCount(), 1);
+    EXPECT_EQ(m.text(QStringLiteral("pnr")), "M2403001");
+    EXPECT_EQ(vb::trim(m.text(QStringLiteral("dvnr1"))), "L1");
+    EXPECT_EQ(vb::trim(m.text(QStringLiteral("Bgr"))), "");  // nobody determined a group
+    EXPECT_EQ(m.text(QStringLiteral("Name")), "MUSTER");
+}
+
 TEST_P(AdmissionStore, FoundPatientsStayListedAfterTheStore)
 {
     // A second patient of the same name: the person takes the next one from the same list.

@@ -14,7 +14,9 @@
 #include "patients/AdmissionFixture.h"
 #include "patients/Module6_admission.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 
 #include <thread>
@@ -652,6 +654,68 @@ TEST_P(KisRoad, TheTakeoverNeverRewritesAnotherPersonsRow)
         s.cancel();
         EXPECT_FALSE(s.taken().has_value()) << c.name << ": the cancel empties the taken person";
     }
+}
+
+TEST_P(KisRoad, TheKnownPatientPanelGoesWithTheTakenPerson)
+{
+    master(QStringLiteral("M2403001"), QStringLiteral("MEIER"), QStringLiteral("ANNA"), QStringLiteral("01.02.1960"), -1,
+           QStringLiteral("L77"), QStringLiteral("1234"));
+    master(QStringLiteral("M2403002"), QStringLiteral("MEIER"), QStringLiteral("ANNA"), QStringLiteral("01.02.1960"), -1,
+           QStringLiteral("L99"), QStringLiteral("1234"));
+    frmPateinneux1& s = open();
+    // The panel as a person reads it.
+    const auto panel = [&] {
+        QStringList shown;
+        for (const char* name : {"LName2", "LVorname2", "LGebDat2", "LBgr2", "LPnr2", "LKisNr2", "LKSvNr", "LGeschl2", "L_BGR_Korr"}) {
+            const QLabel* l = s.findChild<QLabel*>(QString::fromLatin1(name));
+            shown << (l ? l->text() : QStringLiteral("<%1 missing>").arg(QString::fromLatin1(name)));
+        }
+        return shown.join(QLatin1Char('|'));
+    };
+    const QString empty = QStringLiteral("||||||||");
+    const auto takeOver = [&](const char* pnr, const char* name, int answer) {
+        s.setCaption(S::Caption::Lkisname, QString::fromLatin1(name));
+        s.setCaption(S::Caption::LKISVorname, QStringLiteral("ANNA"));
+        s.setCaption(S::Caption::LKISGEBDAT, QStringLiteral("01.02.1960"));
+        s.setCaption(S::Caption::LKisGeschl, QStringLiteral("W"));
+        s.setCaption(S::Caption::Lkislic, QStringLiteral("L77"));
+        Module6::pateinneu_ssdbgrid1_fill(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ?"), {QString::fromLatin1(pnr)}, db());
+        s.selectGridRow(S::Grid::SSDataGrid1, 0);
+        platform::script::end();
+        platform::script::begin();
+        for (int i = 0; i < 4; ++i) platform::script::answer(answer);
+        s.CKISLOkal_Click();
+    };
+    QAbstractButton* cancel = s.findChild<QAbstractButton*>(QStringLiteral("CAbbrPatDat"));
+    ASSERT_TRUE(cancel);
+
+    // Taken, then cancelled.
+    takeOver("M2403001", "MEIER", platform::vbYes);
+    ASSERT_TRUE(s.taken().has_value());
+    EXPECT_TRUE(panel().startsWith(QStringLiteral("MEIER|ANNA|01.02.1960|A +|M2403001"))) << panel().toStdString();
+    cancel->click();
+    EXPECT_FALSE(s.taken().has_value());
+    EXPECT_EQ(panel(), empty);
+
+    // Taken, then another person's row refused for the same case.
+    takeOver("M2403001", "MEIER", platform::vbYes);
+    ASSERT_EQ(s.knownPatient(S::Known::PatientNumber), "M2403001");
+    takeOver("M2403002", "MEIER", platform::vbYes);
+    EXPECT_TRUE(prompts().join(QLatin1Char('\n')).contains(QStringLiteral("stimmen NICHT überein")));
+    EXPECT_FALSE(s.taken().has_value());
+    EXPECT_EQ(panel(), empty);
+    cancel->click();
+
+    // Taken, then a takeover whose differences the person declines (the association's check).
+    setSetting(QStringLiteral("BEFUND_LINDGAU"), 1);
+    lookupServices().AKStatus4Patient = [](const QString&, QString&, QString&, const QString&, short, db::Database&) {};
+    takeOver("M2403001", "MEIER", platform::vbYes);
+    ASSERT_EQ(s.knownPatient(S::Known::PatientNumber), "M2403001");
+    takeOver("M2403001", "MUSTER", platform::vbNo);
+    EXPECT_TRUE(prompts().join(QLatin1Char('\n')).contains(QStringLiteral("Wollen Sie die Mehrfachaufnahme wirklich durchführen ?")))
+        << prompts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(s.taken().has_value());
+    EXPECT_EQ(panel(), empty);
 }
 
 HEMORA_DB_TEST_SUITE(KisRoad);

@@ -222,6 +222,67 @@ TEST_P(BgrCommit, NoBloodGroupChosenLeavesEverythingAndEnablesTheButtons)
     EXPECT_EQ(value("SELECT code1 FROM patbgr_a WHERE aktiv = -1"), "0");
 }
 
+TEST_P(BgrCommit, AResultTheReadCellsContradictIsRefusedAndTheEntryKept)
+{
+    setSetting(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    const QString minus = QStringLiteral("-"), plus = QStringLiteral("++++");
+    struct Case {
+        bool pickFirst;       // the group picked before the cells are read, or after
+        QStringList abo, rh;  // readings typed into the ID rows, cell by cell
+        const char* group;    // the ABO the person picks; "" keeps what the cells proposed
+        const char* sign;
+        const char* refusal;  // nullptr: filed
+        const char* label;
+    } cases[] = {
+        {true, {plus, plus, plus}, {}, "A", "+", "Das gewählte Ergebnis A passt nicht zu den abgelesenen Reaktionen (AB). Bitte prüfen.", "A +"},
+        // Anti-A read negative beside the prefilled anti-B and anti-AB: no group, and anti-A against "A".
+        {true, {minus}, {}, "A", "+", "Das gewählte Ergebnis A passt nicht zu den abgelesenen Reaktionen (Anti-A -). Bitte prüfen.", "A +"},
+        // Read by hand first: the pick afterwards leaves the readings as they were read.
+        {false, {plus, plus, plus}, {}, "A", "+", "Das gewählte Ergebnis A passt nicht zu den abgelesenen Reaktionen (AB). Bitte prüfen.", "A +"},
+        {false, {plus, minus, plus}, {minus, minus, minus, minus, minus}, "A", "+",
+         "Das gewählte Ergebnis Rh positiv passt nicht zu den abgelesenen Reaktionen (Rh negativ). Bitte prüfen.", "A +"},
+        {false, {plus, minus, plus}, {plus, plus, plus, minus, minus}, "A", "+", nullptr, "A +"},
+        {false, {plus, plus, plus}, {}, "", "+", nullptr, "AB+"},  // the cells' proposal, taken as it stands
+        {true, {minus, minus, minus}, {}, "0", "-", nullptr, "0 -"},
+        {false, {}, {}, "B", "-", nullptr, "B -"},  // nothing read decides nothing
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString pnr = QStringLiteral("50%1").arg(++n);
+        frmBgranalyse* s = start(pnr);
+        ASSERT_TRUE(s);
+        s->SSTab1->setCurrentIndex(0);
+        const auto pick = [&] {
+            if (*c.group != 0) {
+                ASSERT_TRUE(userPick(*s->vlxBlutgruppePlus1, QString::fromLatin1(c.group)));
+            }
+            ASSERT_TRUE(userPick(*s->vlxRhplus1, QString::fromLatin1(c.sign)));
+        };
+        if (c.pickFirst) pick();
+        for (int i = 0; i < c.abo.size(); ++i) ASSERT_TRUE(userTypeCell(*s->vlxKT_BGErg[0], i, c.abo.at(i)));
+        for (int i = 0; i < c.rh.size(); ++i) ASSERT_TRUE(userTypeCell(*s->vlxKT_RhErg[0], i, c.rh.at(i)));
+        if (!c.pickFirst) pick();
+        ASSERT_EQ(s->L_erg->text().left(3), QString::fromLatin1(c.label)) << n;
+        platform::script::clearShown();
+        s->pbWeiter->click();
+        if (!c.refusal) {
+            EXPECT_FALSE(platform::script::shownPrompts().join(QString()).contains(QStringLiteral("passt nicht"))) << n;
+            EXPECT_EQ(value("SELECT code1 FROM patbgr_a WHERE pnr = ? AND aktiv = -1", {pnr}), "12") << n;
+            continue;
+        }
+        EXPECT_EQ(platform::script::shownPrompts(), QStringList{QString::fromUtf8(c.refusal)}) << n;
+        EXPECT_EQ(value("SELECT code1 FROM patbgr_a WHERE pnr = ? AND aktiv = -1", {pnr}), "0") << n;
+        EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("pnr = ?"), {pnr}), 0) << n;
+        // The entry stands for the person to correct.
+        EXPECT_EQ(page(s), "entry") << n;
+        EXPECT_EQ(s->L_erg->text().left(3), QString::fromLatin1(c.label)) << n;
+        for (int i = 0; i < c.abo.size(); ++i) EXPECT_EQ(s->vlxKT_BGErg[0]->cellValue(i), c.abo.at(i)) << n;
+        EXPECT_TRUE(s->pbWeiter->isEnabled());
+        s->pbBGRAbbrechen->click();
+    }
+}
+
 TEST_P(BgrCommit, ScreeningAtCommit)
 {
     setSetting(QStringLiteral("AK_SCR_DETAIL_BGRANALYSE"), 1);
