@@ -57,25 +57,12 @@ void releaseHeld(const QString& pnr, const QString& knr)
 // The verdict button turns JA, NEIN, OHNE KREUZTEST in this order from its unchosen look.
 void judge(const QString& pnr, const QString& knr, int presses)
 {
-    static MDIForm1* main = nullptr;
-    if (!main) {
-        main = new MDIForm1;
-        menus::build(*main);
-        main->show();
-    }
-    QAction* command = menus::item(QStringLiteral("Kreuztest"), main);
-    command->setEnabled(true);
-    menus::show(command, true);
-    command->trigger();
-    auto* s = qobject_cast<frmKrtst*>(screens::instance(QStringLiteral("frmKrtst")));
+    frmKrtst* s = openCrossmatch();
     if (!s) {
         ack(QStringLiteral("locked ") + knr);
         return;
     }
-    QMetaObject::invokeMethod(s->Timer2(), "timeout", Qt::DirectConnection);
-    int at = -1;
-    for (int r = 0; r < s->SSDBGrid1->rowCount(); ++r)
-        if (s->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr && s->SSDBGrid1->cell(r, QStringLiteral("KNR")) == knr) at = r;
+    const int at = crossmatchRow(*s, pnr, knr);
     if (at < 0) {
         ack(QStringLiteral("unlisted ") + knr);
     } else {
@@ -91,11 +78,7 @@ void judge(const QString& pnr, const QString& knr, int presses)
         const bool refused = !platform::script::shownPrompts().filter(QStringLiteral("nicht mehr für diesen Patienten reserviert")).isEmpty();
         ack(refused ? QStringLiteral("refused ") + knr : QStringLiteral("judged ") + knr + QLatin1Char(' ') + code);
     }
-    if (QWidget* w = screens::instance(QStringLiteral("frmKrtst"))) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->close();
-        else w->close();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeCrossmatch();
 }
 
 void receiveAutologous(const QString& pnr, const QString& knr, db::Database& db)

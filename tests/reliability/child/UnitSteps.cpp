@@ -473,9 +473,7 @@ void record(const QString& knr)
     ack(QStringLiteral("archived ") + knr);
 }
 
-// The crossmatch screen opened through the main window's command (under the crossmatch lock, which
-// another workstation may hold), the unit's row marked and committed as compatible.
-bool crossmatch(const QString& pnr, const QString& knr, bool incompatible)
+frmKrtst* openCrossmatch()
 {
     static MDIForm1* main = nullptr;
     if (!main) {
@@ -488,14 +486,35 @@ bool crossmatch(const QString& pnr, const QString& knr, bool incompatible)
     menus::show(command, true);
     command->trigger();
     auto* s = qobject_cast<frmKrtst*>(screens::instance(QStringLiteral("frmKrtst")));
+    if (s) QMetaObject::invokeMethod(s->Timer2(), "timeout", Qt::DirectConnection);
+    return s;
+}
+
+int crossmatchRow(frmKrtst& s, const QString& pnr, const QString& knr)
+{
+    int at = -1;
+    for (int r = 0; r < s.SSDBGrid1->rowCount(); ++r)
+        if (s.SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr && s.SSDBGrid1->cell(r, QStringLiteral("KNR")) == knr) at = r;
+    return at;
+}
+
+void closeCrossmatch()
+{
+    if (QWidget* w = screens::instance(QStringLiteral("frmKrtst"))) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->close();
+        else w->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool crossmatch(const QString& pnr, const QString& knr, bool incompatible)
+{
+    frmKrtst* s = openCrossmatch();
     if (!s) {
         ack(QStringLiteral("locked ") + knr + QLatin1Char(' ') + platform::script::shownPrompts().join(QLatin1Char('|')).simplified());
         return false;
     }
-    QMetaObject::invokeMethod(s->Timer2(), "timeout", Qt::DirectConnection);
-    int at = -1;
-    for (int r = 0; r < s->SSDBGrid1->rowCount(); ++r)
-        if (s->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr && s->SSDBGrid1->cell(r, QStringLiteral("KNR")) == knr) at = r;
+    const int at = crossmatchRow(*s, pnr, knr);
     if (at < 0) ack(QStringLiteral("uncrossmatched ") + knr);
     else {
         test::userClickRow(*s->SSDBGrid1, at);
@@ -507,11 +526,7 @@ bool crossmatch(const QString& pnr, const QString& knr, bool incompatible)
         s->Command8->click();
         ack(QStringLiteral("crossmatched ") + knr + QLatin1Char(' ') + pnr);
     }
-    if (QWidget* w = screens::instance(QStringLiteral("frmKrtst"))) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->close();
-        else w->close();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeCrossmatch();
     return at >= 0;
 }
 

@@ -5,6 +5,7 @@
 #include "units/UnitTrace.h"
 #include "units/frmKonsAusgabe.h"
 #include "units/frmKonsZuweis.h"
+#include "units/frmKrtst.h"
 
 #include <QDate>
 #include <QString>
@@ -71,7 +72,13 @@ bool barcode(const QString& knr, db::Database& db, bool takeBack);
 void record(const QString& knr);
 
 // The crossmatch screen opened through the main window's command (under the crossmatch lock, which
-// another workstation may hold), the unit's row marked and committed as compatible.
+// another workstation may hold), its list shown; nothing when another workstation holds it.
+frmKrtst* openCrossmatch();
+// The row of `pnr`'s unit `knr` on the crossmatch list, or -1.
+int crossmatchRow(frmKrtst& s, const QString& pnr, const QString& knr);
+// The crossmatch screen closed, whatever it shows.
+void closeCrossmatch();
+// The crossmatch screen opened, the unit's row marked and committed as compatible (or incompatible).
 bool crossmatch(const QString& pnr, const QString& knr, bool incompatible = false);
 
 // The return window: the issued unit found and taken back into the free stock.
