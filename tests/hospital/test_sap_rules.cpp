@@ -432,10 +432,10 @@ TEST_P(SapRules, GoodsInAsksBeforeItsUnitAndBooksWithIt)
             {QStringLiteral("A +"), QStringLiteral("EK"), QStringLiteral("30.04.2026"), QString::fromLatin1(knr), QStringLiteral("KS1"),
              QString(), QString::fromLatin1(supplier), QStringLiteral("EKT"), QStringLiteral("8")}};
     };
-    const auto receive = [&](const std::vector<Write_spec_for_hemora::KonsEinRow>& rows) {
+    const auto receive = [&](const std::vector<Write_spec_for_hemora::KonsEinRow>& rows, const std::function<void()>& alsoStore = {}) {
         short vorhanden = 0;
         return Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.03.3110:00:00"), QStringLiteral("LS5"), vorhanden,
-                                                        QString(""), rows, db());
+                                                        QString(""), rows, db(), nullptr, alsoStore);
     };
     const auto fresh = [&] {
         db().execute(QStringLiteral("DELETE FROM blutban1"));
@@ -503,9 +503,37 @@ TEST_P(SapRules, GoodsInAsksBeforeItsUnitAndBooksWithIt)
     EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION_PK")), 0);
     EXPECT_EQ(readLog().count(QStringLiteral("KONERVENEINGANG ")), 0);
 
+    // A busy file or a deadlock at any step of the receipt's unit reruns it whole: each unit with
+    // its one booking, journalled once, and no window. The caller's own rows (a delivery record)
+    // come after the bookings, so a failure there undoes bookings already written.
+    const auto delivery = [] {
+        Proc p("[Test] Sub delivery()");
+        p(1, [] {});
+    };
+    for (int step = 0; step <= 12; ++step) {
+        SCOPED_TRACE(step);
+        fresh();
+        QFile::remove(JournalPath(false));
+        const long transient = db().isServer() ? err::SerializationFailure : err::Locked;
+        if (step == 0) Proc::failStepForTest(QStringLiteral("delivery"), 1, transient);
+        else Proc::failStepForTest(QString(), step, transient);
+        EXPECT_TRUE(receive({unitRow("K6", "I1"), unitRow("K7", "I2")}, delivery));
+        Proc::failStepForTest(QString(), 0);
+        EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr IN ('K6', 'K7') AND AKTIV = -1")), 2);
+        EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION"), QStringLiteral("KNR = 'K6' AND BEWEGUNGSART = 'WEE' AND AKTIV = -1")), 1);
+        EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION"), QStringLiteral("KNR = 'K7' AND BEWEGUNGSART = 'WAID' AND AKTIV = -1")), 1);
+        EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION")), 2);
+        QFile journal(JournalPath(false));
+        ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromLatin1(journal.readAll()).count(QStringLiteral("INSERT INTO SAPMAT_KOMMUNIKATION")), 2);
+        EXPECT_EQ(shown(), QStringList{});
+        EXPECT_EQ(readLog().count(QStringLiteral("KONERVENEINGANG ")), 2);
+    }
+
     Module9::statusServices().SAPMATBuchung4KonsEingang = nullptr;
     hemora::stock::resetStockHooks();
     QFile::remove(platform::ProgramFile(gLogKonserven));
+    QFile::remove(JournalPath(false));
     gLogKonserven.clear();
 }
 

@@ -1,6 +1,7 @@
 #include "SiteChecks.h"
 #include "AnalyserCheck.h"
 #include "Site.h"
+#include "JourneyBookings.h"
 
 #include "data/Module7_lookups.h"
 #include "app/SiteCheck.h"
@@ -102,6 +103,50 @@ void expectWholeDeliveries(db::Database& db, const QStringList& acked)
                   [&](const QVariantList& r) { ++pairs[r.at(0).toString().mid(1).toLongLong() / 2]; });
     for (auto it = pairs.cbegin(); it != pairs.cend(); ++it) EXPECT_EQ(it.value(), 2) << "delivery " << it.key() << " stored in part";
 }
+
+namespace {
+// The journeys' SAP goods movements as the acknowledged steps imply: a unit received with them has
+// its one receipt booking (WEE or WAID), destroyed its one WAIB, kept none; a unit received without
+// them has no booking at all. No unit carries an active movement type twice, and no receipt booking
+// stands without its unit.
+void expectJourneyBookings(db::Database& db, const QStringList& acked)
+{
+    const auto booked = [&](const QString& knr, const QString& types) {
+        return rows(db, QStringLiteral("SAPMAT_KOMMUNIKATION"), QStringLiteral("KNR = ? AND AKTIV = -1 AND BEWEGUNGSART IN (") + types + QLatin1Char(')'),
+                    {knr});
+    };
+    for (const QString& a : acked) {
+        const QString step = a.section(QLatin1Char(' '), 0, 0), knr = a.section(QLatin1Char(' '), 1, 1);
+        if (!knr.startsWith(QLatin1Char('J'))) continue;
+        const bool sap = journeyBooksSap(knr);
+        if (step == QLatin1String("received")) {
+            EXPECT_EQ(booked(knr, QStringLiteral("'WEE', 'WAID'")), sap ? 1 : 0)
+                << knr.toStdString() << ": received with SAP bookings " << (sap ? "on" : "off");
+            if (!sap) {
+                EXPECT_EQ(rows(db, QStringLiteral("SAPMAT_KOMMUNIKATION"), QStringLiteral("KNR = ?"), {knr}), 0)
+                    << knr.toStdString() << ": booked with SAP off";
+            }
+        } else if (step == QLatin1String("destroyed")) {
+            EXPECT_EQ(booked(knr, QStringLiteral("'WAIB'")), sap ? 1 : 0)
+                << knr.toStdString() << ": destroyed with SAP bookings " << (sap ? "on" : "off");
+        } else if (step == QLatin1String("kept")) {
+            EXPECT_EQ(booked(knr, QStringLiteral("'WAIB'")), 0) << knr.toStdString() << ": kept in stock and booked as destroyed";
+        }
+    }
+    db.forEachRow(QStringLiteral("SELECT KNR, BART, BEWEGUNGSART, COUNT(*) FROM SAPMAT_KOMMUNIKATION WHERE AKTIV = -1 "
+                                 "GROUP BY KNR, BART, BEWEGUNGSART HAVING COUNT(*) > 1"),
+                  {}, [&](const QVariantList& r) {
+                      ADD_FAILURE() << r.at(0).toString().toStdString() << "/" << r.at(1).toString().toStdString() << ": "
+                                    << r.at(2).toString().toStdString() << " booked " << r.at(3).toLongLong() << " times";
+                  });
+    EXPECT_EQ(rows(db, QStringLiteral("SAPMAT_KOMMUNIKATION s"),
+                   QStringLiteral("s.AKTIV = -1 AND s.BEWEGUNGSART IN ('WEE', 'WAID') "
+                                  "AND NOT EXISTS (SELECT 1 FROM blutban1 b WHERE b.KNR = s.KNR AND b.bart = s.BART) "
+                                  "AND NOT EXISTS (SELECT 1 FROM ban1old o WHERE o.KNR = s.KNR AND o.bart = s.BART)")),
+              0)
+        << "SAP-Wareneingang ohne Konserve";
+}
+}  // namespace
 
 // The unit journeys: every unit received is in the stock or destroyed in the history, each request's
 // count and its assigned units add up to what was requested, and a pool unit is held for one
@@ -261,6 +306,7 @@ void expectJourneys(db::Database& db, const QStringList& acked)
                   {}, [&](const QVariantList& r) {
                       ADD_FAILURE() << r.at(0).toString().toStdString() << " assigned to " << r.at(1).toLongLong() << " patients at once";
                   });
+    expectJourneyBookings(db, acked);
 }
 
 // Heparin and platelet-function findings: every request open or finished whole (result, user and

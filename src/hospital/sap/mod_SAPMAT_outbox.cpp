@@ -7,7 +7,10 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/TableLock.h"
+#include "core/UnitOfWork.h"
 #include "platform/Platform.h"
+
+#include <QFile>
 
 namespace mod_SAPMAT {
 
@@ -204,17 +207,30 @@ void storeRow(db::Database& c, const QString& key, const SAPMATBuchungsdaten& bu
     c.transaction([&] {
         c.executePassThrough(insert + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), values);
         c.executePassThrough(QStringLiteral("UPDATE SAPMAT_KOMMUNIKATION SET AKTIV = 0 WHERE SENDKEY = ? AND PK < ?"), {chain, key});
-        // The journal logs what is stored: a booking that cannot be journalled is not stored.
-        try {
-            hemora::appendAnsi(JournalPath(false), journal);
-        } catch (const HemoraError&) {
+        // The journal logs what is stored: a booking whose journal cannot be opened is not stored
+        // (its lines go to the fallback journal). The lines themselves follow the commit of the
+        // unit the row stands in, so an undone unit, or one rerun after a deadlock, journals
+        // nothing it did not store, nor anything twice.
+        const QString path = JournalPath(false);
+        if (QFile f(path); !f.open(QIODevice::WriteOnly | QIODevice::Append)) {
             try {
                 hemora::appendAnsi(JournalPath(true), journal);
             } catch (const HemoraError&) {
                 // Both journals failed: the lines are lost; the booking's failure is reported.
             }
-            throw;
+            throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
         }
+        db::afterCommit([path, journal] {
+            try {
+                hemora::appendAnsi(path, journal);
+            } catch (const HemoraError&) {
+                try {
+                    hemora::appendAnsi(JournalPath(true), journal);
+                } catch (const HemoraError&) {
+                    // The rows stand; lines a full disk refuses after the commit are lost.
+                }
+            }
+        });
     }, 1);
 }
 

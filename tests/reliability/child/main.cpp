@@ -42,7 +42,10 @@
 //                                the receipt a transient failure (busy file, deadlock) at a random
 //                                step of the next unit, which reruns it whole, while a second
 //                                connection holds the unit's stock row a moment; each unit's label
-//                                gives its own expiry, now and then first typed missing or past
+//                                gives its own expiry, now and then first typed missing or past;
+//                                every other pair of units is received and destroyed with the
+//                                association's SAP goods movements, the receipt's and the
+//                                destruction's units then meeting the transient failure too
 //   road:<first unit>[:<pnr>]    a unit without crossmatch received (every other one's delivery data
 //                                corrected), assigned, issued (together with a unit of the shared
 //                                request another workstation may be issuing), transfused and moved
@@ -118,6 +121,7 @@
 #include "PersonEvents.h"
 #include "GroupEvents.h"
 #include "LockRaces.h"
+#include "reliability/JourneyBookings.h"
 #include "PresetEvents.h"
 #include "app/Screens.h"
 #include "reliability/child/delivery.h"
@@ -671,15 +675,21 @@ int main(int argc, char** argv)
                 ack((stored ? QStringLiteral("typed ") : QStringLiteral("mistyped ")) + entered.left(13));
             }
             const QString knr = unitNumber(argument, i);
-            // The receipt's own unit is left out: its questions and prints are reworked apart.
-            Proc::failStepForTest(QString(), 0);
+            const long transient = db.isServer() ? err::SerializationFailure : err::Locked;
+            const auto failSomeStep = [&] { Proc::failStepForTest(QString(), int(QRandomGenerator::global()->bounded(1, 8)), transient); };
+            // A unit received with the association's SAP goods movements meets the transient failure
+            // in the receipt's own unit too: its booking stands once with the unit.
+            const bool sap = journeyBooksSap(knr);
+            settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), sap ? 1 : 0);
+            if (sap) failSomeStep();
+            else Proc::failStepForTest(QString(), 0);
             // Each unit's label gives its own expiry; now and then it is first typed missing or past.
             const QDate expiry = clock::today().addDays(int(QRandomGenerator::global()->bounded(3, 36)));
             receiveLabelled(knr, expiry, i % 5 == 1 ? 1 : i % 5 == 3 ? 2 : 0, db);
+            settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 0);
             ack(QStringLiteral("received ") + knr);
             ack(QStringLiteral("expiry ") + knr + QLatin1Char(' ') + expiry.toString(QStringLiteral("yyyy.MM.dd")));
-            Proc::failStepForTest(QString(), int(QRandomGenerator::global()->bounded(1, 8)),
-                                  db.isServer() ? err::SerializationFailure : err::Locked);
+            failSomeStep();
             // Meanwhile another workstation holds the unit's stock row a moment.
             const lockraces::StockRowHold held(sqlite, target, knr, QStringLiteral("EK"));
             // Every other unit goes to the shared request; each round also takes a unit of the
@@ -698,7 +708,16 @@ int main(int argc, char** argv)
             move.knr = knr;
             move.bart = QStringLiteral("EK");
             move.taker = gUserCode;
-            const stock::MoveResult r = stock::moveUnitOutOfStock(move, db);
+            // Destroyed with its SAP booking as it came in, under a transient failure while the
+            // second connection holds the stock row.
+            settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), sap ? 1 : 0);
+            failSomeStep();
+            const stock::MoveResult r = [&] {
+                const lockraces::StockRowHold again(sqlite, target, knr, QStringLiteral("EK"));
+                return stock::moveUnitOutOfStock(move, db);
+            }();
+            settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 0);
+            Proc::failStepForTest(QString(), 0);
             ack((r == stock::MoveResult::Moved ? QStringLiteral("destroyed ") : QStringLiteral("kept ")) + knr);
             assign(own, QStringLiteral("S"));
             // A free unit of the pool irradiated and another deleted on the stock list, while other
