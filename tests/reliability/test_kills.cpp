@@ -154,6 +154,16 @@ void expectWholeWorkFile(db::Database& db, const QString& folder, const QStringL
         for (const char* test : {"DCT", "AKST"})
             EXPECT_TRUE(orders.contains(a.section(QLatin1Char(' '), 1, 1) + QLatin1Char(' ') + QString::fromLatin1(test)))
                 << a.toStdString() << " " << test << ": acknowledged, not in the work file";
+    // The AutoVue order files: only whole ones in the folder (the file rules above), one for each
+    // acknowledged patient.
+    QHash<QString, int> dnl;
+    for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("*.dnl")}, QDir::Files)) {
+        QFile in(f.filePath());
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        for (const QString& line : fromAnsi(in.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            if (line.startsWith(QLatin1String("P|"))) ++dnl[line.section(QLatin1Char('|'), 2, 2)];
+    }
+    for (const QString& a : acked) EXPECT_EQ(dnl.value(a.section(QLatin1Char(' '), 1, 1)), 1) << a.toStdString() << ": AutoVue order files";
 }
 
 TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
