@@ -201,7 +201,8 @@ TEST_P(LindgauRoad, AStepFailingAnywhereLeavesNothingPrintedOrOpenThatItVouchedF
     const auto restore = qScopeGuard([&] { lookupServices() = saved; });
     modLindgau4dll::installArchiveServices();
     validatingFixture();
-    const int road[] = {2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+    // Not 17: without its document opened the archive's stand-in waits for one that never comes.
+    const int road[] = {2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
     QRandomGenerator rng(134);
     int failedRounds = 0;
     for (int round = 0; round < 40; ++round) {
