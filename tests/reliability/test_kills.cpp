@@ -86,8 +86,8 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     return write;
 }
 
-// The messages after each record: the supplier's queue row and the EDI line each sent or due, never
-// both and never twice; the other messages (off at this site) due at most until the next opening;
+// The messages after each record: the supplier's queue row sent or due, never both and never twice;
+// the EDI line sent or due and never twice, both only when its mark notes where the line went; the other messages (off at this site) due at most until the next opening;
 // no due mark without its record.
 void expectRecordingMessages(db::Database& db, const QString& ediFolder)
 {
@@ -106,7 +106,16 @@ void expectRecordingMessages(db::Database& db, const QString& ediFolder)
         };
         EXPECT_EQ(rows(db, QStringLiteral("REDLINETRM"), QStringLiteral("knr = ?"), {knr}) + due("F1"), 1)
             << knr.toStdString() << ": the supplier's row neither queued nor due, or twice";
-        EXPECT_EQ(lines.value(knr) + due("EDI"), 1) << knr.toStdString() << ": the EDI line neither sent nor due, or twice";
+        EXPECT_LE(lines.value(knr), 1) << knr.toStdString() << ": the EDI line twice";
+        EXPECT_GE(lines.value(knr) + due("EDI"), 1) << knr.toStdString() << ": the EDI line neither sent nor due";
+        // Killed between the line's rename and its commit: still due, its mark notes where the line
+        // went, and the next opening only clears it.
+        if (lines.value(knr) == 1 && due("EDI") == 1) {
+            EXPECT_EQ(rows(db, QStringLiteral("KonsVerabMeldung"), QStringLiteral("KNR = ? AND MELDUNG = 'EDI' AND ANGABEN LIKE ?"),
+                           {knr, QStringLiteral("%\"ediDatei\"%")}),
+                      1)
+                << knr.toStdString() << ": the EDI line sent and due, its mark noting no file";
+        }
     }
     EXPECT_EQ(rows(db, QStringLiteral("KonsVerabMeldung m"),
                    QStringLiteral("NOT EXISTS (SELECT 1 FROM verabr_k v WHERE v.knr = m.KNR AND v.bart = m.BART AND v.pnr = m.PNR)")),
