@@ -89,20 +89,24 @@ void Trafu_Click()
             });
         });
         if (!closed) continue;  // shipped meanwhile by another workstation
+        bool copied = false;
         p(4, [&] {
             checkName(name);  // the path below is built from it: checked where it is used
-            try {
-                if (beforeCopyHook()) beforeCopyHook()();
-                trafu::copyOver(localPath(peerFolder(PeerFolder::EdiSend) + name + QStringLiteral(".edi")),
-                                localPath(peerFolder(PeerFolder::EdiTrx400) + name + QStringLiteral(".edi")));
-            } catch (...) {
+            if (beforeCopyHook()) beforeCopyHook()();
+            trafu::copyOver(localPath(peerFolder(PeerFolder::EdiSend) + name + QStringLiteral(".edi")),
+                            localPath(peerFolder(PeerFolder::EdiTrx400) + name + QStringLiteral(".edi")));
+            copied = true;
+        });
+        // Whatever kept the copy from completing (gone on from or left), the row is open again.
+        if (!copied) {
+            Proc back("[MDIForm1] Private Sub Trafu_Click()");
+            back(6, [&] {
                 db.transaction([&] {
                     db.execute(QStringLiteral("update edidatei set gesendet = 0, wanngesend = NULL where art = ? and datei = ? and gesendet = 1"),
                                {QStringLiteral("TRANS"), stored});
                 });
-                throw;
-            }
-        });
+            });
+        }
     }
     p(5, [&] { db.close(); });
 }

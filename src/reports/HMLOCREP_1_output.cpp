@@ -182,6 +182,9 @@ bool printCounted(Report& report, short desti, short count, const QString& logFi
     return true;
 }
 
+// Whether printCounted prints (or, for -1, deliberately outputs nothing) rather than leaving it to a preview.
+bool paperWanted(short desti, short count) { return desti == 1 && count >= -1; }
+
 void release(ReportPtr& report, ApplicationPtr& application)
 {
     report.reset();
@@ -296,14 +299,15 @@ void report_out(const QString& Form, short desti, short Acti, QString& Printer_N
         // No printer dialog: the selection above is applied as it stands.
         p(9, [&] { logOnReport(report, Other_ConnectString); });
         p(10, [&] { platform::DoEvents(); });
-        p(11, [&] {
-            if (desti == 1 && Anzahl >= 0) {
+        // The paper only when every step before it completed (its printer, its tray, its data); a
+        // preview is no paper and shows as before.
+        if (desti == 1 && Anzahl >= 0)
+            p.release(11, [&] {
                 printReport(report, Anzahl);
                 mod_tools::PrintOutLogging(QStringLiteral("Drucker: ") + Printer_Name + QStringLiteral(" -- Report: ") + Form);
-            } else {
-                preview(Report1);
-            }
-        });
+            });
+        else
+            p(11, [&] { preview(Report1); });
         p(12, [&] { platform::DoEvents(); });
         p(13, [&] {
             if (copyWanted()) report.Export(settings::integer("CREXPORTFORMATTYPE"), copyName(Form));
@@ -354,7 +358,11 @@ void report_out_BGRAUSWEIS(const QString& Form, short desti, short Acti, QString
         p(7, [&] { if (!rtrim(Printer_Name).isEmpty()) selectByName(report, Printer_Name, false, true, {}); });
         p(9, [&] { logOnReport(report, Other_ConnectString); });
         p(10, [&] { platform::DoEvents(); });
-        p(11, [&] { if (!printCounted(report, desti, Anzahl, QStringLiteral("_bgrausweis.log"))) preview(Report1); });
+        // The paper only when every step before it completed; a preview shows as before.
+        if (paperWanted(desti, Anzahl))
+            p.release(11, [&] { printCounted(report, desti, Anzahl, QStringLiteral("_bgrausweis.log")); });
+        else
+            p(11, [&] { preview(Report1); });
         p(12, [&] { platform::DoEvents(); });
         p(13, [&] { if (copyWanted()) exportPdfWithRetry(report, fileName); });
     }
@@ -385,11 +393,14 @@ void report_out_Lindgau(const QString& Form, short& desti, short Acti, QString& 
                 desti = 0;
             }
         });
-        p(11, [&] {
-            if (printCounted(report, desti, Anzahl, QStringLiteral("_befu.log"))) return;
-            if (bBefundVorschau && befundVorschau()) befundVorschau()(sFileName, Report1);
-            else preview(Report1);
-        });
+        // The paper only when every step before it completed; a preview shows as before.
+        if (paperWanted(desti, Anzahl))
+            p.release(11, [&] { printCounted(report, desti, Anzahl, QStringLiteral("_befu.log")); });
+        else
+            p(11, [&] {
+                if (bBefundVorschau && befundVorschau()) befundVorschau()(sFileName, Report1);
+                else preview(Report1);
+            });
         p(12, [&] { platform::DoEvents(); });
         p(13, [&] { if (copyWanted()) exportPdfWithRetry(report, sFileName); });
     }

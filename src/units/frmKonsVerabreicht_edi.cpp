@@ -1,6 +1,7 @@
 // The supplier's transfusion message file: one WB08 line per administered unit, added to the
 // open "TRANS" file of edidatei (written beside and put over it whole); a new file gets its WB04 head before it is registered, so an open
-// row always names a file that begins with the institution record.
+// row always names a file that begins with the institution record. A line that went into a file but
+// whose due mark did not clear is not added again.
 #include "units/frmKonsVerabreicht.h"
 
 #include "core/PeerFolders.h"
@@ -16,6 +17,8 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -66,6 +69,59 @@ QByteArray readWhole(const QString& path)
     return f.readAll();
 }
 
+// Where the unit's line goes: a TRANS file of the send folder and the length it had before it.
+struct EdiNote {
+    bool noted = false;
+    QString file;
+    qsizetype at = 0;
+};
+
+const QString kNoteFile = QStringLiteral("ediDatei");
+const QString kNoteAt = QStringLiteral("ediStelle");
+
+QJsonObject dueFacts(db::Database& db, const transfusion::Administration& a, bool& found)
+{
+    const db::Recordset rs = db.query(QStringLiteral("SELECT ANGABEN FROM KonsVerabMeldung WHERE MARKE = ? AND MELDUNG = ?"),
+                                      {a.dueMark, transfusion::messageCode(transfusion::Message::Edi)});
+    found = !rs.isEOF();
+    return found && !rs.isNull(QStringLiteral("ANGABEN")) ? QJsonDocument::fromJson(rs.text(QStringLiteral("ANGABEN")).toUtf8()).object()
+                                                          : QJsonObject();
+}
+
+EdiNote readNote(db::Database& db, const transfusion::Administration& a)
+{
+    if (a.dueMark.isEmpty()) return {};
+    bool found = false;
+    const QJsonObject o = dueFacts(db, a, found);
+    if (!o.contains(kNoteFile)) return {};
+    return {true, o.value(kNoteFile).toString(), static_cast<qsizetype>(o.value(kNoteAt).toDouble())};
+}
+
+// False when the line has no due mark to note it on (it goes in at once, as before marks).
+bool writeNote(db::Database& db, const transfusion::Administration& a, const QString& file, qsizetype at)
+{
+    if (a.dueMark.isEmpty()) return false;
+    bool found = false;
+    QJsonObject o = dueFacts(db, a, found);
+    if (!found) return false;
+    o[kNoteFile] = file;
+    o[kNoteAt] = static_cast<double>(at);
+    db.execute(QStringLiteral("UPDATE KonsVerabMeldung SET ANGABEN = ? WHERE MARKE = ? AND MELDUNG = ?"),
+               {QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)), a.dueMark,
+                transfusion::messageCode(transfusion::Message::Edi)});
+    return true;
+}
+
+// The noted file is one of the queue (open or shipped; a shipped file stays in the send folder) and
+// holds the line where the note says.
+bool linePlaced(db::Database& db, const EdiNote& note, const QByteArray& line)
+{
+    if (note.file != fileName(static_cast<short>(note.file.mid(1).toInt()))) return false;  // only a name this writer forms
+    if (!db.scalar(QStringLiteral("SELECT nr FROM edidatei WHERE art = ? AND datei = ?"), {QStringLiteral("TRANS"), note.file})) return false;
+    const QByteArray bytes = readWhole(localPath(peerFolder(PeerFolder::EdiSend) + note.file + QStringLiteral(".edi")));
+    return bytes.size() >= note.at + line.size() && bytes.mid(note.at, line.size()) == line;
+}
+
 }  // namespace
 
 void frmKonsVerabreicht::ediMsg(const transfusion::Administration& a)
@@ -110,57 +166,72 @@ void frmKonsVerabreicht::ediMsg(const transfusion::Administration& a)
     if (!built) return;
 
     // 2: the open file, or a new number drawn, its file created with the head and then registered,
-    // in one unit of work that holds edidatei: two workstations never draw one number, and the
-    // transfer command never marks a file shipped while a line goes into it.
+    // in a unit of work that holds edidatei: two workstations never draw one number, and the
+    // transfer command never marks a file shipped while a line goes into it. A line for the open
+    // file goes in only where its due mark notes it will (the file and the length before it), the
+    // note committed first: a stop between the rename and the commit leaves the line in the file and
+    // its mark due, and the next try finds it there (shipped or not) and only clears the mark.
     p(2, [&] {
         QString created;
-        // What this unit put in place, so a retry after a failed commit never writes the line twice.
-        QString placed;
-        QByteArray placedBytes;
+        const QByteArray ansiLine = toAnsi(line);
+        bool done = false;
         try {
-            mDb_.transaction([&] {
-                // A retried unit of work draws again: the file of the failed try goes first.
-                if (!created.isEmpty()) QFile::remove(created);
-                created.clear();
-                hemora::db::lockTables(mDb_, QStringLiteral("edidatei"));
-                const db::Recordset open = mDb_.query(
-                    QStringLiteral("SELECT nr FROM edidatei WHERE art = ? AND gesendet = 0 ORDER BY nr"), {QStringLiteral("TRANS")});
-                QString path;
-                QByteArray bytes;
-                if (!open.isEOF()) {
-                    const short nr = static_cast<short>(open.field(QStringLiteral("nr")).toInt());
-                    path = localPath(peerFolder(PeerFolder::EdiSend) + fileName(nr) + QStringLiteral(".edi"));
-                    bytes = readWhole(path);
-                    if (path == placed && bytes == placedBytes) return;
-                    // An open file that went missing starts again with its head.
-                    if (bytes.isEmpty()) bytes = toAnsi(wb04Line(mDb_, sep));
-                } else {
-                    const auto highest = mDb_.scalar(QStringLiteral("SELECT MAX(nr) FROM edidatei WHERE art = ?"), {QStringLiteral("TRANS")});
-                    const qlonglong next = (highest && !highest->isNull() ? highest->toLongLong() : 0) + 1;
-                    if (next > 32767) throw HemoraError(err::Overflow);
-                    const short nr = static_cast<short>(next);
-                    path = localPath(peerFolder(PeerFolder::EdiSend) + fileName(nr) + QStringLiteral(".edi"));
-                    bytes = toAnsi(wb04Line(mDb_, sep));
-                    if (Proc::outcomeOf([&] { Module5::write_to_edidatei(nr, QStringLiteral("TRANS"), fileName(nr), 0, 0, mDb_); }) !=
-                        Proc::Completed)
-                        throw HemoraError(err::InternalError, QStringLiteral("Die Datei ") + fileName(nr) +
-                                                                  QStringLiteral(" wurde nicht in edidatei eingetragen"));
-                    created = path;
-                }
-                // The old content (or the new file's head) and the whole line beside, put over the file in
-                // one rename as the unit's last act: the transfer never sees half a line. Should the
-                // commit fail after it, the line stands in a file the lock kept open (a new file goes).
-                bytes += toAnsi(line);
-                // The line and the end of its due mark in one unit: a line never goes twice.
-                transfusion::clearDue(mDb_, a, transfusion::Message::Edi);
-                BesideFile out(path);
-                out.write(bytes);
-                out.replace();
-                placed = path;
-                placedBytes = bytes;
-            });
+            for (int round = 0; !done; ++round) {
+                // Each round either places the line or notes where it will go; another workstation
+                // appending between note and line sends this one round again.
+                if (round == 8) throw HemoraError(err::InternalError, QStringLiteral("Die EDI-Zeile der Konserve ") + trim(a.knr) +
+                                                                          QStringLiteral(" fand keine ruhige Datei"));
+                mDb_.transaction([&] {
+                    // A retried unit of work draws again: the file of the failed try goes first.
+                    if (!created.isEmpty()) QFile::remove(created);
+                    created.clear();
+                    hemora::db::lockTables(mDb_, QStringLiteral("edidatei"));
+                    const EdiNote note = readNote(mDb_, a);
+                    if (note.noted && linePlaced(mDb_, note, ansiLine)) {
+                        transfusion::clearDue(mDb_, a, transfusion::Message::Edi);
+                        done = true;
+                        return;
+                    }
+                    const db::Recordset open = mDb_.query(
+                        QStringLiteral("SELECT nr FROM edidatei WHERE art = ? AND gesendet = 0 ORDER BY nr"), {QStringLiteral("TRANS")});
+                    QString path;
+                    QByteArray bytes;
+                    if (!open.isEOF()) {
+                        const short nr = static_cast<short>(open.field(QStringLiteral("nr")).toInt());
+                        path = localPath(peerFolder(PeerFolder::EdiSend) + fileName(nr) + QStringLiteral(".edi"));
+                        bytes = readWhole(path);
+                        // An open file that went missing starts again with its head.
+                        if (bytes.isEmpty()) bytes = toAnsi(wb04Line(mDb_, sep));
+                        const bool here = note.noted && note.file == fileName(nr) && note.at == bytes.size();
+                        if (!here && writeNote(mDb_, a, fileName(nr), bytes.size())) return;  // placed next round
+                    } else {
+                        // A new file is registered in the line's unit: one that did not stand is no file of the queue.
+                        const auto highest = mDb_.scalar(QStringLiteral("SELECT MAX(nr) FROM edidatei WHERE art = ?"), {QStringLiteral("TRANS")});
+                        const qlonglong next = (highest && !highest->isNull() ? highest->toLongLong() : 0) + 1;
+                        if (next > 32767) throw HemoraError(err::Overflow);
+                        const short nr = static_cast<short>(next);
+                        path = localPath(peerFolder(PeerFolder::EdiSend) + fileName(nr) + QStringLiteral(".edi"));
+                        bytes = toAnsi(wb04Line(mDb_, sep));
+                        if (Proc::outcomeOf([&] { Module5::write_to_edidatei(nr, QStringLiteral("TRANS"), fileName(nr), 0, 0, mDb_); }) !=
+                            Proc::Completed)
+                            throw HemoraError(err::InternalError, QStringLiteral("Die Datei ") + fileName(nr) +
+                                                                      QStringLiteral(" wurde nicht in edidatei eingetragen"));
+                        created = path;
+                    }
+                    // The old content (or the new file's head) and the whole line beside, put over the file in
+                    // one rename: the transfer never sees half a line. Should the unit fail after it, the line
+                    // stands where its note says (a new file goes).
+                    bytes += ansiLine;
+                    BesideFile out(path);
+                    out.write(bytes);
+                    out.replace();
+                    // The mark's end after the rename, in its unit: a failure here is a stop between the two.
+                    Proc placed("[frmKonsVerabreicht] Private Sub ediLinePlaced()");
+                    placed(1, [&] { transfusion::clearDue(mDb_, a, transfusion::Message::Edi); });
+                    done = true;
+                });
+            }
         } catch (...) {
-            // A file whose registration did not stand is no file of the queue.
             if (!created.isEmpty()) QFile::remove(created);
             throw;
         }

@@ -317,7 +317,8 @@ void frmKrtst::Command8_Click()
             Module5::write_to_anmerkung(pnr, aufnahme, TIntAnm->text(), QStringLiteral("IntAnm"), db);
         TIntAnm->clear();
         TIntAnm->setEnabled(true);
-        einzelbefund_druck();
+        // The single finding prints as final only when every step of the verdict before it completed.
+        if (p.whole()) einzelbefund_druck();
     });
     // A series of one has no collective finding: its own row counts as printed once its single finding
     // printed, by the key and verdict it committed; another workstation's row stays open.
@@ -603,7 +604,8 @@ void frmKrtst::einzelbefund_druck()
     p(1, [&] { Label28->setText(trim(Label28->text())); });
     QStringList lines;
     p(2, [&] { lines = findingPrintLines(4); });
-    p(3, [&] {
+    // The finding prints only with its header and its lines whole.
+    p.release(3, [&] {
         krtstDocuments().kt_einzelbef_druck({Label7->text(), Label9->text(), Label8->text(), Label23->text(), Labldat->text(),
                                              Label4->text(), Label1->text(), Label2->text(), Label3->text(),
                                              Label28->text() + sPatRhFormel_, LGeschl->text(), Label26->text(),

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
@@ -189,6 +190,57 @@ TEST_P(LindgauRoad, AFindingWithAFailedStepIsNeitherPrintedNorSent)
         // The admission's results go back to validation.
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT codevi FROM AK_SCREE WHERE INTAks = 'S2'"))->toInt(), -10) << step;
     }
+}
+
+// A step of the road or of its print fails at random, and the person goes on or leaves: the paper
+// prints only when every step before it completed, and no document of such a run is handed to the
+// archive ("OPEN").
+TEST_P(LindgauRoad, AStepFailingAnywhereLeavesNothingPrintedOrOpenThatItVouchedFor)
+{
+    const LookupServices saved = lookupServices();
+    const auto restore = qScopeGuard([&] { lookupServices() = saved; });
+    modLindgau4dll::installArchiveServices();
+    validatingFixture();
+    // Not 17: without its document opened the archive's stand-in waits for one that never comes.
+    const int road[] = {2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+    QRandomGenerator rng(134);
+    int failedRounds = 0;
+    for (int round = 0; round < 40; ++round) {
+        const bool inPrint = rng.bounded(3) == 0;
+        const int step = inPrint ? 1 + int(rng.bounded(13)) : road[rng.bounded(int(std::size(road)))];
+        const int choice = rng.bounded(2) ? ErrDesk::ContinueNext : ErrDesk::LeaveProcedure;
+        const char* procedure = inPrint ? "report_out_Lindgau" : "LINDGAU_bgrbef_dru";
+        SCOPED_TRACE(QStringLiteral("round %1: %2 step %3, choice %4").arg(round).arg(QString::fromLatin1(procedure)).arg(step).arg(choice).toStdString());
+        db().execute(QStringLiteral("DELETE FROM LINDGAUBefundHeader"));
+        db().execute(QStringLiteral("DELETE FROM LINDGAUBefundDetail"));
+        db().execute(QStringLiteral("DELETE FROM LINDGAUBefundKommunikation"));
+        db().execute(QStringLiteral("UPDATE AK_SCREE SET codevi = 7 WHERE INTAks = 'S2'"));
+        printers->clear();
+        platform::script::clearShown();
+        reader(QStringLiteral("JA"), 2);
+        const int errorsBefore = ErrDesk::instance().errorsShown();
+        Proc::failStepForTest(QString::fromLatin1(procedure), step);
+        // Gone on from, a failed step fails those that use what it made (its database, step 2, fails every read).
+        ErrDesk::instance().scriptChoices(QList<int>(64, choice));
+        QString aufnahme = QStringLiteral("0002");
+        run(QStringLiteral("P1"), aufnahme, 1);
+        Proc::failStepForTest(QString(), 0);
+        ASSERT_TRUE(waitDone());
+        if (ErrDesk::instance().errorsShown() == errorsBefore) continue;  // the step was not on this run's road
+        ++failedRounds;
+        // The print's own steps after its paper (12, 13) and the road's after the print (31, 32) fail
+        // after the paper went.
+        const bool paperAllowed = inPrint ? step >= 12 : step > 30;
+        if (!paperAllowed) {
+            EXPECT_TRUE(printers->jobs().isEmpty()) << "printed as final";
+        }
+        // The last step (32, the log line) follows the hand-over of a whole document.
+        if (inPrint || step < 32) {
+            EXPECT_NE(header("SENDESTATUS").toStdString(), "OPEN") << "handed to the archive";
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(failedRounds, 5);
 }
 
 TEST_P(LindgauRoad, ThePatientInThePreviewWindow)

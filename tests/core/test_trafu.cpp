@@ -3,6 +3,7 @@
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
 #include "core/MDIForm1_services.h"
+#include "core/Proc.h"
 #include "core/Schema.h"
 #include "core/Trafu.h"
 #include "platform/Platform.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 using namespace hemora;
@@ -129,6 +131,54 @@ TEST_P(Trafu, AFailedCopyLeavesTheRowOpen)
     services::Trafu_Click();
     EXPECT_EQ(read(dir.filePath("trx/T0000001.edi")), QByteArray("LATE\r\n"));
     EXPECT_EQ(col("select gesendet from edidatei where nr = 1"), "1");
+}
+
+// A step of the shipping fails at random, and the person goes on or leaves: a row is marked shipped
+// only with its whole file in the transfer folder, one left open has none there, and the next
+// click ships every file once.
+TEST_P(Trafu, AStepFailingAnywhereMarksShippedOnlyWhatWentWhole)
+{
+    const auto trx = [&](const QString& name) { return dir.filePath("trx/" + name + ".edi"); };
+    QRandomGenerator rng(134);
+    int failedRounds = 0;
+    for (int round = 0; round < 30; ++round) {
+        const bool inUnit = rng.bounded(4) == 0;
+        const int step = inUnit ? 1 + int(rng.bounded(2)) : 1 + int(rng.bounded(5));
+        const int choice = rng.bounded(2) ? ErrDesk::ContinueNext : ErrDesk::LeaveProcedure;
+        SCOPED_TRACE(QStringLiteral("round %1: %2 step %3, choice %4").arg(round).arg(inUnit ? "unit" : "Trafu_Click").arg(step).arg(choice).toStdString());
+        db().execute(QStringLiteral("delete from edidatei"));
+        for (const QString& f : QDir(dir.filePath("trx")).entryList(QDir::Files | QDir::Hidden)) QFile::remove(dir.filePath("trx/" + f));
+        for (int nr : {1, 2}) {
+            const QString name = QStringLiteral("T%1").arg(nr, 7, 10, QLatin1Char('0'));
+            registerFile(nr, "TRANS", name);
+            file(dir.filePath("send/" + name + ".edi"), "WB04\\r\\nWB08 " + QByteArray::number(nr) + "\\r\\n");
+        }
+        const int errorsBefore = ErrDesk::instance().errorsShown();
+        Proc::failStepForTest(inUnit ? QString() : QStringLiteral("Trafu_Click"), step);
+        ErrDesk::instance().scriptChoices(QList<int>(10, choice));
+        services::Trafu_Click();
+        Proc::failStepForTest(QString(), 0);
+        failedRounds += ErrDesk::instance().errorsShown() != errorsBefore ? 1 : 0;
+        const auto check = [&] {
+            for (const QString& name : {QStringLiteral("T0000001"), QStringLiteral("T0000002")}) {
+                const bool shipped = db().scalar(QStringLiteral("select gesendet from edidatei where datei = ?"), {name})->toInt() == 1;
+                if (shipped) {
+                    EXPECT_EQ(read(trx(name)), read(dir.filePath("send/" + name + ".edi"))) << name.toStdString() << ": marked shipped";
+                } else {
+                    EXPECT_FALSE(QFile::exists(trx(name))) << name.toStdString() << ": open, yet in the transfer folder";
+                }
+            }
+            for (const QString& f : QDir(dir.filePath("trx")).entryList(QDir::Files | QDir::Hidden))
+                EXPECT_FALSE(f.startsWith(QLatin1Char('~'))) << "left beside: " << f.toStdString();
+        };
+        check();
+        // The next click ships what is left.
+        services::Trafu_Click();
+        check();
+        EXPECT_EQ(col("select count(*) from edidatei where gesendet = 1"), "2");
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(failedRounds, 10);
 }
 
 TEST_P(Trafu, ARowNamingAnotherFolderIsRefused)

@@ -2,7 +2,10 @@
 // record layout, and the line output with its wrapping of long texts.
 #include "FindingsExportFixture.h"
 
+#include "core/ErrDesk.h"
 #include "core/Proc.h"
+
+#include <QRandomGenerator>
 
 namespace hemora::test {
 namespace {
@@ -318,6 +321,44 @@ TEST_P(KisFile, AFileGoneOnFromAfterAnErrorNeverReachesTheFolder)
     write();
     ASSERT_EQ(QDir(exportDir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), exportFiles());
     EXPECT_TRUE(fileBytes(onlyFile()).contains("Antik\xf6rper Suchtest\n"));
+}
+
+// A step of the findings file fails at random, and the person goes on or leaves: no file of such a
+// run reaches the folder, nor is anything left beside it; a run without a failure leaves one file.
+TEST_P(KisFile, AStepFailingAnywhereLeavesNoFileInTheFolder)
+{
+    confirmed();
+    insert("ak_scree", {"pnr", "aufnahme", "erg", "intaks", "aktiv"},
+           {P, QStringLiteral("0002"), QStringLiteral("negativ"), QStringLiteral("AKS0000000022024.03.01"), -1});
+    const int steps[] = {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
+    QRandomGenerator rng(134);
+    int failedRounds = 0;
+    for (int round = 0; round < 30; ++round) {
+        const bool inLine = rng.bounded(4) == 0;
+        const int step = inLine ? 1 : steps[rng.bounded(int(std::size(steps)))];
+        const int choice = rng.bounded(2) ? ErrDesk::ContinueNext : ErrDesk::LeaveProcedure;
+        const char* procedure = inLine ? "WriteZeile" : "befundschreiben";
+        SCOPED_TRACE(QStringLiteral("round %1: %2 step %3, choice %4").arg(round).arg(QString::fromLatin1(procedure)).arg(step).arg(choice).toStdString());
+        for (const QString& f : QDir(exportDir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System)) QFile::remove(exportDir.filePath(f));
+        platform::script::clearShown();
+        const int errorsBefore = ErrDesk::instance().errorsShown();
+        Proc::failStepForTest(QString::fromLatin1(procedure), step);
+        // Gone on from, a failed read fails the steps that use it too.
+        ErrDesk::instance().scriptChoices(QList<int>(10, choice));
+        write();
+        Proc::failStepForTest(QString(), 0);
+        const bool failed = ErrDesk::instance().errorsShown() != errorsBefore;
+        failedRounds += failed ? 1 : 0;
+        const QStringList inFolder = QDir(exportDir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        if (failed) {
+            EXPECT_TRUE(inFolder.isEmpty()) << inFolder.join(QLatin1Char(' ')).toStdString();
+        } else {
+            EXPECT_EQ(inFolder, exportFiles());
+            EXPECT_EQ(inFolder.size(), 1);
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(failedRounds, 10);
 }
 
 TEST_P(KisFile, APatientWithoutMasterRowLeavesNoEmptyFile)

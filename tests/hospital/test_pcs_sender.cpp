@@ -8,6 +8,7 @@
 #include "core/Proc.h"
 #include "core/ScreenRegistry.h"
 
+#include <QRandomGenerator>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -312,6 +313,52 @@ TEST_P(PcsSender, APositionGoesOnlyWithItsHeader)
     send();
     EXPECT_EQ(rows("SELECT medi_zahl FROM order_leist"), QStringList{"666"});
     EXPECT_EQ(rows("SELECT medi_zahl FROM order_main"), QStringList{"666"});
+}
+
+// A step of the sending fails at random, and the person goes on or leaves: PCS holds no position
+// without its header, a finding is marked sent only with its pair in PCS, and the next run sends and
+// marks every finding.
+TEST_P(PcsSender, AStepFailingAnywhereMarksSentOnlyWhatWentAsAPair)
+{
+    const int steps[] = {1, 3, 4, 5, 6, 7, 8, 9, 11, 12};
+    QRandomGenerator rng(134);
+    int failedRounds = 0;
+    for (int round = 0; round < 30; ++round) {
+        const int step = steps[rng.bounded(int(std::size(steps)))];
+        const int choice = rng.bounded(2) ? ErrDesk::ContinueNext : ErrDesk::LeaveProcedure;
+        SCOPED_TRACE(QStringLiteral("round %1: step %2, choice %3").arg(round).arg(step).arg(choice).toStdString());
+        db().execute(QStringLiteral("DELETE FROM pat_befund"));
+        standIn().execute(QStringLiteral("DELETE FROM order_leist"));
+        standIn().execute(QStringLiteral("DELETE FROM order_main"));
+        for (int i = 1; i <= 3; ++i)
+            queued(QStringLiteral("Q0%1").arg(i), QStringLiteral("P%1").arg(i), QStringLiteral("000%1").arg(i), QString::number(i * 100));
+        const int errorsBefore = ErrDesk::instance().errorsShown();
+        Proc::failStepForTest(QStringLiteral("write_befund_to_pcs"), step);
+        ErrDesk::instance().scriptChoices(QList<int>(10, choice));
+        send();
+        Proc::failStepForTest(QString(), 0);
+        failedRounds += ErrDesk::instance().errorsShown() != errorsBefore ? 1 : 0;
+        const auto check = [&] {
+            for (int i = 1; i <= 3; ++i) {
+                const QByteArray medi = QByteArray::number(i * 100);
+                const int positions = rows(("SELECT medi_zahl FROM order_leist WHERE medi_zahl = " + medi).constData()).size();
+                const int headers = rows(("SELECT medi_zahl FROM order_main WHERE medi_zahl = " + medi).constData()).size();
+                EXPECT_EQ(positions, headers) << medi.constData() << ": a position without its header";
+                const bool marked = db().scalar(QStringLiteral("SELECT versandstatus FROM pat_befund WHERE INTPABEFUND = ?"),
+                                                {QStringLiteral("Q0%1").arg(i)})->toInt() == -1;
+                if (marked) {
+                    EXPECT_GE(positions, 1) << medi.constData() << ": marked sent, not in PCS";
+                }
+            }
+        };
+        check();
+        ErrDesk::instance().scriptChoices({});
+        send();
+        check();
+        EXPECT_EQ(queue(), (QStringList{"P1 0001 -1 -1", "P2 0002 -1 -1", "P3 0003 -1 -1"}));
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(failedRounds, 10);
 }
 
 TEST_P(PcsSender, ThePrefixOfTableNamesIsAPlainName)

@@ -86,8 +86,8 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     return write;
 }
 
-// The messages after each record: the supplier's queue row and the EDI line each sent or due, never
-// both and never twice; the other messages (off at this site) due at most until the next opening;
+// The messages after each record: the supplier's queue row sent or due, never both and never twice;
+// the EDI line sent or due and never twice, both only when its mark notes where the line went; the other messages (off at this site) due at most until the next opening;
 // no due mark without its record.
 void expectRecordingMessages(db::Database& db, const QString& ediFolder)
 {
@@ -106,7 +106,16 @@ void expectRecordingMessages(db::Database& db, const QString& ediFolder)
         };
         EXPECT_EQ(rows(db, QStringLiteral("REDLINETRM"), QStringLiteral("knr = ?"), {knr}) + due("F1"), 1)
             << knr.toStdString() << ": the supplier's row neither queued nor due, or twice";
-        EXPECT_EQ(lines.value(knr) + due("EDI"), 1) << knr.toStdString() << ": the EDI line neither sent nor due, or twice";
+        EXPECT_LE(lines.value(knr), 1) << knr.toStdString() << ": the EDI line twice";
+        EXPECT_GE(lines.value(knr) + due("EDI"), 1) << knr.toStdString() << ": the EDI line neither sent nor due";
+        // Killed between the line's rename and its commit: still due, its mark notes where the line
+        // went, and the next opening only clears it.
+        if (lines.value(knr) == 1 && due("EDI") == 1) {
+            EXPECT_EQ(rows(db, QStringLiteral("KonsVerabMeldung"), QStringLiteral("KNR = ? AND MELDUNG = 'EDI' AND ANGABEN LIKE ?"),
+                           {knr, QStringLiteral("%\"ediDatei\"%")}),
+                      1)
+                << knr.toStdString() << ": the EDI line sent and due, its mark noting no file";
+        }
     }
     EXPECT_EQ(rows(db, QStringLiteral("KonsVerabMeldung m"),
                    QStringLiteral("NOT EXISTS (SELECT 1 FROM verabr_k v WHERE v.knr = m.KNR AND v.bart = m.BART AND v.pnr = m.PNR)")),
@@ -154,6 +163,16 @@ void expectWholeWorkFile(db::Database& db, const QString& folder, const QStringL
         for (const char* test : {"DCT", "AKST"})
             EXPECT_TRUE(orders.contains(a.section(QLatin1Char(' '), 1, 1) + QLatin1Char(' ') + QString::fromLatin1(test)))
                 << a.toStdString() << " " << test << ": acknowledged, not in the work file";
+    // The AutoVue order files: only whole ones in the folder (the file rules above), one for each
+    // acknowledged patient.
+    QHash<QString, int> dnl;
+    for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("*.dnl")}, QDir::Files)) {
+        QFile in(f.filePath());
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        for (const QString& line : fromAnsi(in.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            if (line.startsWith(QLatin1String("P|"))) ++dnl[line.section(QLatin1Char('|'), 2, 2)];
+    }
+    for (const QString& a : acked) EXPECT_EQ(dnl.value(a.section(QLatin1Char(' '), 1, 1)), 1) << a.toStdString() << ": AutoVue order files";
 }
 
 TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)

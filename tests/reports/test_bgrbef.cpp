@@ -8,6 +8,8 @@
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 
+#include <QRandomGenerator>
+
 using namespace hemora;
 using namespace hemora::test;
 
@@ -319,6 +321,62 @@ TEST_P(Bgrbef, AFindingWithAFailedStepIsNeitherPrintedNorHandedOver)
         EXPECT_EQ(exports->calls, c.printed ? everything : QStringList{});
         EXPECT_EQ(!mpaFiles().isEmpty(), c.printed);
         EXPECT_EQ(platform::script::shownPrompts(), c.printed ? QStringList{} : QStringList{findings::kHeldBackText});
+    }
+}
+
+// A step of the finding or of its print fails at random, and the person goes on or leaves: the paper
+// prints only when every step before it completed, each hand-over only when every step before it
+// did, and nothing is left beside the archive copy.
+TEST_P(Bgrbef, AStepFailingAnywhereLeavesNothingPrintedOrSentThatItVouchedFor)
+{
+    confirmedPatient();
+    setText("REP_EXPORT_PATH", QStringLiteral("/kis"));
+    setText("REP_EXPORT_FNAME", QStringLiteral("bef.txt"));
+    setInt("HL7_BEFUND_BEI_BGR_KONTROLLE", 1);
+    setInt("BEFUNDSENDEN", 1);
+    setInt("BEFUNDSENDEN_BGR_PCS", 1);
+    mpaArchive();
+    // The hand-overs in the order their steps run (302 to 305).
+    const QStringList everything{"HL7 K200 A  pos INT 4711.6 4711 0002", "TEXT K200 4711 J1", "PCS K200 4712", "MPA K200 4711"};
+    const auto mpaFiles = [&] { return QDir(pdfDir.path()).entryList({QStringLiteral("K200*")}, QDir::Files); };
+    const int finding[] = {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 201, 202, 204, 205, 207, 302, 303, 304, 305, 306, 307};
+    QRandomGenerator rng(134);
+    for (int round = 0; round < 40; ++round) {
+        // Half the rounds in the finding's own steps, half in its print's.
+        const bool inPrint = rng.bounded(2) == 1;
+        const int step = inPrint ? 1 + int(rng.bounded(17)) : finding[rng.bounded(int(std::size(finding)))];
+        const int choice = rng.bounded(2) ? ErrDesk::ContinueNext : ErrDesk::LeaveProcedure;
+        const char* procedure = inPrint ? "report_out" : "bgrbef_dru";
+        SCOPED_TRACE(QStringLiteral("round %1: %2 step %3, choice %4").arg(round).arg(QString::fromLatin1(procedure)).arg(step).arg(choice).toStdString());
+        printers->clear();
+        exports->calls.clear();
+        platform::script::clearShown();
+        for (const QString& f : QDir(pdfDir.path()).entryList(QDir::Files | QDir::Hidden)) QFile::remove(QDir(pdfDir.path()).filePath(f));
+        Proc::failStepForTest(QString::fromLatin1(procedure), step);
+        ErrDesk::instance().scriptChoices(QList<int>(10, choice));
+        QString aufnahme = QStringLiteral("0002"), jobnr = QStringLiteral("J1");
+        const Proc::Outcome outcome = Proc::outcomeOf([&] { HMLOCREP_1::bgrbef_dru(P, aufnahme, jobnr, 0, 0, 1, db()); });
+        Proc::failStepForTest(QString(), 0);
+        const bool failed = outcome != Proc::Completed;
+        // Where the failure stands against the print (208) and the hand-overs (302 to 305); a step of the
+        // print after its paper (12 and on) fails after the paper went.
+        const int at = !failed ? 1000 : inPrint ? (step >= 12 ? 209 : 208) : step;
+        const bool paper = at > 208;
+        EXPECT_EQ(!printers->jobs().isEmpty(), paper);
+        QStringList sent;
+        if (at > 208 && !inPrint)
+            for (int i = 0; i < everything.size(); ++i)
+                if (302 + i < at) sent << everything.at(i);
+        if (!failed) sent = everything;
+        EXPECT_EQ(exports->calls, sent);
+        // The archive copy is the print's step 14.
+        EXPECT_EQ(!mpaFiles().isEmpty(), !failed || (inPrint ? step > 14 : at > 208)) << "the archive copy";
+        // Left in the request's gate (to 8) the finding never started: nothing to hold back.
+        const bool leftInGate = !inPrint && step <= 8 && choice == ErrDesk::LeaveProcedure;
+        EXPECT_EQ(platform::script::shownPrompts().contains(findings::kHeldBackText), failed && !leftInGate && (inPrint || at <= 208));
+        for (const QString& f : QDir(pdfDir.path()).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_FALSE(f.startsWith(QLatin1Char('~'))) << "left beside: " << f.toStdString();
+        if (HasFailure()) break;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "reports/HMLOCREP_1_output.h"
 #include "reports/ReportContext.h"
 
+#include <QRandomGenerator>
 #include <QDateTime>
 #include <QDir>
 #include <gtest/gtest.h>
@@ -133,6 +134,39 @@ TEST_F(Hl7Befund, NoMessageGoesWithoutItsPdf)
     print();
     EXPECT_EQ(hl7Files().size(), 2);
     EXPECT_EQ(QDir(outbox()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// A step of the message's making fails at random, and the person goes on or leaves: neither message
+// of such a run reaches the copy folder or the hospital's folder, nothing stays beside them, and a
+// run without a failure hands over both, each with its finding.
+TEST_F(Hl7Befund, AStepFailingAnywhereHandsOverNothingHalf)
+{
+    QRandomGenerator rng(134);
+    int failedRounds = 0;
+    for (int round = 0; round < 30; ++round) {
+        const int step = 1 + int(rng.bounded(12));
+        const int choice = rng.bounded(2) ? ErrDesk::ContinueNext : ErrDesk::LeaveProcedure;
+        SCOPED_TRACE(QStringLiteral("round %1: step %2, choice %3").arg(round).arg(step).arg(choice).toStdString());
+        for (const QString& folder : {copies(), outbox()})
+            for (const QString& f : QDir(folder).entryList(QDir::Files | QDir::Hidden)) QFile::remove(QDir(folder).filePath(f));
+        setClock(QTime(10, round / 60, round % 60));
+        const int errorsBefore = ErrDesk::instance().errorsShown();
+        Proc::failStepForTest(QStringLiteral("report_outHL7Befund"), step);
+        ErrDesk::instance().scriptChoices(QList<int>(10, choice));
+        print();
+        Proc::failStepForTest(QString(), 0);
+        const bool failed = ErrDesk::instance().errorsShown() != errorsBefore;
+        failedRounds += failed ? 1 : 0;
+        const QStringList handed = QDir(outbox()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(handed.size(), failed ? 0 : 2) << handed.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(hl7Files().size(), failed ? 0 : 2);
+        for (const QString& f : handed) {
+            EXPECT_FALSE(f.startsWith(QLatin1Char('~'))) << "left beside: " << f.toStdString();
+            EXPECT_FALSE(test::readFile(QDir(outbox()).filePath(f)).contains("PACS_BEFTEXT|||")) << f.toStdString();
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(failedRounds, 10);
 }
 
 TEST_F(Hl7Befund, OnlyAConfirmedFindingOfTheFindingsTemplateWithACaseNumberIsSent)

@@ -259,7 +259,8 @@ TEST_P(ReportOut, NonNumericPaperOptionIsAConversionError)
     ErrDesk::instance().scriptChoices({1});
     out(QStringLiteral("FreigabeKonserven.rpt"), 1, 1);
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
-    EXPECT_EQ(printers->jobs().size(), 1);  // choice 1 went on and printed
+    // Gone on from, the paper does not print on a tray (or printer) that was not set.
+    EXPECT_TRUE(printers->jobs().isEmpty());
 }
 
 TEST_P(ReportOut, PreviewKeepsTheReportAfterTheCallerReleasedItAndShowsTheNewer)

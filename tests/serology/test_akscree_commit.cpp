@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <QTimer>
 
 namespace hemora::test {
@@ -434,6 +435,68 @@ TEST_P(AkScreeArchive, AFailedFilingStepValidatesAndPrintsNothing)
     EXPECT_EQ(value(QStringLiteral("SELECT erg FROM AK_SCREE WHERE pnr = ?"), {pnr}), "positiv");
     EXPECT_EQ(value(QStringLiteral("SELECT codevi FROM AK_SCREE WHERE pnr = ?"), {pnr}), "-10");
     EXPECT_EQ(platform::script::shownPrompts(), QStringList{findings::kHeldBackText});
+}
+
+// A step of the commit, its identification request or its archive check fails at random, and the
+// person goes on or leaves: a finding of such a commit prints only when the failure came after its
+// print (the closing steps 20, 21), and the physician's code validates it only when the failure
+// came in a hand-over after the validation.
+TEST_P(AkScreeArchive, AStepFailingAnywhereValidatesAndPrintsOnlyWhatItVouchedFor)
+{
+    struct Target {
+        const char* procedure;
+        std::vector<int> steps;
+    };
+    const Target targets[] = {{"CWeiter_Click", {1, 2, 3, 5, 6, 8, 9, 11, 12, 13, 7, 10, 14, 15, 17, 18, 19, 20, 21}},
+                              {"ak_anforderung", {1, 2, 3, 4}},
+                              {"CheckKorvadoc", {1, 2, 3, 4, 5}}};
+    // The release steps, each after the validation (7) or it.
+    const std::vector<int> releases{7, 10, 14, 15, 17, 18, 19};
+    QRandomGenerator rng(134);
+    int failedRounds = 0;
+    for (int round = 0; round < 30; ++round) {
+        const Target& t = targets[rng.bounded(3)];
+        const int step = t.steps[rng.bounded(int(t.steps.size()))];
+        const int choice = rng.bounded(2) ? ErrDesk::ContinueNext : ErrDesk::LeaveProcedure;
+        const bool positive = rng.bounded(2) == 1;
+        SCOPED_TRACE(QStringLiteral("round %1: %2 step %3, choice %4, %5")
+                         .arg(round).arg(QString::fromLatin1(t.procedure)).arg(step).arg(choice)
+                         .arg(positive ? "positiv" : "negativ").toStdString());
+        const QString pnr = QStringLiteral("R%1").arg(round);
+        request(pnr, QStringLiteral("0002"), QStringLiteral("Adam"), QVariant(), QString());
+        row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "code3", "aktiv"},
+            {pnr + QStringLiteral("0002"), pnr, QStringLiteral("0002"), 3, 4, 0, -1});
+        sim.answer = QStringLiteral("JA");
+        frmAkScree* s = start(pnr);
+        ASSERT_TRUE(s);
+        s->setScreeningResult(positive ? QStringLiteral("positiv") : QStringLiteral("negativ"));
+        const int errorsBefore = ErrDesk::instance().errorsShown();
+        Proc::failStepForTest(QString::fromLatin1(t.procedure), step);
+        ErrDesk::instance().scriptChoices(QList<int>(10, choice));
+        printed.clear();
+        platform::script::clearShown();
+        s->CWeiter_Click();
+        Proc::failStepForTest(QString(), 0);
+        if (ErrDesk::instance().errorsShown() == errorsBefore) {
+            // The step was not on this commit's road: the finding printed and validated whole.
+            EXPECT_FALSE(printed.isEmpty());
+            EXPECT_GT(value(QStringLiteral("SELECT codevi FROM AK_SCREE WHERE pnr = ?"), {pnr}).toInt(), 0);
+            continue;
+        }
+        ++failedRounds;
+        const bool commitStep = QLatin1String(t.procedure) == QLatin1String("CWeiter_Click");
+        const bool afterPrint = commitStep && step >= 20;
+        const bool afterValidation = commitStep && (afterPrint || (step != 7 && std::count(releases.begin(), releases.end(), step)));
+        if (!afterPrint) {
+            EXPECT_TRUE(printed.isEmpty()) << printed.join(';').toStdString();
+        }
+        const QString codevi = value(QStringLiteral("SELECT codevi FROM AK_SCREE WHERE pnr = ?"), {pnr});
+        if (!afterValidation && !codevi.isEmpty()) {
+            EXPECT_LE(codevi.toInt(), 0) << "validated: " << codevi.toStdString();
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(failedRounds, 10);
 }
 
 TEST_P(AkScreeArchive, ArchiveDisplayWithoutItsProgram)

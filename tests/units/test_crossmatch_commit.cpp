@@ -13,6 +13,7 @@
 #include "reports/Printers.h"
 #include "units/frmKrtst_documents.h"
 
+#include <QRandomGenerator>
 #include <QScopeGuard>
 
 namespace hemora::test {
@@ -376,6 +377,55 @@ TEST_P(CrossmatchCommit, AFailedResultRowUndoesTheVerdictsRowsAndPrintsNothing)
             EXPECT_TRUE(s->Command7->isEnabled());
             closeScreen(s);
         }
+}
+
+// A step of the commit or of its single finding fails at random, and the person goes on or leaves:
+// the finding prints only when every step of the verdict before its print completed, and its row is
+// marked printed only with a completed print.
+TEST_P(CrossmatchCommit, AStepFailingAnywherePrintsAndMarksOnlyWhatItVouchedFor)
+{
+    struct Target {
+        const char* procedure;
+        std::vector<int> steps;
+    };
+    const Target targets[] = {{"Command8_Click", {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15, 16, 13, 18, 19, 20, 21, 22, 23, 24}},
+                              {"einzelbefund_druck", {1, 2, 3}},
+                              {"write_to_kr_anal", {1}}};
+    QRandomGenerator rng(134);
+    int failedRounds = 0;
+    for (int round = 0; round < 30; ++round) {
+        const Target& t = targets[rng.bounded(3)];
+        const int step = t.steps[rng.bounded(int(t.steps.size()))];
+        const int choice = rng.bounded(2) ? ErrDesk::ContinueNext : ErrDesk::LeaveProcedure;
+        const char* verdict = rng.bounded(2) ? "JA" : "NEIN";
+        SCOPED_TRACE(QStringLiteral("round %1: %2 step %3, choice %4, %5")
+                         .arg(round).arg(QString::fromLatin1(t.procedure)).arg(step).arg(choice).arg(QString::fromLatin1(verdict)).toStdString());
+        const QString knr = QStringLiteral("J%1").arg(round);
+        unit(knr);
+        krtstRecord().clear();
+        frmKrtst* s = verdictPanel({knr});
+        chooseVerdict(s, verdict);
+        const int errorsBefore = ErrDesk::instance().errorsShown();
+        Proc::failStepForTest(QString::fromLatin1(t.procedure), step);
+        ErrDesk::instance().scriptChoices(QList<int>(10, choice));
+        s->Command8->click();
+        Proc::failStepForTest(QString(), 0);
+        const bool failed = ErrDesk::instance().errorsShown() != errorsBefore;
+        failedRounds += failed ? 1 : 0;
+        const bool printed = !krtstRecord().filter(QStringLiteral("kt_einzelbef_druck")).isEmpty();
+        // The closing steps (22 to 24) follow the finding.
+        const bool afterPrint = QLatin1String(t.procedure) == QLatin1String("Command8_Click") && step >= 18;
+        if (failed && !afterPrint) {
+            EXPECT_FALSE(printed) << krtstRecord().join(';').toStdString();
+        }
+        const QString druck = value("SELECT DRUCK FROM ktstbef WHERE KNR = ?", {knr});
+        if (druck == QLatin1String("-1")) {
+            EXPECT_TRUE(printed) << "marked printed without its finding";
+        }
+        closeScreen(s);
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(failedRounds, 10);
 }
 
 // A verdict applies only to the reservation it was made for: when the unit was given back and

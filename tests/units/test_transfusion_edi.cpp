@@ -222,6 +222,53 @@ TEST_P(TransfusionEdi, ACreationThatFailsLeavesNoOpenRowAndTheNextFileHasItsHead
     EXPECT_EQ(file(1), head() + unitLine("2026/03/30/00/00") + unitLine("2026/03/30/00/00") + unitLine("2026/03/30/00/00"));
 }
 
+TEST_P(TransfusionEdi, ALineInPlaceWhoseMarkDidNotClearGoesOnceAtTheNextOpening)
+{
+    // The unit fails after the line was renamed into the file, before its mark is cleared (as a
+    // workstation stopped there): the next opening finds the line where it went and adds no second.
+    gDbArt = dbArt();
+    gDbName = dbName();
+    gDbConnect = dbConnect();
+    const struct {
+        const char* name;
+        bool openFile;  // an open file 7 with its head before the record
+        bool shipped;   // the transfer command ships before the next opening
+    } cases[] = {
+        {"open file", true, false},
+        {"open file shipped meanwhile", true, true},
+        {"new file", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("DELETE FROM edidatei"));
+        db().execute(QStringLiteral("DELETE FROM KonsVerabMeldung"));
+        for (const QString& f : QDir(send_.path()).entryList(QDir::Files | QDir::Hidden)) QFile::remove(send_.filePath(f));
+        for (const QString& f : QDir(exchange_.path()).entryList(QDir::Files | QDir::Hidden)) QFile::remove(exchange_.filePath(f));
+        const int nr = c.openFile ? 7 : 1;
+        if (c.openFile) {
+            sent(7, false);
+            QFile f(send_.filePath(QStringLiteral("T0000007.edi")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(toAnsi(head()));
+        }
+        Proc::failStepForTest(QStringLiteral("ediLinePlaced"), 1);
+        ErrDesk::instance().scriptChoices({1});
+        record();
+        Proc::failStepForTest(QString(), 0);
+        EXPECT_EQ(count(QStringLiteral("KonsVerabMeldung"), QStringLiteral("MELDUNG = 'EDI'")), 1);
+        // A new file whose registration did not stand goes with its line; an open one keeps it.
+        EXPECT_EQ(file(nr), c.openFile ? head() + unitLine("2026/03/30/00/00") : QStringLiteral("(keine Datei)"));
+        if (c.shipped) services::Trafu_Click();
+
+        openRecording();
+        screen_.reset();
+        EXPECT_EQ(count(QStringLiteral("KonsVerabMeldung"), QString()), 0);
+        EXPECT_EQ(file(nr), head() + unitLine("2026/03/30/00/00"));
+        EXPECT_EQ(file(nr + 1), QStringLiteral("(keine Datei)"));
+        EXPECT_EQ(count(QStringLiteral("edidatei"), QString()), 1);
+    }
+}
+
 TEST_P(TransfusionEdi, NoFileWithoutTheTransferFolderNorForAnotherOutcome)
 {
     gEdiTrx400 = QStringLiteral(" ");

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "instruments/astm/CASTMRequestFile.h"
+#include "instruments/ortho/Schnittstelle.h"
 
 #include <QDir>
 
@@ -30,6 +31,16 @@ void orderFilesRound(db::Database& db, const QString& home, const QString& first
     });
     short sent = 0;
     CASTMWork::WriteNewRequestfile(QStringLiteral("S"), folder + QStringLiteral("S.WRK"), sent, 0, db);
+    // The same patient's orders as an AutoVue order file in the same folder.
+    db.transaction([&] {
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM syspara WHERE BEZEICHNUN = 'AUTOVUE_PATH'")).value_or(0).toInt() == 0)
+            db.execute(QStringLiteral("INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('AUTOVUE_PATH', ?, -1)"), {folder});
+    });
+    Schnittstelle::PATIENT patient{pnr, QString(), QStringLiteral("Muster"), QStringLiteral("Max"), QStringLiteral("01.02.1960"),
+                                   QStringLiteral("M"), QString(), QStringLiteral("0001")};
+    const std::vector<Schnittstelle::Order> orders{{pnr, QStringLiteral("ABO"), QStringLiteral("ABO"), QStringLiteral("R"), QString()},
+                                                   {pnr, QStringLiteral("AKS"), QStringLiteral("AKS"), QStringLiteral("R"), QString()}};
+    if (!Schnittstelle::Export_to_Ortho({clock::now()}, {patient}, orders, db)) return;
     ack(QStringLiteral("sent ") + pnr);
 }
 
