@@ -1,7 +1,8 @@
 // Shipping of the transfusion messages to the supplier's EDI transfer program. The open file's row
-// is marked as shipped before its file is copied, so the writer starts a new file for the next
-// message and nothing appended after the copy is lost; only the copied row is marked, so an open
-// order file stays open. A copy that fails opens the row again for a later click.
+// is claimed (gesendet 2) before its file is copied, so the writer starts a new file for the next
+// message and nothing appended after the copy is lost, and marked shipped (1) with the copy; only
+// the copied row is marked, so an open order file stays open. A copy that fails opens the row again
+// for a later click; a claim whose workstation died before the copy is shipped by a later click.
 #include "core/BesideFile.h"
 #include "core/PeerFolders.h"
 #include "core/MDIForm1_services.h"
@@ -23,6 +24,8 @@
 namespace hemora {
 
 namespace {
+constexpr int kAbandonedClaimSeconds = 600;
+
 std::function<void()>& beforeCopyHook()
 {
     static std::function<void()> hook;
@@ -72,8 +75,11 @@ void Trafu_Click()
     db::Database db;
     db::Recordset rs;
     p(1, [&] { db = db::Database::open(gDbArt, gDbName, gDbConnect); });
+    // A claim this old was left by a workstation that ended before its copy.
+    const QString abandoned = trafu::shippingStamp(clock::now().addSecs(-kAbandonedClaimSeconds));
     p(2, [&] {
-        rs = db.query(QStringLiteral("select * from edidatei where art = ? and gesendet = 0 order by nr"), {QStringLiteral("TRANS")});
+        rs = db.query(QStringLiteral("select * from edidatei where art = ? and (gesendet = 0 or (gesendet = 2 and wanngesend < ?)) order by nr"),
+                      {QStringLiteral("TRANS"), abandoned});
     });
     // Oldest first; normally there is one open file.
     for (; !p.left() && rs.RecordCount() > 0 && !rs.isEOF(); rs.MoveNext()) {
@@ -83,8 +89,9 @@ void Trafu_Click()
         p(3, [&] {
             checkName(name);
             db.transaction([&] {
-                closed = db.execute(QStringLiteral("update edidatei set gesendet = 1, wanngesend = ? where art = ? and datei = ? and gesendet = 0"),
-                                    {trafu::shippingStamp(clock::now()), QStringLiteral("TRANS"), stored})
+                closed = db.execute(QStringLiteral("update edidatei set gesendet = 2, wanngesend = ? where art = ? and datei = ? "
+                                                   "and (gesendet = 0 or (gesendet = 2 and wanngesend < ?))"),
+                                    {trafu::shippingStamp(clock::now()), QStringLiteral("TRANS"), stored, abandoned})
                          > 0;
             });
         });
@@ -95,6 +102,10 @@ void Trafu_Click()
             if (beforeCopyHook()) beforeCopyHook()();
             trafu::copyOver(localPath(peerFolder(PeerFolder::EdiSend) + name + QStringLiteral(".edi")),
                             localPath(peerFolder(PeerFolder::EdiTrx400) + name + QStringLiteral(".edi")));
+            db.transaction([&] {
+                db.execute(QStringLiteral("update edidatei set gesendet = 1 where art = ? and datei = ? and gesendet = 2"),
+                           {QStringLiteral("TRANS"), stored});
+            });
             copied = true;
         });
         // Whatever kept the copy from completing (gone on from or left), the row is open again.
@@ -102,7 +113,7 @@ void Trafu_Click()
             Proc back("[MDIForm1] Private Sub Trafu_Click()");
             back(6, [&] {
                 db.transaction([&] {
-                    db.execute(QStringLiteral("update edidatei set gesendet = 0, wanngesend = NULL where art = ? and datei = ? and gesendet = 1"),
+                    db.execute(QStringLiteral("update edidatei set gesendet = 0, wanngesend = NULL where art = ? and datei = ? and gesendet = 2"),
                                {QStringLiteral("TRANS"), stored});
                 });
             });

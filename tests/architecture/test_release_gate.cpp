@@ -183,6 +183,8 @@ TEST(ReleaseGate, AMarkIsSetOnlyByItsKeyAndOnlyWhileUnset)
     const std::vector<Allowed> allow{
         {QStringLiteral("src/hospital/exports/PcsFindings.cpp#write_befund_to_pcs"),
          QStringLiteral("marks sent only the findings this run sent and the peer confirmed, by their keys, while not yet marked")},
+        {QStringLiteral("src/core/MDIForm1_trafu.cpp#Trafu_Click"),
+         QStringLiteral("claims a file by its key while unshipped (gesendet 0, or an abandoned claim 2) and turns only its own claim into shipped after the copy")},
     };
     std::vector<Finding> found;
     for (const SourceFile& f : files()) {

@@ -181,6 +181,25 @@ TEST_P(Trafu, AStepFailingAnywhereMarksShippedOnlyWhatWentWhole)
     EXPECT_GT(failedRounds, 10);
 }
 
+// A workstation that ended between its claim and its copy: its claim is left alone while it may
+// still be copying, and shipped by a later click once it is old.
+TEST_P(Trafu, AClaimWhoseWorkstationEndedBeforeItsCopyIsShippedLater)
+{
+    writeMessage("MSG1\r\n");
+    db().execute(QStringLiteral("update edidatei set gesendet = 2, wanngesend = ? where nr = 1"), {QStringLiteral("2026121609:01:00")});
+    services::Trafu_Click();
+    EXPECT_FALSE(QFile::exists(dir.filePath("trx/T0000001.edi")));
+    EXPECT_EQ(col("select gesendet from edidatei where nr = 1"), "2");
+    // Another workstation's message meanwhile went into a new file.
+    EXPECT_EQ(col("select count(*) from edidatei where art = 'TRANS' and gesendet = 0"), "0");
+    clock::setForTest([] { return QDateTime(QDate(2026, 12, 16), QTime(9, 11, 7)); });
+    services::Trafu_Click();
+    EXPECT_EQ(read(dir.filePath("trx/T0000001.edi")), QByteArray("MSG1\r\n"));
+    EXPECT_EQ(col("select gesendet from edidatei where nr = 1"), "1");
+    EXPECT_EQ(col("select wanngesend from edidatei where nr = 1"), "2026121609:11:07");
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+}
+
 TEST_P(Trafu, ARowNamingAnotherFolderIsRefused)
 {
     registerFile(1, "TRANS", QStringLiteral("..\\..\\x"));
