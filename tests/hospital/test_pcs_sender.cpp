@@ -121,11 +121,11 @@ struct PcsSender : FindingsExportTest {
                        .join(QLatin1Char(' '));
         return out;
     }
-    static QStringList rows(const char* sql)
+    static QStringList rows(const char* sql, const QVariantList& params = {})
     {
         QStringList out;
         db::Database d = standIn();
-        for (db::Recordset rs = d.query(QString::fromLatin1(sql)); !rs.isEOF(); rs.MoveNext()) {
+        for (db::Recordset rs = d.query(QString::fromLatin1(sql), params); !rs.isEOF(); rs.MoveNext()) {
             QStringList cells;
             for (int i = 0; i < rs.columns().size(); ++i)
                 cells << (rs.field(i).isNull() ? QStringLiteral("null") : rs.field(i).toString());
@@ -341,8 +341,8 @@ TEST_P(PcsSender, AStepFailingAnywhereMarksSentOnlyWhatWentAsAPair)
         const auto check = [&] {
             for (int i = 1; i <= 3; ++i) {
                 const QByteArray medi = QByteArray::number(i * 100);
-                const int positions = rows(("SELECT medi_zahl FROM order_leist WHERE medi_zahl = " + medi).constData()).size();
-                const int headers = rows(("SELECT medi_zahl FROM order_main WHERE medi_zahl = " + medi).constData()).size();
+                const int positions = rows("SELECT medi_zahl FROM order_leist WHERE medi_zahl = ?", {i * 100}).size();
+                const int headers = rows("SELECT medi_zahl FROM order_main WHERE medi_zahl = ?", {i * 100}).size();
                 EXPECT_EQ(positions, headers) << medi.constData() << ": a position without its header";
                 const bool marked = db().scalar(QStringLiteral("SELECT versandstatus FROM pat_befund WHERE INTPABEFUND = ?"),
                                                 {QStringLiteral("Q0%1").arg(i)})->toInt() == -1;
