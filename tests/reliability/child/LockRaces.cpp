@@ -83,13 +83,7 @@ void judge(const QString& pnr, const QString& knr, int presses)
 
 void receiveAutologous(const QString& pnr, const QString& knr, db::Database& db)
 {
-    auto s = std::make_unique<frmKonsEin>();
-    s->show();
-    auto* products = control<QComboBox>(s.get(), "Combo1");
-    const int at = products->findText(QStringLiteral("EB"));
-    if (at < 0) fail(QStringLiteral("no product EB"));
-    if (products->currentIndex() == at) s->Combo1_Click();
-    else products->setCurrentIndex(at);
+    auto s = openReceipt(QStringLiteral("EB"));
     if (control(s.get(), "Frame9")->isHidden()) fail(QStringLiteral("EB is not taken in as autologous"));
     control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
     control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-A"));
@@ -139,12 +133,7 @@ void receiveAsked(const QString& knr, long i)
         dlg.first()->click();
         dlg.pbWeiter()->click();
     });
-    auto s = std::make_unique<frmKonsEin>();
-    s->show();
-    auto* products = control<QComboBox>(s.get(), "Combo1");
-    const int at = products->findText(QStringLiteral("EK"));
-    if (products->currentIndex() == at) s->Combo1_Click();
-    else products->setCurrentIndex(at);
+    auto s = openReceipt(QStringLiteral("EK"));
     auto* suppliers = control<QComboBox>(s.get(), "Combo2");
     int external = -1;
     for (int n = 0; n < suppliers->count(); ++n)

@@ -89,6 +89,18 @@ QString unitNumber(const QString& first, long i)
     return first.left(1) + QStringLiteral("%1").arg(first.mid(1).toLongLong() + i, 8, 10, QLatin1Char('0'));
 }
 
+std::unique_ptr<frmKonsEin> openReceipt(const QString& product)
+{
+    auto s = std::make_unique<frmKonsEin>();
+    s->show();
+    auto* products = control<QComboBox>(s.get(), "Combo1");
+    const int at = products->findText(product);
+    if (at < 0) fail(QStringLiteral("no product ") + product);
+    if (products->currentIndex() == at) s->Combo1_Click();
+    else products->setCurrentIndex(at);
+    return s;
+}
+
 namespace {
 void receiveWith(const QStringList& units, const QString& product, const QString& duplicate, db::Database* db);
 }
@@ -101,12 +113,7 @@ namespace {
 std::unique_ptr<frmKonsEin> enterOneUnit(const QString& lsnr, const QString& abo, const QString& knr,
                                          const std::optional<QString>& expiry = std::nullopt)
 {
-    auto s = std::make_unique<frmKonsEin>();
-    s->show();
-    auto* products = control<QComboBox>(s.get(), "Combo1");
-    const int at = products->findText(QStringLiteral("EK"));
-    if (products->currentIndex() == at) s->Combo1_Click();
-    else products->setCurrentIndex(at);
+    auto s = openReceipt(QStringLiteral("EK"));
     control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
     control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(lsnr);
     if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), abo)) fail(QStringLiteral("group"));
@@ -172,13 +179,7 @@ namespace {
 // The receipt screen: `units` of `product` taken in (A +, expiry in three weeks), then saved.
 void receiveWith(const QStringList& units, const QString& product, const QString& duplicate, db::Database* db)
 {
-    auto s = std::make_unique<frmKonsEin>();
-    s->show();
-    auto* products = control<QComboBox>(s.get(), "Combo1");
-    const int at = products->findText(product);
-    if (at < 0) fail(QStringLiteral("no product ") + product);
-    if (products->currentIndex() == at) s->Combo1_Click();
-    else products->setCurrentIndex(at);
+    auto s = openReceipt(product);
     if (!control(s.get(), "Frm_Lieferung")->isHidden()) fail(QStringLiteral("the receipt asks for a delivery record"));
     control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
     control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-R"));

@@ -4,6 +4,7 @@
 #include "core/Db.h"
 #include "units/UnitTrace.h"
 #include "units/frmKonsAusgabe.h"
+#include "units/frmKonsEin.h"
 #include "units/frmKonsZuweis.h"
 #include "units/frmKrtst.h"
 
@@ -16,6 +17,9 @@ namespace hemora::reliability {
 
 // Unit numbers as the receipt reads them: a letter and eight digits.
 QString unitNumber(const QString& first, long i);
+
+// The receipt screen opened on `product` (the workstation ends when it offers none).
+std::unique_ptr<frmKonsEin> openReceipt(const QString& product);
 
 // The receipt screen: `units` of `product` taken in (A +, expiry in three weeks), then saved.
 void receive(const QStringList& units, const QString& product = QStringLiteral("EK"));
