@@ -49,6 +49,18 @@ protected:
         reading(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("A -"), QStringLiteral("CcDuee"), QStringLiteral("-"));
         reading(QStringLiteral("P1"), QStringLiteral("0002"), QStringLiteral("A -"), QStringLiteral("CcDuee"), QStringLiteral("-"), 5, 6, QVariant());
     }
+    // The next round of a failing-step test: no document yet, the newer screening validated again,
+    // nothing printed or shown, the archive's reader answering "JA".
+    void nextRound()
+    {
+        db().execute(QStringLiteral("DELETE FROM LINDGAUBefundHeader"));
+        db().execute(QStringLiteral("DELETE FROM LINDGAUBefundDetail"));
+        db().execute(QStringLiteral("DELETE FROM LINDGAUBefundKommunikation"));
+        db().execute(QStringLiteral("UPDATE AK_SCREE SET codevi = 7 WHERE INTAks = 'S2'"));
+        printers->clear();
+        platform::script::clearShown();
+        reader(QStringLiteral("JA"), 2);
+    }
 };
 
 TEST_P(LindgauRoad, AValidatingPrintEndToEnd)
@@ -172,13 +184,7 @@ TEST_P(LindgauRoad, AFindingWithAFailedStepIsNeitherPrintedNorSent)
     const QString notPrinted =
         QStringLiteral("Fehler bei der Befunderstellung - Befund wird NICHT gedruckt und NICHT gesendet\r\nPNR = P1 AUFNAHME = 0002");
     for (int step : {19, 23, 24, 27, 29}) {
-        db().execute(QStringLiteral("DELETE FROM LINDGAUBefundHeader"));
-        db().execute(QStringLiteral("DELETE FROM LINDGAUBefundDetail"));
-        db().execute(QStringLiteral("DELETE FROM LINDGAUBefundKommunikation"));
-        db().execute(QStringLiteral("UPDATE AK_SCREE SET codevi = 7 WHERE INTAks = 'S2'"));
-        printers->clear();
-        platform::script::clearShown();
-        reader(QStringLiteral("JA"), 2);
+        nextRound();
         Proc::failStepForTest(QStringLiteral("LINDGAU_bgrbef_dru"), step);
         ErrDesk::instance().scriptChoices({1});
         QString aufnahme = QStringLiteral("0002");
@@ -211,13 +217,7 @@ TEST_P(LindgauRoad, AStepFailingAnywhereLeavesNothingPrintedOrOpenThatItVouchedF
         const int choice = rng.bounded(2) ? ErrDesk::ContinueNext : ErrDesk::LeaveProcedure;
         const char* procedure = inPrint ? "report_out_Lindgau" : "LINDGAU_bgrbef_dru";
         SCOPED_TRACE(QStringLiteral("round %1: %2 step %3, choice %4").arg(round).arg(QString::fromLatin1(procedure)).arg(step).arg(choice).toStdString());
-        db().execute(QStringLiteral("DELETE FROM LINDGAUBefundHeader"));
-        db().execute(QStringLiteral("DELETE FROM LINDGAUBefundDetail"));
-        db().execute(QStringLiteral("DELETE FROM LINDGAUBefundKommunikation"));
-        db().execute(QStringLiteral("UPDATE AK_SCREE SET codevi = 7 WHERE INTAks = 'S2'"));
-        printers->clear();
-        platform::script::clearShown();
-        reader(QStringLiteral("JA"), 2);
+        nextRound();
         const int errorsBefore = ErrDesk::instance().errorsShown();
         Proc::failStepForTest(QString::fromLatin1(procedure), step);
         // Gone on from, a failed step fails those that use what it made (its database, step 2, fails every read).

@@ -19,6 +19,16 @@ const QString P = QStringLiteral("4711");
 
 struct Bgrbef : BefundTest {
     // A patient with two admissions and a confirmed blood group; the findings printed for 0002.
+    // The finding goes to every peer: HL7, the hospital's text file, PCS and the MPA archive.
+    void handedOverEverywhere()
+    {
+        setText("REP_EXPORT_PATH", QStringLiteral("/kis"));
+        setText("REP_EXPORT_FNAME", QStringLiteral("bef.txt"));
+        setInt("HL7_BEFUND_BEI_BGR_KONTROLLE", 1);
+        setInt("BEFUNDSENDEN", 1);
+        setInt("BEFUNDSENDEN_BGR_PCS", 1);
+        mpaArchive();
+    }
     void confirmedPatient(const QString& bgr = QStringLiteral("A +ccDee-"))
     {
         patient(P, bgr);
@@ -290,12 +300,7 @@ TEST_P(Bgrbef, AFindingWithAFailedStepIsNeitherPrintedNorHandedOver)
     // The content rows (antibodies), the remarks, the template: after any of them failed and the
     // user went on, the paper would read final without them and go to every peer.
     confirmedPatient();
-    setText("REP_EXPORT_PATH", QStringLiteral("/kis"));
-    setText("REP_EXPORT_FNAME", QStringLiteral("bef.txt"));
-    setInt("HL7_BEFUND_BEI_BGR_KONTROLLE", 1);
-    setInt("BEFUNDSENDEN", 1);
-    setInt("BEFUNDSENDEN_BGR_PCS", 1);
-    mpaArchive();
+    handedOverEverywhere();
     const QStringList everything{"HL7 K200 A  pos INT 4711.6 4711 0002", "TEXT K200 4711 J1", "PCS K200 4712", "MPA K200 4711"};
     const auto mpaFiles = [&] { return QDir(pdfDir.path()).entryList({QStringLiteral("K200*")}, QDir::Files); };
     struct Case {
@@ -330,12 +335,7 @@ TEST_P(Bgrbef, AFindingWithAFailedStepIsNeitherPrintedNorHandedOver)
 TEST_P(Bgrbef, AStepFailingAnywhereLeavesNothingPrintedOrSentThatItVouchedFor)
 {
     confirmedPatient();
-    setText("REP_EXPORT_PATH", QStringLiteral("/kis"));
-    setText("REP_EXPORT_FNAME", QStringLiteral("bef.txt"));
-    setInt("HL7_BEFUND_BEI_BGR_KONTROLLE", 1);
-    setInt("BEFUNDSENDEN", 1);
-    setInt("BEFUNDSENDEN_BGR_PCS", 1);
-    mpaArchive();
+    handedOverEverywhere();
     // The hand-overs in the order their steps run (302 to 305).
     const QStringList everything{"HL7 K200 A  pos INT 4711.6 4711 0002", "TEXT K200 4711 J1", "PCS K200 4712", "MPA K200 4711"};
     const auto mpaFiles = [&] { return QDir(pdfDir.path()).entryList({QStringLiteral("K200*")}, QDir::Files); };
