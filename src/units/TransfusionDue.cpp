@@ -19,49 +19,34 @@ namespace {
 QString stamp(const QDateTime& t) { return t.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss")); }
 
 // What the record collected; the reads after the record are made again when the message goes.
+struct TextFact {
+    const char* key;
+    QString Administration::*field;
+};
+constexpr TextFact kTextFacts[] = {
+    {"pnr", &Administration::pnr},         {"aufnahme", &Administration::aufnahme},   {"knr", &Administration::knr},
+    {"bart", &Administration::bart},       {"adminDate", &Administration::adminDate}, {"arzt", &Administration::arzt},
+    {"remark", &Administration::remark},   {"status", &Administration::status},       {"lieferschein", &Administration::lieferschein},
+    {"ablDatum", &Administration::ablDatum}, {"instnr", &Administration::instnr},     {"unitBgr", &Administration::unitBgr},
+    {"statKey", &Administration::statKey}, {"ediTime", &Administration::ediTime},
+};
+
 QString facts(const Administration& a)
 {
     QJsonObject o;
-    o[QStringLiteral("pnr")] = a.pnr;
-    o[QStringLiteral("aufnahme")] = a.aufnahme;
-    o[QStringLiteral("knr")] = a.knr;
-    o[QStringLiteral("bart")] = a.bart;
-    o[QStringLiteral("adminDate")] = a.adminDate;
-    o[QStringLiteral("arzt")] = a.arzt;
-    o[QStringLiteral("remark")] = a.remark;
+    for (const TextFact& f : kTextFacts) o[QLatin1String(f.key)] = a.*f.field;
     o[QStringLiteral("komplika")] = a.komplika;
     o[QStringLiteral("destroyed")] = a.destroyed;
-    o[QStringLiteral("status")] = a.status;
-    o[QStringLiteral("lieferschein")] = a.lieferschein;
-    o[QStringLiteral("ablDatum")] = a.ablDatum;
-    o[QStringLiteral("instnr")] = a.instnr;
-    o[QStringLiteral("unitBgr")] = a.unitBgr;
-    o[QStringLiteral("statKey")] = a.statKey;
-    o[QStringLiteral("ediTime")] = a.ediTime;
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
 Administration fromFacts(const QString& text, const QString& mark)
 {
     const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
-    const auto s = [&](const char* key) { return o.value(QLatin1String(key)).toString(); };
     Administration a;
-    a.pnr = s("pnr");
-    a.aufnahme = s("aufnahme");
-    a.knr = s("knr");
-    a.bart = s("bart");
-    a.adminDate = s("adminDate");
-    a.arzt = s("arzt");
-    a.remark = s("remark");
+    for (const TextFact& f : kTextFacts) a.*f.field = o.value(QLatin1String(f.key)).toString();
     a.komplika = o.value(QLatin1String("komplika")).toBool();
     a.destroyed = o.value(QLatin1String("destroyed")).toBool();
-    a.status = s("status");
-    a.lieferschein = s("lieferschein");
-    a.ablDatum = s("ablDatum");
-    a.instnr = s("instnr");
-    a.unitBgr = s("unitBgr");
-    a.statKey = s("statKey");
-    a.ediTime = s("ediTime");
     a.dueMark = mark;
     return a;
 }
