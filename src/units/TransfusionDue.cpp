@@ -108,19 +108,23 @@ bool sendAndClear(Proc& p, int step, Message m, const Administration& a, db::Dat
     return Proc::outcomeOf([&] { p(step, [&] { clearDue(db, a, m); }); }) == Proc::Completed;
 }
 
+// A due message this workstation may send: nobody holds it, it holds it itself, or its holder
+// let it lie for an hour (bound: the workstation, then the stale moment).
+#define HEMORA_DUE_FREE_FOR "GENOMMEN IS NULL OR GENOMMEN = '' OR GENOMMEN = ? OR GENOMMENWANN < ?"
+
 QList<DueMessage> takeDue(db::Database& db, const QString& workstation)
 {
     const QDateTime now = clock::now();
     const QString stale = stamp(now.addSecs(-3600));
     QList<DueMessage> taken;
-    const db::Recordset rs = db.query(QStringLiteral("SELECT MARKE, MELDUNG, ANGABEN FROM KonsVerabMeldung WHERE GENOMMEN IS NULL "
-                                                     "OR GENOMMEN = '' OR GENOMMEN = ? OR GENOMMENWANN < ? ORDER BY WANNEIN, MARKE"),
+    const db::Recordset rs = db.query(QStringLiteral("SELECT MARKE, MELDUNG, ANGABEN FROM KonsVerabMeldung WHERE " HEMORA_DUE_FREE_FOR
+                                                     " ORDER BY WANNEIN, MARKE"),
                                       {workstation, stale});
     for (const QVariantList& row : rs.rows()) {
         const QString mark = row.at(0).toString(), code = vb::trim(row.at(1).toString());
         // Taken by its own statement: of two workstations opening at once, one sends it.
         if (db.execute(QStringLiteral("UPDATE KonsVerabMeldung SET GENOMMEN = ?, GENOMMENWANN = ? WHERE MARKE = ? AND MELDUNG = ? "
-                                      "AND (GENOMMEN IS NULL OR GENOMMEN = '' OR GENOMMEN = ? OR GENOMMENWANN < ?)"),
+                                      "AND (" HEMORA_DUE_FREE_FOR ")"),
                        {workstation, stamp(now), mark, code, workstation, stale}) != 1)
             continue;
         for (const Message m : kMessages)
@@ -147,8 +151,8 @@ QStringList stillDue(db::Database& db, const QString& workstation)
 {
     const QString stale = stamp(clock::now().addSecs(-3600));
     QStringList out;
-    const db::Recordset rs = db.query(QStringLiteral("SELECT KNR, BART, PNR, AUFNAHME, MELDUNG FROM KonsVerabMeldung WHERE GENOMMEN IS NULL "
-                                                     "OR GENOMMEN = '' OR GENOMMEN = ? OR GENOMMENWANN < ? ORDER BY WANNEIN, MARKE, MELDUNG"),
+    const db::Recordset rs = db.query(QStringLiteral("SELECT KNR, BART, PNR, AUFNAHME, MELDUNG FROM KonsVerabMeldung WHERE " HEMORA_DUE_FREE_FOR
+                                                     " ORDER BY WANNEIN, MARKE, MELDUNG"),
                                       {workstation, stale});
     for (const QVariantList& row : rs.rows()) {
         QString name = vb::trim(row.at(4).toString());
