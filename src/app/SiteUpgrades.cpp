@@ -869,6 +869,16 @@ Upgrade dueTransfusionMessages()
     return step;
 }
 
+// Version 56: the guard's row triggers and the identity indexes. Both are made after the steps, from
+// the catalogue (Database::ensureGuards, createIdentityIndexes): an index waits while duplicates
+// stand, which hemora-check names.
+Upgrade guardedWritesAndIdentities()
+{
+    Upgrade step;
+    step.version = 56;
+    return step;
+}
+
 Upgrade orderPositionsAndQueueByKey()
 {
     Upgrade step;
@@ -938,6 +948,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(orderPositionsAndQueueByKey());
     catalog.addUpgrade(pendingReportCancellations());
     catalog.addUpgrade(dueTransfusionMessages());
+    catalog.addUpgrade(guardedWritesAndIdentities());
 }
 
 }  // namespace hemora::schema

@@ -53,7 +53,28 @@ Table unitStockTable()
     t.indexes = {{QStringLiteral("blutban1_knr"), {QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("AKTIV")}, false},
                  {QStringLiteral("blutban1_key"), {QStringLiteral("INTB1OLD")}, false},
                  {QStringLiteral("blutban1_pnr"), {QStringLiteral("Pnr"), QStringLiteral("AUFNAHME")}, false}};
+    // One current stock row per unit number and product.
+    Index current{QStringLiteral("blutban1_unit"), {QStringLiteral("TRIM(KNR)"), QStringLiteral("TRIM(bart)")}, true};
+    current.where = QStringLiteral("AKTIV = -1");
+    current.identity = true;
+    t.indexes.push_back(current);
+    // A unit is issued, made ready or recorded for a patient only under the issue gate's grant.
+    t.guards.push_back(unitStatusGuard(QStringLiteral("stat"), QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("Pnr"),
+                                       QStringLiteral("AUFNAHME")));
     return t;
+}
+
+Guard unitStatusGuard(const QString& stat, const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme)
+{
+    Guard g;
+    g.gate = QStringLiteral("unit");
+    g.columns = {stat};
+    g.kind = Guard::Kind::Values;
+    g.values = {QStringLiteral("AUS"), QStringLiteral("AUE"), QStringLiteral("WTG"), QStringLiteral("BER"), QStringLiteral("BEE"),
+                QStringLiteral("VER")};
+    g.key = {knr, bart};
+    g.owner = {pnr, aufnahme};
+    return g;
 }
 
 Table unitHistoryTable()
@@ -61,6 +82,7 @@ Table unitHistoryTable()
     // Rows move whole from the stock into the history, so it has the stock's columns in its order.
     Table t = unitStockTable();
     t.name = QStringLiteral("ban1old");
+    t.guards.clear();
     t.indexes = {{QStringLiteral("ban1old_knr"), {QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("AKTIV")}, false},
                  {QStringLiteral("ban1old_pnr"), {QStringLiteral("Pnr"), QStringLiteral("AUFNAHME")}, false}};
     return t;

@@ -7,6 +7,9 @@ namespace hemora::schema {
 void addCommonTables(Catalog& catalog);
 // The unit stock `blutban1`, and its history `ban1old` with the same columns in the same order.
 Table unitStockTable();
+// The issue gate's guard of a unit's status column: an issued, ready or administered state only
+// under its grant for that unit and owner.
+Guard unitStatusGuard(const QString& stat, const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme);
 Table unitHistoryTable();
 // The view of open administrations alone (tests that build their own tables).
 View openAdministrationsView();

@@ -1,6 +1,7 @@
 // The current row of a versioned table, read under its lock inside the caller's unit of work.
 #pragma once
 #include "core/Db.h"
+#include "core/Guard.h"
 #include "core/HemoraError.h"
 #include "core/TableLock.h"
 
@@ -45,7 +46,13 @@ inline bool covers(const Recordset& locked, const Recordset& plain)
 inline Recordset readCurrentForUpdate(Database& db, const QString& table, const QVariantList& key, const QString& select,
                                       const QVariantList& params)
 {
-    if (db.engine() != schema::Engine::PostgreSQL) return db.query(select + db.forUpdate(), params);
+    // The rows locked here may be copied into their next version: the copy carries their guarded
+    // values under their grant, nothing else.
+    if (db.engine() != schema::Engine::PostgreSQL) {
+        Recordset rs = db.query(select + db.forUpdate(), params);
+        guard::grantCopies(db, table, rs);
+        return rs;
+    }
     // Workstations replacing the same current row queue on the lock of its key first, so the one
     // waiting is served next instead of losing the row to the other's next replacement each time.
     lockKey(db, table, key);
@@ -56,6 +63,7 @@ inline Recordset readCurrentForUpdate(Database& db, const QString& table, const 
                               QStringLiteral("Die gültige Zeile wurde an einem anderen Arbeitsplatz laufend ersetzt."));
         rs = db.query(select + db.forUpdate(), params);
     }
+    guard::grantCopies(db, table, rs);
     return rs;
 }
 

@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <atomic>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -50,6 +51,9 @@ StatementWatcher gWatcher = nullptr;
 
 // Units of work open on this thread, on any connection.
 thread_local int tOpenUnits = 0;
+
+// Each unit of work of the process has a serial of its own.
+std::atomic<quint64> gUnitSerial{0};
 
 void refuseDialogInUnit(const QString& kind, const QString& text)
 {
@@ -286,8 +290,14 @@ void Database::transaction(const std::function<void()>& body, int attempts)
         Open() { ++tOpenUnits; }
         ~Open() { --tOpenUnits; }
     };
-    const auto rollback = [this] {
+    // A unit's grants end with it, committed or undone (the server's go with its transaction).
+    const auto endGrants = [this] {
+        if (server_ || !isSet() || closed_) return;
+        if (LiteGrants* grants = liteGrants(sqliteHandle(QSqlDatabase::database(connectionName_, false)))) grants->grants.clear();
+    };
+    const auto rollback = [this, &endGrants] {
         txDepth_ = 0;
+        endGrants();
         if (!isSet() || closed_) return;
         QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
         if (server_) {
@@ -313,6 +323,11 @@ void Database::transaction(const std::function<void()>& body, int attempts)
                     executePassThrough(QStringLiteral("BEGIN IMMEDIATE"));
                 }
                 txDepth_ = 1;
+                unitSerial_ = ++gUnitSerial;
+                endGrants();
+                // A fixture's set-up lets its own rows in, never the writes of the code under test.
+                if (server_ && setUp_ == SetUp::OutsideUnits)
+                    executePassThrough(QStringLiteral("SELECT set_config('hemora.setup', '', true)"));
                 body();
                 txDepth_ = 0;
                 if (server_) {
@@ -321,6 +336,7 @@ void Database::transaction(const std::function<void()>& body, int attempts)
                 } else {
                     executePassThrough(QStringLiteral("COMMIT"));
                 }
+                endGrants();
                 return;
             } catch (const StaleStatements& stale) {
                 rollback();

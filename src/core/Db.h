@@ -9,11 +9,16 @@
 #include <QStringList>
 #include <QVariant>
 #include <QSqlDatabase>
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
 
 class QSqlQuery;
+
+namespace hemora::guard {
+class Access;
+}
 
 namespace hemora::db {
 
@@ -87,6 +92,9 @@ public:
     // notes its report, which the first step outside every unit shows after the rollback.
     void transaction(const std::function<void()>& body, int attempts = 4);
     bool inTransaction() const { return txDepth_ > 0; }
+    // The unit of work open on this connection (0 outside one), unique in the process: a gate's
+    // token is bound to it and passes in no other unit.
+    quint64 unitSerial() const { return txDepth_ > 0 ? unitSerial_ : 0; }
 
     // From now on the connection only reads; a statement that would write fails (the local file:
     // query_only; a server: every transaction of the session read-only).
@@ -103,6 +111,15 @@ public:
     // Creates the catalogue's site views that the database has no table or view for (upgradeSchema
     // runs it after the steps).
     void createMissingSiteViews(const schema::Catalog& catalog);
+    // The catalogue's guard triggers: those the database lacks are created, ours it holds beyond
+    // them (older definitions) dropped (upgradeSchema runs it after the steps).
+    void ensureGuards(const schema::Catalog& catalog);
+    // The guard triggers the database lacks, by name ("" for none): the site check names them.
+    QStringList missingGuards(const schema::Catalog& catalog);
+    // The catalogue's identity indexes the database lacks, each created under the version row's
+    // lock once no duplicate key stands; with duplicates it is left (hemora-check names them) and a
+    // later start tries again. Returns the indexes left, with their duplicate counts.
+    std::vector<std::pair<QString, int>> createIdentityIndexes(const schema::Catalog& catalog);
     bool hasTableOrView(const QString& name);
     // The refusal of a database newer than the program, naming both versions.
     static QString newerSchemaText(int database, int program);
@@ -110,6 +127,12 @@ public:
     QSqlDatabase qt() const;
 
 private:
+    friend class hemora::guard::Access;
+    enum class SetUp { None, All, OutsideUnits };
+    // Grants of the open unit of work (guard::Access only): gate, table, key, owner, values each.
+    void grantRows(const std::vector<std::array<QString, 5>>& rows);
+    void setUpGuard(SetUp mode);
+    QStringList presentGuards();
     static Database openServer(const QString& connect, const QString& dbArt, bool peer, bool readOnly = false);
     static Database openAs(const QString& dbArt, const QString& name, const QString& connect, bool readOnly);
     static Database openSqliteAs(const QString& path, bool create, bool readOnly);
@@ -130,6 +153,8 @@ private:
     bool closed_ = false;
     schema::Engine engine_ = schema::Engine::SQLite;
     int txDepth_ = 0;
+    quint64 unitSerial_ = 0;
+    SetUp setUp_ = SetUp::None;
     int statementTimeout_ = 0;  // seconds; 0: a statement may wait as long as it must
 };
 

@@ -255,6 +255,8 @@ Database& Database::operator=(Database&& o) noexcept
         closed_ = std::exchange(o.closed_, false);
         engine_ = o.engine_;
         txDepth_ = std::exchange(o.txDepth_, 0);
+        unitSerial_ = std::exchange(o.unitSerial_, 0);
+        setUp_ = std::exchange(o.setUp_, SetUp::None);
         statementTimeout_ = o.statementTimeout_;
     }
     return *this;
@@ -394,6 +396,11 @@ Database Database::openServer(const QString& connect, const QString& dbArt, bool
     // The site's sessions carry the workstation's name, so the site check can name the one that
     // keeps a unit of work open without a statement.
     if (!peer) d.query(QStringLiteral("SELECT set_config('application_name', ?, false)"), {platform::ComputerName().left(63)});
+    // The grants of the session's open unit of work, which the guard's row triggers read: gone with
+    // each commit or rollback. A session without it (another program's, psql) writes no guarded value.
+    if (!peer && !readOnly)
+        d.executePassThrough(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS hemora_grant (gate varchar(20), tbl varchar(40), "
+                                            "rowkey text, rowowner text, rowvals text) ON COMMIT DELETE ROWS"));
     if (readOnly) d.becomeReader(true);
     return d;
 }
@@ -404,7 +411,8 @@ void Database::close()
 {
     if (connectionName_.isEmpty()) return;
     dropKept(connectionName_);
-    const bool keep = !closed_ && txDepth_ == 0 && !poolKey_.isEmpty() &&
+    // A session set up for the schema's own writes goes with its handle, never to the next open.
+    const bool keep = !closed_ && txDepth_ == 0 && !poolKey_.isEmpty() && setUp_ == SetUp::None &&
                       QSqlDatabase::database(connectionName_, false).isOpen() &&
                       giveIdle(poolKey_, connectionName_, server_);
     if (!keep) closeConnection(connectionName_, server_);
@@ -412,6 +420,7 @@ void Database::close()
     poolKey_.clear();
     closed_ = true;
     txDepth_ = 0;
+    setUp_ = SetUp::None;
 }
 
 void Database::closeIdleConnections()

@@ -81,6 +81,65 @@ void fnCstr(sqlite3_context* c, int n, sqlite3_value** v)
     resultText(c, argText(v[0]));
 }
 
+// ---- the guard's grants on a local connection ----
+
+namespace {
+QMutex gLiteGrantsMutex;
+std::map<sqlite3*, LiteGrants*>& liteGrantsByHandle()
+{
+    static std::map<sqlite3*, LiteGrants*> byHandle;
+    return byHandle;
+}
+
+void dropLiteGrants(void* p)
+{
+    auto* g = static_cast<LiteGrants*>(p);
+    {
+        QMutexLocker lock(&gLiteGrantsMutex);
+        auto& m = liteGrantsByHandle();
+        for (auto it = m.begin(); it != m.end(); ++it)
+            if (it->second == g) {
+                m.erase(it);
+                break;
+            }
+    }
+    delete g;
+}
+
+// The row triggers' question: hemora_guard(gate, table, column, value, key, owner, values). Answers
+// 1 when the connection's open unit holds the gate's grant for the row (or the copy grant of a row
+// with those values), else fails the statement with the refusal.
+void fnGuard(sqlite3_context* c, int n, sqlite3_value** v)
+{
+    auto* grants = static_cast<LiteGrants*>(sqlite3_user_data(c));
+    const auto arg = [&](int i) { return i < n && sqlite3_value_type(v[i]) != SQLITE_NULL ? argText(v[i]) : QString(); };
+    const bool ownerGiven = n > 5 && sqlite3_value_type(v[5]) != SQLITE_NULL;
+    const QString gate = arg(0), table = arg(1), key = arg(4), owner = arg(5), vals = arg(6);
+    const bool inUnit = sqlite3_get_autocommit(sqlite3_context_db_handle(c)) == 0;
+    if (grants->setUp == LiteGrants::SetUpAll || (grants->setUp == LiteGrants::SetUpOutsideUnits && !inUnit))
+        return sqlite3_result_int(c, 1);
+    if (inUnit)
+        for (const auto& g : grants->grants) {
+            if (g.table != table || g.key != key) continue;
+            if (g.gate == gate && (!ownerGiven || g.owner == owner)) return sqlite3_result_int(c, 1);
+            if (g.gate == QLatin1String("copy") && g.vals == vals) return sqlite3_result_int(c, 1);
+        }
+    QString shownKey = key;
+    shownKey.replace(QChar(31), QLatin1Char('/'));
+    const QByteArray text = (QStringLiteral("HEMORA-3298 Schreiben ohne Freigabe abgewiesen: Tabelle ") + table +
+                             QStringLiteral(", Spalte ") + arg(2) + QStringLiteral(" ('") + arg(3) + QStringLiteral("'), Zeile ") + shownKey)
+                                .toUtf8();
+    sqlite3_result_error(c, text.constData(), static_cast<int>(text.size()));
+}
+}  // namespace
+
+LiteGrants* liteGrants(sqlite3* h)
+{
+    QMutexLocker lock(&gLiteGrantsMutex);
+    const auto it = liteGrantsByHandle().find(h);
+    return it == liteGrantsByHandle().end() ? nullptr : it->second;
+}
+
 sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver()->handle();
@@ -99,6 +158,15 @@ void registerSqliteFunctions(sqlite3* h)
     for (const auto& f : fns)
         sqlite3_create_function_v2(h, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.fn, nullptr,
                                    nullptr, nullptr);
+    auto* grants = new LiteGrants;
+    {
+        QMutexLocker lock(&gLiteGrantsMutex);
+        liteGrantsByHandle()[h] = grants;
+    }
+    // Not deterministic: its answer depends on the unit's grants. Usable only from the schema's own
+    // triggers, never from a statement's text.
+    sqlite3_create_function_v2(h, "hemora_guard", 7, SQLITE_UTF8, grants, fnGuard, nullptr, nullptr,
+                               dropLiteGrants);
 }
 
 // ---- errors ----
@@ -135,6 +203,14 @@ QString odbcStates(const QVariant& handle, SQLSMALLINT type)
     QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
     text = maskConnect(text);
     const QString native = server && !states.isEmpty() ? states : e.nativeErrorCode();
+    // A guarded write without its grant, refused by the row trigger: a program fault, never retried.
+    if (const qsizetype at = text.indexOf(QLatin1String("HEMORA-3298 ")); at >= 0) {
+        QString refusal = text.mid(at + 12);
+        if (const qsizetype nl = refusal.indexOf(QLatin1Char('\n')); nl >= 0) refusal.truncate(nl);
+        refusal = refusal.trimmed();
+        if (const qsizetype ctx = refusal.indexOf(QLatin1String(" (SQL")); ctx > 0) refusal.truncate(ctx);
+        throw HemoraError(err::UngrantedWrite, refusal, native, sql);
+    }
     if (!server) {
         const int code = native.toInt();
         const int primary = code & 0xff;

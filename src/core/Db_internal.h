@@ -9,12 +9,25 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <sqlite3.h>
 #include <sql.h>
 
 namespace hemora::db::detail {
 
 // ---- engines (Db_engines.cpp) ----
+// The grants of a local connection's open unit of work, which its row triggers ask through the
+// function hemora_guard; emptied when the unit ends.
+struct LiteGrants {
+    struct Grant {
+        QString gate, table, key, owner, vals;
+    };
+    enum SetUp { None, SetUpAll, SetUpOutsideUnits };
+    std::vector<Grant> grants;
+    SetUp setUp = None;
+};
+// The grants of a connection the layer opened (nullptr for another's).
+LiteGrants* liteGrants(sqlite3* h);
 sqlite3* sqliteHandle(const QSqlDatabase& db);
 // The original dialect's functions (ucase, len, mid, nz, ...) on a local connection.
 void registerSqliteFunctions(sqlite3* h);

@@ -66,6 +66,8 @@ void Database::upgradeSchema(const schema::Catalog& catalog)
         });
     }
     createMissingSiteViews(catalog);
+    ensureGuards(catalog);
+    createIdentityIndexes(catalog);
 }
 
 bool Database::hasTableOrView(const QString& name)

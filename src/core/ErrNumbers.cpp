@@ -43,6 +43,7 @@ QString text(long number)
         {DbEngine, QStringLiteral("Fehler des Datenbankmoduls.")},
         {CannotOpenDb, QStringLiteral("Die Datenbank kann nicht geöffnet werden.")},
         {SerializationFailure, QStringLiteral("Transaktionskonflikt; die Änderung wurde zurückgenommen.")},
+        {UngrantedWrite, QStringLiteral("Schreiben ohne Freigabe abgewiesen.")},
         {DialogInUnit, QStringLiteral("Dialog während einer offenen Transaktion.")},
     };
     return texts.value(number);

@@ -40,6 +40,7 @@ enum : long {
     DbEngine = 3049,            // any other error of the local engine
     CannotOpenDb = 3051,
     SerializationFailure = 3260,// transaction conflict on a server (deadlock, serialization)
+    UngrantedWrite = 3298,      // a guarded write the open unit of work holds no gate's grant for
     DialogInUnit = 3299,        // a window or question while a unit of work holds its locks
 };
 // The error table's text for a number ("" when the number is not in the table).

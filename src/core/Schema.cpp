@@ -2,8 +2,11 @@
 
 #include "core/HemoraError.h"
 
+#include <QCryptographicHash>
+#include <QMutex>
 #include <QSet>
 #include <algorithm>
+#include <map>
 
 namespace hemora::schema {
 
@@ -14,12 +17,220 @@ const Column* Table::column(const QString& n) const
     return nullptr;
 }
 
+namespace {
+
+// Every guard a catalogue of this process holds, by table: a version copy read under lock grants
+// the copy of its row for the guarded values of the table's guards (Database::grantCopies).
+QMutex gGuardsMutex;
+std::map<QString, std::vector<Guard>>& guardsByTable()
+{
+    static std::map<QString, std::vector<Guard>> byTable;
+    return byTable;
+}
+
+bool sameGuard(const Guard& a, const Guard& b)
+{
+    return a.gate == b.gate && a.columns == b.columns && a.kind == b.kind && a.values == b.values && a.key == b.key &&
+           a.owner == b.owner && a.onInsert == b.onInsert && a.onUpdate == b.onUpdate && a.onDelete == b.onDelete;
+}
+
+void rememberGuard(const QString& table, const Guard& g)
+{
+    QMutexLocker lock(&gGuardsMutex);
+    auto& list = guardsByTable()[table.toLower()];
+    for (const Guard& have : list)
+        if (sameGuard(have, g)) return;
+    list.push_back(g);
+}
+
+}  // namespace
+
+std::vector<Guard> guardsOf(const QString& table)
+{
+    QMutexLocker lock(&gGuardsMutex);
+    const auto it = guardsByTable().find(table.toLower());
+    return it == guardsByTable().end() ? std::vector<Guard>{} : it->second;
+}
+
 Table& Catalog::add(Table table)
 {
     if (this->table(table.name) || view(table.name))
         throw HemoraError(err::InternalError, QStringLiteral("Tabelle doppelt im Katalog: ") + table.name);
+    for (const Guard& g : table.guards) rememberGuard(table.name, g);
     tables_.push_back(std::move(table));
     return tables_.back();
+}
+
+void Catalog::addGuard(const QString& name, Guard guard)
+{
+    for (auto& t : tables_)
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0) {
+            rememberGuard(t.name, guard);
+            t.guards.push_back(std::move(guard));
+            return;
+        }
+}
+
+std::vector<std::pair<QString, Index>> Catalog::identityIndexes() const
+{
+    std::vector<std::pair<QString, Index>> out;
+    for (const auto& t : tables_)
+        for (const auto& i : t.indexes)
+            if (i.identity) out.emplace_back(t.name, i);
+    return out;
+}
+
+namespace {
+
+QString quoted(const QString& s)
+{
+    QString q = s;
+    q.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+// A column's value as the grants compare it: its text, blanks trimmed, "" for NULL.
+QString norm(const QString& row, const QString& column, Engine e)
+{
+    return QStringLiteral("COALESCE(TRIM(CAST(") + row + QLatin1Char('.') + Catalog::ident(column, e) +
+           QStringLiteral(" AS TEXT)), '')");
+}
+
+QString joined(const QString& row, const QStringList& columns, Engine e)
+{
+    if (columns.isEmpty()) return QStringLiteral("NULL");
+    QStringList parts;
+    for (const auto& c : columns) parts << norm(row, c, e);
+    return parts.join(e == Engine::SQLite ? QStringLiteral(" || char(31) || ") : QStringLiteral(" || chr(31) || "));
+}
+
+QString inList(const QStringList& values)
+{
+    QStringList q;
+    for (const auto& v : values) q << quoted(v);
+    return q.join(QStringLiteral(", "));
+}
+
+// The guarded state of a row (NEW or OLD) as a condition.
+QString guardedState(const Guard& g, const QString& row, Engine e)
+{
+    switch (g.kind) {
+    case Guard::Kind::Values:
+        return norm(row, g.columns.first(), e) + QStringLiteral(" IN (") + inList(g.values) + QLatin1Char(')');
+    case Guard::Kind::NotValues:
+        return norm(row, g.columns.first(), e) + QStringLiteral(" NOT IN (") + inList(QStringList(g.values) << QString()) +
+               QLatin1Char(')');
+    case Guard::Kind::Change: {
+        QStringList any;
+        for (const auto& c : g.columns) any << norm(row, c, e) + QStringLiteral(" <> ''");
+        return QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    }
+    return QStringLiteral("1 = 0");
+}
+
+QString changed(const QStringList& columns, Engine e)
+{
+    QStringList any;
+    for (const auto& c : columns) any << norm(QStringLiteral("NEW"), c, e) + QStringLiteral(" <> ") + norm(QStringLiteral("OLD"), c, e);
+    return QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+QStringList distinctColumns(QStringList columns)
+{
+    QStringList out;
+    for (const auto& c : columns)
+        if (!out.contains(c, Qt::CaseInsensitive)) out << c;
+    return out;
+}
+
+}  // namespace
+
+std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine e)
+{
+    std::vector<GuardTrigger> out;
+    int n = 0;
+    for (const Guard& g : t.guards) {
+        ++n;
+        // The values a copy grant compares: the guarded columns and the owner.
+        const QStringList valueColumns = distinctColumns(g.columns + g.owner);
+        struct Op {
+            const char* suffix;
+            bool on;
+            QString timing;
+            QString when;
+            QString row;
+        };
+        QString updateWhen;
+        if (g.kind == Guard::Kind::Change) {
+            updateWhen = changed(g.columns, e);
+        } else {
+            const QString was = guardedState(g, QStringLiteral("OLD"), e);
+            updateWhen = guardedState(g, QStringLiteral("NEW"), e) + QStringLiteral(" AND (NOT ") + was + QStringLiteral(" OR ") +
+                         changed(distinctColumns(g.columns + g.owner + g.key), e) + QLatin1Char(')');
+        }
+        QStringList watched;
+        for (const auto& c : distinctColumns(g.columns + (g.kind == Guard::Kind::Change ? QStringList{} : g.owner + g.key)))
+            watched << ident(c, e);
+        const Op ops[] = {
+            {"i", g.onInsert, QStringLiteral("BEFORE INSERT"), guardedState(g, QStringLiteral("NEW"), e), QStringLiteral("NEW")},
+            {"u", g.onUpdate, QStringLiteral("BEFORE UPDATE OF ") + watched.join(QStringLiteral(", ")), updateWhen, QStringLiteral("NEW")},
+            {"d", g.onDelete, QStringLiteral("BEFORE DELETE"), guardedState(g, QStringLiteral("OLD"), e), QStringLiteral("OLD")},
+        };
+        for (const Op& op : ops) {
+            if (!op.on) continue;
+            const QString shown = norm(op.row, g.columns.first(), e);
+            const QString key = joined(op.row, g.key, e);
+            const QString owner = joined(op.row, g.owner, e);
+            const QString vals = joined(op.row, valueColumns, e);
+            const QString base = QStringLiteral("hemora_g_%1_%2%3%4").arg(t.name.toLower(), g.gate).arg(n).arg(QLatin1String(op.suffix));
+            QStringList body;
+            if (e == Engine::SQLite) {
+                body << QStringLiteral("CREATE TRIGGER %NAME% ") + op.timing + QStringLiteral(" ON ") + ident(t.name, e) +
+                            QStringLiteral(" FOR EACH ROW WHEN ") + op.when + QStringLiteral(" BEGIN SELECT hemora_guard(") +
+                            QStringList{quoted(g.gate), quoted(t.name.toLower()), quoted(g.columns.first().toLower()), shown, key,
+                                        owner, vals}
+                                .join(QStringLiteral(", ")) +
+                            QStringLiteral("); END");
+            } else {
+                const QString refusal = QStringLiteral("'HEMORA-3298 Schreiben ohne Freigabe abgewiesen: Tabelle ") + t.name.toLower() +
+                                        QStringLiteral(", Spalte ") + g.columns.first().toLower() +
+                                        QStringLiteral(" (''%''), Zeile %'");
+                body << QStringLiteral("CREATE OR REPLACE FUNCTION %NAME%() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                                       "DECLARE v_shown text; v_key text; v_owner text; v_vals text; BEGIN ") +
+                            QStringLiteral("v_shown := ") + shown + QStringLiteral("; v_key := ") + key + QStringLiteral("; v_owner := ") +
+                            owner + QStringLiteral("; v_vals := ") + vals + QStringLiteral("; ") +
+                            QStringLiteral("IF current_setting('hemora.setup', true) = 'on' THEN RETURN ") + op.row +
+                            QStringLiteral("; END IF; IF to_regclass('pg_temp.hemora_grant') IS NULL THEN RAISE EXCEPTION ") +
+                            refusal +
+                            QStringLiteral(", v_shown, replace(v_key, chr(31), '/'); END IF; "
+                                           "IF EXISTS (SELECT 1 FROM pg_temp.hemora_grant g WHERE g.tbl = ") +
+                            quoted(t.name.toLower()) +
+                            QStringLiteral(" AND g.rowkey = v_key AND ((g.gate = ") + quoted(g.gate) +
+                            QStringLiteral(" AND (v_owner IS NULL OR g.rowowner = v_owner)) OR (g.gate = 'copy' AND g.rowvals = v_vals))) "
+                                           "THEN RETURN ") +
+                            op.row + QStringLiteral("; END IF; RAISE EXCEPTION ") + refusal +
+                            QStringLiteral(", v_shown, replace(v_key, chr(31), '/'); END $$");
+                body << QStringLiteral("CREATE TRIGGER %NAME% ") + op.timing + QStringLiteral(" ON ") + ident(t.name, e) +
+                            QStringLiteral(" FOR EACH ROW WHEN (") + op.when + QStringLiteral(") EXECUTE FUNCTION %NAME%()");
+            }
+            // The name carries the definition: a changed one is another trigger.
+            const QString hash = QString::fromLatin1(
+                QCryptographicHash::hash(body.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+            const QString name = base + QLatin1Char('_') + hash;
+            for (QString& s : body) s.replace(QStringLiteral("%NAME%"), name);
+            out.push_back({t.name, name, body});
+        }
+    }
+    return out;
+}
+
+std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(Engine e) const
+{
+    std::vector<GuardTrigger> out;
+    for (const auto& t : tables_)
+        for (auto& g : guardTriggers(t, e)) out.push_back(std::move(g));
+    return out;
 }
 
 void Catalog::addView(View v)
@@ -197,18 +408,20 @@ QStringList Catalog::tableStatements(const Table& t, Engine e)
     QStringList out;
     out << QStringLiteral("CREATE TABLE ") + ident(t.name, e) + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) +
                QLatin1Char(')');
-    for (const auto& i : t.indexes) out << indexStatement(t.name, i, e);
+    for (const auto& i : t.indexes)
+        if (!i.identity) out << indexStatement(t.name, i, e);
     return out;
 }
 
 QString Catalog::indexStatement(const QString& table, const Index& i, Engine e)
 {
     QStringList k;
-    for (const auto& n : i.columns) k << ident(n, e);
+    for (const auto& n : i.columns) k << (n.contains(QLatin1Char('(')) ? n : ident(n, e));
     if (i.prefixSearch && !k.isEmpty())
         k[0] += e == Engine::SQLite ? QStringLiteral(" COLLATE NOCASE") : QStringLiteral(" varchar_pattern_ops");
     return QStringLiteral("CREATE ") + (i.unique ? QStringLiteral("UNIQUE ") : QString()) + QStringLiteral("INDEX ") + ident(i.name, e) +
-           QStringLiteral(" ON ") + ident(table, e) + QStringLiteral(" (") + k.join(QStringLiteral(", ")) + QLatin1Char(')');
+           QStringLiteral(" ON ") + ident(table, e) + QStringLiteral(" (") + k.join(QStringLiteral(", ")) + QLatin1Char(')') +
+           (i.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + i.where);
 }
 
 namespace {
@@ -243,6 +456,8 @@ QStringList Catalog::createStatements(Engine e) const
     QStringList out;
     if (e == Engine::PostgreSQL) out << postgresCompatFunctions();
     for (const auto& t : tables_) out << tableStatements(t, e);
+    for (const auto& [table, index] : identityIndexes()) out << indexStatement(table, index, e);
+    for (const auto& g : guardTriggers(e)) out << g.statements;
     for (const auto& v : views_) out << QStringLiteral("CREATE VIEW ") + ident(v.name, e) + QStringLiteral(" AS ") + v.select;
     out << QStringLiteral("CREATE TABLE hemora_schema (version integer NOT NULL)");
     out << QStringLiteral("INSERT INTO hemora_schema (version) VALUES (%1)").arg(version_);

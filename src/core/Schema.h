@@ -38,6 +38,32 @@ struct Index {
     // Serves a search `first column LIKE 'prefix%'`: the local file's LIKE ignores ASCII case (the
     // index folds it too), the server's compares as its collation does not (byte order instead).
     bool prefixSearch = false;
+    // A partial index: only rows meeting this condition (common dialect) are indexed. A column
+    // entry holding "(" is an expression in the common dialect (TRIM(knr)), written as it stands.
+    QString where = {};
+    // Holds an identity (one current row per key): a new database gets it with the table, an older
+    // one once it holds no duplicate (Database::createIdentityIndexes).
+    bool identity = false;
+};
+
+// A write only a gate's grant lets through: the table's row triggers refuse it unless the open unit
+// of work holds that gate's grant for the row (its trimmed key and, where given, its owner), or the
+// copy grant of a current row read under lock that carries the same guarded values.
+struct Guard {
+    enum class Kind {
+        Values,     // the first column written with one of `values` (trimmed), or such a row's owner changed
+        NotValues,  // the first column written non-empty and not one of `values`
+        Change,     // any of the columns changed (an insert: written non-empty)
+    };
+    QString gate;          // the gate whose grant lets it through ("unit", "group", "person", ...)
+    QStringList columns;   // the guarded columns
+    Kind kind = Kind::Change;
+    QStringList values;
+    QStringList key;       // the row's key columns
+    QStringList owner;     // the owner columns (patient, admission); empty: none
+    bool onInsert = true;
+    bool onUpdate = true;
+    bool onDelete = false;  // a deletion of a row in the guarded state
 };
 
 struct Table {
@@ -45,6 +71,7 @@ struct Table {
     std::vector<Column> columns;
     QStringList primaryKey;
     std::vector<Index> indexes;
+    std::vector<Guard> guards = {};
 
     const Column* column(const QString& name) const;  // case-insensitive
 };
@@ -105,6 +132,21 @@ public:
     static QStringList tableStatements(const Table& table, Engine engine);
     // CREATE INDEX for one index of a table.
     static QString indexStatement(const QString& table, const Index& index, Engine engine);
+    // The row triggers (and on the server their functions) that enforce the table's guards: pairs
+    // of the trigger's name, which changes with its definition, and its statements.
+    struct GuardTrigger {
+        QString table;
+        QString name;
+        QStringList statements;
+    };
+    static std::vector<GuardTrigger> guardTriggers(const Table& table, Engine engine);
+    std::vector<GuardTrigger> guardTriggers(Engine engine) const;
+    // The unique indexes that hold an identity (one current row per key): created apart, once no
+    // duplicate stands (Database::createIdentityIndexes).
+    std::vector<std::pair<QString, Index>> identityIndexes() const;
+    // Attaches a guard to a table of the catalogue; a table it does not hold is passed over (a
+    // test's catalogue holds only some).
+    void addGuard(const QString& table, Guard guard);
 
     // The identifier as the engine needs it (PostgreSQL: lower case, reserved words quoted).
     static QString ident(const QString& name, Engine engine);
@@ -128,6 +170,9 @@ inline Column col(const char* name, Type type, bool notNull = false) { return {Q
 
 // The process-wide catalogue. Each folder adds its tables through its own function
 // (core: addCoreTables); the program and the site set-up tool fill it once with every folder's.
+// The guards every catalogue of this process attached to the table (for the copy grants).
+std::vector<Guard> guardsOf(const QString& table);
+
 Catalog& site();
 void addCoreTables(Catalog& catalog);
 

@@ -200,7 +200,7 @@ QString currentLotCondition()
     return QStringLiteral("aktiv = -1 and verbraucht = 0 and abgel = 0 and adatum >= ?");
 }
 
-QString currentLotDay() { return clock::today().toString(QStringLiteral("yyyy.MM.dd")); }
+QString currentLotDay() { return hemora::clock::today().toString(QStringLiteral("yyyy.MM.dd")); }
 
 QString GetBSTCHB(db::Database& db1)
 {

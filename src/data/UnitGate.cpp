@@ -1,6 +1,7 @@
 #include "data/UnitGate.h"
 
 #include "core/Clock.h"
+#include "core/Guard.h"
 #include "core/HemoraError.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
@@ -20,6 +21,18 @@ namespace db = hemora::db;
 namespace kons = hemora::kons;
 
 namespace {
+
+struct UnitGatePass {
+    static constexpr const char* kGate = "unit";
+};
+
+// The permit's grant in the deciding unit of work: its unit's stock and assignment rows may take a
+// guarded state for its patient and admission, and no other row.
+void openGrant(db::Database& db, const Permit& p)
+{
+    hemora::guard::grant(hemora::guard::GatePass<UnitGatePass>::make(), db, QStringList{QStringLiteral("blutban1"), QStringLiteral("konszu")},
+                         {p.knr(), p.bart()}, {p.pnr(), p.aufnahme()});
+}
 
 QString unitName(const QString& knr, const QString& bart) { return trim(knr) + QLatin1Char(' ') + trim(bart); }
 
@@ -228,6 +241,7 @@ Decision decide(db::Database& db, const Ask& ask)
         d.permit->pnr_ = pnr;
         d.permit->aufnahme_ = auf;
         d.permit->road_ = ask.road;
+        openGrant(db, *d.permit);
         return d;
     }
 
@@ -304,6 +318,7 @@ Decision decide(db::Database& db, const Ask& ask)
     permit.aufnahme_ = auf;
     permit.road_ = ask.road;
     d.permit = permit;
+    openGrant(db, *d.permit);
     return d;
 }
 

@@ -45,6 +45,15 @@ void table(Catalog& catalog, const char* name, const char* columns, std::vector<
 
 Index idx(const char* name, QStringList cols) { return Index{QString::fromLatin1(name), std::move(cols), false}; }
 
+// A unique index of the current rows (those meeting `where`) that holds an identity.
+Index identity(const char* name, QStringList cols, const char* where)
+{
+    Index i{QString::fromLatin1(name), std::move(cols), true};
+    i.where = QString::fromLatin1(where);
+    i.identity = true;
+    return i;
+}
+
 }  // namespace
 
 Index patientNameIndex() { return Index{QStringLiteral("patstamm_name"), {QStringLiteral("Name")}, false, true}; }
@@ -66,7 +75,10 @@ void addWriterTables(Catalog& c)
     table(c, "patstamm",
           "intPST:T60 " PNR "Name:T50 Vorname:T50 Gdat:T10 Gebdat:T10 Bgr:T20 rh:T10 kell:T10 dvnr1:T20 svnr:T20 "
           "Geschlecht:T10 " STAMP "aktiv:S DWLang:T50 RHPosNeg:S",
-          {idx("patstamm_pnr", {"pnr", "aktiv"}), patientNameIndex()});
+          {idx("patstamm_pnr", {"pnr", "aktiv"}), patientNameIndex(),
+           // One current master row per patient, and per hospital number.
+           identity("patstamm_current", {"pnr"}, "aktiv = -1"),
+           identity("patstamm_lic", {"TRIM(dvnr1)"}, "aktiv = -1 AND TRIM(dvnr1) <> ''")});
     table(c, "prename", "intpst:T60 prename:T50 aktiv:S");
     table(c, "titel", "intpst:T60 titel:T50", {idx("titel_intpst", {"intpst"})});
 
@@ -168,6 +180,8 @@ void addWriterTables(Catalog& c)
               "INTKZU:T90 " PNR AUF "bart:T10 bgr:T20 konsbgr:T20 knr:T30 stat:T10 name:T50 vorname:T50 abldat:T10 "
               "geschlecht:T10 gebdat:T10 new:S new_ora10:S aktiv:S",
               {idx(qstrcmp(t, "konszu") == 0 ? "konszu_knr" : "ak4kons_knr", {"knr", "bart"})});
+    c.addGuard(QStringLiteral("konszu"), unitStatusGuard(QStringLiteral("stat"), QStringLiteral("knr"), QStringLiteral("bart"),
+                                                         QStringLiteral("pnr"), QStringLiteral("Aufnahme")));
 
     // Crossmatch results, remarks and findings.
     table(c, "kr_anal",

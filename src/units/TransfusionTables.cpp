@@ -17,6 +17,11 @@ Table inPatTable()
                  text("Anmerkung", 255), text("StatusUebernahme", 10), col("Werein", Type::Long)};
     t.indexes = {{QStringLiteral("inpat_mac"), {QStringLiteral("MAC")}, false},
                  {QStringLiteral("inpat_lic"), {QStringLiteral("LIC")}, false}};
+    // One current row per hospital case.
+    Index current{QStringLiteral("inpat_case"), {QStringLiteral("TRIM(MAC)")}, true};
+    current.where = QStringLiteral("Aktiv = -1 AND TRIM(MAC) <> ''");
+    current.identity = true;
+    t.indexes.push_back(current);
     return t;
 }
 

@@ -46,14 +46,14 @@ TEST_P(StatusUnits, UpdateBlutban1StampsFreesAndLogs)
              QStringLiteral("FK"));
         settings::setInteger(QStringLiteral("WANNAUS_BEI_KONSERVEN_EINTRAG"), static_cast<short>(c.wannausSetting));
         permitted(knr, QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Issue, [&](const unitgate::Permit& permit) {
-            DB_UPDATE::update_blutban1(-1, QString::fromLatin1(c.stat), knr, QStringLiteral("EK"), QStringLiteral("P2"),
-                                       QStringLiteral("0002"), db(), &permit);
+            DB_UPDATE::update_blutban1(-1, QString::fromLatin1(c.stat), knr, QStringLiteral("EK"), QStringLiteral("P1"),
+                                       QStringLiteral("0001"), db(), &permit);
         });
         EXPECT_EQ(value(QStringLiteral("SELECT wannaus FROM blutban1 WHERE KNR = ?"), {knr}),
                   c.stamped ? QStringLiteral("2020.09.3014:05:09") : QString())
             << c.stat;
         EXPECT_EQ(value(QStringLiteral("SELECT status FROM blutban1 WHERE KNR = ?"), {knr}), QString::fromLatin1(c.status)) << c.stat;
-        EXPECT_EQ(value(QStringLiteral("SELECT Pnr FROM blutban1 WHERE KNR = ?"), {knr}), QStringLiteral("P2"));
+        EXPECT_EQ(value(QStringLiteral("SELECT Pnr FROM blutban1 WHERE KNR = ?"), {knr}), QStringLiteral("P1"));
         EXPECT_EQ(value(QStringLiteral("SELECT druck FROM blutban1 WHERE KNR = ?"), {knr}), QStringLiteral("-1"));
     }
     // No row: nothing changes, the line is still written.

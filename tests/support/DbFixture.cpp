@@ -109,6 +109,9 @@ void DbTest::SetUp()
         db_ = db::Database::openOdbc(server_->connect());
     }
     db_.createSchema(catalog_);
+    // The test's own rows go in as a site's set-up writes them; what the code under test writes in
+    // its units of work on this connection passes only its gates' grants.
+    setUp_.emplace(db_, true);
     static Watch watch;
     watch = Watch{server_ ? QStringLiteral("SET search_path TO ") + server_->name() : path_, server_.has_value(), {}};
     gWatch = &watch;
@@ -122,6 +125,7 @@ void DbTest::TearDown()
 {
     if (gWatch && !HasFailure() && !IsSkipped()) checkStatementsOnSiteSchema();
     gWatch = nullptr;
+    setUp_.reset();
     db_.close();
     server_.reset();
     gDbArt.clear();

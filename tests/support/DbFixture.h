@@ -9,6 +9,7 @@
 // A derived SetUp calls DbTest::SetUp() first.
 #pragma once
 #include "core/Db.h"
+#include "core/Guard.h"
 #include "core/Schema.h"
 
 #include <QTemporaryDir>
@@ -80,6 +81,7 @@ private:
     void checkStatementsOnSiteSchema();
 
     db::Database db_;
+    std::optional<guard::SetUp> setUp_;
     schema::Catalog catalog_;
     QTemporaryDir dir_;
     QString path_;

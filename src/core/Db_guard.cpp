@@ -1,0 +1,138 @@
+#include "core/Db_internal.h"
+
+#include "core/HemoraError.h"
+
+#include <QSet>
+
+// The guard's side of the database layer: the open unit's grants, the set-up connections, the
+// guard triggers and the identity indexes of a site.
+
+namespace hemora::db {
+
+using namespace detail;
+
+void Database::grantRows(const std::vector<std::array<QString, 5>>& rows)
+{
+    checkUsable();
+    if (rows.empty()) return;
+    if (server_) {
+        // One statement for all: a grant costs the unit one round trip at most.
+        QStringList marks;
+        Params params;
+        const auto orNull = [](const QString& s) { return s.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s); };
+        for (const auto& r : rows) {
+            marks << QStringLiteral("(?, ?, ?, ?, ?)");
+            params << r[0] << r[1] << r[2] << orNull(r[3]) << orNull(r[4]);
+        }
+        executePassThrough(QStringLiteral("INSERT INTO pg_temp.hemora_grant (gate, tbl, rowkey, rowowner, rowvals) VALUES ") +
+                               marks.join(QStringLiteral(", ")),
+                           params);
+        return;
+    }
+    LiteGrants* grants = liteGrants(sqliteHandle(QSqlDatabase::database(connectionName_, false)));
+    if (!grants) throw HemoraError(err::InternalError, QStringLiteral("Verbindung ohne Freigaben: ") + describe_);
+    for (const auto& r : rows) grants->grants.push_back({r[0], r[1], r[2], r[3], r[4]});
+}
+
+void Database::setUpGuard(SetUp mode)
+{
+    checkUsable();
+    setUp_ = mode;
+    if (server_) {
+        executePassThrough(QStringLiteral("SELECT set_config('hemora.setup', ?, false)"),
+                           {mode == SetUp::None ? QString() : QStringLiteral("on")});
+        return;
+    }
+    if (LiteGrants* grants = liteGrants(sqliteHandle(QSqlDatabase::database(connectionName_, false))))
+        grants->setUp = mode == SetUp::All ? LiteGrants::SetUpAll
+                        : mode == SetUp::OutsideUnits ? LiteGrants::SetUpOutsideUnits
+                                                     : LiteGrants::None;
+}
+
+QStringList Database::presentGuards()
+{
+    QStringList names;
+    const Recordset rs =
+        query(engine_ == schema::Engine::SQLite
+                  ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'hemora_g_%'")
+                  : QStringLiteral("SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                                   "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                   "WHERE n.nspname = current_schema() AND t.tgname LIKE 'hemora_g_%'"));
+    for (const auto& row : rs.rows()) names << row.at(0).toString();
+    return names;
+}
+
+QStringList Database::missingGuards(const schema::Catalog& catalog)
+{
+    const QStringList present = presentGuards();
+    QStringList missing;
+    for (const auto& g : catalog.guardTriggers(engine_))
+        if (hasTableOrView(g.table) && !present.contains(g.name)) missing << g.name;
+    return missing;
+}
+
+void Database::ensureGuards(const schema::Catalog& catalog)
+{
+    const auto wanted = catalog.guardTriggers(engine_);
+    QSet<QString> names;
+    for (const auto& g : wanted) names.insert(g.name);
+    const QStringList present = presentGuards();
+    bool same = present.size() == names.size();
+    for (const QString& p : present) same = same && names.contains(p);
+    if (same) return;
+    transaction([&] {
+        // The version row's lock keeps two workstations starting at once from both replacing them.
+        lockedSchemaVersion();
+        const QStringList now = presentGuards();
+        for (const QString& p : now) {
+            if (names.contains(p)) continue;
+            if (engine_ == schema::Engine::SQLite) {
+                execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + schema::Catalog::checkedName(p));
+            } else {
+                const Recordset on = query(QStringLiteral("SELECT c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                                                          "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                                          "WHERE n.nspname = current_schema() AND t.tgname = ?"),
+                                           {p});
+                for (const auto& row : on.rows())
+                    execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + schema::Catalog::checkedName(p) + QStringLiteral(" ON ") +
+                            schema::Catalog::checkedName(row.at(0).toString()));
+                execute(QStringLiteral("DROP FUNCTION IF EXISTS ") + schema::Catalog::checkedName(p) + QStringLiteral("()"));
+            }
+        }
+        for (const auto& g : wanted) {
+            if (now.contains(g.name) || !hasTableOrView(g.table)) continue;
+            for (const QString& s : g.statements) execute(s);
+        }
+    });
+}
+
+std::vector<std::pair<QString, int>> Database::createIdentityIndexes(const schema::Catalog& catalog)
+{
+    std::vector<std::pair<QString, int>> left;
+    for (const auto& [table, index] : catalog.identityIndexes()) {
+        if (!hasTableOrView(table)) continue;
+        const bool exists =
+            scalar(engine_ == schema::Engine::SQLite
+                       ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = lower(?)")
+                       : QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND lower(indexname) = lower(?)"),
+                   {index.name})
+                .has_value();
+        if (exists) continue;
+        int duplicates = 0;
+        transaction([&] {
+            lockedSchemaVersion();
+            QStringList keys;
+            for (const QString& c : index.columns) keys << (c.contains(QLatin1Char('(')) ? c : schema::Catalog::ident(c, engine_));
+            const QString where = index.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + index.where;
+            duplicates = scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT ") + keys.join(QStringLiteral(", ")) +
+                                QStringLiteral(" FROM ") + schema::Catalog::ident(table, engine_) + where + QStringLiteral(" GROUP BY ") +
+                                keys.join(QStringLiteral(", ")) + QStringLiteral(" HAVING COUNT(*) > 1) d"))
+                             ->toInt();
+            if (duplicates == 0) execute(schema::Catalog::indexStatement(table, index, engine_));
+        });
+        if (duplicates > 0) left.emplace_back(index.name, duplicates);
+    }
+    return left;
+}
+
+}  // namespace hemora::db

@@ -1,0 +1,87 @@
+#include "core/Guard.h"
+
+#include "core/HemoraError.h"
+
+namespace hemora::guard {
+
+namespace {
+
+// Trimmed of blanks as the triggers' TRIM does (not of other white space).
+QString trimmedBlanks(const QString& s)
+{
+    qsizetype from = 0, to = s.size();
+    while (from < to && s[from] == QLatin1Char(' ')) ++from;
+    while (to > from && s[to - 1] == QLatin1Char(' ')) --to;
+    return s.mid(from, to - from);
+}
+
+QString valueText(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid()) return {};
+    if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
+    return trimmedBlanks(v.toString());
+}
+
+}  // namespace
+
+QString rowText(const QVariantList& values)
+{
+    QStringList parts;
+    for (const QVariant& v : values) parts << valueText(v);
+    return parts.join(QChar(31));
+}
+
+void Access::grant(db::Database& db, const char* gate, const QStringList& tables, const QVariantList& key, const QVariantList& owner)
+{
+    if (!db.inTransaction())
+        throw HemoraError(err::InternalError, QStringLiteral("Freigabe außerhalb einer Arbeitseinheit: ") + tables.join(QStringLiteral(", ")));
+    std::vector<std::array<QString, 5>> rows;
+    for (const QString& t : tables)
+        rows.push_back({QString::fromLatin1(gate), t.toLower(), rowText(key), owner.isEmpty() ? QString() : rowText(owner), QString()});
+    db.grantRows(rows);
+}
+
+void Access::grantCopies(db::Database& db, const QString& table, const db::Recordset& rows)
+{
+    if (!db.inTransaction() || rows.BOF()) return;
+    std::vector<std::array<QString, 5>> copies;
+    for (const schema::Guard& g : schema::guardsOf(table)) {
+        QStringList columns = g.columns;
+        for (const QString& o : g.owner)
+            if (!columns.contains(o, Qt::CaseInsensitive)) columns << o;
+        std::vector<int> keyAt, valueAt;
+        bool complete = true;
+        for (const QString& k : g.key) keyAt.push_back(rows.indexOf(k));
+        for (const QString& c : columns) valueAt.push_back(rows.indexOf(c));
+        for (int i : keyAt) complete = complete && i >= 0;
+        for (int i : valueAt) complete = complete && i >= 0;
+        if (!complete) continue;  // a read that holds not every value the guard compares grants no copy
+        for (const QVariantList& row : rows.rows()) {
+            QVariantList key, values;
+            for (int i : keyAt) key << row.at(i);
+            for (int i : valueAt) values << row.at(i);
+            copies.push_back({QStringLiteral("copy"), table.toLower(), rowText(key), QString(), rowText(values)});
+        }
+    }
+    db.grantRows(copies);
+}
+
+void Access::setUp(db::Database& db, bool outsideUnitsOnly)
+{
+    db.setUpGuard(outsideUnitsOnly ? db::Database::SetUp::OutsideUnits : db::Database::SetUp::All);
+}
+
+void Access::endSetUp(db::Database& db) { db.setUpGuard(db::Database::SetUp::None); }
+
+SetUp::SetUp(db::Database& db, bool outsideUnitsOnly) : db_(db) { Access::setUp(db_, outsideUnitsOnly); }
+
+SetUp::~SetUp()
+{
+    try {
+        if (db_.isOpen()) Access::endSetUp(db_);
+    } catch (const HemoraError&) {
+        // A connection lost meanwhile holds nothing any more.
+    }
+}
+
+}  // namespace hemora::guard

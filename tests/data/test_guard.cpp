@@ -1,0 +1,176 @@
+// The database's own guard of the gates' writes: a row trigger refuses a guarded value unless the
+// open unit of work holds its gate's grant for that row, whatever the statement's spelling or the
+// connection it comes from; a grant covers one unit of one patient in one unit of work.
+#include "core/CurrentRow.h"
+#include "core/Guard.h"
+#include "core/HemoraError.h"
+#include "data/UnitGate.h"
+#include "test_status_fixture.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+using namespace hemora;
+using namespace hemora::test;
+
+namespace {
+
+struct Guard : StatusTest {
+    // The number of the error a unit of work on `on` raised running `write`, 0 when it stood.
+    static long inUnit(db::Database& on, const std::function<void()>& write)
+    {
+        try {
+            on.transaction(write);
+        } catch (const HemoraError& e) {
+            return e.number();
+        }
+        return 0;
+    }
+    QString stock(const QString& knr)
+    {
+        return value(QStringLiteral("SELECT stat || '|' || Pnr FROM blutban1 WHERE KNR = ? AND AKTIV = -1"), {knr});
+    }
+};
+
+TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
+{
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    const QString column = QStringLiteral("stat");
+    const std::vector<std::pair<const char*, std::function<void(db::Database&)>>> writes = {
+        {"alias", [](db::Database& d) { d.execute(QStringLiteral("UPDATE blutban1 AS b SET stat = 'BER' WHERE b.KNR = 'K1'")); }},
+        {"glued column",
+         [&](db::Database& d) { d.execute(QStringLiteral("UPDATE blutban1 SET ") + column + QStringLiteral(" = 'AUS' WHERE KNR = 'K1'")); }},
+        {"bound value", [](db::Database& d) { d.execute(QStringLiteral("UPDATE blutban1 SET stat = ? WHERE KNR = ?"), {QStringLiteral("AUE "), QStringLiteral("K1")}); }},
+        {"insert",
+         [](db::Database& d) {
+             d.execute(QStringLiteral("INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, stat, aktiv) VALUES ('x', 'P1', '0001', 'EK', 'K1', 'BER', -1)"));
+         }},
+    };
+    db::Database other = openAnother();
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(inUnit(db(), [&] { write(db()); }), err::UngrantedWrite);
+        EXPECT_EQ(inUnit(other, [&] { write(other); }), err::UngrantedWrite);
+        // Outside a unit of work no grant can stand: the second workstation is refused there too.
+        EXPECT_THROW(write(other), HemoraError);
+    }
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+    EXPECT_EQ(count(QStringLiteral("konszu")), 0);
+    // What nobody guards is written as before.
+    EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES', Pnr = 'P1' WHERE KNR = 'K1'")); }), 0);
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("RES|P1"));
+}
+
+// A connection the program did not open (a tool on the site's file or server) cannot write a
+// guarded value at all: the local file's triggers need our function, the server's our grant table.
+TEST_P(Guard, AForeignConnectionWritesNoGuardedValue)
+{
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    if (isServer()) {
+        // A session without the grant table, as psql's: refused, its other writes pass.
+        db::Database other = openAnother();
+        other.execute(QStringLiteral("DROP TABLE pg_temp.hemora_grant"));
+        EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P1' WHERE KNR = 'K1'")); }),
+                  err::UngrantedWrite);
+        EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET STANDORT = 'Kühlraum' WHERE KNR = 'K1'")); }), 0);
+    } else {
+        const QString name = QStringLiteral("guard_foreign");
+        {
+            QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            q.setDatabaseName(dbName());
+            ASSERT_TRUE(q.open()) << q.lastError().text().toStdString();
+            QSqlQuery u(q);
+            EXPECT_FALSE(u.exec(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P1' WHERE KNR = 'K1'")));
+            EXPECT_TRUE(u.lastError().databaseText().contains(QStringLiteral("hemora_guard"))) << u.lastError().text().toStdString();
+            QSqlQuery plain(q);
+            EXPECT_TRUE(plain.exec(QStringLiteral("UPDATE blutban1 SET STANDORT = 'Kühlraum' WHERE KNR = 'K1'"))) << plain.lastError().text().toStdString();
+            q.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+    EXPECT_EQ(value(QStringLiteral("SELECT STANDORT FROM blutban1 WHERE KNR = 'K1'")), QStringLiteral("Kühlraum"));
+}
+
+// The gate's grant covers its unit for its patient and admission in its unit of work only.
+TEST_P(Guard, AGrantCoversOneUnitOfOnePatientInOneUnitOfWork)
+{
+    knownProduct(QStringLiteral("EK"));
+    unit(QStringLiteral("K1"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    unit(QStringLiteral("K2"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"));
+    db::Database other = openAnother();
+    const auto decided = [&](const char* knr) {
+        const unitgate::Decision gate = unitgate::decide(other, {QString::fromLatin1(knr), QStringLiteral("EK"), QStringLiteral("P1"),
+                                                                 QStringLiteral("0001"), unitgate::Road::Issue});
+        if (!gate) throw std::runtime_error(gate.text.toStdString());
+    };
+    // Another patient, another admission, another unit: refused under her grant.
+    for (const char* set : {"stat = 'AUS', Pnr = 'P2'", "stat = 'AUS', AUFNAHME = '0002'", "Pnr = 'P2'"}) {
+        SCOPED_TRACE(set);
+        EXPECT_EQ(inUnit(other, [&] {
+                      decided("K1");
+                      other.execute(QStringLiteral("UPDATE blutban1 SET ") + QString::fromLatin1(set) + QStringLiteral(" WHERE KNR = 'K1'"));
+                  }),
+                  err::UngrantedWrite);
+    }
+    EXPECT_EQ(inUnit(other, [&] {
+                  decided("K1");
+                  other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'K2'"));
+              }),
+              err::UngrantedWrite);
+    // Her own unit for her goes, in the unit that decided; the grant ends with it.
+    EXPECT_EQ(inUnit(other, [&] {
+                  decided("K1");
+                  other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'K1'"));
+                  other.execute(QStringLiteral("UPDATE konszu SET stat = 'BEE' WHERE knr = 'K1'"));
+              }),
+              0);
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("AUS|P1"));
+    EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUE' WHERE KNR = 'K1'")); }), err::UngrantedWrite);
+    // An undone unit's grant is gone with it, also for the unit run next on the connection.
+    EXPECT_THROW(other.transaction([&] {
+        decided("K2");
+        throw HemoraError(err::InternalError, QStringLiteral("abgebrochen"));
+    }),
+                 HemoraError);
+    EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'K2'")); }), err::UngrantedWrite);
+    EXPECT_EQ(stock(QStringLiteral("K2")), QStringLiteral("BER|P1"));
+    // Nobody opens a grant outside a unit of work.
+    EXPECT_THROW(decided("K2"), HemoraError);
+}
+
+// A version copy of a unit's current row, read under lock, may carry its guarded values and no other.
+TEST_P(Guard, AVersionCopyCarriesTheLockedRowsValuesOnly)
+{
+    unit(QStringLiteral("K1"), QStringLiteral("AUS"), QStringLiteral("P1"), QStringLiteral("0001"));
+    const auto copy = [&](const QString& stat, const QString& pnr) {
+        return inUnit(db(), [&] {
+            db::readCurrentForUpdate(db(), QStringLiteral("blutban1"), {QStringLiteral("K1"), QStringLiteral("EK")},
+                                     QStringLiteral("SELECT * FROM blutban1 WHERE KNR = ? AND bart = ? AND AKTIV = -1"),
+                                     {QStringLiteral("K1"), QStringLiteral("EK")});
+            db().execute(QStringLiteral("UPDATE blutban1 SET AKTIV = 0 WHERE KNR = 'K1' AND AKTIV = -1"));
+            db().execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, Pnr, AUFNAHME, stat, AKTIV, STANDORT) "
+                                        "VALUES ('copy', 'K1', 'EK', ?, '0001', ?, -1, 'Station 3')"),
+                         {pnr, stat});
+        });
+    };
+    EXPECT_EQ(copy(QStringLiteral("AUE"), QStringLiteral("P1")), err::UngrantedWrite);
+    EXPECT_EQ(copy(QStringLiteral("AUS"), QStringLiteral("P2")), err::UngrantedWrite);
+    EXPECT_EQ(copy(QStringLiteral("AUS"), QStringLiteral("P1")), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT STANDORT FROM blutban1 WHERE KNR = 'K1' AND AKTIV = -1")), QStringLiteral("Station 3"));
+}
+
+// One current stock row per unit: the index refuses a second whatever the blanks.
+TEST_P(Guard, TheStockHoldsOneCurrentRowPerUnit)
+{
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    EXPECT_THROW(unit(QStringLiteral("K1 "), QStringLiteral("FRE")), HemoraError);
+    db().execute(QStringLiteral("UPDATE blutban1 SET AKTIV = 0 WHERE KNR = 'K1'"));
+    EXPECT_NO_THROW(unit(QStringLiteral("K1"), QStringLiteral("FRE")));
+}
+
+HEMORA_DB_TEST_SUITE(Guard);
+
+}  // namespace
