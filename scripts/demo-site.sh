@@ -43,15 +43,15 @@ if [[ ! -f "$db" ]]; then
   # crossmatch requests of the last days, units of every group in stock, a few in the history.
   "$build/tools/sitegen/hemora-sitegen" --sqlite "$db.new" --scale 0.0006 --recent 40 >/dev/null
   # The autologous-blood program shares the demo database with its own tables and views.
-  sqlite3 "$db.new" <"$root/scripts/demo-autologous.sql"
+  "$build/tools/sitegen/hemora-sitegen" --sqlite "$db.new" --sql "$root/scripts/demo-autologous.sql" >/dev/null
   # SAP ward requests and their patients, for the SAP request workbench.
-  sqlite3 "$db.new" <"$root/scripts/demo-sap-requests.sql"
+  "$build/tools/sitegen/hemora-sitegen" --sqlite "$db.new" --sql "$root/scripts/demo-sap-requests.sql" >/dev/null
   # Admissions waiting for the blood-group work list, printed in packages from the admission screen.
-  sqlite3 "$db.new" <"$root/scripts/demo-worklist-queue.sql"
+  "$build/tools/sitegen/hemora-sitegen" --sqlite "$db.new" --sql "$root/scripts/demo-worklist-queue.sql" >/dev/null
   # Direct Coombs results with their card readings, for the association's findings document.
-  sqlite3 "$db.new" <"$root/scripts/demo-coombs.sql"
+  "$build/tools/sitegen/hemora-sitegen" --sqlite "$db.new" --sql "$root/scripts/demo-coombs.sql" >/dev/null
   # Product codes, suppliers and minimum stock for the unit demand screen.
-  sqlite3 "$db.new" <"$root/scripts/demo-ordering.sql"
+  "$build/tools/sitegen/hemora-sitegen" --sqlite "$db.new" --sql "$root/scripts/demo-ordering.sql" >/dev/null
   # The Ortho AutoVue order folder of the demo and the analyser's names of the profiles the
   # blood-group work orders; the orders go out once ORTHO_AUTOVIEW is 1.
   autovue="${demo//\'/\'\'}/autovue/"
@@ -82,7 +82,7 @@ if [[ ! -f "$db" ]]; then
       ('BGR', 1, 'BGR1', NULL, NULL, NULL), ('BGR', 2, 'RHFA1', NULL, NULL, NULL), ('AKST', 1, 'AKS1', NULL, NULL, NULL),
       ('DCT', 1, 'TERG1', 'DAT', 'IgG', 1), ('DCT', 2, 'TERG2', 'DAT', 'IgG', 2);"
   # Barcode entry and the logger workstation's delivery frame on the goods-in screen.
-  sqlite3 "$db.new" <"$root/scripts/demo-goods-in.sql"
+  "$build/tools/sitegen/hemora-sitegen" --sqlite "$db.new" --sql "$root/scripts/demo-goods-in.sql" >/dev/null
   # The demo hospital's address heads the supplier's transfusion message file.
   sqlite3 "$db.new" "UPDATE whoami SET strasse = 'Spitalgasse 1', ctrcode = 'AT', instnr = '4711';"
   # The supplier's delivery files lie in the folder of the delivery-file import; the site reads the
@@ -194,7 +194,7 @@ sqlite3 "$db" "INSERT INTO zber (bez, modul, MDINAME, aktiv, C9, nacht, tag, che
 
 # Free units for the generated site's older open requests: a shortage alarm on the demo names a
 # real shortage, not the generator's backlog (once per site).
-sqlite3 "$db" <"$root/scripts/demo-stock-open-requests.sql"
+"$build/tools/sitegen/hemora-sitegen" --sqlite "$db" --sql "$root/scripts/demo-stock-open-requests.sql" >/dev/null
 
 reports="$root/templates"
 if [[ ! -d "$reports" ]]; then

@@ -6,6 +6,8 @@
 #include "core/Schema.h"
 
 #include <QElapsedTimer>
+#include "core/Guard.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -681,8 +683,53 @@ private:
 
 Counts generate(db::Database& db, const Options& options, const std::function<void(const QString&)>& progress)
 {
+    // The sample is the site's starting stock and history, written as set-up, not by the gates.
+    const guard::SetUp setUp(db);
     Generator g(db, options, progress);
     return g.run();
+}
+
+namespace {
+
+QStringList statementsOf(const QString& script)
+{
+    QStringList out;
+    QString current;
+    QChar quote;
+    for (qsizetype i = 0; i < script.size(); ++i) {
+        const QChar c = script[i];
+        if (!quote.isNull()) {
+            current += c;
+            if (c == quote) quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < script.size() && script[i + 1] == QLatin1Char('-')) {
+            while (i < script.size() && script[i] != QLatin1Char('\n')) ++i;
+            current += QLatin1Char('\n');
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) quote = c;
+        if (c == QLatin1Char(';')) {
+            if (!current.trimmed().isEmpty()) out << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!current.trimmed().isEmpty()) out << current.trimmed();
+    return out;
+}
+
+}  // namespace
+
+int runSampleScript(db::Database& db, const QString& script)
+{
+    const QStringList statements = statementsOf(script);
+    const guard::SetUp setUp(db);
+    db.transaction([&] {
+        for (const QString& s : statements) db.executePassThrough(s);
+    });
+    return static_cast<int>(statements.size());
 }
 
 }  // namespace hemora::sitegen

@@ -41,4 +41,9 @@ struct Volume {
 // patients). `progress` gets a line now and then (table, rows, rows per second).
 Counts generate(db::Database& db, const Options& options, const std::function<void(const QString&)>& progress = {});
 
+// The statements of a sample script (a demo's units, requests and queued admissions), separated by
+// ";" outside quotes and "--" comments, run in one unit of work as the sample's set-up writes
+// them; returns how many ran. A failing statement undoes them all and raises.
+int runSampleScript(db::Database& db, const QString& script);
+
 }  // namespace hemora::sitegen

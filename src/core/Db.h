@@ -132,6 +132,9 @@ private:
     // Grants of the open unit of work (guard::Access only): gate, table, key, owner, values each.
     void grantRows(const std::vector<std::array<QString, 5>>& rows);
     void setUpGuard(SetUp mode);
+    // A fixture's site: every connection to it lets guarded rows in outside units of work.
+    void setUpOutsideUnits(bool on);
+    void applySiteSetUp();
     QStringList presentGuards();
     static Database openServer(const QString& connect, const QString& dbArt, bool peer, bool readOnly = false);
     static Database openAs(const QString& dbArt, const QString& name, const QString& connect, bool readOnly);

@@ -322,6 +322,7 @@ Database Database::openSqliteAs(const QString& path, bool create, bool readOnly)
     d.connectionName_ = takeIdle(d.poolKey_ + (readOnly ? kReaderKey : QString()));
     if (!d.connectionName_.isEmpty()) {
         if (readOnly) d.becomeReader(false);
+        else d.applySiteSetUp();
         return d;
     }
     d.connectionName_ = QStringLiteral("hemora_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
@@ -349,6 +350,7 @@ Database Database::openSqliteAs(const QString& path, bool create, bool readOnly)
     d.query(QStringLiteral("PRAGMA journal_mode=WAL"));
     d.executePassThrough(QStringLiteral("PRAGMA synchronous=NORMAL"));
     if (readOnly) d.becomeReader(true);
+    else d.applySiteSetUp();
     return d;
 }
 
@@ -370,6 +372,7 @@ Database Database::openServer(const QString& connect, const QString& dbArt, bool
     d.connectionName_ = takeIdle(d.poolKey_ + (readOnly ? kReaderKey : QString()));
     if (!d.connectionName_.isEmpty()) {
         if (readOnly) d.becomeReader(false);
+        else if (!peer) d.applySiteSetUp();
         return d;
     }
     d.connectionName_ = QStringLiteral("hemora_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
@@ -402,6 +405,7 @@ Database Database::openServer(const QString& connect, const QString& dbArt, bool
         d.executePassThrough(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS hemora_grant (gate varchar(20), tbl varchar(40), "
                                             "rowkey text, rowowner text, rowvals text) ON COMMIT DELETE ROWS"));
     if (readOnly) d.becomeReader(true);
+    else if (!peer) d.applySiteSetUp();
     return d;
 }
 
@@ -411,8 +415,9 @@ void Database::close()
 {
     if (connectionName_.isEmpty()) return;
     dropKept(connectionName_);
-    // A session set up for the schema's own writes goes with its handle, never to the next open.
-    const bool keep = !closed_ && txDepth_ == 0 && !poolKey_.isEmpty() && setUp_ == SetUp::None &&
+    // A session set up for the schema's own writes goes with its handle, never to the next open (a
+    // fixture's session serves the next open of its site, which is set up so too).
+    const bool keep = !closed_ && txDepth_ == 0 && !poolKey_.isEmpty() && setUp_ != SetUp::All &&
                       QSqlDatabase::database(connectionName_, false).isOpen() &&
                       giveIdle(poolKey_, connectionName_, server_);
     if (!keep) closeConnection(connectionName_, server_);

@@ -208,7 +208,7 @@ QString odbcStates(const QVariant& handle, SQLSMALLINT type)
         QString refusal = text.mid(at + 12);
         if (const qsizetype nl = refusal.indexOf(QLatin1Char('\n')); nl >= 0) refusal.truncate(nl);
         refusal = refusal.trimmed();
-        if (const qsizetype ctx = refusal.indexOf(QLatin1String(" (SQL")); ctx > 0) refusal.truncate(ctx);
+        while (refusal.endsWith(QLatin1Char(';'))) refusal.chop(1);
         throw HemoraError(err::UngrantedWrite, refusal, native, sql);
     }
     if (!server) {

@@ -34,6 +34,38 @@ void Database::grantRows(const std::vector<std::array<QString, 5>>& rows)
     for (const auto& r : rows) grants->grants.push_back({r[0], r[1], r[2], r[3], r[4]});
 }
 
+namespace {
+// The sites whose fixture rows go in outside units of work: each connection this process opens to
+// one is set up so, also one a procedure reopens in the middle of a test.
+QMutex gOutsideMutex;
+QSet<QString>& outsideUnitSites()
+{
+    static QSet<QString> keys;
+    return keys;
+}
+}  // namespace
+
+void Database::setUpOutsideUnits(bool on)
+{
+    {
+        QMutexLocker lock(&gOutsideMutex);
+        if (on) outsideUnitSites().insert(poolKey_);
+        else outsideUnitSites().remove(poolKey_);
+    }
+    setUpGuard(on ? SetUp::OutsideUnits : SetUp::None);
+}
+
+void Database::applySiteSetUp()
+{
+    bool outside;
+    {
+        QMutexLocker lock(&gOutsideMutex);
+        outside = !outsideUnitSites().isEmpty() && outsideUnitSites().contains(poolKey_);
+    }
+    if (outside) setUpGuard(SetUp::OutsideUnits);
+    else if (!server_) setUpGuard(SetUp::None);  // a local handle keeps its state while it waits in the pool
+}
+
 void Database::setUpGuard(SetUp mode)
 {
     checkUsable();
@@ -111,16 +143,19 @@ std::vector<std::pair<QString, int>> Database::createIdentityIndexes(const schem
     std::vector<std::pair<QString, int>> left;
     for (const auto& [table, index] : catalog.identityIndexes()) {
         if (!hasTableOrView(table)) continue;
-        const bool exists =
-            scalar(engine_ == schema::Engine::SQLite
-                       ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = lower(?)")
-                       : QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND lower(indexname) = lower(?)"),
-                   {index.name})
+        const auto exists = [&] {
+            return scalar(engine_ == schema::Engine::SQLite
+                              ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = lower(?)")
+                              : QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND lower(indexname) = lower(?)"),
+                          {index.name})
                 .has_value();
-        if (exists) continue;
+        };
+        if (exists()) continue;
         int duplicates = 0;
         transaction([&] {
             lockedSchemaVersion();
+            // Another workstation starting at the same moment made it meanwhile.
+            if (exists()) return;
             QStringList keys;
             for (const QString& c : index.columns) keys << (c.contains(QLatin1Char('(')) ? c : schema::Catalog::ident(c, engine_));
             const QString where = index.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + index.where;

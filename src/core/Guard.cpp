@@ -66,19 +66,26 @@ void Access::grantCopies(db::Database& db, const QString& table, const db::Recor
     db.grantRows(copies);
 }
 
-void Access::setUp(db::Database& db, bool outsideUnitsOnly)
+int Access::setUp(db::Database& db, bool outsideUnitsOnly)
 {
-    db.setUpGuard(outsideUnitsOnly ? db::Database::SetUp::OutsideUnits : db::Database::SetUp::All);
+    const int before = static_cast<int>(db.setUp_);
+    if (outsideUnitsOnly) db.setUpOutsideUnits(true);
+    else db.setUpGuard(db::Database::SetUp::All);
+    return before;
 }
 
-void Access::endSetUp(db::Database& db) { db.setUpGuard(db::Database::SetUp::None); }
+void Access::endSetUp(db::Database& db, bool outsideUnitsOnly, int before)
+{
+    if (outsideUnitsOnly) db.setUpOutsideUnits(false);
+    else db.setUpGuard(static_cast<db::Database::SetUp>(before));
+}
 
-SetUp::SetUp(db::Database& db, bool outsideUnitsOnly) : db_(db) { Access::setUp(db_, outsideUnitsOnly); }
+SetUp::SetUp(db::Database& db, bool outsideUnitsOnly) : db_(db), outside_(outsideUnitsOnly), before_(Access::setUp(db_, outsideUnitsOnly)) {}
 
 SetUp::~SetUp()
 {
     try {
-        if (db_.isOpen()) Access::endSetUp(db_);
+        if (db_.isOpen()) Access::endSetUp(db_, outside_, before_);
     } catch (const HemoraError&) {
         // A connection lost meanwhile holds nothing any more.
     }

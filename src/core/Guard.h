@@ -35,8 +35,9 @@ class Access {
 public:
     static void grant(db::Database& db, const char* gate, const QStringList& tables, const QVariantList& key, const QVariantList& owner);
     static void grantCopies(db::Database& db, const QString& table, const db::Recordset& rows);
-    static void setUp(db::Database& db, bool outsideUnitsOnly);
-    static void endSetUp(db::Database& db);
+    // The connection's set-up before (restored at the end: a site generated inside a fixture's).
+    static int setUp(db::Database& db, bool outsideUnitsOnly);
+    static void endSetUp(db::Database& db, bool outsideUnitsOnly, int before);
 };
 
 // Opens the gate's grant for one row of `table` in `db`'s open unit of work (raises outside one).
@@ -65,8 +66,9 @@ QString rowText(const QVariantList& values);
 
 // Every guarded write let through on one connection while it lives: for the schema's steps, the
 // site generator's sample and the tests' fixtures only (the source test keeps it there). With
-// `outsideUnitsOnly` a unit of work on the connection holds only the grants its gates open, so the
-// code under test is guarded while the fixture's own rows go in.
+// `outsideUnitsOnly` a unit of work holds only the grants its gates open, so the code under test is
+// guarded while the fixture's own rows go in: then every connection of the process to that site is
+// set up so (a procedure that reopens its database gets one too).
 class SetUp {
 public:
     explicit SetUp(db::Database& db, bool outsideUnitsOnly = false);
@@ -76,6 +78,8 @@ public:
 
 private:
     db::Database& db_;
+    bool outside_;
+    int before_;
 };
 
 }  // namespace hemora::guard

@@ -31,7 +31,8 @@ std::map<QString, std::vector<Guard>>& guardsByTable()
 bool sameGuard(const Guard& a, const Guard& b)
 {
     return a.gate == b.gate && a.columns == b.columns && a.kind == b.kind && a.values == b.values && a.key == b.key &&
-           a.owner == b.owner && a.onInsert == b.onInsert && a.onUpdate == b.onUpdate && a.onDelete == b.onDelete;
+           a.owner == b.owner && a.onInsert == b.onInsert && a.onUpdate == b.onUpdate && a.onDelete == b.onDelete &&
+           a.rowCondition == b.rowCondition;
 }
 
 void rememberGuard(const QString& table, const Guard& g)
@@ -177,8 +178,11 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
             {"u", g.onUpdate, QStringLiteral("BEFORE UPDATE OF ") + watched.join(QStringLiteral(", ")), updateWhen, QStringLiteral("NEW")},
             {"d", g.onDelete, QStringLiteral("BEFORE DELETE"), guardedState(g, QStringLiteral("OLD"), e), QStringLiteral("OLD")},
         };
-        for (const Op& op : ops) {
+        for (Op op : ops) {
             if (!op.on) continue;
+            if (!g.rowCondition.isEmpty())
+                op.when = QLatin1Char('(') + op.when + QStringLiteral(") AND (") + QString(g.rowCondition).replace(QStringLiteral("%ROW%"), op.row) +
+                          QLatin1Char(')');
             const QString shown = norm(op.row, g.columns.first(), e);
             const QString key = joined(op.row, g.key, e);
             const QString owner = joined(op.row, g.owner, e);

@@ -64,6 +64,8 @@ struct Guard {
     bool onInsert = true;
     bool onUpdate = true;
     bool onDelete = false;  // a deletion of a row in the guarded state
+    // Only rows meeting this condition too (common dialect, %ROW% for the row written).
+    QString rowCondition = {};
 };
 
 struct Table {

@@ -153,10 +153,17 @@ Decision decide(db::Database& db, const Ask& ask)
 
     // The stock row first, under its lock; everything else is read after it in statements of their
     // own (on the server a statement reads as of its start, before its lock wait).
-    const db::Recordset stock = db.query(QStringLiteral("SELECT stat, pnr, aufnahme, abldat, bgr FROM blutban1 WHERE knr = ? AND bart = ? "
-                                                        "AND aktiv = -1") +
-                                             db.forUpdate(),
-                                         {knr, bart});
+    db::Recordset stock = db.query(QStringLiteral("SELECT stat, pnr, aufnahme, abldat, bgr FROM blutban1 WHERE knr = ? AND bart = ? "
+                                                  "AND aktiv = -1") +
+                                       db.forUpdate(),
+                                   {knr, bart});
+    // Back to issued from the history (a recorded unit corrected): its latest history row, before
+    // its rows move into the stock under this decision.
+    if (stock.isEOF() && ask.road == Road::ReIssue)
+        stock = db.query(QStringLiteral("SELECT stat, pnr, aufnahme, abldat, bgr FROM ban1old WHERE knr = ? AND bart = ? AND aktiv = -1 "
+                                        "ORDER BY wannein DESC") +
+                             db.forUpdate(),
+                         {knr, bart});
     if (stock.isEOF()) return notReady();
     const KonsStat stat = kons::fromStored(stock.field(QStringLiteral("stat")));
     const QString ownerPnr = trim(stock.text(QStringLiteral("pnr"))), ownerAuf = trim(stock.text(QStringLiteral("aufnahme")));

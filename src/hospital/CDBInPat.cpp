@@ -95,6 +95,12 @@ void CDBInPat::Insert(const CInPat& rec, db::Database& db)
                                                                                    : QStringLiteral("CAST(IntPatPK AS INTEGER)");
         // The new row and the retirement of the older ones: never two active rows of one patient.
         db.transaction([&] {
+            // The case's older rows retire first (one current row per case): a case moved to another
+            // patient is his alone from now.
+            if (!hemora::vb::trim(rec.MAC).isEmpty())
+                db.executePassThrough(QStringLiteral("UPDATE InPat SET Aktiv = 0 WHERE MAC = ? AND ") + keyCast +
+                                          QStringLiteral(" < ?"),
+                                      {rec.MAC, key.toLongLong()});
             db.executePassThrough(
                 QStringLiteral("INSERT INTO InPat (IntPatPK, Name, Vorname, GebDatJJJJMMTT, GebDatTTMMJJJJ, SVNR, SVNRTTMMJJJJ, "
                                "Geschlecht, Geburtsname, Titel, Station, LIC, MAC, Klasse, OPDatumJJJJMMTT, OPDatumTTMMJJJJ, "
@@ -104,11 +110,6 @@ void CDBInPat::Insert(const CInPat& rec, db::Database& db)
                  rec.Geburtsname, rec.Titel, rec.station, lic, rec.MAC, rec.Klasse, rec.OPDatumJJJJMMTT, rec.OPDatumTTMMJJJJ,
                  rec.ArztAbnahme, rec.ArztAnf, rec.Diagnose, rec.Anmerkung, rec.StatusUebernahme, werein,
                  now.toString(QStringLiteral("yyyy.MM.ddhh:mm:ss"))});
-            // The case's older rows retire too: a case moved to another patient is his alone from now.
-            if (!hemora::vb::trim(rec.MAC).isEmpty())
-                db.executePassThrough(QStringLiteral("UPDATE InPat SET Aktiv = 0 WHERE MAC = ? AND ") + keyCast +
-                                          QStringLiteral(" < ?"),
-                                      {rec.MAC, key.toLongLong()});
             // A message without patient number names no patient whose rows could retire.
             if (hemora::vb::trim(lic).isEmpty()) return;
             db.executePassThrough(QStringLiteral("UPDATE InPat SET Aktiv = 0 WHERE LIC = ? AND ") + keyCast +

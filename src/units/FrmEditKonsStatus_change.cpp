@@ -117,11 +117,11 @@ CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal)
                                {bart, knr, moveId});
 
             if (group == Group::History) {
-                // Back from the history: the unit's rows of this admission move whole into the stock.
-                if (!history.isEOF()) DB_UPDATE::Insert_Blutban1_Rows(history.columns(), history.rows(), db);
-                // It went out to her: issued again on that issue, nothing more to decide.
+                // It went out to her: issued again on that issue, decided before its rows move, so
+                // the history's rows of this admission go whole into the stock under the decision.
                 const unitgate::Decision gate = unitgate::decide(db, {knr, bart, pnr, aufnahme, unitgate::Road::ReIssue});
                 if (!gate) throw HemoraError(err::InternalError, gate.text);
+                if (!history.isEOF()) DB_UPDATE::Insert_Blutban1_Rows(history.columns(), history.rows(), db);
                 DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("AUS"), knr, bart, db, &*gate.permit);
                 if (!history.isEOF())
                     Module2::DBExecute(QStringLiteral("DELETE FROM ban1old WHERE knr = ? AND bart = ? AND aktiv = -1") + mine, db, mineKey);

@@ -206,6 +206,8 @@ protected:
         ASSERT_GE(units.rows().size(), 10u);
         db_.execute(QStringLiteral("INSERT INTO blutart (Blutart, BARTTYP, aktiv) VALUES ('APOX', 'APO', -1)"));
         db_.execute(QStringLiteral("INSERT INTO konten (stat, ext_kurz, extern, aktiv) VALUES ('EXTW', 'HAUS1', -1, -1)"));
+        // The prepared rows are the site's, written as set-up.
+        const guard::SetUp setUp(db_);
         db_.transaction([&] {
             const size_t n = std::min<size_t>(40, adm.rows().size());
             for (size_t i = 0; i < n; ++i) {

@@ -266,6 +266,9 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
     db_.execute(QStringLiteral("INSERT INTO DiaErg (kartennr, pnr, aufnahme, name, transmit, aktiv) SELECT 'K6', pnr, '0001', 'MUELLER', 0, -1 "
                                "FROM patstamm WHERE intPST = (SELECT MIN(intPST) FROM patstamm WHERE aktiv = -1)"));
     ASSERT_TRUE(sitecheck::check(db_).empty());
+    // An older site whose duplicates kept its identity indexes from being made (the check names
+    // them after every other rule).
+    dropIdentityIndexes();
     for (const auto& c : cases) {
         db_.execute(QString::fromLatin1(c.change));
         // A step without rule only prepares the next.
@@ -351,6 +354,8 @@ TEST_P(SiteGen, TheCheckNamesRowsDecidedOutsideTheirLock)
 // named, its consistent twin passes. Each case is rolled back before the next.
 TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
 {
+    // Each case's rows are a site's as it stands, written as set-up in the unit that is undone.
+    const guard::SetUp setUp(db_);
     const QString unit = QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, stat, Pnr, AUFNAHME, AKTIV) VALUES ('%1', 'U1', 'EK', '%2', '%3', '0001', -1)");
     const QString assigned = QStringLiteral("INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, stat, aktiv) VALUES ('%1', '%2', '0001', 'EK', 'U1', '%3', -1)");
     const QString issuedTo = QStringLiteral("INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, vonwo, aktiv) VALUES ('%1', '%2', '0001', 'U1', 'EK', 'AUSGABE1210:00:00', -1)");

@@ -47,13 +47,19 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
              d.execute(QStringLiteral("INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, stat, aktiv) VALUES ('x', 'P1', '0001', 'EK', 'K1', 'BER', -1)"));
          }},
     };
+    endFixtureSetUp();
     db::Database other = openAnother();
     for (const auto& [name, write] : writes) {
         SCOPED_TRACE(name);
         EXPECT_EQ(inUnit(db(), [&] { write(db()); }), err::UngrantedWrite);
         EXPECT_EQ(inUnit(other, [&] { write(other); }), err::UngrantedWrite);
-        // Outside a unit of work no grant can stand: the second workstation is refused there too.
-        EXPECT_THROW(write(other), HemoraError);
+        // Outside a unit of work no grant can stand.
+        try {
+            write(other);
+            ADD_FAILURE() << "written outside a unit";
+        } catch (const HemoraError& e) {
+            EXPECT_EQ(e.number(), err::UngrantedWrite);
+        }
     }
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
     EXPECT_EQ(count(QStringLiteral("konszu")), 0);

@@ -119,6 +119,7 @@ TEST_P(PersonGate, OnlyTheGateMakesATakenPerson)
 // carried number is refused; a writer's row that took a number meanwhile is another person's.
 TEST_P(PersonGate, AdmissionsCorrectionsAndWritersDecideUnderLock)
 {
+    dropIdentityIndexes();  // rows an older site may hold: its identities not yet unique
     row("patstamm", {"intPST", "pnr", "dvnr1", "aktiv"}, {QStringLiteral("P1x"), QStringLiteral("P1"), QStringLiteral("L1"), -1});
     row("patstamm", {"intPST", "pnr", "aktiv"}, {QStringLiteral("P2x"), QStringLiteral("P2"), -1});
     inPat("AZ123", "L1", "2024.03.0110:00:00");

@@ -26,11 +26,11 @@ struct PatientWriters : test::WriterTest {
         db().execute(QStringLiteral("CREATE UNIQUE INDEX u_%1 ON %1 (%2)").arg(table, column));
     }
     void patstamm(const QString& pnr, const QString& gdat, short aktivflag, QString werein = "", QString wann = "",
-                  bool version = false)
+                  bool version = false, const QString& lic = "LIC1")
     {
         auto fn = version ? write_to_patstamm_version : write_to_patstamm;
         db().transaction([&] {
-            fn(takenAs(pnr, "LIC1"), "O'Brien", "Anna", gdat, gdat, bloodgroup::checkAgainstStored(db(), pnr, "A").checked(), "+",
+            fn(takenAs(pnr, lic), "O'Brien", "Anna", gdat, gdat, bloodgroup::checkAgainstStored(db(), pnr, "A").checked(), "+",
                "K-", "W", "1234010170", werein, wann, aktivflag, db());
         });
         lastWerein = werein;
@@ -61,7 +61,8 @@ TEST_P(PatientWriters, MasterRowsTakeTheirKeyDatesDefaultsAndLog)
     int n = 0;
     for (const auto& c : cases) {
         const QString pnr = QStringLiteral("1000000%1").arg(++n);
-        patstamm(pnr, c.gdat, c.aktivflag);
+        // Each patient her own hospital number: one number is one person's.
+        patstamm(pnr, c.gdat, c.aktivflag, "", "", false, QStringLiteral("LIC%1").arg(n));
         auto rs = rows("SELECT * FROM patstamm WHERE pnr = ?", {pnr});
         ASSERT_FALSE(rs.isEOF()) << c.gdat;
         EXPECT_EQ(rs.text("intPST"), pnr + "2020.09.3014:05:09");

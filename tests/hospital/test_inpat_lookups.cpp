@@ -136,6 +136,7 @@ TEST_P(InPatLookup, Hl7LookupFindsThePaddedCaseAndSkipsATakenOverOne)
 // older rows, so every lookup gives Y1; rows of one case carrying two numbers give nobody, naming both.
 TEST_P(InPatLookup, AMovedCaseIsItsPresentPatientOrNobody)
 {
+    dropIdentityIndexes();  // rows an older site may hold: its identities not yet unique
     const auto feed = [&](const QString& lic, const QString& name) {
         CInPat r;
         r.MAC = QStringLiteral("A100");
@@ -228,6 +229,7 @@ TEST_P(InPatLookup, LookupReconcilesWithTheMaster)
 
 TEST_P(InPatLookup, CaseNumberCheckAsksWithItsFourLines)
 {
+    dropIdentityIndexes();  // rows an older site may hold: its identities not yet unique
     inpat(QStringLiteral("E1"), QStringLiteral("L1"), {{"Name", QStringLiteral("Muster")}, {"SVNR", QStringLiteral("77")}});
     // Only the letter case differs: the first question, No returns false without asking about the sex.
     platform::script::answer(platform::vbNo);

@@ -151,6 +151,7 @@ TEST_P(MasterChange, SettingsThatSuppressOrAnnounceTheQuestion)
 
 TEST_P(MasterChange, OneActiveVersionAndNoPendingRowEver)
 {
+    dropIdentityIndexes();  // rows an older site may hold: its identities not yet unique
     // Two active rows become one; a pending row left over from before stays pending.
     master(QStringLiteral("P1"), QStringLiteral("L1"), QVariant());
     master(QStringLiteral("P1"), QStringLiteral("L1"), QVariant(), QStringLiteral("ZWEIT"));

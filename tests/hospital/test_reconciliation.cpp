@@ -27,6 +27,7 @@ struct Reconciliation : HospitalTest {
 // person and gets the proposals; a row carrying another number gets none, whatever is answered.
 TEST_P(Reconciliation, SeveralMatchesCodesAndNarrowing)
 {
+    dropIdentityIndexes();  // rows an older site may hold: its identities not yet unique
     struct Case {
         const char* name;
         QVariant lic1, svnr1, lic2, svnr2;
@@ -128,6 +129,7 @@ TEST_P(Reconciliation, SearchByLicOnlyAndTheBirthDatesTwoForms)
 // cleaned form. Several rows carrying the number are all listed and none is marked or narrowed to.
 TEST_P(Reconciliation, TheRowCarryingTheCasesNumberIsAlwaysFound)
 {
+    dropIdentityIndexes();  // rows an older site may hold: its identities not yet unique
     const struct {
         const char* name;
         const char* masterName;

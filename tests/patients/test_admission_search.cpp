@@ -274,6 +274,7 @@ TEST_P(AdmissionSearch, TraceOfEverySearch)
 
 TEST_P(AdmissionSearch, ControlsKeepTheirPlacesWhenTheListAppears)
 {
+    dropIdentityIndexes();  // rows an older site may hold: its identities not yet unique
     patient(QStringLiteral("M2403001"), QStringLiteral("MUSTER"), QStringLiteral("ERIKA"));
     frmPateinneux1& s = open();
     QWidget* window = s.window();

@@ -345,6 +345,7 @@ TEST_P(AdmissionStore, TwoDesksNeverShareAnAdmissionNumber)
 // is refused naming both, and nothing of the admission stands.
 TEST_P(AdmissionStore, NoAdmissionJoinsAnotherHospitalPatient)
 {
+    dropIdentityIndexes();  // rows an older site may hold: its identities not yet unique
     setSetting(QStringLiteral("NO_BGR_BEI_NEUAUFNAHME"), 1);
     frmPateinneux1& s = newPatient();
     s.setBoxState(S::Box::ChBgrBest, 0);

@@ -130,8 +130,8 @@ protected:
                  const QVariant& rhposneg = QVariant())
     {
         db().execute(QStringLiteral("INSERT INTO patstamm (pnr, name, vorname, gdat, gebdat, geschlecht, bgr, svnr, dvnr1, "
-                                    "rhposneg, aktiv) VALUES (?, ?, ?, ?, ?, 'W', ?, '1234', 'ID9', ?, -1)"),
-                     {pnr, name, vorname, gebdat, gebdat, bgr, rhposneg});
+                                    "rhposneg, aktiv) VALUES (?, ?, ?, ?, ?, 'W', ?, '1234', ?, ?, -1)"),
+                     {pnr, name, vorname, gebdat, gebdat, bgr, QStringLiteral("ID") + pnr, rhposneg});
     }
     void admission(const QString& pnr, const QString& auf, const QString& kisnr = QString(),
                    const QString& tagesnummer = QString(), const QString& station = QString())

@@ -14,6 +14,7 @@ TEST_P(FindingsLookups, RhClassificationAndWeakDText)
         db().execute(QStringLiteral("INSERT INTO patstamm (pnr, aktiv, rhposneg, dwlang) VALUES (?, ?, ?, ?)"),
                      {QString::fromLatin1(pnr), aktiv, rh, dw});
     };
+    dropIdentityIndexes();  // an older site's two current rows of one patient
     row("1", -1, QStringLiteral(" -1 "), QStringLiteral("Dw 1  "));
     row("2", -1, QStringLiteral("1"), QStringLiteral("D6"));
     row("2", -1, QVariant(), QVariant());  // a NULL in a later row keeps the earlier value

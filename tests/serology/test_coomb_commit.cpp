@@ -288,6 +288,7 @@ TEST_P(CoombCommit, AResultThatWasNotStoredTakesNothingOfItsCommit)
 
 TEST_P(CoombCommit, PatientMasterChange)
 {
+    dropIdentityIndexes();  // rows an older site may hold: its identities not yet unique
     const QString log = platform::ProgramFile(QStringLiteral("TEST_PATSTAMM.LOG"));
     struct Case {
         const char* pnr;

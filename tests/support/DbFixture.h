@@ -62,6 +62,14 @@ protected:
     // holds open for a moment: returns once the rows are moved, not yet committed; join it after.
     std::thread moveToHistoryElsewhere(const QString& knr) const;
     bool isServer() const { return GetParam() == DbEngine::Odbc; }
+    // From here on the test's connections write as the program's: no guarded value outside a unit.
+    void endFixtureSetUp() { setUp_.reset(); }
+    // The database as an older site's may stand: without its identity indexes, so rows a site
+    // upgraded with duplicates can hold go in.
+    void dropIdentityIndexes()
+    {
+        for (const auto& [table, index] : catalog_.identityIndexes()) db_.execute(QStringLiteral("DROP INDEX IF EXISTS ") + index.name);
+    }
     const schema::Catalog& catalog() const { return catalog_; }
     // Rows of a table, all or those meeting the condition.
     int count(const QString& table, const QString& where = QString(), const db::Params& params = {})

@@ -6,6 +6,7 @@
 #include "app/SiteSchema.h"
 #include "app/SiteSetup.h"
 #include "core/Db.h"
+#include "core/Guard.h"
 #include "core/Globals.h"
 #include "core/Settings.h"
 #include "support/DbFixture.h"
@@ -35,6 +36,16 @@ protected:
             db_ = db::Database::openOdbc(server_->connect());
         }
         ASSERT_TRUE(setup::createSite(db_));
+        // The test's own rows go in as a site's set-up writes them; the code under test's units of
+        // work pass only their gates' grants.
+        setUp_.emplace(db_, true);
+    }
+    // The site as an older one may stand: without its identity indexes, so the duplicates a site
+    // upgraded with them holds can be made.
+    void dropIdentityIndexes()
+    {
+        for (const auto& [table, index] : schema::site().identityIndexes())
+            db_.execute(QStringLiteral("DROP INDEX IF EXISTS ") + index.name);
     }
     // A small generated site's data on the new site.
     void generateSmallSite()
@@ -65,6 +76,7 @@ protected:
             gDbName = (*savedGlobals_)[1];
             gDbConnect = (*savedGlobals_)[2];
         }
+        setUp_.reset();
         db_.close();
         server_.reset();
     }
@@ -72,6 +84,7 @@ protected:
     QTemporaryDir dir_;
     std::optional<ServerSchema> server_;
     db::Database db_;
+    std::optional<guard::SetUp> setUp_;
     std::optional<std::array<QString, 3>> savedGlobals_;
 };
 

@@ -80,6 +80,7 @@ struct CrossmatchOrthoFile : CrossmatchTest {
 
 TEST_P(CrossmatchOrthoFile, PatientNumberOfAHospitalSystemIdentifier)
 {
+    dropIdentityIndexes();  // rows an older site may hold: its identities not yet unique
     master(QStringLiteral("P7"), QStringLiteral("MUSTER"), QStringLiteral("EVA"), QStringLiteral("01.02.1960"));
     master(QStringLiteral("P8"), QStringLiteral("ONEIL"), QStringLiteral("DARCY"), QStringLiteral("03.04.1970"));
     master(QString(), QStringLiteral("LEER"), QStringLiteral("ANNA"), QStringLiteral("05.06.1980"));

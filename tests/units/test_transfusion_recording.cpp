@@ -1,5 +1,6 @@
 // Recording an administration: the record, the unit's status, statistics, alarm dates, the
 // services by branch, the refusals and a record that does not stand.
+#include "data/UnitGate.h"
 #include "TransfusionFixture.h"
 
 #include <atomic>
@@ -332,6 +333,10 @@ TEST_P(TransfusionRecording, TwoWorkstationsRecordAUnitOnce)
     std::thread first([&] {
         db::Database own = openAnother();
         own.transaction([&] {
+            // The other workstation records through the issue gate, as every road does.
+            const unitgate::Decision gate =
+                unitgate::decide(own, {QStringLiteral("U1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1"), unitgate::Road::Recording});
+            if (!gate) throw HemoraError(err::InternalError, gate.text);
             own.execute(QStringLiteral("UPDATE blutban1 SET stat = 'VER' WHERE KNR = 'U1'"));
             own.execute(QStringLiteral("INSERT INTO verabr_k (knr, bart, pnr, aufnahme) VALUES ('U1', 'EK', 'P1', '1')"));
             recording = true;

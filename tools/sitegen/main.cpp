@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
@@ -22,6 +23,7 @@ int usage()
     print(stderr, QStringLiteral(
         "usage: hemora-sitegen --sqlite <file> [--scale <factor>] [--seed <n>] [--last-day <yyyy-mm-dd>] [--recent <n>]\n"
         "       hemora-sitegen --odbc <connect string>|- [--scale <factor>] [--seed <n>] [--last-day <yyyy-mm-dd>] [--recent <n>]\n"
+        "       hemora-sitegen --sqlite <file>|--odbc <connect string>|- --sql <sample script>\n"
         "Fills a new site database (made by hemora-setup, no patients yet) with a large site's data:\n"
         "at scale 1 500,000 patients, 1,200,000 admissions, 600,000 units in the history, 5,000 in stock,\n"
         "about 12,000,000 readings and 5,000,000 service rows. --scale multiplies every count (0.01 for tests).\n"
@@ -41,6 +43,7 @@ int main(int argc, char** argv)
     QString target = args.at(1);
     if (kind != QLatin1String("--sqlite") && kind != QLatin1String("--odbc")) return usage();
     sitegen::Options o;
+    QString sampleScript;
     for (qsizetype i = 2; i + 1 < args.size(); i += 2) {
         const QString& k = args.at(i);
         const QString& v = args.at(i + 1);
@@ -49,6 +52,7 @@ int main(int argc, char** argv)
         else if (k == QLatin1String("--seed")) o.seed = v.toULongLong(&ok);
         else if (k == QLatin1String("--last-day")) o.lastDay = QDate::fromString(v, Qt::ISODate), ok = o.lastDay.isValid();
         else if (k == QLatin1String("--recent")) o.recentPatients = v.toInt(&ok), ok = ok && o.recentPatients >= 0;
+        else if (k == QLatin1String("--sql")) sampleScript = v;
         else return usage();
         if (!ok) {
             print(stderr, QStringLiteral("hemora-sitegen: %1 %2 is not a valid value.").arg(k, v));
@@ -64,6 +68,16 @@ int main(int argc, char** argv)
     }
     try {
         db::Database db = sqlite ? db::Database::openSqlite(target) : db::Database::openOdbc(target);
+        if (!sampleScript.isEmpty()) {
+            QFile f(sampleScript);
+            if (!f.open(QIODevice::ReadOnly)) {
+                print(stderr, QStringLiteral("hemora-sitegen: %1 cannot be read.").arg(sampleScript));
+                return 1;
+            }
+            const int n = sitegen::runSampleScript(db, QString::fromUtf8(f.readAll()));
+            print(stdout, QStringLiteral("%1 statements of %2 into %3").arg(n).arg(sampleScript, db.describe()));
+            return 0;
+        }
         QElapsedTimer t;
         t.start();
         const sitegen::Counts counts = sitegen::generate(db, o, [](const QString& line) { print(stdout, line); });
