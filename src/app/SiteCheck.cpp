@@ -2,6 +2,7 @@
 #include "core/Clock.h"
 
 #include "core/Db.h"
+#include "core/Schema.h"
 #include "core/Settings.h"
 #include "core/SettingsCatalog.h"
 #include "core/VbStrings.h"
@@ -296,7 +297,25 @@ const Rule kRules[] = {
      "OR (SUBSTR(Bgr, 3, 1) = '-' AND SUBSTR(Bgr, 6, 2) = 'D.')) UNION SELECT pnr || '/' || aufnahme FROM patbgr_a "
      "WHERE aktiv = -1 AND code2 > 0 AND ((SUBSTR(BGR, 3, 1) = '+' AND SUBSTR(BGR, 6, 2) = 'dd') "
      "OR (SUBSTR(BGR, 3, 1) = '-' AND SUBSTR(BGR, 6, 2) = 'D.'))"},
+    // The feed writes one current row per case (where its identity index is missing).
+    {"KIS-Fall mit mehr als einer gültigen Zeile",
+     "SELECT TRIM(MAC) FROM InPat WHERE Aktiv = -1 AND TRIM(MAC) <> '' GROUP BY TRIM(MAC) HAVING COUNT(*) > 1"},
 };
+
+// The schema version from which a site carries the guard's triggers and its identity indexes.
+constexpr int kGuardedSchema = 56;
+
+// The guard's triggers a site must hold, and its identity indexes: missing or older ones are named,
+// an index with the number of duplicate keys that keep it from being made.
+void checkGuards(db::Database& db, std::vector<Violation>& out)
+{
+    if (db.schemaVersion() < kGuardedSchema) return;
+    const QStringList missing = db.missingGuards(schema::site());
+    if (!missing.isEmpty())
+        out.push_back({QStringLiteral("Schreibschutz-Trigger fehlt oder ist veraltet"), qint64(missing.size()), missing.first()});
+    for (const auto& [name, duplicates] : db.missingIdentityIndexes(schema::site()))
+        out.push_back({QStringLiteral("Eindeutiger Index fehlt"), duplicates, name + QStringLiteral(", %1 doppelte Schlüssel").arg(duplicates)});
+}
 
 // The archive rows a hand-over still takes: their PDF must stand, whole, in the copy folder.
 const char* const kOpenArchiveRows[] = {
@@ -490,6 +509,7 @@ std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter)
         });
         if (rows > 0) out.push_back({QString::fromUtf8(r.text), rows, example});
     }
+    checkGuards(db, out);
     return out;
 }
 

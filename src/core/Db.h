@@ -120,6 +120,8 @@ public:
     // lock once no duplicate key stands; with duplicates it is left (hemora-check names them) and a
     // later start tries again. Returns the indexes left, with their duplicate counts.
     std::vector<std::pair<QString, int>> createIdentityIndexes(const schema::Catalog& catalog);
+    // The catalogue's identity indexes the database lacks, each with its number of duplicate keys.
+    std::vector<std::pair<QString, int>> missingIdentityIndexes(const schema::Catalog& catalog);
     bool hasTableOrView(const QString& name);
     // The refusal of a database newer than the program, naming both versions.
     static QString newerSchemaText(int database, int program);
@@ -136,6 +138,8 @@ private:
     void setUpOutsideUnits(bool on);
     void applySiteSetUp();
     QStringList presentGuards();
+    bool hasIndex(const QString& name);
+    int duplicateKeys(const QString& table, const schema::Index& index);
     static Database openServer(const QString& connect, const QString& dbArt, bool peer, bool readOnly = false);
     static Database openAs(const QString& dbArt, const QString& name, const QString& connect, bool readOnly);
     static Database openSqliteAs(const QString& path, bool create, bool readOnly);

@@ -138,31 +138,45 @@ void Database::ensureGuards(const schema::Catalog& catalog)
     });
 }
 
+bool Database::hasIndex(const QString& name)
+{
+    return scalar(engine_ == schema::Engine::SQLite
+                      ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = lower(?)")
+                      : QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND lower(indexname) = lower(?)"),
+                  {name})
+        .has_value();
+}
+
+int Database::duplicateKeys(const QString& table, const schema::Index& index)
+{
+    QStringList keys;
+    for (const QString& c : index.columns) keys << (c.contains(QLatin1Char('(')) ? c : schema::Catalog::ident(c, engine_));
+    const QString where = index.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + index.where;
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT ") + keys.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                  schema::Catalog::ident(table, engine_) + where + QStringLiteral(" GROUP BY ") + keys.join(QStringLiteral(", ")) +
+                  QStringLiteral(" HAVING COUNT(*) > 1) d"))
+        ->toInt();
+}
+
+std::vector<std::pair<QString, int>> Database::missingIdentityIndexes(const schema::Catalog& catalog)
+{
+    std::vector<std::pair<QString, int>> missing;
+    for (const auto& [table, index] : catalog.identityIndexes())
+        if (hasTableOrView(table) && !hasIndex(index.name)) missing.emplace_back(index.name, duplicateKeys(table, index));
+    return missing;
+}
+
 std::vector<std::pair<QString, int>> Database::createIdentityIndexes(const schema::Catalog& catalog)
 {
     std::vector<std::pair<QString, int>> left;
     for (const auto& [table, index] : catalog.identityIndexes()) {
-        if (!hasTableOrView(table)) continue;
-        const auto exists = [&] {
-            return scalar(engine_ == schema::Engine::SQLite
-                              ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = lower(?)")
-                              : QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND lower(indexname) = lower(?)"),
-                          {index.name})
-                .has_value();
-        };
-        if (exists()) continue;
+        if (!hasTableOrView(table) || hasIndex(index.name)) continue;
         int duplicates = 0;
         transaction([&] {
             lockedSchemaVersion();
             // Another workstation starting at the same moment made it meanwhile.
-            if (exists()) return;
-            QStringList keys;
-            for (const QString& c : index.columns) keys << (c.contains(QLatin1Char('(')) ? c : schema::Catalog::ident(c, engine_));
-            const QString where = index.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + index.where;
-            duplicates = scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT ") + keys.join(QStringLiteral(", ")) +
-                                QStringLiteral(" FROM ") + schema::Catalog::ident(table, engine_) + where + QStringLiteral(" GROUP BY ") +
-                                keys.join(QStringLiteral(", ")) + QStringLiteral(" HAVING COUNT(*) > 1) d"))
-                             ->toInt();
+            if (hasIndex(index.name)) return;
+            duplicates = duplicateKeys(table, index);
             if (duplicates == 0) execute(schema::Catalog::indexStatement(table, index, engine_));
         });
         if (duplicates > 0) left.emplace_back(index.name, duplicates);

@@ -27,11 +27,14 @@ struct UnitGatePass {
 };
 
 // The permit's grant in the deciding unit of work: its unit's stock and assignment rows may take a
-// guarded state for its patient and admission, and no other row.
-void openGrant(db::Database& db, const Permit& p)
+// guarded state for its patient and admission, and no other row (a switched unit's under its new
+// product too).
+void openGrant(db::Database& db, const Permit& p, const Ask& ask)
 {
-    hemora::guard::grant(hemora::guard::GatePass<UnitGatePass>::make(), db, QStringList{QStringLiteral("blutban1"), QStringLiteral("konszu")},
-                         {p.knr(), p.bart()}, {p.pnr(), p.aufnahme()});
+    const QStringList tables{QStringLiteral("blutban1"), QStringLiteral("konszu")};
+    const auto pass = hemora::guard::GatePass<UnitGatePass>::make();
+    hemora::guard::grant(pass, db, tables, {p.knr(), p.bart()}, {p.pnr(), p.aufnahme()});
+    if (!trim(ask.switchTo).isEmpty()) hemora::guard::grant(pass, db, tables, {p.knr(), trim(ask.switchTo)}, {p.pnr(), p.aufnahme()});
 }
 
 QString unitName(const QString& knr, const QString& bart) { return trim(knr) + QLatin1Char(' ') + trim(bart); }
@@ -248,7 +251,7 @@ Decision decide(db::Database& db, const Ask& ask)
         d.permit->pnr_ = pnr;
         d.permit->aufnahme_ = auf;
         d.permit->road_ = ask.road;
-        openGrant(db, *d.permit);
+        openGrant(db, *d.permit, ask);
         return d;
     }
 
@@ -325,7 +328,7 @@ Decision decide(db::Database& db, const Ask& ask)
     permit.aufnahme_ = auf;
     permit.road_ = ask.road;
     d.permit = permit;
-    openGrant(db, *d.permit);
+    openGrant(db, *d.permit, ask);
     return d;
 }
 

@@ -45,6 +45,8 @@ struct Ask {
     // Recording: a complication is recorded with it, so an incompatible unit that was transfused
     // stays on record.
     bool complicationRecorded = false;
+    // The irradiation switch: the unit moves to this product for her, its rows under the new key.
+    QString switchTo;
 };
 
 enum class Cause { None, Status, Expired, Group, Crossmatch };

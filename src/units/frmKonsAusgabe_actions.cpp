@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/LookupServices.h"
+#include "data/UnitGate.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9.h"
@@ -152,6 +153,12 @@ bool frmKonsAusgabe::switchRow(const GridRow& row)
     try {
         db_.transaction([&] {
             ready = readyFor(pnr, auf, knr, bart);
+            if (!ready) return;
+            // The gate moves it for her: ready, usable on the day and of a group she may have (its
+            // crossmatch is the to judge), with the grant of its rows under the new product.
+            unitgate::Ask ask{knr, bart, pnr, auf, unitgate::Road::Assignment};
+            ask.switchTo = newBart;
+            ready = bool(unitgate::decide(db_, ask));
             if (!ready) return;
             const Proc::Outcome o = Proc::outcomeOf([&] {
                 Proc q("[frmKonsAusgabe] Sub bestrahlt_umstellen(Pnr As String, aufnahme As String, KNR As String, bart As String, "

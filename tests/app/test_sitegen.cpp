@@ -280,6 +280,41 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
     }
 }
 
+// A site whose guard triggers are missing or older, or whose identity index could not be made for
+// its duplicates, is named; the next start makes what the duplicates no longer keep from being made.
+TEST_P(SiteGen, TheCheckNamesAMissingGuardOrIdentityIndexAndAStartMakesThem)
+{
+    generateSmallSite();
+    ASSERT_TRUE(sitecheck::check(db_).empty());
+    const auto rules = [&] {
+        QStringList named;
+        for (const sitecheck::Violation& v : sitecheck::check(db_)) named << v.rule + QStringLiteral(": ") + v.example;
+        return named;
+    };
+    ASSERT_TRUE(db_.missingGuards(schema::site()).isEmpty());
+    const QString trigger = schema::site().guardTriggers(db_.engine()).front().name;
+    const QString table = schema::site().guardTriggers(db_.engine()).front().table;
+    db_.execute(QStringLiteral("DROP TRIGGER ") + trigger + (db_.isServer() ? QStringLiteral(" ON ") + table : QString()));
+    dropIdentityIndexes();
+    db_.execute(QStringLiteral("UPDATE patstamm SET dvnr1 = 'L0000001' WHERE aktiv = -1"));
+    const int carriers = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE aktiv = -1"))->toInt();
+    ASSERT_GT(carriers, 1);
+    const QStringList named = rules();
+    EXPECT_TRUE(named.contains(QStringLiteral("Schreibschutz-Trigger fehlt oder ist veraltet: ") + trigger)) << named.join('\n').toStdString();
+    EXPECT_TRUE(named.contains(QStringLiteral("Eindeutiger Index fehlt: patstamm_lic, 1 doppelte Schlüssel"))) << named.join('\n').toStdString();
+    EXPECT_TRUE(named.contains(QStringLiteral("Eindeutiger Index fehlt: patstamm_current, 0 doppelte Schlüssel")));
+    // A start: the triggers and every index the rows allow are made, the one the duplicates keep is left.
+    db_.upgradeSchema(schema::site());
+    EXPECT_TRUE(db_.missingGuards(schema::site()).isEmpty());
+    const auto left = db_.missingIdentityIndexes(schema::site());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front().first, QStringLiteral("patstamm_lic"));
+    db_.execute(QStringLiteral("UPDATE patstamm SET dvnr1 = NULL WHERE aktiv = -1"));
+    db_.upgradeSchema(schema::site());
+    EXPECT_TRUE(db_.missingIdentityIndexes(schema::site()).empty());
+    EXPECT_TRUE(sitecheck::check(db_).empty());
+}
+
 // Keys compared trimmed: a key with trailing blanks meets its partner, a key that is NULL meets none,
 // on both engines (the local file reads such rules through its own form of the statement).
 TEST_P(SiteGen, TrimmedKeysMeetTheirPartnersAndNullKeysNone)

@@ -48,9 +48,12 @@ protected:
     // A unit row of the history: the stock row written, then moved.
     void historyUnit(const QString& knr, const QString& bart, const QVariant& stat, const QString& pnr, const QString& aufnahme = QStringLiteral("1"))
     {
-        unit(knr, bart, stat, QStringLiteral("A +"), QStringLiteral("2026.04.20"), pnr, aufnahme);
-        db().execute(QStringLiteral("INSERT INTO ban1old SELECT * FROM blutban1 WHERE knr = ? AND bart = ?"), {knr, bart});
-        db().execute(QStringLiteral("DELETE FROM blutban1 WHERE knr = ? AND bart = ?"), {knr, bart});
+        // The unit's rows standing so far go first, so the stock never holds two current rows of it.
+        for (int i = 0; i < 2; ++i) {
+            if (i == 1) unit(knr, bart, stat, QStringLiteral("A +"), QStringLiteral("2026.04.20"), pnr, aufnahme);
+            db().execute(QStringLiteral("INSERT INTO ban1old SELECT * FROM blutban1 WHERE knr = ? AND bart = ?"), {knr, bart});
+            db().execute(QStringLiteral("DELETE FROM blutban1 WHERE knr = ? AND bart = ?"), {knr, bart});
+        }
     }
     void move(const QString& id, const QString& knr, const QString& bart, const QString& pnr, const QString& wannein, int aktiv = -1,
               const QVariant& vonwo = QVariant(), const QString& aufnahme = QStringLiteral("1"))

@@ -66,7 +66,7 @@ protected:
     {
         row("patstamm", {"pnr", "Name", "Vorname", "Bgr", "Geschlecht", "Gdat", "dvnr1", "svnr", "aktiv"},
             {QString::fromLatin1(pnr), QString::fromUtf8(name), QString::fromUtf8(vorname), QString::fromLatin1(bgr), QStringLiteral("W"),
-             QStringLiteral("01.02.1960"), QStringLiteral("D-1"), QStringLiteral("1234010260"), -1});
+             QStringLiteral("01.02.1960"), QStringLiteral("D-") + QString::fromLatin1(pnr), QStringLiteral("1234010260"), -1});
     }
     void rebuild()
     {
@@ -167,7 +167,7 @@ TEST_P(UnitHistory, RebuildFillsCompletesAndThinsTheTable)
     EXPECT_EQ(cells("rh, kell, abldat, abldatum, kr_anal_anadat", "H1", "P2"), QStringLiteral("CcDee|K-|2026.04.20|20.04.2026|29.03.2026"));
     EXPECT_EQ(cells("rh, kell, abldat, abldatum, kr_anal_pnr, kr_anal_aufnahme", "G1", "P6"), QStringLiteral("|||||"));
     EXPECT_EQ(cells("name, vorname, patbgr, geschlecht, gebdat, dvnr1, svnr", "H1", "P2"),
-              QStringLiteral("Zweit|Eva|0 +|W|01.02.1960|D-1|1234010260"));
+              QStringLiteral("Zweit|Eva|0 +|W|01.02.1960|D-P2|1234010260"));
     EXPECT_EQ(cells("bart", "F2", "P5"), QStringLiteral("EK"));
     EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM kons_gesamt_info WHERE bart <> 'EK'")), QStringLiteral("0"));
 

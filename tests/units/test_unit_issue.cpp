@@ -1,6 +1,7 @@
 // The issue screen: the rebuilt list of prepared units, the confirmation with its refusals and
 // questions, the booking of each unit as one unit of work, the release of other patients, the
 // delivery notes of an external house, and the movement sweep when the screen closes.
+#include "core/Guard.h"
 #include "units/IssueFixture.h"
 #include "support/MasterReads.h"
 #include "core/MainMenu.h"
@@ -441,6 +442,8 @@ TEST_P(UnitIssue, AUnitBeingIssuedOnAnotherWorkstationIsRefusedWhenThatBookingEn
     std::atomic<bool> booking{false};
     std::thread other([&] {
         db::Database own = openAnother();
+        // Its booking as its own gate granted it: only its timing matters here.
+        const guard::SetUp booked(own);
         own.transaction([&] {
             own.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'U1'"));
             booking = true;
@@ -471,10 +474,14 @@ TEST_P(UnitIssue, AUnitPreparedMeanwhileForAnotherPatientIsNotIssuedFromTheOldLi
         open();
         ASSERT_EQ(listColumn("PNR"), QStringList{" 100"});
         db::Database other = openAnother();
+        {
+        // The other workstation's assignment as its gate granted it.
+        const guard::SetUp assigned(other);
         other.transaction([&] {
             other.execute(QStringLiteral("DELETE FROM konszu WHERE knr = 'U1'"));
             other.execute(QStringLiteral("UPDATE blutban1 SET Pnr = '200', AUFNAHME = '0001' WHERE KNR = 'U1'"));
         });
+        }
         other.close();
         addAssignment(QStringLiteral("U1"), "EK", "200", "0001", "BER");
         mark({QStringLiteral("U1")});

@@ -3,6 +3,7 @@
 // over), the renewed crossmatch with its work sheets and screening question, the withdrawal of the
 // request with its return rows, SAP cancellations and release list, and the serum freezing after
 // an issue.
+#include "core/Guard.h"
 #include "units/IssueFixture.h"
 
 #include "data/SAPKonsbe.h"
@@ -184,6 +185,8 @@ TEST_P(IssueActions, SwitchShelfLifeKeyAndStampAsOneTable)
         {"49 characters cut to 47", QVariant(), QStringLiteral("2027.03.31"), "k46", "2027.03.31", "31.03.2027"},
         {"48 characters whole", QVariant(), QStringLiteral("2027.03.31"), "k45", "2027.03.31", "31.03.2027"},
     };
+    // The writer's keys and dates alone: its rows go in as the gate's grant would let them.
+    const guard::SetUp granted(db());
     for (int nochange : {0, 1}) {
         settings::setInteger(QStringLiteral("KONSBESTR_NOCHANGE_WANNEIN"), nochange);
         for (const Case& k : cases) {
@@ -313,6 +316,8 @@ TEST_P(IssueActions, ASwitchOrWithdrawalMeetingAnIssueUnderWayWaitsAndPassesTheU
         std::atomic<bool> booking{false};
         std::thread other([&] {
             db::Database own = openAnother();
+            // Its booking as its own gate granted it: only its timing matters here.
+            const guard::SetUp booked(own);
             own.transaction([&] {
                 own.execute(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1' AND AKTIV = -1") + own.forUpdate());
                 own.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'U1'"));

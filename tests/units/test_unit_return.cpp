@@ -233,10 +233,12 @@ TEST_P(UnitReturn, AUnitNotInOrderIsDestroyed)
 {
     settings::setInteger(QStringLiteral("WANNAUS_BEI_KONSERVEN"), 1);
     issued(QStringLiteral("U1"));
-    // An older history row of the same unit keeps its own status.
+    // An older history row of the same unit keeps its own status (made while the stock row steps aside).
+    db().execute(QStringLiteral("UPDATE blutban1 SET AKTIV = 0 WHERE KNR = 'U1'"));
     unit(QStringLiteral("U1"), QStringLiteral("EK"), QStringLiteral("RET"), "A +", "2025.01.01", "", "", "100");
     db().execute(QStringLiteral("INSERT INTO ban1old SELECT * FROM blutban1 WHERE stat = 'RET'"));
     db().execute(QStringLiteral("DELETE FROM blutban1 WHERE stat = 'RET'"));
+    db().execute(QStringLiteral("UPDATE blutban1 SET AKTIV = -1 WHERE KNR = 'U1'"));
     openReturn();
     searchReturn(QStringLiteral("U1"));
     doReturn(0, false);
