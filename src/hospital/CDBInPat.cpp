@@ -106,14 +106,14 @@ void CDBInPat::Insert(const CInPat& rec, db::Database& db)
                  now.toString(QStringLiteral("yyyy.MM.ddhh:mm:ss"))});
             // The case's older rows retire too: a case moved to another patient is his alone from now.
             if (!hemora::vb::trim(rec.MAC).isEmpty())
-                db.executePassThrough(QStringLiteral("UPDATE InPat SET Aktiv = 0 WHERE MAC = ? AND ") + keyCast +
+                db.executePassThrough(QStringLiteral("UPDATE InPat SET Aktiv = 0 WHERE TRIM(MAC) = ? AND ") + keyCast +
                                           QStringLiteral(" < ?"),
-                                      {rec.MAC, key.toLongLong()});
+                                      {hemora::vb::trim(rec.MAC), key.toLongLong()});
             // A message without patient number names no patient whose rows could retire.
             if (hemora::vb::trim(lic).isEmpty()) return;
-            db.executePassThrough(QStringLiteral("UPDATE InPat SET Aktiv = 0 WHERE LIC = ? AND ") + keyCast +
+            db.executePassThrough(QStringLiteral("UPDATE InPat SET Aktiv = 0 WHERE TRIM(LIC) = ? AND ") + keyCast +
                                       QStringLiteral(" < ?"),
-                                  {lic, key.toLongLong()});
+                                  {hemora::vb::trim(lic), key.toLongLong()});
         });
     } catch (const HemoraError& e) {
         storeError(e);
