@@ -326,15 +326,6 @@ Decided chosen(db::Database& db, const Outside& outside, const QString& pnr)
         return {Gate::make(c.pnr, lic.isEmpty() ? c.lic : lic, outside.caseNo), QString()};
     }
     // Not offered: a row the user marked in a typed search, or one the rule passed over.
-    QStringList carriers;
-    for (const Candidate& c : m.candidates)
-        if (!lic.isEmpty() && c.lic == lic && c.pnr != who) carriers << c.pnr;
-    if (!carriers.isEmpty()) {
-        QString text = carrierText(lic, carriers, QStringLiteral("Patient %1 wird nicht übernommen.").arg(who));
-        for (const Candidate& c : m.candidates)
-            if (c.queued() && c.lic == lic) text += QLatin1Char(' ') + queuedText(c);
-        return Gate::refused(text);
-    }
     const std::optional<QVariant> own =
         db.scalar(QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {who});
     if (!own)
@@ -346,6 +337,15 @@ Decided chosen(db::Database& db, const Outside& outside, const QString& pnr)
                              rowLic +
                              QStringLiteral(") stimmen NICHT überein: ein anderer Patient, es wird keine Aufnahme unter diesem KIS-Fall "
                                             "begonnen."));
+    QStringList carriers;
+    for (const Candidate& c : m.candidates)
+        if (!lic.isEmpty() && c.lic == lic && c.pnr != who) carriers << c.pnr;
+    if (!carriers.isEmpty()) {
+        QString text = carrierText(lic, carriers, QStringLiteral("Patient %1 wird nicht übernommen.").arg(who));
+        for (const Candidate& c : m.candidates)
+            if (c.queued() && c.lic == lic) text += QLatin1Char(' ') + queuedText(c);
+        return Gate::refused(text);
+    }
     return {Gate::make(who, lic.isEmpty() ? rowLic : lic, outside.caseNo), QString()};
 }
 

@@ -59,14 +59,13 @@ inline void addClient(QString& sql, QVariantList& params)
 // hospital number, and the namesakes of the birth date), in the list's columns.
 inline db::Recordset workbenchPatients(db::Database& db, const person::Outside& outside)
 {
-    const QList<person::Candidate> rows = person::find(db, outside);
-    if (rows.isEmpty()) return {};
     QStringList marks;
     db::Params pnrs;
-    for (const person::Candidate& c : rows) {
+    for (const person::Candidate& c : person::find(db, outside)) {
         marks << QStringLiteral("?");
         pnrs << c.pnr;
     }
+    if (pnrs.isEmpty()) return {};
     return db.query(QStringLiteral("SELECT intpst, pnr, name, vorname, gdat, geschlecht, svnr, dvnr1 FROM patstamm WHERE aktiv = -1 "
                                    "AND pnr IN (") +
                         marks.join(QStringLiteral(", ")) + QStringLiteral(") ORDER BY pnr"),

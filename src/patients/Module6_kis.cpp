@@ -196,7 +196,8 @@ void kis_abgleich(Proc& p, IAdmissionScreen& s, const person::Taken& who, QStrin
             anotherNumber(pnr, s.caption(S::Caption::Lkislic), llic);
             return;
         }
-        if (!person::sameName(hname, lname) || !person::sameName(hfirst, lfirst)) {
+        // A spelling of the same name is taken over as the hospital writes it; another name is asked below.
+        if (hname + hfirst != lname + lfirst) {
             tag = QStringLiteral("M6_mehrfachaufnahme_53250");
             return;
         }

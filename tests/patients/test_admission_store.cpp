@@ -4,6 +4,7 @@
 #include "patients/CommitFixture.h"
 #include "core/MainMenu.h"
 #include "core/Proc.h"
+#include "support/TakenPerson.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -369,6 +370,31 @@ TEST_P(AdmissionStore, NoAdmissionJoinsAnotherHospitalPatient)
     EXPECT_EQ(prompts(), QStringList{QStringLiteral("Der KIS-Fall AZ9 gehört zur KIS-Patientennummer L2, Patient M2403001 trägt L1: "
                                                     "die Aufnahme wird nicht gespeichert.")});
     EXPECT_EQ(admissionRows(QStringLiteral("M2403001")), 0);
+}
+
+// The takeover decided the person and the case: a case typed after it, or another patient on the
+// screen, is not stored under that decision.
+TEST_P(AdmissionStore, TheStoreAdmitsThePersonAndCaseTheTakeoverTook)
+{
+    frmPateinneux1& s = knownPatient();
+    s.setTaken(takenAs(QStringLiteral("M2403001"), QString(), QStringLiteral("AZ1")));
+    s.setCaption(S::Caption::tkisnr3, QStringLiteral("AZ2"));
+    platform::script::clearShown();
+    EXPECT_NE(s.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(prompts(),
+              QStringList{QStringLiteral("Der KIS-Fall AZ2 wurde nach der Übernahme geändert (übernommen: AZ1): bitte erneut übernehmen.")});
+    EXPECT_EQ(admissionRows(QStringLiteral("M2403001")), 0);
+
+    s.setTaken(takenAs(QStringLiteral("M2403009"), QString(), QStringLiteral("AZ1")));
+    s.setCaption(S::Caption::tkisnr3, QStringLiteral("AZ1"));
+    platform::script::clearShown();
+    EXPECT_NE(s.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(prompts(),
+              QStringList{QStringLiteral("Patient M2403001 wurde nach der Übernahme geändert (übernommen: M2403009): bitte erneut übernehmen.")});
+
+    s.setTaken(takenAs(QStringLiteral("M2403001"), QString(), QStringLiteral("AZ1")));
+    EXPECT_EQ(s.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(patdat(QStringLiteral("kisnr")), "AZ1");
 }
 
 // A new patient without blood-group determination where the site writes no master row at once gets
