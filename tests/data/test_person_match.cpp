@@ -305,6 +305,62 @@ TEST_P(PersonGate, TwoWorkstationsAdmittingOneHospitalPatientAsNewGiveOneRow)
     EXPECT_EQ(refused.load(), 1);
 }
 
+// A takeover's number write on one workstation against a new admission of that number on another,
+// each holding its decision a while in turn: one row carries the number, the other is refused.
+TEST_P(PersonGate, ATakeoverAndANewAdmissionOfOneNumberGiveOneCarrier)
+{
+    for (const bool takeoverFirst : {true, false}) {
+        SCOPED_TRACE(takeoverFirst ? "the takeover decides first" : "the new admission decides first");
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        master(QStringLiteral("P2"), QString());
+        std::atomic<int> refused{0};
+        std::atomic<bool> holding{false};
+        const auto hold = [&](bool mine) {
+            if (!mine) return;
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        };
+        const person::Taken decided = test::takenAs(QStringLiteral("P2"), QStringLiteral("L7"), QStringLiteral("F7"));
+        const auto takeover = [&] {
+            db::Database d = openAnother();
+            d.transaction([&] {
+                const person::Decided g = person::grant(d, decided);
+                if (!g) {
+                    ++refused;
+                    return;
+                }
+                hold(takeoverFirst);
+                d.execute(QStringLiteral("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'P2' AND aktiv = -1"));
+                d.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, dvnr1, aktiv) VALUES ('P2y', 'P2', ?, -1)"), {g.taken->lic()});
+            });
+            d.close();
+        };
+        const auto admission = [&] {
+            db::Database d = openAnother();
+            d.transaction([&] {
+                const person::Decided fresh = person::newPatient(d, QStringLiteral("N1"), QStringLiteral("L7 "), QString());
+                if (!fresh) {
+                    ++refused;
+                    return;
+                }
+                hold(!takeoverFirst);
+                d.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, dvnr1, aktiv) VALUES ('N1x', 'N1', ?, -1)"), {fresh.taken->lic()});
+            });
+            d.close();
+        };
+        std::thread first(takeoverFirst ? std::function<void()>(takeover) : std::function<void()>(admission));
+        while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::thread second(takeoverFirst ? std::function<void()>(admission) : std::function<void()>(takeover));
+        first.join();
+        second.join();
+        EXPECT_EQ(count("patstamm", "TRIM(dvnr1) = 'L7' AND aktiv = -1"), 1);
+        EXPECT_EQ(count("patstamm", "pnr = ? AND TRIM(dvnr1) = 'L7' AND aktiv = -1",
+                        {takeoverFirst ? QStringLiteral("P2") : QStringLiteral("N1")}),
+                  1);
+        EXPECT_EQ(refused.load(), 1);
+    }
+}
+
 HEMORA_DB_TEST_SUITE(PersonGate);
 
 }  // namespace
