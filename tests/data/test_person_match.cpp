@@ -240,6 +240,12 @@ TEST_P(PersonGate, AdmissionsCorrectionsAndWritersDecideUnderLock)
                   "Die KIS-Patientennummer L1 trägt bereits Patient P1: Ihre Änderung wurde nicht gespeichert.");
         EXPECT_EQ(text(person::corrected(db(), QStringLiteral("P1"), QStringLiteral("L1"))), "P1|L1|") << "its own number";
         EXPECT_EQ(text(person::corrected(db(), QStringLiteral("P2"), QStringLiteral("L5"))), "P2|L5|");
+        // A number stored with blanks (older versions, imports) is carried all the same.
+        db().execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, dvnr1, aktiv) VALUES ('P4x', 'P4', ' L4 ', -1)"));
+        EXPECT_EQ(text(person::newPatient(db(), QStringLiteral("N4"), QStringLiteral("L4"), QString())),
+                  "Die KIS-Patientennummer L4 trägt bereits Patient P4: es wird kein neuer Patient angelegt.");
+        EXPECT_EQ(text(person::corrected(db(), QStringLiteral("P2"), QStringLiteral("L4"))),
+                  "Die KIS-Patientennummer L4 trägt bereits Patient P4: Ihre Änderung wurde nicht gespeichert.");
     });
 }
 

@@ -377,20 +377,22 @@ TEST_P(AdmissionStore, NoAdmissionJoinsAnotherHospitalPatient)
 TEST_P(AdmissionStore, TheStoreAdmitsThePersonAndCaseTheTakeoverTook)
 {
     frmPateinneux1& s = knownPatient();
-    s.setTaken(takenAs(QStringLiteral("M2403001"), QString(), QStringLiteral("AZ1")));
-    s.setCaption(S::Caption::tkisnr3, QStringLiteral("AZ2"));
-    platform::script::clearShown();
-    EXPECT_NE(s.commit(), S::CommitOutcome::Stored);
-    EXPECT_EQ(prompts(),
-              QStringList{QStringLiteral("Der KIS-Fall AZ2 wurde nach der Übernahme geändert (übernommen: AZ1): bitte erneut übernehmen.")});
-    EXPECT_EQ(admissionRows(QStringLiteral("M2403001")), 0);
-
-    s.setTaken(takenAs(QStringLiteral("M2403009"), QString(), QStringLiteral("AZ1")));
-    s.setCaption(S::Caption::tkisnr3, QStringLiteral("AZ1"));
-    platform::script::clearShown();
-    EXPECT_NE(s.commit(), S::CommitOutcome::Stored);
-    EXPECT_EQ(prompts(),
-              QStringList{QStringLiteral("Patient M2403001 wurde nach der Übernahme geändert (übernommen: M2403009): bitte erneut übernehmen.")});
+    const struct {
+        const char* taken;
+        const char* typed;
+        const char* shown;
+    } refused[] = {
+        {"M2403001", "AZ2", "Der KIS-Fall AZ2 wurde nach der Übernahme geändert (übernommen: AZ1): bitte erneut übernehmen."},
+        {"M2403009", "AZ1", "Patient M2403001 wurde nach der Übernahme geändert (übernommen: M2403009): bitte erneut übernehmen."},
+    };
+    for (const auto& c : refused) {
+        s.setTaken(takenAs(QString::fromLatin1(c.taken), QString(), QStringLiteral("AZ1")));
+        s.setCaption(S::Caption::tkisnr3, QString::fromLatin1(c.typed));
+        platform::script::clearShown();
+        EXPECT_NE(s.commit(), S::CommitOutcome::Stored) << c.shown;
+        EXPECT_EQ(prompts(), QStringList{QString::fromUtf8(c.shown)});
+        EXPECT_EQ(admissionRows(QStringLiteral("M2403001")), 0);
+    }
 
     s.setTaken(takenAs(QStringLiteral("M2403001"), QString(), QStringLiteral("AZ1")));
     EXPECT_EQ(s.commit(), S::CommitOutcome::Stored);
