@@ -88,6 +88,7 @@ TEST_P(PersonGate, TheHospitalNumberDecides)
         K kind;
         QStringList taken;  // Person: its pnr; Choose: the pnrs offered
         const char* text;
+        const char* first = "Anna";  // the outside first name
     } cases[] = {
         {"nobody found", "A1", {}, K::Nobody, {}, "Kein Patient im Patientenstamm gefunden."},
         {"one row of the number", "A1", {{"P1", "A1", "", false}}, K::Person, {"P1"}, ""},
@@ -106,7 +107,9 @@ TEST_P(PersonGate, TheHospitalNumberDecides)
         {"one number on two rows", "A1", {{"P1", "A1", "", false}, {"P2", "A1", "", false}}, K::Choose, {"P1", "P2"}, ""},
         {"a queued new patient's number: the namesake is offered nothing", "L1", {{"M2403001", "L1", "", true}, {"M2403002", "", "", false}},
          K::Person, {"M2403001"}, "Patient M2403001 trägt die KIS-Patientennummer L1 und wartet auf die Blutgruppen-Arbeitsliste."},
-        {"names differing in a digit", "L2", {{"M2403002", "", "ANNA 1", false}}, K::Nobody, {}, "Kein Patient im Patientenstamm gefunden."},
+        {"names differing in a digit", "L2", {{"M2403002", "", "ANNA 1", false}}, K::Nobody, {}, "Kein Patient im Patientenstamm gefunden.",
+         "Anna 2"},
+        {"names equal with their digit", "L2", {{"M2403002", "", "ANNA 1", false}}, K::Person, {"M2403002"}, "", "Anna  1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,7 +121,7 @@ TEST_P(PersonGate, TheHospitalNumberDecides)
             else master(QString::fromLatin1(r.pnr), QString::fromLatin1(r.lic), vorname);
         }
         person::Outside o = anna(QString::fromLatin1(c.outside));
-        if (QString::fromLatin1(c.name) == QLatin1String("names differing in a digit")) o.vorname = QStringLiteral("Anna 2");
+        o.vorname = QString::fromLatin1(c.first);
         const person::Match m = person::decide(db(), o);
         EXPECT_EQ(m.kind, c.kind);
         QStringList taken;
