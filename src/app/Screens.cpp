@@ -179,6 +179,7 @@ void registerScreens()
         HMLOCREP_1::lindgau::setBefundschreibenRFC2(&mod_rfcbef::befundschreiben_RFC2);
         // The ward transfer's case-number check against the association's gateway.
         lookupServices().GetPatinfo4AZPortwerk = &Lindgau::GetPatinfo4AZPortwerk;
+        lookupServices().ComparePortwerkAnswer = &Lindgau::ComparePortwerkAnswer;
         // The same change checked against the inbound patient table of the hospital interfaces.
         lookupServices().GetPatinfo4AZ = &Module7::GetPatinfo4AZ;
         // The admission store draws the association's day numbers through the archive's slots and

@@ -35,7 +35,7 @@ QStringList unfilledServiceSlots()
     L(delete_blutaust); L(delete_konszu_select); L(update_blutban1);
     L(Update_Blutban1_reset_PNR_AUFNAHME_STATUS); L(StornoSingle2SAPKONSBE); L(set_grid); L(get_kh_landxrb);
     L(get_from_duko_land_xrb); L(get_from_systema); L(get_from_pcs); L(get_from_pcs_merant); L(get_from_SAP);
-    L(get_from_HL7); L(write_konserven_to_pcs); L(GetPatinfo4AZ); L(GetPatinfo4AZPortwerk);
+    L(get_from_HL7); L(write_konserven_to_pcs); L(GetPatinfo4AZ); L(GetPatinfo4AZPortwerk); L(ComparePortwerkAnswer);
     L(GetPatInfoLindgauPortwerk); L(EigenblutVorhanden4Patient); L(AskQRMTagesnummer); L(DrawQRMTagesnummer);
     L(GetStandKst4Tagesnummer); L(GetStandKst4Aufnahme); L(InsertKreuztest); L(KTErgebnisText); L(ShowKorvadocDaten);
     L(ReadPatDat); L(SAPMATNRDialog); L(LastTagesnummer4Patient); L(openLindgauBefundStorno); L(GetBGR4BCCode);

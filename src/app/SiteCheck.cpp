@@ -226,6 +226,12 @@ const Rule kRules[] = {
     {"KIS-Patientennummer (LIC) bei mehr als einem Patienten",
      "SELECT TRIM(dvnr1) FROM patstamm WHERE aktiv = -1 AND dvnr1 IS NOT NULL AND TRIM(dvnr1) <> '' GROUP BY TRIM(dvnr1) "
      "HAVING COUNT(DISTINCT pnr) > 1"},
+    // A queued new patient's number is hers before her master row is written.
+    {"KIS-Patientennummer eines wartenden Neupatienten bei einem anderen Patienten",
+     "SELECT DISTINCT q.pnr || '/' || TRIM(q.LIC) FROM patein q WHERE q.aktiv = -1 AND q.LIC IS NOT NULL AND TRIM(q.LIC) <> '' "
+     "AND NOT EXISTS (SELECT 1 FROM patstamm m WHERE m.pnr = q.pnr AND m.aktiv = -1) "
+     "AND (EXISTS (SELECT 1 FROM patstamm p WHERE p.aktiv = -1 AND p.pnr <> q.pnr AND TRIM(p.dvnr1) = TRIM(q.LIC)) "
+     "OR EXISTS (SELECT 1 FROM patein o WHERE o.aktiv = -1 AND o.pnr <> q.pnr AND TRIM(o.LIC) = TRIM(q.LIC)))"},
     // A case is one hospital patient's: an admission under it belongs to the patient carrying a
     // number its feed rows carried, the feed's active rows of it carry one number, and its
     // admissions and SAP orders are of that one patient ("0" stands for no case).

@@ -9,6 +9,8 @@
 #include "platform/Platform.h"
 #include "platform/PlatformPrintWait.h"
 
+#include <optional>
+
 namespace Lindgau {
 
 using namespace hemora;
@@ -50,8 +52,41 @@ bool ComparePortwerk(const PortwerkPerson& local, const PortwerkPerson& gateway)
     return true;
 }
 
-bool GetPatinfo4AZPortwerk(QString& az, const QString& name, const QString& vorname, const QString& gebdat,
-                           const QString& geschl, const QString& svnr)
+namespace {
+
+// The gateway's answer row for the case asked for, if it came.
+std::optional<PortwerkPerson> answerOf(db::Database& own, const QString& id, const QString& requested, const QString& gebdat)
+{
+    std::optional<PortwerkPerson> answer;
+    // Only a row of the case asked for answers: the new number is checked against its own patient.
+    own.forEachRow(QStringLiteral("SELECT familienname, vorname, gebdat, geschl, SVNR, az FROM LINDGAUPatientKommunikation "
+                                  "WHERE BefundId = ?"),
+                   {vb::rtrim(id)}, [&](const QVariantList& v) {
+                       if (answer || !frmPateinneux1_gateway::answersCase(v.at(5), requested)) return;
+                       PortwerkPerson a;
+                       const auto present = [&](int i, bool untrimmed) {
+                           if (v.at(i).isNull()) return false;
+                           const QString t = v.at(i).toString();
+                           return untrimmed ? !t.isEmpty() : !vb::rtrim(t).isEmpty();
+                       };
+                       if (present(0, true)) a.name = vb::trim(v.at(0).toString()).toUpper();
+                       if (present(1, true)) a.vorname = vb::trim(v.at(1).toString()).toUpper();
+                       if (present(2, false)) {
+                           QString d = vb::rtrim(v.at(2).toString());
+                           if (vb::rtrim(gebdat).size() == 10 && d.mid(4, 1) == QLatin1String("."))
+                               d = d.mid(8, 2) + QLatin1Char('.') + d.mid(5, 2) + QLatin1Char('.') + d.left(4);
+                           a.gebdat = d;
+                       }
+                       if (present(3, false)) a.geschl = vb::rtrim(v.at(3).toString()).toUpper();
+                       if (present(4, false)) a.svnr = vb::trim(v.at(4).toString()).toUpper().left(4);
+                       answer = a;
+                   });
+    return answer;
+}
+
+}  // namespace
+
+QString GetPatinfo4AZPortwerk(QString& az)
 {
     // Runtime failures reach the calling button's error handling.
     db::Database own = db::Database::open(gDbArt, gDbName, gDbConnect);
@@ -62,43 +97,29 @@ bool GetPatinfo4AZPortwerk(QString& az, const QString& name, const QString& vorn
     az = modLindgau4dll::widenAZ(az);
 
     const int tries = settings::integer(QStringLiteral("LGAPORTWERK_TRYS2READ"));
-    PortwerkPerson answer;
-    bool found = false;
-    int counter = 1;
-    while (!found) {
+    for (int counter = 1;; ++counter) {
         if (counter > tries) {
             own.close();
             platform::MsgBox(QStringLiteral("Keine LGaPortwerk Information für Patient erhalten, kein Vidieren möglich"),
                              platform::vbOKOnly | platform::vbCritical);
-            return false;
+            return {};
         }
-        ++counter;
-        // Only a row of the case asked for answers: the new number is checked against its own patient.
-        own.forEachRow(QStringLiteral("SELECT familienname, vorname, gebdat, geschl, SVNR, az FROM LINDGAUPatientKommunikation "
-                                      "WHERE BefundId = ?"),
-                       {vb::rtrim(id)}, [&](const QVariantList& v) {
-                           if (!frmPateinneux1_gateway::answersCase(v.at(5), requested)) return;
-                           found = true;
-                           const auto present = [&](int i, bool untrimmed) {
-                               if (v.at(i).isNull()) return false;
-                               const QString t = v.at(i).toString();
-                               return untrimmed ? !t.isEmpty() : !vb::rtrim(t).isEmpty();
-                           };
-                           if (present(0, true)) answer.name = vb::trim(v.at(0).toString()).toUpper();
-                           if (present(1, true)) answer.vorname = vb::trim(v.at(1).toString()).toUpper();
-                           if (present(2, false)) {
-                               QString d = vb::rtrim(v.at(2).toString());
-                               if (vb::rtrim(gebdat).size() == 10 && d.mid(4, 1) == QLatin1String("."))
-                                   d = d.mid(8, 2) + QLatin1Char('.') + d.mid(5, 2) + QLatin1Char('.') + d.left(4);
-                               answer.gebdat = d;
-                           }
-                           if (present(3, false)) answer.geschl = vb::rtrim(v.at(3).toString()).toUpper();
-                           if (present(4, false)) answer.svnr = vb::trim(v.at(4).toString()).toUpper().left(4);
-                       });
+        const bool found = answerOf(own, id, requested, QStringLiteral("dd.mm.yyyy")).has_value();
         platform::Pause(pwPauseMs());
+        if (found) break;
     }
     own.close();
-    return ComparePortwerk({name, vorname, gebdat, geschl, svnr}, answer);
+    return id;
+}
+
+bool ComparePortwerkAnswer(const QString& id, const QString& az, const QString& name, const QString& vorname, const QString& gebdat,
+                           const QString& geschl, const QString& svnr)
+{
+    db::Database own = db::Database::open(gDbArt, gDbName, gDbConnect);
+    const std::optional<PortwerkPerson> answer = answerOf(own, id, az, gebdat);
+    own.close();
+    if (!answer) return false;
+    return ComparePortwerk({name, vorname, gebdat, geschl, svnr}, *answer);
 }
 
 }  // namespace Lindgau

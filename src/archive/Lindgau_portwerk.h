@@ -15,10 +15,14 @@ struct PortwerkPerson {
 // the insurance number is shown, never compared.
 bool ComparePortwerk(const PortwerkPerson& local, const PortwerkPerson& gateway);
 
-// Starts LDGAPATAUSKUNFT.EXE with the case number (compact) and a request id, reads its answer
-// rows (LGAPORTWERK_TRYS2READ tries, a fixed pause apart) and compares. The case number comes
-// back in its 20-character form when it had 16 characters.
-bool GetPatinfo4AZPortwerk(QString& az, const QString& name, const QString& vorname, const QString& gebdat,
+// Starts LDGAPATAUSKUNFT.EXE with the case number (compact) and a request id and reads its answer
+// rows (LGAPORTWERK_TRYS2READ tries, a fixed pause apart) until one answers the case: returns the
+// request id of that answer before anything is asked, "" (after saying so) when none came. The case
+// number comes back in its 20-character form when it had 16 characters.
+QString GetPatinfo4AZPortwerk(QString& az);
+
+// The answer `id` for case `az` compared with the local patient (ComparePortwerk).
+bool ComparePortwerkAnswer(const QString& id, const QString& az, const QString& name, const QString& vorname, const QString& gebdat,
                            const QString& geschl, const QString& svnr);
 
 // Tests: the pause between two reads of the answer (1000 ms).

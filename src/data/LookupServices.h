@@ -125,9 +125,12 @@ struct LookupServices {
     std::function<bool(const QString& az, const QString& name, const QString& vorname, const QString& gebdat,
                        const QString& geschlecht, const QString& svnr, Db&)>
         GetPatinfo4AZ;
-    std::function<bool(QString& az, const QString& name, const QString& vorname, const QString& gebdat,
+    // The gateway answers with a row id ("" when none came; it said so), read before any question;
+    // the comparison of names then asks where the numbers do not decide.
+    std::function<QString(QString& az)> GetPatinfo4AZPortwerk;
+    std::function<bool(const QString& id, const QString& az, const QString& name, const QString& vorname, const QString& gebdat,
                        const QString& geschlecht, const QString& svnr)>
-        GetPatinfo4AZPortwerk;
+        ComparePortwerkAnswer;
     // Archive and gateway interface: the association's patient gateway fills the panel itself.
     std::function<void(const QString& kisnr)> GetPatInfoLindgauPortwerk;
     // Admission logic and autologous blood: whether the autologous-blood module holds usable units

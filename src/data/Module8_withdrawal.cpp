@@ -2,7 +2,9 @@
 #include "core/VbStrings.h"
 #include "data/LookupServices.h"
 #include "core/Settings.h"
+#include "core/HemoraError.h"
 #include "data/Module5.h"
+#include "data/PersonMatch.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 #include "data/Module9_frame.h"
@@ -111,7 +113,13 @@ void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database&
         });
         short entry = series;
         p(9, [&] {
-            Module5::write_to_patein(Pnr, AUFNAHME, name, vorname, gebdat, QString(), sex, svnr, kisnr, dvnr1, entry, db1);
+            // The queue row carries the number and case the gate admits her under, decided with the write.
+            db1.transaction([&] {
+                const person::Decided who = person::admit(db1, Pnr, kisnr);
+                if (!who) throw HemoraError(err::InvalidProcedureCall, who.refusal);
+                Module5::write_to_patein(Pnr, AUFNAHME, name, vorname, gebdat, QString(), sex, svnr, who.taken->caseNo(),
+                                         who.taken->lic(), entry, db1);
+            });
         });
         p(10, [&] {
             QString s = QString::number(series);

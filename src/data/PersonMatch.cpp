@@ -4,7 +4,7 @@
 #include "core/HemoraError.h"
 #include "core/TableLock.h"
 #include "core/VbStrings.h"
-#include "data/Module8_checks.h"
+#include "data/CaseNumbers.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -13,13 +13,85 @@ using namespace hemora;
 
 namespace person {
 
+// The gate's own maker of a Taken, and the one place where it allows a write for a patient's rows.
+struct Gate {
+    static Taken make(const QString& pnr, const QString& lic, const QString& caseNo, bool fresh = false)
+    {
+        return Taken(pnr, lic, caseNo, fresh);
+    }
+    // Every decision a writer's unit writes under ends here (newPatient, admit, corrected, grant):
+    // the database guard's grant for this patient's rows in the open unit belongs at this place.
+    static Decided granted(db::Database& db, Taken t)
+    {
+        (void)db;
+        return Decided{std::move(t), QString()};
+    }
+    static Decided refused(const QString& text) { return Decided{std::nullopt, text}; }
+    static bool fresh(const Taken& t) { return t.fresh_; }
+};
+
+Taken::Taken(QString pnr, QString lic, QString caseNo, bool fresh)
+    : pnr_(vb::trim(pnr)), lic_(vb::trim(lic)), case_(vb::trim(caseNo)), fresh_(fresh)
+{
+}
+
 namespace {
 
 QString numbers(const QList<Candidate>& rows, const QList<int>& which)
 {
     QStringList out;
-    for (const int i : which) out << vb::trim(rows.at(i).pnr);
+    for (const int i : which) out << rows.at(i).pnr;
     return out.join(QStringLiteral(", "));
+}
+
+QString queuedText(const Candidate& c)
+{
+    return QStringLiteral("Patient %1 trägt die KIS-Patientennummer %2 und wartet auf die Blutgruppen-Arbeitsliste.").arg(c.pnr, c.lic);
+}
+
+// The rule over what find read: a person carrying the outside number is the person; a row carrying
+// another number never is; a single remaining row without a number is; several are a choice.
+Match rule(const QString& outsideLic, QList<Candidate> rows)
+{
+    const QString lic = vb::trim(outsideLic);
+    Match m;
+    m.candidates = std::move(rows);
+    const QList<Candidate>& c = m.candidates;
+    QList<int> equal, open, other;
+    for (int i = 0; i < c.size(); ++i) {
+        const QString r = vb::trim(c.at(i).lic);
+        if (!lic.isEmpty() && r == lic) equal << i;
+        else if (!lic.isEmpty() && !r.isEmpty()) other << i;
+        else open << i;
+    }
+    // Several rows of one number: the master itself is in doubt, a person decides among them only.
+    const QList<int>& eligible = equal.isEmpty() ? open : equal;
+    if (eligible.size() == 1) {
+        m.kind = Match::Kind::Person;
+        m.row = eligible.front();
+        if (c.at(m.row).queued()) m.text = queuedText(c.at(m.row));
+        return m;
+    }
+    if (eligible.size() > 1) {
+        m.kind = Match::Kind::Choose;
+        m.rows = eligible;
+        return m;
+    }
+    m.kind = Match::Kind::Nobody;
+    if (c.isEmpty()) {
+        m.text = QStringLiteral("Kein Patient im Patientenstamm gefunden.");
+    } else {
+        QStringList carried;
+        for (const int i : other) carried << QStringLiteral("%1 (%2)").arg(c.at(i).pnr, c.at(i).lic);
+        m.text = QStringLiteral("Kein lokaler Patient trägt die KIS-Patientennummer %1; gefunden: %2.")
+                     .arg(lic, carried.join(QStringLiteral(", ")));
+    }
+    return m;
+}
+
+QString carrierText(const QString& lic, const QStringList& who, const QString& tail)
+{
+    return QStringLiteral("Die KIS-Patientennummer %1 trägt bereits Patient %2: ").arg(lic, who.join(QStringLiteral(", "))) + tail;
 }
 
 }  // namespace
@@ -30,82 +102,26 @@ bool carriesOther(const QString& outsideLic, const QString& rowLic)
     return !o.isEmpty() && !r.isEmpty() && o != r;
 }
 
-Match match(const QString& outsideLic, const QList<Candidate>& rows)
-{
-    const QString lic = vb::trim(outsideLic);
-    Match m;
-    QList<int> equal, open, other;
-    for (int i = 0; i < rows.size(); ++i) {
-        const QString r = vb::trim(rows.at(i).lic);
-        if (!lic.isEmpty() && r == lic) equal << i;
-        else if (!lic.isEmpty() && !r.isEmpty()) other << i;
-        else open << i;
-    }
-    if (equal.size() == 1) {
-        m.kind = Match::Kind::Person;
-        m.row = equal.front();
-        return m;
-    }
-    // Several rows of one number: the master itself is in doubt, a person decides among them only.
-    const QList<int>& eligible = equal.isEmpty() ? open : equal;
-    if (eligible.size() == 1) {
-        m.kind = Match::Kind::Person;
-        m.row = eligible.front();
-        return m;
-    }
-    if (eligible.size() > 1) {
-        m.kind = Match::Kind::Choose;
-        m.rows = eligible;
-        return m;
-    }
-    m.kind = Match::Kind::Nobody;
-    if (rows.isEmpty()) {
-        m.text = QStringLiteral("Kein Patient im Patientenstamm gefunden.");
-    } else {
-        QStringList carried;
-        for (const int i : other)
-            carried << QStringLiteral("%1 (%2)").arg(vb::trim(rows.at(i).pnr), vb::trim(rows.at(i).lic));
-        m.text = QStringLiteral("Kein lokaler Patient trägt die KIS-Patientennummer %1; gefunden: %2.")
-                     .arg(lic, carried.join(QStringLiteral(", ")));
-    }
-    return m;
-}
-
-Match decideAlone(const QString& outsideLic, const QList<Candidate>& rows)
-{
-    Match m = match(outsideLic, rows);
-    if (!m.isChoose()) return m;
-    m.kind = Match::Kind::Nobody;
-    m.text = QStringLiteral("Mehrere Patienten passen: %1. Keiner wird genommen.").arg(numbers(rows, m.rows));
-    m.rows.clear();
-    return m;
-}
-
 QString nameKey(const QString& name)
 {
-    QString t = name;
-    Module8::namencheck(t);
+    const QString upper = vb::trim(name).toUpper();
     QString out;
-    out.reserve(t.size() + 4);
-    for (const QChar c : t) {
-        switch (c.unicode()) {
-        case 0x00C4: out += QStringLiteral("AE"); break;
-        case 0x00D6: out += QStringLiteral("OE"); break;
-        case 0x00DC: out += QStringLiteral("UE"); break;
-        case 0x00DF: out += QStringLiteral("SS"); break;
-        default: out += c;
-        }
+    out.reserve(upper.size() + 4);
+    for (const QChar c : upper) {
+        const char16_t u = c.unicode();
+        if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '@' || u == '-') out += c;
+        else if (u == 0x00C4) out += QStringLiteral("AE");
+        else if (u == 0x00D6) out += QStringLiteral("OE");
+        else if (u == 0x00DC) out += QStringLiteral("UE");
+        else if (u == 0x00DF || u == 0x1E9E) out += QStringLiteral("SS");
+        else if (c.isSpace() && !out.isEmpty() && !out.endsWith(QLatin1Char(' '))) out += QLatin1Char(' ');
     }
-    return out;
+    return out.trimmed();
 }
 
 bool sameName(const QString& a, const QString& b) { return nameKey(a) == nameKey(b); }
 
-}  // namespace person
-
 // ---- the one road from outside to a master row
-
-namespace person {
 
 namespace {
 
@@ -144,8 +160,16 @@ QString licOf(const db::Recordset& rs, int row)
     return {};
 }
 
+// The newest number the rows carried, "" when none did.
+QString newestLic(const db::Recordset& rs, const QList<int>& order)
+{
+    for (const int i : order)
+        if (const QString l = licOf(rs, i); !l.isEmpty()) return l;
+    return {};
+}
+
 // The case from the active rows `rs` holds: its newest, or nobody when two numbers meet.
-Case decide(const db::Recordset& rs, const QString& mac, bool openOnly)
+Case decideCase(const db::Recordset& rs, const QString& mac, bool openOnly)
 {
     Case c;
     QList<int> rows;
@@ -170,7 +194,7 @@ Case decide(const db::Recordset& rs, const QString& mac, bool openOnly)
     }
     c.kind = Case::Kind::Found;
     c.row = db::Recordset(rs.columns(), {rs.rows().at(rows.front())});
-    c.lic = licOf(rs, rows.front());
+    c.lic = newestLic(rs, rows);
     return c;
 }
 
@@ -180,6 +204,15 @@ QString ddmmyyyy(const QString& birth)
     const QString b = vb::trim(birth);
     if (b.size() == 10 && b.at(4) == QLatin1Char('.')) return b.mid(8, 2) + QLatin1Char('.') + b.mid(5, 2) + QLatin1Char('.') + b.left(4);
     return b;
+}
+
+// The queued new patients carrying `lic`: active queue rows whose patient has no active master yet
+// (her master row is written when the work list takes the entry).
+db::Recordset queuedCarriers(db::Database& db, const QString& lic)
+{
+    return db.query(QStringLiteral("SELECT DISTINCT q.pnr, q.LIC FROM patein q WHERE q.aktiv = -1 AND TRIM(q.LIC) = ? "
+                                   "AND NOT EXISTS (SELECT 1 FROM patstamm p WHERE p.pnr = q.pnr AND p.aktiv = -1) ORDER BY q.pnr"),
+                    {lic});
 }
 
 }  // namespace
@@ -199,7 +232,13 @@ Case caseOf(db::Database& db, const QString& mac)
     if (m.isEmpty()) return {};
     const db::Recordset rs =
         db.query(QStringLiteral("SELECT * FROM InPat WHERE (MAC = ? OR TRIM(MAC) = ?) AND Aktiv = -1"), {m, m});
-    return decide(rs, m, false);
+    Case c = decideCase(rs, m, false);
+    // A message without number leaves the case its number: the newest its rows carried, active or not.
+    if (c.found() && c.lic.isEmpty()) {
+        const db::Recordset any = db.query(QStringLiteral("SELECT * FROM InPat WHERE MAC = ? OR TRIM(MAC) = ?"), {m, m});
+        c.lic = newestLic(any, newestFirst(any));
+    }
+    return c;
 }
 
 Case caseOfItsPatient(db::Database& db, const QString& mac)
@@ -207,13 +246,11 @@ Case caseOfItsPatient(db::Database& db, const QString& mac)
     const QString m = vb::trim(mac);
     if (m.isEmpty()) return {};
     const db::Recordset any = db.query(QStringLiteral("SELECT * FROM InPat WHERE MAC = ? OR TRIM(MAC) = ?"), {m, m});
-    const QList<int> order = newestFirst(any);
-    if (order.isEmpty()) return {};
-    const QString lic = licOf(any, order.front());
+    const QString lic = newestLic(any, newestFirst(any));
     if (lic.isEmpty()) return {};
     const db::Recordset rs =
         db.query(QStringLiteral("SELECT * FROM InPat WHERE (LIC = ? OR TRIM(LIC) = ?) AND Aktiv = -1"), {lic, lic});
-    return decide(rs, m, true);
+    return decideCase(rs, m, true);
 }
 
 QList<Candidate> find(db::Database& db, const Outside& outside)
@@ -222,16 +259,17 @@ QList<Candidate> find(db::Database& db, const Outside& outside)
     const QString birth = ddmmyyyy(outside.birth);
     QList<Candidate> out;
     QStringList seen;
-    const auto add = [&](const QVariantList& r) {
+    const auto add = [&](const QVariantList& r, Candidate::Standing standing) {
         const QString pnr = vb::trim(r.value(0).toString());
         if (seen.contains(pnr)) return;
         seen << pnr;
-        out << Candidate{pnr, vb::trim(r.value(1).toString())};
+        out << Candidate{pnr, vb::trim(r.value(1).toString()), standing};
     };
     if (!lic.isEmpty()) {
+        // Compared as the unique index holds it: "L1 " and " L1" are L1.
         const db::Recordset byLic =
-            db.query(QStringLiteral("SELECT pnr, dvnr1 FROM patstamm WHERE aktiv = -1 AND dvnr1 = ? ORDER BY pnr"), {lic});
-        for (const QVariantList& r : byLic.rows()) add(r);
+            db.query(QStringLiteral("SELECT pnr, dvnr1 FROM patstamm WHERE aktiv = -1 AND TRIM(dvnr1) = ? ORDER BY pnr"), {lic});
+        for (const QVariantList& r : byLic.rows()) add(r, Candidate::Standing::Master);
     }
     if (!birth.isEmpty() && !nameKey(outside.name).isEmpty()) {
         const QString name = nameKey(outside.name), first = nameKey(outside.vorname);
@@ -242,70 +280,114 @@ QList<Candidate> find(db::Database& db, const Outside& outside)
                                                               "(gdat = ? OR gebdat = ?) ORDER BY pnr"),
                                                {birth, ymd});
         for (const QVariantList& r : byBirth.rows())
-            if (nameKey(r.value(2).toString()) == name && nameKey(r.value(3).toString()) == first) add(r);
+            if (nameKey(r.value(2).toString()) == name && nameKey(r.value(3).toString()) == first) add(r, Candidate::Standing::Master);
     }
+    if (!lic.isEmpty()) {
+        const db::Recordset queue = queuedCarriers(db, lic);
+        for (const QVariantList& r : queue.rows()) add(r, Candidate::Standing::Queued);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) { return a.pnr < b.pnr; });
     return out;
 }
 
-Taken::Taken(QString pnr, QString lic, QString caseNo)
-    : pnr_(vb::trim(pnr)), lic_(vb::trim(lic)), case_(vb::trim(caseNo))
+Match decide(db::Database& db, const Outside& outside) { return rule(outside.lic, find(db, outside)); }
+
+Match decideAlone(db::Database& db, const Outside& outside)
 {
+    Match m = decide(db, outside);
+    if (!m.isChoose()) return m;
+    m.kind = Match::Kind::Nobody;
+    m.text = QStringLiteral("Mehrere Patienten passen: %1. Keiner wird genommen.").arg(numbers(m.candidates, m.rows));
+    m.rows.clear();
+    return m;
 }
 
-std::optional<Taken> take(const Match& m, const QList<Candidate>& rows, const QString& outsideLic, const QString& caseNo)
+Decided take(db::Database& db, const Outside& outside)
 {
-    if (!m.isPerson() || m.row < 0 || m.row >= rows.size()) return std::nullopt;
-    const Candidate& c = rows.at(m.row);
-    const QString lic = vb::trim(outsideLic).isEmpty() ? c.lic : outsideLic;
-    return Taken(c.pnr, lic, caseNo);
+    const Match m = decide(db, outside);
+    if (m.isChoose())
+        return Gate::refused(QStringLiteral("Mehrere Patienten passen: %1. Bitte den Patienten auswählen.").arg(numbers(m.candidates, m.rows)));
+    if (!m.isPerson()) return Gate::refused(m.text);
+    const Candidate& c = *m.person();
+    if (c.queued()) return Gate::refused(queuedText(c));
+    return {Gate::make(c.pnr, vb::trim(outside.lic).isEmpty() ? c.lic : outside.lic, outside.caseNo), QString()};
 }
 
-std::optional<Taken> chosen(const Match& m, const QList<Candidate>& rows, int index, const QString& outsideLic,
-                            const QString& caseNo)
+Decided chosen(db::Database& db, const Outside& outside, const QString& pnr)
 {
-    if (m.isPerson()) return index == m.row ? take(m, rows, outsideLic, caseNo) : std::nullopt;
-    if (!m.isChoose() || !m.rows.contains(index) || index >= rows.size()) return std::nullopt;
-    const Candidate& c = rows.at(index);
-    if (carriesOther(outsideLic, c.lic)) return std::nullopt;
-    return Taken(c.pnr, vb::trim(outsideLic).isEmpty() ? c.lic : outsideLic, caseNo);
+    const QString who = vb::trim(pnr), lic = vb::trim(outside.lic);
+    const Match m = decide(db, outside);
+    for (int i = 0; i < m.candidates.size(); ++i) {
+        const Candidate& c = m.candidates.at(i);
+        if (c.pnr != who) continue;
+        const bool offered = (m.isPerson() && m.row == i) || (m.isChoose() && m.rows.contains(i));
+        if (!offered) break;
+        if (c.queued()) return Gate::refused(queuedText(c));
+        return {Gate::make(c.pnr, lic.isEmpty() ? c.lic : lic, outside.caseNo), QString()};
+    }
+    // Not offered: a row the user marked in a typed search, or one the rule passed over.
+    const std::optional<QVariant> own =
+        db.scalar(QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {who});
+    if (!own)
+        return Gate::refused(QStringLiteral("Patient %1 ist nicht im Patientenstamm: es wird keine Aufnahme unter diesem KIS-Fall begonnen.")
+                                 .arg(who));
+    const QString rowLic = own->isNull() ? QString() : vb::trim(own->toString());
+    if (carriesOther(lic, rowLic))
+        return Gate::refused(QStringLiteral("Der LIC vom KIS (") + lic + QStringLiteral(") und der von Patient ") + who + QStringLiteral(" (") +
+                             rowLic +
+                             QStringLiteral(") stimmen NICHT überein: ein anderer Patient, es wird keine Aufnahme unter diesem KIS-Fall "
+                                            "begonnen."));
+    QStringList carriers;
+    for (const Candidate& c : m.candidates)
+        if (!lic.isEmpty() && c.lic == lic && c.pnr != who) carriers << c.pnr;
+    if (!carriers.isEmpty()) {
+        QString text = carrierText(lic, carriers, QStringLiteral("Patient %1 wird nicht übernommen.").arg(who));
+        for (const Candidate& c : m.candidates)
+            if (c.queued() && c.lic == lic) text += QLatin1Char(' ') + queuedText(c);
+        return Gate::refused(text);
+    }
+    return {Gate::make(who, lic.isEmpty() ? rowLic : lic, outside.caseNo), QString()};
 }
 
 namespace {
 
+// The refusal while active rows other than `pnr` (unless empty) carry `lic`, or a new patient other
+// than `self` waits in the admission queue with it, decided under the master's table lock that
+// every taker of a number holds; "" when none does. `tail` ends the text.
+QString carriedRefusal(db::Database& db, const QString& lic, const QString& pnr, const QString& self, const QString& tail)
+{
+    db::lockTables(db, QStringLiteral("patstamm"));
+    const db::Recordset rs =
+        pnr.isEmpty()
+            ? db.query(QStringLiteral("SELECT pnr FROM patstamm WHERE aktiv = -1 AND TRIM(dvnr1) = ? ORDER BY pnr"), {lic})
+            : db.query(QStringLiteral("SELECT pnr FROM patstamm WHERE aktiv = -1 AND TRIM(dvnr1) = ? AND pnr <> ? ORDER BY pnr"),
+                       {lic, vb::trim(pnr)});
+    QStringList who;
+    for (const QVariantList& r : rs.rows()) who << vb::trim(r.value(0).toString());
+    const db::Recordset queue = queuedCarriers(db, lic);
+    for (const QVariantList& r : queue.rows()) {
+        const QString q = vb::trim(r.value(0).toString());
+        if (q != vb::trim(self) && !who.contains(q)) who << q;
+    }
+    if (who.isEmpty()) return {};
+    return carrierText(lic, who, tail);
+}
+
 // The case of an admission against the number its patient carries or takes: "" when it may go on.
+// A patient without number never goes under a case whose number another person carries.
 QString caseRefusal(db::Database& db, const QString& pnr, const QString& own, const QString& caseNo)
 {
     if (vb::trim(caseNo).isEmpty()) return {};
     const Case c = caseOf(db, caseNo);
     if (c.kind == Case::Kind::Conflict) return c.text;
-    if (!carriesOther(c.lic, own)) return {};
-    return QStringLiteral("Der KIS-Fall ") + vb::trim(caseNo) + QStringLiteral(" gehört zur KIS-Patientennummer ") + c.lic +
-           QStringLiteral(", Patient ") + vb::trim(pnr) + QStringLiteral(" trägt ") + vb::trim(own) +
-           QStringLiteral(": die Aufnahme wird nicht gespeichert.");
-}
-
-// The refusal while active rows other than `pnr` (unless empty) carry `lic`, or a new patient other
-// than `self` waits in the admission queue with it (the master row of a queued new patient is
-// written only when the work list takes the entry, and the number is taken all the same), decided
-// under the master's table lock that every taker of a number holds; "" when none does. `tail` ends
-// the text.
-QString carriedRefusal(db::Database& db, const QString& lic, const QString& pnr, const QString& self, const QString& tail)
-{
-    db::lockTables(db, QStringLiteral("patstamm"));
-    const db::Recordset rs =
-        pnr.isEmpty() ? db.query(QStringLiteral("SELECT pnr FROM patstamm WHERE aktiv = -1 AND dvnr1 = ? ORDER BY pnr"), {lic})
-                      : db.query(QStringLiteral("SELECT pnr FROM patstamm WHERE aktiv = -1 AND dvnr1 = ? AND pnr <> ? ORDER BY pnr"),
-                                 {lic, vb::trim(pnr)});
-    QStringList who;
-    for (const QVariantList& r : rs.rows()) who << vb::trim(r.value(0).toString());
-    const db::Recordset queued = db.query(QStringLiteral("SELECT DISTINCT q.pnr FROM patein q WHERE q.aktiv = -1 AND q.LIC = ? AND q.pnr <> ? "
-                                                         "AND NOT EXISTS (SELECT 1 FROM patstamm p WHERE p.pnr = q.pnr AND p.aktiv = -1) "
-                                                         "ORDER BY q.pnr"),
-                                          {lic, vb::trim(self)});
-    for (const QVariantList& r : queued.rows())
-        if (!who.contains(vb::trim(r.value(0).toString()))) who << vb::trim(r.value(0).toString());
-    if (who.isEmpty()) return {};
-    return QStringLiteral("Die KIS-Patientennummer %1 trägt bereits Patient %2: ").arg(lic, who.join(QStringLiteral(", "))) + tail;
+    if (carriesOther(c.lic, own))
+        return QStringLiteral("Der KIS-Fall ") + vb::trim(caseNo) + QStringLiteral(" gehört zur KIS-Patientennummer ") + c.lic +
+               QStringLiteral(", Patient ") + vb::trim(pnr) + QStringLiteral(" trägt ") + vb::trim(own) +
+               QStringLiteral(": die Aufnahme wird nicht gespeichert.");
+    if (vb::trim(own).isEmpty() && !c.lic.isEmpty())
+        return carriedRefusal(db, c.lic, pnr, pnr,
+                              QStringLiteral("die Aufnahme unter dem KIS-Fall %1 wird nicht gespeichert.").arg(vb::trim(caseNo)));
+    return {};
 }
 
 void requireUnit(db::Database& db, const char* what)
@@ -313,53 +395,81 @@ void requireUnit(db::Database& db, const char* what)
     if (!db.inTransaction()) throw HemoraError(err::InternalError, QString::fromLatin1(what) + QStringLiteral(" außerhalb einer Transaktion"));
 }
 
-}  // namespace
-
-NewPatient newPatient(db::Database& db, const QString& pnr, const QString& outsideLic, const QString& caseNo)
+// The number the active master row carries, read under its lock; nothing when the row is not there.
+std::optional<QString> lockedLic(db::Database& db, const QString& pnr)
 {
-    NewPatient out;
-    const QString lic = vb::trim(outsideLic);
-    if (!lic.isEmpty()) out.refusal = carriedRefusal(db, lic, QString(), pnr, QStringLiteral("es wird kein neuer Patient angelegt."));
-    else requireUnit(db, "Neuer Patient");
-    if (out.refusal.isEmpty()) out.refusal = caseRefusal(db, pnr, lic, caseNo);
-    if (out.refusal.isEmpty()) out.taken = Taken(pnr, lic, caseNo);
-    return out;
-}
-
-NewPatient admit(db::Database& db, const QString& pnr, const QString& caseNo)
-{
-    requireUnit(db, "Aufnahme");
-    NewPatient out;
     const db::Recordset row =
         db::readCurrentForUpdate(db, QStringLiteral("patstamm"), {vb::trim(pnr)},
                                  QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {vb::trim(pnr)});
-    const QString own = row.isEOF() || row.isNull(QStringLiteral("dvnr1")) ? QString() : vb::trim(row.text(QStringLiteral("dvnr1")));
-    out.refusal = caseRefusal(db, pnr, own, caseNo);
-    if (out.refusal.isEmpty()) out.taken = Taken(pnr, own, caseNo);
-    return out;
+    if (row.isEOF()) return std::nullopt;
+    return row.isNull(QStringLiteral("dvnr1")) ? QString() : vb::trim(row.text(QStringLiteral("dvnr1")));
 }
 
-NewPatient corrected(db::Database& db, const QString& pnr, const QString& lic)
+}  // namespace
+
+Decided newPatient(db::Database& db, const QString& pnr, const QString& outsideLic, const QString& caseNo)
+{
+    requireUnit(db, "Neuer Patient");
+    const QString lic = vb::trim(outsideLic);
+    QString refusal;
+    if (!lic.isEmpty()) refusal = carriedRefusal(db, lic, pnr, pnr, QStringLiteral("es wird kein neuer Patient angelegt."));
+    if (refusal.isEmpty()) refusal = caseRefusal(db, pnr, lic, caseNo);
+    if (!refusal.isEmpty()) return Gate::refused(refusal);
+    return Gate::granted(db, Gate::make(pnr, lic, caseNo, true));
+}
+
+Decided admit(db::Database& db, const QString& pnr, const QString& caseNo)
+{
+    requireUnit(db, "Aufnahme");
+    const QString own = lockedLic(db, pnr).value_or(QString());
+    if (const QString refusal = caseRefusal(db, pnr, own, caseNo); !refusal.isEmpty()) return Gate::refused(refusal);
+    return Gate::granted(db, Gate::make(pnr, own, caseNo));
+}
+
+Decided corrected(db::Database& db, const QString& pnr, const QString& lic)
 {
     requireUnit(db, "Korrektur des Patientenstamms");
-    NewPatient out;
     const QString l = vb::trim(lic);
-    if (!l.isEmpty()) out.refusal = carriedRefusal(db, l, pnr, pnr, QStringLiteral("Ihre Änderung wurde nicht gespeichert."));
-    if (out.refusal.isEmpty()) out.taken = Taken(pnr, l, QString());
-    return out;
+    if (!l.isEmpty())
+        if (const QString refusal = carriedRefusal(db, l, pnr, pnr, QStringLiteral("Ihre Änderung wurde nicht gespeichert.")); !refusal.isEmpty())
+            return Gate::refused(refusal);
+    return Gate::granted(db, Gate::make(pnr, l, QString()));
 }
 
-std::optional<Taken> underLock(const Taken& t, const QString& lockedRowLic)
+Decided grant(db::Database& db, const Taken& t)
 {
-    if (carriesOther(t.lic(), lockedRowLic)) return std::nullopt;
-    return Taken(t.pnr(), t.lic().isEmpty() ? vb::trim(lockedRowLic) : t.lic(), t.caseNo());
+    requireUnit(db, "Schreiben für einen übernommenen Patienten");
+    if (Gate::fresh(t)) return newPatient(db, t.pnr(), t.lic(), t.caseNo());
+    const std::optional<QString> own = lockedLic(db, t.pnr());
+    if (!own)
+        return Gate::refused(QStringLiteral("Patient %1 ist nicht mehr im Patientenstamm: es wird nichts gespeichert.").arg(t.pnr()));
+    // The row was taken for one hospital number: carrying another now, it is another person's.
+    if (carriesOther(t.lic(), *own))
+        return Gate::refused(QStringLiteral("Patient %1 trägt inzwischen die KIS-Patientennummer %2 statt %3: es wird nichts gespeichert.")
+                                 .arg(t.pnr(), *own, t.lic()));
+    const QString lic = t.lic().isEmpty() ? *own : t.lic();
+    QString refusal;
+    if (lic != *own) refusal = carriedRefusal(db, lic, t.pnr(), t.pnr(), QStringLiteral("es wird nichts gespeichert."));
+    if (refusal.isEmpty()) refusal = caseRefusal(db, t.pnr(), lic, t.caseNo());
+    if (!refusal.isEmpty()) return Gate::refused(refusal);
+    return Gate::granted(db, Gate::make(t.pnr(), lic, t.caseNo()));
 }
 
-std::optional<QString> movedSince(const Taken& t, const QString& lockedRowLic)
+QString gatewayCase(db::Database& db, const QString& id, const QString& az)
 {
-    if (!carriesOther(t.lic(), lockedRowLic)) return std::nullopt;
-    return QStringLiteral("Patient %1 trägt inzwischen die KIS-Patientennummer %2 statt %3: es wird nichts gespeichert.")
-        .arg(t.pnr(), vb::trim(lockedRowLic), t.lic());
+    const QString compact = vb::rtrim(compactCaseNumber(az));
+    const QString wide = vb::rtrim(widenCaseNumber(compact));
+    QString lic;
+    bool found = false;
+    db.forEachRow(QStringLiteral("SELECT az, LIC FROM LINDGAUPatientKommunikation WHERE BefundId = ?"), {vb::rtrim(id)},
+                  [&](const QVariantList& v) {
+                      if (found || v.at(0).isNull()) return;
+                      const QString a = vb::rtrim(v.at(0).toString());
+                      if (a.isEmpty() || (a != compact && a != wide)) return;
+                      found = true;
+                      lic = v.at(1).isNull() ? QString() : vb::trim(v.at(1).toString());
+                  });
+    return lic;
 }
 
 }  // namespace person

@@ -1,5 +1,6 @@
 // Which master row is the person from outside (a hospital case, a ward or SAP request, a supplier's
-// delivery line, an analyser or gel card). The hospital number decides; a namesake is never taken.
+// delivery line, an analyser or gel card). The gate reads its facts itself: the hospital number
+// decides, compared trimmed; a namesake is never taken; a number a queued new patient took is carried.
 #pragma once
 #include "core/Db.h"
 
@@ -9,10 +10,15 @@
 
 namespace person {
 
-// One master row found for the outside person, by number or by name and birth date.
+// A person found for the outside person, by number or by name and birth date, with its standing:
+// a master row, or a new patient waiting in the admission queue for the work list (no master yet).
+// Only the gate lists them.
 struct Candidate {
+    enum class Standing { Master, Queued };
     QString pnr;
-    QString lic;  // dvnr1, "" when the row carries none
+    QString lic;  // trimmed dvnr1 (queued: the queue row's LIC), "" when it carries none
+    Standing standing = Standing::Master;
+    bool queued() const { return standing == Standing::Queued; }
 };
 
 struct Match {
@@ -20,25 +26,22 @@ struct Match {
     Kind kind = Kind::Nobody;
     int row = -1;      // Person: the index into the candidates
     QList<int> rows;   // Choose: the indexes the user may choose among
-    QString text;      // Nobody: why nobody is taken, naming the numbers
+    QString text;      // Nobody: why nobody is taken, naming the numbers; a queued Person: that she waits
+    QList<Candidate> candidates;  // what the gate found, in pnr order
 
     bool isPerson() const { return kind == Kind::Person; }
     bool isChoose() const { return kind == Kind::Choose; }
     bool isNobody() const { return kind == Kind::Nobody; }
+    // Person: the row taken; nullptr otherwise.
+    const Candidate* person() const { return isPerson() ? &candidates.at(row) : nullptr; }
 };
 
-// The rule: a row carrying the outside number is the person; a row carrying another number never is;
-// a single remaining row without a number is; several leave the choice to the user.
-// "No number" on either side is "" after trimming.
-Match match(const QString& outsideLic, const QList<Candidate>& rows);
-
-// For callers nobody can ask (a file import): a Choose becomes Nobody naming every candidate.
-Match decideAlone(const QString& outsideLic, const QList<Candidate>& rows);
-
-// Where a row carries the outside number, or the row carries another one.
+// Where a row carries the outside number, or the row carries another one (both trimmed).
 bool carriesOther(const QString& outsideLic, const QString& rowLic);
 
-// A name in Module8::namencheck form, Ä/Ö/Ü/ß written AE/OE/UE/SS: the form two names are compared in.
+// A name in the form two persons' names are compared in: upper case, Ä/Ö/Ü/ß written AE/OE/UE/SS,
+// letters, digits and '@' kept ("MUSTER KIND 1" and "@K1" are persons of their own), blanks
+// folded, everything else dropped.
 QString nameKey(const QString& name);
 bool sameName(const QString& a, const QString& b);
 
@@ -50,7 +53,7 @@ struct Case {
     enum class Kind { Found, Nobody, Conflict };
     Kind kind = Kind::Nobody;
     hemora::db::Recordset row;  // Found: the newest active row alone
-    QString lic;                // Found: its patient number, trimmed ("" when it carries none)
+    QString lic;                // Found: the case's number, the newest its rows carried (trimmed, "" when none ever did)
     QString text;               // Conflict: naming the case and both numbers
     bool found() const { return kind == Kind::Found; }
     // The row's StatusUebernahme is "1": the case was taken over already.
@@ -64,20 +67,26 @@ Case caseOf(hemora::db::Database& db, const QString& mac);
 // the feed's alternative search for a case it replaced.
 Case caseOfItsPatient(hemora::db::Database& db, const QString& mac);
 
-// The outside person as a peer names them; birth date as "dd.mm.yyyy" or "yyyy.mm.dd".
+// The outside person as a feed, a panel or a gateway's answer names them; birth date as
+// "dd.mm.yyyy" or "yyyy.mm.dd"; the hospital case the admission goes under, if any.
 struct Outside {
-    QString lic, name, vorname, birth;
+    QString lic, name, vorname, birth, caseNo;
 };
 
-// The active master rows carrying the outside number, whatever their name, and those of the birth
-// date whose surname and first name are equal in nameKey form; each once, in pnr order.
+// The active master rows carrying the trimmed outside number, whatever their name; those of the
+// birth date whose surname and first name are equal in nameKey form; the queued new patients
+// carrying the number. Each once, in pnr order.
 QList<Candidate> find(hemora::db::Database& db, const Outside& outside);
 
-struct NewPatient;
+// find and the rule: a person carrying the outside number is the person; a row carrying another
+// number never is; a single remaining row without a number is; several leave the choice to the user.
+Match decide(hemora::db::Database& db, const Outside& outside);
+// For callers nobody can ask (a file import): a Choose becomes Nobody naming every candidate.
+Match decideAlone(hemora::db::Database& db, const Outside& outside);
 
 // The master row a person from outside was decided to be, with the number it carries or takes and
-// the hospital case. Made only by take, chosen and newPatient; every writer of outside data takes
-// one and writes its pnr alone.
+// the hospital case. Made only by the gate. A screen may hold one across its questions as the
+// decision only: each writer's unit of work takes its grant from it (grant).
 class Taken {
 public:
     const QString& pnr() const { return pnr_; }
@@ -85,47 +94,52 @@ public:
     const QString& caseNo() const { return case_; }
 
 private:
-    Taken(QString pnr, QString lic, QString caseNo);
+    Taken(QString pnr, QString lic, QString caseNo, bool fresh);
     QString pnr_, lic_, case_;
-    friend std::optional<Taken> take(const Match&, const QList<Candidate>&, const QString&, const QString&);
-    friend std::optional<Taken> chosen(const Match&, const QList<Candidate>&, int, const QString&, const QString&);
-    friend NewPatient newPatient(hemora::db::Database&, const QString&, const QString&, const QString&);
-    friend NewPatient admit(hemora::db::Database&, const QString&, const QString&);
-    friend NewPatient corrected(hemora::db::Database&, const QString&, const QString&);
-    friend std::optional<Taken> underLock(const Taken&, const QString&);
+    bool fresh_ = false;  // a new patient: no master row yet
+    friend struct Gate;
+    friend struct TakenForTests;
 };
 
-// The Person of a match, with the outside number (or the row's own where outside gives none).
-std::optional<Taken> take(const Match& m, const QList<Candidate>& rows, const QString& outsideLic, const QString& caseNo);
-// The row a user chose among a Choose's rows; nothing for a row not offered.
-std::optional<Taken> chosen(const Match& m, const QList<Candidate>& rows, int index, const QString& outsideLic,
-                            const QString& caseNo);
-
-struct NewPatient {
+// A decision of the gate: the taken person, or the refusal naming who carries the number.
+struct Decided {
     std::optional<Taken> taken;
-    QString refusal;  // naming the patient who carries the number
+    QString refusal;
+    explicit operator bool() const { return taken.has_value(); }
 };
+using NewPatient = Decided;
+
+// The Person of decide(); a queued Person is refused, she waits for the work list.
+Decided take(hemora::db::Database& db, const Outside& outside);
+// The row the user chose: the Person, one of a Choose, or a row marked in a typed search while
+// nobody carries the outside number and it carries no other.
+Decided chosen(hemora::db::Database& db, const Outside& outside, const QString& pnr);
+
 // A new master row for the outside person, inside the writing unit of work: refused while an active
 // row carries the number or another new patient waits in the admission queue with it (decided
 // under the master's table lock, so two workstations never both admit one hospital patient as new),
 // or while the case is another number's or in conflict.
-NewPatient newPatient(hemora::db::Database& db, const QString& pnr, const QString& outsideLic, const QString& caseNo);
+Decided newPatient(hemora::db::Database& db, const QString& pnr, const QString& outsideLic, const QString& caseNo);
 
-// A patient on the master admitted under a case, inside the writing unit of work: the row is read
-// under lock; refused while the case is another number's or in conflict. The number is the row's.
-NewPatient admit(hemora::db::Database& db, const QString& pnr, const QString& caseNo);
+// A patient on the master admitted under a case, inside the writing unit of work: her number read
+// under lock; refused while the case is another number's or in conflict, and a row without number
+// under a case whose number another row or queued new patient carries. The number is the row's.
+Decided admit(hemora::db::Database& db, const QString& pnr, const QString& caseNo);
 
 // A person's own correction of a master row to the number typed: refused while another active row
 // carries it or another new patient waits in the admission queue with it, decided under the
 // master's table lock.
-NewPatient corrected(hemora::db::Database& db, const QString& pnr, const QString& lic);
+Decided corrected(hemora::db::Database& db, const QString& pnr, const QString& lic);
 
-// The taken person as a writer writes the row, given the number the row carries under lock:
-// nothing when it carries another meanwhile; a person taken without a number keeps the row's own.
-std::optional<Taken> underLock(const Taken& t, const QString& lockedRowLic);
+// In each writer's unit of work, before it writes: the taken person decided again on the row read
+// under lock. Refused when the row carries another number meanwhile, when the number it takes is
+// carried by another row or a queued new patient (under the master's table lock), or when the case
+// is another number's. The Taken returned is what the writer writes: a person taken without a
+// number keeps the row's own.
+Decided grant(hemora::db::Database& db, const Taken& taken);
 
-// Given the row of the taken patient read under lock in the writer's unit of work: the refusal when
-// it carries another number meanwhile, naming both; empty when the writer may go on.
-std::optional<QString> movedSince(const Taken& t, const QString& lockedRowLic);
+// The number the association's gateway answered for case `az` in its answer row `id`
+// (trimmed, "" when it names none).
+QString gatewayCase(hemora::db::Database& db, const QString& id, const QString& az);
 
 }  // namespace person

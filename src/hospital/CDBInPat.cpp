@@ -98,9 +98,9 @@ void CDBInPat::Insert(const CInPat& rec, db::Database& db)
             // The case's older rows retire first (one current row per case): a case moved to another
             // patient is his alone from now.
             if (!hemora::vb::trim(rec.MAC).isEmpty())
-                db.executePassThrough(QStringLiteral("UPDATE InPat SET Aktiv = 0 WHERE MAC = ? AND ") + keyCast +
+                db.executePassThrough(QStringLiteral("UPDATE InPat SET Aktiv = 0 WHERE TRIM(MAC) = ? AND ") + keyCast +
                                           QStringLiteral(" < ?"),
-                                      {rec.MAC, key.toLongLong()});
+                                      {hemora::vb::trim(rec.MAC), key.toLongLong()});
             db.executePassThrough(
                 QStringLiteral("INSERT INTO InPat (IntPatPK, Name, Vorname, GebDatJJJJMMTT, GebDatTTMMJJJJ, SVNR, SVNRTTMMJJJJ, "
                                "Geschlecht, Geburtsname, Titel, Station, LIC, MAC, Klasse, OPDatumJJJJMMTT, OPDatumTTMMJJJJ, "
@@ -112,9 +112,9 @@ void CDBInPat::Insert(const CInPat& rec, db::Database& db)
                  now.toString(QStringLiteral("yyyy.MM.ddhh:mm:ss"))});
             // A message without patient number names no patient whose rows could retire.
             if (hemora::vb::trim(lic).isEmpty()) return;
-            db.executePassThrough(QStringLiteral("UPDATE InPat SET Aktiv = 0 WHERE LIC = ? AND ") + keyCast +
+            db.executePassThrough(QStringLiteral("UPDATE InPat SET Aktiv = 0 WHERE TRIM(LIC) = ? AND ") + keyCast +
                                       QStringLiteral(" < ?"),
-                                  {lic, key.toLongLong()});
+                                  {hemora::vb::trim(lic), key.toLongLong()});
         });
     } catch (const HemoraError& e) {
         storeError(e);

@@ -57,14 +57,21 @@ void set_grid(short& i_OK, Database& db1)
     db::Params params, savedParams;
     // The gate's rows: every row carrying the case's number whatever its name, and the namesakes of
     // the birth date in their cleaned form; the list shows these and only these.
-    QList<person::Candidate> candidates;
+    QStringList candidates;
     person::Match whole;
+    person::Outside outside;
     p(3, [&] {
         const bool onlyLic = settings::integer(QStringLiteral("PATEIN_ONLY_SEEK_WITH_LIC")) == 1;
-        candidates = person::find(db1, {k.lic, onlyLic ? QString() : k.name, k.vorname, onlyLic ? QString() : k.gebdat});
-        QList<person::Candidate> carrying;
-        for (const person::Candidate& c : candidates)
-            if (!k.lic.isEmpty() && c.lic == k.lic) carrying << c;
+        outside = {k.lic, onlyLic ? QString() : k.name, k.vorname, onlyLic ? QString() : k.gebdat, QString()};
+        whole = person::decide(db1, outside);
+        // A new patient waiting for the work list carries the number: nobody else is offered it.
+        if (whole.isPerson() && whole.person()->queued())
+            platform::MsgBox(person::take(db1, outside).refusal, platform::vbOKOnly | platform::vbInformation);
+        QStringList carrying;
+        for (const person::Candidate& c : whole.candidates) {
+            if (!c.queued()) candidates << c.pnr;
+            if (!c.queued() && !k.lic.isEmpty() && c.lic == k.lic) carrying << c.pnr;
+        }
         const bool byLic = !carrying.isEmpty() &&
                            (lindgau || settings::integer(QStringLiteral("PATEIN_FOUNDLIC_ONLY_ONE_PATIENT")) == 1);
         if (byLic) {
@@ -74,12 +81,11 @@ void set_grid(short& i_OK, Database& db1)
             s->setButtonEnabled(S::Button::pbBGRFromKorvadoc, true);
             s->setButtonEnabled(S::Button::pbshowKorvadoc2, true);
         }
-        whole = person::match(k.lic, candidates);
         QStringList marks;
         params.clear();
-        for (const person::Candidate& c : candidates) {
+        for (const QString& pnr : candidates) {
             marks << QStringLiteral("?");
-            params << c.pnr;
+            params << pnr;
         }
         where = candidates.isEmpty() ? QStringLiteral("pnr IS NULL") : QStringLiteral("pnr IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
         savedWhere = where;
@@ -102,17 +108,16 @@ void set_grid(short& i_OK, Database& db1)
         const auto rowLic = [&] { return vb::trim(rs.field(QStringLiteral("dvnr1")).toString()); };
         // A proposal goes to the row the gate takes for the hospital's number, never to another's.
         const auto propose = [&](const QString& text, short art, const QString& wert, const QString& lokal) {
-            const QList<person::Candidate> row{{vb::trim(rs.text(QStringLiteral("Pnr"))), rowLic()}};
-            const auto who = person::take(person::match(k.lic, row), row, k.lic, QString());
+            const person::Decided who = person::chosen(db1, outside, vb::trim(rs.text(QStringLiteral("Pnr"))));
             bEditYes = false;
             if (!who) return;
-            Patientenstamm_Aendern(patientLine() + text, art, wert, *who, bEditYes, lokal, db1);
+            Patientenstamm_Aendern(patientLine() + text, art, wert, *who.taken, bEditYes, lokal, db1);
             anyYes = anyYes || bEditYes;
         };
         // The list narrows only to the row the gate takes as the person: of several rows carrying
         // the number, or several without one, none is taken for the user.
         const auto narrow = [&] {
-            if (!whole.isPerson() || candidates.at(whole.row).pnr != vb::trim(rs.text(QStringLiteral("Pnr")))) return;
+            if (!whole.isPerson() || whole.person()->pnr != vb::trim(rs.text(QStringLiteral("Pnr")))) return;
             where += QStringLiteral(" AND intpst = ?");
             params << vb::trim(rs.text(QStringLiteral("intpst")));
         };

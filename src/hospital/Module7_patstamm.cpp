@@ -53,10 +53,7 @@ bool replaceActive(const person::Taken& who, const QString& origin, QString* dwl
             refusal.clear();
             Module6::PatstammVersion v;
             if (!readActive(who.pnr(), v, dwlang, rhposneg, db1)) return;
-            if (const auto moved = person::movedSince(who, v.dvnr1)) {
-                refusal = *moved;
-                return;
-            }
+            // The writer decides the person again under lock (person::grant) before it writes.
             if (!change(v)) return;
             if (!Module6::replacePatstamm(who, v, origin, true, db1, &refusal)) throw Undone{};
             written = true;
@@ -192,8 +189,14 @@ void Patientenstamm_Leeren4BGR(const QString& sPNR, Database& db1)
     bool written = false;
     p(1, [&] {
         // The withdrawal empties the group of the patient it withdraws; no outside number is involved.
-        const QList<person::Candidate> self{{sPNR, QString()}};
-        const auto who = person::take(person::match(QString(), self), self, QString(), QString());
+        // The patient as the gate decides her; the writer's unit decides again under lock.
+        std::optional<person::Taken> who;
+        db1.transaction([&] {
+            person::Decided d = person::admit(db1, sPNR, QString());
+            refusal = d.refusal;
+            who = std::move(d.taken);
+        });
+        if (!who) return;
         written = replaceActive(*who, QStringLiteral("Patienten_AufnahmeMoreKISInfo"), &dwlang, &rhposneg,
                                 [&](Module6::PatstammVersion& v) {
                                     v.bgr.clear();

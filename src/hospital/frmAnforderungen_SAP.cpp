@@ -400,19 +400,14 @@ void frmAnforderungen_SAP::FuelleMainGrid(CSQLWheres& Wheres, CSQLOrderBys& Orde
         bool first = true;
         QString prevFall, prevStatus;
         for (const cSAPANF& r : rows) {
+            // The case's present patient as the detail view shows him: a case in conflict is nobody's.
             QString name = QStringLiteral("FEHLER: UNBEKANNTER"), vorname = QStringLiteral("PATIENT"), gebdat;
-            Wheres.RemoveAll();
-            Wheres.Add(QStringLiteral("Fallnummer = ?"), QString(), {r.Fallnummer});
-            Wheres.Add(QStringLiteral("aktiv = -1"));
-            Orderbys.RemoveAll();
-            CDBVWSAPANF1 vw;
-            const CVWSAPANF1s pats = vw.Query(Wheres, Orderbys, db_);
-            if (!vw.IsError())
-                for (const cVWSAPANF1& v : pats) {
-                    name = v.Name;
-                    vorname = v.vorname;
-                    gebdat = v.gebdat;
-                }
+            const person::Case c = person::caseOf(db_, r.Fallnummer);
+            if (c.found()) {
+                name = c.field("Name");
+                vorname = c.field("Vorname");
+                gebdat = c.field("GebDatJJJJMMTT");
+            }
             if (first || r.Fallnummer != prevFall || r.HmrStatus != prevStatus) {
                 // Cells one by one: a "|" in a text of SAP cannot shift the columns.
                 gridMAIN_->addRow({r.Fallnummer, QString(), r.OrderPri, name, vorname, gebdat, r.HmrStatus, r.Demandunip,

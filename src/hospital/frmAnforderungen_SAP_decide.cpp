@@ -360,9 +360,9 @@ void frmAnforderungen_SAP::pbNeuaufnahme_Click()
     p(6, [&] { pbZuteilen_Click(); });
     const bool mfd = settings::integer(QStringLiteral("BEFUND_TO_MFD")) == 1;
     const bool further = gridPatient_->rowCount() > 0 && s->gridRowCount(S::Grid::SSDataGrid1) > 0;
-    const person::Match who = further ? ward_requests::furtherAdmissionPatient(*s) : person::Match{};
-    const int patientRow = who.row;
-    if (further && !who.isPerson()) {
+    const person::Match who = further ? ward_requests::furtherAdmissionPatient(db_, *s) : person::Match{};
+    const int patientRow = ward_requests::furtherAdmissionRow(*s, who);
+    if (further && patientRow < 0) {
         ward_requests::askForThePatient(who, QStringLiteral("Anforderungen"));
         pbNeuaufnahme_->setEnabled(true);
         Module2::ResetHourglass(this);
@@ -377,7 +377,7 @@ void frmAnforderungen_SAP::pbNeuaufnahme_Click()
             s->setBoxState(S::Box::C_AK_scr, 1);
         } else {
             s->selectGridRow(S::Grid::SSDataGrid1, patientRow);
-            ward_requests::holdFurtherAdmissionPatient(*s, who);
+            ward_requests::holdFurtherAdmissionPatient(db_, *s, who);
             Module6::mehrfachaufnahme(QStringLiteral("KIS"), bgr, db_);
             s->setBoxState(S::Box::ChBgrBest, 0);
             s->setBoxState(S::Box::C_AK_scr, 1);

@@ -59,44 +59,52 @@ inline void addClient(QString& sql, QVariantList& params)
 // hospital number, and the namesakes of the birth date), in the list's columns.
 inline db::Recordset workbenchPatients(db::Database& db, const person::Outside& outside)
 {
-    const QList<person::Candidate> rows = person::find(db, outside);
-    if (rows.isEmpty()) return {};
     QStringList marks;
     db::Params pnrs;
-    for (const person::Candidate& c : rows) {
+    for (const person::Candidate& c : person::find(db, outside)) {
         marks << QStringLiteral("?");
         pnrs << c.pnr;
     }
+    if (pnrs.isEmpty()) return {};
     return db.query(QStringLiteral("SELECT intpst, pnr, name, vorname, gdat, geschlecht, svnr, dvnr1 FROM patstamm WHERE aktiv = -1 "
                                    "AND pnr IN (") +
                         marks.join(QStringLiteral(", ")) + QStringLiteral(") ORDER BY pnr"),
                     pnrs);
 }
 
-inline QList<person::Candidate> furtherAdmissionRows(const IAdmissionScreen& s)
+// The person the hospital panel names, as the gate reads her.
+inline person::Outside hospitalPerson(const IAdmissionScreen& s)
+{
+    using H = IAdmissionScreen::Hospital;
+    return {s.hospitalPatient(H::Lic), s.hospitalPatient(H::Name), s.hospitalPatient(H::FirstName), s.hospitalPatient(H::BirthDate),
+            s.hospitalPatient(H::Mac)};
+}
+inline person::Match furtherAdmissionPatient(db::Database& db, const IAdmissionScreen& s) { return person::decide(db, hospitalPerson(s)); }
+// The grid row of the matching local patients showing `pnr`, -1 when none does.
+inline int furtherAdmissionRow(const IAdmissionScreen& s, const person::Match& m)
 {
     using G = IAdmissionScreen::Grid;
-    QList<person::Candidate> rows;
-    for (int r = 0; r < s.gridRowCount(G::SSDataGrid1); ++r) {
-        const AdmissionGridRow row = s.gridRow(G::SSDataGrid1, r);
-        rows.push_back({row.cell(QStringLiteral("Pnr")), row.cell(QStringLiteral("LIC"))});
-    }
-    return rows;
+    if (!m.isPerson() || m.person()->queued()) return -1;
+    for (int r = 0; r < s.gridRowCount(G::SSDataGrid1); ++r)
+        if (vb::trim(s.gridRow(G::SSDataGrid1, r).cell(QStringLiteral("Pnr"))) == m.person()->pnr) return r;
+    return -1;
 }
-inline person::Match furtherAdmissionPatient(const IAdmissionScreen& s)
+// The admission screen holds the person the gate took, for this admission alone.
+inline void holdFurtherAdmissionPatient(db::Database& db, IAdmissionScreen& s, const person::Match& m)
 {
-    return person::match(s.hospitalPatient(IAdmissionScreen::Hospital::Lic), furtherAdmissionRows(s));
-}
-// The admission screen holds the person the match took, for this admission alone.
-inline void holdFurtherAdmissionPatient(IAdmissionScreen& s, const person::Match& m)
-{
-    s.setTaken(person::take(m, furtherAdmissionRows(s), s.hospitalPatient(IAdmissionScreen::Hospital::Lic),
-                            s.hospitalPatient(IAdmissionScreen::Hospital::Mac)));
+    s.setTaken(m.isPerson() ? person::chosen(db, hospitalPerson(s), m.person()->pnr).taken : std::nullopt);
 }
 
 // Nothing starts unless the match names the person; the user chooses in the admission screen.
 inline void askForThePatient(const person::Match& m, const QString& title)
 {
+    if (m.isPerson()) {
+        // She waits for the work list, or the list does not show her.
+        platform::MsgBox(m.text.isEmpty() ? QStringLiteral("Patient ") + m.person()->pnr + QStringLiteral(" fehlt in der Liste der gefundenen Patienten.")
+                                          : m.text,
+                         platform::vbOKOnly | platform::vbExclamation, title);
+        return;
+    }
     if (m.isNobody()) {
         platform::MsgBox(m.text + QStringLiteral("\r\nBitte den Patienten in der Patientenaufnahme auswählen oder neu aufnehmen "
                                                  "(eine geänderte KIS-Patientennummer zuerst im Patientenfenster korrigieren)."),

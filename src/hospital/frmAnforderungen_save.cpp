@@ -495,11 +495,11 @@ void frmAnforderungen::pbNeuaufnahme_Click()
     person::Match who;
     p(6, [&] {
         further = gridPatient_->rowCount() >= 1 && s->gridRowCount(S::Grid::SSDataGrid1) >= 1;
-        if (further) who = furtherAdmissionPatient(*s);
-        patientRow = who.row;
+        if (further) who = furtherAdmissionPatient(dbOwn_, *s);
+        patientRow = furtherAdmissionRow(*s, who);
     });
     if (p.left()) return;
-    if (further && !who.isPerson()) {
+    if (further && patientRow < 0) {
         // The admission screen lists the candidates; the user chooses there.
         askForThePatient(who, QStringLiteral("Patientenaufnahme"));
         pbNeuaufnahme_->setEnabled(true);
@@ -512,7 +512,7 @@ void frmAnforderungen::pbNeuaufnahme_Click()
     if (further) {
         p(71, [&] {
             s->selectGridRow(S::Grid::SSDataGrid1, patientRow);
-            holdFurtherAdmissionPatient(*s, who);
+            holdFurtherAdmissionPatient(dbOwn_, *s, who);
         });
         p(72, [&] { s->startFurtherAdmission(QStringLiteral("KIS")); });
         p(73, [&] {

@@ -455,15 +455,12 @@ void Frm_MutterKind::Command3_Click()
             return;
         }
         // Namesakes are different persons: the first row found would show another family.
-        QList<person::Candidate> found;
         QStringList numbers;
         for (const QVariantList& r : person.rows()) {
             const QString n = r.at(0).isNull() ? QString() : vb::trim(r.at(0).toString());
-            if (numbers.contains(n)) continue;
-            numbers << n;
-            found.push_back({n, QString()});
+            if (!numbers.contains(n)) numbers << n;
         }
-        if (!person::match(QString(), found).isPerson()) {
+        if (numbers.size() != 1) {
             SSDBGrid2_->setCaption(QStringLiteral("MEHRERE PERSONEN MIT DIESEM NAMEN (") + numbers.join(QStringLiteral(", ")) +
                                    QStringLiteral(") - BITTE BEI DEN PATIENTENDATEN NAMEN ÜBERPRÜFEN!!!"));
             return;

@@ -65,13 +65,15 @@ bool replacePatstamm(const person::Taken& who, const PatstammVersion& given, con
             const db::Recordset old =
                 db::readCurrentForUpdate(db1, QStringLiteral("patstamm"), {pnr}, QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
             if (old.isEOF()) return;
-            // The row was taken for one hospital number: carrying another now, it is another person's.
             const QString oldLic = old.isNull(QStringLiteral("dvnr1")) ? QString() : old.text(QStringLiteral("dvnr1"));
-            if (const auto moved = person::movedSince(who, oldLic)) {
-                refused = *moved;
+            // The decision taken again on the locked row: another number meanwhile, or the number
+            // it takes carried by another row or a queued new patient, is refused.
+            person::Decided granted = person::grant(db1, who);
+            if (!granted) {
+                refused = granted.refusal;
                 return;
             }
-            const person::Taken row = *person::underLock(who, oldLic);
+            const person::Taken row = *granted.taken;
             PatstammVersion v = given;
             // No number but its own or the one it was taken for reaches the row.
             if (!vb::trim(v.dvnr1).isEmpty() && vb::trim(v.dvnr1) != vb::trim(oldLic) && vb::trim(v.dvnr1) != who.lic()) {
@@ -160,25 +162,27 @@ void kis_abgleich(Proc& p, IAdmissionScreen& s, const person::Taken& who, QStrin
                                       platform::vbYesNo | platform::vbCritical, QStringLiteral("Patientenaufnahme"));
         });
         if (answer == platform::vbYes) {
+            bool refusedNumber = false;
             p(35, [&] {
-                // The taken row alone takes the number, decided again on the row under its lock.
+                // The taken row alone takes the number, decided again under lock: carried meanwhile
+                // by another row or a queued new patient, it is refused naming the carrier.
                 QString moved;
                 db1.transaction([&] {
                     moved.clear();
-                    const db::Recordset old = db::readCurrentForUpdate(
-                        db1, QStringLiteral("patstamm"), {pnr}, QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
-                    if (old.isEOF()) return;
-                    if (const auto m = person::movedSince(who, old.text(QStringLiteral("dvnr1")))) {
-                        moved = *m;
+                    const person::Decided granted = person::grant(db1, who);
+                    if (!granted) {
+                        moved = granted.refusal;
                         return;
                     }
-                    mod_hemorauh::DuplicateDBRowOnlyPNR(QStringLiteral("PATSTAMM"), pnr, true, QStringLiteral("DVNR1"), who.lic(),
+                    mod_hemorauh::DuplicateDBRowOnlyPNR(QStringLiteral("PATSTAMM"), pnr, true, QStringLiteral("DVNR1"), granted.taken->lic(),
                                                         QStringLiteral("INTPST"), vb::rtrim(pnr) + mod_tools::CreateWannein(),
                                                         QString(), QString(), QString(), QString(), QString(), QString(), db1);
                 });
                 if (!moved.isEmpty()) platform::MsgBox(moved, platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Patientenaufnahme"));
+                refusedNumber = !moved.isEmpty();
             });
-            p(36, [&] { s.setCaption(S::Caption::Lkislic, hlic); });
+            // A refused number is not shown as hers.
+            p(36, [&] { s.setCaption(S::Caption::Lkislic, refusedNumber ? llic : hlic); });
         } else {
             p(37, [&] { s.setCaption(S::Caption::Lkislic, llic); });
         }
@@ -192,6 +196,7 @@ void kis_abgleich(Proc& p, IAdmissionScreen& s, const person::Taken& who, QStrin
             anotherNumber(pnr, s.caption(S::Caption::Lkislic), llic);
             return;
         }
+        // A spelling of the same name is taken over as the hospital writes it; another name is asked below.
         if (hname + hfirst != lname + lfirst) {
             tag = QStringLiteral("M6_mehrfachaufnahme_53250");
             return;
@@ -205,13 +210,18 @@ void kis_abgleich(Proc& p, IAdmissionScreen& s, const person::Taken& who, QStrin
             tag = QStringLiteral("M6_mehrfachaufnahme_53251");
     });
     if (p.left() || tag.isEmpty()) return;
-    // Another birth date may be another person: only a person who saw both records decides.
+    // Another birth date or name ("MANN 1" is not "MANN 2") may be another person: only a person who
+    // saw both records decides.
     p(381, [&] {
         const QString local = vb::trim(s.matchingPatientCell(QStringLiteral("gdat")));
         const QString hospital = Module8::ChangeDat2DDMMYYYY(birth);
-        if (local.isEmpty() || local == vb::trim(hospital)) return;
+        const bool otherBirth = !local.isEmpty() && local != vb::trim(hospital);
+        const bool otherName = !person::sameName(hname, lname) || !person::sameName(hfirst, lfirst);
+        if (!otherBirth && !otherName) return;
+        const QString head = otherBirth ? QStringLiteral("Das Geburtsdatum vom KIS weicht vom markierten Patienten ab!")
+                                        : QStringLiteral("Der Name vom KIS weicht vom markierten Patienten ab!");
         const int answer = platform::MsgBox(
-            QStringLiteral("Das Geburtsdatum vom KIS weicht vom markierten Patienten ab!\r\nKIS: ") + hname + QLatin1Char(' ') +
+            head + QStringLiteral("\r\nKIS: ") + hname + QLatin1Char(' ') +
                 hfirst + QStringLiteral(" geb. ") + hospital + QStringLiteral("\r\nHemora: ") + vb::trim(pnr) + QLatin1Char(' ') +
                 lname + QLatin1Char(' ') + lfirst + QStringLiteral(" geb. ") + local +
                 QStringLiteral("\r\nSollen die KIS-Daten trotzdem übernommen werden?"),

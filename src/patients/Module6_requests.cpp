@@ -123,10 +123,11 @@ void storeQueueRow(AdmissionStore& st, Database& db1)
     st.kisnrQueue = s.caption(S::Caption::tkisnr3);
     st.kisnrReread = true;
     if (!st.emergencyEntry) st.bgr.clear();
+    // The queue row carries the number the gate decided in this unit, never a caption's.
     const auto queueRow = [&] {
         short lfdnr = 0;
         Module5::write_to_patein(st.pnr, st.aufnahme, st.name, st.vorname, st.gebdat, st.bgr, st.geschlecht, svnr,
-                                 st.kisnrQueue, st.lic, lfdnr, db1);
+                                 st.kisnrQueue, st.taken && !st.taken->lic().isEmpty() ? st.taken->lic() : QStringLiteral(" "), lfdnr, db1);
     };
     if (bgrBest) queueRow();
     if (settings::integer("ANZAHL_DIAMED_ETIKETTEN") < 1) return;

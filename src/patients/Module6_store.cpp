@@ -94,6 +94,7 @@ void gatherAdmission(S& s, AdmissionStore& st)
     else if (!trim(s.caption(S::Caption::LKisNr2)).isEmpty()) st.lic = s.caption(S::Caption::LKisNr2);
     else st.lic = QStringLiteral(" ");
     st.kisnr = s.caption(S::Caption::tkisnr3);
+    st.screenTaken = s.taken();
     st.antigen = storeTicked(s, S::Box::Antigen_Konserven) ? -1 : 0;
 }
 
@@ -151,6 +152,16 @@ bool activeRow(Database& db1, const QString& countQuery, const QString& pnr)
 // join another hospital patient.
 static std::optional<QString> personRefused(AdmissionStore& st, Database& db1)
 {
+    // A takeover decided the person and the case: a patient or case changed on the screen since is
+    // not what was decided.
+    if (!st.newPatient && st.screenTaken) {
+        const person::Taken& t = *st.screenTaken;
+        if (trim(st.pnr) != t.pnr())
+            return QStringLiteral("Patient %1 wurde nach der Übernahme geändert (übernommen: %2): bitte erneut übernehmen.").arg(trim(st.pnr), t.pnr());
+        if (trim(st.kisnr) != t.caseNo())
+            return QStringLiteral("Der KIS-Fall %1 wurde nach der Übernahme geändert (übernommen: %2): bitte erneut übernehmen.")
+                .arg(trim(st.kisnr), t.caseNo());
+    }
     const person::NewPatient who = st.newPatient ? person::newPatient(db1, st.pnr, trim(st.lic), st.kisnr)
                                                  : person::admit(db1, st.pnr, st.kisnr);
     if (!who.taken) return who.refusal;

@@ -55,6 +55,7 @@ struct AdmissionStore {
     QString groupRefusal;           // the acute group contradicts the stored one: nothing was written
     QString personRefusal;          // the case or its hospital number belongs to another patient: nothing was written
     std::optional<person::Taken> taken;  // the person the rows are written under, decided in the store's unit
+    std::optional<person::Taken> screenTaken;  // the takeover's decision the screen held, if any
 };
 
 // Stores the admission shown on the admission screen in one unit of work: any failure inside

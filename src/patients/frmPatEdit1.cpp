@@ -276,18 +276,53 @@ void frmPatEdit1::pbStart_Click()
     });
 }
 
-void frmPatEdit1::storeCase(const person::Taken& who, const QString& aufnahme)
+void frmPatEdit1::storeNumber(const char* column, const person::Taken& who, const QString& aufnahme, const QString& number,
+                              db::Database& d)
 {
-    storeNumber("KISNR", who.pnr(), aufnahme, who.caseNo());
+    const QString intpd = vb::rtrim(who.pnr()) + vb::rtrim(aufnahme) + mod_tools::CreateWannein();
+    mod_hemorauh::DuplicateDBRow(QStringLiteral("PATDAT"), who.pnr(), aufnahme, true, QString::fromLatin1(column), number,
+                                 QStringLiteral("INTPD"), intpd, QString(), QString(), QString(), QString(), QString(), QString(), d);
 }
 
-void frmPatEdit1::storeNumber(const char* column, const QString& pnr, const QString& aufnahme, const QString& number)
+// The case decided by the gate and stored in one unit of work: "" when stored, else the refusal
+// (another person carries the case's number, or the case is in conflict); nothing is written then.
+QString frmPatEdit1::admitCase(const char* column, const QString& pnr, const QString& aufnahme, const QString& az)
 {
-    const QString intpd = vb::rtrim(pnr) + vb::rtrim(aufnahme) + mod_tools::CreateWannein();
     db::Database d = peOpenSite();
-    mod_hemorauh::DuplicateDBRow(QStringLiteral("PATDAT"), pnr, aufnahme, true, QString::fromLatin1(column), number,
-                                 QStringLiteral("INTPD"), intpd, QString(), QString(), QString(), QString(), QString(), QString(), d);
+    QString refusal;
+    d.transaction([&] {
+        const person::Decided who = person::admit(d, pnr, az);
+        refusal = who.refusal;
+        if (who) storeNumber(column, *who.taken, aufnahme, az, d);
+    });
     d.close();
+    return refusal;
+}
+
+// The association's gateway for a new case number: the number its answer names decides before any
+// question. Another number is another person, refused naming both; equal numbers need no question;
+// where a side has none the names are compared and the user asked.
+bool frmPatEdit1::gatewayCheck(QString& az, const QString& pnr, const QString& title)
+{
+    const auto& gateway = hemora::service(hemora::lookupServices().GetPatinfo4AZPortwerk, "GetPatinfo4AZPortwerk");
+    const QString id = gateway(az);
+    if (id.isEmpty()) return false;
+    db::Database d = peOpenSite();
+    const QString theirs = person::gatewayCase(d, id, az);
+    const QVariant own = d.scalar(QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}).value_or(QVariant());
+    d.close();
+    const QString ours = own.isNull() ? QString() : vb::trim(own.toString());
+    if (person::carriesOther(theirs, ours)) {
+        platform::MsgBox(title + QStringLiteral(" ") + vb::trim(az) + QStringLiteral(" gehört laut LGAPortwerk zur KIS-Patientennummer ") +
+                             theirs + QStringLiteral(", Patient ") + vb::trim(pnr) + QStringLiteral(" trägt ") + ours +
+                             QStringLiteral(": ein anderer Patient."),
+                         platform::vbOKOnly | platform::vbCritical, windowTitle());
+        return false;
+    }
+    if (!theirs.isEmpty() && !ours.isEmpty()) return true;
+    const auto& compare = hemora::service(hemora::lookupServices().ComparePortwerkAnswer, "ComparePortwerkAnswer");
+    return compare(id, az, vb::trim(lNachName_->text()), vb::trim(lVorname_->text()), vb::trim(lGebDat_->text()),
+                   vb::rtrim(lGeschl_->text()), QString());
 }
 
 void frmPatEdit1::pbAZStart_Click()
@@ -316,12 +351,13 @@ void frmPatEdit1::pbAZStart_Click()
         if (settings::integer(QStringLiteral("BEFUND_LINDGAU")) != 1) return;
         checked = true;
         az = hemora::widenCaseNumber(az);
-        const auto& gateway = hemora::service(hemora::lookupServices().GetPatinfo4AZPortwerk, "GetPatinfo4AZPortwerk");
-        const bool ok = gateway(az, vb::trim(lNachName_->text()), vb::trim(lVorname_->text()), vb::trim(lGebDat_->text()),
-                                vb::rtrim(lGeschl_->text()), QString());
-        // The gateway names no patient number: the person's answer to its comparison decides.
-        const QList<person::Candidate> self{{pnr, QString()}};
-        if (ok) storeCase(*person::take(person::match(QString(), self), self, QString(), az), auf);
+        bool ok = gatewayCheck(az, pnr, word());
+        if (ok) {
+            if (const QString refusal = admitCase("KISNR", pnr, auf, az); !refusal.isEmpty()) {
+                platform::MsgBox(refusal, platform::vbOKOnly | platform::vbCritical, windowTitle());
+                return;
+            }
+        }
         report(ok);
     });
     p(4, [&] {
@@ -332,29 +368,30 @@ void frmPatEdit1::pbAZStart_Click()
         // refused, naming both; where a side has no number the comparison of names asks.
         const person::Case found = person::caseOf(d, az);
         const QVariant own = d.scalar(QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}).value_or(QVariant());
-        const QList<person::Candidate> self{{pnr, own.isNull() ? QString() : vb::trim(own.toString())}};
-        std::optional<person::Taken> who;
+        const QString ours = own.isNull() ? QString() : vb::trim(own.toString());
         bool ok = false;
         if (found.kind == person::Case::Kind::Conflict) {
             platform::MsgBox(found.text, platform::vbOKOnly | platform::vbCritical, windowTitle());
+        } else if (person::carriesOther(found.lic, ours)) {
+            platform::MsgBox(word() + QStringLiteral(" ") + vb::trim(az) + QStringLiteral(" gehört zur KIS-Patientennummer ") + found.lic +
+                                 QStringLiteral(", Patient ") + vb::trim(pnr) + QStringLiteral(" trägt ") + ours +
+                                 QStringLiteral(": ein anderer Patient."),
+                             platform::vbOKOnly | platform::vbCritical, windowTitle());
+        } else if (!found.lic.isEmpty() && !ours.isEmpty()) {
+            ok = true;  // the same hospital number on both sides
         } else {
-            const person::Match m = person::match(found.lic, self);
-            who = person::take(m, self, found.lic, az);
-            if (!who) {
-                platform::MsgBox(word() + QStringLiteral(" ") + vb::trim(az) + QStringLiteral(" gehört zur KIS-Patientennummer ") + found.lic +
-                                     QStringLiteral(", Patient ") + vb::trim(pnr) + QStringLiteral(" trägt ") + self.front().lic +
-                                     QStringLiteral(": ein anderer Patient."),
-                                 platform::vbOKOnly | platform::vbCritical, windowTitle());
-            } else if (!found.lic.isEmpty() && !self.front().lic.isEmpty()) {
-                ok = true;  // the same hospital number on both sides
-            } else {
-                const auto& inbound = hemora::service(hemora::lookupServices().GetPatinfo4AZ, "GetPatinfo4AZ");
-                ok = inbound(az, vb::trim(lNachName_->text()), vb::trim(lVorname_->text()), vb::trim(lGebDat_->text()),
-                             vb::rtrim(lGeschl_->text()), QString(), d);
-            }
+            const auto& inbound = hemora::service(hemora::lookupServices().GetPatinfo4AZ, "GetPatinfo4AZ");
+            ok = inbound(az, vb::trim(lNachName_->text()), vb::trim(lVorname_->text()), vb::trim(lGebDat_->text()),
+                         vb::rtrim(lGeschl_->text()), QString(), d);
         }
         d.close();
-        if (ok) storeCase(*who, auf);
+        if (ok) {
+            // Decided again with the write: a case whose number another person took meanwhile is refused.
+            if (const QString refusal = admitCase("KISNR", pnr, auf, az); !refusal.isEmpty()) {
+                platform::MsgBox(refusal, platform::vbOKOnly | platform::vbCritical, windowTitle());
+                return;
+            }
+        }
         report(ok);
     });
     p(6, [&] {
@@ -387,11 +424,12 @@ void frmPatEdit1::pbAZkurzStarten_Click()
     p(3, [&] {
         if (!lindgau) return;
         az = hemora::widenCaseNumber(az);
-        const auto& gateway = hemora::service(hemora::lookupServices().GetPatinfo4AZPortwerk, "GetPatinfo4AZPortwerk");
-        const bool ok = gateway(az, vb::trim(lNachName_->text()), vb::trim(lVorname_->text()), vb::trim(lGebDat_->text()),
-                                vb::rtrim(lGeschl_->text()), QString());
-        if (ok) {
-            storeNumber("INTNUMMER", pnr, auf, az);
+        bool ok = gatewayCheck(az, pnr, word() + QStringLiteral("(kurz)"));
+        QString refusal;
+        if (ok) refusal = admitCase("INTNUMMER", pnr, auf, az);
+        if (!refusal.isEmpty()) {
+            platform::MsgBox(refusal, platform::vbOKOnly | platform::vbCritical, windowTitle());
+        } else if (ok) {
             platform::MsgBox(word() + QStringLiteral("(kurz) geändert"), platform::vbOKOnly | platform::vbInformation, windowTitle());
         } else {
             platform::MsgBox(QStringLiteral("Für neue ") + word() + QStringLiteral("(kurz) wurde falsche Personendaten gefunden ! ") + word() +

@@ -49,9 +49,10 @@ private:
     // The chosen admission ("" when none is chosen).
     QString chosenAdmission() const;
     // Stores the new number as a new version of the admission's active patdat row.
-    void storeNumber(const char* column, const QString& pnr, const QString& aufnahme, const QString& number);
+    void storeNumber(const char* column, const person::Taken& who, const QString& aufnahme, const QString& number, hemora::db::Database& d);
+    QString admitCase(const char* column, const QString& pnr, const QString& aufnahme, const QString& az);
+    bool gatewayCheck(QString& az, const QString& pnr, const QString& title);
     // The case number of the admission, for the patient the gate took for it alone.
-    void storeCase(const person::Taken& who, const QString& aufnahme);
     QString word() const;
 
     QLabel* lName_ = nullptr;

@@ -490,19 +490,16 @@ void frmPateinneux1::CKISLOkal_Click()
         return;
     }
     // The marked row is the hospital's patient only when the gate takes it: a row carrying another
-    // hospital number is another person, and nothing of the case reaches it.
+    // hospital number, or while another person carries the case's number, is another person, and
+    // nothing of the case reaches it.
     std::optional<person::Taken> who;
     QString refusal;
     p.guard(4, [&] {
-        const QList<person::Candidate> marked{{vb::trim(matchingPatientCell(QStringLiteral("PNR"))),
-                                               vb::trim(matchingPatientCell(QStringLiteral("LIC")))}};
-        const QString lic = vb::trim(caption(Caption::Lkislic));
-        who = person::take(person::match(lic, marked), marked, lic, vb::trim(caption(Caption::Lkismac20)));
-        if (!who)
-            refusal = QStringLiteral("Der LIC vom KIS (") + lic + QStringLiteral(") und der von Patient ") + marked.front().pnr +
-                      QStringLiteral(" (") + marked.front().lic +
-                      QStringLiteral(") stimmen NICHT überein: ein anderer Patient, es wird keine Aufnahme unter diesem KIS-Fall "
-                                     "begonnen.");
+        const person::Outside outside{vb::trim(caption(Caption::Lkislic)), caption(Caption::Lkisname), caption(Caption::LKISVorname),
+                                      caption(Caption::LKISGEBDAT), vb::trim(caption(Caption::Lkismac20))};
+        person::Decided d = person::chosen(db_, outside, vb::trim(matchingPatientCell(QStringLiteral("PNR"))));
+        who = std::move(d.taken);
+        refusal = d.refusal;
     });
     if (!who) {
         // Refused: nobody is taken, and the panel no longer shows the last one who was.

@@ -452,15 +452,11 @@ Reading FixedPositionDeliveryFile(const QByteArray& file, const Lookups& lookups
             }
             // A delivery line carries no hospital number: several namesakes of one birth date are
             // nobody, and the unit waits for a person to bind it.
-            QList<person::Candidate> found;
-            if (lookups.patients)
-                for (const QString& n : lookups.patients(surname, firstName, gebdat)) found.push_back({n, QString()});
-            const person::Match who = person::decideAlone(QString(), found);
-            if (who.isPerson()) {
-                pnr = found.at(who.row).pnr;
+            const QStringList found = lookups.patients ? lookups.patients(surname, firstName, gebdat) : QStringList();
+            if (found.size() == 1) {
+                pnr = found.front();
             } else if (!found.isEmpty()) {
-                QStringList numbers;
-                for (const person::Candidate& c : found) numbers << c.pnr;
+                const QStringList& numbers = found;
                 r.messages.push_back(ok(QStringLiteral("Betrifft Konserve Nr.: ") + knr + QStringLiteral(" Blutart: ") + bart +
                                         QStringLiteral(" Blutgruppe: ") + bgr + QStringLiteral(".\r\nDer/Die Patient(in) ") + surname +
                                         QLatin1Char(' ') + firstName + QStringLiteral(" mit dem Geburtsdatum ") + gebdat +

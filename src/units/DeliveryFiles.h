@@ -32,7 +32,8 @@ struct Lookups {
     std::function<QString(const QString& bart)> bezeichnungOf;
     // Whether a product code is an autologous product: a line that names no patient cannot bind one.
     std::function<bool(const QString& bart)> autologous;
-    // The numbers of every active patient with that name, first name and birth date (either form).
+    // The person gate's decision for a line's patient, nobody to ask: the one number it took, or
+    // the numbers of every namesake of the birth date when it took nobody.
     std::function<QStringList(const QString& name, const QString& vorname, const QString& gebdat)> patients;
     // The stored form of a delivered unit number (NSTOB, ISBT 128).
     std::function<KnrCheck(const QString& knr)> normaliseKnr;

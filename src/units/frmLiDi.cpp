@@ -132,9 +132,10 @@ delivery::Lookups frmLiDi::lookupsOn(db::Database& db)
     l.patients = [&db](const QString& name, const QString& vorname, const QString& gebdat) {
         // gebdat is stored "yyyy.mm.dd"; the file may write "dd.mm.yyyy".
         // The delivery line names no hospital number: the gate's namesakes of the birth date.
+        const person::Match m = person::decideAlone(db, {QString(), name, vorname, Module8::ChangeDat2YYYYMMDD(vb::trim(gebdat)), QString()});
         QStringList out;
-        for (const person::Candidate& c : person::find(db, {QString(), name, vorname, Module8::ChangeDat2YYYYMMDD(vb::trim(gebdat))}))
-            out << c.pnr;
+        if (m.isPerson()) return QStringList{m.person()->pnr};
+        for (const person::Candidate& c : m.candidates) out << c.pnr;
         return out;
     };
     l.normaliseKnr = [](const QString& knr) {

@@ -247,6 +247,9 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
         {"INSERT INTO patstamm (intPST, pnr, Name, dvnr1, aktiv) VALUES ('Q1x', 'Q1', 'QUER', 'LQ1', -1)", nullptr, nullptr},
         {"INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES ('Q1s', 'Q1', '0001', 'S', -1)", nullptr, nullptr},
         {"INSERT INTO Patdat (intPd, pnr, Aufnahme, kisnr, aktiv) VALUES ('Q1a', 'Q1', '0001', 'FQ1', -1)", nullptr, nullptr},
+        // A new patient waiting for the work list with Q1's number, stored with a blank.
+        {"INSERT INTO patein (intPE, pnr, Aufnahme, LIC, aktiv) VALUES ('NQ1q', 'NQ1', '0001', 'LQ1 ', -1)",
+         "DELETE FROM patein WHERE intPE = 'NQ1q'", "KIS-Patientennummer eines wartenden Neupatienten bei einem anderen Patienten"},
         {"INSERT INTO InPat (IntPatPK, MAC, LIC, Aktiv) VALUES ('2026Q1', 'FQ1', 'LQ2', -1)",
          "UPDATE InPat SET LIC = 'LQ1' WHERE IntPatPK = '2026Q1'", "Aufnahme unter dem Fall eines anderen KIS-Patienten"},
         {"INSERT INTO InPat (IntPatPK, MAC, LIC, Aktiv) VALUES ('2026Q2', 'FQ1 ', 'LQ3', -1)",

@@ -105,7 +105,7 @@ const QStringList kWriters = {QStringLiteral("replacePatstamm"), QStringLiteral(
                               QStringLiteral("Patientenstamm_Aendern"), QStringLiteral("Patientenstamm_Aendern4BGR"),
                               QStringLiteral("storeCase"), QStringLiteral("write_to_patstamm"),
                               QStringLiteral("write_to_patstamm_version"), QStringLiteral("write_to_Patdat"),
-                              QStringLiteral("Write2SAPOrder")};
+                              QStringLiteral("Write2SAPOrder"), QStringLiteral("storeNumber")};
 
 std::vector<Finding> findings(const std::vector<SourceFile>& files)
 {
@@ -114,6 +114,8 @@ std::vector<Finding> findings(const std::vector<SourceFile>& files)
     static const QRegularExpression duplicate(QStringLiteral("\\bDuplicateDBRow\\w*\\s*\\("));
     static const QRegularExpression duplicateColumn(QStringLiteral("^(%1|geschlecht)$").arg(kPersonColumns),
                                                     QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression candidateBuilt(
+        QStringLiteral("\\bperson::Candidate\\s*[{(]|\\b(?:QList|QVector|std::vector)\\s*<\\s*(?:person::)?Candidate\\s*>\\s+\\w+\\s*[;{=(]"));
     static const QRegularExpression writerDecl(
         QStringLiteral("\\b(?:void|bool|QString)\\s+(?:\\w+::)*(%1)\\s*\\(([^)]*)\\)").arg(kWriters.join(QLatin1Char('|'))));
     for (const SourceFile& f : files) {
@@ -157,6 +159,12 @@ std::vector<Finding> findings(const std::vector<SourceFile>& files)
             }
             if (master && column) add(f.lineOf(m.capturedStart()), QStringLiteral("a master row copied with a person's column changed"));
         }
+        // The gate lists its candidates itself: a list built elsewhere decides over what its caller chose.
+        if (!f.path.startsWith(QStringLiteral("src/data/PersonMatch.")))
+            for (auto it = candidateBuilt.globalMatch(f.code); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                out.push_back({f.path, f.lineOf(m.capturedStart()), QStringLiteral("a person::Candidate built outside the gate")});
+            }
         if (f.code.contains(QRegularExpression(QStringLiteral("\\bPatstammVersion\\b"))))
             add(f.lineOf(f.code.indexOf(QStringLiteral("PatstammVersion"))), QStringLiteral("a master version composed outside its writers"));
         // Writers declared or defined without the taken person (allowed files included).
@@ -200,11 +208,15 @@ TEST(PersonGate, DetectorSeesTheGuardedThings)
         void Module6::Write2SAPOrder(const QString& pnr, const QString& aufnahme, Database& db1)
         void write_to_patstamm_version(const person::Taken& who, const QString& zuname, Database& db1);
         void write_to_Patdat(const person::Taken& who, const QString& aufnahme, Database& db1);
+        const QList<person::Candidate> self{{pnr, QString()}};
+        found.push_back(person::Candidate{n, QString()});
+        void frmPatEdit1::storeNumber(const char* column, const QString& pnr, const QString& aufnahme, const QString& number)
+        for (const person::Candidate& c : m.candidates) out << c.pnr;
     )"));
     const std::vector<Finding> got = findings({f});
     QStringList lines;
     for (const Finding& g : got) lines << QString::number(g.line);
-    EXPECT_EQ(lines, (QStringList{"2", "3", "4", "5", "6", "9", "10", "8", "11", "12", "13", "22", "23", "24"}))
+    EXPECT_EQ(lines, (QStringList{"2", "3", "4", "5", "6", "9", "10", "8", "11", "27", "28", "12", "13", "22", "23", "24", "29"}))
         << describe(got).toStdString();
 }
 

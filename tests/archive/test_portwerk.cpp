@@ -60,7 +60,8 @@ struct Portwerk : LookupTest {
     }
     bool check(QString& az, const QString& gebdat = QStringLiteral("21.03.1970"), const QString& sex = QStringLiteral("W"))
     {
-        return Lindgau::GetPatinfo4AZPortwerk(az, QStringLiteral("HUBER"), QStringLiteral("ANNA"), gebdat, sex, QString());
+        const QString id = Lindgau::GetPatinfo4AZPortwerk(az);
+        return !id.isEmpty() && Lindgau::ComparePortwerkAnswer(id, az, QStringLiteral("HUBER"), QStringLiteral("ANNA"), gebdat, sex, QString());
     }
     db::Database gateway;
     QList<int> pauses;

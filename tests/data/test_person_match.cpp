@@ -18,41 +18,6 @@ namespace {
 
 struct PersonMatch : test::PlainLookupTest {};
 
-TEST_F(PersonMatch, TheHospitalNumberDecides)
-{
-    using K = person::Match::Kind;
-    const struct {
-        const char* name;
-        const char* outside;
-        QList<person::Candidate> rows;
-        K kind;
-        QList<int> taken;  // Person: its row; Choose: the rows offered
-        const char* text;
-    } cases[] = {
-        {"nobody found", "A1", {}, K::Nobody, {}, "Kein Patient im Patientenstamm gefunden."},
-        {"one row of the number", "A1", {{"P1", "A1"}}, K::Person, {0}, ""},
-        {"one row without a number", "A1", {{"P1", ""}}, K::Person, {0}, ""},
-        {"one row of another number", "A1", {{"P1", "Z9"}}, K::Nobody, {},
-         "Kein lokaler Patient trägt die KIS-Patientennummer A1; gefunden: P1 (Z9)."},
-        {"the row of the number among namesakes", "A1", {{"P1", "Z9"}, {"P2", ""}, {"P3", " A1 "}}, K::Person, {2}, ""},
-        {"another number is never offered", "A1", {{"P1", "Z9"}, {"P2", ""}}, K::Person, {1}, ""},
-        {"several without a number", "A1", {{"P1", "Z9"}, {"P2", ""}, {"P3", ""}}, K::Choose, {1, 2}, ""},
-        {"no outside number: one row", "", {{"P1", "Z9"}}, K::Person, {0}, ""},
-        {"no outside number: several", "", {{"P1", "Z9"}, {"P2", ""}}, K::Choose, {0, 1}, ""},
-        {"one number on two rows", "A1", {{"P1", "A1"}, {"P2", "A1"}}, K::Choose, {0, 1}, ""},
-    };
-    for (const auto& c : cases) {
-        const person::Match m = person::match(QString::fromLatin1(c.outside), c.rows);
-        EXPECT_EQ(m.kind, c.kind) << c.name;
-        EXPECT_EQ(c.kind == K::Person ? QList<int>{m.row} : m.rows, c.taken) << c.name;
-        EXPECT_EQ(m.text, QString::fromUtf8(c.text)) << c.name;
-    }
-    // Nobody can choose in a file import: every candidate is named.
-    const person::Match alone = person::decideAlone(QString(), {{"P1", ""}, {"P2", ""}});
-    EXPECT_TRUE(alone.isNobody());
-    EXPECT_EQ(alone.text, "Mehrere Patienten passen: P1, P2. Keiner wird genommen.");
-}
-
 TEST_F(PersonMatch, NamesAreComparedInTheirCleanedForm)
 {
     const struct {
@@ -61,13 +26,15 @@ TEST_F(PersonMatch, NamesAreComparedInTheirCleanedForm)
         bool same;
     } cases[] = {{"Müller", "MUELLER", true},   {" muster ", "MUSTER", true}, {"Strauß", "STRAUSS", true},
                  {"Öztürk", "OEZTUERK", true},  {"Beck", "MUSTER", false},  {"M", "MUSTER", false},
-                 {"Meier-Lüdenscheid", "MEIER-LUEDENSCHEID", true}, {"O'Neil", "ONEIL", true}};
+                 {"Meier-Lüdenscheid", "MEIER-LUEDENSCHEID", true}, {"O'Neil", "ONEIL", true},
+                 // Digits name a person of their own: twins, emergency placeholders.
+                 {"MANN 1", "MANN 2", false}, {"Kind  1", "KIND 1", true}, {"KIND 1", "KIND", false},
+                 {"@K1", "@K2", false}, {"@K1", "K1", false}, {"@k3", "@K3", true}};
     for (const auto& c : cases)
         EXPECT_EQ(person::sameName(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.same) << c.a << " / " << c.b;
 }
 
-// The taken person is made only by the gate: a Choose's row is taken only when it was offered, a
-// row carrying another number never; a new patient only while no active row carries the number.
+// The taken person is made only by the gate, which reads the master and the admission queue itself.
 struct PersonGate : test::LookupTest {
     // The feed's cases as the gate reads them, in the table a site has.
     void addTables(schema::Catalog& c) override
@@ -75,42 +42,166 @@ struct PersonGate : test::LookupTest {
         LookupTest::addTables(c);
         if (!c.table(QStringLiteral("InPat"))) c.add(schema::inPatTable());
     }
-    void inPat(const char* mac, const char* lic, const char* when)
+    void inPat(const char* mac, const char* lic, const char* when, int aktiv = -1)
     {
         row("InPat", {"MAC", "LIC", "wannein", "aktiv", "IntPatPK"},
-            {QString::fromLatin1(mac), QString::fromLatin1(lic), QString::fromLatin1(when), -1, QString::fromLatin1(mac) + QString::fromLatin1(lic)});
+            {QString::fromLatin1(mac), QString::fromLatin1(lic), QString::fromLatin1(when), aktiv, QString::number(++feedKey)});
+    }
+    int feedKey = 0;
+    // An active master row; the first name keeps the namesake or makes another person.
+    void master(const QString& pnr, const QString& lic, const QString& vorname = QStringLiteral("ANNA"),
+                const QString& name = QStringLiteral("MUSTER"))
+    {
+        row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Gdat", "dvnr1", "aktiv"},
+            {pnr + QStringLiteral("x"), pnr, name, vorname, QStringLiteral("01.02.1960"), lic.isNull() ? QVariant() : QVariant(lic), -1});
+    }
+    // A new patient admitted with a determination: waiting in the queue, no master row yet.
+    void queued(const QString& pnr, const QString& lic)
+    {
+        row("patein", {"intPE", "pnr", "Aufnahme", "LIC", "aktiv"}, {pnr + QStringLiteral("q"), pnr, QStringLiteral("0001"), lic, -1});
+    }
+    person::Outside anna(const QString& lic, const QString& caseNo = QString()) const
+    {
+        return {lic, QStringLiteral("Muster"), QStringLiteral("Anna"), QStringLiteral("01.02.1960"), caseNo};
+    }
+    static QString text(const person::Decided& d)
+    {
+        return d.taken ? d.taken->pnr() + QLatin1Char('|') + d.taken->lic() + QLatin1Char('|') + d.taken->caseNo() : d.refusal;
     }
 };
 
-TEST_P(PersonGate, OnlyTheGateMakesATakenPerson)
+// The hospital number decides, compared trimmed; a namesake carrying another number is never taken;
+// a number a queued new patient took is hers; names differing in a digit are other persons.
+TEST_P(PersonGate, TheHospitalNumberDecides)
 {
-    const QList<person::Candidate> rows{{"P1", "Z9"}, {"P2", ""}, {"P3", ""}};
-    const person::Match m = person::match(QStringLiteral("A1"), rows);
-    ASSERT_TRUE(m.isChoose());
-    EXPECT_FALSE(person::take(m, rows, QStringLiteral("A1"), QStringLiteral("F1")).has_value());
-    EXPECT_FALSE(person::chosen(m, rows, 0, QStringLiteral("A1"), QStringLiteral("F1")).has_value()) << "another number";
-    const auto p3 = person::chosen(m, rows, 2, QStringLiteral("A1"), QStringLiteral("F1"));
-    ASSERT_TRUE(p3.has_value());
-    EXPECT_EQ(p3->pnr() + QLatin1Char('|') + p3->lic() + QLatin1Char('|') + p3->caseNo(), "P3|A1|F1");
-    EXPECT_EQ(person::movedSince(*p3, QStringLiteral("A2")).value_or(QString()),
-              "Patient P3 trägt inzwischen die KIS-Patientennummer A2 statt A1: es wird nichts gespeichert.");
-    EXPECT_FALSE(person::movedSince(*p3, QString()).has_value());
+    using K = person::Match::Kind;
+    struct R {
+        const char* pnr;
+        const char* lic;
+        const char* vorname;  // "" a namesake; otherwise another first name
+        bool queued;
+    };
+    const struct {
+        const char* name;
+        const char* outside;
+        QList<R> rows;
+        K kind;
+        QStringList taken;  // Person: its pnr; Choose: the pnrs offered
+        const char* text;
+        const char* first = "Anna";  // the outside first name
+    } cases[] = {
+        {"nobody found", "A1", {}, K::Nobody, {}, "Kein Patient im Patientenstamm gefunden."},
+        {"one row of the number", "A1", {{"P1", "A1", "", false}}, K::Person, {"P1"}, ""},
+        {"the number whatever the name", "A1", {{"P1", "A1", "EVA", false}}, K::Person, {"P1"}, ""},
+        {"one row without a number", "A1", {{"P1", "", "", false}}, K::Person, {"P1"}, ""},
+        {"one row of another number", "A1", {{"P1", "Z9", "", false}}, K::Nobody, {},
+         "Kein lokaler Patient trägt die KIS-Patientennummer A1; gefunden: P1 (Z9)."},
+        {"the number stored with blanks", "A1", {{"P1", "Z9", "", false}, {"P2", "", "", false}, {"P3", " A1 ", "", false}}, K::Person,
+         {"P3"}, ""},
+        {"the number stored with a trailing blank, another name", "L1", {{"P1", "L1 ", "EVA", false}}, K::Person, {"P1"}, ""},
+        {"another number is never offered", "A1", {{"P1", "Z9", "", false}, {"P2", "", "", false}}, K::Person, {"P2"}, ""},
+        {"several without a number", "A1", {{"P1", "Z9", "", false}, {"P2", "", "", false}, {"P3", "", "", false}}, K::Choose,
+         {"P2", "P3"}, ""},
+        {"no outside number: one row", "", {{"P1", "Z9", "", false}}, K::Person, {"P1"}, ""},
+        {"no outside number: several", "", {{"P1", "Z9", "", false}, {"P2", "", "", false}}, K::Choose, {"P1", "P2"}, ""},
+        {"one number on two rows", "A1", {{"P1", "A1", "", false}, {"P2", "A1", "", false}}, K::Choose, {"P1", "P2"}, ""},
+        {"a queued new patient's number: the namesake is offered nothing", "L1", {{"M2403001", "L1", "", true}, {"M2403002", "", "", false}},
+         K::Person, {"M2403001"}, "Patient M2403001 trägt die KIS-Patientennummer L1 und wartet auf die Blutgruppen-Arbeitsliste."},
+        {"names differing in a digit", "L2", {{"M2403002", "", "ANNA 1", false}}, K::Nobody, {}, "Kein Patient im Patientenstamm gefunden.",
+         "Anna 2"},
+        {"names equal with their digit", "L2", {{"M2403002", "", "ANNA 1", false}}, K::Person, {"M2403002"}, "", "Anna  1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        db().execute(QStringLiteral("DELETE FROM patein"));
+        for (const R& r : c.rows) {
+            const QString vorname = *r.vorname ? QString::fromLatin1(r.vorname) : QStringLiteral("ANNA");
+            if (r.queued) queued(QString::fromLatin1(r.pnr), QString::fromLatin1(r.lic));
+            else master(QString::fromLatin1(r.pnr), QString::fromLatin1(r.lic), vorname);
+        }
+        person::Outside o = anna(QString::fromLatin1(c.outside));
+        o.vorname = QString::fromLatin1(c.first);
+        const person::Match m = person::decide(db(), o);
+        EXPECT_EQ(m.kind, c.kind);
+        QStringList taken;
+        if (m.isPerson()) taken << m.person()->pnr;
+        for (const int i : m.rows) taken << m.candidates.at(i).pnr;
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(m.text, QString::fromUtf8(c.text));
+    }
+    // Nobody can choose in a file import: every candidate is named.
+    db().execute(QStringLiteral("DELETE FROM patein"));
+    db().execute(QStringLiteral("DELETE FROM patstamm"));
+    master(QStringLiteral("P1"), QString());
+    master(QStringLiteral("P2"), QString());
+    const person::Match alone = person::decideAlone(db(), anna(QString()));
+    EXPECT_TRUE(alone.isNobody());
+    EXPECT_EQ(alone.text, "Mehrere Patienten passen: P1, P2. Keiner wird genommen.");
+}
 
-    row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Gdat", "dvnr1", "aktiv"},
-        {QStringLiteral("P1x"), QStringLiteral("P1"), QStringLiteral("SCHMIDT"), QStringLiteral("ANNA"), QStringLiteral("01.02.1960"),
-         QStringLiteral("L1"), -1});
-    row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Gebdat", "aktiv"},
-        {QStringLiteral("P2x"), QStringLiteral("P2"), QStringLiteral("STRAUSS"), QStringLiteral("ANNA"), QStringLiteral("1960.02.01"), -1});
-    QStringList found;
-    for (const person::Candidate& c : person::find(db(), {QStringLiteral("L1"), QStringLiteral("Strauß"), QStringLiteral("Anna"),
-                                                          QStringLiteral("01.02.1960")}))
-        found << c.pnr + QLatin1Char('=') + c.lic;
-    EXPECT_EQ(found, (QStringList{"P1=L1", "P2="}));
+// A row the user marks is taken only where the gate would: never while another row or a queued new
+// patient carries the case's number, never carrying another number.
+TEST_P(PersonGate, AMarkedRowIsTakenOnlyWhereTheGateWould)
+{
+    master(QStringLiteral("M2403001"), QStringLiteral("L77"));
+    master(QStringLiteral("M2403002"), QString());                                               // the namesake
+    master(QStringLiteral("M2403003"), QStringLiteral("L9"), QStringLiteral("EVA"), QStringLiteral("BECK"));  // another number
+    master(QStringLiteral("M2403004"), QString(), QStringLiteral("EVA"), QStringLiteral("BECK"));  // found by a typed search
+    queued(QStringLiteral("M2403005"), QStringLiteral("L5"));
+    const struct {
+        const char* name;
+        const char* lic;
+        const char* pnr;
+        const char* expected;
+    } cases[] = {
+        {"the carrier", "L77", "M2403001", "M2403001|L77|AZ123"},
+        {"the namesake while another carries the number", "L77", "M2403002",
+         "Die KIS-Patientennummer L77 trägt bereits Patient M2403001: Patient M2403002 wird nicht übernommen."},
+        {"a typed search's row carrying another number", "L8", "M2403003",
+         "Der LIC vom KIS (L8) und der von Patient M2403003 (L9) stimmen NICHT überein: ein anderer Patient, es wird keine Aufnahme "
+         "unter diesem KIS-Fall begonnen."},
+        {"a typed search's row while nobody carries the number", "L8", "M2403004", "M2403004|L8|AZ123"},
+        {"a typed search's row while a queued new patient carries it", "L5", "M2403004",
+         "Die KIS-Patientennummer L5 trägt bereits Patient M2403005: Patient M2403004 wird nicht übernommen. Patient M2403005 trägt die "
+         "KIS-Patientennummer L5 und wartet auf die Blutgruppen-Arbeitsliste."},
+        {"no master row", "L8", "M2409999",
+         "Patient M2409999 ist nicht im Patientenstamm: es wird keine Aufnahme unter diesem KIS-Fall begonnen."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text(person::chosen(db(), anna(QString::fromLatin1(c.lic), QStringLiteral("AZ123")), QString::fromLatin1(c.pnr))),
+                  QString::fromUtf8(c.expected))
+            << c.name;
+    EXPECT_EQ(text(person::take(db(), anna(QStringLiteral("L5")))),
+              "Patient M2403005 trägt die KIS-Patientennummer L5 und wartet auf die Blutgruppen-Arbeitsliste.");
+    EXPECT_EQ(text(person::take(db(), anna(QStringLiteral(" L77"), QStringLiteral("AZ1")))), "M2403001|L77|AZ1");
+}
+
+// The writer's unit decides again under lock: the row that took another number meanwhile, and the
+// number another workstation's new patient took after the decision, are refused naming the carrier.
+TEST_P(PersonGate, TheWritersGrantDecidesAgainUnderLock)
+{
+    master(QStringLiteral("M2403002"), QString());
+    master(QStringLiteral("P3"), QStringLiteral("A1"), QStringLiteral("EVA"));
+    const person::Decided decided = person::chosen(db(), anna(QStringLiteral("L77"), QStringLiteral("AZ123")), QStringLiteral("M2403002"));
+    ASSERT_TRUE(decided) << decided.refusal.toStdString();
+    EXPECT_THROW(person::grant(db(), *decided.taken), HemoraError) << "outside a unit of work";
+    db().transaction([&] { EXPECT_EQ(text(person::grant(db(), *decided.taken)), "M2403002|L77|AZ123"); });
+    // Another workstation admits L77 as new after the decision.
+    db::Database other = openAnother();
+    other.transaction([&] {
+        ASSERT_TRUE(person::newPatient(other, QStringLiteral("N1"), QStringLiteral("L77"), QString()));
+        other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, dvnr1, aktiv) VALUES ('N1x', 'N1', 'L77 ', -1)"));
+    });
+    other.close();
     db().transaction([&] {
-        const person::NewPatient carried = person::newPatient(db(), QStringLiteral("P9"), QStringLiteral(" L1 "), QStringLiteral("F1"));
-        EXPECT_FALSE(carried.taken.has_value());
-        EXPECT_EQ(carried.refusal, "Die KIS-Patientennummer L1 trägt bereits Patient P1: es wird kein neuer Patient angelegt.");
-        EXPECT_TRUE(person::newPatient(db(), QStringLiteral("P9"), QStringLiteral("L2"), QStringLiteral("F1")).taken.has_value());
+        EXPECT_EQ(text(person::grant(db(), *decided.taken)),
+                  "Die KIS-Patientennummer L77 trägt bereits Patient N1: es wird nichts gespeichert.");
+        const person::Taken p3 = test::takenAs(QStringLiteral("P3"), QStringLiteral("A2"));
+        EXPECT_EQ(text(person::grant(db(), p3)),
+                  "Patient P3 trägt inzwischen die KIS-Patientennummer A1 statt A2: es wird nichts gespeichert.");
+        EXPECT_EQ(text(person::grant(db(), test::takenAs(QStringLiteral("P3"), QString(), QStringLiteral("AZ1")))), "P3|A1|AZ1")
+            << "keeps the row's own number";
     });
 }
 
@@ -125,6 +216,10 @@ TEST_P(PersonGate, AdmissionsCorrectionsAndWritersDecideUnderLock)
     inPat("AZ123", "L1", "2024.03.0110:00:00");
     inPat("AZ9", "L1", "2024.03.0110:00:00");
     inPat("AZ9", "L99", "2024.03.0211:00:00");
+    inPat("AZ7", "L7", "2024.03.0110:00:00");
+    inPat("AZ5", "L1", "2024.03.0110:00:00", 0);
+    inPat("AZ5", "", "2024.03.0311:00:00");
+    row("patstamm", {"intPST", "pnr", "dvnr1", "aktiv"}, {QStringLiteral("P3x"), QStringLiteral("P3"), QStringLiteral("L3"), -1});
     EXPECT_THROW(person::admit(db(), QStringLiteral("P1"), QStringLiteral("AZ123")), HemoraError) << "outside a unit of work";
     db().transaction([&] {
         const auto text = [](const person::NewPatient& n) {
@@ -132,7 +227,15 @@ TEST_P(PersonGate, AdmissionsCorrectionsAndWritersDecideUnderLock)
         };
         EXPECT_EQ(text(person::admit(db(), QStringLiteral("P1"), QStringLiteral(" AZ123 "))), "P1|L1|AZ123");
         EXPECT_EQ(text(person::admit(db(), QStringLiteral("P1"), QString())), "P1|L1|");
-        EXPECT_EQ(text(person::admit(db(), QStringLiteral("P2"), QStringLiteral("AZ123"))), "P2||AZ123") << "no number on the row";
+        EXPECT_EQ(text(person::admit(db(), QStringLiteral("P2"), QStringLiteral("AZ123"))),
+                  "Die KIS-Patientennummer L1 trägt bereits Patient P1: die Aufnahme unter dem KIS-Fall AZ123 wird nicht gespeichert.")
+            << "no number on the row, the case's number on another";
+        EXPECT_EQ(text(person::admit(db(), QStringLiteral("P2"), QStringLiteral("AZ7"))), "P2||AZ7") << "nobody carries the case's number";
+        // A message without number leaves the case its number.
+        EXPECT_EQ(person::caseOf(db(), QStringLiteral("AZ5")).lic, "L1");
+        EXPECT_EQ(text(person::admit(db(), QStringLiteral("P3"), QStringLiteral("AZ5"))),
+                  "Der KIS-Fall AZ5 gehört zur KIS-Patientennummer L1, Patient P3 trägt L3: die Aufnahme wird nicht gespeichert.");
+        EXPECT_EQ(text(person::admit(db(), QStringLiteral("P1"), QStringLiteral("AZ5"))), "P1|L1|AZ5");
         EXPECT_EQ(text(person::newPatient(db(), QStringLiteral("P9"), QStringLiteral("L77"), QStringLiteral("AZ123"))),
                   "Der KIS-Fall AZ123 gehört zur KIS-Patientennummer L1, Patient P9 trägt L77: die Aufnahme wird nicht gespeichert.");
         EXPECT_EQ(text(person::admit(db(), QStringLiteral("P1"), QStringLiteral("AZ9"))),
@@ -141,11 +244,13 @@ TEST_P(PersonGate, AdmissionsCorrectionsAndWritersDecideUnderLock)
                   "Die KIS-Patientennummer L1 trägt bereits Patient P1: Ihre Änderung wurde nicht gespeichert.");
         EXPECT_EQ(text(person::corrected(db(), QStringLiteral("P1"), QStringLiteral("L1"))), "P1|L1|") << "its own number";
         EXPECT_EQ(text(person::corrected(db(), QStringLiteral("P2"), QStringLiteral("L5"))), "P2|L5|");
+        // A number stored with blanks (older versions, imports) is carried all the same.
+        db().execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, dvnr1, aktiv) VALUES ('P4x', 'P4', ' L4 ', -1)"));
+        EXPECT_EQ(text(person::newPatient(db(), QStringLiteral("N4"), QStringLiteral("L4"), QString())),
+                  "Die KIS-Patientennummer L4 trägt bereits Patient P4: es wird kein neuer Patient angelegt.");
+        EXPECT_EQ(text(person::corrected(db(), QStringLiteral("P2"), QStringLiteral("L4"))),
+                  "Die KIS-Patientennummer L4 trägt bereits Patient P4: Ihre Änderung wurde nicht gespeichert.");
     });
-    const person::Taken bare = test::takenAs(QStringLiteral("P2"), QString(), QStringLiteral("AZ1"));
-    EXPECT_EQ(person::underLock(bare, QStringLiteral(" L5 "))->lic(), "L5") << "keeps the row's own number";
-    EXPECT_FALSE(person::underLock(test::takenAs(QStringLiteral("P2"), QStringLiteral("L4")), QStringLiteral("L5")).has_value());
-    EXPECT_EQ(person::underLock(test::takenAs(QStringLiteral("P2"), QStringLiteral("L4")), QString())->lic(), "L4");
 }
 
 // A new patient's master row is written only when the work list takes the queued entry: the number
@@ -208,6 +313,62 @@ TEST_P(PersonGate, TwoWorkstationsAdmittingOneHospitalPatientAsNewGiveOneRow)
     second.join();
     EXPECT_EQ(count("patstamm", "dvnr1 = 'L7' AND aktiv = -1"), 1);
     EXPECT_EQ(refused.load(), 1);
+}
+
+// A takeover's number write on one workstation against a new admission of that number on another,
+// each holding its decision a while in turn: one row carries the number, the other is refused.
+TEST_P(PersonGate, ATakeoverAndANewAdmissionOfOneNumberGiveOneCarrier)
+{
+    for (const bool takeoverFirst : {true, false}) {
+        SCOPED_TRACE(takeoverFirst ? "the takeover decides first" : "the new admission decides first");
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        master(QStringLiteral("P2"), QString());
+        std::atomic<int> refused{0};
+        std::atomic<bool> holding{false};
+        const auto hold = [&](bool mine) {
+            if (!mine) return;
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        };
+        const person::Taken decided = test::takenAs(QStringLiteral("P2"), QStringLiteral("L7"), QStringLiteral("F7"));
+        const auto takeover = [&] {
+            db::Database d = openAnother();
+            d.transaction([&] {
+                const person::Decided g = person::grant(d, decided);
+                if (!g) {
+                    ++refused;
+                    return;
+                }
+                hold(takeoverFirst);
+                d.execute(QStringLiteral("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'P2' AND aktiv = -1"));
+                d.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, dvnr1, aktiv) VALUES ('P2y', 'P2', ?, -1)"), {g.taken->lic()});
+            });
+            d.close();
+        };
+        const auto admission = [&] {
+            db::Database d = openAnother();
+            d.transaction([&] {
+                const person::Decided fresh = person::newPatient(d, QStringLiteral("N1"), QStringLiteral("L7 "), QString());
+                if (!fresh) {
+                    ++refused;
+                    return;
+                }
+                hold(!takeoverFirst);
+                d.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, dvnr1, aktiv) VALUES ('N1x', 'N1', ?, -1)"), {fresh.taken->lic()});
+            });
+            d.close();
+        };
+        std::thread first(takeoverFirst ? std::function<void()>(takeover) : std::function<void()>(admission));
+        while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::thread second(takeoverFirst ? std::function<void()>(admission) : std::function<void()>(takeover));
+        first.join();
+        second.join();
+        EXPECT_EQ(count("patstamm", "TRIM(dvnr1) = 'L7' AND aktiv = -1"), 1);
+        EXPECT_EQ(count("patstamm", "pnr = ? AND TRIM(dvnr1) = 'L7' AND aktiv = -1",
+                        {takeoverFirst ? QStringLiteral("P2") : QStringLiteral("N1")}),
+                  1);
+        EXPECT_EQ(refused.load(), 1);
+    }
 }
 
 HEMORA_DB_TEST_SUITE(PersonGate);

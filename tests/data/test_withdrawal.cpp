@@ -1,4 +1,5 @@
 #include "LookupFixture.h"
+#include "units/TransfusionTables.h"
 
 #include "data/LookupServices.h"
 #include "data/Module8_checks.h"
@@ -10,6 +11,12 @@ namespace {
 struct Withdrawal : test::LookupTest {
     QStringList calls;
     QString counter = QStringLiteral("4");
+    // The feed's cases, which the person gate reads for the queue row's case.
+    void addTables(schema::Catalog& c) override
+    {
+        LookupTest::addTables(c);
+        if (!c.table(QStringLiteral("InPat"))) c.add(schema::inPatTable());
+    }
     void SetUp() override
     {
         test::LookupTest::SetUp();

@@ -28,6 +28,22 @@ struct SapWorkbench : SapAnfTest {
     static bool shown(QWidget& w, const char* name) { return !in<QWidget>(w, name)->isHidden(); }
 };
 
+// The list names the case's present patient as the detail view does: a case whose active rows carry
+// two hospital numbers is nobody's, whichever row the view would read last.
+TEST_P(SapWorkbench, TheListNamesTheCasesPresentPatient)
+{
+    feed(QStringLiteral("F1"), QStringLiteral("L1"), QStringLiteral("Muster"), QStringLiteral("Anna"), QStringLiteral("19600201"));
+    feed(QStringLiteral("F5"), QStringLiteral("L5"), QStringLiteral("Huber"), QStringLiteral("Eva"), QStringLiteral("19700101"));
+    db().execute(QStringLiteral("INSERT INTO InPat (IntPatPK, MAC, LIC, Name, Vorname, GebDatJJJJMMTT, Aktiv) "
+                                "VALUES ('99999', 'F5', 'L6', 'Beck', 'Ida', '19800101', -1)"));
+    request(QStringLiteral("F1"), QStringLiteral("O1"), QStringLiteral("000123"));
+    request(QStringLiteral("F5"), QStringLiteral("O5"), QStringLiteral("000123"));
+    DataGrid& main = grid(workbench(), "gridMAIN");
+    ASSERT_EQ(main.rowCount(), 2);
+    EXPECT_EQ(rowCells(main, 0).mid(0, 6), QStringList({"F1", "", "2", "Muster", "Anna", "19600201"}));
+    EXPECT_EQ(rowCells(main, 1).mid(0, 6), QStringList({"F5", "", "2", "FEHLER: UNBEKANNTER", "PATIENT", ""}));
+}
+
 TEST_P(SapWorkbench, OverviewListsEachCaseOncePerStatusWithItsPositions)
 {
     feed(QStringLiteral("F1"), QStringLiteral("L1"), QStringLiteral("Muster"), QStringLiteral("Anna"), QStringLiteral("19600201"));

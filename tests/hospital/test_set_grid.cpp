@@ -74,6 +74,24 @@ TEST_P(SetGrid, CodesOfASingleMatch)
     }
 }
 
+// A new patient admitted with the number waits for the work list without a master row: her number
+// is carried, the namesake is offered nothing and the screen says she waits.
+TEST_P(SetGrid, ANumberAQueuedNewPatientTookIsOfferedToNobodyElse)
+{
+    master(QStringLiteral("M2403002"), QVariant(), QVariant());
+    row("patein", {"intPE", "pnr", "Aufnahme", "LIC", "aktiv"},
+        {QStringLiteral("M2403001q"), QStringLiteral("M2403001"), QStringLiteral("0001"), QStringLiteral("L1"), -1});
+    frmPateinneux1& s = open();
+    panel(s, QStringLiteral("01.02.1960"), QStringLiteral("L1"), QString());
+    platform::script::clearShown();
+    for (int i = 0; i < 3; ++i) platform::script::answer(platform::vbYes);
+    short ok = 0;
+    Module7::set_grid(ok, db());
+    EXPECT_EQ(prompts(), QStringList{"Patient M2403001 trägt die KIS-Patientennummer L1 und wartet auf die Blutgruppen-Arbeitsliste."});
+    EXPECT_EQ(count("patstamm", "dvnr1 IS NOT NULL"), 0);
+    EXPECT_EQ(count("patstamm"), 1);
+}
+
 TEST_P(SetGrid, AcceptedDifferenceMakesANewVersion)
 {
     master(QStringLiteral("P1"), QVariant(), QVariant());

@@ -4,6 +4,7 @@
 #include "patients/CommitFixture.h"
 #include "core/MainMenu.h"
 #include "core/Proc.h"
+#include "support/TakenPerson.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -370,6 +371,33 @@ TEST_P(AdmissionStore, NoAdmissionJoinsAnotherHospitalPatient)
     EXPECT_EQ(prompts(), QStringList{QStringLiteral("Der KIS-Fall AZ9 gehört zur KIS-Patientennummer L2, Patient M2403001 trägt L1: "
                                                     "die Aufnahme wird nicht gespeichert.")});
     EXPECT_EQ(admissionRows(QStringLiteral("M2403001")), 0);
+}
+
+// The takeover decided the person and the case: a case typed after it, or another patient on the
+// screen, is not stored under that decision.
+TEST_P(AdmissionStore, TheStoreAdmitsThePersonAndCaseTheTakeoverTook)
+{
+    frmPateinneux1& s = knownPatient();
+    const struct {
+        const char* taken;
+        const char* typed;
+        const char* shown;
+    } refused[] = {
+        {"M2403001", "AZ2", "Der KIS-Fall AZ2 wurde nach der Übernahme geändert (übernommen: AZ1): bitte erneut übernehmen."},
+        {"M2403009", "AZ1", "Patient M2403001 wurde nach der Übernahme geändert (übernommen: M2403009): bitte erneut übernehmen."},
+    };
+    for (const auto& c : refused) {
+        s.setTaken(takenAs(QString::fromLatin1(c.taken), QString(), QStringLiteral("AZ1")));
+        s.setCaption(S::Caption::tkisnr3, QString::fromLatin1(c.typed));
+        platform::script::clearShown();
+        EXPECT_NE(s.commit(), S::CommitOutcome::Stored) << c.shown;
+        EXPECT_EQ(prompts(), QStringList{QString::fromUtf8(c.shown)});
+        EXPECT_EQ(admissionRows(QStringLiteral("M2403001")), 0);
+    }
+
+    s.setTaken(takenAs(QStringLiteral("M2403001"), QString(), QStringLiteral("AZ1")));
+    EXPECT_EQ(s.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(patdat(QStringLiteral("kisnr")), "AZ1");
 }
 
 // A new patient without blood-group determination where the site writes no master row at once gets

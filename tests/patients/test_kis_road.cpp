@@ -398,6 +398,33 @@ TEST_P(KisRoad, ExtendedSearchTwoOfThree)
     EXPECT_EQ(count("patstamm", "aktiv = -1"), 4);
 }
 
+// A takeover never gives a row the number another row carries: the namesake marked while another
+// row carries the case's number is refused naming the carrier, and nothing of the case reaches him.
+TEST_P(KisRoad, ATakeoverNeverGivesARowTheNumberAnotherRowCarries)
+{
+    master(QStringLiteral("M2403001"), QStringLiteral("MUSTER"), QStringLiteral("ANNA"), QStringLiteral("01.02.1960"), -1,
+           QStringLiteral("L77"));
+    master(QStringLiteral("M2403002"), QStringLiteral("MUSTER"), QStringLiteral("ANNA"), QStringLiteral("01.02.1960"));
+    frmPateinneux1& s = open();
+    request(s, QStringLiteral("AZ1"));
+    reply(QStringLiteral("AZ1"), annaReply);
+    s.Timer3_Timer();
+    int namesake = -1;
+    for (int r = 0; r < s.gridRowCount(S::Grid::SSDataGrid1); ++r)
+        if (s.gridRow(S::Grid::SSDataGrid1, r).cell("PNR") == QLatin1String("M2403002")) namesake = r;
+    ASSERT_GE(namesake, 0);
+    s.selectGridRow(S::Grid::SSDataGrid1, namesake);
+    platform::script::clearShown();
+    for (int i = 0; i < 4; ++i) platform::script::answer(platform::vbYes);
+    s.CKISLOkal_Click();
+    EXPECT_TRUE(prompts().contains(QStringLiteral("Die KIS-Patientennummer L77 trägt bereits Patient M2403001: Patient M2403002 wird "
+                                                  "nicht übernommen.")))
+        << prompts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(s.taken().has_value());
+    EXPECT_EQ(count("patstamm", "aktiv = -1 AND TRIM(dvnr1) = 'L77'"), 1);
+    EXPECT_EQ(count("patstamm", "pnr = 'M2403002'"), 1);
+}
+
 TEST_P(KisRoad, TakeoverRewritesTheMasterKeepingEveryColumn)
 {
     // Names differ only in case: the master gets a new version without a question.
@@ -470,7 +497,8 @@ TEST_P(KisRoad, TakeoverQuestionAndFailedRewrite)
     EXPECT_EQ(count("patstamm", "aktiv = 0"), 1);
     s.cancel();
 
-    // The master deleted on another workstation before the takeover: nothing stored, and said so.
+    // The master deleted on another workstation before the takeover: the gate takes nobody, nothing
+    // stored, and said so.
     db().execute(QStringLiteral("UPDATE patstamm SET svnr = '9999' WHERE aktiv = -1"));
     request(s, QStringLiteral("AZ1"));
     reply(QStringLiteral("AZ1"), annaReply);
@@ -479,7 +507,8 @@ TEST_P(KisRoad, TakeoverQuestionAndFailedRewrite)
     db().execute(QStringLiteral("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'M2403001'"));
     platform::script::answer(platform::vbYes);
     s.CKISLOkal_Click();
-    EXPECT_TRUE(prompts().contains(QStringLiteral("Die Stammdaten des Patienten M2403001 wurden nicht aus dem KIS übernommen.")))
+    EXPECT_TRUE(prompts().contains(QStringLiteral("Patient M2403001 ist nicht im Patientenstamm: es wird keine Aufnahme unter diesem "
+                                                  "KIS-Fall begonnen.")))
         << prompts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(count("patstamm", "aktiv = -1"), 0);
 }

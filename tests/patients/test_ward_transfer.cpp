@@ -3,7 +3,9 @@
 #include "PatListFixture.h"
 #include "units/TransfusionTables.h"
 
+#include "archive/ArchiveTables.h"
 #include "core/ErrDesk.h"
+#include "data/CaseNumbers.h"
 #include "core/Hooks.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
@@ -21,6 +23,7 @@ struct WardTransfer : PatListTest {
     {
         PatListTest::addTables(c);
         if (!c.table(QStringLiteral("InPat"))) c.add(schema::inPatTable());
+        if (!c.table(QStringLiteral("LINDGAUPatientKommunikation"))) c.add(schema::patientKommunikationTable());
     }
     void SetUp() override
     {
@@ -46,6 +49,7 @@ struct WardTransfer : PatListTest {
         platform::setPauseObserverForTest(nullptr);
         lookupServices().GetPatinfo4AZ = nullptr;
         lookupServices().GetPatinfo4AZPortwerk = nullptr;
+        lookupServices().ComparePortwerkAnswer = nullptr;
         if (QWidget* w = screens::instance(frmPatEdit1::Name)) (w->parentWidget() ? w->parentWidget() : w)->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         PatListTest::TearDown();
@@ -164,11 +168,12 @@ TEST_P(WardTransfer, CaseNumberByTheConfiguredChecks)
                      QLatin1Char('|') + sex + QLatin1Char('|') + svnr;
         return inboundAnswers.takeFirst();
     };
-    lookupServices().GetPatinfo4AZPortwerk = [&](QString& az, const QString&, const QString&, const QString&, const QString&,
-                                                 const QString&) {
+    lookupServices().GetPatinfo4AZPortwerk = [&](QString& az) {
         asked << QStringLiteral("GW ") + az;
-        return gatewayAnswers.takeFirst();
+        return QStringLiteral("ID1");
     };
+    lookupServices().ComparePortwerkAnswer = [&](const QString&, const QString&, const QString&, const QString&, const QString&,
+                                                 const QString&, const QString&) { return gatewayAnswers.takeFirst(); };
     const QString changed = QStringLiteral("FZ geändert");
     const QString wrong = QStringLiteral("Für neue FZ wurde falsche Personendaten gefunden ! FZ wird nicht geändert !!!");
     const QString none = QStringLiteral("Derzeit keine KIS-Abfrage möglich");
@@ -261,6 +266,61 @@ TEST_P(WardTransfer, TheCaseNumberChangeNeverStoresAnotherHospitalPatientsCase)
     }
 }
 
+// The association's gateway answers the case with another hospital number: refused naming both
+// before any question, nothing stored. Her number: stored without the names question. No number in
+// the answer: the names question decides. The short number alike.
+TEST_P(WardTransfer, TheGatewaysCaseOfAnotherNumberIsRefusedBeforeAnyQuestion)
+{
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    db().execute(QStringLiteral("UPDATE patstamm SET dvnr1 = 'L1' WHERE pnr = 'A2401001'"));
+    QString answerLic;
+    lookupServices().GetPatinfo4AZPortwerk = [&](QString& az) {
+        db().execute(QStringLiteral("DELETE FROM LINDGAUPatientKommunikation"));
+        row("LINDGAUPatientKommunikation", {"BefundId", "familienname", "vorname", "gebdat", "geschl", "LIC", "az"},
+            {QStringLiteral("ID7"), QStringLiteral("HUBER"), QStringLiteral("ANNA"), QStringLiteral("01.02.1970"), QStringLiteral("W"),
+             answerLic, hemora::compactCaseNumber(az)});
+        return QStringLiteral("ID7");
+    };
+    int asked = 0;
+    lookupServices().ComparePortwerkAnswer = [&](const QString& id, const QString&, const QString&, const QString&, const QString&,
+                                                 const QString&, const QString&) {
+        ++asked;
+        return id == QLatin1String("ID7");
+    };
+    const struct {
+        const char* button;
+        const char* field;
+        const char* lic;
+        int asked;
+        const char* shown;
+        const char* stored;
+    } cases[] = {
+        {"pbAZStart", "txtAZ", "L2", 0,
+         "MAC KH000009    0000AB12 gehört laut LGAPortwerk zur KIS-Patientennummer L2, Patient A2401001 trägt L1: ein anderer Patient.",
+         "KH1|K1"},
+        {"pbAZkurzStarten", "txtAZkurz", " L2", 0,
+         "MAC(kurz) KH000009    0000AB12 gehört laut LGAPortwerk zur KIS-Patientennummer L2, Patient A2401001 trägt L1: ein anderer "
+         "Patient.",
+         "KH1|K1"},
+        {"pbAZStart", "txtAZ", "L1 ", 0, "MAC geändert", "KH000009    0000AB12|K1"},
+        {"pbAZkurzStarten", "txtAZkurz", "", 1, "MAC(kurz) geändert", "KH000009    0000AB12|KH000009    0000AB12"},
+    };
+    frmPatEdit1& w = openWindow();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.button) + " " + k.lic);
+        answerLic = QString::fromLatin1(k.lic);
+        asked = 0;
+        platform::script::clearShown();
+        c<QLineEdit>(k.field)->setText(QStringLiteral("KH0000090000AB12"));
+        userClickItem(*w.ListView1(), 0);
+        c<QPushButton>(k.button)->click();
+        EXPECT_EQ(asked, k.asked);
+        EXPECT_EQ(prompts().value(0), QString::fromUtf8(k.shown));
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT kisnr || '|' || INTNUMMER FROM Patdat WHERE aktiv = -1"))->toString(),
+                  QString::fromLatin1(k.stored));
+    }
+}
+
 TEST_P(WardTransfer, ShortCaseNumberOnlyOnAssociationSites)
 {
     settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
@@ -276,8 +336,9 @@ TEST_P(WardTransfer, ShortCaseNumberOnlyOnAssociationSites)
     EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("GetPatinfo4AZPortwerk ist nicht verfügbar")));
     EXPECT_EQ(patdat().size(), 1);
 
-    lookupServices().GetPatinfo4AZPortwerk = [](QString&, const QString&, const QString&, const QString&, const QString&,
-                                                const QString&) { return true; };
+    lookupServices().GetPatinfo4AZPortwerk = [](QString&) { return QStringLiteral("ID1"); };
+    lookupServices().ComparePortwerkAnswer = [](const QString&, const QString&, const QString&, const QString&, const QString&,
+                                                const QString&, const QString&) { return true; };
     platform::script::clearShown();
     userClickItem(*w.ListView1(), 0);
     c<QPushButton>("pbAZkurzStarten")->click();

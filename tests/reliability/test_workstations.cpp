@@ -317,7 +317,7 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
         };
         EXPECT_EQ(rows(db, QStringLiteral("patstamm"), QStringLiteral("pnr LIKE 'TO%'")), turns([](int t) { return t % 4 == 2; }));
         EXPECT_EQ(expectAcuteAsEntered(db), turns([](int t) { return t % 4 == 3; }));
-        EXPECT_EQ(expectHospitalTakeoversWhole(db), turns([](int t) { return t % 6 == 1 && (t / 6) % 3 == 2; }));
+        EXPECT_EQ(expectHospitalTakeoversWhole(db), turns([](int t) { return t % 6 == 1 && (t / 6) % 5 == 2; }));
         expectNoCancelledSapOrders(db);
     } else {
         expectJourneys(db, all);

@@ -2,6 +2,7 @@
 // window with its menus and the registered screens, the work list's DATABASE per engine (the server
 // run sorts with the SQLSERVER form), and helpers to open the screen, fire its timers and put rows in.
 #pragma once
+#include "units/TransfusionTables.h"
 #include "app/Screens.h"
 #include "controls/UserActions.h"
 #include "controls/vlxBgrDetail.h"
@@ -32,6 +33,8 @@ protected:
     {
         SerologyTest::addTables(c);
         schema::addSerologyTables(c);
+        // The feed's cases: the withdrawal's queue row is admitted under its case by the person gate.
+        if (!c.table(QStringLiteral("InPat"))) c.add(schema::inPatTable());
     }
     void SetUp() override
     {

@@ -183,11 +183,10 @@ QString get_from_duko_land_WXV(const QString& Tkisnr, Database& db1)
     if (p.left()) return result;
     if (!c.found()) return QString();
     p(4, [&] {
-        const QList<person::Candidate> rows =
-            person::find(db1, {c.lic, c.field("Name"), c.field("Vorname"), c.field("GebDatTTMMJJJJ")});
-        const person::Match m = person::decideAlone(c.lic, rows);
-        if (!m.isPerson()) result.clear();
-        else if (!rows.at(m.row).pnr.isEmpty()) result = rows.at(m.row).pnr;
+        // A queued new patient has no master row the identifier could name yet.
+        const person::Match m = person::decideAlone(db1, {c.lic, c.field("Name"), c.field("Vorname"), c.field("GebDatTTMMJJJJ"), QString()});
+        if (!m.isPerson() || m.person()->queued()) result.clear();
+        else if (!m.person()->pnr.isEmpty()) result = m.person()->pnr;
     });
     return result;
 }

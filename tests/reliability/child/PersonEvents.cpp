@@ -213,18 +213,24 @@ void hospitalTakeover(db::Database& other, const QString& tag, int kind)
                   {QStringLiteral("H") + tag, caseNo, lic, QStringLiteral("2024.01.0100:00:00")});
     // The local rows: namesakes of other hospital numbers, or her own under her maiden name.
     QStringList rows;
-    const int namesakes = kind == 0 ? 1 : kind == 1 ? 3 : 0;
+    const int namesakes = kind == 1 ? 3 : kind == 2 ? 0 : 1;
+    // Kinds 3 and 4: the namesake has no number while another carries the case's.
+    const bool numberless = kind >= 3;
     for (int n = 0; n < namesakes; ++n) rows << QStringLiteral("W000%1%2").arg(tag).arg(n);
     const QString own = QStringLiteral("W000%1M").arg(tag);
     other.transaction([&] {
         for (int n = 0; n < namesakes; ++n)
             other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, svnr, dvnr1, Bgr, aktiv) "
                                          "VALUES (?, ?, ?, 'ANNA', '01.02.1960', '1960.02.01', 'W', ?, ?, 'B +', -1)"),
-                          {rows.at(n), rows.at(n), name, QStringLiteral("99%1").arg(n), QStringLiteral("KO%1%2").arg(tag).arg(n)});
-        if (kind == 2)
+                          {rows.at(n), rows.at(n), name, QStringLiteral("99%1").arg(n),
+                           numberless ? QVariant() : QVariant(QStringLiteral("KO%1%2").arg(tag).arg(n))});
+        if (kind == 2 || kind == 3)
             other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, dvnr1, Bgr, aktiv) "
                                          "VALUES (?, ?, ?, 'ANNA', '01.02.1960', '1960.02.01', 'W', ?, 'A +', -1)"),
-                          {own, own, QStringLiteral("MEIER") + tag, lic});
+                          {own, own, QStringLiteral("MEIER") + tag, kind == 3 ? lic + QLatin1Char(' ') : lic});
+        if (kind == 4)
+            other.execute(QStringLiteral("INSERT INTO patein (intPE, pnr, Aufnahme, LIC, aktiv) VALUES (?, ?, '0001', ?, -1)"),
+                          {own + QStringLiteral("q"), own, lic});
     });
     const QMap<QString, QString> before = personColumns(other, tag);
     auto* s = dynamic_cast<frmPateinneux1*>(screens::load(frmPateinneux1::Name));
@@ -253,7 +259,7 @@ void hospitalTakeover(db::Database& other, const QString& tag, int kind)
     const QString shown = platform::script::shownPrompts().join(QLatin1Char('|'));
     platform::script::end();
     platform::script::begin();
-    if (kind < 2) {
+    if (kind != 2) {
         // Another person's row: no admission begins under the case, nothing of it reaches the row
         // (the known patient's panel may still show the last patient the screen admitted).
         if (takenPnr == marked || s->taken().has_value() || s->currentTab() == 2)
@@ -261,6 +267,8 @@ void hospitalTakeover(db::Database& other, const QString& tag, int kind)
                  QStringLiteral(" (taken: ") + (s->taken() ? s->taken()->pnr() : QString()) + QStringLiteral("), shown: ") + shown);
         if (personColumns(other, tag) != before) fail(QStringLiteral("a refused takeover changed a namesake: ") + marked);
         s->cancel();
+        // The queued new patient was a stand-in of this event alone.
+        if (kind == 4) other.execute(QStringLiteral("DELETE FROM patein WHERE intPE = ?"), {own + QStringLiteral("q")});
         return;
     }
     if (takenPnr != own) fail(QStringLiteral("her own row under a married name was not taken: ") + own + QLatin1Char(' ') + takenPnr);

@@ -24,7 +24,10 @@ void refusedHospitalAdmission(db::Database& other, const QString& name, const QS
 // The hospital's patient "MUSTER ANNA 01.02.1960" with its own number met on the admission screen's
 // takeover (`tag` letters only, so names stay names): `kind` 0 a namesake of another number marked,
 // 1 one of several namesakes of other numbers marked (both refused, no admission begun); 2 her own
-// row under a married name marked, taken over and admitted further under the hospital's case.
+// row under a married name marked, taken over and admitted further under the hospital's case;
+// 3 a namesake without number marked while her row under a married name carries the number
+// (stored with a blank), 4 while a new patient with the number waits in the admission queue (both
+// refused).
 // Afterwards no row but the taken one changed its hospital number, sex, SVNR or group, and the
 // refused ones kept everything. The screen is left cancelled, ready for the next.
 void hospitalTakeover(db::Database& other, const QString& tag, int kind);

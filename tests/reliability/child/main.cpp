@@ -456,9 +456,10 @@ int main(int argc, char** argv)
                 correctedBeforeTakeover(db, QStringLiteral("TO%1_%2").arg(QCoreApplication::applicationPid() % 100000).arg(i),
                                         QStringLiteral("KT%1_%2").arg(QCoreApplication::applicationPid() % 100000).arg(i));
             // Every sixth turn first a hospital takeover by turns onto a namesake of another number,
-            // one of several namesakes, or her own row under a married name (admitted further).
+            // one of several namesakes, her own row under a married name (admitted further), or a
+            // numberless namesake while a row or a queued new patient carries the number.
             if (turn % 6 == 1)
-                hospitalTakeover(db, letterTag(qint64(QCoreApplication::applicationPid() % 100000) * 100000 + i), int((turn / 6) % 3));
+                hospitalTakeover(db, letterTag(qint64(QCoreApplication::applicationPid() % 100000) * 100000 + i), int((turn / 6) % 5));
             // Every sixth turn, from the fifth on, first a hospital patient's SAP admission cancelled:
             // none of its order lines reaches the patient admitted by hand next.
             const bool sapCancelled = turn % 6 == 4;
