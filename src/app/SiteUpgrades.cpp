@@ -869,6 +869,16 @@ Upgrade dueTransfusionMessages()
     return step;
 }
 
+// Version 56: the open administrations also list a bag released in an emergency and crossmatched
+// incompatible after; the view is created anew from the catalogue after the steps.
+Upgrade openAdministrationsListEmergencyIncompatible()
+{
+    Upgrade step;
+    step.version = 56;
+    step.add([](Engine) { return QStringList{QStringLiteral("DROP VIEW IF EXISTS Offene_Verabreicht")}; });
+    return step;
+}
+
 Upgrade orderPositionsAndQueueByKey()
 {
     Upgrade step;
@@ -938,6 +948,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(orderPositionsAndQueueByKey());
     catalog.addUpgrade(pendingReportCancellations());
     catalog.addUpgrade(dueTransfusionMessages());
+    catalog.addUpgrade(openAdministrationsListEmergencyIncompatible());
 }
 
 }  // namespace hemora::schema

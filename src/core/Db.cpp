@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <atomic>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -313,6 +314,8 @@ void Database::transaction(const std::function<void()>& body, int attempts)
                     executePassThrough(QStringLiteral("BEGIN IMMEDIATE"));
                 }
                 txDepth_ = 1;
+                static std::atomic<quint64> units{0};
+                unitSerial_ = ++units;
                 body();
                 txDepth_ = 0;
                 if (server_) {

@@ -46,14 +46,14 @@ TEST_P(StatusUnits, UpdateBlutban1StampsFreesAndLogs)
              QStringLiteral("FK"));
         settings::setInteger(QStringLiteral("WANNAUS_BEI_KONSERVEN_EINTRAG"), static_cast<short>(c.wannausSetting));
         permitted(knr, QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Issue, [&](const unitgate::Permit& permit) {
-            DB_UPDATE::update_blutban1(-1, QString::fromLatin1(c.stat), knr, QStringLiteral("EK"), QStringLiteral("P2"),
-                                       QStringLiteral("0002"), db(), &permit);
+            DB_UPDATE::update_blutban1(-1, QString::fromLatin1(c.stat), knr, QStringLiteral("EK"), QStringLiteral("P1"),
+                                       QStringLiteral("0001"), db(), &permit);
         });
         EXPECT_EQ(value(QStringLiteral("SELECT wannaus FROM blutban1 WHERE KNR = ?"), {knr}),
                   c.stamped ? QStringLiteral("2020.09.3014:05:09") : QString())
             << c.stat;
         EXPECT_EQ(value(QStringLiteral("SELECT status FROM blutban1 WHERE KNR = ?"), {knr}), QString::fromLatin1(c.status)) << c.stat;
-        EXPECT_EQ(value(QStringLiteral("SELECT Pnr FROM blutban1 WHERE KNR = ?"), {knr}), QStringLiteral("P2"));
+        EXPECT_EQ(value(QStringLiteral("SELECT Pnr FROM blutban1 WHERE KNR = ?"), {knr}), QStringLiteral("P1"));
         EXPECT_EQ(value(QStringLiteral("SELECT druck FROM blutban1 WHERE KNR = ?"), {knr}), QStringLiteral("-1"));
     }
     // No row: nothing changes, the line is still written.
@@ -105,6 +105,40 @@ TEST_P(StatusUnits, WritersRefuseAnIssuedReadyOrAdministeredStateWithoutThePermi
         ASSERT_TRUE(gate) << gate.text.toStdString();
         DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("VER"), QStringLiteral("K1"), QStringLiteral("EK"), db(), &*gate.permit);
     }));
+    // Her permit writes nobody else's unit, admission or assignment, and ends with its unit of work.
+    const auto hers = [&](const std::function<void(const unitgate::Permit&)>& write) {
+        return refused([&] {
+            unitgate::Decision gate = unitgate::decide(db(), {QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"),
+                                                              QStringLiteral("0001"), unitgate::Road::Issue});
+            ASSERT_TRUE(gate) << gate.text.toStdString();
+            write(*gate.permit);
+        });
+    };
+    EXPECT_TRUE(hers([&](const unitgate::Permit& permit) {
+        DB_UPDATE::update_blutban1(-1, QStringLiteral("AUS"), QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P2"),
+                                   QStringLiteral("0002"), db(), &permit);
+    }));
+    EXPECT_TRUE(hers([&](const unitgate::Permit& permit) {
+        DB_UPDATE::update_blutban1(-1, QStringLiteral("AUS"), QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"),
+                                   QStringLiteral("0002"), db(), &permit);
+    }));
+    EXPECT_TRUE(hers([&](const unitgate::Permit& permit) {
+        DB_UPDATE::Update_Blutban1_STAT_OWNER(QStringLiteral("AUS"), QStringLiteral("P2"), QStringLiteral("0001"), QString(""),
+                                              QStringLiteral("K1"), QStringLiteral("EK"), db(), &permit);
+    }));
+    EXPECT_TRUE(hers([&](const unitgate::Permit& permit) {
+        DB_UPDATE::Update_Konszu_STAT(QStringLiteral("AUS"), QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"),
+                                      QStringLiteral("0003"), db(), &permit);
+    }));
+    std::optional<unitgate::Permit> kept;
+    db().transaction([&] {
+        unitgate::Decision gate = unitgate::decide(db(), {QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"),
+                                                          QStringLiteral("0001"), unitgate::Road::Issue});
+        kept = std::move(gate.permit);
+    });
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(refused([&] { DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("AUS"), QStringLiteral("K1"), QStringLiteral("EK"), db(), &*kept); }));
+    static_assert(!std::is_copy_constructible_v<unitgate::Permit>);
     EXPECT_EQ(value(QStringLiteral("SELECT stat || '|' || Pnr FROM blutban1 WHERE KNR = 'K1'")), QStringLiteral("BER|P1"));
     EXPECT_EQ(count(QStringLiteral("konszu")), 0);
     // The states nobody needs a permit for.
