@@ -389,7 +389,8 @@ Decision decide(db::Database& db, const Ask& ask)
             // For a past day only a verdict made by then.
             QString sql = QStringLiteral("SELECT KR_OK FROM kr_anal WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1");
             db::Params keys{pnr, auf, knr, bart};
-            if (onDay < today) sql += QStringLiteral(" AND Anadatum <= ?"), keys << onDay.toString(QStringLiteral("yyyy.MM.dd"));
+            if (onDay < today)
+                sql += QStringLiteral(" AND COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) <= ?"), keys << onDay.toString(QStringLiteral("yyyy.MM.dd"));
             const db::Recordset verdict = db.query(sql + QStringLiteral(" ORDER BY wannein DESC"), keys);
             const QString ok = verdict.isEOF() || verdict.isNull(QStringLiteral("KR_OK")) ? QString() : trim(verdict.text(QStringLiteral("KR_OK")));
             if (ok != kons::kKrJa && ok != kons::kKrOhneKt && ok != kons::kKrOhneBefund)

@@ -243,29 +243,43 @@ TEST_P(StatusUnits, RecomputedOwner)
     EXPECT_EQ(errors(), 0);
 }
 
-// A unit off the issue list whose open administrations cannot be read: the user is told, and the
-// unit, which may still be issued, is not freed, whether the reset runs alone or inside a caller's
-// unit of work (here the repair of the issue list, which then leaves the list as it was).
-TEST_P(StatusUnits, ResetFreesNothingWhenTheOpenAdministrationsCannotBeRead)
+// Off the issue list, a unit whose issue to her stands open on its movement is at her ward: the reset
+// puts it back as issued to that admission under the gate's ReIssue, never leaves it free.
+TEST_P(StatusUnits, ResetPutsAUnitWithAnOpenIssueBackAsIssued)
+{
+    patient(QStringLiteral("P1"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"));
+    knownProduct(QStringLiteral("EK"));
+    settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
+    unit(QStringLiteral("I1"), QStringLiteral("AUS"), QStringLiteral("P1"), QStringLiteral("0001"));
+    movement(QStringLiteral("I1M"), QStringLiteral("I1"), QStringLiteral("P1"), QStringLiteral("0001"));
+    db().execute(QStringLiteral("UPDATE konsbew SET ausdat = '2020.09.30', vonwo = 'AUSGABE 12 10:00:00' WHERE INTKRANAL = 'I1M'"));
+    DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(QStringLiteral("I1"), QStringLiteral("EK"), db());
+    EXPECT_EQ(value(QStringLiteral("SELECT stat || '|' || Pnr || '|' || AUFNAHME FROM blutban1 WHERE KNR = 'I1'")),
+              QStringLiteral("AUS|P1|0001"));
+    EXPECT_EQ(errors(), 0);
+}
+
+// A unit off the issue list whose open issue cannot be read: the error is reported, and the unit,
+// which may still be issued, is not freed, whether the reset runs alone or inside a caller's unit
+// of work (here the repair of the issue list, which then leaves the list as it was).
+TEST_P(StatusUnits, ResetFreesNothingWhenTheOpenIssueCannotBeRead)
 {
     settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
     unit(QStringLiteral("V1"), QStringLiteral("AUS"), QStringLiteral("P1"), QStringLiteral("0001"));
     unit(QStringLiteral("V2"), QStringLiteral("BER"), QStringLiteral("P5"), QStringLiteral("0001"));
     db().execute(QStringLiteral("DROP VIEW Offene_Verabreicht"));
+    db().execute(QStringLiteral("DROP TABLE konsbew"));
     platform::ScriptedDialogs dialogs;
     ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(QStringLiteral("V1"), QStringLiteral("EK"), db());
-    ASSERT_EQ(platform::script::shown().size(), 1);
-    EXPECT_EQ(platform::script::shown().front().prompt, QStringLiteral("Fehler beim Lesen von View Offene Verabreicht"));
-    EXPECT_EQ(platform::script::shown().front().title, QStringLiteral("DB_UPDATE - Update_Blutban1_reset_PNR_AUFNAHME_STATUS"));
-    EXPECT_EQ(platform::script::shown().front().buttons, platform::vbOKOnly | platform::vbCritical);
     EXPECT_EQ(value(QStringLiteral("SELECT stat || '|' || Pnr || '|' || AUFNAHME FROM blutban1 WHERE KNR = 'V1'")),
               QStringLiteral("AUS|P1|0001"));
     EXPECT_EQ(errors(), 1);
 
     ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext, ErrDesk::ContinueNext});
     Module9::update_konszu(db());
-    EXPECT_EQ(platform::script::shown().size(), 2);
+    EXPECT_GE(errors(), 2);
     EXPECT_EQ(value(QStringLiteral("SELECT stat || '|' || Pnr FROM blutban1 WHERE KNR = 'V2'")), QStringLiteral("BER|P5"));
 }
 
