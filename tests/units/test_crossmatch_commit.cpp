@@ -1012,6 +1012,27 @@ TEST_P(CrossmatchCommit, JaOverThePresetReadingsIsRefusedUntilEachLineIsRead)
     EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K1'"), "JA");
 }
 
+// A verdict the issue gate refuses (her stored group forbids the unit) is said as the gate's
+// refusal once the unit of work ended: no error window, nothing of the verdict stored.
+TEST_P(CrossmatchCommit, AVerdictTheGateRefusesIsSaidAndStoresNothing)
+{
+    unit("K1");
+    db().execute(QStringLiteral("UPDATE patstamm SET Bgr = '0 +' WHERE pnr = 'P1'"));
+    frmKrtst* s = verdictPanel({"K1"});
+    ASSERT_EQ(s->verdict(), "JA");
+    platform::script::clearShown();
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    const int errorsBefore = ErrDesk::instance().errorsShown();
+    s->Command8->click();
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("Die Konserve K1 EK (A +) passt nicht zur Blutgruppe 0 + des Patienten P1 und wurde "
+                                                    "nicht bereitgestellt.")});
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), errorsBefore);
+    EXPECT_EQ(value("SELECT stat, Pnr FROM blutban1 WHERE knr = 'K1'"), "RES/P1");
+    EXPECT_EQ(value("SELECT stat FROM konszu WHERE knr = 'K1' AND aktiv = -1"), "RES");
+    EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K1'"), "<none>");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ktstbef WHERE knr = 'K1'"), "0");
+}
+
 // The commit reads the patient's master once, in the verdict's unit of work, and every document
 // prints the patient as read there: the report row keeps the group the commit found, the finding
 // and the unit note the group as the commit completed it.
