@@ -274,6 +274,67 @@ TEST_P(TransfusionRecording, AUnitHerStoredGroupForbidsIsRecordedOnlyWithItsComp
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QStringList{"VER"});
 }
 
+// A bag destroyed or of unknown whereabouts is recorded as what happened, whatever its group and
+// with the bedside tests asked for: no tick waited for, none stored nor billed, no complication.
+TEST_P(TransfusionRecording, ADestroyedOrMissingUnitIsRecordedWhateverItsGroupWithoutBedsideTests)
+{
+    settings::setInteger(QStringLiteral("BEDSIDE_KONSERVE"), 1);
+    settings::setInteger(QStringLiteral("BEDSIDE_PATIENT"), 1);
+    settings::setInteger(QStringLiteral("KONS_STATUS_UBK"), 1);
+    db().execute(QStringLiteral("UPDATE patstamm SET Bgr = '0 +' WHERE pnr = 'P1'"));
+    for (const char* box : {"Check2", "Check4"}) {
+        SCOPED_TRACE(box);
+        const QString knr = QStringLiteral("U") + QLatin1String(box).right(1);
+        issued(knr);
+        openRecording();
+        pick(knr);
+        enter("Text4", QStringLiteral("arzt"));
+        v<QCheckBox>(box)->click();
+        platform::script::clearShown();
+        click("Command1");
+        EXPECT_EQ(prompts(), QStringList());
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = ?"), {knr}),
+                  QStringList{QString::fromLatin1(std::string_view(box) == "Check2" ? "VRN" : "UBK")});
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT komplika || '/' || COALESCE(BSTPAT, '') || '/' || COALESCE(BSTKONS, '') FROM verabr_k "
+                                          "WHERE knr = ?"),
+                           {knr}),
+                  QStringList{"0/0/0"});
+    }
+    EXPECT_FALSE(tables().last().contains(QStringLiteral("3001"))) << tables().last().toStdString();
+}
+
+// A bag released in an emergency and crossmatched incompatible after stays RES for her with its
+// "NEIN": the list shows it marked, a transfusion goes on record only with its complication, a
+// destruction as what happened.
+TEST_P(TransfusionRecording, AnEmergencyReleaseCrossmatchedIncompatibleAfterIsRecordedAsWhatHappened)
+{
+    issued(QStringLiteral("U1"));
+    db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'U1'"));
+    for (const auto& [key, ok, aktiv] : {std::tuple{"KA1", "O_KT", -2}, std::tuple{"KA2", "NEIN", -1}})
+        row("kr_anal", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "KR_OK", "wannein", "aktiv"},
+            {QString::fromLatin1(key), QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("U1"), QStringLiteral("EK"),
+             QString::fromLatin1(ok), QStringLiteral("2026.03.30") + QString::fromLatin1(key).right(1) + QStringLiteral("0:00:00"), aktiv});
+    openRecording();
+    DataGrid& g = *screen_->SSDBGrid1();
+    ASSERT_EQ(g.rowCount(), 1);
+    EXPECT_TRUE(g.cell(0, QStringLiteral("knr")) == QStringLiteral("U1"));
+    bool marked = false;
+    for (int c = 0; c < g.columnCount(); ++c) marked = marked || g.cell(0, c).contains(QStringLiteral("UNVERTRÄGLICH"));
+    EXPECT_TRUE(marked);
+    pick(QStringLiteral("U1"));
+    enter("Text4", QStringLiteral("arzt"));
+    platform::script::clearShown();
+    click("Command1");
+    EXPECT_EQ(prompts(), QStringList{"Die Konserve U1 EK wurde für den Patienten P1 nach der Notfallausgabe unverträglich gekreuzt: eine "
+                                     "Transfusion wird nur mit ihrer Komplikation eingetragen und wurde nicht als verabreicht eingetragen."});
+    EXPECT_EQ(count(QStringLiteral("verabr_k")), 0);
+    v<QCheckBox>("Check2")->click();
+    platform::script::clearShown();
+    click("Command1");
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QStringList{"VRN"});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT KR_OK FROM kr_anal WHERE aktiv = -1")), QStringList{"NEIN"});
+}
+
 // An administration after the unit's expiry is recorded only on the person's "Ja"; the question's
 // default records nothing.
 TEST_P(TransfusionRecording, AnAdministrationAfterTheExpiryIsRecordedOnlyOnAQuestion)
