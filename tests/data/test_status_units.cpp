@@ -506,6 +506,25 @@ TEST_P(StatusUnits, AssignmentRepair)
     EXPECT_EQ(errors(), 0);
 }
 
+// Her ready autologous unit the gate refuses at the rebuild (expired here) stays reserved for its
+// known donor and is named after the rebuild; only a donor nobody knows takes it out of stock.
+TEST_P(StatusUnits, AssignmentRepairKeepsARefusedAutologousUnitForItsDonor)
+{
+    patient(QStringLiteral("P1"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"));
+    product(QStringLiteral("EB"), 0, -1);
+    unit(QStringLiteral("DONOR"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EB"));
+    db().execute(QStringLiteral("UPDATE blutban1 SET abldat = '2020.09.01', ABLDATUM = '01.09.2020' WHERE KNR = 'DONOR'"));
+    platform::ScriptedDialogs dialogs;
+    Module9::update_konszu(db());
+    EXPECT_EQ(value(QStringLiteral("SELECT stat || '|' || Pnr || '|' || AKTIV FROM blutban1 WHERE KNR = 'DONOR'")), QStringLiteral("RES|P1|-1"));
+    EXPECT_EQ(count(QStringLiteral("konszu")), 0);
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_TRUE(platform::script::shown().front().prompt.endsWith(QStringLiteral("Sie bleibt für den Spender P1 reserviert.")))
+        << platform::script::shown().front().prompt.toStdString();
+    EXPECT_EQ(errors(), 0);
+}
+
 // Another workstation releases U1 while the repair runs; it also holds U0, so the repair waits for
 // it. The released unit must not come back as prepared for its old patient.
 TEST_P(StatusUnits, AssignmentRepairNeverBringsBackAReleasedReservation)
