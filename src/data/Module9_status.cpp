@@ -407,9 +407,13 @@ void update_konszu(Database& db1)
                                                             : refusal) +
                                          QStringLiteral("\r\nSie bleibt für den Spender ") + hemora::vb::trim(pnr) + QStringLiteral(" reserviert.");
                     hemora::db::afterCommit([text] { platform::MsgBox(text, platform::vbExclamation, QStringLiteral("Eigenblut")); });
-                } else if (row.at(7).toInt() == 1)
+                } else if (row.at(7).toInt() == 1) {
+                    // A donor nobody knows: out of stock, its row kept and named in the unit log.
                     exec(db1, QStringLiteral("UPDATE blutban1 SET aktiv = 0 WHERE KNR = ? AND bart = ? AND aktiv = -1"), {knr, bart});
-                else
+                    appendLog(hemora::gLogKonserven, QStringLiteral("EIGENBLUT OHNE BEKANNTEN SPENDER AUS DEM BESTAND ") + hemora::vb::trim(knr) +
+                                                         QLatin1Char(' ') + hemora::vb::trim(bart) + QLatin1Char(' ') + hemora::vb::trim(pnr) +
+                                                         QLatin1Char(' ') + stamp());
+                } else
                     DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(hemora::vb::trim(knr), hemora::vb::trim(bart), db1);
             }
         });

@@ -406,12 +406,11 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
                                 : (stockStat == QLatin1String("RES") && trim(unit.text(QStringLiteral("Pnr"))) == pnr &&
                                    trim(unit.text(QStringLiteral("AUFNAHME"))) == aufnahme));
             if (!reserved) return;
-            // Ready only under the gate's permit, asked before anything of the verdict is written; a
-            // refusal writes nothing and is said once the unit ended.
+            // Every verdict but "NEIN" stands only under the gate's permit (a release with its
+            // crossmatch to follow too), asked before anything of it is written; a refusal writes
+            // nothing and is said once the unit ended.
             const QString code = CommandButton1->text();
-            const bool staysReserved = code == QLatin1String("NEIN") ||
-                                       (trim(d[19]) == QLatin1String("1") && code == QLatin1String("OHNE KREUZTEST"));
-            if (!staysReserved) {
+            if (code != QLatin1String("NEIN")) {
                 unitgate::Ask ask{knr, bart, pnr, aufnahme, unitgate::Road::Verdict};
                 ask.verdict = verdictBasis(code);
                 if (code == QLatin1String("JA") && !astm_.pnr.isEmpty())
