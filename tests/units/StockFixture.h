@@ -2,6 +2,7 @@
 // access level 3, the stand-ins of the SAP bookings and the delivery-note print recorded, and
 // helpers for unit rows, the unit log and the two windows.
 #pragma once
+#include <tuple>
 #include "UnitsFixture.h"
 #include "core/ErrDesk.h"
 #include "core/Proc.h"
@@ -33,6 +34,14 @@ inline QStringList& bookedRows()
 
 class StockTest : public UnitsTest {
 protected:
+    // Her unit released in an emergency ("O_KT", now history) and crossmatched "NEIN" after, for P1's admission 1.
+    void crossmatchedIncompatibleAfterRelease(const QString& knr)
+    {
+        for (const auto& [key, ok, aktiv] : {std::tuple{"KA1", "O_KT", -2}, std::tuple{"KA2", "NEIN", -1}})
+            row("kr_anal", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "KR_OK", "wannein", "aktiv"},
+                {QString::fromLatin1(key), QStringLiteral("P1"), QStringLiteral("1"), knr, QStringLiteral("EK"), QString::fromLatin1(ok),
+                 QStringLiteral("2026.03.30") + QString::fromLatin1(key).right(1) + QStringLiteral("0:00:00"), aktiv});
+    }
     void SetUp() override
     {
         UnitsTest::SetUp();

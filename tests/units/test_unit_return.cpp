@@ -226,10 +226,7 @@ TEST_P(UnitReturn, AnEmergencyReleaseCrossmatchedIncompatibleComesBackKeepingIts
         for (const char* t : {"blutban1", "konsbew", "kr_anal", "retour", "Patkr_a"}) db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
         issued(QStringLiteral("U1"));
         db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'U1'"));
-        for (const auto& [key, ok, aktiv] : {std::tuple{"KA1", "O_KT", -2}, std::tuple{"KA2", "NEIN", -1}})
-            row("kr_anal", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "KR_OK", "wannein", "aktiv"},
-                {QString::fromLatin1(key), QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("U1"), QStringLiteral("EK"),
-                 QString::fromLatin1(ok), QStringLiteral("2026.03.30") + QString::fromLatin1(key).right(1) + QStringLiteral("0:00:00"), aktiv});
+        crossmatchedIncompatibleAfterRelease(QStringLiteral("U1"));
         request(QStringLiteral("EK"), 2, 1);
         openReturn();
         searchReturn(QStringLiteral("U1"));
