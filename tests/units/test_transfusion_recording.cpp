@@ -1,6 +1,7 @@
 // Recording an administration: the record, the unit's status, statistics, alarm dates, the
 // services by branch, the refusals and a record that does not stand.
 #include "TransfusionFixture.h"
+#include "units/frmKonsRetour.h"
 
 #include <atomic>
 #include <chrono>
@@ -403,6 +404,36 @@ TEST_P(TransfusionRecording, TwoWorkstationsRecordAUnitOnce)
     EXPECT_EQ(count(QStringLiteral("verabr_k")), 1);
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QStringList{"VER"});
     EXPECT_EQ(screen_->mGebucht(), 0);
+}
+
+// The ward records the bag destroyed while the blood bank takes it back: one wins. The return
+// holds the unit first; the destruction then finds it no longer at her ward and records nothing.
+TEST_P(TransfusionRecording, ADestructionMeetingAReturnOfTheBagLetsOneWin)
+{
+    issued(QStringLiteral("U1"));
+    page();
+    enter("Text4", QStringLiteral("arzt"));
+    v<QCheckBox>("Check2")->click();
+    std::atomic<bool> returning{false};
+    stock::ReturnOutcome back;
+    std::thread blood([&] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            back = stock::returnIssuedUnit({QStringLiteral("U1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1")}, 0, true, own);
+            returning = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        });
+        own.close();
+    });
+    while (!returning) std::this_thread::yield();
+    platform::script::clearShown();
+    click("Command1");
+    blood.join();
+    EXPECT_TRUE(back.returned);
+    EXPECT_EQ(count(QStringLiteral("verabr_k")), 0);
+    EXPECT_EQ(count(QStringLiteral("retour")), 1);
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT COALESCE(stat, '') FROM blutban1 WHERE KNR = 'U1'")), QStringList{""});
+    EXPECT_EQ(prompts().size(), 1);
 }
 
 HEMORA_DB_TEST_SUITE(TransfusionRecording);
