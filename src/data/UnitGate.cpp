@@ -4,7 +4,6 @@
 #include "core/HemoraError.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
-#include "data/BloodGroupCheck.h"
 #include "data/GroupReference.h"
 #include "data/CHemoraPatBGR_to_KonsBGR.h"
 #include "data/KonsStat.h"
