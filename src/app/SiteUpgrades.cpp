@@ -1,6 +1,7 @@
 // Each step is written once and keeps its own column definitions: a later change of a table gets a
 // step of its own, so a database of any earlier version passes through the same states.
 #include "app/SiteUpgrades.h"
+#include "core/CommonTables.h"
 
 #include "core/Schema.h"
 #include "archive/ArchiveTables.h"
@@ -870,12 +871,16 @@ Upgrade dueTransfusionMessages()
 }
 
 // Version 56: the open administrations also list a bag released in an emergency and crossmatched
-// incompatible after; the view is created anew from the catalogue after the steps.
+// incompatible after. The view is the program's own, never a site's: it is replaced whole.
 Upgrade openAdministrationsListEmergencyIncompatible()
 {
     Upgrade step;
     step.version = 56;
-    step.add([](Engine) { return QStringList{QStringLiteral("DROP VIEW IF EXISTS Offene_Verabreicht")}; });
+    step.add([](Engine e) {
+        const View v = openAdministrationsView();
+        return QStringList{QStringLiteral("DROP VIEW IF EXISTS ") + Catalog::ident(v.name, e),
+                           QStringLiteral("CREATE VIEW ") + Catalog::ident(v.name, e) + QStringLiteral(" AS ") + v.select};
+    });
     return step;
 }
 
