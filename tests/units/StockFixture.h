@@ -2,7 +2,6 @@
 // access level 3, the stand-ins of the SAP bookings and the delivery-note print recorded, and
 // helpers for unit rows, the unit log and the two windows.
 #pragma once
-#include <tuple>
 #include "UnitsFixture.h"
 #include "core/ErrDesk.h"
 #include "core/Proc.h"
@@ -12,6 +11,7 @@
 #include "units/frmKonsRetour.h"
 
 #include <QTimer>
+#include <tuple>
 
 namespace hemora::test {
 
