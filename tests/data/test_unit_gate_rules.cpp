@@ -16,6 +16,7 @@ TEST(UnitGateRules, GroupAllowedByStoredGroupProductAndSetting)
         const char *stored, *unit, *slen;
         int patNegBlutPos;
         bool allowed;
+        int mark = 0;  // RHPosNeg
     };
     const Case cases[] = {
         // ABO and Rh D (group length 3 and more).
@@ -66,36 +67,21 @@ TEST(UnitGateRules, GroupAllowedByStoredGroupProductAndSetting)
         {"A?", "A -", "10", 0, false},
         {"a +", "A +", "2", 0, false},
         {"X +", "A +", "0", 0, true},
+        // Her recipient mark holds her to Rh-negative red cells, as a stored "-".
+        {"A +", "A +", "10", 0, false, -1},
+        {"A +", "A -", "10", 0, true, -1},
+        {"A +", "0 -", "10", 0, true, -1},
+        {"A +", "A +", "10", 1, true, -1},  // the site's Rh-positive choice stays
+        {"A +", "A +", "2", 0, true, -1},   // ABO-only products are not restricted by it
+        {"0 N", "0 +", "10", 0, false, -1},
+        {"A", "A +", "10", 1, true, -1},
     };
     for (const Case& c : cases) {
         settings::setInteger(QStringLiteral("PATNEG_BLUTPOS"), static_cast<short>(c.patNegBlutPos));
-        EXPECT_EQ(unitgate::groupAllowed(bloodgroup::referenceOf(QString::fromLatin1(c.stored), 0), QString::fromLatin1(c.unit),
+        EXPECT_EQ(unitgate::groupAllowed(bloodgroup::referenceOf(QString::fromLatin1(c.stored), c.mark), QString::fromLatin1(c.unit),
                                          QString::fromLatin1(c.slen)),
                   c.allowed)
-            << c.stored << " / " << c.unit << " / " << c.slen << " / " << c.patNegBlutPos;
-    }
-    settings::applyBuiltIns();
-}
-
-TEST(UnitGateRules, RecipientMarkHoldsHerToRhNegative)
-{
-    struct Case {
-        const char *stored, *unit, *slen;
-        int patNegBlutPos;
-        bool allowed;
-    };
-    const Case cases[] = {
-        {"A +", "A +", "10", 0, false}, {"A +", "A -", "10", 0, true}, {"A +", "0 -", "10", 0, true},
-        {"A +", "A +", "10", 1, true},  // as a stored "-": the site's Rh-positive choice stays
-        {"A +", "A +", "2", 0, true},   // ABO-only products are not restricted by it
-        {"0 N", "0 +", "10", 0, false}, {"A", "A +", "10", 1, true},
-    };
-    for (const Case& c : cases) {
-        settings::setInteger(QStringLiteral("PATNEG_BLUTPOS"), static_cast<short>(c.patNegBlutPos));
-        EXPECT_EQ(unitgate::groupAllowed(bloodgroup::referenceOf(QString::fromLatin1(c.stored), -1), QString::fromLatin1(c.unit),
-                                         QString::fromLatin1(c.slen)),
-                  c.allowed)
-            << c.stored << " / " << c.unit << " / " << c.slen << " / " << c.patNegBlutPos;
+            << c.stored << " / " << c.unit << " / " << c.slen << " / " << c.patNegBlutPos << " / " << c.mark;
     }
     settings::applyBuiltIns();
 }
