@@ -9,7 +9,9 @@
 #include "data/BloodGroupCheck.h"
 #include "data/Module8_checks.h"
 #include "data/PersonMatch.h"
+#include "data/GroupReference.h"
 #include "data/UnitGate.h"
+#include "instruments/takeover/mod_astm_takeover.h"
 #include "instruments/astm/CASTMResultIntake.h"
 
 #include <QDateTime>
@@ -309,7 +311,7 @@ const Rule kRules[] = {
 };
 
 // The schema version from which a site carries the guard's triggers and its identity indexes.
-constexpr int kGuardedSchema = 56;
+constexpr int kGuardedSchema = 57;
 
 // The guard's triggers a site must hold, and its identity indexes: missing or older ones are named,
 // an index with the number of duplicate keys that keep it from being made.
@@ -404,14 +406,29 @@ const CodeRule kCodeRules[] = {
      [](const QVariantList& row) {
          return Module8::isbtDin(row.value(1).toString()).kind == Module8::DinReading::Din;
      }},
-    // The issue gate's group rule against the patient's stored group as it stands.
+    // The issue gate's group rule against the patient's stored group and recipient mark as they stand.
     {"Konserve ausgegeben oder transfundiert, deren Blutgruppe der Patient nicht erhalten darf",
-     "SELECT u.KNR || '/' || u.bart, p.Bgr, u.BGR, a.slen FROM (SELECT KNR, bart, BGR, Pnr FROM blutban1 WHERE AKTIV = -1 "
+     "SELECT u.KNR || '/' || u.bart, p.Bgr, u.BGR, a.slen, p.RHPosNeg FROM (SELECT KNR, bart, BGR, Pnr FROM blutban1 WHERE AKTIV = -1 "
      "AND stat IN ('AUS', 'AUE', 'VER') UNION SELECT KNR, bart, BGR, Pnr FROM ban1old WHERE AKTIV = -1 AND stat IN ('AUS', 'AUE', 'VER')) u, "
      "patstamm p, blutart a WHERE p.pnr = u.Pnr AND p.aktiv = -1 AND a.blutart = u.bart AND a.aktiv = -1",
      [](const QVariantList& row) {
          const auto text = [&](int i) { return row.value(i).isNull() ? QString() : row.value(i).toString(); };
-         return !unitgate::groupAllowed(text(1), text(2), text(3));
+         return !unitgate::groupAllowed(bloodgroup::referenceOf(text(1), row.value(4)), text(2), text(3));
+     }},
+    // Nothing goes out on a group no rule can read.
+    {"Konserve bereit oder ausgegeben für einen Patienten mit unlesbarer Blutgruppe",
+     "SELECT b.KNR || '/' || b.bart, p.Bgr FROM blutban1 b, patstamm p WHERE b.AKTIV = -1 AND b.stat IN ('BER', 'BEE', 'AUS', 'AUE') "
+     "AND p.pnr = b.Pnr AND p.aktiv = -1",
+     [](const QVariantList& row) { return bloodgroup::referenceOf(row.value(1).toString(), {}).unreadable(); }},
+    // The analyser's "incompatible" is never outvoted: its latest result for the unit and patient.
+    {"Kreuzprobe JA über dem Ergebnis 'unverträglich' des Analysators",
+     "SELECT TRIM(k.knr) || '/' || TRIM(k.bart) || ' ' || TRIM(k.pnr), d.ASTMR, r.TestPos FROM kr_anal k, ASTMSampleDetail d, "
+     "ASTMResultDef r WHERE k.aktiv = -1 AND k.KR_OK = 'JA' AND d.aktiv = -1 AND d.HEMORATEST = 'KP' AND RTRIM(d.PNR) = RTRIM(k.pnr) "
+     "AND RTRIM(d.KNR) = RTRIM(k.knr) AND r.Hemoratest = d.HEMORATEST AND UPPER(r.HemoraDetail) = 'KPERG1' AND NOT EXISTS "
+     "(SELECT 1 FROM ASTMSampleDetail e WHERE e.aktiv = -1 AND e.HEMORATEST = d.HEMORATEST AND RTRIM(e.PNR) = RTRIM(d.PNR) "
+     "AND RTRIM(e.KNR) = RTRIM(d.KNR) AND e.WANNEIN > d.WANNEIN)",
+     [](const QVariantList& row) {
+         return mod_astm::crossmatchAnswerIn(row.value(1).toString(), row.value(2).toInt()) == unitgate::AnalyserVerdict::Refuses;
      }},
 };
 

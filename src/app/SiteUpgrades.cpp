@@ -1,6 +1,7 @@
 // Each step is written once and keeps its own column definitions: a later change of a table gets a
 // step of its own, so a database of any earlier version passes through the same states.
 #include "app/SiteUpgrades.h"
+#include "core/CommonTables.h"
 
 #include "core/Schema.h"
 #include "archive/ArchiveTables.h"
@@ -869,13 +870,27 @@ Upgrade dueTransfusionMessages()
     return step;
 }
 
-// Version 56: the guard's row triggers and the identity indexes. Both are made after the steps, from
+// Version 57: the guard's row triggers and the identity indexes. Both are made after the steps, from
 // the catalogue (Database::ensureGuards, createIdentityIndexes): an index waits while duplicates
 // stand, which hemora-check names.
 Upgrade guardedWritesAndIdentities()
 {
     Upgrade step;
+    step.version = 57;
+    return step;
+}
+
+// Version 56: the open administrations also list a bag released in an emergency and crossmatched
+// incompatible after. The view is the program's own, never a site's: it is replaced whole.
+Upgrade openAdministrationsListEmergencyIncompatible()
+{
+    Upgrade step;
     step.version = 56;
+    step.add([](Engine e) {
+        const View v = openAdministrationsView();
+        return QStringList{QStringLiteral("DROP VIEW IF EXISTS ") + Catalog::ident(v.name, e),
+                           QStringLiteral("CREATE VIEW ") + Catalog::ident(v.name, e) + QStringLiteral(" AS ") + v.select};
+    });
     return step;
 }
 
@@ -948,6 +963,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(orderPositionsAndQueueByKey());
     catalog.addUpgrade(pendingReportCancellations());
     catalog.addUpgrade(dueTransfusionMessages());
+    catalog.addUpgrade(openAdministrationsListEmergencyIncompatible());
     catalog.addUpgrade(guardedWritesAndIdentities());
 }
 

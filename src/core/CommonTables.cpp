@@ -22,7 +22,8 @@ Table counterTable(const char* name, std::initializer_list<const char*> splits)
 View openAdministrationsView()
 {
     // Units issued to a patient (current stock row in AUS or AUE) whose administration is not yet
-    // recorded; the patient's name and blood group from the current master row, the issue and
+    // recorded, and a bag released in an emergency and crossmatched incompatible after (RES, marked
+    // by its stat), whose fate the ward must record too; the patient's name and blood group from the current master row, the issue and
     // alarm dates and the origin from the unit's current movement rows for that admission.
     const QString mv = QStringLiteral(
         "(select max(k.%1) from konsbew k where k.knr = b.KNR and k.bart = b.bart and k.pnr = b.Pnr "
@@ -35,7 +36,12 @@ View openAdministrationsView()
                 mv.arg(QStringLiteral("ausdatum")) + QStringLiteral(" as AUSDATUM, ") + mv.arg(QStringLiteral("aladatum")) +
                 QStringLiteral(" as ALADATUM, b.bart as bart, ") + mv.arg(QStringLiteral("ausdat")) +
                 QStringLiteral(" as AUSDAT, b.abldat as abldat from blutban1 b left join patstamm p on p.pnr = b.Pnr "
-                               "and p.aktiv = -1 where b.AKTIV = -1 and b.stat in ('AUS', 'AUE')")};
+                               "and p.aktiv = -1 where b.AKTIV = -1 and (b.stat in ('AUS', 'AUE') or (b.stat = 'RES' and exists "
+                               "(select 1 from kr_anal r where r.pnr = b.Pnr and r.aufnahme = b.AUFNAHME and r.knr = b.KNR "
+                               "and r.bart = b.bart and r.aktiv = -1 and r.KR_OK = 'NEIN') and exists (select 1 from kr_anal o "
+                               "where o.pnr = b.Pnr and o.aufnahme = b.AUFNAHME and o.knr = b.KNR and o.bart = b.bart "
+                               "and o.aktiv = -2 and o.KR_OK = 'O_KT') and exists (select 1 from konsbew k where k.knr = b.KNR "
+                               "and k.bart = b.bart and k.pnr = b.Pnr and k.aufnahme = b.AUFNAHME and k.aktiv = -1)))")};
 }
 
 Table unitStockTable()

@@ -1,6 +1,5 @@
 // DB_UPDATE: the shared update statements of unit rows, movements, the unit history report and
 // patient-side rows, and the recomputation of a unit's owner after it left its patient.
-#include "core/CDBVWOffeneVerabreicht.h"
 #include "core/Settings.h"
 #include "core/TableLock.h"
 #include "core/VbStrings.h"
@@ -47,7 +46,7 @@ QString assignments(const QStringList& cols)
 void update_blutban1(short druck, const QString& stat, const QString& knr_s, const QString& bart_s,
                      const QString& pnr_s, const QString& aufnahme_s, Database& db1, const unitgate::Permit* permit)
 {
-    unitgate::requirePermit(permit, stat, knr_s, bart_s);
+    unitgate::requirePermit(db1, permit, stat, knr_s, bart_s, unitgate::Owner{pnr_s, aufnahme_s});
     Proc p("[DB_UPDATE] Sub update_blutban1(druck As Integer, stat As String, knr_s As String, bart_s As String, "
            "pnr_s As String, aufnahme_s As String, db1 As Database)",
            {{"druck", static_cast<int>(druck)}, {"stat", stat}, {"knr_s", knr_s}, {"bart_s", bart_s}, {"pnr_s", pnr_s},
@@ -81,7 +80,7 @@ void update_blutban1(short druck, const QString& stat, const QString& knr_s, con
 void Update_Blutban1_STAT_BY_KNR_BART(const QString& status, const QString& KNR, const QString& BART, Database& db1,
                                       const unitgate::Permit* permit)
 {
-    unitgate::requirePermit(permit, status, KNR, BART);
+    unitgate::requirePermit(db1, permit, status, KNR, BART);
     Proc p("[DB_UPDATE] Sub Update_Blutban1_STAT_BY_KNR_BART(status As String, KNR As String, BART As String, "
            "db1 As Database)",
            {{"status", status}, {"KNR", KNR}, {"BART", BART}, {"db1", objParam}});
@@ -98,7 +97,7 @@ void Update_Blutban1_STAT_BY_KNR_BART(const QString& status, const QString& KNR,
 void Update_Blutban1_STAT_OWNER(const QString& stat, const QString& pnr, const QString& aufnahme, const QString& npnr,
                                 const QString& KNR, const QString& BART, Database& db1, const unitgate::Permit* permit)
 {
-    unitgate::requirePermit(permit, stat, KNR, BART);
+    unitgate::requirePermit(db1, permit, stat, KNR, BART, unitgate::Owner{pnr, aufnahme});
     QString sql = QStringLiteral("UPDATE blutban1 SET stat = ?, pnr = ?, aufnahme = ?, npnr = ?");
     if (hemora::vb::trim(stat).isEmpty()) sql += QStringLiteral(", status = ' '");
     exec(db1, sql + QStringLiteral(" WHERE knr = ? AND bart = ? AND aktiv = -1"), {stat, pnr, aufnahme, npnr, txt(KNR), txt(BART)});
@@ -107,7 +106,7 @@ void Update_Blutban1_STAT_OWNER(const QString& stat, const QString& pnr, const Q
 void Update_Blutban1_Leaving(const QString& stat, const QString& npnr, const QString& naufn, const QString& intb1old,
                              const QString& KNR, const QString& BART, Database& db1, const unitgate::Permit* permit)
 {
-    unitgate::requirePermit(permit, stat, KNR, BART);
+    unitgate::requirePermit(db1, permit, stat, KNR, BART);
     exec(db1, QStringLiteral("UPDATE blutban1 SET npnr = ?, naufn = ?, stat = ?, intb1old = ? WHERE knr = ? AND bart = ? AND aktiv = -1"),
          {npnr, naufn, stat, intb1old, KNR, BART});
 }
@@ -115,7 +114,9 @@ void Update_Blutban1_Leaving(const QString& stat, const QString& npnr, const QSt
 void Update_Blutban1_STAT_AUFNAHME(const QString& stat, const QString& aufnahme, const QString& KNR, const QString& BART, Database& db1,
                                    const unitgate::Permit* permit)
 {
-    unitgate::requirePermit(permit, stat, KNR, BART);
+    // The row's patient stays; the admission written must be the permit's.
+    if (permit) unitgate::requirePermit(db1, permit, stat, KNR, BART, unitgate::Owner{permit->pnr(), aufnahme});
+    else unitgate::requirePermit(db1, permit, stat, KNR, BART);
     exec(db1, QStringLiteral("UPDATE blutban1 SET stat = ?, aufnahme = ? WHERE knr = ? AND bart = ? AND aktiv = -1"), {stat, aufnahme, KNR, BART});
 }
 
@@ -126,7 +127,8 @@ int Free_Blutban1_Reserved(const QString& pnr, const QString& aufnahme, const QS
                        {pnr, aufnahme, KNR, BART});
 }
 
-void Insert_Blutban1_Rows(const QStringList& columns, const std::vector<QVariantList>& rows, Database& db1)
+void Insert_Blutban1_Rows(const QStringList& columns, const std::vector<QVariantList>& rows, Database& db1,
+                          const unitgate::Permit* permit)
 {
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
@@ -134,7 +136,17 @@ void Insert_Blutban1_Rows(const QStringList& columns, const std::vector<QVariant
                            marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     const qsizetype knrAt = columns.indexOf(QRegularExpression(QStringLiteral("^knr$"), QRegularExpression::CaseInsensitiveOption));
     const qsizetype bartAt = columns.indexOf(QRegularExpression(QStringLiteral("^bart$"), QRegularExpression::CaseInsensitiveOption));
+    const qsizetype statAt = columns.indexOf(QRegularExpression(QStringLiteral("^stat$"), QRegularExpression::CaseInsensitiveOption));
+    const qsizetype pnrAt = columns.indexOf(QRegularExpression(QStringLiteral("^pnr$"), QRegularExpression::CaseInsensitiveOption));
+    const qsizetype aufAt = columns.indexOf(QRegularExpression(QStringLiteral("^aufnahme$"), QRegularExpression::CaseInsensitiveOption));
     for (const auto& r : rows) {
+        // A row coming back in an issued, ready or administered state only under the gate's leave
+        // for that unit and owner, asked before.
+        if (statAt >= 0 && unitgate::needsPermit(r.value(statAt).toString()))
+            unitgate::requirePermit(db1, permit, r.value(statAt).toString(), knrAt >= 0 ? r.value(knrAt).toString() : QString(),
+                                    bartAt >= 0 ? r.value(bartAt).toString() : QString(),
+                                    unitgate::Owner{pnrAt >= 0 ? r.value(pnrAt).toString() : QString(),
+                                                    aufAt >= 0 ? r.value(aufAt).toString() : QString()});
         // A current stock row of a unit is decided under its key, as at the receipt.
         if (knrAt >= 0 && bartAt >= 0)
             hemora::db::lockKey(db1, QStringLiteral("blutban1"), {r.value(knrAt).toString().trimmed(), r.value(bartAt).toString().trimmed()});
@@ -145,7 +157,7 @@ void Insert_Blutban1_Rows(const QStringList& columns, const std::vector<QVariant
 void Update_Konszu_STAT(const QString& stat, const QString& KNR, const QString& BART, const QString& pnr, const QString& aufnahme,
                         Database& db1, const unitgate::Permit* permit)
 {
-    unitgate::requirePermit(permit, stat, KNR, BART);
+    unitgate::requirePermit(db1, permit, stat, KNR, BART, unitgate::Owner{pnr, aufnahme});
     exec(db1, QStringLiteral("UPDATE konszu SET stat = ? WHERE knr = ? AND bart = ? AND pnr = ? AND aufnahme = ? AND aktiv = -1"),
          {stat, KNR, BART, pnr, aufnahme});
 }
@@ -282,28 +294,16 @@ void resetOwner(Proc& p, const QString& KNR, const QString& BART, Database& db1)
         return;
     }
 
-    // Not on the issue list: an open administration of the unit takes it back as issued.
+    // Not on the issue list: an open issue of the unit (its movement, the stock row being free now)
+    // takes it back as issued to that admission.
     p.guard(7, [&] {
-        CDBVWOffeneVerabreicht gateway;
-        CSQLWheres wheres;
-        CSQLOrderBys orderBys;
-        wheres.Add(QStringLiteral("knr = ? and Bart = ?"), QString(), {txt(KNR), txt(BART)});
-        const CVWOffeneVerabrechts rows = gateway.Query(wheres, orderBys, db1);
-        if (gateway.IsError()) {
-            hemora::db::afterUnit([] {
-                platform::MsgBox(QStringLiteral("Fehler beim Lesen von View Offene Verabreicht"), platform::vbOKOnly | platform::vbCritical,
-                                 QStringLiteral("DB_UPDATE - Update_Blutban1_reset_PNR_AUFNAHME_STATUS"));
-            });
-            gateway.RaiseError();
-        }
-        if (rows.Count() == 0) return;
-        // The latest issue decides; the unit stands issued to that admission again.
-        int best = 1;
-        for (int i = 2; i <= rows.Count(); ++i)
-            if (rows.Item(i)->AUSDAT > rows.Item(best)->AUSDAT) best = i;
-        const auto row = rows.Item(best);
-        const unitgate::Decision gate = unitgate::decide(db1, {KNR, BART, row->Pnr, row->AUFNAHME, unitgate::Road::ReIssue});
-        if (gate) update_blutban1(kons::kDruckDone, kons::text(hemora::KonsStat::AUS), KNR, BART, row->Pnr, row->AUFNAHME, db1, &*gate.permit);
+        const Recordset rows = db1.query(QStringLiteral("SELECT pnr, aufnahme FROM konsbew WHERE knr = ? AND bart = ? AND aktiv = -1 "
+                                                        "AND (ausdat IS NOT NULL OR vonwo LIKE 'AUSGABE%') ORDER BY COALESCE(ausdat, '') DESC, Wannein DESC"),
+                                         {txt(KNR), txt(BART)});
+        if (rows.isEOF()) return;
+        const QString pnr = hemora::vb::trim(rows.text(QStringLiteral("pnr"))), auf = hemora::vb::trim(rows.text(QStringLiteral("aufnahme")));
+        const unitgate::Decision gate = unitgate::decide(db1, {KNR, BART, pnr, auf, unitgate::Road::ReIssue});
+        if (gate) update_blutban1(kons::kDruckDone, kons::text(hemora::KonsStat::AUS), KNR, BART, pnr, auf, db1, &*gate.permit);
     });
 }
 

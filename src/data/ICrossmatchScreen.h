@@ -3,6 +3,8 @@
 // screen registers itself while it is open; current() is nullptr otherwise. Each member names the
 // control or variable it stands for. Setters raise no click handling of the control they set.
 #pragma once
+#include "data/UnitGate.h"
+
 #include <QColor>
 #include <QString>
 
@@ -19,6 +21,10 @@ public:
     virtual AstmSample astmSample() const = 0;
     virtual void setAstmSample(const AstmSample& sample) = 0;
     virtual void ClearASTMVAR() = 0;
+    // The analyser's own answer (refuses, unclear, confirms) for this request, kept beside the
+    // cells it came with; a new run replaces it, each request starts without one.
+    virtual unitgate::AnalyserVerdict analyserVerdict() const = 0;
+    virtual void setAnalyserVerdict(unitgate::AnalyserVerdict verdict) = 0;
 
     // The verdict button CommandButton1: caption, back colour, font size, Visible and Enabled.
     virtual QString verdict() const = 0;

@@ -59,7 +59,7 @@ const char* konszuFlagColumn()
 void write_to_konszu(const QString& Pnr, const QString& aufnahme, const QString& bart, const QString& KNR, QString& stat,
                      const QString& abldat, const QString& konsbgr, Database& db1, const unitgate::Permit* permit)
 {
-    unitgate::requirePermit(permit, stat, KNR, bart);
+    unitgate::requirePermit(db1, permit, stat, KNR, bart, unitgate::Owner{Pnr, aufnahme});
     Proc p("[Module5] Sub write_to_konszu(Pnr As String, aufnahme As String, bart As String, bgr As String, "
            "KNR As String, stat As String, name As String, vorname As String, abldat As String, geschlecht As String, "
            "gebdat As String, konsbgr As String, db1 As Database)",

@@ -134,9 +134,11 @@ void Update_Blutban1_STAT_AUFNAHME(const QString& stat, const QString& aufnahme,
                                    const unitgate::Permit* permit = nullptr);
 // A reservation of this admission ended: the unit free again. The rows changed.
 int Free_Blutban1_Reserved(const QString& pnr, const QString& aufnahme, const QString& KNR, const QString& BART, Database& db1);
-// History rows back into the stock whole, their state as the history kept it; the caller changes the
+// History rows back into the stock whole, their state as the history kept it (a guarded one only under
+// the ReIssue permit asked first); the caller changes the
 // state afterwards through the writers above.
-void Insert_Blutban1_Rows(const QStringList& columns, const std::vector<QVariantList>& rows, Database& db1);
+void Insert_Blutban1_Rows(const QStringList& columns, const std::vector<QVariantList>& rows, Database& db1,
+                          const unitgate::Permit* permit);
 // An assignment's state (BER, BEE only with the gate's permit).
 void Update_Konszu_STAT(const QString& stat, const QString& KNR, const QString& BART, const QString& pnr, const QString& aufnahme,
                         Database& db1, const unitgate::Permit* permit = nullptr);

@@ -382,7 +382,9 @@ void update_konszu(Database& db1)
                 if (stockStat != QLatin1String("BER") && stockStat != QLatin1String("BEE")) continue;  // locked for the list only
                 if (assigned.contains(hemora::vb::rtrim(knr) + QLatin1Char('\t') + hemora::vb::rtrim(bart))) continue;
                 const QString pnr = row.at(2).toString(), auf = row.at(3).toString();
-                if (!hemora::vb::trim(pnr).isEmpty() && !hemora::vb::trim(auf).isEmpty() && row.at(6).toInt() == 1) {
+                const bool knownOwner = !hemora::vb::trim(pnr).isEmpty() && row.at(6).toInt() == 1;
+                QString refusal;
+                if (knownOwner && !hemora::vb::trim(auf).isEmpty()) {
                     QString station(""), ext(""), a = auf;
                     Module7::get_station(pnr, a, station, db1);
                     Module7::get_station_extern(station, ext, db1);
@@ -395,10 +397,23 @@ void update_konszu(Database& db1)
                                                  db1, &*gate.permit);
                         continue;
                     }
+                    refusal = gate.text;
                 }
-                if (row.at(7).toInt() == 1)
+                if (row.at(7).toInt() == 1 && knownOwner) {
+                    // Her own unit stays hers: reserved for its donor, said once the rebuild stands.
+                    DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(code(KonsStat::RES), QString(""), knr, bart, db1);
+                    const QString text = (refusal.isEmpty() ? QStringLiteral("Die Eigenblutkonserve ") + hemora::vb::trim(knr) + QLatin1Char(' ') +
+                                                                  hemora::vb::trim(bart) + QStringLiteral(" ist ohne Anforderung")
+                                                            : refusal) +
+                                         QStringLiteral("\r\nSie bleibt für den Spender ") + hemora::vb::trim(pnr) + QStringLiteral(" reserviert.");
+                    hemora::db::afterCommit([text] { platform::MsgBox(text, platform::vbExclamation, QStringLiteral("Eigenblut")); });
+                } else if (row.at(7).toInt() == 1) {
+                    // A donor nobody knows: out of stock, its row kept and named in the unit log.
                     exec(db1, QStringLiteral("UPDATE blutban1 SET aktiv = 0 WHERE KNR = ? AND bart = ? AND aktiv = -1"), {knr, bart});
-                else
+                    appendLog(hemora::gLogKonserven, QStringLiteral("EIGENBLUT OHNE BEKANNTEN SPENDER AUS DEM BESTAND ") + hemora::vb::trim(knr) +
+                                                         QLatin1Char(' ') + hemora::vb::trim(bart) + QLatin1Char(' ') + hemora::vb::trim(pnr) +
+                                                         QLatin1Char(' ') + stamp());
+                } else
                     DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(hemora::vb::trim(knr), hemora::vb::trim(bart), db1);
             }
         });

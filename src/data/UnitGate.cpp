@@ -5,7 +5,7 @@
 #include "core/HemoraError.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
-#include "data/BloodGroupCheck.h"
+#include "data/GroupReference.h"
 #include "data/CHemoraPatBGR_to_KonsBGR.h"
 #include "data/KonsStat.h"
 #include "data/Module8_checks.h"
@@ -77,16 +77,19 @@ bool needsPermit(const QString& stat)
     }
 }
 
-void requirePermit(const Permit* permit, const QString& stat, const QString& knr, const QString& bart)
+void requirePermit(const db::Database& db, const Permit* permit, const QString& stat, const QString& knr, const QString& bart,
+                   const std::optional<Owner>& owner)
 {
     if (!needsPermit(stat)) return;
     const KonsStat s = kons::fromStored(stat);
-    bool given = permit && permit->covers(knr, bart);
+    bool given = permit && (owner ? permit->covers(knr, bart, owner->pnr, owner->aufnahme) : permit->covers(knr, bart));
     if (given) {
+        permit->require(db);
         switch (permit->road()) {
         case Road::Issue: given = kons::isIssued(s) || s == KonsStat::WTG; break;
-        case Road::Correction:
-        case Road::ReIssue: given = kons::isIssued(s); break;
+        case Road::Correction: given = kons::isIssued(s); break;
+        // Back from the history its rows come in the state they ended in, then issued again.
+        case Road::ReIssue: given = kons::isIssued(s) || s == KonsStat::VER || s == KonsStat::WTG; break;
         case Road::Recording: given = s == KonsStat::VER; break;
         case Road::Ready:
         case Road::Assignment:
@@ -105,19 +108,49 @@ void requirePermit(const Permit* permit, const QString& stat, const QString& knr
 
 bool Permit::covers(const QString& knr, const QString& bart) const { return trim(knr) == knr_ && trim(bart) == bart_; }
 
-bool groupAllowed(const QString& stored, const QString& unitBgr, const QString& slen)
+bool Permit::covers(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme) const
 {
-    const QString reference = trim(stored);
+    return covers(knr, bart) && trim(pnr) == pnr_ && trim(aufnahme) == aufnahme_;
+}
+
+void Permit::require(const db::Database& db) const
+{
+    if (!db.inTransaction() || db.unitSerial() != unit_)
+        throw hemora::HemoraError(hemora::err::InternalError, QStringLiteral("Die Freigabe der Konserve ") + unitName(knr_, bart_) +
+                                                                  QStringLiteral(" gilt nur in ihrer Arbeitseinheit."));
+}
+
+namespace {
+AnalyserVerdictReader gAnalyserReader = nullptr;
+}
+
+void registerAnalyserVerdictReader(AnalyserVerdictReader reader) { gAnalyserReader = reader; }
+
+QString ruleGroup(const bloodgroup::Reference& stored)
+{
+    if (!stored.known()) return {};
+    const QString sign = stored.recipientNegative || stored.d.isEmpty() ? QStringLiteral("-") : stored.d;
+    return (stored.abo + QStringLiteral("  ")).left(2) + sign;
+}
+
+bool rhPositiveChoice(const bloodgroup::Reference& stored)
+{
+    return stored.known() && (stored.recipientNegative || stored.d == QLatin1String("-"));
+}
+
+bool groupAllowed(const bloodgroup::Reference& stored, const QString& unitBgr, const QString& slen)
+{
     const long long kind = hemora::lookups::leadingNumber(trim(slen));
+    if (kind < 2) return true;  // no group rule for the product
+    if (stored.standing == bloodgroup::Reference::Standing::Empty) return true;  // the crossmatch decides
+    if (stored.unreadable()) return false;
     CHemoraPatBGR_to_KonsBGR rule;
-    rule.patbgr = reference;
+    rule.patbgr = ruleGroup(stored);
     rule.KonsArt = QString::number(kind);
-    rule.Regel = kind >= 3 && reference.mid(2, 1) == QLatin1String("-") && hemora::settings::integer("PATNEG_BLUTPOS") == 1
-                     ? QStringLiteral("PatNegBlutPos")
-                     : QStringLiteral("0");
+    rule.Regel = kind >= 3 && rhPositiveChoice(stored) && hemora::settings::integer("PATNEG_BLUTPOS") == 1 ? QStringLiteral("PatNegBlutPos")
+                                                                                                           : QStringLiteral("0");
     rule.Erlaubte_KonsBGR();
-    // A group the rule cannot read leaves the decision to the crossmatch, never one with ABO and sign.
-    if (!rule.ErrText.isEmpty()) return bloodgroup::aboAndSign(reference).isEmpty();
+    if (!rule.ErrText.isEmpty()) return false;
     const QStringList admitted = admittedGroupPrefixes(rule.konsbgr, rule.alternatives(), rule.alternatives());
     if (admitted.isEmpty()) return true;
     for (const QString& prefix : admitted)
@@ -125,12 +158,40 @@ bool groupAllowed(const QString& stored, const QString& unitBgr, const QString& 
     return false;
 }
 
-QString groupRefusalText(const QString& knr, const QString& bart, const QString& unitBgr, const QString& stored,
+QString groupRefusalText(const QString& knr, const QString& bart, const QString& unitBgr, const bloodgroup::Reference& stored,
                          const QString& pnr)
 {
+    if (stored.unreadable())
+        return QStringLiteral("Die Konserve ") + unitName(knr, bart) + QStringLiteral(" passt nicht zur unlesbaren Blutgruppe \"") +
+               stored.text + QStringLiteral("\" des Patienten ") + trim(pnr) + QStringLiteral(" (im Patientenstamm zu berichtigen)");
     return QStringLiteral("Die Konserve ") + unitName(knr, bart) + QStringLiteral(" (") + groupShown(unitBgr) +
-           QStringLiteral(") passt nicht zur Blutgruppe ") + groupShown(stored) + QStringLiteral(" des Patienten ") + trim(pnr);
+           QStringLiteral(") passt nicht zur Blutgruppe ") + stored.shown() + QStringLiteral(" des Patienten ") + trim(pnr);
 }
+
+bool releasedThenIncompatible(db::Database& db, const QString& knr_, const QString& bart_, const QString& pnr_, const QString& auf_)
+{
+    const QString knr = trim(knr_), bart = trim(bart_), pnr = trim(pnr_), auf = trim(auf_);
+    if (auf.isEmpty()) return false;
+    const db::Params keys{pnr, auf, knr, bart};
+    const db::Recordset verdict = db.query(QStringLiteral("SELECT KR_OK FROM kr_anal WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? "
+                                                          "AND aktiv = -1 ORDER BY wannein DESC"),
+                                           keys);
+    if (verdict.isEOF() || trim(verdict.text(QStringLiteral("KR_OK"))) != QLatin1String("NEIN")) return false;
+    return db.scalar(QStringLiteral("SELECT 1 FROM kr_anal WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -2 "
+                                    "AND KR_OK = 'O_KT'"),
+                     keys) &&
+           db.scalar(QStringLiteral("SELECT 1 FROM konsbew WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1"), keys);
+}
+
+namespace {
+
+QString sampleRefusal(const QString& knr, const QString& bart, const QString& pnr, const QString& why)
+{
+    return QStringLiteral("Für die Konserve ") + unitName(knr, bart) + QStringLiteral(" und den Patienten ") + pnr + why +
+           QStringLiteral(": \"JA\" wird nicht gespeichert.");
+}
+
+}  // namespace
 
 Decision decide(db::Database& db, const Ask& ask)
 {
@@ -139,12 +200,16 @@ Decision decide(db::Database& db, const Ask& ask)
                                   QStringLiteral("Die Prüfung einer Konserve für einen Patienten läuft nur in einer Arbeitseinheit."));
     const QString knr = trim(ask.knr), bart = trim(ask.bart), pnr = trim(ask.pnr);
     QString auf = trim(ask.aufnahme);
-    const QDate today = ask.day.isValid() ? ask.day : hemora::clock::today();
+    const QDate today = hemora::clock::today();
+    // The day it reaches her: a past day is judged as it stood then, never on a later one.
+    const QDate onDay = ask.day.isValid() ? ask.day : today;
     Decision d;
+    bool emergency = false;
     const auto refuse = [&](Cause cause, const QString& text) {
         d.cause = cause;
         d.text = text;
-        return d;
+        d.permit.reset();
+        return std::move(d);
     };
     const auto notReady = [&] {
         const QString what = ask.road == Road::Recording ? QStringLiteral(" ist nicht an den Patienten ") + pnr +
@@ -153,21 +218,42 @@ Decision decide(db::Database& db, const Ask& ask)
                                                                QStringLiteral(" nicht zur Ausgabe bereit");
         return refuse(Cause::Status, QStringLiteral("Die Konserve ") + unitName(knr, bart) + what + notDone(ask.road));
     };
+    const auto grant = [&] {
+        // The one place a unit's write for her is allowed.
+        Permit permit;
+        permit.knr_ = knr;
+        permit.bart_ = bart;
+        permit.pnr_ = pnr;
+        permit.aufnahme_ = auf;
+        permit.road_ = ask.road;
+        permit.emergencyIncompatible_ = emergency;
+        permit.unit_ = db.unitSerial();
+        openGrant(db, permit, ask);
+        d.permit.emplace(std::move(permit));
+        d.cause = Cause::None;
+        d.text.clear();
+        return std::move(d);
+    };
 
     // The stock row first, under its lock; everything else is read after it in statements of their
     // own (on the server a statement reads as of its start, before its lock wait).
-    db::Recordset stock = db.query(QStringLiteral("SELECT stat, pnr, aufnahme, abldat, bgr FROM blutban1 WHERE knr = ? AND bart = ? "
-                                                  "AND aktiv = -1") +
-                                       db.forUpdate(),
-                                   {knr, bart});
-    // Back to issued from the history (a recorded unit corrected): its latest history row, before
-    // its rows move into the stock under this decision.
-    if (stock.isEOF() && ask.road == Road::ReIssue)
-        stock = db.query(QStringLiteral("SELECT stat, pnr, aufnahme, abldat, bgr FROM ban1old WHERE knr = ? AND bart = ? AND aktiv = -1 "
-                                        "ORDER BY wannein DESC") +
-                             db.forUpdate(),
-                         {knr, bart});
-    if (stock.isEOF()) return notReady();
+    const db::Recordset stock = db.query(QStringLiteral("SELECT stat, pnr, aufnahme, abldat, bgr FROM blutban1 WHERE knr = ? AND bart = ? "
+                                                        "AND aktiv = -1") +
+                                             db.forUpdate(),
+                                         {knr, bart});
+    if (stock.isEOF()) {
+        // Back from the history to her ward: its latest history row must be hers and ended there.
+        if (ask.road != Road::ReIssue || auf.isEmpty()) return notReady();
+        const db::Recordset history = db.query(QStringLiteral("SELECT stat, pnr, aufnahme FROM ban1old WHERE knr = ? AND bart = ? "
+                                                              "AND aktiv = -1 ORDER BY INTB1OLD DESC") +
+                                                   db.forUpdate(),
+                                               {knr, bart});
+        if (history.isEOF() || trim(history.text(QStringLiteral("pnr"))) != pnr || trim(history.text(QStringLiteral("aufnahme"))) != auf)
+            return notReady();
+        const KonsStat was = kons::fromStored(history.field(QStringLiteral("stat")));
+        if (!(kons::isEnded(was) || was == KonsStat::ABG || was == KonsStat::WTG || kons::isIssued(was))) return notReady();
+        return grant();
+    }
     const KonsStat stat = kons::fromStored(stock.field(QStringLiteral("stat")));
     const QString ownerPnr = trim(stock.text(QStringLiteral("pnr"))), ownerAuf = trim(stock.text(QStringLiteral("aufnahme")));
     const bool owner = ownerPnr == pnr && (auf.isEmpty() || ownerAuf == auf);
@@ -196,7 +282,10 @@ Decision decide(db::Database& db, const Ask& ask)
         if (!kons::isReady(stat) || !owner || auf.isEmpty()) return notReady();
         break;
     case Road::Recording:
-        if (!kons::isIssued(stat) || !owner || auf.isEmpty()) return notReady();
+    case Road::Return:
+        if (kons::isIssued(stat) && owner && !auf.isEmpty()) break;
+        emergency = stat == KonsStat::RES && owner && releasedThenIncompatible(db, knr, bart, pnr, auf);
+        if (!emergency) return notReady();
         break;
     case Road::ReIssue: {
         // It is at her ward already: issued to her on the stock row or by an open issue movement.
@@ -206,8 +295,7 @@ Decision decide(db::Database& db, const Ask& ask)
                                       "AND (ausdat IS NOT NULL OR vonwo LIKE 'AUSGABE%')"),
                        {pnr, auf, knr, bart}))
             return notReady();
-        d.permit = Permit();
-        break;
+        return grant();
     }
     case Road::Ready:
     case Road::Assignment:
@@ -230,9 +318,6 @@ Decision decide(db::Database& db, const Ask& ask)
             return notReady();
         break;
     }
-    case Road::Return:
-        if (!kons::isIssued(stat) || !owner || auf.isEmpty()) return notReady();
-        break;
     case Road::Autologous:
         if (!(stat == KonsStat::Free || ((stat == KonsStat::RES || kons::isReady(stat)) && ownerPnr == pnr))) return notReady();
         break;
@@ -241,23 +326,23 @@ Decision decide(db::Database& db, const Ask& ask)
         break;
     case Road::Forward:
         if (kons::isIssued(stat) || kons::isReady(stat) || kons::isEnded(stat)) return notReady();
-        d.permit = Permit();
-        break;
+        return grant();
     }
 
-    if (ask.road == Road::ReIssue || ask.road == Road::Forward) {
-        d.permit->knr_ = knr;
-        d.permit->bart_ = bart;
-        d.permit->pnr_ = pnr;
-        d.permit->aufnahme_ = auf;
-        d.permit->road_ = ask.road;
-        openGrant(db, *d.permit, ask);
-        return d;
-    }
+    // What became of a bag at her ward is recorded as it happened: a destroyed or missing unit
+    // needs status and owner only.
+    if (ask.road == Road::Recording && ask.outcome != Outcome::Administered) return grant();
+    if (emergency && ask.road == Road::Recording && !ask.complicationRecorded)
+        return refuse(Cause::Crossmatch, QStringLiteral("Die Konserve ") + unitName(knr, bart) + QStringLiteral(" wurde für den Patienten ") + pnr +
+                                             QStringLiteral(" nach der Notfallausgabe unverträglich gekreuzt: eine Transfusion wird nur mit "
+                                                            "ihrer Komplikation eingetragen") +
+                                             notDone(ask.road));
+    // Back from her ward it is judged no more: it returns as any returned unit.
+    if (ask.road == Road::Return && emergency) return grant();
 
     // Expiry: usable on its expiry day. An administration records what happened (warned apart).
     const QString abldat = stock.isNull(QStringLiteral("abldat")) ? QString() : stock.text(QStringLiteral("abldat"));
-    if (ask.road != Road::Recording && hemora::unitExpired(abldat, today))
+    if (ask.road != Road::Recording && hemora::unitExpired(abldat, onDay))
         return refuse(Cause::Expired, hemora::unitExpiredText(knr, bart, abldat));
 
     // The product's rule; a product without its row is held to the strictest one (ABO and Rh D, a
@@ -271,21 +356,34 @@ Decision decide(db::Database& db, const Ask& ask)
     const QString slen = !known ? QStringLiteral("10") : product.isNull(QStringLiteral("slen")) ? QString() : product.text(QStringLiteral("slen"));
     const bool crossmatched = !known || number("KR_TEST") == -1;
     const bool autologous = known && number("EIGENBLUT") == -1;
+    // A unit bound to its donor only for a product that is one.
+    if (ask.road == Road::Autologous && !autologous)
+        return refuse(Cause::Status, QStringLiteral("Die Konserve ") + unitName(knr, bart) + QStringLiteral(" ist kein Eigenblut") +
+                                         notDone(ask.road));
 
-    // Group: against the stored group, never the one the assignment copied.
-    const QString stored = bloodgroup::storedGroup(db, pnr);
+    // Group: against the stored group and her recipient mark, never the one the assignment copied.
+    const bloodgroup::Reference stored = bloodgroup::reference(db, pnr);
     const QString unitBgr = stock.isNull(QStringLiteral("bgr")) ? QString() : stock.text(QStringLiteral("bgr"));
     if (!(ask.road == Road::Recording && ask.complicationRecorded) && !groupAllowed(stored, unitBgr, slen))
         return refuse(Cause::Group, groupRefusalText(knr, bart, unitBgr, stored, pnr) + notDone(ask.road));
 
-    // A verdict stands on what was read for this request, never over a positive reading.
+    // A verdict stands on what was read for this request, never over a positive reading or the
+    // analyser's "incompatible".
     if (ask.road == Road::Verdict && ask.verdict) {
-        if (ask.verdict->positiveSeen)
+        if (ask.verdict->positiveSeen || ask.verdict->analyserRefuses)
             return refuse(Cause::Crossmatch, QStringLiteral("Die Konserve ") + unitName(knr, bart) + QStringLiteral(" zeigt für den Patienten ") +
                                                  pnr + QStringLiteral(" eine positive Reaktion: \"JA\" wird nicht gespeichert."));
         if (!ask.verdict->linesReadForThisRequest)
             return refuse(Cause::Crossmatch, QStringLiteral("Für die Konserve ") + unitName(knr, bart) + QStringLiteral(" und den Patienten ") +
                                                  pnr + QStringLiteral(" ist nicht jede Reaktion dieser Anforderung abgelesen: \"JA\" wird nicht gespeichert."));
+        if (ask.sample) {
+            const AnalyserSample& s = *ask.sample;
+            if (trim(s.pnr) != pnr || trim(s.knr) != knr || (!trim(s.bart).isEmpty() && trim(s.bart) != bart))
+                return refuse(Cause::Crossmatch, sampleRefusal(knr, bart, pnr, QStringLiteral(" ist ein Analysenergebnis einer anderen Probe übernommen")));
+            const AnalyserVerdict said = gAnalyserReader ? gAnalyserReader(db, s) : AnalyserVerdict::Unclear;
+            if (said == AnalyserVerdict::Refuses)
+                return refuse(Cause::Crossmatch, sampleRefusal(knr, bart, pnr, QStringLiteral(" meldet der Analysator \"unverträglich\"")));
+        }
     }
 
     // A crossmatch still valid on the day, for a product that needs one (the donor's own unit aside);
@@ -304,9 +402,12 @@ Decision decide(db::Database& db, const Ask& ask)
             foreign = foreign || trim(m.at(1).toString()) == kons::kStatusFK;
         }
         if (!foreign) {
-            const db::Recordset verdict = db.query(QStringLiteral("SELECT KR_OK FROM kr_anal WHERE pnr = ? AND aufnahme = ? AND knr = ? "
-                                                                  "AND bart = ? AND aktiv = -1 ORDER BY wannein DESC"),
-                                                   {pnr, auf, knr, bart});
+            // For a past day only a verdict made by then.
+            QString sql = QStringLiteral("SELECT KR_OK FROM kr_anal WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1");
+            db::Params keys{pnr, auf, knr, bart};
+            if (onDay < today)
+                sql += QStringLiteral(" AND COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) <= ?"), keys << onDay.toString(QStringLiteral("yyyy.MM.dd"));
+            const db::Recordset verdict = db.query(sql + QStringLiteral(" ORDER BY wannein DESC"), keys);
             const QString ok = verdict.isEOF() || verdict.isNull(QStringLiteral("KR_OK")) ? QString() : trim(verdict.text(QStringLiteral("KR_OK")));
             if (ok != kons::kKrJa && ok != kons::kKrOhneKt && ok != kons::kKrOhneBefund)
                 return refuse(Cause::Crossmatch, QStringLiteral("Die Konserve ") + unitName(knr, bart) + QStringLiteral(" hat") + forPatient +
@@ -315,21 +416,13 @@ Decision decide(db::Database& db, const Ask& ask)
         if (!until.isValid())
             return refuse(Cause::Crossmatch, QStringLiteral("Die Kreuzprobe der Konserve ") + unitName(knr, bart) + forPatient +
                                                  QStringLiteral(" hat kein Gültigkeitsdatum und gilt als abgelaufen, bitte erneut kreuzen."));
-        if (until < today)
+        if (until < onDay)
             return refuse(Cause::Crossmatch, QStringLiteral("Die Kreuzprobe der Konserve ") + unitName(knr, bart) + forPatient +
                                                  QStringLiteral(" ist seit ") + day(until) +
                                                  QStringLiteral(" abgelaufen, bitte erneut kreuzen."));
     }
 
-    Permit permit;
-    permit.knr_ = knr;
-    permit.bart_ = bart;
-    permit.pnr_ = pnr;
-    permit.aufnahme_ = auf;
-    permit.road_ = ask.road;
-    d.permit = permit;
-    openGrant(db, *d.permit, ask);
-    return d;
+    return grant();
 }
 
 }  // namespace unitgate

@@ -4,6 +4,7 @@
 // stock and assignment writers refuse an issued or ready state without one.
 #pragma once
 #include "core/Db.h"
+#include "data/GroupReference.h"
 
 #include <QDate>
 #include <QString>
@@ -31,7 +32,26 @@ enum class Road {
 struct VerdictBasis {
     bool linesReadForThisRequest = false;  // every reaction line in use set by a person or the takeover
     bool positiveSeen = false;             // a "+" among the readings
+    bool analyserRefuses = false;          // an analyser's answer that leaves no record (the Ortho file): it can only refuse
 };
+
+// What became of a unit at her ward (the recording road).
+enum class Outcome {
+    Administered,  // transfused: her group rule and, with a unit she may not get, a complication
+    Destroyed,     // VRN
+    Unknown,       // UBK: whereabouts unknown
+};
+
+// The analyser sample whose result a crossmatch verdict took over (ASTMSamples keys).
+struct AnalyserSample {
+    QString pnr, aufnahme, kisnr, wannein, hemoratest, knr, bart;
+};
+// The analyser's own answer on a crossmatch, converted as the takeover shows it.
+enum class AnalyserVerdict { None, Confirms, Unclear, Refuses };
+// Reads the stored result of `sample` (src/instruments registers it at start-up): None when the
+// sample holds no verdict text.
+using AnalyserVerdictReader = AnalyserVerdict (*)(hemora::db::Database& db, const AnalyserSample& sample);
+void registerAnalyserVerdictReader(AnalyserVerdictReader reader);
 
 struct Ask {
     Ask(const QString& knr_, const QString& bart_, const QString& pnr_, const QString& aufnahme_, Road road_, const QDate& day_ = {})
@@ -40,10 +60,16 @@ struct Ask {
     }
     QString knr, bart, pnr, aufnahme;  // aufnahme empty: the unit's own admission on the stock row
     Road road = Road::Issue;
-    QDate day;  // the day the unit reaches her; today when invalid
+    // The day the unit reaches her (a correction's typed day); today when invalid. Expiry and
+    // crossmatch are judged on it, and for a past day the verdict made by then.
+    QDate day;
     std::optional<VerdictBasis> verdict;
-    // Recording: a complication is recorded with it, so an incompatible unit that was transfused
-    // stays on record.
+    // Verdict: the analyser sample the verdict took over, read again by the gate.
+    std::optional<AnalyserSample> sample;
+    // Recording: what became of it.
+    Outcome outcome = Outcome::Administered;
+    // Recording, Administered: a complication is recorded with it, so an incompatible unit that was
+    // transfused stays on record.
     bool complicationRecorded = false;
     // The irradiation switch: the unit moves to this product for her, its rows under the new key.
     QString switchTo;
@@ -53,21 +79,37 @@ enum class Cause { None, Status, Expired, Group, Crossmatch };
 
 struct Decision;
 
+// The gate's leave for one unit of one patient's admission in one unit of work; it cannot be
+// copied and is worthless once its unit of work ended.
 class Permit {
 public:
+    Permit(Permit&&) noexcept = default;
+    Permit& operator=(Permit&&) noexcept = default;
+    Permit(const Permit&) = delete;
+    Permit& operator=(const Permit&) = delete;
+
     const QString& knr() const { return knr_; }
     const QString& bart() const { return bart_; }
     const QString& pnr() const { return pnr_; }
     const QString& aufnahme() const { return aufnahme_; }  // resolved from the stock row when asked empty
     Road road() const { return road_; }
-    // Whether it was given for this unit (trimmed keys).
+    // Recording, Return: the unit went out in an emergency and was crossmatched incompatible
+    // after; it stays RES for her.
+    bool emergencyIncompatible() const { return emergencyIncompatible_; }
+    // Whether it was given for this unit (trimmed keys) and, where the writer names one, this
+    // patient and admission.
     bool covers(const QString& knr, const QString& bart) const;
+    bool covers(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme) const;
+    // Throws unless `db`'s unit of work in which it was given is still open.
+    void require(const hemora::db::Database& db) const;
 
 private:
     friend Decision decide(hemora::db::Database& db, const Ask& ask);
     Permit() = default;
     QString knr_, bart_, pnr_, aufnahme_;
     Road road_ = Road::Issue;
+    bool emergencyIncompatible_ = false;
+    quint64 unit_ = 0;
 };
 
 struct Decision {
@@ -77,25 +119,44 @@ struct Decision {
     explicit operator bool() const { return permit.has_value(); }
 };
 
+// Whether her unit went out in an emergency and was crossmatched incompatible after (the caller
+// read it RES for her): her active verdict "NEIN" over this admission's "O_KT", her movement still
+// active. The bag is at her ward; recording and return take it, nothing else.
+bool releasedThenIncompatible(hemora::db::Database& db, const QString& knr, const QString& bart, const QString& pnr,
+                              const QString& aufnahme);
+
 // Runs inside the caller's unit of work before its first write; reads the stock row under its lock,
 // then the assignment, the movement, the product, the stored group and the latest verdict. The
 // caller writes nothing on a refusal and shows the text once its unit of work ended.
 Decision decide(hemora::db::Database& db, const Ask& ask);
 
 // The writers' check before a unit's state is written: an issued, ready or administered state only
-// with the gate's permit for that unit and a road that gives it; else a broken invariant (throws).
-void requirePermit(const Permit* permit, const QString& stat, const QString& knr, const QString& bart);
+// with the gate's permit for that unit, in this unit of work, and a road that gives it; the owner the
+// writer writes (pnr, aufnahme) must be the permit's. Else a broken invariant (throws).
+struct Owner {
+    QString pnr, aufnahme;
+};
+void requirePermit(const hemora::db::Database& db, const Permit* permit, const QString& stat, const QString& knr, const QString& bart,
+                   const std::optional<Owner>& owner = std::nullopt);
 // Whether the state is one only a permit writes: AUS, AUE, WTG, BER, BEE, VER.
 bool needsPermit(const QString& stat);
 
-// Whether a unit of group `unitBgr` may go to a patient whose stored group is `stored`, for a
+// The text the assignment rule reads for her stored group: ABO padded to two places, then D as the
+// gate holds it ("-" for none or with her recipient mark); empty unless the group is known.
+QString ruleGroup(const bloodgroup::Reference& stored);
+// Whether a person may choose Rh-positive units for her (PATNEG_BLUTPOS): on a stored "-" or her
+// mark, never on a missing sign.
+bool rhPositiveChoice(const bloodgroup::Reference& stored);
+
+// Whether a unit of group `unitBgr` may go to a patient of the stored group `stored`, for a
 // product of significant group length `slen`: the rule's first choice and every alternative, as the
-// stock search offers them. Rh-positive for Rh-negative only where PATNEG_BLUTPOS is 1; ABO is
-// never relaxed. Without a stored ABO nothing is decided here (the crossmatch decides).
-bool groupAllowed(const QString& stored, const QString& unitBgr, const QString& slen);
+// stock search offers them. Length 2 reads ABO alone; from 3 on a missing D counts as "-" without
+// PATNEG_BLUTPOS's alternatives, her recipient mark as a stored "-". ABO is never relaxed. No stored
+// group leaves it to the crossmatch; an unreadable one is refused.
+bool groupAllowed(const bloodgroup::Reference& stored, const QString& unitBgr, const QString& slen);
 
 // The refusal of a unit whose group the patient's stored group forbids.
-QString groupRefusalText(const QString& knr, const QString& bart, const QString& unitBgr, const QString& stored,
+QString groupRefusalText(const QString& knr, const QString& bart, const QString& unitBgr, const bloodgroup::Reference& stored,
                          const QString& pnr);
 
 }  // namespace unitgate

@@ -297,9 +297,9 @@ ReceivedUnit f_write_to_kons(const QString& sbgr, const QString& sbart, const QS
         if (!autologous) return;
         std::optional<unitgate::Permit> permit;
         if (anf == 1) {
-            const unitgate::Decision gate = unitgate::decide(db1, {sknr, sbart, eblutpnr, aufnahme, unitgate::Road::Autologous});
+            unitgate::Decision gate = unitgate::decide(db1, {sknr, sbart, eblutpnr, aufnahme, unitgate::Road::Autologous});
             if (gate) {
-                permit = gate.permit;
+                permit = std::move(gate.permit);
                 DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(stat, aufnahme, sknr, sbart, db1, &*permit);
             } else if (gate.cause == unitgate::Cause::Group) {
                 // Her stored group forbids it: stored nowhere, the line stays open.

@@ -83,20 +83,23 @@ CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal)
                 if (trim(inStock.text(QStringLiteral("stat"))) != stat || trim(inStock.text(QStringLiteral("Pnr"))) != trim(pnr) ||
                     trim(inStock.text(QStringLiteral("AUFNAHME"))) != trim(aufnahme))
                     return;
-                // A ready unit put to issued reaches its patient: it passes the issue gate, its
-                // expiry and crossmatch on the day of the correction and on the issue day it records.
+                // A ready unit put to issued reaches its patient on the issue day it records: expiry
+                // and crossmatch are judged on that day, a past one as it stood then.
                 if (group == Group::Ready) {
                     const QDate issued = QDate::fromString(ausdatum, QStringLiteral("dd.MM.yyyy"));
-                    const QDate today = clock::today();
-                    const unitgate::Decision gate = unitgate::decide(
-                        db, {knr, bart, pnr, aufnahme, unitgate::Road::Correction, issued.isValid() && issued > today ? issued : today});
+                    if (!issued.isValid()) {
+                        if (refusal) *refusal = QStringLiteral("Das Ausgabedatum \"") + ausdatum + QStringLiteral("\" ist kein gültiges Datum.");
+                        result = CorrectionResult::Refused;
+                        return;
+                    }
+                    unitgate::Decision gate = unitgate::decide(db, {knr, bart, pnr, aufnahme, unitgate::Road::Correction, issued});
                     if (!gate) {
                         if (gate.cause == unitgate::Cause::Status) return;
                         if (refusal) *refusal = gate.text;
                         result = CorrectionResult::Refused;
                         return;
                     }
-                    permit = gate.permit;
+                    permit = std::move(gate.permit);
                 }
             } else {
                 if (group == Group::Ready) return;
@@ -110,6 +113,17 @@ CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal)
                                                     db.forUpdate(),
                                                 {moveId, bart, knr, pnr, aufnahme});
             if (move.isEOF()) return;
+            if (group == Group::History) {
+                // It went out to her: issued again on that issue, asked before anything is written
+                // and before its rows come back from the history (the gate reads the latest one there).
+                unitgate::Decision gate = unitgate::decide(db, {knr, bart, pnr, aufnahme, unitgate::Road::ReIssue});
+                if (!gate) {
+                    if (refusal) *refusal = gate.text;
+                    result = CorrectionResult::Refused;
+                    return;
+                }
+                permit = std::move(gate.permit);
+            }
             result = CorrectionResult::Failed;
             // Put back to issued on this movement, the unit's other current movements end, as they
             // do at the issue: a unit is issued on one movement only.
@@ -117,12 +131,9 @@ CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal)
                                {bart, knr, moveId});
 
             if (group == Group::History) {
-                // It went out to her: issued again on that issue, decided before its rows move, so
-                // the history's rows of this admission go whole into the stock under the decision.
-                const unitgate::Decision gate = unitgate::decide(db, {knr, bart, pnr, aufnahme, unitgate::Road::ReIssue});
-                if (!gate) throw HemoraError(err::InternalError, gate.text);
-                if (!history.isEOF()) DB_UPDATE::Insert_Blutban1_Rows(history.columns(), history.rows(), db);
-                DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("AUS"), knr, bart, db, &*gate.permit);
+                // Back from the history: the unit's rows of this admission move whole into the stock.
+                if (!history.isEOF()) DB_UPDATE::Insert_Blutban1_Rows(history.columns(), history.rows(), db, &*permit);
+                DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("AUS"), knr, bart, db, &*permit);
                 if (!history.isEOF())
                     Module2::DBExecute(QStringLiteral("DELETE FROM ban1old WHERE knr = ? AND bart = ? AND aktiv = -1") + mine, db, mineKey);
                 Module2::DBExecute(QStringLiteral("UPDATE verabr_k SET aktiv = 0, st_verni = 0, bart = '---' WHERE bart = ? AND knr = ? "

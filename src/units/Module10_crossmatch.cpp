@@ -75,8 +75,8 @@ void kr_kons_anzahl_zurueck(const QString& Pnr, const QString& aufnahme, const Q
     });
 }
 
-void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::Database& db1,
-                        const std::optional<unitgate::VerdictBasis>& basis, bool releasedBefore)
+void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::Database& db1, const unitgate::Permit* herPermit,
+                        bool releasedBefore)
 {
     Proc p("[Module10] Public Sub kr_blutbank_status(datastr() As String, p_vis As Integer, db1 As Database)",
            {{"datastr", QStringLiteral("[ARRAY]")}, {"p_vis", int(p_vis)}, {"db1", objParam}});
@@ -131,31 +131,34 @@ void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::
                 }
             }
         });
-        std::optional<unitgate::Permit> permit;
+        std::optional<unitgate::Permit> next;
+        const unitgate::Permit* permit = nullptr;
         p(5, [&] {
-            // Ready only through the gate: her verdict on her reservation, or the next patient's
-            // reservation of a unit crossmatched for several. The next patient's unit that may no
-            // longer go to her stays reserved; her own verdict refused stores nothing of itself.
-            permit.reset();
+            // Ready only through the gate: her verdict under the permit her commit asked for, or the
+            // next patient's reservation of a unit crossmatched for several. The next patient's unit
+            // that may no longer go to her stays reserved.
+            next.reset();
+            permit = nullptr;
             if (unitgate::needsPermit(S)) {
-                const bool hers = verdict != QLatin1String("NEIN");
-                unitgate::Ask ask{KNR, BART, P, hers ? A0 : A, hers ? unitgate::Road::Verdict : unitgate::Road::Ready};
-                if (hers) ask.verdict = basis;
-                const unitgate::Decision gate = unitgate::decide(db1, ask);
-                if (gate) permit = gate.permit;
-                else if (hers) throw HemoraError(err::InternalError, gate.text);
-                else S = QStringLiteral("RES");
+                if (verdict != QLatin1String("NEIN")) {
+                    permit = herPermit;
+                } else {
+                    unitgate::Decision gate = unitgate::decide(db1, {KNR, BART, P, A, unitgate::Road::Ready});
+                    if (gate) next = std::move(gate.permit), permit = &*next;
+                    else S = QStringLiteral("RES");
+                }
             }
             // A unit already ready or issued for someone else keeps its row.
             if (!trim(oldStat).isEmpty() && oldStat != QLatin1String("RES")) return;
-            DB_UPDATE::Update_Blutban1_STAT_OWNER(S, P, A, N, KNR, BART, db1, permit ? &*permit : nullptr);
+            DB_UPDATE::Update_Blutban1_STAT_OWNER(S, P, A, N, KNR, BART, db1, permit);
         });
         p(6, [&] {
             if (S.isEmpty()) {
                 DB_UPDATE::UPDATE_KONSZU_AKTIV0_BY_KNR_BART(KNR, BART, db1);
                 Module2::DBExecute(QStringLiteral("DELETE FROM konszu WHERE aktiv = 0"), db1);
             } else {
-                DB_UPDATE::Update_Konszu_STAT(S, KNR, BART, P, A0, db1, permit ? &*permit : nullptr);
+                // The next patient's row is hers under her own admission, never this verdict's.
+                DB_UPDATE::Update_Konszu_STAT(S, KNR, BART, P, verdict == QLatin1String("NEIN") ? A : A0, db1, permit);
             }
         });
     }

@@ -23,11 +23,12 @@ void kr_kons_anzahl_read(const QString& Pnr, const QString& aufnahme, QString& k
 void kr_kons_anzahl_zurueck(const QString& Pnr, const QString& aufnahme, const QString& bart, hemora::db::Database& db1);
 // Stock status and owner, reservations, movements and statistics for the verdict of datastr
 // (indexed from 1: 1 unit, 2 product, 3 patient, 4 admission, 16 verdict, 19 crossmatch to follow).
-// The unit becomes ready only through the issue gate, on what the verdict rests on (`basis`); a
-// refused verdict throws, and the caller's unit of work stores nothing of it. `releasedBefore`: the
+// Her unit becomes ready only under `verdict`, the issue gate's permit the caller asked for in this
+// unit of work before its first write (a verdict it refused is said by the caller, nothing stored);
+// a verdict that makes it ready without one is a broken invariant. `releasedBefore`: the
 // unit already went out as an emergency without crossmatch; an incompatible verdict then keeps it
 // reserved for her with its movement, since the bag is at her ward.
-void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::Database& db1,
-                        const std::optional<unitgate::VerdictBasis>& basis = std::nullopt, bool releasedBefore = false);
+void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::Database& db1, const unitgate::Permit* verdict = nullptr,
+                        bool releasedBefore = false);
 
 }  // namespace Module10

@@ -1,5 +1,7 @@
 #include "units/frmKonsRetour.h"
 
+#include "data/UnitGate.h"
+
 #include "controls/FocusLeave.h"
 #include "core/Globals.h"
 #include "core/MainMenu.h"
@@ -308,8 +310,14 @@ void frmKonsRetour::Command2_Click()
     p(1, [&] { showNotFound(); });
     db::Recordset unit, patient;
     p(2, [&] {
-        unit = db_.query(QStringLiteral("SELECT pnr, aufnahme FROM blutban1 WHERE stat = 'AUS' AND knr = ? AND bart = ? AND aktiv = -1"),
-                         {hemora::vb::trim(Text1_->text()), hemora::vb::trim(Combo1_->currentText())});
+        const QString knr = hemora::vb::trim(Text1_->text()), bart = hemora::vb::trim(Combo1_->currentText());
+        unit = db_.query(QStringLiteral("SELECT pnr, aufnahme, stat FROM blutban1 WHERE stat IN ('AUS', 'RES') AND knr = ? AND bart = ? "
+                                        "AND aktiv = -1"),
+                         {knr, bart});
+        // Reserved, it is at her ward only as an emergency release crossmatched incompatible after.
+        if (!unit.isEOF() && hemora::vb::trim(unit.text(QStringLiteral("stat"))) == QLatin1String("RES") &&
+            !unitgate::releasedThenIncompatible(db_, knr, bart, unit.text(QStringLiteral("pnr")), unit.text(QStringLiteral("aufnahme"))))
+            unit = db::Recordset();
     });
     p(3, [&] {
         if (unit.isEOF()) return;

@@ -13,6 +13,7 @@
 #include "data/Module5.h"
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
+#include "data/UnitGate.h"
 
 namespace hemora::stock {
 
@@ -52,11 +53,18 @@ ReturnOutcome returnIssuedUnit(const IssuedUnit& unit, int choice, bool konsOk, 
             const QString read = QStringLiteral("SELECT * FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") +
                                  db.forUpdate();
             const db::Recordset row = db.query(read, {knr, bart});
-            if (row.isEOF() || kons::fromStored(row.field(QStringLiteral("stat"))) != KonsStat::AUS ||
-                trim(row.text(QStringLiteral("Pnr"))).toUpper() != pnr || trim(row.text(QStringLiteral("AUFNAHME"))) != trim(aufnahme))
+            if (row.isEOF() || trim(row.text(QStringLiteral("Pnr"))).toUpper() != pnr || trim(row.text(QStringLiteral("AUFNAHME"))) != trim(aufnahme))
                 return;
+            // A bag released in an emergency and crossmatched incompatible after is at her ward too:
+            // it comes back, stays reserved for her and keeps its "NEIN".
+            bool incompatible = false;
+            if (kons::fromStored(row.field(QStringLiteral("stat"))) != KonsStat::AUS) {
+                const unitgate::Decision gate = unitgate::decide(db, {knr, bart, pnr, trim(aufnahme), unitgate::Road::Return});
+                if (!gate || !gate.permit->emergencyIncompatible()) return;
+                incompatible = true;
+            }
 
-            if (freeStock) {
+            if (freeStock && !incompatible) {
                 // One unit more to provide, on the request of the returned unit's product alone and
                 // never beyond the units requested: raising every product of the admission made the
                 // stock check alarm for units nobody was short of. Counted on the row as it stands.
@@ -79,7 +87,9 @@ ReturnOutcome returnIssuedUnit(const IssuedUnit& unit, int choice, bool konsOk, 
             const db::Recordset product = db.query(QStringLiteral("SELECT EIGENBLUT FROM blutart WHERE blutart = ?"), {bart});
             if (product.isEOF()) throw HemoraError(err::NoCurrentRecord, QStringLiteral("Keine Blutart ") + bart);
             const QVariant eigen = product.field(QStringLiteral("EIGENBLUT"));
-            if (eigen.isNull() || eigen.toInt() != 0) {
+            if (incompatible) {
+                // Stays RES for her as it stands.
+            } else if (eigen.isNull() || eigen.toInt() != 0) {
                 DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(QStringLiteral("RES"), QString(""), knr, bart, db);
             } else if (freeStock) {
                 DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr, bart, db);
@@ -126,8 +136,9 @@ ReturnOutcome returnIssuedUnit(const IssuedUnit& unit, int choice, bool konsOk, 
 
             const QString moveAll = QStringLiteral("UPDATE konsbew SET vonwo = ?, aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND bart = ? "
                                                    "AND knr = ? AND aktiv = -1");
-            if (pending.destroyed || freeStock) {
+            if (pending.destroyed || freeStock || incompatible) {
                 Module2::DBExecute(moveAll, db, {kons::vonwo(kons::kVonwoReturn, gUserCode, time, 20), pnr, aufnahme, bart, knr});
+                if (incompatible) Module5::write_to_retour(pnr, aufnahme, bart, knr, QStringLiteral("AUS"), db);
             } else {
                 Module2::DBExecute(moveAll, db, {kons::vonwo(kons::kVonwoReturnB, gUserCode, time, 20), pnr, aufnahme, bart, knr});
                 Module2::DBExecute(QStringLiteral("UPDATE konsbew SET aktiv = 0 WHERE bart = ? AND knr = ? AND aktiv = -1"), db, {bart, knr});

@@ -507,6 +507,8 @@ void frmKonsVerabreicht::ssdbgrid1_fill(const QString& Where, const QString& Ord
             QString issued = r.AUSDATUM;
             const QString vonwo = rtrim(r.VONWO);
             if (vonwo.length() > 14) issued += QLatin1Char(' ') + vonwo.right(8).left(5);
+            // Released in an emergency, crossmatched incompatible after: still at her ward.
+            if (trim(r.stat) == QLatin1String("RES")) issued += QStringLiteral(" UNVERTRÄGLICH");
             SSDBGrid1_->addRow({r.Pnr, r.AUFNAHME, r.Name, r.vorname, Module8::ChangeDat2DDMMYYYY(rtrim(r.gebdat)), r.BGR,
                                 ward, r.bart, r.KNR, issued, Module8::ChangeDat2DDMMYYYY(rtrim(r.abldat))});
         });

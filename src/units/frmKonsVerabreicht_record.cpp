@@ -111,8 +111,9 @@ void frmKonsVerabreicht::Command1_Click()
     // 8: the check.
     bool refused = false;
     p(8, [&] {
-        // Where the site asks for the bedside tests, a transfusion waits for the person's tick.
-        const bool transfused = !Check2_->isChecked();
+        // Where the site asks for the bedside tests, a transfusion waits for the person's tick; a
+        // destroyed unit or one of unknown whereabouts had none.
+        const bool transfused = !Check2_->isChecked() && !Check4_->isChecked();
         const bool unitTest = !transfused || setting("BEDSIDE_KONSERVE") != 1 || Check3_->isChecked();
         const bool patientTest = !transfused || setting("BEDSIDE_PATIENT") != 1 || ChkPatient_->isChecked();
         if (!adminDate.isEmpty() && mDatumOk_ == 1 && !arztMissing && unitTest && patientTest) return;
@@ -126,10 +127,11 @@ void frmKonsVerabreicht::Command1_Click()
 
     const bool destroyed = Check2_->isChecked();
     const bool unknown = Check4_->isChecked();
+    const bool transfused = !destroyed && !unknown;
     // A unit given after its expiry is recorded only as the person confirms it, before anything is
     // written.
     const QDate administered = QDate::fromString(adminDate, QStringLiteral("dd.MM.yyyy"));
-    if (!destroyed && administered.isValid() && unitExpired(mAbldat_, administered) &&
+    if (transfused && administered.isValid() && unitExpired(mAbldat_, administered) &&
         platform::MsgBox(QStringLiteral("Das Verabreichungsdatum ") + adminDate + QStringLiteral(" liegt nach dem Ablaufdatum ") +
                              unitExpiryShown(mAbldat_) + QStringLiteral(" der Konserve ") + trim(knr) + QLatin1Char(' ') + trim(bart) +
                              QStringLiteral(". Trotzdem eintragen?"),
@@ -188,8 +190,9 @@ void frmKonsVerabreicht::Command1_Click()
         const int row = List_OEBIG_->selectedRow();
         if (row >= 0 && setting("OEBIG") == 1 && !List_OEBIG_->itemText(row).isEmpty())
             serviceCode = trim(List_OEBIG_->itemText(row).section(QLatin1Char('\t'), 0, 0));
-        bstPat = ChkPatient_->isChecked() ? QStringLiteral("-1") : QStringLiteral("0");
-        bstKons = Check3_->isChecked() ? QStringLiteral("-1") : QStringLiteral("0");
+        // Bedside tests belong to a transfusion only: nobody made one on a bag that was not given.
+        bstPat = transfused && ChkPatient_->isChecked() ? QStringLiteral("-1") : QStringLiteral("0");
+        bstKons = transfused && Check3_->isChecked() ? QStringLiteral("-1") : QStringLiteral("0");
         notfall = setting("KONSVERAB_NOTFALL") == 1 && chkNotfallverab_->isChecked() ? -1 : 0;
     });
     // 14, 15, 18: the record, its remark and the unit's status stand or fall together.
@@ -202,10 +205,12 @@ void frmKonsVerabreicht::Command1_Click()
             const Proc::Outcome o = Proc::outcomeOf([&] {
                 // The page may be older than a take-back or another workstation's record: only a unit
                 // still issued to this admission is recorded, and the lock keeps it so until the end.
-                // A unit her stored group forbids is recorded only with its complication: a real
-                // incompatible transfusion stays on record.
-                unitgate::Ask ask{knr, bart, pnr, aufnahme, unitgate::Road::Recording};
-                ask.complicationRecorded = komplika == -1;
+                // A unit her stored group forbids is recorded as transfused only with its
+                // complication: a real incompatible transfusion stays on record. A destroyed or
+                // missing unit is recorded as what happened, whatever its group.
+                unitgate::Ask ask{knr, bart, pnr, aufnahme, unitgate::Road::Recording, administered};
+                ask.outcome = destroyed ? unitgate::Outcome::Destroyed : unknown ? unitgate::Outcome::Unknown : unitgate::Outcome::Administered;
+                ask.complicationRecorded = transfused && komplika == -1;
                 const unitgate::Decision gate = unitgate::decide(mDb_, ask);
                 if (!gate) {
                     notIssued = gate.cause == unitgate::Cause::Status;
@@ -229,6 +234,15 @@ void frmKonsVerabreicht::Command1_Click()
                 adm.komplika = komplika == -1;
                 adm.remark = remark;
                 transfusion::markDue(mDb_, adm);
+                // Her other units' crossmatch alarm is only ever brought forward, with the record.
+                if (mDb_.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 "
+                                               "AND stat IN ('AUS', 'BER', 'BEE')"),
+                                {pnr, aufnahme})) {
+                    const QDate alarm = clock::today().addDays(setting("KT_ALARM_NACH_TRANSFU"));
+                    DB_UPDATE::Update_KONSBEW_AlaDat_BY_PNR_AUFNAHME_ETC(alarm.toString(QStringLiteral("dd.MM.yyyy")),
+                                                                        alarm.toString(QStringLiteral("yyyy.MM.dd")), pnr, aufnahme,
+                                                                        QString(""), QString(""), 1, mDb_);
+                }
             });
             if (o != Proc::Completed)
                 throw HemoraError(err::InternalError,
@@ -260,6 +274,7 @@ void frmKonsVerabreicht::Command1_Click()
     if (recorded) {
         // 6: the bedside services, booked once the record stands.
         p(6, [&] {
+            if (!transfused) return;
             const int bedside = (ChkPatient_->isChecked() ? 1 : 0) + (Check3_->isChecked() ? 1 : 0);
             const int bedsideRh = setting("BS_RH") == 1 ? bedside : 0;
             if (bedside > 0) book(QStringLiteral("BS/AB0"), bedside, trim(startTime), 0);
@@ -312,14 +327,6 @@ void frmKonsVerabreicht::Command1_Click()
         p(22, [&] {
             Label5_->setText(QStringLiteral("Durchsuche Blutbank nach Konserven mit dem Status 'AUS' und 'BER' oder 'BEE'"));
             QApplication::processEvents();
-            if (!mDb_.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 "
-                                            "AND stat IN ('AUS', 'BER', 'BEE')"),
-                             {pnr, aufnahme}))
-                return;
-            const QDate alarm = clock::today().addDays(setting("KT_ALARM_NACH_TRANSFU"));
-            DB_UPDATE::Update_KONSBEW_AlaDat_BY_PNR_AUFNAHME_ETC(alarm.toString(QStringLiteral("dd.MM.yyyy")),
-                                                                alarm.toString(QStringLiteral("yyyy.MM.dd")), pnr, aufnahme,
-                                                                QString(""), QString(""), 1, mDb_);
         });
         p(23, [&] {
             const auto serviceLog = [](const QString& line) {

@@ -1,6 +1,8 @@
 // The assignment screen: controls, loading and closing, the request list, opening a request with
 // its patient header, the selection-extension boxes and the list prints.
 #include "units/frmKonsZuweis.h"
+
+#include "data/UnitGate.h"
 #include "core/ErrDesk.h"
 
 #include "reports/HMLOCREP_1_labels.h"
@@ -476,10 +478,11 @@ void frmKonsZuweis::SSdbGrid1_DblClick()
     bool changed = false;
     p(4, [&] {
         const db::Recordset rs = db1.query(
-            QStringLiteral("SELECT s.Bgr, p.Kanz, p.K_rest FROM patkr_a p, patstamm s WHERE p.pnr = ? AND p.aufnahme = ? AND "
+            QStringLiteral("SELECT s.Bgr, p.Kanz, p.K_rest, s.RHPosNeg FROM patkr_a p, patstamm s WHERE p.pnr = ? AND p.aufnahme = ? AND "
                            "p.BART = ? AND p.aktiv = -1 AND s.pnr = p.pnr AND s.aktiv = -1"),
             {sPnr, sAufnahme, sBart});
         const auto t = [&](int i) { return rs.field(i).isNull() ? QString() : vb::trim(rs.field(i).toString()); };
+        patGroup_ = rs.isEOF() ? bloodgroup::Reference() : bloodgroup::referenceOf(t(0), rs.field(3));
         changed = rs.isEOF() || t(0) != vb::trim(sPatBgr) || lookups::leadingNumber(t(1)) != iKanz ||
                   lookups::leadingNumber(t(2)) != iKRest;
     });
@@ -522,7 +525,7 @@ void frmKonsZuweis::SSdbGrid1_DblClick()
         Check_RhForm->setChecked(false);
     });
     p(13, [&] {
-        const bool offer = sPatBgr.mid(2, 1) == QLatin1String("-") && settings::integer("PATNEG_BLUTPOS") == 1 && iKonsArt >= 3;
+        const bool offer = unitgate::rhPositiveChoice(patGroup_) && settings::integer("PATNEG_BLUTPOS") == 1 && iKonsArt >= 3;
         Check_Pos_by_Neg->setVisible(offer);
         Check_Pos_by_Neg->setEnabled(offer);
         if (offer) Check_Pos_by_Neg->setChecked(false);

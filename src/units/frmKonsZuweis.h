@@ -4,6 +4,7 @@
 // always opened under the unit-assignment module lock (the main window's command), so only one
 // workstation works on the new-assignment flags at a time.
 #pragma once
+#include "data/GroupReference.h"
 #include "core/Db.h"
 #include "core/ErrDesk.h"
 
@@ -112,6 +113,8 @@ public:
 
     // State of the opened request.
     QString sPnr, sAufnahme, sName, sVorname, sGdat, sGeschlecht, sPatBgr, sBart, sBartTyp, sKonsBgr;
+    // Her stored group and recipient mark as the opened request read them, normalised as the gate reads them.
+    bloodgroup::Reference patGroup_;
     short iKanz = 0, iKRest = 0, iKonsArt = 0, iAnzAlternativBGR = 0, bFrauUnter50 = 0, bAutosearch = 0;
     short bKrTest = 0, iFK = 0, bManuellWeiter = -1;
 

@@ -54,6 +54,7 @@ void frmKonsZuweis::zuweisung_start()
     std::vector<Unit> selected, units;
     QStringList gone;     // units another workstation took since the list was read
     QStringList expired;  // units whose expiry day passed since the list was read
+    QStringList refused;  // the issue gate's refusals, said after the unit of work
     p(1, [&] {
         for (const Bookmark b : SSDBGrid3->selectedBookmarks())
             selected.push_back({vb::trim(SSDBGrid3->cell(b, QStringLiteral("KNR"))), vb::trim(SSDBGrid3->cell(b, QStringLiteral("BART"))), {}, {}});
@@ -68,6 +69,7 @@ void frmKonsZuweis::zuweisung_start()
             units.clear();
             gone.clear();
             expired.clear();
+            refused.clear();
             kRestShown.clear();
             groupNow.clear();
             // The units were chosen for the group shown: a group corrected meanwhile assigns nothing.
@@ -111,6 +113,31 @@ void frmKonsZuweis::zuweisung_start()
                 u.abldat = vb::trim(rs.text(QStringLiteral("abldat")));
                 units.push_back(u);
             }
+            // The status is the admission's, the same for every unit.
+            QString station, ext, auf = vb::trim(Label7->text());
+            Module7::get_station(vb::trim(Label6->text()), auf, station, db1);
+            Module7::get_station_extern(station, ext, db1);
+            const short druck = bKrTest == -1 ? short(0) : short(-1);
+            const QString status = bKrTest == -1 ? QStringLiteral("RES") : ext.isEmpty() ? QStringLiteral("BER") : QStringLiteral("BEE");
+            // Ready at once (a product without crossmatch) only through the gate, asked for every
+            // unit before anything is written: a unit it refuses is named and left as it is.
+            std::vector<std::optional<unitgate::Permit>> permits;
+            std::vector<Unit> granted;
+            for (const Unit& u : units) {
+                if (status == QLatin1String("RES")) {
+                    permits.emplace_back();
+                    granted.push_back(u);
+                    continue;
+                }
+                unitgate::Decision gate = unitgate::decide(db1, {u.knr, u.bart, sPnr, sAufnahme, unitgate::Road::Assignment});
+                if (!gate) {
+                    refused << gate.text;
+                    continue;
+                }
+                permits.push_back(std::move(gate.permit));
+                granted.push_back(u);
+            }
+            units = std::move(granted);
             const int n = static_cast<int>(units.size());
             if (n == 0) return;
             const db::Recordset rs = lockedCounts();
@@ -126,22 +153,10 @@ void frmKonsZuweis::zuweisung_start()
                 kRestShown = QString::number(kRest);
                 DB_UPDATE::update_patkr_a(static_cast<short>(kanz), static_cast<short>(kRest), sPnr, sAufnahme, sBart, db1);
             }
-            // The status is the admission's, the same for every unit.
-            QString station, ext, auf = vb::trim(Label7->text());
-            Module7::get_station(vb::trim(Label6->text()), auf, station, db1);
-            Module7::get_station_extern(station, ext, db1);
-            const short druck = bKrTest == -1 ? short(0) : short(-1);
-            const QString status = bKrTest == -1 ? QStringLiteral("RES") : ext.isEmpty() ? QStringLiteral("BER") : QStringLiteral("BEE");
-            for (const Unit& u : units) {
+            for (size_t i = 0; i < units.size(); ++i) {
+                const Unit& u = units[i];
                 QString stat = status;  // the writer may change its copy
-                // Ready at once (a product without crossmatch) only through the gate; the checks
-                // above make a refusal here a unit changed under the lock.
-                std::optional<unitgate::Decision> gate;
-                if (stat != QLatin1String("RES")) {
-                    gate = unitgate::decide(db1, {u.knr, u.bart, sPnr, sAufnahme, unitgate::Road::Assignment});
-                    if (!*gate) throw HemoraError(err::InternalError, gate->text);
-                }
-                const unitgate::Permit* permit = gate ? &*gate->permit : nullptr;
+                const unitgate::Permit* permit = permits[i] ? &*permits[i] : nullptr;
                 DB_UPDATE::update_blutban1(druck, stat, u.knr, u.bart, sPnr, sAufnahme, db1, permit);
                 Module5::write_to_konszu(sPnr, sAufnahme, u.bart, u.knr, stat, u.abldat, u.bgr, db1, permit);
             }
@@ -166,6 +181,8 @@ void frmKonsZuweis::zuweisung_start()
                              platform::vbExclamation, QStringLiteral("Konservenzuweisung"));
         if (!expired.isEmpty())
             platform::MsgBox(expired.join(QStringLiteral("\r\n")), platform::vbExclamation, QStringLiteral("Konservenzuweisung"));
+        if (!refused.isEmpty())
+            platform::MsgBox(refused.join(QStringLiteral("\r\n")), platform::vbExclamation, QStringLiteral("Konservenzuweisung"));
     });
     p(5, [&] { SSDBGrid3->clearSelection(); });
     p(6, [&] {

@@ -2,6 +2,8 @@
 // stock statement, and the two unit lists.
 #include "units/frmKonsZuweis.h"
 
+#include "data/UnitGate.h"
+
 #include "controls/DataGrid.h"
 #include "core/Clock.h"
 #include "core/ErrDesk.h"
@@ -129,11 +131,14 @@ void frmKonsZuweis::set_selektion()
     p(2, [&] {
         rule.konsbgr.clear();
         rule.KonsArt = QString::number(iKonsArt);
-        rule.patbgr = vb::trim(sPatBgr);
+        // Her stored group as the issue gate reads it: a group without its sign or with the
+        // letter O searched as the gate will judge it, her recipient mark as a "-".
+        const QString read = unitgate::ruleGroup(patGroup_);
+        rule.patbgr = read.isEmpty() ? vb::trim(sPatBgr) : read;
         rule.Regel = QStringLiteral("0");
     });
     p(3, [&] {
-        if (Check_Pos_by_Neg->isChecked() && iKonsArt >= 3 && sPatBgr.mid(2, 1) == QLatin1String("-"))
+        if (Check_Pos_by_Neg->isChecked() && iKonsArt >= 3 && unitgate::rhPositiveChoice(patGroup_))
             rule.Regel = QStringLiteral("PatNegBlutPos");
     });
     p(4, [&] {

@@ -153,6 +153,8 @@ public:
     AstmSample astmSample() const override { return astm_; }
     void setAstmSample(const AstmSample& sample) override { astm_ = sample; }
     void ClearASTMVAR() override { astm_ = AstmSample(); }
+    unitgate::AnalyserVerdict analyserVerdict() const override { return analyserVerdict_; }
+    void setAnalyserVerdict(unitgate::AnalyserVerdict verdict) override { analyserVerdict_ = verdict; }
     QString verdict() const override;
     void setVerdictButton(const QString& caption, const QColor& back, int fontSize) override;
     void setVerdictButtonShown(bool visible, bool enabled) override;
@@ -251,7 +253,8 @@ private:
     void loadResult4KP(const QString& pnr, const QString& aufnahme, const QString& knr);
     // The commit in three pieces: the rows of the verdict (request counters, unit status, result row) as
     // one unit of work; the unit documents; the findings print with the archive hand-over.
-    enum class VerdictRows { Stored, Refused, Failed };
+    enum class VerdictRows { Stored, Refused, GateRefused, Failed };
+    QString gateRefusal_;  // the issue gate's refusal of the last commit, said after its unit
     // Reads the patient's master row in the same unit of work and gives it back when stored.
     VerdictRows commitVerdictRows(std::vector<QString>& datastr, const std::optional<QString>& groupBefore, hemora::db::Recordset& patient);
     // The finding row this commit stored (INTktstbef and K_BEF as committed): a series of one marks
@@ -276,6 +279,9 @@ private:
     QTimer* timer1_;
     QTimer* timer2_;
     AstmSample astm_;
+    // This request's analyser answer and whether the Ortho file's "JA" read its lines.
+    unitgate::AnalyserVerdict analyserVerdict_ = unitgate::AnalyserVerdict::None;
+    bool orthoFileRead_ = false;
     QString sPatRhFormel_;
     int bKellEntry_ = 0;
     int bJaVisible_ = 0;

@@ -109,6 +109,12 @@ void frmKrtst::Command8_Click()
                          platform::vbExclamation, windowTitle());
         return;
     }
+    if (verdictCaption == QLatin1String("JA") && analyserVerdict_ == unitgate::AnalyserVerdict::Refuses) {
+        platform::MsgBox(QStringLiteral("Der Analysator meldet die Kreuzprobe der Konserve ") + trim(Label7->text()) +
+                             QStringLiteral(" als unverträglich, \"JA\" wird NICHT gespeichert !"),
+                         platform::vbCritical, windowTitle());
+        return;
+    }
     if (verdictCaption == QLatin1String("JA") && positiveReactionShown()) {
         platform::MsgBox(QStringLiteral("Die Kreuzprobe der Konserve ") + trim(Label7->text()) +
                              QStringLiteral(" zeigt eine positive Reaktion, \"JA\" wird NICHT gespeichert !"),
@@ -277,6 +283,7 @@ void frmKrtst::Command8_Click()
         // Back to the entry or cancel stay open to the user.
         Command6->setEnabled(true);
         Command7->setEnabled(true);
+        if (stored == VerdictRows::GateRefused) platform::MsgBox(gateRefusal_, platform::vbCritical, windowTitle());
         if (stored == VerdictRows::Refused) {
             platform::MsgBox(QStringLiteral("Die Konserve ") + knr + QStringLiteral(" ist nicht mehr für diesen Patienten reserviert.\r\n"
                                                                                    "Das Ergebnis der Kreuzprobe wurde nicht gespeichert."),
@@ -369,6 +376,8 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
     db::Recordset patientRead;
     VerdictRowKey row;
     std::optional<ReleasedIncompatible> released;
+    QString refusal;
+    std::optional<unitgate::Permit> permit;
     verdictRow_ = {};
     releasedIncompatible_.reset();
     const Proc::Outcome outcome = Proc::outcomeOf([&] {
@@ -376,6 +385,8 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
             reserved = false;
             row = {};
             released.reset();
+            refusal.clear();
+            permit.reset();
             std::vector<QString> d = datastr;
             // The stock row before the reservation, as the issue and the release take them: two
             // units of work on one unit never wait for each other's rows.
@@ -395,6 +406,23 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
                                 : (stockStat == QLatin1String("RES") && trim(unit.text(QStringLiteral("Pnr"))) == pnr &&
                                    trim(unit.text(QStringLiteral("AUFNAHME"))) == aufnahme));
             if (!reserved) return;
+            // Every verdict but "NEIN" stands only under the gate's permit (a release with its
+            // crossmatch to follow too), asked before anything of it is written; a refusal writes
+            // nothing and is said once the unit ended.
+            const QString code = CommandButton1->text();
+            if (code != QLatin1String("NEIN")) {
+                unitgate::Ask ask{knr, bart, pnr, aufnahme, unitgate::Road::Verdict};
+                ask.verdict = verdictBasis(code);
+                if (code == QLatin1String("JA") && !astm_.pnr.isEmpty())
+                    ask.sample = unitgate::AnalyserSample{astm_.pnr, astm_.aufnahme, astm_.kisnr, astm_.wannein, astm_.hemoratest,
+                                                          astm_.knr, astm_.bart};
+                unitgate::Decision gate = unitgate::decide(db, ask);
+                if (!gate) {
+                    refusal = gate.text;
+                    return;
+                }
+                permit = std::move(gate.permit);
+            }
             // The patient's master row once, for the report row and every document of the commit.
             db::Recordset master = readPatientMasterRow(pnr, db);
             if (!master.isEOF()) d[7] = groupBefore ? *groupBefore : master.text(QStringLiteral("bgr"));
@@ -425,7 +453,7 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
             }
             trace("FRMKRTST - COMMAND8_CLICK - VOR kr_blutbank_status");
             krtstWhole([&] {
-                Module10::kr_blutbank_status(d, pvis, db, verdictBasis(CommandButton1->text()), releasedBefore && incompatible);
+                Module10::kr_blutbank_status(d, pvis, db, permit ? &*permit : nullptr, releasedBefore && incompatible);
             });
             set_screen_c8();
             trace("FRMKRTST - COMMAND8_CLICK - VOR Kr_ergebnis");
@@ -437,6 +465,10 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
     });
     if (outcome != Proc::Completed) return VerdictRows::Failed;
     if (!reserved) return VerdictRows::Refused;
+    if (!refusal.isEmpty()) {
+        gateRefusal_ = refusal;
+        return VerdictRows::GateRefused;
+    }
     datastr = std::move(stored);
     patient = std::move(patientRead);
     verdictRow_ = row;

@@ -104,7 +104,8 @@ std::optional<unitgate::VerdictBasis> frmKrtst::verdictBasis(const QString& verd
     if (verdict != QLatin1String("JA")) return std::nullopt;
     unitgate::VerdictBasis basis;
     basis.positiveSeen = positiveReactionShown();
-    basis.linesReadForThisRequest = settings::integer(QStringLiteral("ERG_DETAIL_KT")) != 1 || everyTestLineRead();
+    basis.analyserRefuses = analyserVerdict_ == unitgate::AnalyserVerdict::Refuses;
+    basis.linesReadForThisRequest = settings::integer(QStringLiteral("ERG_DETAIL_KT")) != 1 || everyTestLineRead() || orthoFileRead_;
     return basis;
 }
 
@@ -181,8 +182,9 @@ void frmKrtst::CommandButton1_Click()
             Check5->setVisible(false);
             if (settings::integer(QStringLiteral("ZUSATZTEXT_KREUZPROBE")) == 0)
                 Text1->setText(QStringLiteral("Derzeit keine negative Kreuzprobe möglich. Biologische Vorprobe unbedingt erforderlich."));
-        } else if (positiveReactionShown()) {
-            // Never "JA" over a reaction read positive: the ring goes on to "NEIN", the reactions kept.
+        } else if (positiveReactionShown() || analyserVerdict_ == unitgate::AnalyserVerdict::Refuses) {
+            // Never "JA" over a reaction read positive or the analyser's "incompatible": the ring goes
+            // on to "NEIN", the reactions kept.
             showVerdictLook(QStringLiteral("NEIN"));
             Check5->setVisible(false);
         } else {
@@ -383,8 +385,12 @@ void frmKrtst::reset_erfassung()
         Check5->setChecked(false);
         Check5->setVisible(false);
     });
+    // Cells, hints and the analyser's answer belong to one unit: emptied with each, whatever the
+    // detail entry shows.
     p(3, [&] {
-        if (settings::integer(QStringLiteral("ERG_DETAIL_KT")) == 1) presetDetails();
+        presetDetails();
+        analyserVerdict_ = unitgate::AnalyserVerdict::None;
+        orthoFileRead_ = false;
     });
 }
 

@@ -221,6 +221,10 @@ void frmKrtst::checkorthofile(const QString& p_PNr)
     p(3, [&] {
         const QString v = krtst::orthoFileVerdict(orthoResults, key, open);
         if (v.isEmpty()) return;
+        // The file leaves no record: its "NEIN" holds as the analyser's refusal, its "JA" counts as
+        // this request's reading of the lines it judged.
+        analyserVerdict_ = v == QLatin1String("NEIN") ? unitgate::AnalyserVerdict::Refuses : unitgate::AnalyserVerdict::Confirms;
+        orthoFileRead_ = v == QLatin1String("JA");
         showVerdictLook(v);
         Check5->setVisible(false);
         Text1->clear();

@@ -18,6 +18,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 using namespace hemora;
@@ -217,6 +219,33 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
         {"INSERT INTO ban1old (INTB1OLD, KNR, bart, BGR, Pnr, stat, AKTIV) SELECT 'gx', 'GRP1', 'EK', 'B -', pnr, 'VER', -1 FROM patstamm "
          "WHERE intPST = (SELECT MIN(intPST) FROM patstamm WHERE aktiv = -1 AND SUBSTR(Bgr, 1, 3) IN ('0 +', '0 -', 'A +', 'A -'))",
          "DELETE FROM ban1old WHERE INTB1OLD = 'gx'", "Konserve ausgegeben oder transfundiert, deren Blutgruppe der Patient nicht erhalten darf"},
+        // Her recipient mark holds her to Rh-negative red cells, read as the gate reads it.
+        {"INSERT INTO ban1old (INTB1OLD, KNR, bart, BGR, Pnr, stat, AKTIV) SELECT 'gy', 'GRP2', 'EK', 'A +', pnr, 'VER', -1 FROM patstamm "
+         "WHERE intPST = (SELECT MIN(intPST) FROM patstamm WHERE aktiv = -1 AND SUBSTR(Bgr, 1, 3) = 'A +')",
+         nullptr, nullptr},
+        {"UPDATE patstamm SET RHPosNeg = -1 WHERE aktiv = -1 AND pnr = (SELECT Pnr FROM ban1old WHERE INTB1OLD = 'gy')",
+         "UPDATE patstamm SET RHPosNeg = NULL WHERE RHPosNeg = -1",
+         "Konserve ausgegeben oder transfundiert, deren Blutgruppe der Patient nicht erhalten darf"},
+        {"DELETE FROM ban1old WHERE INTB1OLD = 'gy'", nullptr, nullptr},
+        // Nothing ready or issued on a group no rule reads.
+        {"INSERT INTO patstamm (intPST, pnr, Name, Bgr, aktiv) VALUES ('UX1x', 'UX1', 'UNLESBAR', 'X +', -1)", nullptr, nullptr},
+        {"INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, stat, aktiv) SELECT 'ux', 'UX1', '0001', bart, KNR, 'BER', -1 "
+         "FROM blutban1 WHERE INTB1OLD = (SELECT MIN(INTB1OLD) FROM blutban1 WHERE stat = '')",
+         nullptr, nullptr},
+        {"UPDATE blutban1 SET stat = 'BER', Pnr = 'UX1', AUFNAHME = '0001' WHERE KNR = (SELECT knr FROM konszu WHERE INTKZU = 'ux')",
+         "UPDATE blutban1 SET stat = '', Pnr = '', AUFNAHME = '' WHERE Pnr = 'UX1'",
+         "Konserve bereit oder ausgegeben für einen Patienten mit unlesbarer Blutgruppe"},
+        {"DELETE FROM konszu WHERE INTKZU = 'ux'", nullptr, nullptr},
+        {"DELETE FROM patstamm WHERE pnr = 'UX1'", nullptr, nullptr},
+        // A "JA" standing over the analyser's own "incompatible" for that unit and patient.
+        {"INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail) VALUES ('KP', 9, 'KPERG1')", nullptr, nullptr},
+        {"INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, WANNEIN, ASTMR, AKTIV) VALUES ('X0000001', '0001', "
+         "'KP', 'RESOK', 'KX1', '2020.03.2110:00:00', 'R|1|^^^XM|-^-^-^-^-^-^-^-^Inkompatibel|||N||F', -1)",
+         nullptr, nullptr},
+        {"INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, aktiv) VALUES ('ix', 'X0000001', '0001', 'KX1', 'EK', 'JA', -1)",
+         "UPDATE kr_anal SET KR_OK = 'NEIN' WHERE INTKRANAL = 'ix'", "Kreuzprobe JA über dem Ergebnis 'unverträglich' des Analysators"},
+        {"DELETE FROM kr_anal WHERE INTKRANAL = 'ix'", nullptr, nullptr},
+        {"DELETE FROM ASTMSampleDetail WHERE KNR = 'KX1'", nullptr, nullptr},
         {"DELETE FROM ban1old WHERE INTB1OLD = 'v'", nullptr, nullptr},
         {"INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, stat, aktiv) SELECT 'g', 'X0000001', '0001', bart, KNR, 'RES', -1 "
          "FROM blutban1 WHERE INTB1OLD = (SELECT MIN(INTB1OLD) FROM blutban1 WHERE stat = '')",
@@ -272,6 +301,9 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
     // An older site whose duplicates kept its identity indexes from being made (the check names
     // them after every other rule).
     dropIdentityIndexes();
+    // The analyser's crossmatch answers are read as the site's analyser mode gives them.
+    settings::setInteger(QStringLiteral("ASTM"), 3);
+    const auto builtIns = qScopeGuard([] { settings::applyBuiltIns(); });
     for (const auto& c : cases) {
         db_.execute(QString::fromLatin1(c.change));
         // A step without rule only prepares the next.

@@ -19,7 +19,9 @@ namespace {
 // The gate and the writers that check its permit.
 const std::vector<Allowed> kWriters = {
     {QStringLiteral("src/data/UnitGate.cpp"), QStringLiteral("the gate")},
-    {QStringLiteral("src/data/DB_UPDATE_status.cpp"), QStringLiteral("the stock and assignment writers, each checking the permit")},
+    {QStringLiteral("src/data/DB_UPDATE_status.cpp"),
+     QStringLiteral("the stock and assignment writers: a guarded state only under the permit for its unit and the owner written, "
+                    "history rows back only under the ReIssue permit asked first")},
     {QStringLiteral("src/data/Module5_Crossmatch.cpp"), QStringLiteral("the assignment writers, checking the permit")},
     {QStringLiteral("src/data/Write_spec_for_hemora_status.cpp"),
      QStringLiteral("the receipt: a unit stored reserved, made ready only with the gate's permit")},
@@ -38,15 +40,16 @@ bool writesState(const Statement& s)
     return false;
 }
 
-// The writers of a state and their number of arguments without the permit.
+// The writers of a state, their number of arguments without the permit and where the state goes.
 struct Writer {
     const char* name;
     int arity;
+    int state;
 };
 const Writer kStateWriters[] = {
-    {"update_blutban1", 7},       {"Update_Blutban1_STAT_BY_KNR_BART", 4}, {"write_to_konszu", 8},
-    {"Update_Blutban1_STAT_OWNER", 7}, {"Update_Blutban1_Leaving", 7},     {"Update_Konszu_STAT", 6},
-    {"Update_Blutban1_STAT_AUFNAHME", 5}, {"write_to_konszu_all", 5},
+    {"update_blutban1", 7, 1},       {"Update_Blutban1_STAT_BY_KNR_BART", 4, 0}, {"write_to_konszu", 8, 4},
+    {"Update_Blutban1_STAT_OWNER", 7, 0}, {"Update_Blutban1_Leaving", 7, 0},     {"Update_Konszu_STAT", 6, 0},
+    {"Update_Blutban1_STAT_AUFNAHME", 5, 0}, {"write_to_konszu_all", 5, -1},
 };
 
 // The arguments of the call whose name ends at `at` (top-level commas apart), or none when it is no
@@ -86,17 +89,28 @@ std::optional<QStringList> argumentsAt(const SourceFile& f, qsizetype at)
     return std::nullopt;
 }
 
-// A writer called with an issued, ready or administered state written out, and no permit.
+// A writer called with an issued, ready or administered state written out, or a state held in a
+// variable (it may be one), and no permit.
 std::vector<Finding> unpermittedWriterCalls(const SourceFile& f)
 {
     static const QRegularExpression guarded(
         QStringLiteral(R"("(AUS|AUE|WTG|BER|BEE|VER)\s*"|KonsStat::(AUS|AUE|WTG|BER|BEE|VER)\b)"));
+    static const QRegularExpression written(QStringLiteral(R"("[^"]*"|KonsStat::\w+)"));
     std::vector<Finding> out;
     for (const Writer& w : kStateWriters) {
         for (const qsizetype at : callsOf(f, QString::fromLatin1(w.name))) {
             const auto args = argumentsAt(f, at);
             if (!args) continue;
-            if (!guarded.match(args->join(QLatin1Char(','))).hasMatch()) continue;
+            const QString state = w.state >= 0 && w.state < args->size() ? args->at(w.state) : QString();
+            bool variable = w.state >= 0 && !state.isEmpty() && state != QLatin1String("QString()") && !written.match(state).hasMatch();
+            if (variable && QRegularExpression(QStringLiteral(R"(^\w+$)")).match(state).hasMatch()) {
+                // A variable set from a state written out just before the call (a writer taking it by reference).
+                const QRegularExpression set(QStringLiteral(R"re(\b%1\s*=\s*(QStringLiteral|QString)\("([^"]*)"\)\s*;)re").arg(state));
+                QRegularExpressionMatch last;
+                for (auto it = set.globalMatch(f.code.left(at).right(400)); it.hasNext();) last = it.next();
+                if (last.hasMatch()) variable = guarded.match(QLatin1Char('"') + last.captured(2) + QLatin1Char('"')).hasMatch();
+            }
+            if (!variable && !guarded.match(args->join(QLatin1Char(','))).hasMatch()) continue;
             const bool permit = args->size() > w.arity && args->at(w.arity) != QLatin1String("nullptr");
             if (!permit) out.push_back({f.path, f.lineOf(at), QString::fromLatin1(w.name) + QStringLiteral(" without the gate's permit")});
         }
@@ -116,6 +130,20 @@ std::vector<Finding> stockRowsInserted(const SourceFile& f)
                 out.push_back({f.path, t.line, QStringLiteral("a new stock row outside the gate's writers")});
                 break;
             }
+    }
+    return out;
+}
+
+// The group rule weighed on a text: its first argument must be the gate's reading of a stored group.
+std::vector<Finding> groupRuleOnAText(const SourceFile& f)
+{
+    std::vector<Finding> out;
+    for (const qsizetype at : callsOf(f, QStringLiteral("groupAllowed"))) {
+        const auto args = argumentsAt(f, at);
+        if (!args || args->isEmpty()) continue;
+        const QString first = args->first();
+        if (first.contains(QLatin1Char('"')) || !first.contains(QLatin1String("reference")))
+            out.push_back({f.path, f.lineOf(at), QStringLiteral("groupAllowed on a text, not on the stored group's reading")});
     }
     return out;
 }
@@ -170,6 +198,11 @@ TEST(UnitGate, TheDetectorsSeeWhatTheyGuard)
     EXPECT_EQ(calls(R"x(DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("AUS"), knr, bart, db, &*gate.permit);)x"), 0u);
     EXPECT_EQ(calls(R"x(DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("RES"), knr, bart, db);)x"), 0u);
     EXPECT_EQ(calls(R"x(update_blutban1(-1, stat, knr, bart, pnr, auf, db1, permit);)x"), 0u);
+    EXPECT_EQ(calls(R"x(update_blutban1(-1, stat, knr, bart, pnr, auf, db1);)x"), 1u);
+    EXPECT_EQ(calls(R"x(DB_UPDATE::Update_Konszu_STAT(S, knr, bart, p, a, db1, nullptr);)x"), 1u);
+    EXPECT_EQ(calls(R"x(DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(code(KonsStat::RES), QString(""), knr, bart, db1);)x"), 0u);
+    EXPECT_EQ(calls(R"x(QString res = QStringLiteral("RES"); Module5::write_to_konszu(p, a, b, k, res, d, g, db);)x"), 0u);
+    EXPECT_EQ(calls(R"x(QString res = QStringLiteral("BER"); Module5::write_to_konszu(p, a, b, k, res, d, g, db);)x"), 1u);
 
     const auto made = [](const char* code) { return permitsMade(parse(QStringLiteral("x.cpp"), QString::fromUtf8(code))).size(); };
     EXPECT_EQ(made("unitgate::Permit p = unitgate::Permit();"), 1u);
@@ -198,6 +231,17 @@ TEST(UnitGate, NoWriterIsCalledWithAnIssuedOrReadyStateWithoutThePermit)
 {
     const auto found = inProgram(unpermittedWriterCalls, {});
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+}
+
+TEST(UnitGate, TheGroupRuleIsWeighedOnTheStoredGroupsReadingOnly)
+{
+    const auto found = inProgram(groupRuleOnAText, {{QStringLiteral("src/data/UnitGate.cpp"), QStringLiteral("the gate")},
+                                                    {QStringLiteral("src/data/UnitGate.h"), QStringLiteral("the gate's own declaration")}});
+    EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+    const auto on = [](const char* code) { return groupRuleOnAText(parse(QStringLiteral("x.cpp"), QString::fromUtf8(code))).size(); };
+    EXPECT_EQ(on(R"x(unitgate::groupAllowed(p.text("bgr"), u, s);)x"), 1u);
+    EXPECT_EQ(on(R"x(unitgate::groupAllowed("A +", u, s);)x"), 1u);
+    EXPECT_EQ(on(R"x(unitgate::groupAllowed(bloodgroup::referenceOf(t(1), row.value(4)), u, s);)x"), 0u);
 }
 
 TEST(UnitGate, OnlyTheGateMakesAPermit)

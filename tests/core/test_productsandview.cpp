@@ -91,7 +91,8 @@ struct OpenAdministrations : test::DbTest {
         schema::Catalog all;
         schema::addCommonTables(all);
         schema::addWriterTables(all);
-        test::takeTables(c, all, {"blutban1", "patstamm", "konsbew"});
+        // The view also reads the crossmatch verdicts (a bag released in an emergency, incompatible after).
+        test::takeTables(c, all, {"blutban1", "patstamm", "konsbew", "kr_anal"});
         c.addView(schema::openAdministrationsView());
     }
 };

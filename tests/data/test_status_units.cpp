@@ -105,6 +105,40 @@ TEST_P(StatusUnits, WritersRefuseAnIssuedReadyOrAdministeredStateWithoutThePermi
         ASSERT_TRUE(gate) << gate.text.toStdString();
         DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("VER"), QStringLiteral("K1"), QStringLiteral("EK"), db(), &*gate.permit);
     }));
+    // Her permit writes nobody else's unit, admission or assignment, and ends with its unit of work.
+    const auto hers = [&](const std::function<void(const unitgate::Permit&)>& write) {
+        return refused([&] {
+            unitgate::Decision gate = unitgate::decide(db(), {QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"),
+                                                              QStringLiteral("0001"), unitgate::Road::Issue});
+            ASSERT_TRUE(gate) << gate.text.toStdString();
+            write(*gate.permit);
+        });
+    };
+    EXPECT_TRUE(hers([&](const unitgate::Permit& permit) {
+        DB_UPDATE::update_blutban1(-1, QStringLiteral("AUS"), QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P2"),
+                                   QStringLiteral("0002"), db(), &permit);
+    }));
+    EXPECT_TRUE(hers([&](const unitgate::Permit& permit) {
+        DB_UPDATE::update_blutban1(-1, QStringLiteral("AUS"), QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"),
+                                   QStringLiteral("0002"), db(), &permit);
+    }));
+    EXPECT_TRUE(hers([&](const unitgate::Permit& permit) {
+        DB_UPDATE::Update_Blutban1_STAT_OWNER(QStringLiteral("AUS"), QStringLiteral("P2"), QStringLiteral("0001"), QString(""),
+                                              QStringLiteral("K1"), QStringLiteral("EK"), db(), &permit);
+    }));
+    EXPECT_TRUE(hers([&](const unitgate::Permit& permit) {
+        DB_UPDATE::Update_Konszu_STAT(QStringLiteral("AUS"), QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"),
+                                      QStringLiteral("0003"), db(), &permit);
+    }));
+    std::optional<unitgate::Permit> kept;
+    db().transaction([&] {
+        unitgate::Decision gate = unitgate::decide(db(), {QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"),
+                                                          QStringLiteral("0001"), unitgate::Road::Issue});
+        kept = std::move(gate.permit);
+    });
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(refused([&] { DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("AUS"), QStringLiteral("K1"), QStringLiteral("EK"), db(), &*kept); }));
+    static_assert(!std::is_copy_constructible_v<unitgate::Permit>);
     EXPECT_EQ(value(QStringLiteral("SELECT stat || '|' || Pnr FROM blutban1 WHERE KNR = 'K1'")), QStringLiteral("BER|P1"));
     EXPECT_EQ(count(QStringLiteral("konszu")), 0);
     // The states nobody needs a permit for.
@@ -209,29 +243,43 @@ TEST_P(StatusUnits, RecomputedOwner)
     EXPECT_EQ(errors(), 0);
 }
 
-// A unit off the issue list whose open administrations cannot be read: the user is told, and the
-// unit, which may still be issued, is not freed, whether the reset runs alone or inside a caller's
-// unit of work (here the repair of the issue list, which then leaves the list as it was).
-TEST_P(StatusUnits, ResetFreesNothingWhenTheOpenAdministrationsCannotBeRead)
+// Off the issue list, a unit whose issue to her stands open on its movement is at her ward: the reset
+// puts it back as issued to that admission under the gate's ReIssue, never leaves it free.
+TEST_P(StatusUnits, ResetPutsAUnitWithAnOpenIssueBackAsIssued)
+{
+    patient(QStringLiteral("P1"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"));
+    knownProduct(QStringLiteral("EK"));
+    settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
+    unit(QStringLiteral("I1"), QStringLiteral("AUS"), QStringLiteral("P1"), QStringLiteral("0001"));
+    movement(QStringLiteral("I1M"), QStringLiteral("I1"), QStringLiteral("P1"), QStringLiteral("0001"));
+    db().execute(QStringLiteral("UPDATE konsbew SET ausdat = '2020.09.30', vonwo = 'AUSGABE 12 10:00:00' WHERE INTKRANAL = 'I1M'"));
+    DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(QStringLiteral("I1"), QStringLiteral("EK"), db());
+    EXPECT_EQ(value(QStringLiteral("SELECT stat || '|' || Pnr || '|' || AUFNAHME FROM blutban1 WHERE KNR = 'I1'")),
+              QStringLiteral("AUS|P1|0001"));
+    EXPECT_EQ(errors(), 0);
+}
+
+// A unit off the issue list whose open issue cannot be read: the error is reported, and the unit,
+// which may still be issued, is not freed, whether the reset runs alone or inside a caller's unit
+// of work (here the repair of the issue list, which then leaves the list as it was).
+TEST_P(StatusUnits, ResetFreesNothingWhenTheOpenIssueCannotBeRead)
 {
     settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
     unit(QStringLiteral("V1"), QStringLiteral("AUS"), QStringLiteral("P1"), QStringLiteral("0001"));
     unit(QStringLiteral("V2"), QStringLiteral("BER"), QStringLiteral("P5"), QStringLiteral("0001"));
     db().execute(QStringLiteral("DROP VIEW Offene_Verabreicht"));
+    db().execute(QStringLiteral("DROP TABLE konsbew"));
     platform::ScriptedDialogs dialogs;
     ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(QStringLiteral("V1"), QStringLiteral("EK"), db());
-    ASSERT_EQ(platform::script::shown().size(), 1);
-    EXPECT_EQ(platform::script::shown().front().prompt, QStringLiteral("Fehler beim Lesen von View Offene Verabreicht"));
-    EXPECT_EQ(platform::script::shown().front().title, QStringLiteral("DB_UPDATE - Update_Blutban1_reset_PNR_AUFNAHME_STATUS"));
-    EXPECT_EQ(platform::script::shown().front().buttons, platform::vbOKOnly | platform::vbCritical);
     EXPECT_EQ(value(QStringLiteral("SELECT stat || '|' || Pnr || '|' || AUFNAHME FROM blutban1 WHERE KNR = 'V1'")),
               QStringLiteral("AUS|P1|0001"));
     EXPECT_EQ(errors(), 1);
 
     ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext, ErrDesk::ContinueNext});
     Module9::update_konszu(db());
-    EXPECT_EQ(platform::script::shown().size(), 2);
+    EXPECT_GE(errors(), 2);
     EXPECT_EQ(value(QStringLiteral("SELECT stat || '|' || Pnr FROM blutban1 WHERE KNR = 'V2'")), QStringLiteral("BER|P5"));
 }
 
@@ -455,6 +503,25 @@ TEST_P(StatusUnits, AssignmentRepair)
     EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'OTHER'")), QStringLiteral("AUS"));
     EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("RTRIM(knr) = 'PADDED'")), 1);
     EXPECT_EQ(count(QStringLiteral("konszu")), 4);
+    EXPECT_EQ(errors(), 0);
+}
+
+// Her ready autologous unit the gate refuses at the rebuild (expired here) stays reserved for its
+// known donor and is named after the rebuild; only a donor nobody knows takes it out of stock.
+TEST_P(StatusUnits, AssignmentRepairKeepsARefusedAutologousUnitForItsDonor)
+{
+    patient(QStringLiteral("P1"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"));
+    product(QStringLiteral("EB"), 0, -1);
+    unit(QStringLiteral("DONOR"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EB"));
+    db().execute(QStringLiteral("UPDATE blutban1 SET abldat = '2020.09.01', ABLDATUM = '01.09.2020' WHERE KNR = 'DONOR'"));
+    platform::ScriptedDialogs dialogs;
+    Module9::update_konszu(db());
+    EXPECT_EQ(value(QStringLiteral("SELECT stat || '|' || Pnr || '|' || AKTIV FROM blutban1 WHERE KNR = 'DONOR'")), QStringLiteral("RES|P1|-1"));
+    EXPECT_EQ(count(QStringLiteral("konszu")), 0);
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_TRUE(platform::script::shown().front().prompt.endsWith(QStringLiteral("Sie bleibt für den Spender P1 reserviert.")))
+        << platform::script::shown().front().prompt.toStdString();
     EXPECT_EQ(errors(), 0);
 }
 

@@ -2,6 +2,7 @@
 // length: the assignment rule's first choice and every alternative, Rh-positive for Rh-negative
 // only by the site's setting, ABO never relaxed.
 #include "core/Settings.h"
+#include "data/GroupReference.h"
 #include "data/UnitGate.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ TEST(UnitGateRules, GroupAllowedByStoredGroupProductAndSetting)
         const char *stored, *unit, *slen;
         int patNegBlutPos;
         bool allowed;
+        int mark = 0;  // RHPosNeg
     };
     const Case cases[] = {
         // ABO and Rh D (group length 3 and more).
@@ -46,14 +48,64 @@ TEST(UnitGateRules, GroupAllowedByStoredGroupProductAndSetting)
         // No stored ABO: the crossmatch decides.
         {"", "A +", "10", 0, true},
         {"NB+", "AB-", "10", 0, true},
+        // A group without its sign, or written with the letter O: ABO decided, D held as "-"
+        // without the Rh-positive alternatives.
+        {"0", "A +", "10", 0, false},
+        {"0", "0 +", "10", 1, false},
+        {"0", "0 -", "10", 0, true},
+        {"A", "B +", "10", 0, false},
+        {"A", "A +", "10", 0, false},
+        {"A", "A -", "10", 0, true},
+        {"B", "AB+", "10", 0, false},
+        {"O +", "A +", "10", 0, false},
+        {"O +", "0 +", "10", 0, true},
+        {"A", "0 +", "2", 0, false},  // plasma by ABO alone
+        {"0", "AB+", "2", 0, true},
+        {"A+", "A +", "10", 0, true},
+        // Unreadable texts refuse wherever the product reads the group.
+        {"X +", "0 -", "10", 0, false},
+        {"A?", "A -", "10", 0, false},
+        {"a +", "A +", "2", 0, false},
+        {"X +", "A +", "0", 0, true},
+        // Her recipient mark holds her to Rh-negative red cells, as a stored "-".
+        {"A +", "A +", "10", 0, false, -1},
+        {"A +", "A -", "10", 0, true, -1},
+        {"A +", "0 -", "10", 0, true, -1},
+        {"A +", "A +", "10", 1, true, -1},  // the site's Rh-positive choice stays
+        {"A +", "A +", "2", 0, true, -1},   // ABO-only products are not restricted by it
+        {"0 N", "0 +", "10", 0, false, -1},
+        {"A", "A +", "10", 1, true, -1},
     };
     for (const Case& c : cases) {
         settings::setInteger(QStringLiteral("PATNEG_BLUTPOS"), static_cast<short>(c.patNegBlutPos));
-        EXPECT_EQ(unitgate::groupAllowed(QString::fromLatin1(c.stored), QString::fromLatin1(c.unit), QString::fromLatin1(c.slen)),
+        EXPECT_EQ(unitgate::groupAllowed(bloodgroup::referenceOf(QString::fromLatin1(c.stored), c.mark), QString::fromLatin1(c.unit),
+                                         QString::fromLatin1(c.slen)),
                   c.allowed)
-            << c.stored << " / " << c.unit << " / " << c.slen << " / " << c.patNegBlutPos;
+            << c.stored << " / " << c.unit << " / " << c.slen << " / " << c.patNegBlutPos << " / " << c.mark;
     }
     settings::applyBuiltIns();
+}
+
+TEST(UnitGateRules, StoredTextNormalisedOnce)
+{
+    struct Case {
+        const char* text;
+        bloodgroup::Reference::Standing standing;
+        const char *abo, *d;
+    };
+    using S = bloodgroup::Reference::Standing;
+    const Case cases[] = {
+        {"", S::Empty, "", ""},        {"   ", S::Empty, "", ""},       {"0", S::Known, "0", ""},
+        {"O +", S::Known, "0", "+"},   {"AB", S::Known, "AB", ""},     {"AB+CcDee", S::Known, "AB", "+"},
+        {"A N", S::Known, "A", "N"},   {"NB-", S::Known, "NB", "-"},   {"B  CcDee", S::Known, "B", ""},
+        {"X +", S::Unreadable, "", ""}, {"A?", S::Unreadable, "", ""}, {"-", S::Unreadable, "", ""},
+    };
+    for (const Case& c : cases) {
+        const bloodgroup::Reference r = bloodgroup::referenceOf(QString::fromLatin1(c.text), QVariant());
+        EXPECT_EQ(r.standing, c.standing) << c.text;
+        EXPECT_EQ(r.abo, QString::fromLatin1(c.abo)) << c.text;
+        EXPECT_EQ(r.d, QString::fromLatin1(c.d)) << c.text;
+    }
 }
 
 }  // namespace

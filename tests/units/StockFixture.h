@@ -11,6 +11,7 @@
 #include "units/frmKonsRetour.h"
 
 #include <QTimer>
+#include <tuple>
 
 namespace hemora::test {
 
@@ -33,6 +34,14 @@ inline QStringList& bookedRows()
 
 class StockTest : public UnitsTest {
 protected:
+    // Her unit released in an emergency ("O_KT", now history) and crossmatched "NEIN" after, for P1's admission 1.
+    void crossmatchedIncompatibleAfterRelease(const QString& knr)
+    {
+        for (const auto& [key, ok, aktiv] : {std::tuple{"KA1", "O_KT", -2}, std::tuple{"KA2", "NEIN", -1}})
+            row("kr_anal", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "KR_OK", "wannein", "aktiv"},
+                {QString::fromLatin1(key), QStringLiteral("P1"), QStringLiteral("1"), knr, QStringLiteral("EK"), QString::fromLatin1(ok),
+                 QStringLiteral("2026.03.30") + QString::fromLatin1(key).right(1) + QStringLiteral("0:00:00"), aktiv});
+    }
     void SetUp() override
     {
         UnitsTest::SetUp();

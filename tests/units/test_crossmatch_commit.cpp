@@ -845,6 +845,37 @@ TEST_P(CrossmatchCommit, WithSeveralCrossmatchesTheSecondPatientsVerdictIsStored
     EXPECT_EQ(value("SELECT pnr, KR_OK FROM kr_anal WHERE knr = 'K1' AND aktiv = -1 ORDER BY pnr"), "P1/JA,P2/JA");
 }
 
+// With several crossmatches, her "NEIN" hands the unit to the next patient already crossmatched
+// for it, on that patient's own admission: the ready row and her assignment are the next patient's.
+TEST_P(CrossmatchCommit, HerNeinHandsTheUnitToTheNextPatientOnThatPatientsAdmission)
+{
+    settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
+    patient(QStringLiteral("P2"));
+    admission(QStringLiteral("P2"), "2", QStringLiteral("ST1"));
+    row("patkr_a", {"pnr", "Aufnahme", "Kanz", "BART", "K_rest", "aktiv"}, {"P2", "2", 1, "EK", 1, -1});
+    unit("K1");
+    reserved(QStringLiteral("P2"), QStringLiteral("2"), QStringLiteral("K1"));
+    row("konsbew", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "aladatum", "aladat", "aktiv"},
+        {QStringLiteral("P22K1"), QStringLiteral("P2"), QStringLiteral("2"), QStringLiteral("K1"), QStringLiteral("EK"),
+         QStringLiteral("01.04.2026"), QStringLiteral("2026.04.01"), -1});
+    for (const auto& [who, verdict] : {std::pair{"P2/2/K1", "JA"}, std::pair{"P1/1/K1", "NEIN"}}) {
+        SCOPED_TRACE(who);
+        frmKrtst* s = open();
+        const int at = int(listed(s).indexOf(QString::fromLatin1(who)));
+        ASSERT_GE(at, 0) << listed(s).join(QLatin1Char('|')).toStdString();
+        mark(s, {at});
+        s->Command3->click();
+        for (int i = 0; i < 4 && s->verdict() != QLatin1String(verdict); ++i) s->CommandButton1->click();
+        s->Command1->click();
+        const int errorsBefore = ErrDesk::instance().errorsShown();
+        s->Command8->click();
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), errorsBefore);
+        closeScreen(s);
+    }
+    EXPECT_EQ(value("SELECT pnr, Aufnahme, stat FROM konszu WHERE knr = 'K1' AND aktiv = -1"), "P2/2/BER");
+    EXPECT_EQ(value("SELECT stat, Pnr, AUFNAHME FROM blutban1 WHERE KNR = 'K1'"), "BER/P2/2");
+}
+
 // "Anforderung zurückweisen": one marked row, the question, the unit back to stock and the request
 // row read counted down, another product's request row untouched.
 TEST_P(CrossmatchCommit, ARejectionGivesTheUnitBackAndCountsTheRequestDown)
@@ -1010,6 +1041,27 @@ TEST_P(CrossmatchCommit, JaOverThePresetReadingsIsRefusedUntilEachLineIsRead)
     s->Command1->click();
     s->Command8->click();
     EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K1'"), "JA");
+}
+
+// A verdict the issue gate refuses (her stored group forbids the unit) is said as the gate's
+// refusal once the unit of work ended: no error window, nothing of the verdict stored.
+TEST_P(CrossmatchCommit, AVerdictTheGateRefusesIsSaidAndStoresNothing)
+{
+    unit("K1");
+    db().execute(QStringLiteral("UPDATE patstamm SET Bgr = '0 +' WHERE pnr = 'P1'"));
+    frmKrtst* s = verdictPanel({"K1"});
+    ASSERT_EQ(s->verdict(), "JA");
+    platform::script::clearShown();
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    const int errorsBefore = ErrDesk::instance().errorsShown();
+    s->Command8->click();
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("Die Konserve K1 EK (A +) passt nicht zur Blutgruppe 0 + des Patienten P1 und wurde "
+                                                    "nicht bereitgestellt.")});
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), errorsBefore);
+    EXPECT_EQ(value("SELECT stat, Pnr FROM blutban1 WHERE knr = 'K1'"), "RES/P1");
+    EXPECT_EQ(value("SELECT stat FROM konszu WHERE knr = 'K1' AND aktiv = -1"), "RES");
+    EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K1'"), "<none>");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ktstbef WHERE knr = 'K1'"), "0");
 }
 
 // The commit reads the patient's master once, in the verdict's unit of work, and every document

@@ -342,6 +342,21 @@ TEST_P(CrossmatchEntry, BackRestoresTheVerdictAndThePresets)
     EXPECT_EQ(s->vlxKT_Detail2->cellHint(vlxKT_Detail::cellIndex(0, 0)), "-");
 }
 
+// Without the detail entry shown, an analyser's cells and answer still belong to one unit: the next
+// entry starts with none, so nothing of the last unit weighs on its verdict.
+TEST_P(CrossmatchEntry, WithoutTheDetailEntryCellsAndAnalyserAnswerAreEmptiedWithEachUnit)
+{
+    settings::setInteger(QStringLiteral("ERG_DETAIL_KT"), 0);
+    frmKrtst* s = entry();
+    s->setDetailCell(ICrossmatchScreen::Detail::Crossmatch, 0, 0, QStringLiteral("+"));
+    s->setAnalyserVerdict(unitgate::AnalyserVerdict::Refuses);
+    s->CommandButton1->click();
+    s->Command1->click();
+    s->Command6->click();
+    EXPECT_EQ(s->detailCell(ICrossmatchScreen::Detail::Crossmatch, 0, 0), "");
+    EXPECT_EQ(s->analyserVerdict(), unitgate::AnalyserVerdict::None);
+}
+
 TEST_P(CrossmatchEntry, TheStandardTextPickerAppendsToTheFindingText)
 {
     frmKrtst* s = entry();

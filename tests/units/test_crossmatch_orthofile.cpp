@@ -204,6 +204,39 @@ TEST_P(CrossmatchOrthoFile, TheFileNarrowsTheListAndGivesTheOnlyOpenCrossmatchIt
     closeScreen(s);
 }
 
+// The file's "NEIN" holds as the analyser's refusal: the ring skips "JA"; its "JA" under the detail
+// entry counts as this request's reading of the lines it judged, so the commit's check lets it stand.
+TEST_P(CrossmatchOrthoFile, TheFilesVerdictIsTheAnalysersForItsRequest)
+{
+    settings::setInteger(QStringLiteral("ERG_DETAIL_KT"), 1);
+    reserved(QStringLiteral("100"), QStringLiteral("0001"), QStringLiteral("K1"));
+    reserved(QStringLiteral("300"), QStringLiteral("0001"), QStringLiteral("K4"));
+    syspara("AUTOVUE_PATNRTYP", QStringLiteral("1"));
+    const QString upl = file({{QStringLiteral("100"), {QStringLiteral("0")}}, {QStringLiteral("300"), {QStringLiteral("40")}}});
+    frmKrtst* s = open();
+    read(s, upl);
+    ASSERT_EQ(verdictOf(s, 0), QStringLiteral("NEIN"));
+    EXPECT_EQ(s->analyserVerdict(), unitgate::AnalyserVerdict::Refuses);
+    QStringList rung;
+    for (int i = 0; i < 6; ++i) {
+        s->CommandButton1->click();
+        rung << s->verdict();
+    }
+    EXPECT_FALSE(rung.contains(QStringLiteral("JA"))) << rung.join(QLatin1Char(',')).toStdString();
+    closeScreen(s);
+
+    s = open();
+    read(s, upl);
+    ASSERT_EQ(verdictOf(s, 1), QStringLiteral("JA"));
+    EXPECT_EQ(s->analyserVerdict(), unitgate::AnalyserVerdict::Confirms);
+    s->Command1->click();
+    platform::script::clearShown();
+    s->Command8->click();
+    for (const auto& m : platform::script::shown())
+        EXPECT_FALSE(m.prompt.contains(QStringLiteral("nicht jede Reaktion abgelesen"))) << m.prompt.toStdString();
+    closeScreen(s);
+}
+
 TEST_P(CrossmatchOrthoFile, AFailedReadKeepsTheListAndGivesNoVerdict)
 {
     reserved(QStringLiteral("100"), QStringLiteral("0001"), QStringLiteral("K1"));

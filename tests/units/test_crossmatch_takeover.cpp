@@ -432,6 +432,54 @@ TEST_P(CrossmatchTakeover, OnlyNegativeReactionsAndAConfirmingTextGiveJa)
     }
 }
 
+// The analyser's "incompatible" with "-" cells stays with this request: the ring never reaches
+// "JA", a "JA" set anyway is not stored, and the gate reading the sample itself refuses it; the
+// next run's answer replaces it.
+TEST_P(CrossmatchTakeover, TheAnalysersIncompatibleIsNeverRungBackToJa)
+{
+    unit("K1");
+    result(QStringLiteral("K1"), grades("Inkompatibel", {"-", "-", "-", "-", "-", "-", "-", "-"}));
+    frmKrtst* s = takeOverFirstRow();
+    ASSERT_EQ(s->verdict(), "NEIN");
+    QStringList rung;
+    for (int i = 0; i < 6; ++i) {
+        s->CommandButton1->click();
+        rung << s->verdict();
+    }
+    EXPECT_FALSE(rung.contains(QStringLiteral("JA"))) << rung.join(QLatin1Char(',')).toStdString();
+
+    s->setVerdictButton(QStringLiteral("JA"), QColor(0, 255, 0), 24);
+    platform::script::clearShown();
+    s->Command1->click();
+    s->Command8->click();
+    EXPECT_TRUE(prompts().contains(QStringLiteral("Der Analysator meldet die Kreuzprobe der Konserve K1 als unverträglich, \"JA\" wird "
+                                                  "NICHT gespeichert !")))
+        << prompts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(value("SELECT stat FROM blutban1 WHERE KNR = 'K1'"), "RES");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM kr_anal"), "0");
+
+    const auto gate = [&](const ICrossmatchScreen::AstmSample& v) {
+        unitgate::Decision d;
+        db().transaction([&] {
+            unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1"), unitgate::Road::Verdict};
+            ask.verdict = unitgate::VerdictBasis{true, false, false};
+            ask.sample = unitgate::AnalyserSample{v.pnr, v.aufnahme, v.kisnr, v.wannein, v.hemoratest, v.knr, v.bart};
+            d = unitgate::decide(db(), ask);
+        });
+        return d;
+    };
+    const unitgate::Decision refused = gate(s->astmSample());
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.cause, unitgate::Cause::Crossmatch);
+
+    // A new run answers "Kompatibel": its own answer stands for the request.
+    result(QStringLiteral("K1"), grades("Kompatibel", {"-", "-", "-", "-", "-", "-", "-", "-"}));
+    EXPECT_TRUE(load(QStringLiteral("K1")));
+    EXPECT_EQ(s->verdict(), "JA");
+    EXPECT_EQ(s->analyserVerdict(), unitgate::AnalyserVerdict::Confirms);
+    EXPECT_TRUE(gate(s->astmSample()));
+}
+
 HEMORA_DB_TEST_SUITE(CrossmatchTakeover);
 
 }  // namespace

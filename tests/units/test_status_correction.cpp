@@ -265,12 +265,18 @@ TEST_P(StatusCorrection, AReadyUnitHerStoredGroupForbidsOrWhoseCrossmatchLapsedI
     db().execute(QStringLiteral("UPDATE patstamm SET Bgr = '0 +' WHERE pnr = 'P1'"));
     struct Case {
         const char *knr, *bgr, *aladat, *refusal;
+        const char* issued = "31.03.2026";
     };
+    // A bag given on 29.03. is judged on that day, never on today's.
     const Case cases[] = {
         {"BER-GRUPPE", "A +", "2026.04.03", "Die Konserve BER-GRUPPE EK (A +) passt nicht zur Blutgruppe 0 + des Patienten P1 und wurde nicht ausgegeben."},
         {"BER-KP", "0 +", "2026.03.27",
          "Die Kreuzprobe der Konserve BER-KP EK für den Patienten P1 (Aufnahme 1) ist seit 27.03.2026 abgelaufen, bitte erneut kreuzen."},
         {"BER-GUT", "0 +", "2026.03.31", nullptr},
+        {"BER-GEGEBEN", "0 +", "2026.03.30", nullptr, "29.03.2026"},
+        {"BER-VORHER", "0 +", "2026.03.30",
+         "Die Konserve BER-VORHER EK hat für den Patienten P1 (Aufnahme 1) keine verträgliche Kreuzprobe und wurde nicht ausgegeben.",
+         "22.03.2026"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.knr);
@@ -285,7 +291,7 @@ TEST_P(StatusCorrection, AReadyUnitHerStoredGroupForbidsOrWhoseCrossmatchLapsedI
         openStatus();
         trace(knr);
         platform::script::clearShown();
-        change(QStringLiteral("31.03.2026"));
+        change(QString::fromLatin1(c.issued));
         if (!c.refusal) {
             EXPECT_EQ(state(knr).value(0), "blutban1:AUS|-1||");
             continue;

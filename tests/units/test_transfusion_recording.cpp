@@ -2,6 +2,7 @@
 // services by branch, the refusals and a record that does not stand.
 #include "data/UnitGate.h"
 #include "TransfusionFixture.h"
+#include "units/frmKonsRetour.h"
 
 #include <atomic>
 #include <chrono>
@@ -275,6 +276,64 @@ TEST_P(TransfusionRecording, AUnitHerStoredGroupForbidsIsRecordedOnlyWithItsComp
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QStringList{"VER"});
 }
 
+// A bag destroyed or of unknown whereabouts is recorded as what happened, whatever its group and
+// with the bedside tests asked for: no tick waited for, none stored nor billed, no complication.
+TEST_P(TransfusionRecording, ADestroyedOrMissingUnitIsRecordedWhateverItsGroupWithoutBedsideTests)
+{
+    settings::setInteger(QStringLiteral("BEDSIDE_KONSERVE"), 1);
+    settings::setInteger(QStringLiteral("BEDSIDE_PATIENT"), 1);
+    settings::setInteger(QStringLiteral("KONS_STATUS_UBK"), 1);
+    db().execute(QStringLiteral("UPDATE patstamm SET Bgr = '0 +' WHERE pnr = 'P1'"));
+    for (const char* box : {"Check2", "Check4"}) {
+        SCOPED_TRACE(box);
+        const QString knr = QStringLiteral("U") + QLatin1String(box).right(1);
+        issued(knr);
+        openRecording();
+        pick(knr);
+        enter("Text4", QStringLiteral("arzt"));
+        v<QCheckBox>(box)->click();
+        platform::script::clearShown();
+        click("Command1");
+        EXPECT_EQ(prompts(), QStringList());
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = ?"), {knr}),
+                  QStringList{QString::fromLatin1(std::string_view(box) == "Check2" ? "VRN" : "UBK")});
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT komplika || '/' || COALESCE(BSTPAT, '') || '/' || COALESCE(BSTKONS, '') FROM verabr_k "
+                                          "WHERE knr = ?"),
+                           {knr}),
+                  QStringList{"0/0/0"});
+    }
+    EXPECT_FALSE(tables().last().contains(QStringLiteral("3001"))) << tables().last().toStdString();
+}
+
+// A bag released in an emergency and crossmatched incompatible after stays RES for her with its
+// "NEIN": the list shows it marked, a transfusion goes on record only with its complication, a
+// destruction as what happened.
+TEST_P(TransfusionRecording, AnEmergencyReleaseCrossmatchedIncompatibleAfterIsRecordedAsWhatHappened)
+{
+    issued(QStringLiteral("U1"));
+    db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'U1'"));
+    crossmatchedIncompatibleAfterRelease(QStringLiteral("U1"));
+    openRecording();
+    DataGrid& g = *screen_->SSDBGrid1();
+    ASSERT_EQ(g.rowCount(), 1);
+    EXPECT_TRUE(g.cell(0, QStringLiteral("knr")) == QStringLiteral("U1"));
+    bool marked = false;
+    for (int c = 0; c < g.columnCount(); ++c) marked = marked || g.cell(0, c).contains(QStringLiteral("UNVERTRÄGLICH"));
+    EXPECT_TRUE(marked);
+    pick(QStringLiteral("U1"));
+    enter("Text4", QStringLiteral("arzt"));
+    platform::script::clearShown();
+    click("Command1");
+    EXPECT_EQ(prompts(), QStringList{"Die Konserve U1 EK wurde für den Patienten P1 nach der Notfallausgabe unverträglich gekreuzt: eine "
+                                     "Transfusion wird nur mit ihrer Komplikation eingetragen und wurde nicht als verabreicht eingetragen."});
+    EXPECT_EQ(count(QStringLiteral("verabr_k")), 0);
+    v<QCheckBox>("Check2")->click();
+    platform::script::clearShown();
+    click("Command1");
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QStringList{"VRN"});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT KR_OK FROM kr_anal WHERE aktiv = -1")), QStringList{"NEIN"});
+}
+
 // An administration after the unit's expiry is recorded only on the person's "Ja"; the question's
 // default records nothing.
 TEST_P(TransfusionRecording, AnAdministrationAfterTheExpiryIsRecordedOnlyOnAQuestion)
@@ -350,6 +409,36 @@ TEST_P(TransfusionRecording, TwoWorkstationsRecordAUnitOnce)
     EXPECT_EQ(count(QStringLiteral("verabr_k")), 1);
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QStringList{"VER"});
     EXPECT_EQ(screen_->mGebucht(), 0);
+}
+
+// The ward records the bag destroyed while the blood bank takes it back: one wins. The return
+// holds the unit first; the destruction then finds it no longer at her ward and records nothing.
+TEST_P(TransfusionRecording, ADestructionMeetingAReturnOfTheBagLetsOneWin)
+{
+    issued(QStringLiteral("U1"));
+    page();
+    enter("Text4", QStringLiteral("arzt"));
+    v<QCheckBox>("Check2")->click();
+    std::atomic<bool> returning{false};
+    stock::ReturnOutcome back;
+    std::thread blood([&] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            back = stock::returnIssuedUnit({QStringLiteral("U1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1")}, 0, true, own);
+            returning = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        });
+        own.close();
+    });
+    while (!returning) std::this_thread::yield();
+    platform::script::clearShown();
+    click("Command1");
+    blood.join();
+    EXPECT_TRUE(back.returned);
+    EXPECT_EQ(count(QStringLiteral("verabr_k")), 0);
+    EXPECT_EQ(count(QStringLiteral("retour")), 1);
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT COALESCE(stat, '') FROM blutban1 WHERE KNR = 'U1'")), QStringList{""});
+    EXPECT_EQ(prompts().size(), 1);
 }
 
 HEMORA_DB_TEST_SUITE(TransfusionRecording);

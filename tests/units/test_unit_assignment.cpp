@@ -491,15 +491,17 @@ TEST_P(UnitAssignment, AnExpiredUnitIsNeitherOfferedNorReserved)
 // first, naming the group, and No (the default) assigns nothing.
 TEST_P(UnitAssignment, AnUnusablePatientGroupAsksBeforeAssigning)
 {
-    patient(P1, QStringLiteral("A+"));
-    request(P1, A1, "FFP", 2, 2, QStringLiteral("A+"));
+    // A text no rule reads: searched without group condition, asked, and still refused by the gate
+    // (her road is the master's correction), never a unit made ready on it.
+    patient(P1, QStringLiteral("X+"));
+    request(P1, A1, "FFP", 2, 2, QStringLiteral("X+"));
     unit("F1", "FFP", QStringLiteral("0 +"));
     unit("F2", "FFP", QStringLiteral("B -"));
     openScreen();
     openRequest();
     ASSERT_FALSE(zu_->TxtAlarm->isHidden());
     EXPECT_EQ(candidates().size(), 2);
-    const QString question = QStringLiteral("Die Blutgruppe des Patienten \"A+\" ist nicht verwendbar: die Konserven wurden ohne "
+    const QString question = QStringLiteral("Die Blutgruppe des Patienten \"X+\" ist nicht verwendbar: die Konserven wurden ohne "
                                             "Blutgruppenbedingung gesucht.\r\nWollen Sie die Konserven trotzdem zuweisen?");
     for (int answer : {platform::vbNo, platform::vbYes}) {
         SCOPED_TRACE(answer);
@@ -507,11 +509,49 @@ TEST_P(UnitAssignment, AnUnusablePatientGroupAsksBeforeAssigning)
         platform::script::clearShown();
         platform::script::answer(answer);
         zu_->Command4->click();
-        ASSERT_EQ(platform::script::shown().size(), 1);
+        ASSERT_EQ(platform::script::shown().size(), answer == platform::vbYes ? 2 : 1);
         EXPECT_EQ(platform::script::shown()[0].prompt, question);
         EXPECT_EQ(platform::script::shown()[0].buttons, platform::vbYesNo + platform::vbDefaultButton2 + platform::vbCritical);
-        EXPECT_EQ(stock(QStringLiteral("F1"), "FFP").section(QLatin1Char('|'), 2, 2), answer == platform::vbYes ? "BER" : "<NULL>");
-        EXPECT_EQ(counts(P1, "FFP"), answer == platform::vbYes ? QStringLiteral("2|1") : QStringLiteral("2|2"));
+        if (answer == platform::vbYes)
+            EXPECT_EQ(platform::script::shown()[1].prompt,
+                      QStringLiteral("Die Konserve F1 FFP passt nicht zur unlesbaren Blutgruppe \"X+\" des Patienten ") + P1 +
+                          QStringLiteral(" (im Patientenstamm zu berichtigen) und wurde nicht bereitgestellt."));
+        EXPECT_EQ(stock(QStringLiteral("F1"), "FFP").section(QLatin1Char('|'), 2, 2), "<NULL>");
+        EXPECT_EQ(counts(P1, "FFP"), QStringLiteral("2|2"));
+    }
+}
+
+// Her group without its sign, or with the letter O, or her recipient mark: searched as the gate
+// judges it, so the list's first choice is only what may go to her.
+TEST_P(UnitAssignment, TheSearchReadsHerGroupAsTheGateDoes)
+{
+    struct Case {
+        const char* group;
+        int mark;
+        const char* product;
+        QStringList offered;
+    };
+    const Case cases[] = {
+        {"A", 0, "EK3", {QStringLiteral("E3")}},
+        {"O +", 0, "EK3", {QStringLiteral("E1")}},
+        {"A +", -1, "EK3", {QStringLiteral("E3")}},
+    };
+    unit("E1", "EK3", QStringLiteral("0 +"));
+    unit("E2", "EK3", QStringLiteral("0 -"));
+    unit("E3", "EK3", QStringLiteral("A -"));
+    unit("E4", "EK3", QStringLiteral("A +"));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        const QString pnr = QStringLiteral("PS%1").arg(++n);
+        patient(pnr, QString::fromLatin1(c.group));
+        db().execute(QStringLiteral("UPDATE patstamm SET RHPosNeg = ? WHERE pnr = ?"), {c.mark, pnr});
+        request(pnr, A1, c.product, 1, 1, QString::fromLatin1(c.group));
+        openScreen();
+        openRequestOf(pnr);
+        QStringList shown = candidates();
+        shown.sort();
+        EXPECT_EQ(shown, c.offered);
     }
 }
 

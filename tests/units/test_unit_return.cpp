@@ -216,6 +216,34 @@ TEST_P(UnitReturn, BackToReadyOnlyWhereTheGateLetsItGoToHer)
     }
 }
 
+// Released in an emergency and crossmatched incompatible after, the bag is at her ward reserved
+// for her: it is found and comes back either way, stays RES for her, keeps its "NEIN" and counts
+// no request back; a plain reserved unit is still not found.
+TEST_P(UnitReturn, AnEmergencyReleaseCrossmatchedIncompatibleComesBackKeepingItsVerdict)
+{
+    for (int choice : {0, 1}) {
+        SCOPED_TRACE(choice);
+        for (const char* t : {"blutban1", "konsbew", "kr_anal", "retour", "Patkr_a"}) db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        issued(QStringLiteral("U1"));
+        db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'U1'"));
+        crossmatchedIncompatibleAfterRelease(QStringLiteral("U1"));
+        request(QStringLiteral("EK"), 2, 1);
+        openReturn();
+        searchReturn(QStringLiteral("U1"));
+        ASSERT_TRUE(foundState());
+        doReturn(choice);
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat || '|' || Pnr || '|' || AUFNAHME FROM blutban1")), QStringList{"RES|P1|1"});
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT KR_OK FROM kr_anal WHERE aktiv = -1")), QStringList{"NEIN"});
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT COUNT(*) FROM konsbew WHERE aktiv = -1")), QStringList{"0"});
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT K_rest FROM Patkr_a")), QStringList{"1"});
+        EXPECT_EQ(count(QStringLiteral("retour")), 1);
+    }
+    db().execute(QStringLiteral("DELETE FROM kr_anal"));
+    openReturn();
+    searchReturn(QStringLiteral("U1"));
+    EXPECT_TRUE(notFoundState());
+}
+
 TEST_P(UnitReturn, AnAutologousUnitStaysReservedForItsDonor)
 {
     for (int choice : {0, 1}) {

@@ -198,6 +198,65 @@ void setVerdict(hemora::ICrossmatchScreen& s, bool compatible)
 }
 }  // namespace
 
+unitgate::AnalyserVerdict crossmatchAnswer(const QString& verdictText)
+{
+    using unitgate::AnalyserVerdict;
+    const int astm = hemora::settings::integer(QStringLiteral("ASTM"));
+    if (astm == 3) {
+        const QString t = verdictText.trimmed().toUpper();
+        if (t.startsWith(QLatin1Char('I'))) return AnalyserVerdict::Refuses;
+        if (t.isEmpty()) return AnalyserVerdict::None;
+        return t == QLatin1String("KOMPATIBEL") || t == QLatin1String("COMPATIBLE") ? AnalyserVerdict::Confirms : AnalyserVerdict::Unclear;
+    }
+    if (astm == 1 && hemora::settings::integer(QStringLiteral("ASTM1_KP")) == 1) {
+        const QString t = rtrim(verdictText.toUpper());
+        if (t.isEmpty()) return AnalyserVerdict::None;
+        return t == QStringLiteral("VERTRÄGLICH") ? AnalyserVerdict::Confirms : AnalyserVerdict::Refuses;
+    }
+    return AnalyserVerdict::None;
+}
+
+unitgate::AnalyserVerdict readCrossmatchAnswer(hemora::db::Database& db, const unitgate::AnalyserSample& s)
+{
+    // The sample's own result line as the takeover read it (taken over or not yet), and the place
+    // of the verdict text in it by the result definition; plain reads that raise on failure.
+    const int astm = hemora::settings::integer(QStringLiteral("ASTM"));
+    QString sql = QStringLiteral("SELECT ASTMR FROM ASTMSampleDetail WHERE PNR = ? AND HEMORATEST = ? AND KNR = ? AND aktiv = -1 "
+                                 "AND DETAILSTATUS IN ('RESULT', 'RESOK')");
+    hemora::db::Params params{s.pnr, s.hemoratest, s.knr};
+    if (astm == 3) sql += QStringLiteral(" AND WANNEIN = ? AND KISNR = ?"), params << rtrim(s.wannein) << rtrim(s.kisnr);
+    else sql += QStringLiteral(" AND AUFNAHME = ?"), params << s.aufnahme;
+    if (!rtrim(s.bart).isEmpty()) sql += QStringLiteral(" AND BART = ?"), params << s.bart;
+    const hemora::db::Recordset rows = db.query(sql, params);
+    const hemora::db::Recordset defs = db.query(
+        QStringLiteral("SELECT TestPos FROM ASTMResultDef WHERE Hemoratest = ? AND UPPER(HemoraDetail) = 'KPERG1'"), {s.hemoratest});
+    if (defs.isEOF() || defs.isNull(QStringLiteral("TestPos"))) return unitgate::AnalyserVerdict::None;
+    const long pos = defs.field(QStringLiteral("TestPos")).toInt();
+    unitgate::AnalyserVerdict worst = unitgate::AnalyserVerdict::None;
+    for (const QVariantList& r : rows.rows()) {
+        const unitgate::AnalyserVerdict v = crossmatchAnswerIn(r.at(0).toString(), pos);
+        if (v == unitgate::AnalyserVerdict::Refuses) return v;
+        if (v != unitgate::AnalyserVerdict::None) worst = v;
+    }
+    return worst;
+}
+
+unitgate::AnalyserVerdict crossmatchAnswerIn(const QString& resultLine, long position)
+{
+    CASTMResultDetails components;
+    CASTMResultDetail().FillResultDetail(resultLine, components);
+    for (int i = 1; i <= components.Count(); ++i) {
+        const auto c = components.Item(i);
+        if (c->POSNR.trimmed().toLong() == position) return crossmatchAnswer(c->Result());
+    }
+    return unitgate::AnalyserVerdict::None;
+}
+
+namespace {
+// The issue gate reads the analyser's answer itself when a verdict names its sample.
+const bool readerRegistered = (unitgate::registerAnalyserVerdictReader(&readCrossmatchAnswer), true);
+}  // namespace
+
 void Show4KP(CASTMResultDetails& HemoraResults, bool& okay)
 {
     hemora::Proc p("[mod_astm] Sub Show4KP(HemoraResults As CASTMResultDetails, okay As Boolean)",
@@ -242,19 +301,14 @@ void Show4KP(CASTMResultDetails& HemoraResults, bool& okay)
                 if (kpCell(*screen, cell).trimmed().startsWith(QLatin1Char('+'))) positive = true;
                 if (known[cell] != QLatin1String("-")) allNegative = false;
             }
-        // The analyser's own text: it may refuse, or confirm, never outvote a reaction.
-        enum { Confirms, Refuses, Unclear } text = Confirms;
-        if (astm == 3) {
-            const QString t = verdictText.trimmed().toUpper();
-            if (t.startsWith(QLatin1Char('I'))) text = Refuses;
-            else if (!t.isEmpty() && t != QLatin1String("KOMPATIBEL") && t != QLatin1String("COMPATIBLE")) text = Unclear;
-        } else if (astm == 1 && hemora::settings::integer(QStringLiteral("ASTM1_KP")) == 1) {
-            const QString t = rtrim(verdictText.toUpper());
-            if (!t.isEmpty() && t != QStringLiteral("VERTRÄGLICH")) text = Refuses;
-        }
-        if (positive || text == Refuses) {
+        // The analyser's own text: it may refuse, or confirm, never outvote a reaction. Kept for
+        // this request beside the cells, so neither the ring nor the commit makes it "JA".
+        const unitgate::AnalyserVerdict text = crossmatchAnswer(verdictText);
+        screen->setAnalyserVerdict(text);
+        using unitgate::AnalyserVerdict;
+        if (positive || text == AnalyserVerdict::Refuses) {
             setVerdict(*screen, false);
-        } else if (allNegative && text == Confirms) {
+        } else if (allNegative && (text == AnalyserVerdict::Confirms || text == AnalyserVerdict::None)) {
             setVerdict(*screen, true);
         } else {
             // No verdict of the analyser's: the red state keeps the unit from release until the

@@ -2,6 +2,7 @@
 // candidate samples, the user's choice, the stored result line, its named components), and the
 // crossmatch takeover into the open crossmatch screen.
 #pragma once
+#include "data/UnitGate.h"
 #include "core/Db.h"
 #include "instruments/astm/CASTMResultDetail.h"
 
@@ -52,6 +53,12 @@ void LoadResult4KP(const QString& sPNR, const QString& sAUFNAHME, const QString&
 // "JA" only when every examined cell holds "-" and the text is empty or the mode's compatible
 // text; otherwise the red state and a message asking for the entry by hand.
 void Show4KP(CASTMResultDetails& HemoraResults, bool& okay);
+// The analyser's crossmatch text (KPERG1) as the takeover weighs it, by ASTM and ASTM1_KP.
+unitgate::AnalyserVerdict crossmatchAnswer(const QString& verdictText);
+// The answer at `position` (the result definition's TestPos of KPERG1) of a stored result line.
+unitgate::AnalyserVerdict crossmatchAnswerIn(const QString& resultLine, long position);
+// The stored answer of the sample a crossmatch commit names, read again for the issue gate.
+unitgate::AnalyserVerdict readCrossmatchAnswer(hemora::db::Database& db, const unitgate::AnalyserSample& sample);
 
 // The Coombs result of the screen's test (sTest "DCT": a "DCT" or "DCT2" sample) into the open
 // Coombs screen: its sample variables, then the grades through Show4Coombs. A takeover that ends

@@ -1,0 +1,218 @@
+// The issue gate on both engines: her stored group and recipient mark read by the gate itself, a
+// bag at her ward recorded as what became of it, a past issue day judged as it stood then, a unit
+// back from the history only under ReIssue.
+#include "test_status_fixture.h"
+
+#include "data/UnitGate.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace hemora;
+using namespace hemora::test;
+
+namespace {
+
+struct UnitGateDecide : StatusTest {
+    // Her red-cell unit K1 ready for her admission 0001, crossmatched "JA" on 29.09., valid to 03.10.
+    void readyUnit(const QString& stored, int mark, const QString& unitGroup, const QString& stat = QStringLiteral("BER"))
+    {
+        if (!db().scalar(QStringLiteral("SELECT 1 FROM blutart WHERE blutart = 'EK'"))) {
+            product(QStringLiteral("EK"), -1, 0);
+            db().execute(QStringLiteral("UPDATE blutart SET slen = '10' WHERE blutart = 'EK'"));
+        }
+        patient(QStringLiteral("P1"), stored);
+        db().execute(QStringLiteral("UPDATE patstamm SET RHPosNeg = ? WHERE pnr = 'P1'"), {mark});
+        admission(QStringLiteral("P1"), QStringLiteral("0001"));
+        unit(QStringLiteral("K1"), stat, QStringLiteral("P1"), QStringLiteral("0001"));
+        db().execute(QStringLiteral("UPDATE blutban1 SET BGR = ? WHERE KNR = 'K1'"), {unitGroup});
+        movement(QStringLiteral("M1"), QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"));
+        verdict(QStringLiteral("V1"), QStringLiteral("JA"), -1, QStringLiteral("2020.09.29"));
+    }
+    void verdict(const QString& key, const QString& ok, int aktiv, const QString& day)
+    {
+        db().execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
+                                    "VALUES (?, 'P1', '0001', 'K1', 'EK', ?, ?, ?, ?)"),
+                     {key, ok, day, day + QStringLiteral("1") + key.right(1) + QStringLiteral(":00:00"), aktiv});
+    }
+    // The gate's answer in a unit of work of its own.
+    unitgate::Decision ask(const unitgate::Ask& a)
+    {
+        unitgate::Decision out;
+        db().transaction([&] { out = unitgate::decide(db(), a); });
+        return out;
+    }
+    unitgate::Ask on(unitgate::Road road, const QDate& day = {})
+    {
+        return {QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), road, day};
+    }
+};
+
+// A group without its sign or with the letter O forbids what its full form forbids; her mark holds
+// her to Rh-negative red cells; a text no rule reads refuses, naming it.
+TEST_P(UnitGateDecide, IssueReadsHerStoredGroupAndMark)
+{
+    struct Case {
+        const char *stored, *unit;
+        int mark;
+        bool permitted;
+    };
+    const Case cases[] = {
+        {"0", "A +", 0, false},   {"0", "0 +", 0, false},   {"0", "0 -", 0, true},   {"A", "B +", 0, false},
+        {"B", "AB+", 0, false},   {"O +", "A +", 0, false}, {"O +", "0 +", 0, true}, {"A +", "A +", -1, false},
+        {"A +", "A -", -1, true}, {"A +", "A +", 0, true},  {"X +", "0 -", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " / " + c.unit + " / " + std::to_string(c.mark));
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        db().execute(QStringLiteral("DELETE FROM blutban1"));
+        db().execute(QStringLiteral("DELETE FROM konsbew"));
+        db().execute(QStringLiteral("DELETE FROM kr_anal"));
+        db().execute(QStringLiteral("DELETE FROM patdat"));
+        db().execute(QStringLiteral("DELETE FROM pat_stat"));
+        readyUnit(QString::fromLatin1(c.stored), c.mark, QString::fromLatin1(c.unit));
+        const unitgate::Decision d = ask(on(unitgate::Road::Issue));
+        EXPECT_EQ(bool(d), c.permitted) << d.text.toStdString();
+        if (!c.permitted) EXPECT_EQ(d.cause, unitgate::Cause::Group);
+    }
+    EXPECT_EQ(ask(on(unitgate::Road::Issue)).text,
+              QStringLiteral("Die Konserve K1 EK passt nicht zur unlesbaren Blutgruppe \"X +\" des Patienten P1 (im Patientenstamm zu "
+                             "berichtigen) und wurde nicht ausgegeben."));
+}
+
+// Another workstation sets her group to "A" or her recipient mark while the issue waits for her
+// master row: the gate reads what that workstation committed, and refuses.
+TEST_P(UnitGateDecide, AGroupChangedElsewhereBeforeTheIssueRefusesIt)
+{
+    for (const char* change : {"UPDATE patstamm SET Bgr = 'A' WHERE pnr = 'P1'", "UPDATE patstamm SET RHPosNeg = -1 WHERE pnr = 'P1'"}) {
+        SCOPED_TRACE(change);
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        db().execute(QStringLiteral("DELETE FROM blutban1"));
+        readyUnit(QStringLiteral("A +"), 0, QStringLiteral("A +"));
+        std::atomic<bool> holding{false};
+        std::thread other([&] {
+            db::Database second = openAnother();
+            second.transaction([&] {
+                second.execute(QString::fromLatin1(change));
+                holding = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            });
+        });
+        while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const unitgate::Decision d = ask(on(unitgate::Road::Issue));
+        other.join();
+        EXPECT_FALSE(d);
+        EXPECT_EQ(d.cause, unitgate::Cause::Group) << d.text.toStdString();
+    }
+}
+
+// A bag destroyed or lost at her ward is recorded as what happened whatever its group; a transfusion
+// of a group she may not get only with its complication.
+TEST_P(UnitGateDecide, RecordingByWhatBecameOfTheBag)
+{
+    readyUnit(QStringLiteral("0 +"), 0, QStringLiteral("A +"), QStringLiteral("AUS"));
+    struct Case {
+        unitgate::Outcome outcome;
+        bool complication, permitted;
+    };
+    for (const Case& c : {Case{unitgate::Outcome::Destroyed, false, true}, Case{unitgate::Outcome::Unknown, false, true},
+                          Case{unitgate::Outcome::Administered, false, false}, Case{unitgate::Outcome::Administered, true, true}}) {
+        unitgate::Ask a = on(unitgate::Road::Recording);
+        a.outcome = c.outcome;
+        a.complicationRecorded = c.complication;
+        const unitgate::Decision d = ask(a);
+        EXPECT_EQ(bool(d), c.permitted) << int(c.outcome) << c.complication << " " << d.text.toStdString();
+    }
+}
+
+// Released in an emergency, crossmatched incompatible after: RES for her with her movement. The
+// ward records what became of it and returns it; nothing issues or corrects it.
+TEST_P(UnitGateDecide, AnEmergencyReleaseCrossmatchedIncompatibleIsRecordedAndReturnedOnly)
+{
+    readyUnit(QStringLiteral("A +"), 0, QStringLiteral("A +"), QStringLiteral("RES"));
+    db().execute(QStringLiteral("UPDATE kr_anal SET KR_OK = 'O_KT', aktiv = -2"));
+    verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"));
+    struct Case {
+        unitgate::Road road;
+        unitgate::Outcome outcome;
+        bool complication, permitted;
+    };
+    const Case cases[] = {
+        {unitgate::Road::Recording, unitgate::Outcome::Destroyed, false, true},
+        {unitgate::Road::Recording, unitgate::Outcome::Unknown, false, true},
+        {unitgate::Road::Recording, unitgate::Outcome::Administered, false, false},
+        {unitgate::Road::Recording, unitgate::Outcome::Administered, true, true},
+        {unitgate::Road::Return, unitgate::Outcome::Administered, false, true},
+        {unitgate::Road::Issue, unitgate::Outcome::Administered, false, false},
+        {unitgate::Road::Correction, unitgate::Outcome::Administered, false, false},
+    };
+    for (const Case& c : cases) {
+        unitgate::Ask a = on(c.road);
+        a.outcome = c.outcome;
+        a.complicationRecorded = c.complication;
+        const unitgate::Decision d = ask(a);
+        EXPECT_EQ(bool(d), c.permitted) << int(c.road) << " " << int(c.outcome) << " " << d.text.toStdString();
+        if (d) EXPECT_TRUE(d.permit->emergencyIncompatible());
+    }
+    // Without her movement it is no more at her ward.
+    db().execute(QStringLiteral("UPDATE konsbew SET aktiv = 0"));
+    unitgate::Ask a = on(unitgate::Road::Recording);
+    a.outcome = unitgate::Outcome::Destroyed;
+    EXPECT_FALSE(ask(a));
+}
+
+// A past issue day is judged as it stood then: the crossmatch valid that day, the verdict made by
+// then; never a later day.
+TEST_P(UnitGateDecide, APastIssueDayIsJudgedOnThatDay)
+{
+    readyUnit(QStringLiteral("A +"), 0, QStringLiteral("A +"));
+    db().execute(QStringLiteral("UPDATE konsbew SET aladat = '2020.09.29', aladatum = '29.09.2020'"));
+    EXPECT_TRUE(ask(on(unitgate::Road::Correction, QDate(2020, 9, 29))));
+    const unitgate::Decision today = ask(on(unitgate::Road::Correction));
+    EXPECT_FALSE(today);
+    EXPECT_TRUE(today.text.contains(QStringLiteral("ist seit 29.09.2020 abgelaufen"))) << today.text.toStdString();
+    // The verdict came on 29.09.: on 28.09. nothing compatible had been found yet.
+    const unitgate::Decision before = ask(on(unitgate::Road::Correction, QDate(2020, 9, 28)));
+    EXPECT_FALSE(before);
+    EXPECT_EQ(before.cause, unitgate::Cause::Crossmatch);
+}
+
+// Back from the history only under ReIssue, asked first: the gate reads the unit's latest history
+// row, which must be hers and have ended at her ward; the rows come back only with that permit.
+TEST_P(UnitGateDecide, HistoryRowsComeBackOnlyUnderReIssue)
+{
+    readyUnit(QStringLiteral("A +"), 0, QStringLiteral("A +"), QStringLiteral("VER"));
+    db().execute(QStringLiteral("INSERT INTO ban1old SELECT * FROM blutban1"));
+    db().execute(QStringLiteral("DELETE FROM blutban1"));
+    const db::Recordset rows = db().query(QStringLiteral("SELECT * FROM ban1old"));
+    bool threw = false;
+    try {
+        db().transaction([&] { DB_UPDATE::Insert_Blutban1_Rows(rows.columns(), rows.rows(), db(), nullptr); });
+    } catch (const HemoraError&) {
+        threw = true;
+    }
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(count(QStringLiteral("blutban1")), 0);
+    unitgate::Ask other = on(unitgate::Road::ReIssue);
+    other.pnr = QStringLiteral("P2");
+    EXPECT_FALSE(ask(other));
+    db().transaction([&] {
+        const unitgate::Decision d = unitgate::decide(db(), on(unitgate::Road::ReIssue));
+        ASSERT_TRUE(d) << d.text.toStdString();
+        DB_UPDATE::Insert_Blutban1_Rows(rows.columns(), rows.rows(), db(), &*d.permit);
+    });
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("stat = 'VER'")), 1);
+}
+
+// The donor's own unit only for a product that is one.
+TEST_P(UnitGateDecide, AutologousNeedsAnAutologousProduct)
+{
+    readyUnit(QStringLiteral("A +"), 0, QStringLiteral("A +"), QStringLiteral("RES"));
+    EXPECT_EQ(ask(on(unitgate::Road::Autologous)).cause, unitgate::Cause::Status);
+    db().execute(QStringLiteral("UPDATE blutart SET EIGENBLUT = -1"));
+    EXPECT_TRUE(ask(on(unitgate::Road::Autologous)));
+}
+
+}  // namespace
+
+HEMORA_DB_TEST_SUITE(UnitGateDecide);
