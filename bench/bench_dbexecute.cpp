@@ -1,11 +1,15 @@
 // Inserts through the statement executor beside the same inserts through the bare SQLite C API,
 // so the executor's overhead shows as a ratio.
+#include "core/CommonTables.h"
 #include "core/Db.h"
+#include "core/Guard.h"
+#include "core/HemoraError.h"
 #include "core/Globals.h"
 #include "core/Module2.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <optional>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -51,6 +55,42 @@ void BM_BareSqliteInsert(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BareSqliteInsert);
+
+// A unit's status written on the stock table as the site has it (its row trigger asking the guard)
+// beside the same table without the guard: the guard's cost per row. Arg 0: no guard; 1: a guarded
+// state the connection's set-up lets through; 2: a guarded state refused (the unit undone).
+void BM_GuardedStatusUpdate(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    auto db = hemora::db::Database::openSqlite(dir.filePath("b.db"), true);
+    hemora::schema::Catalog c;
+    hemora::schema::Table stock = hemora::schema::unitStockTable();
+    if (state.range(0) == 0) stock.guards.clear();
+    c.add(stock);
+    db.createSchema(c);
+    for (int i = 0; i < 100; ++i)
+        db.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, stat, Pnr, AUFNAHME, AKTIV) VALUES (?, ?, 'EK', 'A +', '', 'P1', '1', -1)"),
+                   {QString::number(i), QStringLiteral("K%1").arg(i)});
+    std::optional<hemora::guard::SetUp> setUp;
+    if (state.range(0) == 1) setUp.emplace(db);
+    int i = 0, refused = 0;
+    std::optional<hemora::db::KeepStatements> kept;
+    if (state.range(1)) kept.emplace(db);
+    for (auto _ : state) {
+        const QString knr = QStringLiteral("K%1").arg(i++ % 100);
+        try {
+            db.transaction([&] {
+                db.execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER' WHERE KNR = ? AND AKTIV = -1"), {knr});
+                db.execute(QStringLiteral("UPDATE blutban1 SET stat = '' WHERE KNR = ? AND AKTIV = -1"), {knr});
+            });
+        } catch (const hemora::HemoraError&) {
+            ++refused;
+        }
+    }
+    state.counters["refused"] = refused;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GuardedStatusUpdate)->ArgsProduct({{0, 1, 2}, {0, 1}});
 
 }  // namespace
 

@@ -106,28 +106,49 @@ void dropLiteGrants(void* p)
     delete g;
 }
 
-// The row triggers' question: hemora_guard(gate, table, column, value, key, owner, values). Answers
-// 1 when the connection's open unit holds the gate's grant for the row (or the copy grant of a row
-// with those values), else fails the statement with the refusal.
+// A value as the grants compare it: its text trimmed of blanks, "" for NULL.
+QString guardText(sqlite3_value* v)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL) return {};
+    QString t = argText(v);
+    qsizetype from = 0, to = t.size();
+    while (from < to && t[from] == QLatin1Char(' ')) ++from;
+    while (to > from && t[to - 1] == QLatin1Char(' ')) --to;
+    return t.mid(from, to - from);
+}
+
+QString joinedArgs(sqlite3_value** v, int from, int count)
+{
+    QStringList parts;
+    for (int i = from; i < from + count; ++i) parts << guardText(v[i]);
+    return parts.join(QChar(31));
+}
+
+// The row triggers' question: hemora_guard(gate, table, column, key count, owner count, key…,
+// owner…, values…). Answers 1 when the connection's open unit holds the gate's grant for the row
+// (or the copy grant of a row with those values), else fails the statement with the refusal.
 void fnGuard(sqlite3_context* c, int n, sqlite3_value** v)
 {
     auto* grants = static_cast<LiteGrants*>(sqlite3_user_data(c));
-    const auto arg = [&](int i) { return i < n && sqlite3_value_type(v[i]) != SQLITE_NULL ? argText(v[i]) : QString(); };
-    const bool ownerGiven = n > 5 && sqlite3_value_type(v[5]) != SQLITE_NULL;
-    const QString gate = arg(0), table = arg(1), key = arg(4), owner = arg(5), vals = arg(6);
     const bool inUnit = sqlite3_get_autocommit(sqlite3_context_db_handle(c)) == 0;
     if (grants->setUp == LiteGrants::SetUpAll || (grants->setUp == LiteGrants::SetUpOutsideUnits && !inUnit))
         return sqlite3_result_int(c, 1);
+    const int keys = n > 3 ? sqlite3_value_int(v[3]) : 0, owners = n > 4 ? sqlite3_value_int(v[4]) : 0;
+    if (n < 5 + keys + owners + 1) return sqlite3_result_error(c, "hemora_guard: falsche Argumente", -1);
+    const QString gate = argText(v[0]), table = argText(v[1]);
+    const QString key = joinedArgs(v, 5, keys), owner = joinedArgs(v, 5 + keys, owners);
+    const QString vals = joinedArgs(v, 5 + keys + owners, n - 5 - keys - owners);
     if (inUnit)
         for (const auto& g : grants->grants) {
             if (g.table != table || g.key != key) continue;
-            if (g.gate == gate && (!ownerGiven || g.owner == owner)) return sqlite3_result_int(c, 1);
+            if (g.gate == gate && (owners == 0 || g.owner == owner)) return sqlite3_result_int(c, 1);
             if (g.gate == QLatin1String("copy") && g.vals == vals) return sqlite3_result_int(c, 1);
         }
     QString shownKey = key;
     shownKey.replace(QChar(31), QLatin1Char('/'));
     const QByteArray text = (QStringLiteral("HEMORA-3298 Schreiben ohne Freigabe abgewiesen: Tabelle ") + table +
-                             QStringLiteral(", Spalte ") + arg(2) + QStringLiteral(" ('") + arg(3) + QStringLiteral("'), Zeile ") + shownKey)
+                             QStringLiteral(", Spalte ") + argText(v[2]) + QStringLiteral(" ('") + guardText(v[5 + keys + owners]) +
+                             QStringLiteral("'), Zeile ") + shownKey)
                                 .toUtf8();
     sqlite3_result_error(c, text.constData(), static_cast<int>(text.size()));
 }
@@ -165,7 +186,7 @@ void registerSqliteFunctions(sqlite3* h)
     }
     // Not deterministic: its answer depends on the unit's grants. Usable only from the schema's own
     // triggers, never from a statement's text.
-    sqlite3_create_function_v2(h, "hemora_guard", 7, SQLITE_UTF8, grants, fnGuard, nullptr, nullptr,
+    sqlite3_create_function_v2(h, "hemora_guard", -1, SQLITE_UTF8, grants, fnGuard, nullptr, nullptr,
                                dropLiteGrants);
 }
 

@@ -90,11 +90,21 @@ QString quoted(const QString& s)
     return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
-// A column's value as the grants compare it: its text, blanks trimmed, "" for NULL.
+// A column's value as the grants compare it: its text, blanks trimmed, "" for NULL. The local
+// engine compiles a table's triggers into every statement that writes it, so its form stays short.
 QString norm(const QString& row, const QString& column, Engine e)
 {
+    if (e == Engine::SQLite) return QStringLiteral("IFNULL(TRIM(") + row + QLatin1Char('.') + Catalog::ident(column, e) + QStringLiteral("), '')");
     return QStringLiteral("COALESCE(TRIM(CAST(") + row + QLatin1Char('.') + Catalog::ident(column, e) +
            QStringLiteral(" AS TEXT)), '')");
+}
+
+// The row's columns as the local engine's function takes them: as they stand, in order.
+QString raw(const QString& row, const QStringList& columns, Engine e)
+{
+    QStringList parts;
+    for (const auto& c : columns) parts << row + QLatin1Char('.') + Catalog::ident(c, e);
+    return parts.join(QStringLiteral(", "));
 }
 
 QString joined(const QString& row, const QStringList& columns, Engine e)
@@ -166,9 +176,9 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
         if (g.kind == Guard::Kind::Change) {
             updateWhen = changed(g.columns, e);
         } else {
-            const QString was = guardedState(g, QStringLiteral("OLD"), e);
-            updateWhen = guardedState(g, QStringLiteral("NEW"), e) + QStringLiteral(" AND (NOT ") + was + QStringLiteral(" OR ") +
-                         changed(distinctColumns(g.columns + g.owner + g.key), e) + QLatin1Char(')');
+            // Entering the guarded state changes its column; one standing in it changes with its owner or key.
+            updateWhen = guardedState(g, QStringLiteral("NEW"), e) + QStringLiteral(" AND ") +
+                         changed(distinctColumns(g.columns + g.owner + g.key), e);
         }
         QStringList watched;
         for (const auto& c : distinctColumns(g.columns + (g.kind == Guard::Kind::Change ? QStringList{} : g.owner + g.key)))
@@ -190,12 +200,14 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
             const QString base = QStringLiteral("hemora_g_%1_%2%3%4").arg(t.name.toLower(), g.gate).arg(n).arg(QLatin1String(op.suffix));
             QStringList body;
             if (e == Engine::SQLite) {
+                // hemora_guard(gate, table, column, key count, owner count, the key, the owner, the values).
+                QStringList args{quoted(g.gate), quoted(t.name.toLower()), quoted(g.columns.first().toLower()),
+                                 QString::number(g.key.size()), QString::number(g.owner.size()), raw(op.row, g.key, e)};
+                if (!g.owner.isEmpty()) args << raw(op.row, g.owner, e);
+                args << raw(op.row, valueColumns, e);
                 body << QStringLiteral("CREATE TRIGGER %NAME% ") + op.timing + QStringLiteral(" ON ") + ident(t.name, e) +
                             QStringLiteral(" FOR EACH ROW WHEN ") + op.when + QStringLiteral(" BEGIN SELECT hemora_guard(") +
-                            QStringList{quoted(g.gate), quoted(t.name.toLower()), quoted(g.columns.first().toLower()), shown, key,
-                                        owner, vals}
-                                .join(QStringLiteral(", ")) +
-                            QStringLiteral("); END");
+                            args.join(QStringLiteral(", ")) + QStringLiteral("); END");
             } else {
                 const QString refusal = QStringLiteral("'HEMORA-3298 Schreiben ohne Freigabe abgewiesen: Tabelle ") + t.name.toLower() +
                                         QStringLiteral(", Spalte ") + g.columns.first().toLower() +

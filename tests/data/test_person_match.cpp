@@ -74,6 +74,7 @@ struct PersonGate : test::LookupTest {
 // a number a queued new patient took is hers; names differing in a digit are other persons.
 TEST_P(PersonGate, TheHospitalNumberDecides)
 {
+    dropIdentityIndexes();  // rows an older site may hold: its identities not yet unique
     using K = person::Match::Kind;
     struct R {
         const char* pnr;
