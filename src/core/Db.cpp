@@ -20,6 +20,8 @@
 
 // Running statements and units of work.
 
+#include <atomic>
+
 namespace hemora::db {
 
 using namespace detail;
@@ -312,6 +314,8 @@ void Database::transaction(const std::function<void()>& body, int attempts)
                 } else {
                     executePassThrough(QStringLiteral("BEGIN IMMEDIATE"));
                 }
+                static std::atomic<quint64> units{0};
+                unitSerial_ = ++units;
                 txDepth_ = 1;
                 body();
                 txDepth_ = 0;

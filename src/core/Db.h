@@ -87,6 +87,9 @@ public:
     // notes its report, which the first step outside every unit shows after the rollback.
     void transaction(const std::function<void()>& body, int attempts = 4);
     bool inTransaction() const { return txDepth_ > 0; }
+    // The open unit of work's serial, unique in the process (each try of a rerun unit its own); 0
+    // outside a unit. What a gate decided for one unit is bound to it by this.
+    quint64 unitSerial() const { return txDepth_ > 0 ? unitSerial_ : 0; }
 
     // From now on the connection only reads; a statement that would write fails (the local file:
     // query_only; a server: every transaction of the session read-only).
@@ -130,6 +133,7 @@ private:
     bool closed_ = false;
     schema::Engine engine_ = schema::Engine::SQLite;
     int txDepth_ = 0;
+    quint64 unitSerial_ = 0;
     int statementTimeout_ = 0;  // seconds; 0: a statement may wait as long as it must
 };
 

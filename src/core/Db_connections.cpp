@@ -255,6 +255,7 @@ Database& Database::operator=(Database&& o) noexcept
         closed_ = std::exchange(o.closed_, false);
         engine_ = o.engine_;
         txDepth_ = std::exchange(o.txDepth_, 0);
+        unitSerial_ = std::exchange(o.unitSerial_, 0);
         statementTimeout_ = o.statementTimeout_;
     }
     return *this;

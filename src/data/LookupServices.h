@@ -67,7 +67,8 @@ struct LookupServices {
     std::function<void(const QString& pnr, const QString& aufnahme, const QString& bgr, short akut, Db&)>
         bgr_erstergebnis_eintrag;
     // False when nothing was confirmed (a group against the patient's stored one is refused).
-    std::function<bool(const QString& pnr, const QString& aufnahme, const QString& bgr, Db&)> bgr_zweitergebnis_eintrag;
+    std::function<bool(const QString& pnr, const QString& aufnahme, const QString& bgr, Db&, bool overwriteAbo, bool overwriteSign)>
+        bgr_zweitergebnis_eintrag;
     std::function<void(QString& lstartserie, Db&)> bgr_startserie;
     std::function<void(short anzahl, QString& lstartserie, Db&)> bgr_arbeitsliste;
     std::function<void(short tstart, short anzahl, Db&)> arbpl_count;

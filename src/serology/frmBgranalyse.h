@@ -6,6 +6,7 @@
 #pragma once
 #include "controls/DataGrid.h"
 #include "core/Db.h"
+#include "data/Module8_checks.h"
 #include "data/IBgrAnalysisScreen.h"
 
 #include <QSet>
@@ -271,6 +272,8 @@ public:
     // stores a second reading that confirms it: the store checks that this reading still stands.
     QString sFirstReadingKey;
     bool bConfirmsFirstReading = false;
+    // This patient's answers to a master "NB" or Rh "N" taking the agreeing reading's part.
+    Module8::BgrOverwrite overwrite_;
     QString sStammBgr;
     int iBefundNachKontrolle = 0;
     QString sAB0Erg, sRhErg, sRhCErg, sRhDErg, sRhEErg;
@@ -378,7 +381,6 @@ private:
     // Whether "Weiter" on the findings page stores the reading with its remarks (or only the texts).
     bool findingsPageStoresReading(const QString& aufnahme) const;
     // The loaded first reading, read under lock: still active, unconfirmed and unchanged.
-    bool firstReadingStands(const QString& pnr, const QString& aufnahme);
     void showRhFormelGroupsDiffer(const mod_rhformel::RhFormelGroups& groups);
     void endCommit(bool weiter, bool abbrechen, bool akErgebnis);
 

@@ -540,6 +540,7 @@ void frmBgranalyse::pbWeiter_Click()
         gBefundValidateOnPrint = -1;
         sBgrKomplett.clear();  // composed for this patient below, or nothing is stored
         bConfirmsFirstReading = false;
+        overwrite_ = {};
         iBefundNachKontrolle = 0;  // the findings print after a check is this commit's
     });
     p(2, [&] { platform::DoEvents(); });
@@ -679,7 +680,7 @@ void frmBgranalyse::pbWeiter_Click()
     p(23, [&] {
         if (withdrawn) return;
         Module8::bgr_pruefung(sBgrKomplett, sStammBgr, sRhFormelAnzeige, static_cast<short>(iCode1), codecount, auf, pnr, OK,
-                              efAnmerkung->text(), this, dbBgr, eoz, dwLang, dwLangStamm, rhPosNeg, rhPosNegStamm);
+                              efAnmerkung->text(), this, dbBgr, eoz, dwLang, dwLangStamm, rhPosNeg, rhPosNegStamm, &overwrite_);
     });
     if (gBgrFirstResultDone == Module10::kFirstResultRefused) {
         // Another workstation's first reading stands (the writer said so): nothing more of this one.

@@ -212,6 +212,7 @@ void frmBgranalyse::reset_picPatient()
     sFirstReadingKey.clear();
     iCode1 = 0;
     bConfirmsFirstReading = false;
+    overwrite_ = {};
     iBefundNachKontrolle = 0;
     p(1, [&] {
         vlxBlutgruppePlus1->clear();

@@ -24,8 +24,9 @@ struct Plausibility : test::LookupTest {
         s.bgr_erstergebnis_eintrag = [this](const QString& pnr, const QString& a, const QString& bgr, short akut, db::Database&) {
             calls << QStringLiteral("erst %1 %2 %3 %4").arg(pnr, a, bgr).arg(akut);
         };
-        s.bgr_zweitergebnis_eintrag = [this](const QString& pnr, const QString& a, const QString& bgr, db::Database&) {
-            calls << QStringLiteral("zweit %1 %2 %3").arg(pnr, a, bgr);
+        s.bgr_zweitergebnis_eintrag = [this](const QString& pnr, const QString& a, const QString& bgr, db::Database&, bool abo, bool sign) {
+            calls << QStringLiteral("zweit %1 %2 %3").arg(pnr, a, bgr) + (abo ? QStringLiteral(" NB") : QString()) +
+                         (sign ? QStringLiteral(" N") : QString());
             return true;
         };
         s.SetVidierung4Tabelle = [this](const QString& t, const QString&, const QString&, db::Database&) {
@@ -389,11 +390,16 @@ TEST_P(Plausibility, TheStoredGroupDecidesWhatMayBeWrittenOrConfirmed)
         db().execute(QStringLiteral("DELETE FROM patstamm"));
         if (c.stored) row("patstamm", {"intpst", "pnr", "aktiv", "bgr"}, {"K1", "P1", -1, c.stored});
         std::optional<QString> refusal;
-        db().transaction([&] { refusal = bloodgroup::checkAgainstStored(db(), QStringLiteral("P1"), QString::fromUtf8(c.group)); });
+        db().transaction([&] {
+            refusal = bloodgroup::checkAgainstStored(db(), {QStringLiteral("P1"), QStringLiteral("0002"), bloodgroup::Road::FirstReading,
+                                                            QString::fromUtf8(c.group)});
+        });
         EXPECT_EQ(refusal.has_value(), c.refused);
     }
     // Only inside a unit of work: the read locks the row the caller then writes.
-    EXPECT_THROW(bloodgroup::checkAgainstStored(db(), QStringLiteral("P1"), QStringLiteral("A +")), HemoraError);
+    EXPECT_THROW(bloodgroup::checkAgainstStored(db(), {QStringLiteral("P1"), QStringLiteral("0002"), bloodgroup::Road::FirstReading,
+                                                       QStringLiteral("A +")}),
+                 HemoraError);
 }
 
 HEMORA_DB_TEST_SUITE(Plausibility);
