@@ -123,7 +123,7 @@ std::optional<QString> againstFirst(const QString& first, const QString& reading
 }
 
 // The one-reading road a SingleEntry names, as the gate finds it.
-bool singleRoadStands(hemora::db::Database& db, const Ask& ask, const std::vector<Determination>& rows)
+bool singleRoadStands(hemora::db::Database& db, const Ask& ask, const std::vector<Determination>& rows, const QString& stored)
 {
     const QString auf = trim(ask.aufnahme);
     switch (ask.single) {
@@ -138,9 +138,10 @@ bool singleRoadStands(hemora::db::Database& db, const Ask& ask, const std::vecto
         return akut && !akut->isNull() && akut->toInt() != 0;
     }
     case Single::RhFormula:
+        // The admission's Rh-formula row, or a formula onto the master's own ABO and sign.
         for (const Determination& r : rows)
             if (r.rhRow) return true;
-        return false;
+        return !aboAndSign(normalised(stored)).isEmpty();
     case Single::Admission:
     case Single::Archive:
     case Single::WeakD: return true;
@@ -400,7 +401,7 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
         break;
     }
     case Road::SingleEntry: {
-        if (!singleRoadStands(db, ask, rows)) return refuse(QStringLiteral("Diese Blutgruppe braucht eine Zweiteingabe durch eine andere Person, das Ergebnis wird NICHT als bestätigt gespeichert !"));
+        if (!singleRoadStands(db, ask, rows, stored)) return refuse(QStringLiteral("Diese Blutgruppe braucht eine Zweiteingabe durch eine andere Person, das Ergebnis wird NICHT als bestätigt gespeichert !"));
         for (const Determination* r : groupRows())
             if (personCode(r->code2) && ask.single == Single::FurtherAdmission) return refuse(changedText());
         const QString effective = overwritten(stored, reading, ask);

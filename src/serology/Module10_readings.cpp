@@ -229,7 +229,9 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
             // the patient's stored group as it stands; a part the reading lacks is the master's.
             const bool single = hemora::settings::integer(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN")) == 1 &&
                                 trim(aufnahme) != QLatin1String("0001");
-            bloodgroup::Ask ask{Pnr, aufnahme, single ? bloodgroup::Road::SingleEntry : bloodgroup::Road::Confirmation, bgr};
+            // A Kell the screen spelt out ("Kell positiv") is read as its sign.
+            bloodgroup::Ask ask{Pnr, aufnahme, single ? bloodgroup::Road::SingleEntry : bloodgroup::Road::Confirmation,
+                                normaliseLabel(bgr, bgr)};
             if (single) ask.single = bloodgroup::Single::FurtherAdmission;
             ask.overwriteAbo = overwriteAbo;
             ask.overwriteSign = overwriteSign;

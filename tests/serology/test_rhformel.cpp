@@ -84,11 +84,12 @@ TEST_P(RhFormula, ResultIntoTheRequestRowAndTheMaster)
     EXPECT_EQ(state("Wanncode2", "wannein"), QStringLiteral("<NULL>|2024.03.1514:22:01|<NULL>|2024.03.1514:22:01"));
     EXPECT_EQ(value(QStringLiteral("SELECT werein FROM patstamm")), QStringLiteral("7"));
 
-    // An admission without its Rh-formula row is no one-reading road: nothing is confirmed.
+    // An admission without its Rh-formula row and a master without ABO and sign: no one-reading road.
+    db().execute(QStringLiteral("UPDATE patstamm SET Bgr = 'NBN'"));
     std::optional<QString> refusal;
     db().transaction([&] { refusal = bloodgroup::checkAgainstStored(db(), ask("0002", "A +")).refusal(); });
     EXPECT_TRUE(refusal.has_value());
-    EXPECT_EQ(state("rh", "rh"), QStringLiteral("<NULL>|CcD.ee|<NULL>|CcD.ee"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Bgr FROM patstamm")), QStringLiteral("NBN"));
 }
 
 TEST_P(RhFormula, WeakDTextAndPosNegMark)
