@@ -120,6 +120,12 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
             {"iRhPosNegstamm", int(iRhPosNegstamm)}});
     Q_UNUSED(stammform);
     LookupServices& svc = lookupServices();
+    // Compared with the group as it stands, not as the screen read it.
+    {
+        QString current;
+        db1.transaction([&] { current = bloodgroup::storedGroup(db1, Pnr); });
+        if (!current.isNull()) bgrstamm1 = current;
+    }
     const int masterLen = int(hemora::vb::trim(bgrstamm1).size());
     const int readLen = int(hemora::vb::trim(bgrtest).size());
     const int firstLen = int(hemora::vb::trim(bgr0).size());
@@ -171,7 +177,7 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
                                                 bgrtest.mid(2, 1) + QStringLiteral(" überschreiben ?"),
                                             platform::vbYesNo | platform::vbQuestion) == platform::vbYes;
         if (overwrite) *overwrite = answers;
-        if (pauseHook()) pauseHook()();
+        if ((answers.abo || answers.sign) && pauseHook()) pauseHook()();
     };
     if (overwrite) *overwrite = {};
 
