@@ -59,10 +59,12 @@ struct AboCells {
     QStringList labels, readings;
     QString result;
 };
-// The refusal of a picked result (the label's text, "A +...") that the reaction cells of the same
-// entry contradict: a read anti-A/anti-B/anti-AB cell against the picked group, or an Rh row's sign
-// ("+", "-", "" when no pattern) against the picked sign. Unread cells decide nothing.
-std::optional<QString> resultAgainstCells(const QString& picked, const QList<AboCells>& abo, const QStringList& rhFromCells);
+// The refusal of a picked result (the label's text, "A +CcD.ee Kell positiv") that the reaction
+// cells of the same entry contradict: a read anti-A/anti-B/anti-AB cell against the picked group;
+// an anti-D cell against the picked sign, or a "+" on a positive or unread control of its row; a
+// C, c, E, e or Kell cell against the picked formula pairs and Kell. "(+)" reads positive; unread
+// cells decide nothing.
+std::optional<QString> resultAgainstCells(const QString& picked, const QList<AboCells>& rows);
 // The cell (0 or 1) a stored "D" reading was entered in, from its row key.
 int storedDCell(const QString& introhdata, const QString& pnr, const QString& aufnahme, const QString& bestimmung);
 // The remark with the auto-control note " Eigenkontrolle positiv." brought in line: the note is cut

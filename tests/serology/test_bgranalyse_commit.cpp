@@ -227,6 +227,7 @@ TEST_P(BgrCommit, AResultTheReadCellsContradictIsRefusedAndTheEntryKept)
 {
     setSetting(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);
     setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    setSetting(QStringLiteral("DEFAULT_CTRL"), QStringLiteral("-"));
     const QString minus = QStringLiteral("-"), plus = QStringLiteral("++++");
     struct Case {
         bool pickFirst;       // the group picked before the cells are read, or after
@@ -242,7 +243,20 @@ TEST_P(BgrCommit, AResultTheReadCellsContradictIsRefusedAndTheEntryKept)
         // Read by hand first: the pick afterwards leaves the readings as they were read.
         {false, {plus, plus, plus}, {}, "A", "+", "Das gewählte Ergebnis A passt nicht zu den abgelesenen Reaktionen (AB). Bitte prüfen.", "A +"},
         {false, {plus, minus, plus}, {minus, minus, minus, minus, minus}, "A", "+",
-         "Das gewählte Ergebnis Rh positiv passt nicht zu den abgelesenen Reaktionen (Rh negativ). Bitte prüfen.", "A +"},
+         "Das gewählte Ergebnis Rh positiv passt nicht zu den abgelesenen Reaktionen (Anti-D -, Anti-D -). Bitte prüfen.", "A +"},
+        // The anti-D cells alone give the sign, whatever the control (its "-" only a hint) and CDE.
+        {false, {plus, minus, plus}, {plus, plus, plus}, "A", "-",
+         "Das gewählte Ergebnis Rh negativ passt nicht zu den abgelesenen Reaktionen (Anti-D ++++, Anti-D ++++). Bitte prüfen.", "A -"},
+        {false, {plus, minus, plus}, {minus, minus, minus, minus}, "A", "+",
+         "Das gewählte Ergebnis Rh positiv passt nicht zu den abgelesenen Reaktionen (Anti-D -, Anti-D -). Bitte prüfen.", "A +"},
+        // A "+" stands only on a read negative control.
+        {false, {plus, minus, plus}, {plus, plus, plus, minus}, "A", "+",
+         "Das gewählte Ergebnis Rh positiv passt nicht zu den abgelesenen Reaktionen (Kontrolle nicht abgelesen). Bitte prüfen.", "A +"},
+        {false, {plus, minus, plus}, {plus, plus, plus, minus, plus}, "A", "+",
+         "Das gewählte Ergebnis Rh positiv passt nicht zu den abgelesenen Reaktionen (Kontrolle ++++). Bitte prüfen.", "A +"},
+        // "(+)" reads positive.
+        {false, {QStringLiteral("(+)"), minus, QStringLiteral("(+)")}, {}, "0", "-",
+         "Das gewählte Ergebnis 0 passt nicht zu den abgelesenen Reaktionen (Anti-A (+), Anti-AB (+)). Bitte prüfen.", "0 -"},
         {false, {plus, minus, plus}, {plus, plus, plus, minus, minus}, "A", "+", nullptr, "A +"},
         {false, {plus, plus, plus}, {}, "", "+", nullptr, "AB+"},  // the cells' proposal, taken as it stands
         {true, {minus, minus, minus}, {}, "0", "-", nullptr, "0 -"},
