@@ -194,7 +194,8 @@ std::pair<QString, QString> formulaAndKell(const QString& group)
 QString composed(const QString& head, const QString& formula, const QString& kell)
 {
     const QString h = (head + QStringLiteral("   ")).left(3);
-    if (formula.isEmpty()) return kell.isEmpty() ? h : h + QString(7, QLatin1Char(' ')) + kell;
+    // Without a formula its six places stay blank, so the Kell keeps its tenth place.
+    if (formula.isEmpty()) return kell.isEmpty() ? h : h + QString(6, QLatin1Char(' ')) + kell;
     return h + formula + kell;
 }
 
@@ -414,7 +415,7 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
         const QString s = normalised(stored);
         if (aboAndSign(s).isEmpty())
             return refuse(QStringLiteral("Patient ") + pnr + QStringLiteral(" hat keine Blutgruppe im Patientenstamm: ") +
-                          (ask.tailName.isEmpty() ? QStringLiteral("Rh-Formel und Kell werden") : ask.tailName + QStringLiteral(" wird")) +
+                          (ask.tailName.isEmpty() ? QStringLiteral("Rh-Formel und Kell werden") : ask.tailName) +
                           QStringLiteral(" nicht übernommen."));
         if (const auto r = checkAgainstGroup(s, reading)) return refuse(*r);
         const auto [sf, sk] = formulaAndKell(s);

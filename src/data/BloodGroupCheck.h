@@ -50,7 +50,7 @@ struct Ask {
     Single single = Single::None;
     // Tail: the master's text as the screen showed it.
     QString shown;
-    // Tail: what is not taken without a stored group ("Kell der Kreuzprobe").
+    // Tail: what is not taken without a stored group, with its verb ("Kell der Kreuzprobe wird").
     QString tailName;
     // BGRNB_OVERWRITE answered Yes: the master's "NB" takes the reading's ABO, its "N" the sign.
     bool overwriteAbo = false;
@@ -67,7 +67,7 @@ QString sign(const QString& group);
 QString aboAndSign(const QString& group);
 // The Rh formula and the Kell sign after characters 1-3, each trimmed ("" when none).
 std::pair<QString, QString> formulaAndKell(const QString& group);
-// A group of ABO and sign, formula and Kell ("A +" + "" + "-" is "A +       -").
+// A group of ABO and sign, formula and Kell ("A +" + "" + "-" is "A +      -").
 QString composed(const QString& head, const QString& formula, const QString& kell);
 // The refusal of a group whose D part contradicts its own sign ("dd" with "+", "D." with "-");
 // empty when it stands. Du, Dw, D6 and Dp stand with either sign.

@@ -83,7 +83,8 @@ struct LookupServices {
     // Hospital information system interfaces.
     // The hospital's Rh formula and Kell onto the master of the taken row, composed with the group the
     // master holds under its lock; the group written, null when nothing was.
-    std::function<QString(const person::Taken& who, const QString& hospitalBgr, const QString& rhfo, const QString& kell, Db&)>
+    std::function<QString(const person::Taken& who, const QString& hospitalBgr, const QString& rhfo, const QString& kell,
+                          const QString& shown, Db&)>
         Patientenstamm_Aendern4BGR;
     // The withdrawal's emptying of the master's group, formula and Kell.
     std::function<void(const QString& pnr, Db&)> Patientenstamm_Leeren4BGR;

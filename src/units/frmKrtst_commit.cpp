@@ -241,7 +241,7 @@ void frmKrtst::Command8_Click()
         std::optional<QString> refusal;
         db.transaction([&] {
             bloodgroup::Ask ask{pnr, aufnahme, bloodgroup::Road::Tail, bgr};
-            ask.tailName = QStringLiteral("Kell der Kreuzprobe");
+            ask.tailName = QStringLiteral("Kell der Kreuzprobe wird");
             const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db, ask);
             groupBefore = bloodgroup::storedGroup(db, pnr);
             refusal = verdict.refusal();

@@ -121,7 +121,7 @@ TEST_P(BloodGroupGate, ATailAddsOnlyWhatTheMasterLacks)
     } cases[] = {
         {nullptr, "         -", nullptr, "!Patient P1 hat keine Blutgruppe im Patientenstamm: Kell der Kreuzprobe wird nicht übernommen."},
         {"NBN", "         -", nullptr, "!Patient P1 hat keine Blutgruppe im Patientenstamm"},
-        {"A +", "         -", nullptr, "A +       -|"},
+        {"A +", "         -", nullptr, "A +      -|"},
         {"A +CcD.ee", "         +", nullptr, "A +CcD.ee+|"},
         {"A +CcD.ee-", "         -", nullptr, "A +CcD.ee-|"},
         {"A +CcD.ee-", "         +", nullptr, "!Rh-Formel oder Kell stimmen nicht mit dem Patientenstamm"},
@@ -136,7 +136,7 @@ TEST_P(BloodGroupGate, ATailAddsOnlyWhatTheMasterLacks)
         SCOPED_TRACE(std::string(c.stored ? c.stored : "-") + " / " + c.reading);
         reset(c.stored);
         bloodgroup::Ask a = on(Road::Tail, c.reading);
-        a.tailName = QStringLiteral("Kell der Kreuzprobe");
+        a.tailName = QStringLiteral("Kell der Kreuzprobe wird");
         if (c.shown) a.shown = QString::fromUtf8(c.shown);
         const QString got = ask(a);
         EXPECT_TRUE(got.startsWith(QString::fromUtf8(c.expected))) << got.toStdString();

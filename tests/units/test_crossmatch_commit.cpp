@@ -759,7 +759,7 @@ TEST_P(CrossmatchCommit, TheEntryCompletesThePatientsBloodGroup)
         {"A +", true, "positiv", true, "A +CcD.ee +", "A +CcD.ee+", "A +CcD.ee+", 2},
         // The reservation's copy of a Kell is no reading of this crossmatch: shown, never stored.
         {"A +      -", true, "", false, "A +CcD.ee-", "A +CcD.ee", "A +CcD.ee", 1},
-        {"A +", false, "negativ", false, "A +       -", "A +       -", "A +       -", 1},
+        {"A +", false, "negativ", false, "A +       -", "A +      -", "A +       -", 1},
     };
     int n = 0;
     for (const Case& c : cases) {
