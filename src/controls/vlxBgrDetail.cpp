@@ -157,6 +157,18 @@ int vlxBgrDetail::fillFromResult(const QString& mode, const QString& result)
     return 0;
 }
 
+int vlxBgrDetail::hintFromResult(const QString& mode, const QString& result)
+{
+    if (mode != QLatin1String("JA")) return -1;
+    QStringList current;
+    for (int i = 0; i < count_; ++i) current << values_[i];
+    const auto filled = reaction::readingsFor(rule_, roles_, current, result);
+    if (!filled) return -1;
+    for (int i = 0; i < count_; ++i)
+        if (values_[i].trimmed().isEmpty()) cells_[i]->setPlaceholderText(filled->at(i).trimmed());
+    return 0;
+}
+
 void vlxBgrDetail::setCellFocus(int cell)
 {
     if (!inLayout(cell)) return;

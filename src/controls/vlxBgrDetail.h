@@ -56,6 +56,8 @@ public:
     // FillFromResult: mode "JA" writes the readings the result stands for; any other mode, a row
     // without a rule or a text that is no result of it: -1 and nothing changes.
     int fillFromResult(const QString& mode, const QString& result);
+    // As fillFromResult, but each unread cell only shows the reading as its hint: nothing is read.
+    int hintFromResult(const QString& mode, const QString& result);
     void setEntryFlag(bool on) { entry_ = on; }             // SetEntryFlag; a user's entry sets it too
     bool entryFlag() const { return entry_; }               // GetEntryFlag
     int currentCell() const { return current_; }

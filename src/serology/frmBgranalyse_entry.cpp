@@ -667,16 +667,16 @@ void frmBgranalyse::fill_rohdata()
     if (!skip) {
         p(5, [&] {
             if (settings::integer("DONT_FILL_BGR_DETAIL") == 0 && settings::integer(page == 0 ? "DONT_FILL_BGR_DETAIL_ID" : "DONT_FILL_BGR_DETAIL_ROE") == 0)
-                vlxKT_BGErg[size_t(page)]->fillFromResult(QStringLiteral("JA"), sAB0Eingabe);
+                vlxKT_BGErg[size_t(page)]->hintFromResult(QStringLiteral("JA"), sAB0Eingabe);
         });
         p(6, [&] {
             if (settings::integer("DONT_FILL_SGP_DETAIL") == 0 && !newborn &&
                 settings::integer(page == 0 ? "DONT_FILL_SGP_DETAIL_ID" : "DONT_FILL_SGP_DETAIL_ROE") == 0)
-                vlxKT_SGPErg[size_t(page)]->fillFromResult(QStringLiteral("JA"), sAB0Eingabe);
+                vlxKT_SGPErg[size_t(page)]->hintFromResult(QStringLiteral("JA"), sAB0Eingabe);
         });
         p(7, [&] {
             if (settings::integer("DONT_FILL_RHFORMEL_DETAIL") == 0) {
-                vlxBgrDetail1->fillFromResult(QStringLiteral("JA"), reaction::rhFormulaFillText(vlxRhC1->value(), vlxRhE1->value()));
+                vlxBgrDetail1->hintFromResult(QStringLiteral("JA"), reaction::rhFormulaFillText(vlxRhC1->value(), vlxRhE1->value()));
             }
         });
         p(8, [&] {
@@ -684,7 +684,7 @@ void frmBgranalyse::fill_rohdata()
             const short layout = settings::integer("RHFORM_DETAILERGEBNISSE");
             const int cell = layout == 1 ? 5 : layout == 2 ? 4 : -1;
             if (cell < 0) return;
-            vlxBgrDetail1->setCellValue(cell, reaction::kellCellReading(vlxPosNegNT1->text()));
+            if (trim(vlxBgrDetail1->cellValue(cell)).isEmpty()) vlxBgrDetail1->setCellHint(cell, reaction::kellCellReading(vlxPosNegNT1->text()));
         });
     }
     p(9, [&] {
@@ -742,18 +742,22 @@ void frmBgranalyse::vlxRhplus1_Click()
         const int k = SSTab1->currentIndex() == 1 ? 1 : 0;
         const bool known = s == QLatin1String("-") || s == QLatin1String("+") || s == QLatin1String("N");
         const QString r = s == QLatin1String("-") ? QStringLiteral("-") : s == QLatin1String("+") ? QStringLiteral("++++") : QString();
+        // The pick's pattern is a hint in the cells nobody read; only a person's reading is filed.
+        const auto hint = [&](vlxBgrDetail* row, int cell) {
+            if (trim(row->cellValue(cell)).isEmpty()) row->setCellHint(cell, r);
+        };
         if (known) {
-            vlxKT_RhErg[size_t(k)]->setCellValue(0, r);
+            hint(vlxKT_RhErg[size_t(k)], 0);
             if (settings::integer("RH_DETAIL_ERG_CDE") == 1 && (k == 0 || settings::integer("RH_DETAIL_ERG_CDE_ROE") == 1))
-                vlxKT_RhErg[size_t(k)]->setCellValue(2, r);
+                hint(vlxKT_RhErg[size_t(k)], 2);
         }
         if (!trim(resultPreset::hint(QStringLiteral("DEFAULT_CTRL"))).isEmpty()) vlxKT_RhErg[size_t(k)]->setCellHint(4, QStringLiteral("-"));
         if (known && settings::integer("BGRABD_ALL") == 1) {
             if (k == 1) {
-                vlxKT_BGErg[1]->setCellValue(2, r);
+                hint(vlxKT_BGErg[1], 2);
             } else {
-                vlxKT_BGErg[0]->setCellValue(2, r);
-                vlxKT_BGErg[0]->setCellValue(3, r);
+                hint(vlxKT_BGErg[0], 2);
+                hint(vlxKT_BGErg[0], 3);
             }
         }
     });

@@ -237,7 +237,8 @@ TEST_P(BgrCommit, AResultTheReadCellsContradictIsRefusedAndTheEntryKept)
         const char* refusal;  // nullptr: filed
         const char* label;
     } cases[] = {
-        {true, {plus, plus, plus}, {}, "A", "+", "Das gewählte Ergebnis A passt nicht zu den abgelesenen Reaktionen (AB). Bitte prüfen.", "A +"},
+        // Picked first, the pick's pattern only a hint: the cells read afterwards give the result.
+        {true, {plus, plus, plus}, {}, "A", "+", nullptr, "AB+"},
         // Anti-A read negative beside the prefilled anti-B and anti-AB: no group, and anti-A against "A".
         {true, {minus}, {}, "A", "+", "Das gewählte Ergebnis A passt nicht zu den abgelesenen Reaktionen (Anti-A -). Bitte prüfen.", "A +"},
         // Read by hand first: the pick afterwards leaves the readings as they were read.
