@@ -6,6 +6,7 @@
 // field: recomputed from the readings on every cell change for kinds with a rule, otherwise only what
 // setResult put. Closed cells (stored readings) are read-only to the user, writable by code.
 #pragma once
+#include <optional>
 #include "data/ReactionRowReader.h"
 #include "controls/ReactionRules.h"
 #include "controls/vlxEntryBase.h"
@@ -68,6 +69,8 @@ public:
 
 private:
     bool inLayout(int cell) const { return cell >= 0 && cell < count_; }
+    // The readings the result stands for in the cells not yet read.
+    std::optional<QStringList> readingsFromResult(const QString& mode, const QString& result) const;
     void setCount(int n);
     void recompute();
     void relayout();

@@ -111,6 +111,18 @@ QString overwritten(const QString& stored, const QString& reading, const Ask& as
 
 QString firstReadingText() { return QStringLiteral("Die Blutgruppe stimmt nicht mit der Ersteingabe überein!"); }
 
+// A formula or Kell of the reading against one the master holds, naming both; empty when none differs.
+std::optional<QString> tailAgainstMaster(const QString& stored, const QString& reading)
+{
+    const auto [sf, sk] = formulaAndKell(stored);
+    const auto [rf, rk] = formulaAndKell(reading);
+    const auto differs = [](const QString& a, const QString& b) { return !a.isEmpty() && !b.isEmpty() && a != b; };
+    if (!differs(sf, rf) && !differs(sk, rk)) return std::nullopt;
+    return QStringLiteral("Rh-Formel oder Kell stimmen nicht mit dem Patientenstamm überein, das Ergebnis wird NICHT gespeichert !"
+                          "\r\nPatientenstamm: ") +
+           trim(stored) + QStringLiteral("  Eingabe: ") + trim(reading);
+}
+
 // A second reading against the first: ABO and sign equal, formula and Kell where both hold them.
 std::optional<QString> againstFirst(const QString& first, const QString& reading)
 {
@@ -356,6 +368,14 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
     if (ask.road == Road::FirstReading || ask.road == Road::Confirmation || ask.road == Road::SingleEntry ||
         ask.road == Road::Reentry)
         rows = readDetermination(db, pnr, auf);
+    // A confirming reading against the master as the BGRNB_OVERWRITE answers have it; it may write it.
+    const auto agreeWithMaster = [&]() -> std::optional<QString> {
+        const QString effective = overwritten(stored, reading, ask);
+        if (const auto r = checkAgainstGroup(effective, reading)) return r;
+        c.group_ = keptFromMaster(normalised(effective), reading);
+        c.master_ = true;
+        return std::nullopt;
+    };
     const auto groupRows = [&] {
         std::vector<const Determination*> out;
         for (const Determination& r : rows)
@@ -395,20 +415,14 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
         if (!first) return refuse(changedText());
         if (c.person_ == 0 || first->code1.toInt() == c.person_) return refuse(sameReaderText());
         if (const auto r = againstFirst(normalised(first->bgr), reading)) return disagree(*r);
-        const QString effective = overwritten(stored, reading, ask);
-        if (const auto r = checkAgainstGroup(effective, reading)) return disagree(*r);
-        c.group_ = keptFromMaster(normalised(effective), reading);
-        c.master_ = true;
+        if (const auto r = agreeWithMaster()) return disagree(*r);
         break;
     }
     case Road::SingleEntry: {
         if (!singleRoadStands(db, ask, rows, stored)) return refuse(QStringLiteral("Diese Blutgruppe braucht eine Zweiteingabe durch eine andere Person, das Ergebnis wird NICHT als bestätigt gespeichert !"));
         for (const Determination* r : groupRows())
             if (personCode(r->code2) && ask.single == Single::FurtherAdmission) return refuse(changedText());
-        const QString effective = overwritten(stored, reading, ask);
-        if (const auto r = checkAgainstGroup(effective, reading)) return disagree(*r);
-        c.group_ = keptFromMaster(normalised(effective), reading);
-        c.master_ = true;
+        if (const auto r = agreeWithMaster()) return disagree(*r);
         break;
     }
     case Road::Tail: {
@@ -420,7 +434,6 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
         if (const auto r = checkAgainstGroup(s, reading)) return refuse(*r);
         const auto [sf, sk] = formulaAndKell(s);
         const auto [rf, rk] = formulaAndKell(reading);
-        const auto differs = [](const QString& a, const QString& b) { return !a.isEmpty() && !b.isEmpty() && a != b; };
         if (!ask.shown.isNull()) {
             const QString shown = normalised(ask.shown);
             const auto [hf, hk] = formulaAndKell(shown);
@@ -429,10 +442,7 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
                                              "das Ergebnis wird NICHT gespeichert !\r\nPatientenstamm: ") +
                               trim(s) + QStringLiteral("  angezeigt: ") + trim(shown));
         }
-        if (differs(sf, rf) || differs(sk, rk))
-            return refuse(QStringLiteral("Rh-Formel oder Kell stimmen nicht mit dem Patientenstamm überein, das Ergebnis wird NICHT "
-                                         "gespeichert !\r\nPatientenstamm: ") +
-                          trim(s) + QStringLiteral("  Eingabe: ") + trim(reading));
+        if (const auto r = tailAgainstMaster(s, reading)) return refuse(*r);
         c.group_ = composed(s.left(3), sf.isEmpty() ? rf : sf, sk.isEmpty() ? rk : sk);
         if (const auto r = signContradiction(c.group_)) return refuse(*r);
         c.master_ = true;
@@ -448,13 +458,7 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
             if (abo(reading) != abo(confirmed) || reading.mid(2, 1) != confirmed.mid(2, 1))
                 return refuse(QStringLiteral("Die bestätigte Blutgruppe ") + trim(confirmed).left(3) +
                               QStringLiteral(" wird durch eine Neueingabe nicht geändert: die Bestimmung zurücknehmen und neu bestimmen."));
-            const QString s = normalised(stored);
-            const auto [sf, sk] = formulaAndKell(s);
-            const auto [rf, rk] = formulaAndKell(reading);
-            if ((!sf.isEmpty() && !rf.isEmpty() && sf != rf) || (!sk.isEmpty() && !rk.isEmpty() && sk != rk))
-                return refuse(QStringLiteral("Rh-Formel oder Kell stimmen nicht mit dem Patientenstamm überein, das Ergebnis wird NICHT "
-                                             "gespeichert !\r\nPatientenstamm: ") +
-                              trim(s) + QStringLiteral("  Eingabe: ") + trim(reading));
+            if (const auto r = tailAgainstMaster(normalised(stored), reading)) return refuse(*r);
         }
         if (const auto r = checkAgainstGroup(stored, reading)) return refuse(*r);
         c.group_ = keptFromMaster(normalised(stored), reading);
