@@ -241,7 +241,7 @@ bool frmBgranalyse::checkResultAgainstCells()
     };
     for (const vlxBgrDetail* row : vlxKT_BGErg) take(row);
     for (const vlxBgrDetail* row : vlxKT_RhErg) take(row);
-    if (vlxBgrDetail1->visibleFlag()) take(vlxBgrDetail1);
+    take(vlxBgrDetail1);
     const auto refusal = serology::resultAgainstCells(L_erg->text(), rows);
     if (!refusal) return true;
     platform::MsgBox(*refusal, platform::vbCritical, windowTitle());

@@ -561,6 +561,28 @@ TEST_P(BgrCommit, AFindingsPageWithAFailedArchiveCheckStoresTheReadingButValidat
     EXPECT_TRUE(platform::script::shownPrompts().contains(findings::kHeldBackText)) << platform::script::shownPrompts().join('|').toStdString();
 }
 
+// Formula cells read by hand stay as read, and a pick of other pairs is refused against them.
+TEST_P(BgrCommit, FormulaCellsReadByHandStayAndMustAgreeWithThePick)
+{
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    setSetting(QStringLiteral("RHFORM_DETAILERGEBNISSE"), 1);  // C, Cw, c, E, e, Kell
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    const QStringList read{QStringLiteral("++++"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("++++")};
+    for (int i = 0; i < read.size(); ++i) ASSERT_TRUE(userTypeCell(*s->vlxBgrDetail1, i, read.at(i)));
+    enter(s, "A", "+");
+    ASSERT_TRUE(userPick(*s->vlxRhC1, QStringLiteral("cc")));
+    ASSERT_TRUE(userPick(*s->vlxRhE1, QStringLiteral("EE")));
+    platform::script::clearShown();
+    s->pbWeiter->click();
+    for (int i = 0; i < read.size(); ++i) EXPECT_EQ(s->vlxBgrDetail1->cellValue(i), read.at(i)) << i;
+    ASSERT_EQ(platform::script::shownPrompts().size(), 1) << platform::script::shownPrompts().join('|').toStdString();
+    EXPECT_TRUE(platform::script::shownPrompts().at(0).contains(QStringLiteral("Anti-C ++++, Anti-c -, Anti-E -, Anti-e ++++")))
+        << platform::script::shownPrompts().at(0).toStdString();
+    EXPECT_EQ(value("SELECT code1 FROM patbgr_a WHERE aktiv = -1"), "0");
+    EXPECT_EQ(page(s), "entry");
+}
+
 // The page confirms only a second reading compared with another person's first reading of this
 // sample, and only where the site leaves it to the page; after a first reading (or with none) it
 // keeps its texts and confirms nothing.
