@@ -305,6 +305,25 @@ const Rule kRules[] = {
      "OR (SUBSTR(Bgr, 3, 1) = '-' AND SUBSTR(Bgr, 6, 2) = 'D.')) UNION SELECT pnr || '/' || aufnahme FROM patbgr_a "
      "WHERE aktiv = -1 AND code2 > 0 AND ((SUBSTR(BGR, 3, 1) = '+' AND SUBSTR(BGR, 6, 2) = 'dd') "
      "OR (SUBSTR(BGR, 3, 1) = '-' AND SUBSTR(BGR, 6, 2) = 'D.'))"},
+    // A group is confirmed by a second person's reading; the same person confirms only on a
+    // one-reading road: an Rh-formula row, the archive's group, an acute admission, a further
+    // admission of a site with one reading.
+    {"Blutgruppe von der Person der Ersteingabe bestätigt",
+     "SELECT b.pnr || '/' || b.aufnahme FROM patbgr_a b WHERE b.aktiv = -1 AND b.code2 = b.code1 AND b.code2 NOT IN (0, -9999) "
+     "AND (b.AB0D3 IS NULL OR b.AB0D3 <> 'RH') AND (b.Intpatbgr IS NULL OR b.Intpatbgr NOT LIKE '%FROMKORVADOC') "
+     "AND NOT EXISTS (SELECT 1 FROM Patdat d WHERE d.pnr = b.pnr AND d.aufnahme = b.aufnahme AND d.akut <> 0) "
+     "AND (TRIM(b.aufnahme) = '0001' OR COALESCE((SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'BGR_KONTROLLE_ANZ_EINGABEN' "
+     "AND AKTIV = -1), '2') <> '1')"},
+    {"Bestätigte Blutgruppe ohne Ersteingabe",
+     "SELECT pnr || '/' || aufnahme FROM patbgr_a WHERE aktiv = -1 AND code2 IS NOT NULL AND code2 NOT IN (0, -9999) "
+     "AND (code1 IS NULL OR code1 IN (0, -9999)) AND (AB0D3 IS NULL OR AB0D3 <> 'RH')"},
+    // A master that took a first reading (units selected on it) keeps it only while a confirmation stands for it.
+    {"Blutgruppe im Patientenstamm nur aus einer zurückgenommenen Ersteingabe",
+     "SELECT p.pnr FROM patstamm p WHERE p.aktiv = -1 AND SUBSTR(p.Bgr, 1, 2) IN ('A ', 'B ', 'AB', '0 ') "
+     "AND SUBSTR(p.Bgr, 3, 1) IN ('+', '-') AND EXISTS (SELECT 1 FROM patbgr_a w WHERE w.pnr = p.pnr AND w.aktiv = 0 "
+     "AND w.code1 IS NOT NULL AND w.code1 NOT IN (0, -9999) AND (w.code2 IS NULL OR w.code2 IN (0, -9999)) "
+     "AND SUBSTR(w.BGR, 1, 3) = SUBSTR(p.Bgr, 1, 3)) AND NOT EXISTS (SELECT 1 FROM patbgr_a c WHERE c.pnr = p.pnr "
+     "AND c.aktiv = -1 AND c.code2 IS NOT NULL AND c.code2 NOT IN (0, -9999) AND SUBSTR(c.BGR, 1, 3) = SUBSTR(p.Bgr, 1, 3))"},
     // The feed writes one current row per case (where its identity index is missing).
     {"KIS-Fall mit mehr als einer gültigen Zeile",
      "SELECT TRIM(MAC) FROM InPat WHERE Aktiv = -1 AND TRIM(MAC) <> '' GROUP BY TRIM(MAC) HAVING COUNT(*) > 1"},

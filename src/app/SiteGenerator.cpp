@@ -447,7 +447,9 @@ private:
 
         // Blood-group determination: always at the first admission, at half of the later ones.
         if (first || chance(0.5)) {
-            const int u2 = user();
+            // The second reading is another person's (no further draw, the rest of the site stays as it was).
+            const int drawn = user();
+            const int u2 = drawn == u ? drawn % 12 + 1 : drawn;
             const bool done = !open;
             // Its row of the request list, printed with the day's work-list series; the admission
             // screen keeps the list to its last 30 days.

@@ -142,18 +142,32 @@ int vlxBgrDetail::clearCells()
 
 void vlxBgrDetail::setResult(const QString& t) { result_ = t; }
 
-int vlxBgrDetail::fillFromResult(const QString& mode, const QString& result)
+std::optional<QStringList> vlxBgrDetail::readingsFromResult(const QString& mode, const QString& result) const
 {
-    if (mode != QLatin1String("JA")) return -1;
+    if (mode != QLatin1String("JA")) return std::nullopt;
     QStringList current;
     for (int i = 0; i < count_; ++i) current << values_[i];
-    const auto filled = reaction::readingsFor(rule_, roles_, current, result);
+    return reaction::readingsFor(rule_, roles_, current, result);
+}
+
+int vlxBgrDetail::fillFromResult(const QString& mode, const QString& result)
+{
+    const auto filled = readingsFromResult(mode, result);
     if (!filled) return -1;
     for (int i = 0; i < count_; ++i) {
         values_[i] = filled->at(i);
         cells_[i]->setReading(values_[i]);
     }
     recompute();
+    return 0;
+}
+
+int vlxBgrDetail::hintFromResult(const QString& mode, const QString& result)
+{
+    const auto filled = readingsFromResult(mode, result);
+    if (!filled) return -1;
+    for (int i = 0; i < count_; ++i)
+        if (values_[i].trimmed().isEmpty()) cells_[i]->setPlaceholderText(filled->at(i).trimmed());
     return 0;
 }
 

@@ -6,6 +6,7 @@
 // field: recomputed from the readings on every cell change for kinds with a rule, otherwise only what
 // setResult put. Closed cells (stored readings) are read-only to the user, writable by code.
 #pragma once
+#include <optional>
 #include "data/ReactionRowReader.h"
 #include "controls/ReactionRules.h"
 #include "controls/vlxEntryBase.h"
@@ -56,6 +57,8 @@ public:
     // FillFromResult: mode "JA" writes the readings the result stands for; any other mode, a row
     // without a rule or a text that is no result of it: -1 and nothing changes.
     int fillFromResult(const QString& mode, const QString& result);
+    // As fillFromResult, but each unread cell only shows the reading as its hint: nothing is read.
+    int hintFromResult(const QString& mode, const QString& result);
     void setEntryFlag(bool on) { entry_ = on; }             // SetEntryFlag; a user's entry sets it too
     bool entryFlag() const { return entry_; }               // GetEntryFlag
     int currentCell() const { return current_; }
@@ -66,6 +69,8 @@ public:
 
 private:
     bool inLayout(int cell) const { return cell >= 0 && cell < count_; }
+    // The readings the result stands for in the cells not yet read.
+    std::optional<QStringList> readingsFromResult(const QString& mode, const QString& result) const;
     void setCount(int n);
     void recompute();
     void relayout();

@@ -21,6 +21,8 @@
 
 // Running statements and units of work.
 
+#include <atomic>
+
 namespace hemora::db {
 
 using namespace detail;

@@ -2,7 +2,9 @@
 
 #include "core/Clock.h"
 #include "core/CurrentRow.h"
+#include "core/Globals.h"
 #include "core/HemoraError.h"
+#include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/mod_hemorauh.h"
 #include "core/Schema.h"
@@ -10,6 +12,8 @@
 namespace bloodgroup {
 
 namespace {
+
+using hemora::vb::trim;
 
 hemora::HemoraError misuse(const QString& text)
 {
@@ -28,7 +32,146 @@ QString setList(const QStringList& columns)
     return items.join(QStringLiteral(", "));
 }
 
+// A person's code in code1/code2: 0, Null and the Rh-formula row's -9999 are nobody.
+bool personCode(const QVariant& v)
+{
+    if (v.isNull()) return false;
+    const int c = v.toInt();
+    return c != 0 && c != -9999;
+}
+
+int loggedOn() { return hemora::gUserCode.trimmed().toInt(); }
+
+struct Master {
+    bool exists = false;
+    QString bgr, rh, kell;
+};
+
+Master readMaster(hemora::db::Database& db, const QString& pnr)
+{
+    requireUnit(db);
+    const hemora::db::Recordset rs =
+        hemora::db::readCurrentForUpdate(db, QStringLiteral("patstamm"), {pnr},
+                                         QStringLiteral("SELECT bgr, rh, kell FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+    Master m;
+    if (rs.isEOF()) return m;
+    m.exists = true;
+    const auto text = [&](const char* c) {
+        const QString name = QString::fromLatin1(c);
+        return rs.isNull(name) ? QString() : rs.text(name);
+    };
+    m.bgr = text("bgr");
+    m.rh = text("rh");
+    m.kell = text("kell");
+    return m;
+}
+
+struct Determination {
+    QVariant code1, code2;
+    QString bgr;
+    bool rhRow = false;
+};
+
+// The admission's active determination rows, read under lock.
+std::vector<Determination> readDetermination(hemora::db::Database& db, const QString& pnr, const QString& aufnahme)
+{
+    const hemora::db::Recordset rs = hemora::db::readCurrentForUpdate(
+        db, QStringLiteral("patbgr_a"), {pnr, aufnahme},
+        QStringLiteral("SELECT code1, code2, BGR, AB0D3 FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {pnr, aufnahme});
+    std::vector<Determination> rows;
+    for (const QVariantList& r : rs.rows())
+        rows.push_back({r.value(0), r.value(1), r.value(2).isNull() ? QString() : r.value(2).toString(),
+                        trim(r.value(3).toString()) == QLatin1String("RH")});
+    return rows;
+}
+
+QString changedText()
+{
+    return QStringLiteral("Die Blutgruppenbestimmung wurde inzwischen an einem anderen Arbeitsplatz geändert, das Ergebnis wird NICHT gespeichert !");
+}
+
+// The master's ABO group when it holds none the gate reads: blank and "NB" hold none, anything
+// else is not compared with.
+std::optional<QString> unreadable(const QString& stored)
+{
+    const QString a = trim(normalised(stored).left(2));
+    if (a.isEmpty() || a == QLatin1String("NB") || !abo(normalised(stored)).isEmpty()) return std::nullopt;
+    return QStringLiteral("Die Blutgruppe im Patientenstamm (") + trim(stored) +
+           QStringLiteral(") ist nicht lesbar, das Ergebnis wird NICHT gespeichert !");
+}
+
+// The master as the BGRNB_OVERWRITE answers have it: "NB" with the reading's ABO, "N" with its sign.
+QString overwritten(const QString& stored, const QString& reading, const Ask& ask)
+{
+    QString s = (stored + QStringLiteral("   ")).left(std::max<qsizetype>(3, stored.size()));
+    if (ask.overwriteAbo && s.left(2) == QLatin1String("NB") && !abo(reading).isEmpty()) s = reading.left(2) + s.mid(2);
+    if (ask.overwriteSign && s.mid(2, 1) == QLatin1String("N") && !sign(reading).isEmpty()) s = s.left(2) + sign(reading) + s.mid(3);
+    return trim(stored).isEmpty() ? stored : s;
+}
+
+QString firstReadingText() { return QStringLiteral("Die Blutgruppe stimmt nicht mit der Ersteingabe überein!"); }
+
+// A formula or Kell of the reading against one the master holds, naming both; empty when none differs.
+std::optional<QString> tailAgainstMaster(const QString& stored, const QString& reading)
+{
+    const auto [sf, sk] = formulaAndKell(stored);
+    const auto [rf, rk] = formulaAndKell(reading);
+    const auto differs = [](const QString& a, const QString& b) { return !a.isEmpty() && !b.isEmpty() && a != b; };
+    if (!differs(sf, rf) && !differs(sk, rk)) return std::nullopt;
+    return QStringLiteral("Rh-Formel oder Kell stimmen nicht mit dem Patientenstamm überein, das Ergebnis wird NICHT gespeichert !"
+                          "\r\nPatientenstamm: ") +
+           trim(stored) + QStringLiteral("  Eingabe: ") + trim(reading);
+}
+
+// A second reading against the first: ABO and sign equal, formula and Kell where both hold them.
+std::optional<QString> againstFirst(const QString& first, const QString& reading)
+{
+    if (abo(reading).isEmpty() || abo(reading) != abo(first) || reading.mid(2, 1) != first.mid(2, 1)) return firstReadingText();
+    const auto [f1, k1] = formulaAndKell(first);
+    const auto [f2, k2] = formulaAndKell(reading);
+    if ((!f1.isEmpty() && !f2.isEmpty() && f1 != f2) || (!k1.isEmpty() && !k2.isEmpty() && k1 != k2))
+        return QStringLiteral("Die Rhesusformel und/oder Kell stimmt nicht mit der Ersteingabe überein!");
+    return std::nullopt;
+}
+
+// The one-reading road a SingleEntry names, as the gate finds it.
+bool singleRoadStands(hemora::db::Database& db, const Ask& ask, const std::vector<Determination>& rows, const QString& stored)
+{
+    const QString auf = trim(ask.aufnahme);
+    switch (ask.single) {
+    case Single::None: return false;
+    case Single::FurtherAdmission:
+        return hemora::settings::integer(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN")) == 1 && !auf.isEmpty() &&
+               auf != QLatin1String("0001");
+    case Single::Acute: {
+        if (hemora::settings::integer(QStringLiteral("BGR_AKUT_IN_ARBPL")) != 0) return false;
+        const auto akut = db.scalar(QStringLiteral("SELECT akut FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                                    {trim(ask.pnr), auf});
+        return akut && !akut->isNull() && akut->toInt() != 0;
+    }
+    case Single::RhFormula:
+        // The admission's Rh-formula row, or a formula onto the master's own ABO and sign.
+        for (const Determination& r : rows)
+            if (r.rhRow) return true;
+        return !aboAndSign(normalised(stored)).isEmpty();
+    case Single::Admission:
+    case Single::Archive:
+    case Single::WeakD: return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+QString normalised(const QString& group)
+{
+    // Positions carry the parts (ABO 1-2, sign 3, formula, Kell): only the right is trimmed.
+    QString g = hemora::vb::rtrim(group);
+    if (g.startsWith(QLatin1Char('O')) && (g.size() == 1 || g.at(1) == QLatin1Char(' ') || g.at(1) == QLatin1Char('+') ||
+                                           g.at(1) == QLatin1Char('-')))
+        g[0] = QLatin1Char('0');
+    return g;
+}
 
 QString abo(const QString& group)
 {
@@ -47,6 +190,25 @@ QString aboAndSign(const QString& group)
 {
     if (abo(group).isEmpty() || sign(group).isEmpty()) return {};
     return group.left(3);
+}
+
+std::pair<QString, QString> formulaAndKell(const QString& group)
+{
+    QString rest = trim(group.mid(3));
+    QString kell;
+    if (rest.endsWith(QLatin1Char('+')) || rest.endsWith(QLatin1Char('-'))) {
+        kell = rest.right(1);
+        rest.chop(1);
+    }
+    return {trim(rest), kell};
+}
+
+QString composed(const QString& head, const QString& formula, const QString& kell)
+{
+    const QString h = (head + QStringLiteral("   ")).left(3);
+    // Without a formula its six places stay blank, so the Kell keeps its tenth place.
+    if (formula.isEmpty()) return kell.isEmpty() ? h : h + QString(6, QLatin1Char(' ')) + kell;
+    return h + formula + kell;
 }
 
 std::optional<QString> signContradiction(const QString& group)
@@ -68,6 +230,11 @@ QString againstMasterText(const QString& stored, const QString& group)
            stored.left(3) + QStringLiteral("  Eingabe: ") + group.left(3);
 }
 
+QString sameReaderText()
+{
+    return QStringLiteral("Die Zweiteingabe muss eine andere Person vornehmen als die Ersteingabe, das Ergebnis wird NICHT gespeichert !");
+}
+
 QString keptFromMaster(const QString& stored, const QString& group)
 {
     const QString head = (group + QStringLiteral("   ")).left(3);
@@ -77,13 +244,14 @@ QString keptFromMaster(const QString& stored, const QString& group)
     return a + s + group.mid(3);
 }
 
-std::optional<QString> checkAgainstGroup(const QString& stored, const QString& group, Road road)
+std::optional<QString> checkAgainstGroup(const QString& storedText, const QString& groupText, Road road)
 {
+    const QString stored = normalised(storedText), group = normalised(groupText);
     switch (road) {
     case Road::Clear:
     case Road::Keep: return std::nullopt;
     case Road::Correction: return signContradiction(group);
-    case Road::Reading: break;
+    default: break;
     }
     const QString a1 = abo(stored), a2 = abo(group), s1 = sign(stored), s2 = sign(group);
     if ((!a1.isEmpty() && !a2.isEmpty() && a1 != a2) || (!s1.isEmpty() && !s2.isEmpty() && s1 != s2))
@@ -94,16 +262,27 @@ std::optional<QString> checkAgainstGroup(const QString& stored, const QString& g
 
 QString storedGroup(hemora::db::Database& db, const QString& pnr)
 {
-    requireUnit(db);
-    const hemora::db::Recordset rs = hemora::db::readCurrentForUpdate(
-        db, QStringLiteral("patstamm"), {pnr}, QStringLiteral("SELECT bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {hemora::vb::trim(pnr)});
-    if (rs.isEOF() || rs.isNull(QStringLiteral("bgr"))) return {};
-    return rs.text(QStringLiteral("bgr"));
+    const Master m = readMaster(db, hemora::vb::trim(pnr));
+    return m.bgr;
 }
 
-Checked::Checked(hemora::db::Database& db, QString pnr, QString group, QString stored, Road road)
-    : db_(&db), pnr_(std::move(pnr)), group_(std::move(group)), stored_(std::move(stored)), road_(road)
+Checked Checked::copy() const
 {
+    Checked c;
+    c.db_ = db_;
+    c.unit_ = unit_;
+    c.pnr_ = pnr_;
+    c.aufnahme_ = aufnahme_;
+    c.group_ = group_;
+    c.reading_ = reading_;
+    c.stored_ = stored_;
+    c.storedRh_ = storedRh_;
+    c.storedKell_ = storedKell_;
+    c.road_ = road_;
+    c.master_ = master_;
+    c.recorded_ = recorded_;
+    c.person_ = person_;
+    return c;
 }
 
 Verdict Checked::withTail(const QString& tail) const
@@ -114,30 +293,35 @@ Verdict Checked::withTail(const QString& tail) const
 Verdict Checked::derived(const QString& text) const
 {
     Verdict v;
-    const QString& group = text;
     switch (road_) {
-    case Road::Reading:
-        v.refusal_ = checkAgainstGroup(stored_, text, Road::Reading);
-        if (!v.refusal_) v.refusal_ = checkAgainstGroup(group_, text, Road::Reading);
-        break;
     case Road::Correction: v.refusal_ = signContradiction(text); break;
     case Road::Keep:
     case Road::Clear:
         if (text.left(3) != group_.left(3)) throw misuse(QStringLiteral("Eine übernommene Blutgruppe wird nicht geändert."));
         break;
+    default:
+        v.refusal_ = checkAgainstGroup(stored_, text, Road::FirstReading);
+        if (!v.refusal_) v.refusal_ = checkAgainstGroup(group_, text, Road::FirstReading);
+        break;
     }
     if (!v.refusal_) {
-        Checked c = *this;
-        c.group_ = group;
-        v.checked_ = c;
+        Checked c = copy();
+        c.group_ = text;
+        v.checked_ = std::move(c);
     }
     return v;
 }
 
 void Checked::require(hemora::db::Database& db, const QString& pnr) const
 {
-    if (db_ != &db || !db.inTransaction() || hemora::vb::trim(pnr) != hemora::vb::trim(pnr_))
+    if (db_ != &db || !db.inTransaction() || db.unitSerial() != unit_ || hemora::vb::trim(pnr) != hemora::vb::trim(pnr_))
         throw misuse(QStringLiteral("Blutgruppe ohne Prüfung in dieser Arbeitseinheit: ") + hemora::vb::trim(pnr));
+}
+
+void Checked::requireMaster(hemora::db::Database& db) const
+{
+    require(db, pnr_);
+    if (!master_) throw misuse(QStringLiteral("Diese Blutgruppe ist nicht für den Patientenstamm geprüft: ") + pnr_);
 }
 
 const Checked& Verdict::checked() const
@@ -146,31 +330,164 @@ const Checked& Verdict::checked() const
     return *checked_;
 }
 
-Verdict checkAgainstStored(hemora::db::Database& db, const QString& pnr, const QString& group, Road road)
+Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
 {
-    const QString stored = storedGroup(db, pnr);
+    requireUnit(db);
+    const QString pnr = trim(ask.pnr), auf = trim(ask.aufnahme);
+    const Master master = readMaster(db, pnr);
+    const QString stored = master.bgr;
+    const QString reading = normalised(ask.reading);
     Verdict v;
-    v.refusal_ = checkAgainstGroup(stored, group, road);
-    if (v.refusal_) return v;
-    QString text;
-    switch (road) {
-    case Road::Reading: text = keptFromMaster(stored, group); break;
-    case Road::Correction: text = group; break;
-    case Road::Keep: text = stored; break;
-    case Road::Clear:
-        // The withdrawal's empty group or a blank placeholder, never a group.
-        if (!hemora::vb::trim(group).isEmpty()) throw misuse(QStringLiteral("Eine Blutgruppe wird nicht als geleert geschrieben."));
-        text = group.isNull() ? QString("") : group;
+    const auto refuse = [&](const QString& text) {
+        v.refusal_ = text;
+        return std::move(v);
+    };
+    // A reading that disagrees with what it is compared with (the first reading, the master).
+    const auto disagree = [&](const QString& text) {
+        v.disagrees_ = true;
+        return refuse(text);
+    };
+    const bool reads = ask.road == Road::FirstReading || ask.road == Road::Confirmation || ask.road == Road::SingleEntry ||
+                       ask.road == Road::Tail || ask.road == Road::Reentry;
+    if (reads)
+        if (const auto r = unreadable(stored)) return refuse(*r);
+
+    Checked c;
+    c.db_ = &db;
+    c.unit_ = db.unitSerial();
+    c.pnr_ = pnr;
+    c.aufnahme_ = auf;
+    c.stored_ = stored;
+    c.storedRh_ = master.rh;
+    c.storedKell_ = master.kell;
+    c.road_ = ask.road;
+    c.reading_ = reading;
+    c.person_ = loggedOn();
+
+    std::vector<Determination> rows;
+    if (ask.road == Road::FirstReading || ask.road == Road::Confirmation || ask.road == Road::SingleEntry ||
+        ask.road == Road::Reentry)
+        rows = readDetermination(db, pnr, auf);
+    // A confirming reading against the master as the BGRNB_OVERWRITE answers have it; it may write it.
+    const auto agreeWithMaster = [&]() -> std::optional<QString> {
+        const QString effective = overwritten(stored, reading, ask);
+        if (const auto r = checkAgainstGroup(effective, reading)) return r;
+        c.group_ = keptFromMaster(normalised(effective), reading);
+        c.master_ = true;
+        return std::nullopt;
+    };
+    const auto groupRows = [&] {
+        std::vector<const Determination*> out;
+        for (const Determination& r : rows)
+            if (!r.rhRow) out.push_back(&r);
+        return out;
+    };
+
+    switch (ask.road) {
+    case Road::FirstReading: {
+        // Another workstation's first reading stored since this one was loaded stands.
+        const auto own = groupRows();
+        bool open = own.empty();
+        for (const Determination* r : own) open = open || !personCode(r->code1);
+        // The same person's first reading, recorded in this row, on its way to the master.
+        bool recorded = false;
+        for (const Determination* r : own)
+            recorded = recorded || (personCode(r->code1) && r->code1.toInt() == c.person_ && !personCode(r->code2) &&
+                                    aboAndSign(normalised(r->bgr)) == aboAndSign(reading) && !aboAndSign(reading).isEmpty());
+        c.recorded_ = !open && recorded;
+        if (!open && !recorded)
+            return refuse(QStringLiteral("Für diese Aufnahme wurde inzwischen an einem anderen Arbeitsplatz eine Blutgruppe "
+                                         "eingetragen, die Eingabe wird NICHT gespeichert !"));
+        if (const auto r = checkAgainstGroup(stored, reading)) return disagree(*r);
+        c.group_ = keptFromMaster(normalised(stored), reading);
+        // Only a site that selects units on the first reading puts it into a master that holds none.
+        c.master_ = hemora::settings::integer(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE")) == 1 && abo(normalised(stored)).isEmpty() &&
+                    sign(normalised(stored)).isEmpty();
         break;
     }
-    v.checked_ = Checked(db, hemora::vb::trim(pnr), text, stored, road);
+    case Road::Confirmation: {
+        const auto own = groupRows();
+        const Determination* first = nullptr;
+        for (const Determination* r : own) {
+            if (personCode(r->code2)) return refuse(changedText());
+            if (personCode(r->code1)) first = r;
+        }
+        if (!first) return refuse(changedText());
+        if (c.person_ == 0 || first->code1.toInt() == c.person_) return refuse(sameReaderText());
+        if (const auto r = againstFirst(normalised(first->bgr), reading)) return disagree(*r);
+        if (const auto r = agreeWithMaster()) return disagree(*r);
+        break;
+    }
+    case Road::SingleEntry: {
+        if (!singleRoadStands(db, ask, rows, stored)) return refuse(QStringLiteral("Diese Blutgruppe braucht eine Zweiteingabe durch eine andere Person, das Ergebnis wird NICHT als bestätigt gespeichert !"));
+        for (const Determination* r : groupRows())
+            if (personCode(r->code2) && ask.single == Single::FurtherAdmission) return refuse(changedText());
+        if (const auto r = agreeWithMaster()) return disagree(*r);
+        break;
+    }
+    case Road::Tail: {
+        const QString s = normalised(stored);
+        if (aboAndSign(s).isEmpty())
+            return refuse(QStringLiteral("Patient ") + pnr + QStringLiteral(" hat keine Blutgruppe im Patientenstamm: ") +
+                          (ask.tailName.isEmpty() ? QStringLiteral("Rh-Formel und Kell werden") : ask.tailName) +
+                          QStringLiteral(" nicht übernommen."));
+        if (const auto r = checkAgainstGroup(s, reading)) return refuse(*r);
+        const auto [sf, sk] = formulaAndKell(s);
+        const auto [rf, rk] = formulaAndKell(reading);
+        if (!ask.shown.isNull()) {
+            const QString shown = normalised(ask.shown);
+            const auto [hf, hk] = formulaAndKell(shown);
+            if (aboAndSign(shown) != aboAndSign(s) || (!sf.isEmpty() && sf != hf) || (!sk.isEmpty() && sk != hk))
+                return refuse(QStringLiteral("Die Blutgruppe im Patientenstamm wurde inzwischen an einem anderen Arbeitsplatz geändert, "
+                                             "das Ergebnis wird NICHT gespeichert !\r\nPatientenstamm: ") +
+                              trim(s) + QStringLiteral("  angezeigt: ") + trim(shown));
+        }
+        if (const auto r = tailAgainstMaster(s, reading)) return refuse(*r);
+        c.group_ = composed(s.left(3), sf.isEmpty() ? rf : sf, sk.isEmpty() ? rk : sk);
+        if (const auto r = signContradiction(c.group_)) return refuse(*r);
+        c.master_ = true;
+        break;
+    }
+    case Road::Reentry: {
+        const auto own = groupRows();
+        if (own.empty()) return refuse(changedText());
+        const Determination* row = own.front();
+        if (personCode(row->code2)) {
+            // A confirmed ABO or sign changes only by withdrawal and a new determination.
+            const QString confirmed = normalised(row->bgr);
+            if (abo(reading) != abo(confirmed) || reading.mid(2, 1) != confirmed.mid(2, 1))
+                return refuse(QStringLiteral("Die bestätigte Blutgruppe ") + trim(confirmed).left(3) +
+                              QStringLiteral(" wird durch eine Neueingabe nicht geändert: die Bestimmung zurücknehmen und neu bestimmen."));
+            if (const auto r = tailAgainstMaster(normalised(stored), reading)) return refuse(*r);
+        }
+        if (const auto r = checkAgainstGroup(stored, reading)) return refuse(*r);
+        c.group_ = keptFromMaster(normalised(stored), reading);
+        break;
+    }
+    case Road::Correction:
+        if (const auto r = signContradiction(reading)) return refuse(*r);
+        c.group_ = ask.reading;
+        c.master_ = true;
+        break;
+    case Road::Keep:
+        c.group_ = stored;
+        c.master_ = true;
+        break;
+    case Road::Clear:
+        // The withdrawal's empty group or a blank placeholder, never a group.
+        if (!trim(ask.reading).isEmpty()) throw misuse(QStringLiteral("Eine Blutgruppe wird nicht als geleert geschrieben."));
+        c.group_ = ask.reading.isNull() ? QString("") : ask.reading;
+        c.master_ = true;
+        break;
+    }
+    v.checked_ = std::move(c);
     return v;
 }
 
 void writeMaster(hemora::db::Database& db, const Checked& group, const std::optional<QString>& rh,
                  const std::optional<QString>& kell, const Columns& more)
 {
-    group.require(db, group.pnr());
+    group.requireMaster(db);
     QStringList columns{QStringLiteral("Bgr")};
     hemora::db::Params values{group.group()};
     if (rh) {
@@ -191,35 +508,67 @@ void writeMaster(hemora::db::Database& db, const Checked& group, const std::opti
 
 bool versionMaster(hemora::db::Database& db, const Checked& group, const QStringList& fields, const QStringList& values)
 {
-    group.require(db, group.pnr());
+    group.requireMaster(db);
     const QString key = group.pnr() + hemora::clock::now().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss"));
     return mod_hemorauh::DuplicateDBRowOnlyPNRDerived(
         QStringLiteral("PATSTAMM"), group.pnr(), QStringList{QStringLiteral("BGR"), QStringLiteral("INTPST")} + fields,
         [&](const hemora::db::Recordset& row, QStringList& out) {
             // The row copied is the one the gate read under lock.
-            if (hemora::vb::rtrim(row.text(QStringLiteral("BGR"))) != hemora::vb::rtrim(group.stored())) return false;
+            const QString bgr = row.isNull(QStringLiteral("BGR")) ? QString() : row.text(QStringLiteral("BGR"));
+            if (hemora::vb::rtrim(bgr) != hemora::vb::rtrim(group.stored())) return false;
             out = QStringList{hemora::vb::rtrim(group.group()), key} + values;
             return true;
         },
         db);
 }
 
-void confirm(hemora::db::Database& db, const Checked& group, const QString& aufnahme, const QVariant& code2,
-             const Columns& more, const QString& where)
+namespace {
+
+void updateRows(hemora::db::Database& db, const Checked& group, QStringList columns, hemora::db::Params values, const Columns& more,
+                const QString& where)
 {
-    group.require(db, group.pnr());
-    QStringList columns{QStringLiteral("code2"), QStringLiteral("BGR")};
-    hemora::db::Params values{code2, group.group()};
     for (const auto& [c, v] : more) {
         columns << c;
         values << v;
     }
-    values << group.pnr() << hemora::vb::trim(aufnahme);
-    db.execute(QStringLiteral("UPDATE patbgr_a SET ") + setList(columns) +
-                   QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") +
+    values << group.pnr() << group.aufnahme();
+    db.execute(QStringLiteral("UPDATE patbgr_a SET ") + setList(columns) + QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") +
                    (where.isEmpty() ? QString() : QStringLiteral(" AND ") + where),
                values);
-    retireWaitingOrders(db, group.pnr(), aufnahme);
+}
+
+}  // namespace
+
+void recordFirstReading(hemora::db::Database& db, const Checked& group, const Columns& more)
+{
+    group.require(db, group.pnr());
+    if (group.road() != Road::FirstReading || group.recorded_)
+        throw misuse(QStringLiteral("Eine Ersteingabe wird nur als Ersteingabe geprüft eingetragen."));
+    updateRows(db, group, {QStringLiteral("code1"), QStringLiteral("BGR")}, {group.person(), group.reading()}, more, {});
+}
+
+void confirm(hemora::db::Database& db, const Checked& group, const Columns& more, const QString& where)
+{
+    group.require(db, group.pnr());
+    if (group.road() != Road::Confirmation && group.road() != Road::SingleEntry)
+        throw misuse(QStringLiteral("Eine Blutgruppe wird nur als Zweiteingabe oder auf einem Weg mit einer Eingabe bestätigt."));
+    if (group.person() == 0) throw misuse(QStringLiteral("Eine Blutgruppe wird nur von einer angemeldeten Person bestätigt."));
+    updateRows(db, group, {QStringLiteral("code2"), QStringLiteral("BGR")}, {group.person(), group.reading()}, more, where);
+    retireWaitingOrders(db, group.pnr(), group.aufnahme());
+}
+
+int reenter(hemora::db::Database& db, const Checked& group, const QString& rh, const QString& kell, const QString& listed)
+{
+    group.require(db, group.pnr());
+    if (group.road() != Road::Reentry) throw misuse(QStringLiteral("Eine Neueingabe wird nur als Neueingabe geprüft eingetragen."));
+    const int n = db.execute(QStringLiteral("UPDATE patbgr_a SET BGR = ?, rh = ?, kell = ? WHERE pnr = ? AND aufnahme = ? AND "
+                                            "aktiv = -1 AND (AB0D3 IS NULL OR AB0D3 <> 'RH') AND TRIM(COALESCE(BGR, '')) = ?"),
+                             {group.reading(), rh, kell, group.pnr(), group.aufnahme(), trim(listed)});
+    if (n > 0)
+        db.execute(QStringLiteral("UPDATE patbgr_a SET BGR = ?, rh = ?, kell = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND "
+                                  "AB0D3 = 'RH'"),
+                   {group.reading(), rh, kell, group.pnr(), group.aufnahme()});
+    return n;
 }
 
 const QStringList& groupTests()

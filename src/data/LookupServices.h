@@ -67,7 +67,8 @@ struct LookupServices {
     std::function<void(const QString& pnr, const QString& aufnahme, const QString& bgr, short akut, Db&)>
         bgr_erstergebnis_eintrag;
     // False when nothing was confirmed (a group against the patient's stored one is refused).
-    std::function<bool(const QString& pnr, const QString& aufnahme, const QString& bgr, Db&)> bgr_zweitergebnis_eintrag;
+    std::function<bool(const QString& pnr, const QString& aufnahme, const QString& bgr, Db&, bool overwriteAbo, bool overwriteSign)>
+        bgr_zweitergebnis_eintrag;
     std::function<void(QString& lstartserie, Db&)> bgr_startserie;
     std::function<void(short anzahl, QString& lstartserie, Db&)> bgr_arbeitsliste;
     std::function<void(short tstart, short anzahl, Db&)> arbpl_count;
@@ -82,7 +83,8 @@ struct LookupServices {
     // Hospital information system interfaces.
     // The hospital's Rh formula and Kell onto the master of the taken row, composed with the group the
     // master holds under its lock; the group written, null when nothing was.
-    std::function<QString(const person::Taken& who, const QString& hospitalBgr, const QString& rhfo, const QString& kell, Db&)>
+    std::function<QString(const person::Taken& who, const QString& hospitalBgr, const QString& rhfo, const QString& kell,
+                          const QString& shown, Db&)>
         Patientenstamm_Aendern4BGR;
     // The withdrawal's emptying of the master's group, formula and Kell.
     std::function<void(const QString& pnr, Db&)> Patientenstamm_Leeren4BGR;

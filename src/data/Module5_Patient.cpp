@@ -30,6 +30,7 @@ void masterRow(Proc* p, const QString& Pnr, const QString& zuname, const QString
         else body();
     };
     checked.require(db1, Pnr);
+    checked.requireMaster(db1);
     const QString& bgr = checked.group();
     MasterRow dates;
     bool inserted = false;

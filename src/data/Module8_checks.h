@@ -132,11 +132,17 @@ namespace Module8 {
 // Decides whether a blood-group reading may stand against the master data (first reading,
 // codecount 0) or the first reading (second reading, codecount 1); records an agreeing first
 // reading, and on a disagreement warns, logs to BLUTGRUPPE.LOG and withdraws the admission's result.
+// The person's answers to a master "NB" (abo) or Rh "N" (sign) taking the reading's part.
+struct BgrOverwrite {
+    bool abo = false;
+    bool sign = false;
+};
+// overwrite: where the confirmation follows on the findings page, the answers it takes along.
 void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr0, short code, short codecount,
                   const QString& AUFNAHME, const QString& Pnr, short& OK, const QString& efAnmerkung, QObject* stammform,
                   hemora::db::Database& db1, QString& eoz, const QString& sDWLang, const QString& sDWLangStamm,
-                  short iRhPosNeg, short iRhPosNegstamm);
-// Tests: the one-second pause after a master version is written.
+                  short iRhPosNeg, short iRhPosNegstamm, BgrOverwrite* overwrite = nullptr);
+// Tests: a hook run after the questions of a master "NB" or "N" were answered.
 void setBgrPruefungPauseForTest(std::function<void()> pause);
 
 }  // namespace Module8

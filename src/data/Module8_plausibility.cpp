@@ -16,7 +16,6 @@
 #include "core/mod_hemorauh.h"
 #include "platform/Platform.h"
 
-#include <QThread>
 
 using namespace hemora;
 using Module8::common::warn;
@@ -31,13 +30,6 @@ std::function<void()>& pauseHook()
     static std::function<void()> p;
     return p;
 }
-
-void pauseOneSecond()
-{
-    if (pauseHook()) pauseHook()();
-    else QThread::sleep(1);
-}
-
 
 // One entry of BLUTGRUPPE.LOG: the stamp line, an empty line, the given lines, two empty lines.
 void logMismatch(const QStringList& lines)
@@ -115,7 +107,7 @@ void setBgrPruefungPauseForTest(std::function<void()> p)
 void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr0, short code, short codecount,
                   const QString& AUFNAHME, const QString& Pnr, short& OK, const QString& efAnmerkung, QObject* stammform,
                   db::Database& db1, QString& eoz, const QString& sDWLang, const QString& sDWLangStamm, short iRhPosNeg,
-                  short iRhPosNegstamm)
+                  short iRhPosNegstamm, BgrOverwrite* overwrite)
 {
     Proc p("[Module8] Sub bgr_pruefung(bgrtest As String, bgrstamm1 As String, bgr0 As String, code As Integer, "
            "codecount As Integer, AUFNAHME As String, Pnr As String, OK As Integer, efAnmerkung As String, stammform As "
@@ -128,6 +120,12 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
             {"iRhPosNegstamm", int(iRhPosNegstamm)}});
     Q_UNUSED(stammform);
     LookupServices& svc = lookupServices();
+    // Compared with the group as it stands, not as the screen read it.
+    {
+        QString current;
+        db1.transaction([&] { current = bloodgroup::storedGroup(db1, Pnr); });
+        if (!current.isNull()) bgrstamm1 = current;
+    }
     const int masterLen = int(hemora::vb::trim(bgrstamm1).size());
     const int readLen = int(hemora::vb::trim(bgrtest).size());
     const int firstLen = int(hemora::vb::trim(bgr0).size());
@@ -140,7 +138,7 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
     // withdrawn, the stored group kept.
     const auto contradictsMaster = [&] {
         std::optional<QString> refusal;
-        db1.transaction([&] { refusal = bloodgroup::checkAgainstStored(db1, Pnr, bgrtest); });
+        db1.transaction([&] { refusal = bloodgroup::checkAgainstGroup(bloodgroup::storedGroup(db1, Pnr), bgrtest); });
         if (!refusal) return false;
         OK = 0;
         warn(*refusal);
@@ -160,78 +158,32 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
         if (remark.size() > 5) Module5::write_to_anmerkung(Pnr, AUFNAHME, remark, QStringLiteral("Dat_An"), db1);
         eoz = QStringLiteral("BGR1");
     };
-    // The master's group is replaced only while it still is what the question was about and the
-    // reading still agrees with it as it stands: a group stored on another workstation since the
-    // master was read is kept and compared from here on.
-    const auto versionMaster = [&](const std::function<bool(const QString&)>& stillOpen,
-                                   const std::function<QString(const QString&)>& replaced) {
+    // A master "NB" or Rh "N" takes the reading's part only from a reading that confirms (a second
+    // person's agreeing one, or one standing alone on a one-reading road): asked before the
+    // confirming unit, which versions the master with the confirmation or not at all.
+    BgrOverwrite answers;
+    const auto askOverwrite = [&] {
+        answers = {};
+        if (settings::integer("BGRNB_OVERWRITE") != 1) return;
         QString current;
-        bool stored = false, refused = false;
-        db1.transaction([&] {
-            stored = refused = false;
-            current = bloodgroup::storedGroup(db1, Pnr);
-            const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, Pnr, bgrtest);
-            refused = verdict.refused() || !stillOpen(rtrim(current));
-            if (refused) return;
-            const bloodgroup::Verdict version = verdict.checked().derived(rtrim(replaced(rtrim(current))));
-            refused = version.refused();
-            if (!refused) stored = bloodgroup::versionMaster(db1, version.checked());
-        });
-        if (stored) {
-            bgrstamm1 = replaced(current);
-            pauseOneSecond();
-        } else if (!current.isNull() && refused) {
-            bgrstamm1 = current;
-            platform::MsgBox(QStringLiteral("Die Blutgruppe in den Stammdaten wurde inzwischen an einem anderen Arbeitsplatz auf ") +
-                                 current + QStringLiteral(" gesetzt und wird nicht überschrieben."),
-                             platform::vbOKOnly | platform::vbExclamation);
-        }
+        db1.transaction([&] { current = bloodgroup::storedGroup(db1, Pnr); });
+        if (bloodgroup::checkAgainstGroup(current, bgrtest)) return;
+        if (current.left(2) == QLatin1String("NB") && !bloodgroup::abo(bgrtest).isEmpty())
+            answers.abo = platform::MsgBox(QStringLiteral("BGR Stammdaten ist NB, wollen sie den Wert mit der aktuellen BGR ") +
+                                               bgrtest.left(2) + QStringLiteral(" überschreiben ?"),
+                                           platform::vbYesNo | platform::vbQuestion) == platform::vbYes;
+        if (current.mid(2, 1) == QLatin1String("N") && !bloodgroup::sign(bgrtest).isEmpty())
+            answers.sign = platform::MsgBox(QStringLiteral("RH-Faktor Stammdaten ist N, wollen sie den Wert mit dem aktuellen RH-Faktor ") +
+                                                bgrtest.mid(2, 1) + QStringLiteral(" überschreiben ?"),
+                                            platform::vbYesNo | platform::vbQuestion) == platform::vbYes;
+        if (overwrite) *overwrite = answers;
+        if ((answers.abo || answers.sign) && pauseHook()) pauseHook()();
     };
-    // A reading that contradicts the stored group replaces nothing of it: no question is asked, and
-    // the comparison below refuses it.
-    bool mayReplace = false;
-    const auto readingAgrees = [&] {
-        std::optional<QString> refusal;
-        QString current;
-        db1.transaction([&] {
-            current = bloodgroup::storedGroup(db1, Pnr);
-            refusal = bloodgroup::checkAgainstStored(db1, Pnr, bgrtest).refusal();
-        });
-        // Compared below with the group as it stands, not as the screen read it.
-        if (refusal) bgrstamm1 = current;
-        return !refusal;
-    };
+    if (overwrite) *overwrite = {};
 
     p(1, [&] {
         OK = 0;
         if (readLen < masterLen) cmp = std::max(readLen, 3);
-    });
-    p(2, [&] {
-        if (settings::integer("BGRNB_OVERWRITE") != 1) return;
-        const bool asks = (bgrstamm1.left(2) == QLatin1String("NB") && bgrtest.left(2) != QLatin1String("NB")) ||
-                          (bgrstamm1.mid(2, 1) == QLatin1String("N") && bgrtest.mid(2, 1) != QLatin1String("N"));
-        mayReplace = asks && readingAgrees();
-        if (!mayReplace) return;
-        if (bgrstamm1.left(2) == QLatin1String("NB") && bgrtest.left(2) != QLatin1String("NB")) {
-            const int answer = platform::MsgBox(QStringLiteral("BGR Stammdaten ist NB, wollen sie den Wert mit der aktuellen BGR ") +
-                                                    bgrtest.left(2) + QStringLiteral(" überschreiben ?"),
-                                                platform::vbYesNo | platform::vbQuestion);
-            if (answer == platform::vbYes)
-                versionMaster([](const QString& bgr) { return bgr.left(2) == QLatin1String("NB"); },
-                              [&](const QString& bgr) { return bgrtest.left(2) + bgr.mid(2); });
-        }
-    });
-    p(3, [&] {
-        if (settings::integer("BGRNB_OVERWRITE") != 1 || !mayReplace) return;
-        if (bgrstamm1.mid(2, 1) == QLatin1String("N") && bgrtest.mid(2, 1) != QLatin1String("N")) {
-            const int answer = platform::MsgBox(
-                QStringLiteral("RH-Faktor Stammdaten ist N, wollen sie den Wert mit dem aktuellen RH-Faktor ") +
-                    bgrtest.mid(2, 1) + QStringLiteral(" überschreiben ?"),
-                platform::vbYesNo | platform::vbQuestion);
-            if (answer == platform::vbYes)
-                versionMaster([](const QString& bgr) { return bgr.mid(2, 1) == QLatin1String("N"); },
-                              [&](const QString& bgr) { return bgr.left(2) + bgrtest.mid(2, 1) + bgr.mid(3); });
-        }
     });
     const bool firstAdmission = hemora::vb::trim(AUFNAHME) == QLatin1String("0001");
     enum class Case { AgainstMaster, AgainstFirst, RecordOnly } which = Case::RecordOnly;
@@ -252,6 +204,11 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
             }
             if (masterLen < 3) {
                 outcome = Outcome::RecordOnly;
+                return;
+            }
+            // A master without ABO or sign ("NBN", "A N") is compared in the parts it holds.
+            if (bloodgroup::aboAndSign(bloodgroup::normalised(bgrstamm1)).isEmpty() && !bloodgroup::checkAgainstGroup(bgrstamm1, bgrtest)) {
+                outcome = Outcome::Agrees;
                 return;
             }
             cmp = std::min<int>(cmp, settings::integer("BGR_TEST_TO_STAMM_LEN"));
@@ -284,12 +241,18 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
         p(8, [&] { refused = contradictsMaster(); });
         if (refused) return;
         p(8, [&] { recordFirst(); });
-        // Confirmed and validated only after the first reading was recorded.
-        p.release(9, [&] {
+        bool single = false;
+        p(9, [&] {
             if (OK != 1) return;
             const bool doppel = detailCheckDemanded() && Module7::IsDoppelbestimmung(Pnr, AUFNAHME, db1);
-            if (firstAdmission || settings::integer("BGR_KONTROLLE_ANZ_EINGABEN") != 1 || doppel) return;
-            if (!service(svc.bgr_zweitergebnis_eintrag, "bgr_zweitergebnis_eintrag")(Pnr, AUFNAHME, bgrtest, db1)) {
+            single = !firstAdmission && settings::integer("BGR_KONTROLLE_ANZ_EINGABEN") == 1 && !doppel;
+            if (single) askOverwrite();
+        });
+        // Confirmed and validated only after the first reading was recorded.
+        p.release(9, [&] {
+            if (OK != 1 || !single) return;
+            if (!service(svc.bgr_zweitergebnis_eintrag, "bgr_zweitergebnis_eintrag")(Pnr, AUFNAHME, bgrtest, db1, answers.abo,
+                                                                                      answers.sign)) {
                 OK = 0;
                 return;
             }
@@ -343,7 +306,9 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
         warn(message);
     });
     if (!message.isEmpty()) p(11, [&] { withdraw(); });
-    else if (OK == 1) p(12, [&] { contradictsMaster(); });
+    else if (OK == 1) p(12, [&] {
+            if (!contradictsMaster()) askOverwrite();
+        });
 }
 
 }  // namespace Module8

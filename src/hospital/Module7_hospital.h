@@ -24,10 +24,12 @@ void set_grid(short& i_OK, Database& db1);
 void Patientenstamm_Aendern(const QString& s_Message, short i_Art, const QString& s_Wert, const person::Taken& who,
                             bool& bEditYes, const QString& sWertLokal, Database& db1);
 // The hospital's Rh formula and Kell onto the taken row's master with history, without a question:
-// the hospital's group sBGR is compared with the master's under its lock and the new group is the
-// stored ABO and sign with sRHFO and sKELL. The group written; null when refused or not written.
+// the hospital's group sBGR is compared with the master's under its lock and only the parts the
+// master lacks are added to its ABO and sign; a stored part unlike `shown` (the master's text as the
+// list showed it; null: none shown) or the hospital's refuses. The group written; null when refused
+// or not written.
 QString Patientenstamm_Aendern4BGR(const person::Taken& who, const QString& sBGR, const QString& sRHFO, const QString& sKELL,
-                                   Database& db1);
+                                   const QString& shown, Database& db1);
 // The withdrawal's emptying of group, formula and Kell, with history.
 void Patientenstamm_Leeren4BGR(const QString& sPNR, Database& db1);
 

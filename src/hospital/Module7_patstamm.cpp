@@ -128,7 +128,7 @@ void Patientenstamm_Aendern(const QString& s_Message, short i_Art, const QString
 }
 
 QString Patientenstamm_Aendern4BGR(const person::Taken& who, const QString& sBGR, const QString& sRHFO, const QString& sKELL,
-                                   Database& db1)
+                                   const QString& shown, Database& db1)
 {
     const QString sPNR = who.pnr();
     Proc p("[Module7] Sub Patientenstamm_Aendern4BGR(sPNR As String, sBGR As String, sRHFO As String, sKELL As String, "
@@ -144,26 +144,23 @@ QString Patientenstamm_Aendern4BGR(const person::Taken& who, const QString& sBGR
         QString group;
         const bool ok = replaceActive(who, QStringLiteral("Patienten_AufnahmeMoreKISInfo"), &dwlang, &rhposneg,
                                       [&](Module6::PatstammVersion& v) {
-                                          const QString stored = bloodgroup::storedGroup(db1, sPNR);
-                                          if (vb::trim(stored.left(3)).isEmpty()) {
-                                              refusal = QStringLiteral("Patient ") + sPNR +
-                                                        QStringLiteral(" hat keine Blutgruppe im Patientenstamm: Rhesusformel "
-                                                                       "und Kell vom KIS werden nicht übernommen.");
+                                          // Formula and Kell onto the master's own ABO and sign, only
+                                          // where it lacks them; one stored meanwhile is never replaced.
+                                          bloodgroup::Ask ask{sPNR, QString(), bloodgroup::Road::Tail,
+                                                              (sBGR + QStringLiteral("   ")).left(3) +
+                                                                  (sRHFO.isEmpty() ? QStringLiteral("      ") : sRHFO) + sKELL};
+                                          ask.shown = shown;
+                                          ask.tailName = QStringLiteral("Rhesusformel und Kell vom KIS werden");
+                                          const bloodgroup::Verdict tail = bloodgroup::checkAgainstStored(db1, ask);
+                                          if (tail) {
+                                              refusal = *tail;
                                               return false;
                                           }
-                                          if (const auto r = bloodgroup::checkAgainstGroup(stored, sBGR)) {
-                                              refusal = *r;
-                                              return false;
-                                          }
-                                          group = (stored.left(3) + QStringLiteral("   ")).left(3) +
-                                                  (sRHFO.isEmpty() ? QStringLiteral("      ") : sRHFO) + sKELL;
-                                          if (const auto r = bloodgroup::checkAgainstGroup(stored, group)) {
-                                              refusal = *r;
-                                              return false;
-                                          }
+                                          group = tail.checked().group();
+                                          const auto [formula, kell] = bloodgroup::formulaAndKell(group);
                                           v.bgr = group;
-                                          v.rh = sRHFO;
-                                          v.kell = sKELL;
+                                          v.rh = formula;
+                                          v.kell = kell;
                                           return true;
                                       },
                                       refusal, db1);

@@ -91,8 +91,10 @@ bool replacePatstamm(const person::Taken& who, const PatstammVersion& given, con
             const QString stored = old.isNull(QStringLiteral("Bgr")) ? QString() : old.text(QStringLiteral("Bgr"));
             const bloodgroup::Road road = v.keepBloodGroup || v.bgr == stored ? bloodgroup::Road::Keep
                                           : vb::trim(v.bgr).isEmpty()         ? bloodgroup::Road::Clear
-                                                                              : bloodgroup::Road::Reading;
-            const bloodgroup::Verdict group = bloodgroup::checkAgainstStored(db1, pnr, v.bgr, road);
+                                                                              : bloodgroup::Road::SingleEntry;
+            bloodgroup::Ask ask{pnr, {}, road, v.bgr};
+            ask.single = bloodgroup::Single::Admission;
+            const bloodgroup::Verdict group = bloodgroup::checkAgainstStored(db1, ask);
             if (group) return;
             QString werein = QStringLiteral(" "), wannein = QStringLiteral(" ");
             if (pending) {

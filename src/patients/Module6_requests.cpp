@@ -64,7 +64,7 @@ void storeBloodGroupRequests(AdmissionStore& st, Database& db1)
     // The group entered in acute issue is recorded as a reading at once.
     if ((st.newPatient || st.emergencyEntry) && requestAcute()) {
         if (requestFurther(st) && settings::integer("BGR_KONTROLLE_ANZ_EINGABEN") == 1)
-            service(lookupServices().bgr_zweitergebnis_eintrag, "bgr_zweitergebnis_eintrag")(st.pnr, st.aufnahme, st.bgr, db1);
+            service(lookupServices().bgr_zweitergebnis_eintrag, "bgr_zweitergebnis_eintrag")(st.pnr, st.aufnahme, st.bgr, db1, false, false);
         else
             service(lookupServices().bgr_erstergebnis_eintrag, "bgr_erstergebnis_eintrag")(st.pnr, st.aufnahme, st.bgr, -1, db1);
     }
@@ -170,7 +170,9 @@ void storeAcuteIssueCompletion(AdmissionStore& st, Database& db1)
     Module5::write_to_bgr_az(st.pnr, st.aufnahme, st.name, st.vorname, st.gebdat, 0, QStringLiteral("BGR"),
                              QStringLiteral("AKUT"), QStringLiteral(" "), st.station, QStringLiteral(" "),
                              QStringLiteral(" "), db1);
-    const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, st.pnr, st.bgr);
+    bloodgroup::Ask ask{st.pnr, st.aufnahme, bloodgroup::Road::SingleEntry, st.bgr};
+    ask.single = bloodgroup::Single::Admission;
+    const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, ask);
     if (verdict) throw HemoraError(err::InvalidProcedureCall, *verdict);
     if (st.newPatient) {
         Module7::get_rh_and_kell(st.bgr, st.rhesus, st.kell);

@@ -181,7 +181,9 @@ void writeAdmission(S& s, AdmissionStore& st, Database& db1)
     // The acute group is recorded and merged into the master, a new patient's becomes it: checked
     // against the stored group and its own sign before anything of the admission is written.
     if ((st.emergencyEntry && gAcuteIssueMode == -1) || (st.newPatient && !trim(st.bgr).isEmpty())) {
-        if (const auto refusal = bloodgroup::checkAgainstStored(db1, st.pnr, st.bgr)) {
+        bloodgroup::Ask ask{st.pnr, {}, bloodgroup::Road::SingleEntry, st.bgr};
+        ask.single = bloodgroup::Single::Admission;
+        if (const auto refusal = bloodgroup::checkAgainstStored(db1, ask)) {
             st.groupRefusal = *refusal;
             return;
         }
@@ -229,7 +231,10 @@ void writeAdmission(S& s, AdmissionStore& st, Database& db1)
         QString werein, wannein;
         // Only the determination's road sets a group; the carrying row takes none of its own.
         const QString group = masterAtOnce ? st.bgr : QString();
-        const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, st.pnr, group);
+        // A master row without a group is a blank one (Clear); with the determination's, the admission's.
+        bloodgroup::Ask ask{st.pnr, {}, trim(group).isEmpty() ? bloodgroup::Road::Clear : bloodgroup::Road::SingleEntry, group};
+        ask.single = bloodgroup::Single::Admission;
+        const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, ask);
         if (verdict) throw HemoraError(err::InvalidProcedureCall, *verdict);
         Module5::write_to_patstamm(*st.taken, st.name, st.vorname, st.gebdat, st.gebdat, verdict.checked(),
                                    masterAtOnce ? st.rhesus : QString(), masterAtOnce ? st.kell : QString(), st.geschlecht,

@@ -123,7 +123,7 @@ void storeMasterVersion(db::Database& db1, const MasterVersion& given, const QSt
         // A group the person changed is a correction: it may differ from the stored one, never from
         // its own sign. One left as shown is the row's own.
         const bloodgroup::Verdict group =
-            bloodgroup::checkAgainstStored(db1, v.pnr, v.bgr, bloodGroupFromRow ? bloodgroup::Road::Keep : bloodgroup::Road::Correction);
+            bloodgroup::checkAgainstStored(db1, {v.pnr, {}, bloodGroupFromRow ? bloodgroup::Road::Keep : bloodgroup::Road::Correction, v.bgr});
         if (group) throw GroupRefused{*group};
         // One hospital number, one patient: a number another active row carries is refused, decided
         // under the master's table lock so a new admission cannot take it in between.

@@ -51,9 +51,11 @@ void frmPateinneux1::BGR2PatBGr_a4Lindgau(const QString& sPNR, const QString& sA
         const int code = Module9::frame::userCode();
         // The archive's group confirms the determination only as the stored-group gate lets it through.
         Module9::frame::atomically(db1, [&] {
-            const bloodgroup::Verdict group = bloodgroup::checkAgainstStored(db1, sPNR, sBGR);
+            bloodgroup::Ask ask{sPNR, sAufnahme, bloodgroup::Road::SingleEntry, sBGR};
+            ask.single = bloodgroup::Single::Archive;
+            const bloodgroup::Verdict group = bloodgroup::checkAgainstStored(db1, ask);
             if (group) throw HemoraError(err::InvalidProcedureCall, *group);
-            bloodgroup::confirm(db1, group.checked(), sAufnahme, code,
+            bloodgroup::confirm(db1, group.checked(),
                                 {{QStringLiteral("rh"), txt(sRHFO)}, {QStringLiteral("kell"), txt(sKELL)}, {QStringLiteral("wanncode1"), txt(now)},
                                  {QStringLiteral("wanncode2"), txt(now)},
                                  {QStringLiteral("IntpatBGR"), vb::rtrim(sPNR) + vb::rtrim(sAufnahme) + QStringLiteral("FROMKORVADOC")},
@@ -99,7 +101,9 @@ void frmPateinneux1::pbBGRFromKorvadoc_Click()
             const QString born = vb::rtrim(caption(Caption::LKISGEBDAT));
             QString werein, wannein;
             // The archive's group of a new patient: no stored group yet, its D part against its sign.
-            const bloodgroup::Verdict group = bloodgroup::checkAgainstStored(own, pnr, bg.group);
+            bloodgroup::Ask ask{pnr, QStringLiteral("0001"), bloodgroup::Road::SingleEntry, bg.group};
+            ask.single = bloodgroup::Single::Archive;
+            const bloodgroup::Verdict group = bloodgroup::checkAgainstStored(own, ask);
             if (group) throw HemoraError(err::InvalidProcedureCall, *group);
             Module5::write_to_patstamm_version(*who.taken, name, vb::rtrim(caption(Caption::LKISVorname)), born, born, group.checked(),
                                                bg.rhFormula, bg.kell, vb::rtrim(caption(Caption::LKisGeschl)),

@@ -586,7 +586,7 @@ void frmPateinneux1::CKISLOkal_Click()
             // The writer composes the group from the master as it stands under its lock and compares
             // the hospital's group with it; the list then shows what the master holds.
             const QString stored = service(lookupServices().Patientenstamm_Aendern4BGR, "Patientenstamm_Aendern4BGR")(
-                *who, kisBgr, formel, kell, db_);
+                *who, kisBgr, formel, kell, localBgr, db_);
             if (!stored.isNull()) grid(Grid::SSDataGrid1)->setCell(selectedGridRow(Grid::SSDataGrid1), QStringLiteral("BGR"), stored);
         });
     }

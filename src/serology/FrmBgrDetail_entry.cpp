@@ -347,24 +347,20 @@ void FrmBgrDetail::erg_write()
         if (trim(L_erg->text()).isEmpty()) return;
         const serology::StoredBloodGroup s = serology::storedBloodGroup(L_erg->text());
         if (compact(s.bgr) == compact(Label8->text())) return;
-        // The stored group is the reference of a corrected one too.
-        if (const auto refusal = bloodgroup::checkAgainstStored(dbDetail, pnr, s.bgr)) {
-            sGroupRefusal = *refusal;
+        // A new entry of the row: a confirmed ABO or sign stays, its formula and Kell only where the
+        // master lacks them; an unconfirmed row is a first reading against the stored group.
+        const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(dbDetail, {pnr, auf, bloodgroup::Road::Reentry, s.bgr});
+        if (verdict) {
+            sGroupRefusal = *verdict;
             bDeterminationChanged = true;
             return;
         }
         // Only while the determination still holds the group listed: a change made on another
         // workstation since the list was read is never overwritten.
-        const int n = dbDetail.execute(QStringLiteral("UPDATE patbgr_a SET BGR = ?, rh = ?, kell = ? WHERE pnr = ? AND aufnahme = ? AND "
-                                                      "aktiv = -1 AND (AB0D3 IS NULL OR AB0D3 <> 'RH') AND TRIM(COALESCE(BGR, '')) = ?"),
-                                       {s.bgr, s.rh, s.kell, pnr, auf, trim(Label8->text())});
-        if (n == 0) {
+        if (bloodgroup::reenter(dbDetail, verdict.checked(), s.rh, s.kell, Label8->text()) == 0) {
             bDeterminationChanged = true;
             return;
         }
-        Module2::DBExecute(QStringLiteral("UPDATE patbgr_a SET BGR = ?, rh = ?, kell = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND "
-                                          "AB0D3 = 'RH'"),
-                           dbDetail, {s.bgr, s.rh, s.kell, pnr, auf});
         const QDateTime now = clock::now();
         const QString stamp = now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("hh:mm:ss"));
         if (!s.kell.isEmpty()) {

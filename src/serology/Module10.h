@@ -45,7 +45,9 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
                               Database& db1);
 // On return bgr holds the merged text, after a master alignment the composed master text.
 // False when nothing was confirmed: a group against the patient's stored one is refused (said).
-bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1);
+// overwriteAbo, overwriteSign: the person's Yes to a master's "NB" or Rh "N" taking the reading's.
+bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1, bool overwriteAbo = false,
+                               bool overwriteSign = false);
 // The requests' search pattern: the master's ABO and sign (the reading's while the master holds
 // none); false, nothing written, for a reading against the stored group.
 bool bgr_suchmuster_eintrag(const QString& Pnr, const QString& aufnahme, const QString& bgr, Database& db1);

@@ -28,15 +28,6 @@ namespace {
 const QString kKellMarker = QStringLiteral("KELLKELLKELLKELL");
 const QString kRhMarker = QStringLiteral("RHFORMRHFORMRHFORMRHFORM");
 
-bool isSign(const QString& s) { return s == QLatin1String("+") || s == QLatin1String("-"); }
-
-// The text after the third character of the trimmed text, trimmed; "" for three or fewer.
-QString restAfterGroup(const QString& s)
-{
-    const QString t = trim(s);
-    return t.size() > 3 ? trim(t.mid(3)) : QString("");
-}
-
 void book(const QString& Pnr, const QString& aufnahme, const QString& kurzbez, Database& db1)
 {
     if (Module5::services().Write_Leistung) Module5::services().Write_Leistung(Pnr, aufnahme, kurzbez, 1, db1);
@@ -55,21 +46,6 @@ void rawReadingRows(const QString& Pnr, const QString& aufnahme, const QString& 
         const QString r = QStringLiteral("RHFORM");
         Module5::write_to_rohdata(key, Pnr, aufnahme, r, r, r, r, rh, db1);
     }
-}
-
-// Every active row of the admission (the determination row and a pending Rh-formula row alike).
-void updateDetermination(const QString& Pnr, const QString& aufnahme, const SetList& sets, Database& db1)
-{
-    QStringList items;
-    hemora::db::Params values;
-    for (const auto& [column, value] : sets) {
-        items << hemora::schema::Catalog::checkedName(column) + QStringLiteral(" = ?");
-        values << value;
-    }
-    values << trim(Pnr) << trim(aufnahme);
-    exec(db1, QStringLiteral("UPDATE patbgr_a SET ") + items.join(QStringLiteral(", ")) +
-                  QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-         values);
 }
 
 }  // namespace
@@ -198,58 +174,38 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
     if (hemora::gBgrFirstResultDone == 0) {
         // Raw rows, emergency additions, determination row and service: one reading, whole or not at all.
         bool recorded = false;
-        bool refused = false;
-        std::optional<QString> groupRefusal;
+        std::optional<QString> refusal;
         p(1, [&] {
             atomically(db1, [&] {
-                // Another workstation's first reading stored since this one was loaded stands: the
-                // determination rows are read again under lock and one must still be without its first reading.
-                // A row replaced meanwhile is read as it stands, never as missing (which would count as open).
-                const hemora::db::Recordset rows = hemora::db::readCurrentForUpdate(
-                    db1, QStringLiteral("patbgr_a"), {trim(Pnr), trim(aufnahme)},
-                    QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND "
-                                   "(AB0D3 IS NULL OR AB0D3 <> 'RH')"),
-                    {trim(Pnr), trim(aufnahme)});
-                bool open = rows.isEOF();  // no determination row: nothing to overwrite
-                for (const QVariantList& r : rows.rows()) open = open || r.value(0).isNull() || r.value(0).toInt() == 0;
-                refused = !open;
-                if (refused) return;
-                // Not even a first reading stands against the stored group or its own sign.
-                const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, Pnr, bgr);
-                groupRefusal = verdict.refusal();
-                if (groupRefusal) return;
+                // An emergency reading counts as confirmed at once where the site does not queue it;
+                // any other is the first reading, refused when another workstation's stood meanwhile.
+                const bool single = akut != 0 && hemora::settings::integer(QStringLiteral("BGR_AKUT_IN_ARBPL")) == 0;
+                bloodgroup::Ask ask{Pnr, aufnahme, single ? bloodgroup::Road::SingleEntry : bloodgroup::Road::FirstReading, bgr};
+                if (single) ask.single = bloodgroup::Single::Acute;
+                const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, ask);
+                refusal = verdict.refusal();
+                if (refusal) return;
                 QString rh(" "), kell(" ");
                 Module7::get_rh_and_kell(bgr, rh, kell);
                 rawReadingRows(Pnr, aufnahme, rh, kell, db1);
                 SetList sets;
                 if (akut != 0) akut_handling(Pnr, aufnahme, sets, db1);
-                sets.emplace_back(QStringLiteral("code1"), userCode());
                 sets.emplace_back(QStringLiteral("Wanncode1"), stamp());
-                // An emergency reading counts as confirmed at once unless the site queues it.
-                if (akut != 0 && hemora::settings::integer(QStringLiteral("BGR_AKUT_IN_ARBPL")) == 0) {
-                    sets.emplace_back(QStringLiteral("rh"), rh);
-                    sets.emplace_back(QStringLiteral("kell"), kell);
-                    bloodgroup::confirm(db1, verdict.checked(), aufnahme, userCode(), sets);
+                sets.emplace_back(QStringLiteral("rh"), rh);
+                sets.emplace_back(QStringLiteral("kell"), kell);
+                if (single) {
+                    sets.emplace_back(QStringLiteral("code1"), verdict.checked().person());
+                    bloodgroup::confirm(db1, verdict.checked(), sets);
                 } else {
-                    sets.emplace_back(QStringLiteral("BGR"), txt(bgr));
-                    sets.emplace_back(QStringLiteral("rh"), rh);
-                    sets.emplace_back(QStringLiteral("kell"), kell);
-                    updateDetermination(Pnr, aufnahme, sets, db1);
+                    bloodgroup::recordFirstReading(db1, verdict.checked(), sets);
                 }
                 book(Pnr, aufnahme, QStringLiteral("BG"), db1);
             });
-            recorded = !refused && !groupRefusal;
+            recorded = !refusal;
         });
-        if (groupRefusal) {
+        if (refusal) {
             hemora::gBgrFirstResultDone = kFirstResultRefused;
-            platform::MsgBox(*groupRefusal, platform::vbCritical);
-            return;
-        }
-        if (refused) {
-            hemora::gBgrFirstResultDone = kFirstResultRefused;
-            platform::MsgBox(QStringLiteral("Für diese Aufnahme wurde inzwischen an einem anderen Arbeitsplatz eine Blutgruppe "
-                                            "eingetragen, die Eingabe wird NICHT gespeichert !"),
-                             platform::vbCritical);
+            platform::MsgBox(*refusal, platform::vbCritical);
             return;
         }
         if (recorded) hemora::gBgrFirstResultDone = 1;
@@ -257,7 +213,8 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
     p(2, [&] { handOver(Pnr, aufnahme, db1); });
 }
 
-bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1)
+bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1, bool overwriteAbo,
+                               bool overwriteSign)
 {
     Proc p("[Module10] Sub bgr_zweitergebnis_eintrag(Pnr As String, aufnahme As String, bgr As String, db1 As "
            "Database)",
@@ -267,36 +224,24 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
     std::optional<QString> refusal;
     p(1, [&] {
         atomically(db1, [&] {
-            // Confirmed only when it agrees with the patient's stored group as it stands, whatever
-            // its Rh sign; a part the reading lacks is the master's.
-            const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, Pnr, bgr);
+            // A second person's reading agreeing with this sample's first reading confirms it; on a
+            // further admission of a one-reading site the reading stands alone. Either agrees with
+            // the patient's stored group as it stands; a part the reading lacks is the master's.
+            const bool single = hemora::settings::integer(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN")) == 1 &&
+                                trim(aufnahme) != QLatin1String("0001");
+            // A Kell the screen spelt out ("Kell positiv") is read as its sign.
+            bloodgroup::Ask ask{Pnr, aufnahme, single ? bloodgroup::Road::SingleEntry : bloodgroup::Road::Confirmation,
+                                normaliseLabel(bgr, bgr)};
+            if (single) ask.single = bloodgroup::Single::FurtherAdmission;
+            ask.overwriteAbo = overwriteAbo;
+            ask.overwriteSign = overwriteSign;
+            const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, ask);
             refusal = verdict.refusal();
             if (refusal) return;
-            QString b = verdict.checked().group();
-            const hemora::db::Recordset rows =
-                db1.query(QStringLiteral("SELECT BGR FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                          {trim(Pnr), trim(aufnahme)});
-            const hemora::IBgrAnalysisScreen* screen = hemora::bgrAnalysisScreen();
-            const QString label = normaliseLabel(screen ? screen->resultText() : QString(), QString(""));
-            b = normaliseLabel(b, b);
+            const bloodgroup::Checked& merged = verdict.checked();
+            // The reading is this patient's own as the caller handed it: no screen's label joins in.
+            const QString b = normaliseLabel(merged.group(), merged.group());
             result = b;
-            if (rows.isEOF()) return;
-
-            if (!rows.isNull(QStringLiteral("BGR")) &&
-                (trim(rows.text(QStringLiteral("BGR"))).size() < trim(b).size() || label != trim(b))) {
-                const QString mine = restAfterGroup(b);
-                const QString shown = restAfterGroup(label);
-                if (mine.size() != shown.size()) {
-                    if (isSign(mine) && (shown.size() == 6 || shown.size() == 7))
-                        b = b.left(3) + shown + mine;
-                    else if (isSign(shown) && (mine.size() == 6 || mine.size() == 7))
-                        b = b.left(3) + mine + shown;
-                }
-            }
-            // The label's formula joined in is checked against the sign again.
-            const bloodgroup::Verdict merged = verdict.checked().withTail(b.mid(3));
-            refusal = merged.refusal();
-            if (refusal) return;
             QString rh(" "), kell(" ");
             Module7::get_rh_and_kell(b, rh, kell);
             const QString ownRh = rh, ownKell = kell;
@@ -346,13 +291,17 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
                 if (marker >= 2) {
                     masterText = trim(b).left(3) + (trim(rh) + QString(8, QLatin1Char(' '))).left(8) +
                                  (trim(kell) + QLatin1Char(' ')).left(1);
-                    aligned = merged.checked().withTail(trim(masterText).mid(3));
+                    aligned = merged.withTail(trim(masterText).mid(3));
                     refusal = aligned->refusal();
                     if (refusal) return;
                 }
             }
-            bloodgroup::confirm(db1, merged.checked(), aufnahme, userCode(),
+            bloodgroup::confirm(db1, merged,
                                 {{QStringLiteral("rh"), ownRh}, {QStringLiteral("kell"), ownKell}, {QStringLiteral("Wanncode2"), stamp()}});
+            // The master's "NB" or "N" the person answered to be replaced: versioned with this
+            // confirmation, or not at all.
+            if (merged.group().left(3) != merged.stored().left(3) && (overwriteAbo || overwriteSign) && !trim(merged.stored()).isEmpty())
+                bloodgroup::versionMaster(db1, aligned ? aligned->checked() : merged);
             result = b;
             if (!align) return;
             if (aligned) {
@@ -384,10 +333,11 @@ bool bgr_suchmuster_eintrag(const QString& Pnr, const QString& aufnahme, const Q
         atomically(db1, [&] {
             written = false;
             // The units are searched for the master's group: a reading against it is no pattern.
-            const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, Pnr, bgr);
-            if (verdict) return;
+            const QString stored = bloodgroup::storedGroup(db1, Pnr);
+            if (bloodgroup::checkAgainstGroup(stored, bgr)) return;
+            const QString pattern = bloodgroup::keptFromMaster(bloodgroup::normalised(stored), bloodgroup::normalised(bgr));
             exec(db1, QStringLiteral("UPDATE patkr_a SET bgrmuster = ? WHERE pnr = ? AND aktiv = -1"),
-                 {txt(verdict.checked().group().left(3)), trim(Pnr)});
+                 {txt(pattern.left(3)), trim(Pnr)});
             written = true;
         });
     });
@@ -398,7 +348,8 @@ std::optional<QString> firstReadingToMaster(const QString& Pnr, const QString& a
 {
     std::optional<QString> refusal;
     atomically(db1, [&] {
-        const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, Pnr, bgr);
+        // The first reading itself, on the one road it may reach the master (the gate decides).
+        const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, {Pnr, aufnahme, bloodgroup::Road::FirstReading, bgr});
         refusal = verdict.refusal();
         if (refusal) return;
         short wedit = 0;

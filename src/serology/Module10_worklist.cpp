@@ -249,7 +249,7 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
                         QString by = QString::number(o.werein), at = o.queuedAt;
                         // A queued new patient's master row holds no group yet.
                         const bloodgroup::Verdict blank =
-                            bloodgroup::checkAgainstStored(db1, o.pnr, QStringLiteral(" "), bloodgroup::Road::Clear);
+                            bloodgroup::checkAgainstStored(db1, {o.pnr, {}, bloodgroup::Road::Clear, QStringLiteral(" ")});
                         Module5::write_to_patstamm(*fresh.taken, o.name, o.vorname, o.gebdat, o.gebdatStored, blank.checked(),
                                                    QStringLiteral(" "), QStringLiteral(" "), o.sex, o.svnr, by, at, -1, db1);
                     }
@@ -376,9 +376,9 @@ void installBloodGroupServices()
 {
     hemora::LookupServices& s = hemora::lookupServices();
     s.bgr_erstergebnis_eintrag = bgr_erstergebnis_eintrag;
-    s.bgr_zweitergebnis_eintrag = [](const QString& pnr, const QString& aufnahme, const QString& bgr, Database& db) {
+    s.bgr_zweitergebnis_eintrag = [](const QString& pnr, const QString& aufnahme, const QString& bgr, Database& db, bool abo, bool sign) {
         QString b = bgr;
-        return bgr_zweitergebnis_eintrag(pnr, aufnahme, b, db);
+        return bgr_zweitergebnis_eintrag(pnr, aufnahme, b, db, abo, sign);
     };
     s.bgr_startserie = bgr_startserie;
     s.bgr_arbeitsliste = [](short anzahl, QString& lstartserie, Database& db) { bgr_arbeitsliste(anzahl, lstartserie, db); };

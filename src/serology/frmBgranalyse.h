@@ -6,6 +6,7 @@
 #pragma once
 #include "controls/DataGrid.h"
 #include "core/Db.h"
+#include "data/Module8_checks.h"
 #include "data/IBgrAnalysisScreen.h"
 
 #include <QSet>
@@ -58,10 +59,12 @@ struct AboCells {
     QStringList labels, readings;
     QString result;
 };
-// The refusal of a picked result (the label's text, "A +...") that the reaction cells of the same
-// entry contradict: a read anti-A/anti-B/anti-AB cell against the picked group, or an Rh row's sign
-// ("+", "-", "" when no pattern) against the picked sign. Unread cells decide nothing.
-std::optional<QString> resultAgainstCells(const QString& picked, const QList<AboCells>& abo, const QStringList& rhFromCells);
+// The refusal of a picked result (the label's text, "A +CcD.ee Kell positiv") that the reaction
+// cells of the same entry contradict: a read anti-A/anti-B/anti-AB cell against the picked group;
+// an anti-D cell against the picked sign, or a "+" on a positive or unread control of its row; a
+// C, c, E, e or Kell cell against the picked formula pairs and Kell. "(+)" reads positive; unread
+// cells decide nothing.
+std::optional<QString> resultAgainstCells(const QString& picked, const QList<AboCells>& rows);
 // The cell (0 or 1) a stored "D" reading was entered in, from its row key.
 int storedDCell(const QString& introhdata, const QString& pnr, const QString& aufnahme, const QString& bestimmung);
 // The remark with the auto-control note " Eigenkontrolle positiv." brought in line: the note is cut
@@ -271,6 +274,8 @@ public:
     // stores a second reading that confirms it: the store checks that this reading still stands.
     QString sFirstReadingKey;
     bool bConfirmsFirstReading = false;
+    // This patient's answers to a master "NB" or Rh "N" taking the agreeing reading's part.
+    Module8::BgrOverwrite overwrite_;
     QString sStammBgr;
     int iBefundNachKontrolle = 0;
     QString sAB0Erg, sRhErg, sRhCErg, sRhDErg, sRhEErg;
@@ -378,7 +383,6 @@ private:
     // Whether "Weiter" on the findings page stores the reading with its remarks (or only the texts).
     bool findingsPageStoresReading(const QString& aufnahme) const;
     // The loaded first reading, read under lock: still active, unconfirmed and unchanged.
-    bool firstReadingStands(const QString& pnr, const QString& aufnahme);
     void showRhFormelGroupsDiffer(const mod_rhformel::RhFormelGroups& groups);
     void endCommit(bool weiter, bool abbrechen, bool akErgebnis);
 

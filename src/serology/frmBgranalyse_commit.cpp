@@ -219,36 +219,30 @@ bool frmBgranalyse::compareWithMaster(const QString& pnr, const QString& aufnahm
     return true;
 }
 
-// The picked result against the reaction rows of both techniques: the rows are filed beside the
-// reading, so a contradiction between them is refused before anything is written. A row counts when
-// this entry read one of its cells; a row made only of stored (closed) readings is an earlier entry's.
+// The picked result against the reaction rows of both techniques and the Rh-formula row: the rows
+// are filed beside the reading, so a contradiction between them is refused before anything is
+// written. A row counts when this entry read one of its cells; a row made only of stored (closed)
+// readings is an earlier entry's.
 bool frmBgranalyse::checkResultAgainstCells()
 {
     if (gRhFormulaMode == -1) return true;
-    const auto readHere = [](const vlxBgrDetail* row, int cells) {
-        for (int c = 0; c < cells; ++c)
-            if (row->isCellOpen(c) && hasReading(row, c)) return true;
-        return false;
-    };
-    QList<serology::AboCells> abo;
-    QStringList rh;
-    for (const vlxBgrDetail* row : vlxKT_BGErg) {
-        if (!readHere(row, row->cellCount())) continue;
+    QList<serology::AboCells> rows;
+    const auto take = [&](const vlxBgrDetail* row) {
+        bool readHere = false;
+        for (int c = 0; c < row->cellCount(); ++c) readHere = readHere || (row->isCellOpen(c) && hasReading(row, c));
+        if (!readHere) return;
         serology::AboCells cells;
         for (int c = 0; c < row->cellCount(); ++c) {
             cells.labels << row->cellLabel(c);
             cells.readings << row->cellValue(c);
         }
         cells.result = row->resultText();
-        abo << cells;
-    }
-    for (const vlxBgrDetail* row : vlxKT_RhErg) {
-        if (!readHere(row, 5)) continue;
-        QStringList readings;
-        for (int c = 0; c < 5; ++c) readings << row->cellValue(c);
-        rh << serology::rhSignOfRow(readings);
-    }
-    const auto refusal = serology::resultAgainstCells(L_erg->text(), abo, rh);
+        rows << cells;
+    };
+    for (const vlxBgrDetail* row : vlxKT_BGErg) take(row);
+    for (const vlxBgrDetail* row : vlxKT_RhErg) take(row);
+    take(vlxBgrDetail1);
+    const auto refusal = serology::resultAgainstCells(L_erg->text(), rows);
     if (!refusal) return true;
     platform::MsgBox(*refusal, platform::vbCritical, windowTitle());
     return false;
@@ -540,6 +534,7 @@ void frmBgranalyse::pbWeiter_Click()
         gBefundValidateOnPrint = -1;
         sBgrKomplett.clear();  // composed for this patient below, or nothing is stored
         bConfirmsFirstReading = false;
+        overwrite_ = {};
         iBefundNachKontrolle = 0;  // the findings print after a check is this commit's
     });
     p(2, [&] { platform::DoEvents(); });
@@ -679,7 +674,7 @@ void frmBgranalyse::pbWeiter_Click()
     p(23, [&] {
         if (withdrawn) return;
         Module8::bgr_pruefung(sBgrKomplett, sStammBgr, sRhFormelAnzeige, static_cast<short>(iCode1), codecount, auf, pnr, OK,
-                              efAnmerkung->text(), this, dbBgr, eoz, dwLang, dwLangStamm, rhPosNeg, rhPosNegStamm);
+                              efAnmerkung->text(), this, dbBgr, eoz, dwLang, dwLangStamm, rhPosNeg, rhPosNegStamm, &overwrite_);
     });
     if (gBgrFirstResultDone == Module10::kFirstResultRefused) {
         // Another workstation's first reading stands (the writer said so): nothing more of this one.

@@ -73,44 +73,98 @@ QString rhSignOfRow(const QStringList& readings)
     return QString();
 }
 
-std::optional<QString> resultAgainstCells(const QString& picked, const QList<AboCells>& abo, const QStringList& rhFromCells)
+namespace {
+
+// A read reaction: "(+)" and every "+" strength count as positive, "-" as negative; blank and
+// "NAVI" are no reading.
+bool readPositive(const QString& reading)
+{
+    const QString t = trim(reading);
+    return t == QLatin1String("(+)") || (!t.isEmpty() && t.at(0) == QLatin1Char('+'));
+}
+bool readNegative(const QString& reading) { return trim(reading) == QLatin1String("-"); }
+
+}  // namespace
+
+std::optional<QString> resultAgainstCells(const QString& picked, const QList<AboCells>& rows)
 {
     const auto refusal = [](const QString& chosen, const QString& read) {
         return QStringLiteral("Das gewählte Ergebnis ") + chosen + QStringLiteral(" passt nicht zu den abgelesenen Reaktionen (") + read +
                QStringLiteral("). Bitte prüfen.");
     };
+    const auto cell = [](const QString& label, const QString& reading) { return QStringLiteral("Anti-") + label + QLatin1Char(' ') + trim(reading); };
     // "NB" (not determinable) and the sign "N" claim nothing the cells could contradict.
     static const QStringList groups = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("AB"), QStringLiteral("0")};
     const QString group = trim(picked.left(2));
     if (groups.contains(group)) {
         const bool a = group.contains(QLatin1Char('A'));
         const bool b = group.contains(QLatin1Char('B'));
-        for (const AboCells& row : abo) {
+        for (const AboCells& row : rows) {
             QStringList against;
+            bool aboRow = false;
             for (int c = 0; c < row.labels.size() && c < row.readings.size(); ++c) {
                 const QString label = trim(row.labels.at(c));
-                const QString reading = trim(row.readings.at(c));
+                const QString reading = row.readings.at(c);
                 bool expected;
                 if (label == QLatin1String("A")) expected = a;
                 else if (label == QLatin1String("B")) expected = b;
                 else if (label == QLatin1String("AB")) expected = a || b;
                 else continue;
-                const bool positive = reaction::isPositive(reading);
-                if (!positive && !reaction::isNegative(reading)) continue;
-                if (positive != expected) against << QStringLiteral("Anti-") + label + QLatin1Char(' ') + reading;
+                aboRow = true;
+                const bool positive = readPositive(reading);
+                if (!positive && !readNegative(reading)) continue;
+                if (positive != expected) against << cell(label, reading);
             }
             const QString read = trim(row.result);
-            if (!read.isEmpty() && read != group) return refusal(group, read);
+            if (aboRow && !read.isEmpty() && groups.contains(read) && read != group) return refusal(group, read);
             if (!against.isEmpty()) return refusal(group, against.join(QStringLiteral(", ")));
         }
     }
+    // The sign: the anti-D cells alone (Rh rows and ABO cards with D); a "+" stands only on a read,
+    // negative control of its row.
     const QString sign = picked.mid(2, 1);
     if (sign == QLatin1String("+") || sign == QLatin1String("-")) {
         const auto name = [](const QString& s) { return s == QLatin1String("+") ? QStringLiteral("Rh positiv") : QStringLiteral("Rh negativ"); };
-        for (const QString& cells : rhFromCells) {
-            const QString read = trim(cells);
-            if ((read == QLatin1String("+") || read == QLatin1String("-")) && read != sign) return refusal(name(sign), name(read));
+        for (const AboCells& row : rows) {
+            QStringList contrary;
+            bool positiveD = false;
+            std::optional<QString> control;  // the first control cell's reading, when the row has one
+            for (int c = 0; c < row.labels.size() && c < row.readings.size(); ++c) {
+                const QString label = trim(row.labels.at(c));
+                const QString reading = row.readings.at(c);
+                if (reaction::isControlLabel(label)) {
+                    if (!control || readPositive(reading)) control = trim(reading);
+                    continue;
+                }
+                if (label != QLatin1String("D")) continue;
+                if (readPositive(reading)) positiveD = true;
+                if ((sign == QLatin1String("+") && readNegative(reading)) || (sign == QLatin1String("-") && readPositive(reading)))
+                    contrary << cell(label, reading);
+            }
+            if (!contrary.isEmpty()) return refusal(name(sign), contrary.join(QStringLiteral(", ")));
+            if (sign == QLatin1String("+") && positiveD && control && !readNegative(*control))
+                return refusal(name(sign), QStringLiteral("Kontrolle ") + (control->isEmpty() ? QStringLiteral("nicht abgelesen") : *control));
         }
+    }
+    // The Rh formula's C, c, E, e and Kell cells against the picked pairs.
+    const QString formula = picked.mid(3, 6);
+    QString kell;
+    if (picked.contains(QLatin1String("Kell"))) kell = picked.endsWith(QLatin1String("positiv")) ? QStringLiteral("+") : picked.endsWith(QLatin1String("negativ")) ? QStringLiteral("-") : QString();
+    else if (picked.size() >= 10) kell = picked.mid(9, 1);
+    const QString cPair = trim(formula.left(2)), ePair = trim(formula.mid(4, 2));
+    for (const AboCells& row : rows) {
+        QStringList against;
+        for (int c = 0; c < row.labels.size() && c < row.readings.size(); ++c) {
+            const QString label = trim(row.labels.at(c));
+            const QString reading = row.readings.at(c);
+            if (!readPositive(reading) && !readNegative(reading)) continue;
+            std::optional<bool> expected;
+            if ((label == QLatin1String("C") || label == QLatin1String("c")) && cPair.size() == 2) expected = cPair.contains(label.at(0));
+            else if ((label == QLatin1String("E") || label == QLatin1String("e")) && ePair.size() == 2) expected = ePair.contains(label.at(0));
+            else if (label == QLatin1String("Kell") && (kell == QLatin1String("+") || kell == QLatin1String("-"))) expected = kell == QLatin1String("+");
+            if (expected && *expected != readPositive(reading)) against << cell(label, reading);
+        }
+        if (!against.isEmpty()) return refusal(trim(picked), against.join(QStringLiteral(", ")));
     }
     return std::nullopt;
 }
@@ -212,6 +266,7 @@ void frmBgranalyse::reset_picPatient()
     sFirstReadingKey.clear();
     iCode1 = 0;
     bConfirmsFirstReading = false;
+    overwrite_ = {};
     iBefundNachKontrolle = 0;
     p(1, [&] {
         vlxBlutgruppePlus1->clear();
@@ -612,16 +667,16 @@ void frmBgranalyse::fill_rohdata()
     if (!skip) {
         p(5, [&] {
             if (settings::integer("DONT_FILL_BGR_DETAIL") == 0 && settings::integer(page == 0 ? "DONT_FILL_BGR_DETAIL_ID" : "DONT_FILL_BGR_DETAIL_ROE") == 0)
-                vlxKT_BGErg[size_t(page)]->fillFromResult(QStringLiteral("JA"), sAB0Eingabe);
+                vlxKT_BGErg[size_t(page)]->hintFromResult(QStringLiteral("JA"), sAB0Eingabe);
         });
         p(6, [&] {
             if (settings::integer("DONT_FILL_SGP_DETAIL") == 0 && !newborn &&
                 settings::integer(page == 0 ? "DONT_FILL_SGP_DETAIL_ID" : "DONT_FILL_SGP_DETAIL_ROE") == 0)
-                vlxKT_SGPErg[size_t(page)]->fillFromResult(QStringLiteral("JA"), sAB0Eingabe);
+                vlxKT_SGPErg[size_t(page)]->hintFromResult(QStringLiteral("JA"), sAB0Eingabe);
         });
         p(7, [&] {
             if (settings::integer("DONT_FILL_RHFORMEL_DETAIL") == 0) {
-                vlxBgrDetail1->fillFromResult(QStringLiteral("JA"), reaction::rhFormulaFillText(vlxRhC1->value(), vlxRhE1->value()));
+                vlxBgrDetail1->hintFromResult(QStringLiteral("JA"), reaction::rhFormulaFillText(vlxRhC1->value(), vlxRhE1->value()));
             }
         });
         p(8, [&] {
@@ -629,7 +684,7 @@ void frmBgranalyse::fill_rohdata()
             const short layout = settings::integer("RHFORM_DETAILERGEBNISSE");
             const int cell = layout == 1 ? 5 : layout == 2 ? 4 : -1;
             if (cell < 0) return;
-            vlxBgrDetail1->setCellValue(cell, reaction::kellCellReading(vlxPosNegNT1->text()));
+            if (trim(vlxBgrDetail1->cellValue(cell)).isEmpty()) vlxBgrDetail1->setCellHint(cell, reaction::kellCellReading(vlxPosNegNT1->text()));
         });
     }
     p(9, [&] {
@@ -687,18 +742,22 @@ void frmBgranalyse::vlxRhplus1_Click()
         const int k = SSTab1->currentIndex() == 1 ? 1 : 0;
         const bool known = s == QLatin1String("-") || s == QLatin1String("+") || s == QLatin1String("N");
         const QString r = s == QLatin1String("-") ? QStringLiteral("-") : s == QLatin1String("+") ? QStringLiteral("++++") : QString();
+        // The pick's pattern is a hint in the cells nobody read; only a person's reading is filed.
+        const auto hint = [&](vlxBgrDetail* row, int cell) {
+            if (trim(row->cellValue(cell)).isEmpty()) row->setCellHint(cell, r);
+        };
         if (known) {
-            vlxKT_RhErg[size_t(k)]->setCellValue(0, r);
+            hint(vlxKT_RhErg[size_t(k)], 0);
             if (settings::integer("RH_DETAIL_ERG_CDE") == 1 && (k == 0 || settings::integer("RH_DETAIL_ERG_CDE_ROE") == 1))
-                vlxKT_RhErg[size_t(k)]->setCellValue(2, r);
+                hint(vlxKT_RhErg[size_t(k)], 2);
         }
         if (!trim(resultPreset::hint(QStringLiteral("DEFAULT_CTRL"))).isEmpty()) vlxKT_RhErg[size_t(k)]->setCellHint(4, QStringLiteral("-"));
         if (known && settings::integer("BGRABD_ALL") == 1) {
             if (k == 1) {
-                vlxKT_BGErg[1]->setCellValue(2, r);
+                hint(vlxKT_BGErg[1], 2);
             } else {
-                vlxKT_BGErg[0]->setCellValue(2, r);
-                vlxKT_BGErg[0]->setCellValue(3, r);
+                hint(vlxKT_BGErg[0], 2);
+                hint(vlxKT_BGErg[0], 3);
             }
         }
     });

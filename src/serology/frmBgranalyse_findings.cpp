@@ -57,18 +57,6 @@ bool frmBgranalyse::findingsPageStoresReading(const QString& aufnahme) const
     return page == 0 || (page == 1 && trim(aufnahme) == QLatin1String("0001")) || settings::integer("BGR_KONTROLLE_ANZ_EINGABEN") == 2;
 }
 
-bool frmBgranalyse::firstReadingStands(const QString& pnr, const QString& aufnahme)
-{
-    const db::Recordset rs = dbBgr.query(QStringLiteral("SELECT code1, code2, BGR FROM patbgr_a WHERE Intpatbgr = ? AND pnr = ? AND "
-                                                        "aufnahme = ? AND aktiv = -1") +
-                                             dbBgr.forUpdate(),
-                                         {sFirstReadingKey, pnr, trim(aufnahme)});
-    if (rs.isEOF()) return false;
-    const QVariant code2 = rs.field(1);
-    return rs.field(0).toInt() == iCode1 && (code2.isNull() || code2.toInt() == 0) &&
-           rtrim(rs.field(2).toString()) == rtrim(sRhFormelAnzeige);
-}
-
 void frmBgranalyse::pbBefWeiter_Click()
 {
     Proc p("[frmBgranalyse] Private Sub pbBefWeiter_Click()");
@@ -77,9 +65,8 @@ void frmBgranalyse::pbBefWeiter_Click()
     short rhPosNeg = 0;
     short lfd = 1;
     bool storing = false;
+    bool confirming = false;
     bool stop = false;
-    std::vector<QString> masterBgr;
-    bool hasMaster = false;
 
     p(1, [&] {
         pbBefWeiter->setVisible(false);
@@ -101,29 +88,29 @@ void frmBgranalyse::pbBefWeiter_Click()
         lfd = 1;
     });
     p(4, [&] { job = HMLOCREP_1::neueBefundJobNr(); });
-    p(5, [&] { storing = findingsPageStoresReading(auf); });
-    if (storing) {
+    p(5, [&] {
+        storing = findingsPageStoresReading(auf);
+        // Only a second reading compared with this sample's first confirms here; after a first
+        // reading the page keeps its remarks and prints and confirms nothing.
+        confirming = storing && bConfirmsFirstReading;
+    });
+    if (confirming) {
         p(6, [&] {
             status("Patientenstamm Dateneintragung");
             platform::DoEvents();
-            db::Recordset rs = dbBgr.query(QStringLiteral("SELECT BGR FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
-            for (; !rs.isEOF(); rs.MoveNext()) masterBgr.push_back(rs.field(0).isNull() ? QString() : rs.field(0).toString());
-            hasMaster = !masterBgr.empty();
+            sBgrKomplett = serology::kellForm(sBgrKomplett);
         });
-        if (hasMaster) {
-            p(6, [&] { sBgrKomplett = serology::kellForm(sBgrKomplett); });
-            p(6, [&] {
-                if (settings::integer("BEFUND_LINDGAU") != 1 || settings::integer("CHECKKORVADOC4BGREINGABE") != 1) return;
-                KorvadocCheck check;
-                check.pnr = pnr;
-                check.aufnahme = auf;  // as shown
-                check.caption = windowTitle();
-                check.transferTail = QStringLiteral("  Soll dieser Befund ins Korvadoc übertragen werden ?");
-                check.traceMessages = false;
-                check.askCancelOnDeclined = true;
-                stop = service(lookupServices().CheckKorvadoc, "CheckKorvadoc")(check, dbBgr).stop;
-            });
-        }
+        p(6, [&] {
+            if (settings::integer("BEFUND_LINDGAU") != 1 || settings::integer("CHECKKORVADOC4BGREINGABE") != 1) return;
+            KorvadocCheck check;
+            check.pnr = pnr;
+            check.aufnahme = auf;  // as shown
+            check.caption = windowTitle();
+            check.transferTail = QStringLiteral("  Soll dieser Befund ins Korvadoc übertragen werden ?");
+            check.traceMessages = false;
+            check.askCancelOnDeclined = true;
+            stop = service(lookupServices().CheckKorvadoc, "CheckKorvadoc")(check, dbBgr).stop;
+        });
     }
     bool stored = false;
     bool changed = false;
@@ -134,30 +121,34 @@ void frmBgranalyse::pbBefWeiter_Click()
         p(7, [&] {
             QString bgr = sBgrKomplett;
             Module9::frame::atomically(dbBgr, [&] {
-                // A second reading confirms only the first reading it was compared with: withdrawn or
-                // confirmed on another workstation since it was loaded, nothing is stored.
-                changed = bConfirmsFirstReading && !firstReadingStands(pnr, auf);
-                if (changed) return;
-                // The patient's stored group as it stands now is the reference: a reading against
-                // it is confirmed nowhere, whatever the first reading said.
+                // The gate reads the first reading, its reader and the master under lock: withdrawn,
+                // confirmed or read by this person, or against the stored group, nothing is stored.
                 std::optional<bloodgroup::Verdict> verdict;
-                if (storing) verdict = bloodgroup::checkAgainstStored(dbBgr, pnr, bgr);
-                if (verdict) refusal = verdict->refusal();
+                if (confirming) {
+                    bloodgroup::Ask ask{pnr, auf, bloodgroup::Road::Confirmation, bgr};
+                    ask.overwriteAbo = overwrite_.abo;
+                    ask.overwriteSign = overwrite_.sign;
+                    verdict = bloodgroup::checkAgainstStored(dbBgr, ask);
+                    refusal = verdict->refusal();
+                    changed = refusal && !verdict->disagrees();
+                }
                 if (refusal) return;
-                if (storing) {
-                    for (const QString& master : masterBgr)
-                        if (trim(master).size() < trim(bgr).size()) {
-                            short wedit = 0;
-                            Module9::edit_patstamm_bgr(verdict->checked(), wedit, dbBgr);
-                        }
+                if (confirming) {
+                    const QString master = bloodgroup::storedGroup(dbBgr, pnr);
+                    if (trim(master).size() < trim(verdict->checked().group()).size()) {
+                        short wedit = 0;
+                        Module9::edit_patstamm_bgr(verdict->checked(), wedit, dbBgr);
+                    }
                     status("Blutgruppenergebnis eintragen");
-                    Module10::bgr_zweitergebnis_eintrag(pnr, auf, bgr, dbBgr);
+                    Module10::bgr_zweitergebnis_eintrag(pnr, auf, bgr, dbBgr, overwrite_.abo, overwrite_.sign);
                     if (settings::integer("DWLANG") == 1) mod_rhformel::WriteErgDWLang4BGR(pnr, auf, dwLang, dbBgr);
                     if (settings::integer("RHPOSNEG") == 1) mod_rhformel::WriteRhPosNeg(pnr, auf, rhPosNeg, false, dbBgr);
                     if (settings::integer("KONS_AUSW_NACH_ERSTEINGABE") == 0) {
                         status("Blutgruppen Suchmuster eintragen");
                         Module10::bgr_suchmuster_eintrag(pnr, auf, bgr, dbBgr);
                     }
+                }
+                if (storing) {
                     status("Anmerkungen eintragen");
                     const QString remark = trim(efAnmerkung->text());
                     if (!remark.isEmpty()) Module5::write_to_anmerkung(pnr, auf, remark, QStringLiteral("Dat_An"), dbBgr);
@@ -190,7 +181,7 @@ void frmBgranalyse::pbBefWeiter_Click()
             stored = true;
         });
     }
-    if (refusal) {
+    if (refusal && !changed) {
         // Withdrawn as a disagreeing second reading is, the stored group kept; the list read again.
         p(8, [&] {
             platform::MsgBox(*refusal, platform::vbCritical, windowTitle());
@@ -199,17 +190,15 @@ void frmBgranalyse::pbBefWeiter_Click()
         });
     }
     if (changed) {
+        // Not this sample's first reading any more, or read by the same person: nothing withdrawn.
         p(8, [&] {
-            platform::MsgBox(QStringLiteral("Die Blutgruppenbestimmung wurde inzwischen an einem anderen Arbeitsplatz geändert, "
-                                            "das Ergebnis wird NICHT gespeichert !") +
-                                 QStringLiteral("\r\nDie Liste wird neu gelesen."),
-                             platform::vbCritical, windowTitle());
+            platform::MsgBox(*refusal + QStringLiteral("\r\nDie Liste wird neu gelesen."), platform::vbCritical, windowTitle());
             all_reset();
         });
     }
     if (stored) {
         // Validated only after the archive check and the unit it vouches for both completed.
-        if (storing) p.release(9, [&] {
+        if (confirming) p.release(9, [&] {
             service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(QStringLiteral("PATBGR_A"), pnr, auf, dbBgr);
         });
         p(10, [&] {

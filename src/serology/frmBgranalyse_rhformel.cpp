@@ -186,6 +186,8 @@ void frmBgranalyse::vlxRhD_1_m1_GotFocus()
 void frmBgranalyse::vlxBgrDetail1_Click()
 {
     Proc p("[frmBgranalyse] Private Sub vlxBgrDetail1_Click()");
+    // A formula cell read by hand is a reading: no pick's pattern fills over it.
+    iDetailUnberuehrt = 0;
     p(1, [&] {
         const QString t = vlxBgrDetail1->resultText();
         if (trim(t).isEmpty()) return;

@@ -62,7 +62,7 @@ void WriteErgRhFormel(const bloodgroup::Checked& checked, const QString& AUFNAHM
     // The result row and the master stand or fall together.
     p(2, [&] {
         atomically(db1, [&] {
-            bloodgroup::confirm(db1, checked, AUFNAHME, userCode(),
+            bloodgroup::confirm(db1, checked,
                                 {{QStringLiteral("rh"), rh}, {QStringLiteral("kell"), kell}, {QStringLiteral("wanncode1"), t},
                                  {QStringLiteral("wanncode2"), t}, {QStringLiteral("code1"), userCode()}},
                                 QStringLiteral("AB0D3 = 'RH'"));
@@ -99,7 +99,9 @@ RhFormelStore StoreErgRhFormel(const QString& Pnr, const QString& AUFNAHME, cons
         out.groups = GetRhFormelGroups(Pnr, AUFNAHME, db1, true);
         if (!out.groups.agree() || out.groups.master != hemora::vb::trim(sbgr.left(3))) return;
         // Also a D part against the stored sign ("dd" with "+", "D." with "-") is no formula of this patient.
-        const bloodgroup::Verdict group = bloodgroup::checkAgainstStored(db1, Pnr, sbgr);
+        bloodgroup::Ask ask{Pnr, AUFNAHME, bloodgroup::Road::SingleEntry, sbgr};
+        ask.single = bloodgroup::Single::RhFormula;
+        const bloodgroup::Verdict group = bloodgroup::checkAgainstStored(db1, ask);
         if (group) {
             out.refusal = *group;
             return;

@@ -240,25 +240,22 @@ void frmKrtst::Command8_Click()
         short kell = 0;
         if (kellResult == QLatin1String("positiv")) kell = -1;
         else if (kellResult == QLatin1String("negativ")) kell = 1;
-        const QString shown = trim(Label28->text());
-        if (shown.size() > 9) {
-            if (shown.endsWith(QLatin1Char('+'))) kell = -1;
-            else if (shown.endsWith(QLatin1Char('-'))) kell = 1;
-        }
-        QString bgr = base;
+        // Only what this crossmatch read (its formula and Kell) goes onto the master's own ABO and
+        // sign; the label's reservation copy of the group is no reading.
+        QString bgr(QStringLiteral("   "));
         Module10::makePatbgr(bgr, sPatRhFormel_, kell);
-        // Checked against the stored group first; the reservations carry the group only as the
-        // master holds it afterwards.
         std::optional<QString> refusal;
         db.transaction([&] {
-            const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db, pnr, bgr);
+            bloodgroup::Ask ask{pnr, aufnahme, bloodgroup::Road::Tail, bgr};
+            ask.tailName = QStringLiteral("Kell der Kreuzprobe wird");
+            const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db, ask);
             groupBefore = bloodgroup::storedGroup(db, pnr);
             refusal = verdict.refusal();
             if (refusal) return;
             short edited = 0;
             if (!Module9::edit_patstamm_bgr(verdict.checked(), edited, db)) return;
             Module2::DBExecute(QStringLiteral("UPDATE konszu SET bgr = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), db,
-                               {bgr, pnr, aufnahme});
+                               {verdict.checked().group(), pnr, aufnahme});
         });
         if (refusal) {
             platform::MsgBox(*refusal, platform::vbCritical, windowTitle());

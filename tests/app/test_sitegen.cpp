@@ -452,6 +452,7 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
     const QString master = QStringLiteral("INSERT INTO patstamm (intPST, pnr, Bgr, aktiv) VALUES ('s', 'P1', '%1', -1)");
     const QString determined = QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, aktiv) VALUES ('%1', 'P1', '0001', '%2', 12, %3, -1)");
     const QString pattern = QStringLiteral("INSERT INTO Patkr_a (pnr, Aufnahme, BART, Kanz, K_rest, bgrmuster, aktiv) VALUES ('P1', '0001', 'EK', 1, 1, '%1', -1)");
+    const QString read = QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, aktiv) VALUES ('%1', 'P1', '0001', '%2', %3, %4, %5)");
     const struct {
         const char* name;
         QStringList rows;
@@ -592,6 +593,25 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
          "Rh-Formel widerspricht dem Rhesusfaktor"},
         {"formulas that stand with their sign, weak D with either",
          {master.arg("A -CcDwee-"), admission.arg("d1"), ward, determined.arg("g1", "A -ccddee").arg(13)}, nullptr},
+        {"a group confirmed by the person of its first reading",
+         {master.arg("A +"), admission.arg("d1"), ward, read.arg("g1", "A +").arg(12).arg(12).arg(-1)},
+         "Blutgruppe von der Person der Ersteingabe bestätigt"},
+        {"one person's Rh formula, the archive's group, an acute admission's reading",
+         {master.arg("A +"), admission.arg("d1"), ward, read.arg("g1FROMKORVADOC", "A +").arg(12).arg(12).arg(-1),
+          QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, AB0D3, aktiv) VALUES ('r', 'P1', '0001', 'A +', 12, 12, 'RH', -1)"),
+          QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, aktiv) VALUES ('a', 'P1', '0002', 'A +', 12, 12, -1)"),
+          QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, akut, aktiv) VALUES ('d2', 'P1', '0002', -1, -1)"),
+          QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES ('w2', 'P1', '0002', 'S1', -1)")},
+         nullptr},
+        {"a confirmed group without its first reading",
+         {master.arg("A +"), admission.arg("d1"), ward, read.arg("g1", "A +").arg(0).arg(13).arg(-1)},
+         "Bestätigte Blutgruppe ohne Ersteingabe"},
+        {"a master from a withdrawn first reading alone",
+         {master.arg("A +"), admission.arg("d1"), ward, read.arg("g1", "A +").arg(12).arg(0).arg(0), read.arg("g2", "").arg(0).arg(0).arg(-1)},
+         "Blutgruppe im Patientenstamm nur aus einer zurückgenommenen Ersteingabe"},
+        {"a master a confirmation stands for beside a withdrawn first reading",
+         {master.arg("A +"), admission.arg("d1"), ward, read.arg("g1", "A +").arg(12).arg(0).arg(0), read.arg("g2", "A +").arg(7).arg(13).arg(-1)},
+         nullptr},
     };
     struct Undo {};
     for (const auto& c : cases) {

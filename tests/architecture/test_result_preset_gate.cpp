@@ -96,3 +96,22 @@ TEST(ResultPresetGate, TheRulesCatchEveryShapeOfAPresetOrAMadeReading)
         EXPECT_EQ(!findings({f}, {}).empty(), c.caught) << c.code;
     }
 }
+
+// A reading is the caller's own: no writer of readings takes the analysis screen's label, which may
+// show another patient.
+TEST(ResultPresetGate, NoReadingWriterTakesTheAnalysisScreensLabel)
+{
+    const std::vector<Allowed> allow = {
+        {QStringLiteral("src/data/Module6_display.cpp"), QStringLiteral("shows the label on the display form, writes nothing")},
+    };
+    const QRegularExpression label(QStringLiteral("bgrAnalysisScreen\\s*\\(\\s*\\)[\\s\\S]*\\bresultText\\s*\\("));
+    std::vector<Finding> found;
+    for (const SourceFile& f : loadAll(QStringLiteral("src"))) {
+        const bool writerFolder = f.path.startsWith(QLatin1String("src/data/")) || f.path.startsWith(QLatin1String("src/patients/")) ||
+                                  QRegularExpression(QStringLiteral("^src/serology/Module10[^/]*\\.cpp$")).match(f.path).hasMatch();
+        if (!writerFolder || allowed(f.path, allow)) continue;
+        const QRegularExpressionMatch m = label.match(f.code);
+        if (m.hasMatch()) found.push_back({f.path, f.lineOf(m.capturedStart()), QStringLiteral("the analysis screen's label read")});
+    }
+    EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+}

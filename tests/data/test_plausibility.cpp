@@ -24,8 +24,9 @@ struct Plausibility : test::LookupTest {
         s.bgr_erstergebnis_eintrag = [this](const QString& pnr, const QString& a, const QString& bgr, short akut, db::Database&) {
             calls << QStringLiteral("erst %1 %2 %3 %4").arg(pnr, a, bgr).arg(akut);
         };
-        s.bgr_zweitergebnis_eintrag = [this](const QString& pnr, const QString& a, const QString& bgr, db::Database&) {
-            calls << QStringLiteral("zweit %1 %2 %3").arg(pnr, a, bgr);
+        s.bgr_zweitergebnis_eintrag = [this](const QString& pnr, const QString& a, const QString& bgr, db::Database&, bool abo, bool sign) {
+            calls << QStringLiteral("zweit %1 %2 %3").arg(pnr, a, bgr) + (abo ? QStringLiteral(" NB") : QString()) +
+                         (sign ? QStringLiteral(" N") : QString());
             return true;
         };
         s.SetVidierung4Tabelle = [this](const QString& t, const QString&, const QString&, db::Database&) {
@@ -141,29 +142,53 @@ TEST_P(Plausibility, WeakDAndRhCodeMismatchesWithdrawWithoutLog)
     EXPECT_TRUE(log().isEmpty());
 }
 
+// A master "NB" or Rh "N" takes a part only from a reading that confirms: a first reading asks
+// nothing and replaces nothing; an agreeing second reading, or one standing alone on a further
+// admission of a one-reading site, asks, and hands the answers to the confirming unit.
 TEST_P(Plausibility, NotDeterminableMasterMayBeReplaced)
 {
     row("patstamm", {"intpst", "pnr", "aktiv", "bgr"}, {"K1", "P1", -1, "NBN"});
-    platform::script::answer(platform::vbNo);
-    platform::script::answer(platform::vbNo);
     Result r = check("A +", "NBN", 0);
-    EXPECT_EQ(r.ok, 0);
-    EXPECT_EQ(r.master, QStringLiteral("NBN"));
-    ASSERT_EQ(platform::script::shown().size(), 3);
+    EXPECT_EQ(r.ok, 1);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("erst P1 0002 A + 0")});
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("NBN"));
+
+    // The second person's agreeing reading: asked, the answers go with the confirmation.
+    const auto second = [&](int abo, int sign) {
+        platform::script::clearShown();
+        platform::script::answer(abo);
+        platform::script::answer(sign);
+        QString m = QStringLiteral("NBN"), eoz;
+        short ok = 9;
+        Module8::BgrOverwrite answers{true, true};
+        Module8::bgr_pruefung(QStringLiteral("A +"), m, QStringLiteral("A +"), 0, 1, QStringLiteral("0002"), "P1", ok, QString(), nullptr,
+                              db(), eoz, QString(), QString(), 0, 0, &answers);
+        EXPECT_EQ(ok, 1);
+        return answers;
+    };
+    Module8::BgrOverwrite answers = second(platform::vbNo, platform::vbNo);
+    EXPECT_FALSE(answers.abo || answers.sign);
+    ASSERT_EQ(platform::script::shown().size(), 2);
     EXPECT_EQ(platform::script::shown()[0].prompt,
               QStringLiteral("BGR Stammdaten ist NB, wollen sie den Wert mit der aktuellen BGR A  überschreiben ?"));
     EXPECT_EQ(platform::script::shown()[1].prompt,
               QStringLiteral("RH-Faktor Stammdaten ist N, wollen sie den Wert mit dem aktuellen RH-Faktor + überschreiben ?"));
+    answers = second(platform::vbYes, platform::vbYes);
+    EXPECT_TRUE(answers.abo && answers.sign);
+    // Nothing replaced before the confirmation itself.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("NBN"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm"))->toInt(), 1);
 
+    // Standing alone on a further admission: asked, answered, confirmed with the answers.
+    settings::setInteger(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), 1);
+    calls.clear();
     platform::script::clearShown();
     platform::script::answer(platform::vbYes);
-    platform::script::answer(platform::vbYes);
+    platform::script::answer(platform::vbNo);
     r = check("A +", "NBN", 0);
-    EXPECT_EQ(r.master, QStringLiteral("A +"));
     EXPECT_EQ(r.ok, 1);
-    EXPECT_EQ(calls.count(QStringLiteral("pause")), 2);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("A +"));
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm"))->toInt(), 3);
+    EXPECT_TRUE(calls.contains(QStringLiteral("zweit P1 0002 A + NB")));
 
     platform::script::clearShown();
     check("NB", "NB", 0, "0001");  // both not determinable: no question
@@ -182,28 +207,6 @@ TEST_P(Plausibility, GroupStoredElsewhereSinceTheQuestionIsKept)
     EXPECT_EQ(r.ok, 0);  // "A +" against "B +": not plausible
     EXPECT_EQ(platform::script::shownPrompts(),
               QStringList{QStringLiteral("Die eingegebene Blutgruppen stimmt nicht mit der im Patientenstamm überein! ")});
-    EXPECT_TRUE(withdrawn());
-}
-
-// Between the two questions another workstation stores a group: the second Yes re-runs the
-// comparison under lock, replaces nothing, and says so.
-TEST_P(Plausibility, GroupStoredElsewhereBetweenTheQuestionsIsKept)
-{
-    row("patstamm", {"intpst", "pnr", "aktiv", "bgr"}, {"K1", "P1", -1, "NBN"});
-    // The other workstation: a connection of its own.
-    Module8::setBgrPruefungPauseForTest([this] {
-        openAnother().execute(QStringLiteral("UPDATE patstamm SET bgr = 'B +' WHERE aktiv = -1"));
-    });
-    platform::script::answer(platform::vbYes);
-    platform::script::answer(platform::vbYes);
-    const Result r = check("A +", "NBN", 0);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("B +"));
-    EXPECT_EQ(r.master, QStringLiteral("B +"));
-    EXPECT_EQ(r.ok, 0);
-    const QStringList shown = platform::script::shownPrompts();
-    ASSERT_GE(shown.size(), 3);
-    EXPECT_EQ(shown[2], QStringLiteral("Die Blutgruppe in den Stammdaten wurde inzwischen an einem anderen Arbeitsplatz auf B + gesetzt und "
-                                       "wird nicht überschrieben."));
     EXPECT_TRUE(withdrawn());
 }
 
@@ -229,12 +232,13 @@ TEST_P(Plausibility, AContradictingReadingAsksNothingAndReplacesNothing)
         for (const QString& prompt : platform::script::shownPrompts()) EXPECT_FALSE(prompt.contains(QStringLiteral("überschreiben")));
         EXPECT_TRUE(withdrawn());
     }
-    // Agreeing where both hold a part, the "not determined" part is replaced.
+    // Agreeing where both hold a part, a first reading stands and replaces nothing either.
     db().execute(QStringLiteral("DELETE FROM patstamm"));
     row("patstamm", {"intpst", "pnr", "aktiv", "bgr"}, {"K1", "P1", -1, "A N"});
-    platform::script::answer(platform::vbYes);
+    platform::script::clearShown();
     EXPECT_EQ(check("A +", "A N", 0).ok, 1);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("A +"));
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("A N"));
 }
 
 TEST_P(Plausibility, WithoutMasterComparison)
@@ -389,11 +393,16 @@ TEST_P(Plausibility, TheStoredGroupDecidesWhatMayBeWrittenOrConfirmed)
         db().execute(QStringLiteral("DELETE FROM patstamm"));
         if (c.stored) row("patstamm", {"intpst", "pnr", "aktiv", "bgr"}, {"K1", "P1", -1, c.stored});
         std::optional<QString> refusal;
-        db().transaction([&] { refusal = bloodgroup::checkAgainstStored(db(), QStringLiteral("P1"), QString::fromUtf8(c.group)); });
+        db().transaction([&] {
+            refusal = bloodgroup::checkAgainstStored(db(), {QStringLiteral("P1"), QStringLiteral("0002"), bloodgroup::Road::FirstReading,
+                                                            QString::fromUtf8(c.group)});
+        });
         EXPECT_EQ(refusal.has_value(), c.refused);
     }
     // Only inside a unit of work: the read locks the row the caller then writes.
-    EXPECT_THROW(bloodgroup::checkAgainstStored(db(), QStringLiteral("P1"), QStringLiteral("A +")), HemoraError);
+    EXPECT_THROW(bloodgroup::checkAgainstStored(db(), {QStringLiteral("P1"), QStringLiteral("0002"), bloodgroup::Road::FirstReading,
+                                                       QStringLiteral("A +")}),
+                 HemoraError);
 }
 
 HEMORA_DB_TEST_SUITE(Plausibility);

@@ -1,6 +1,7 @@
 // Received units, reaction detail rows, lab values, delivery-note lines, report and patient row
 // updates, and the result, request and patient edits.
 #include "core/TableLock.h"
+#include "support/GroupAsk.h"
 #include "data/BloodGroupCheck.h"
 #include "core/VbStrings.h"
 #include "test_status_fixture.h"
@@ -503,7 +504,8 @@ TEST_P(StatusWriters, PatientBloodGroupMerge)
         if (!c.stored) db().execute(QStringLiteral("UPDATE patstamm SET Bgr = NULL WHERE pnr = ?"), {pnr});
         short wedit = 5;
         db().transaction([&] {
-            Module9::edit_patstamm_bgr(bloodgroup::checkAgainstStored(db(), pnr, QString::fromLatin1(c.incoming)).checked(), wedit, db());
+            Module9::edit_patstamm_bgr(bloodgroup::checkAgainstStored(db(), test::admitted(pnr, QString::fromLatin1(c.incoming))).checked(), wedit,
+                                       db());
         });
         EXPECT_EQ(wedit, c.wedit) << c.incoming;
         EXPECT_EQ(value(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = ?"), {pnr}).trimmed(),

@@ -1,6 +1,7 @@
 #include "test_writers_fixture.h"
 
 #include "core/HemoraError.h"
+#include "support/GroupAsk.h"
 #include "support/TakenPerson.h"
 
 #include <QRegularExpression>
@@ -30,7 +31,7 @@ struct PatientWriters : test::WriterTest {
     {
         auto fn = version ? write_to_patstamm_version : write_to_patstamm;
         db().transaction([&] {
-            fn(takenAs(pnr, lic), "O'Brien", "Anna", gdat, gdat, bloodgroup::checkAgainstStored(db(), pnr, "A").checked(), "+",
+            fn(takenAs(pnr, lic), "O'Brien", "Anna", gdat, gdat, bloodgroup::checkAgainstStored(db(), test::admitted(pnr, "A")).checked(), "+",
                "K-", "W", "1234010170", werein, wann, aktivflag, db());
         });
         lastWerein = werein;
@@ -253,7 +254,7 @@ TEST_P(PatientWriters, TheVersionWriterLeavesItsFailureToTheCaller)
     db().execute(isServer() ? "DROP TABLE patstamm CASCADE" : "DROP TABLE patstamm");
     QString werein, wann;
     EXPECT_THROW(db().transaction([&] {
-        write_to_patstamm_version(takenAs("10000001"), "A", "B", "", "", bloodgroup::checkAgainstStored(db(), "10000001", "").checked(),
+        write_to_patstamm_version(takenAs("10000001"), "A", "B", "", "", bloodgroup::checkAgainstStored(db(), {"10000001", {}, bloodgroup::Road::Clear, ""}).checked(),
                                   "", "", "", "", werein, wann, -2, db());
     }),
                  HemoraError);

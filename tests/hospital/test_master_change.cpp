@@ -196,7 +196,7 @@ TEST_P(MasterChange, BloodGroupVariantThroughItsSlot)
     };
     const auto complete = [&](const QString& hospital, const QString& formula, const QString& kell) {
         return service(lookupServices().Patientenstamm_Aendern4BGR, "Patientenstamm_Aendern4BGR")(takenAs(QStringLiteral("P1")),
-                                                                                                   hospital, formula, kell, db());
+                                                                                                   hospital, formula, kell, QString(), db());
     };
     for (const Case& c : cases) {
         stamm(c.oldDw, c.oldRh);
@@ -217,6 +217,32 @@ TEST_P(MasterChange, BloodGroupVariantThroughItsSlot)
     EXPECT_EQ(count("patstamm"), 1);
     ASSERT_EQ(prompts().size(), 1);
     EXPECT_EQ(prompts().at(0), *bloodgroup::checkAgainstGroup(QStringLiteral("0 +"), QStringLiteral("A +")));
+}
+
+// The takeover adds the hospital's formula and Kell only where the master lacks them and only onto
+// the master the list showed: a formula or Kell the lab stored meanwhile stays.
+TEST_P(MasterChange, TheHospitalsFormulaOrKellNeverReplacesOneStoredMeanwhile)
+{
+    const struct {
+        const char* stored;  // the master when the takeover writes
+        const char* master;  // afterwards
+    } cases[] = {
+        {"A +CcD.ee", "A +CcD.ee+"},   // as the grid showed it: the Kell is added
+        {"A +ccD.EE", "A +ccD.EE"},    // another formula stored meanwhile
+        {"A +CcD.ee-", "A +CcD.ee-"},  // a Kell stored meanwhile: a K- patient stays K-
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        row("patstamm", {"intPST", "pnr", "Name", "Bgr", "aktiv"}, {QStringLiteral("P1x"), QStringLiteral("P1"), QStringLiteral("MUSTER"),
+                                                                    QString::fromLatin1(c.stored), -1});
+        platform::script::clearShown();
+        const QString written = service(lookupServices().Patientenstamm_Aendern4BGR, "Patientenstamm_Aendern4BGR")(
+            takenAs(QStringLiteral("P1")), QStringLiteral("A +CcD.ee+"), QStringLiteral("CcD.ee"), QStringLiteral("+"),
+            QStringLiteral("A +CcD.ee"), db());
+        EXPECT_EQ(active("Bgr"), QString::fromLatin1(c.master));
+        EXPECT_EQ(written.isNull(), QString::fromLatin1(c.stored) != QLatin1String("A +CcD.ee"));
+    }
 }
 
 TEST_P(MasterChange, ReconciliationFillsTheGridFromTheSavedStatementAfterAnyYes)

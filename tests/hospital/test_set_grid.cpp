@@ -114,7 +114,7 @@ TEST_P(SetGrid, BloodGroupChangeKeepsTheOtherColumns)
 {
     master(QStringLiteral("P1"), QStringLiteral("L1"), QStringLiteral("1234"));
     EXPECT_EQ(Module7::Patientenstamm_Aendern4BGR(test::takenAs(QStringLiteral("P1"), QStringLiteral("L1")),
-                                                  QStringLiteral("A +CcD.ee+"), QStringLiteral("CcD.ee"), QStringLiteral("+"), db()),
+                                                  QStringLiteral("A +CcD.ee+"), QStringLiteral("CcD.ee"), QStringLiteral("+"), QString(), db()),
               "A +CcD.ee+");
     EXPECT_EQ(count("patstamm", "pnr = 'P1' AND aktiv = 0"), 1);
     const db::Recordset rs = db().query(QStringLiteral("SELECT * FROM patstamm WHERE pnr = 'P1' AND aktiv = -1"));
@@ -126,7 +126,7 @@ TEST_P(SetGrid, BloodGroupChangeKeepsTheOtherColumns)
     EXPECT_EQ(rs.field("RHPosNeg").toInt(), 1);
     // Without an active row nothing is written.
     EXPECT_TRUE(Module7::Patientenstamm_Aendern4BGR(test::takenAs(QStringLiteral("P9")), QStringLiteral("A +"), QString(),
-                                                    QString(), db())
+                                                    QString(), QString(), db())
                     .isNull());
     EXPECT_EQ(count("patstamm"), 2);
 }

@@ -204,6 +204,46 @@ TEST_P(CopyRaceTest, SecondReadingsOfTwoGroupsAtOnceConfirmOne)
     }
 }
 
+// Two workstations confirming one first reading at once, one of them by its reader (WS1's person
+// 1): only the other person's confirmation stands, whichever comes first.
+TEST_P(CopyRaceTest, OnlyAnotherPersonConfirmsAFirstReading)
+{
+    Site site(GetParam().engine);
+    const int rounds = GetParam().engine == DbEngine::SQLite ? 4 : 3;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        {
+            db::Database db = site.open();
+            db.execute(QStringLiteral("DELETE FROM Patbgr_a WHERE pnr = 'K0000000'"));
+            db.execute(QStringLiteral("UPDATE patstamm SET Bgr = NULL, rh = NULL, kell = NULL WHERE pnr = 'K0000000'"));
+            db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, aktiv) "
+                                      "VALUES ('K00000000001', 'K0000000', '0001', 'A +        -', 1, 0, -1)"));
+        }
+        std::vector<std::unique_ptr<QProcess>> children;
+        site.startTogether();
+        // Every other round the reader starts first.
+        for (const char* ws : round % 2 == 0 ? std::array{"WS1", "WS2"} : std::array{"WS2", "WS1"})
+            children.push_back(site.start(QStringLiteral("secondreading:0001:A +        -"), 1, QString::fromLatin1(ws)));
+        ASSERT_TRUE(site.go(2)) << "the workstations did not come up";
+        ASSERT_TRUE(finishAll(children, 300000)) << "a workstation did not finish";
+        QStringList acked;
+        for (auto& c : children) {
+            const QStringList l = lines(*c);
+            if (c->exitStatus() != QProcess::NormalExit || c->exitCode() != 0) ADD_FAILURE() << stopped(QStringLiteral("WS"), *c, l);
+            acked << l;
+        }
+        ASSERT_EQ(acked.size(), 2);
+        EXPECT_EQ(acked.filter(QStringLiteral("confirmed")).size(), 1) << acked.join(QLatin1Char(',')).toStdString();
+        db::Database db = site.open();
+        expectConsistent(db, QStringLiteral("after the race"));
+        const db::Recordset r = db.query(QStringLiteral("SELECT code1, code2 FROM Patbgr_a WHERE pnr = 'K0000000' AND aktiv = -1"));
+        ASSERT_EQ(r.RecordCount(), 1);
+        EXPECT_EQ(r.field(0).toInt(), 1);
+        EXPECT_EQ(r.field(1).toInt(), 2);  // WS2's person, never the reader
+        EXPECT_EQ(rows(db, QStringLiteral("patstamm"), QStringLiteral("pnr = 'K0000000' AND aktiv = -1 AND Bgr LIKE 'A +%'")), 1);
+    }
+}
+
 // Two workstations committing antibody identifications from the top of the same work list: each
 // request is finished by one of them, with one finding, one remark and one screening deactivation.
 TEST_P(CopyRaceTest, IdentificationsAtOnceFinishEachRequestOnce)

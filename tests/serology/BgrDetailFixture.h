@@ -86,7 +86,7 @@ protected:
         if (master && count(QStringLiteral("patstamm"), QStringLiteral("pnr = ?"), {pnr}) == 0)
             row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Gdat", "Geschlecht", "Bgr", "aktiv"},
                 {pnr + QStringLiteral("M"), pnr, QStringLiteral("N") + pnr, QStringLiteral("Eva"), QStringLiteral("01.02.1960"),
-                 QStringLiteral("W"), QStringLiteral("X"), -1});
+                 QStringLiteral("W"), QStringLiteral("NB"), -1});
         row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "code3", "BGR", "AB0D2", "AB0D3", "intdruck", "aktiv"},
             {pnr + auf + ab0d3 + QString::number(aktiv), pnr, auf, code1, 0, 0, bgr, ab0d2,
              ab0d3.isEmpty() ? QVariant() : QVariant(ab0d3), 0, aktiv});

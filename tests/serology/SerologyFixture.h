@@ -84,6 +84,12 @@ protected:
         row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "code3", "BGR", "AB0D3", "aktiv"},
             {pnr + auf, pnr, auf, 0, 0, 0, bgr, ab0d3.isEmpty() ? QVariant() : QVariant(ab0d3), -1});
     }
+    // A determination row holding another person's first reading (the logged-on person is 12).
+    void firstRead(const QString& pnr, const QString& auf, const QVariant& bgr, int code1 = 7)
+    {
+        row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "code3", "BGR", "aktiv"},
+            {pnr + auf, pnr, auf, code1, 0, 0, bgr, -1});
+    }
     void master(const QString& pnr, const QVariant& bgr, const QVariant& rh, const QVariant& kell)
     {
         row("patstamm", {"intPST", "pnr", "Name", "Bgr", "rh", "kell", "aktiv"}, {pnr + QStringLiteral("M"), pnr,

@@ -248,7 +248,7 @@ TEST_P(BgrDetailCommit, CompletedBloodGroupIsWrittenBackWithItsKellAndFormulaRow
         EXPECT_FALSE(listed(s).contains(pnr + QLatin1Char('/') + A));
     }
     // The master row is not touched.
-    EXPECT_EQ(column(QStringLiteral("SELECT DISTINCT Bgr FROM patstamm")), QStringList{"X"});
+    EXPECT_EQ(column(QStringLiteral("SELECT DISTINCT Bgr FROM patstamm")), QStringList{"NB"});
 }
 
 TEST_P(BgrDetailCommit, AGroupChangedOnAnotherWorkstationIsNeverOverwritten)

@@ -1,6 +1,7 @@
 // The commit of the blood-group screen: "&Weiter" on the entry panel (checks, screening, the reading,
 // the detail readings, the Rh-formula mode) and "Weiter" on the findings page, up to the rows a
 // double determination leaves, and a failure of the findings commit that leaves nothing half stored.
+#include "data/BloodGroupCheck.h"
 #include "core/MainMenu.h"
 #include "archive/ArchiveTables.h"
 #include "platform/PlatformPrintWait.h"
@@ -226,6 +227,7 @@ TEST_P(BgrCommit, AResultTheReadCellsContradictIsRefusedAndTheEntryKept)
 {
     setSetting(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);
     setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    setSetting(QStringLiteral("DEFAULT_CTRL"), QStringLiteral("-"));
     const QString minus = QStringLiteral("-"), plus = QStringLiteral("++++");
     struct Case {
         bool pickFirst;       // the group picked before the cells are read, or after
@@ -235,13 +237,27 @@ TEST_P(BgrCommit, AResultTheReadCellsContradictIsRefusedAndTheEntryKept)
         const char* refusal;  // nullptr: filed
         const char* label;
     } cases[] = {
-        {true, {plus, plus, plus}, {}, "A", "+", "Das gewählte Ergebnis A passt nicht zu den abgelesenen Reaktionen (AB). Bitte prüfen.", "A +"},
+        // Picked first, the pick's pattern only a hint: the cells read afterwards give the result.
+        {true, {plus, plus, plus}, {}, "A", "+", nullptr, "AB+"},
         // Anti-A read negative beside the prefilled anti-B and anti-AB: no group, and anti-A against "A".
         {true, {minus}, {}, "A", "+", "Das gewählte Ergebnis A passt nicht zu den abgelesenen Reaktionen (Anti-A -). Bitte prüfen.", "A +"},
         // Read by hand first: the pick afterwards leaves the readings as they were read.
         {false, {plus, plus, plus}, {}, "A", "+", "Das gewählte Ergebnis A passt nicht zu den abgelesenen Reaktionen (AB). Bitte prüfen.", "A +"},
         {false, {plus, minus, plus}, {minus, minus, minus, minus, minus}, "A", "+",
-         "Das gewählte Ergebnis Rh positiv passt nicht zu den abgelesenen Reaktionen (Rh negativ). Bitte prüfen.", "A +"},
+         "Das gewählte Ergebnis Rh positiv passt nicht zu den abgelesenen Reaktionen (Anti-D -, Anti-D -). Bitte prüfen.", "A +"},
+        // The anti-D cells alone give the sign, whatever the control (its "-" only a hint) and CDE.
+        {false, {plus, minus, plus}, {plus, plus, plus}, "A", "-",
+         "Das gewählte Ergebnis Rh negativ passt nicht zu den abgelesenen Reaktionen (Anti-D ++++, Anti-D ++++). Bitte prüfen.", "A -"},
+        {false, {plus, minus, plus}, {minus, minus, minus, minus}, "A", "+",
+         "Das gewählte Ergebnis Rh positiv passt nicht zu den abgelesenen Reaktionen (Anti-D -, Anti-D -). Bitte prüfen.", "A +"},
+        // A "+" stands only on a read negative control.
+        {false, {plus, minus, plus}, {plus, plus, plus, minus}, "A", "+",
+         "Das gewählte Ergebnis Rh positiv passt nicht zu den abgelesenen Reaktionen (Kontrolle nicht abgelesen). Bitte prüfen.", "A +"},
+        {false, {plus, minus, plus}, {plus, plus, plus, minus, plus}, "A", "+",
+         "Das gewählte Ergebnis Rh positiv passt nicht zu den abgelesenen Reaktionen (Kontrolle ++++). Bitte prüfen.", "A +"},
+        // "(+)" reads positive.
+        {false, {QStringLiteral("(+)"), minus, QStringLiteral("(+)")}, {}, "0", "-",
+         "Das gewählte Ergebnis 0 passt nicht zu den abgelesenen Reaktionen (Anti-A (+), Anti-AB (+)). Bitte prüfen.", "0 -"},
         {false, {plus, minus, plus}, {plus, plus, plus, minus, minus}, "A", "+", nullptr, "A +"},
         {false, {plus, plus, plus}, {}, "", "+", nullptr, "AB+"},  // the cells' proposal, taken as it stands
         {true, {minus, minus, minus}, {}, "0", "-", nullptr, "0 -"},
@@ -545,6 +561,31 @@ TEST_P(BgrCommit, AFindingsPageWithAFailedArchiveCheckStoresTheReadingButValidat
     EXPECT_TRUE(platform::script::shownPrompts().contains(findings::kHeldBackText)) << platform::script::shownPrompts().join('|').toStdString();
 }
 
+// Formula cells read by hand stay as read, and a pick of other pairs is refused against them.
+TEST_P(BgrCommit, FormulaCellsReadByHandStayAndMustAgreeWithThePick)
+{
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    setSetting(QStringLiteral("RHFORM_DETAILERGEBNISSE"), 1);  // C, Cw, c, E, e, Kell
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    const QStringList read{QStringLiteral("++++"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("++++")};
+    for (int i = 0; i < read.size(); ++i) ASSERT_TRUE(userTypeCell(*s->vlxBgrDetail1, i, read.at(i)));
+    enter(s, "A", "+");
+    ASSERT_TRUE(userPick(*s->vlxRhC1, QStringLiteral("cc")));
+    ASSERT_TRUE(userPick(*s->vlxRhE1, QStringLiteral("EE")));
+    platform::script::clearShown();
+    s->pbWeiter->click();
+    for (int i = 0; i < read.size(); ++i) EXPECT_EQ(s->vlxBgrDetail1->cellValue(i), read.at(i)) << i;
+    ASSERT_EQ(platform::script::shownPrompts().size(), 1) << platform::script::shownPrompts().join('|').toStdString();
+    EXPECT_TRUE(platform::script::shownPrompts().at(0).contains(QStringLiteral("Anti-C ++++, Anti-c -, Anti-E -, Anti-e ++++")))
+        << platform::script::shownPrompts().at(0).toStdString();
+    EXPECT_EQ(value("SELECT code1 FROM patbgr_a WHERE aktiv = -1"), "0");
+    EXPECT_EQ(page(s), "entry");
+}
+
+// The page confirms only a second reading compared with another person's first reading of this
+// sample, and only where the site leaves it to the page; after a first reading (or with none) it
+// keeps its texts and confirms nothing.
 TEST_P(BgrCommit, FindingsPageStoresTheReadingOnlyWhereTheSiteLeavesItToThePage)
 {
     setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
@@ -557,21 +598,61 @@ TEST_P(BgrCommit, FindingsPageStoresTheReadingOnlyWhereTheSiteLeavesItToThePage)
         {"0", 1, "0002", true}, {"1", 1, "0001", true}, {"1", 1, "0002", false}, {"1", 2, "0002", true}, {"2", 1, "0001", false},
     };
     int n = 0;
-    for (const Case& c : cases) {
-        const QString pnr = QStringLiteral("M500000%1").arg(++n);
-        setSetting(QStringLiteral("BGR_KONTROLLE_TEXTSEITE"), QString::fromLatin1(c.page));
-        setSetting(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), c.entries);
-        frmBgranalyse* s = start(pnr, QString::fromLatin1(c.auf));
-        ASSERT_TRUE(s);
-        s->sBgrKomplett = QStringLiteral("A +");
-        s->picBefund->setVisible(true);
-        s->picBlutgruppen->setVisible(false);
-        s->efBefundtxt->setPlainText(QStringLiteral("Text"));
-        s->pbBefWeiter->click();
-        EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE pnr = ?", {pnr}), c.stores ? "A +" : "<NULL>") << n;
-        // The texts and the ward's count come either way.
-        EXPECT_EQ(count(QStringLiteral("befuakan")), n);
-        EXPECT_EQ(value("SELECT anzahl FROM bgranz"), QString::number(n));
+    for (const bool compared : {false, true}) {
+        for (const Case& c : cases) {
+            const QString pnr = QStringLiteral("M50000%1").arg(++n, 2, 10, QLatin1Char('0'));
+            setSetting(QStringLiteral("BGR_KONTROLLE_TEXTSEITE"), QString::fromLatin1(c.page));
+            setSetting(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), c.entries);
+            frmBgranalyse* s = start(pnr, QString::fromLatin1(c.auf));
+            ASSERT_TRUE(s);
+            // Another person's first reading, with which this one was compared, or none at all.
+            if (compared) db().execute(QStringLiteral("UPDATE patbgr_a SET code1 = 7, BGR = 'A +' WHERE pnr = ?"), {pnr});
+            s->sBgrKomplett = QStringLiteral("A +");
+            s->bConfirmsFirstReading = compared;
+            s->picBefund->setVisible(true);
+            s->picBlutgruppen->setVisible(false);
+            s->efBefundtxt->setPlainText(QStringLiteral("Text"));
+            s->pbBefWeiter->click();
+            const bool stores = compared && c.stores;
+            EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE pnr = ?", {pnr}), stores ? "A +" : "<NULL>") << n;
+            EXPECT_EQ(value("SELECT code2 FROM patbgr_a WHERE pnr = ? AND aktiv = -1", {pnr}), stores ? "12" : "0") << n;
+            // The texts and the ward's count come either way.
+            EXPECT_EQ(count(QStringLiteral("befuakan")), n);
+            EXPECT_EQ(value("SELECT anzahl FROM bgranz"), QString::number(n));
+        }
+    }
+}
+
+// User 12 reads "A +" as the first reading of a further admission, the page follows, "Weiter": the
+// same person's page confirms nothing, the empty master stays empty; the remark stays with it.
+TEST_P(BgrCommit, AFirstReadingIsNeverConfirmedByItsOwnFindingsPage)
+{
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    setSetting(QStringLiteral("BGR_KONTROLLE_TEXTSEITE"), QStringLiteral("1"));
+    setSetting(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), 2);
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    enter(s, "A", "+");
+    s->pbWeiter->click();
+    ASSERT_EQ(page(s), "findings");
+    ASSERT_EQ(value("SELECT code1 || '/' || code2 FROM patbgr_a WHERE aktiv = -1"), "12/0");
+    s->efAnmerkung->setText(QStringLiteral("Probe leicht hämolytisch"));
+    s->pbBefWeiter->click();
+    EXPECT_EQ(value("SELECT code1 || '/' || code2 || '/' || BGR FROM patbgr_a WHERE aktiv = -1"), "12/0/A +");
+    EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE aktiv = -1"), "<NULL>");
+    EXPECT_EQ(count(QStringLiteral("Dat_An")), 1);
+
+    // Nor by the same person's second reading: refused, the first reading kept for another person.
+    platform::script::clearShown();
+    {
+        std::optional<QString> refusal;
+        db().transaction([&] {
+            refusal = bloodgroup::checkAgainstStored(db(), {QStringLiteral("100"), QStringLiteral("0002"), bloodgroup::Road::Confirmation,
+                                                            QStringLiteral("A +")})
+                          .refusal();
+        });
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(*refusal, bloodgroup::sameReaderText());
     }
 }
 

@@ -470,19 +470,27 @@ TEST_P(BgrEntry, RhEntryPrefillsTheRhDetailUntilADetailIsWorked)
     setSetting(QStringLiteral("DEFAULT_CTRL"), QStringLiteral("x"));
     frmBgranalyse* s = startWith();
     s->setDetailPage(1);
+    // The pick's pattern is a hint only: no cell is read by it.
     ASSERT_TRUE(userPick(*s->vlxRhplus1, QStringLiteral("+")));
-    EXPECT_EQ(s->vlxKT_RhErg[1]->cellValue(0), QStringLiteral("++++"));
-    EXPECT_TRUE(s->vlxKT_RhErg[1]->cellValue(2).isEmpty());  // not on the tube page without its own switch
+    EXPECT_EQ(s->vlxKT_RhErg[1]->cellHint(0), QStringLiteral("++++"));
+    EXPECT_TRUE(s->vlxKT_RhErg[1]->cellValue(0).isEmpty());
+    EXPECT_TRUE(s->vlxKT_RhErg[1]->cellHint(2).isEmpty());  // not on the tube page without its own switch
     // The control cell's preset is a hint: nobody read it.
     EXPECT_TRUE(s->vlxKT_RhErg[1]->cellValue(4).isEmpty());
     EXPECT_EQ(s->vlxKT_RhErg[1]->cellHint(4), QStringLiteral("-"));
     s->setDetailPage(0);
     ASSERT_TRUE(userPick(*s->vlxRhplus1, QStringLiteral("-")));
-    EXPECT_EQ(s->vlxKT_RhErg[0]->cellValue(0), QStringLiteral("-"));
-    EXPECT_EQ(s->vlxKT_RhErg[0]->cellValue(2), QStringLiteral("-"));
+    EXPECT_EQ(s->vlxKT_RhErg[0]->cellHint(0), QStringLiteral("-"));
+    EXPECT_EQ(s->vlxKT_RhErg[0]->cellHint(2), QStringLiteral("-"));
+    EXPECT_TRUE(s->vlxKT_RhErg[0]->cellValue(0).isEmpty());
     s->iDetailUnberuehrt = 0;  // a detail was clicked
     ASSERT_TRUE(userPick(*s->vlxRhplus1, QStringLiteral("+")));
-    EXPECT_EQ(s->vlxKT_RhErg[0]->cellValue(0), QStringLiteral("-"));
+    EXPECT_EQ(s->vlxKT_RhErg[0]->cellHint(0), QStringLiteral("-"));
+    // A cell a person read keeps its reading whatever is picked.
+    s->iDetailUnberuehrt = 1;
+    s->vlxKT_RhErg[0]->setCellValue(0, QStringLiteral("++"));
+    ASSERT_TRUE(userPick(*s->vlxRhplus1, QStringLiteral("-")));
+    EXPECT_EQ(s->vlxKT_RhErg[0]->cellValue(0), QStringLiteral("++"));
 }
 
 TEST_P(BgrEntry, PageChangeEmptiesTheDetailsAndTheEntry)
@@ -506,10 +514,12 @@ TEST_P(BgrEntry, KellComesIntoTheRhFormulaRow)
 {
     setSetting(QStringLiteral("RHFORM_DETAILERGEBNISSE"), 2);
     frmBgranalyse* s = startWith();
+    // The Kell chosen shows in the cell as a hint; nobody read the cell.
     ASSERT_TRUE(userChoose(*s->vlxPosNegNT1, vlxPosNegNT::Negative));
-    EXPECT_EQ(s->vlxBgrDetail1->cellValue(4), QStringLiteral("-"));
+    EXPECT_EQ(s->vlxBgrDetail1->cellHint(4), QStringLiteral("-"));
     ASSERT_TRUE(userChoose(*s->vlxPosNegNT1, vlxPosNegNT::Positive));
-    EXPECT_EQ(s->vlxBgrDetail1->cellValue(4), QStringLiteral("++++"));
+    EXPECT_EQ(s->vlxBgrDetail1->cellHint(4), QStringLiteral("++++"));
+    EXPECT_TRUE(s->vlxBgrDetail1->cellValue(4).isEmpty());
     ASSERT_TRUE(userChoose(*s->vlxPosNegNT1, vlxPosNegNT::NotTested));
     EXPECT_TRUE(s->vlxBgrDetail1->cellValue(4).isEmpty());
 }

@@ -363,16 +363,17 @@ TEST_P(CoombScreen, ReactionBoxesAndResultBox)
     s->Text_AK_Screening->setText(QStringLiteral("Rh neg"));
     s->Text_AK_Screening_Click();
     EXPECT_EQ(s->Text_AK_Screening->text(), "       ");
-    // DC_AUTOFILL fills the details to match, without a derivation.
+    // DC_AUTOFILL shows the details to match as hints; nothing is read by it.
     setSetting(QStringLiteral("DC_AUTOFILL"), 1);
     s->Text_AK_Screening->clear();
     s->Text_AK_Screening_Click();
-    EXPECT_EQ(s->T_Erg[0]->text() + s->T_Erg[1]->text(), "--");
+    EXPECT_EQ(s->T_Erg[0]->placeholderText() + s->T_Erg[1]->placeholderText(), "--");
+    EXPECT_EQ((s->T_Erg[0]->text() + s->T_Erg[1]->text()).trimmed(), "");
     EXPECT_EQ(s->Text_AK_Screening->text(), "negativ");
     s->Text_AK_Screening_Click();
-    EXPECT_EQ(s->T_Erg[0]->text() + s->T_Erg[1]->text(), "++++++++");
+    EXPECT_EQ(s->T_Erg[0]->placeholderText() + s->T_Erg[1]->placeholderText(), "++++++++");
     s->Text_AK_Screening_Click();
-    EXPECT_EQ(s->T_Erg[0]->text() + s->T_Erg[1]->text(), "  ");
+    EXPECT_EQ(s->T_Erg[0]->placeholderText() + s->T_Erg[1]->placeholderText(), "");
 }
 
 TEST_P(CoombScreen, IctSgpRemarkAndTheWeakDRuleOfTheDControl)

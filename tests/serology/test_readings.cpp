@@ -126,17 +126,18 @@ TEST_P(Readings, FirstReadingWithoutFormulaOrKell)
     EXPECT_EQ(booked.size(), 2);
 }
 
+// The confirmation records the reading as this person handed it: whatever the analysis screen
+// shows (another patient's label above all) joins nothing in.
 TEST_P(Readings, SecondReadingMerge)
 {
     struct Case {
         const char *reading, *label, *stored, *expected;
     } cases[] = {
         {"A_+CcD.ee____Kell_positiv", "A_+CcD.ee____Kell_positiv", "A_+", "A_+CcD.ee_+"},
-        {"A_+CcD.ee", "A_+_Kell_positiv", "A_+", "A_+CcD.ee+"},   // formula from the reading, Kell from the label
-        {"A_+_______+", "A_+CcD.ee____Kell_", "A_+", "A_+CcD.ee+"},  // Kell from the reading, formula from the label
+        {"A_+CcD.ee", "0_+_Kell_positiv", "A_+", "A_+CcD.ee"},      // another patient's Kell on the screen
+        {"A_+_______+", "A_+CcD.ee____Kell_", "A_+", "A_+_______+"},  // nor the screen's formula
         {"A_+CcD.ee", "", "A_+", "A_+CcD.ee"},                      // analysis screen closed
-        {"A_+CcD.ee", "A_+_Kell_positiv", "<NULL>", "A_+CcD.ee"},    // row without BGR: no merge
-        {"A_+Cc", "A_+_Kell_positiv", "A_+", "A_+Cc"},               // five characters: no merge
+        {"A_+Cc", "A_+_Kell_positiv", "A_+", "A_+Cc"},
     };
     AnalysisScreen screen;
     setBgrAnalysisScreen(&screen);
@@ -144,7 +145,7 @@ TEST_P(Readings, SecondReadingMerge)
     for (const Case& k : cases) {
         const QString pnr = QStringLiteral("P1");
         const QString auf = QStringLiteral("000%1").arg(++n + 1);
-        determination(pnr, auf, QString::fromUtf8(k.stored) == QLatin1String("<NULL>") ? QVariant() : QVariant(b(k.stored)));
+        firstRead(pnr, auf, b(k.stored));
         screen.label = b(k.label);
         QString bgr = b(k.reading);
         Module10::bgr_zweitergebnis_eintrag(pnr, auf, bgr, db());
@@ -175,7 +176,7 @@ TEST_P(Readings, SecondReadingAlignsTheMaster)
     for (const Case& k : cases) {
         const QString pnr = QStringLiteral("P%1").arg(++n);
         const auto nullable = [](const char* v) { return QString::fromUtf8(v) == QLatin1String("<NULL>") ? QVariant() : QVariant(b(v)); };
-        row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "BGR", "aktiv"}, {pnr, pnr, QStringLiteral("0001"), QStringLiteral("A +"), -1});
+        firstRead(pnr, QStringLiteral("0001"), b(k.reading));
         // The master's ABO and sign are the reading's: a reading of another group confirms nothing.
         row("patstamm", {"intPST", "pnr", "Bgr", "rh", "kell", "aktiv"}, {pnr, pnr, b(k.reading).left(3), nullable(k.rh), nullable(k.kell), -1});
         QString bgr = b(k.reading);
@@ -197,8 +198,8 @@ TEST_P(Readings, SecondReadingAlignsTheMaster)
 }
 
 // The stored group decides whatever the Rh sign: ABO compared where both hold one, the sign where
-// both carry "+" or "-", the D part against the sign the group is stored with. A reading lacking a
-// part confirms, aligns and searches with the master's.
+// both carry "+" or "-", the D part against the sign the group is stored with. The row records the
+// reading as read; a part it lacks is the master's in the master and the search pattern.
 TEST_P(Readings, ASecondReadingIsComparedWithTheStoredGroupWhateverItsSign)
 {
     struct Case {
@@ -215,7 +216,7 @@ TEST_P(Readings, ASecondReadingIsComparedWithTheStoredGroupWhateverItsSign)
     for (const Case& c : cases) {
         const QString pnr = QStringLiteral("P%1").arg(++n);
         SCOPED_TRACE((QString::fromUtf8(c.stored) + QStringLiteral(" / ") + QString::fromUtf8(c.reading)).toStdString());
-        determination(pnr, QStringLiteral("0002"), b(c.reading));
+        firstRead(pnr, QStringLiteral("0002"), b(c.reading));
         row("Patkr_a", {"pnr", "Aufnahme", "aktiv"}, {pnr, QStringLiteral("0002"), -1});
         // rh not null: the alignment writes the master's text (marker 6).
         master(pnr, b(c.stored), QStringLiteral(""), QVariant());
@@ -233,7 +234,7 @@ TEST_P(Readings, ASecondReadingIsComparedWithTheStoredGroupWhateverItsSign)
         } else {
             EXPECT_TRUE(confirmed);
             EXPECT_EQ(one("SELECT code2 FROM patbgr_a WHERE pnr = ?"), QStringLiteral("12"));
-            EXPECT_EQ(one("SELECT BGR FROM patbgr_a WHERE pnr = ?").left(3), b(c.kept));
+            EXPECT_EQ(one("SELECT BGR FROM patbgr_a WHERE pnr = ?").left(3), b(c.reading).left(3));
             EXPECT_EQ(one("SELECT Bgr FROM patstamm WHERE pnr = ?"), b(c.kept));
             EXPECT_EQ(one("SELECT bgrmuster FROM Patkr_a WHERE pnr = ?"), b(c.kept));
             EXPECT_TRUE(platform::script::shown().isEmpty());
@@ -255,6 +256,7 @@ TEST_P(Readings, AMislabelledTubeReadWithoutSignConfirmsNothing)
     gBgrFirstResultDone = 0;
     Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0002"), b("B_N"), 0, db());
     QString first = b("A_+");
+    gUserCode = QStringLiteral("13");  // the second reading is another person's
     ASSERT_TRUE(Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), first, db()));
     ASSERT_EQ(value(QStringLiteral("SELECT Bgr FROM patstamm")), b("A_+"));
     Module10::bgr_suchmuster_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), first, db());
@@ -299,8 +301,8 @@ TEST_P(Readings, SecondReadingOfARetestLeavesTheMaster)
 {
     setSetting(QStringLiteral("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST"), 1);
     master(QStringLiteral("P1"), QStringLiteral("A +"), QVariant(), QVariant());
-    determination("P1", "0002", QStringLiteral("A +"));
-    determination("P1", "0001", QStringLiteral("A +"));
+    firstRead("P1", "0002", QStringLiteral("A +"));
+    firstRead("P1", "0001", QStringLiteral("A +"));
     QString bgr = b("A_+CcD.ee+");
     Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0002"), bgr, db());
     EXPECT_EQ(value(QStringLiteral("SELECT BGR FROM patbgr_a WHERE aufnahme = '0002'")), b("A_+CcD.ee+"));
@@ -319,14 +321,17 @@ TEST_P(Readings, SecondReadingAfterAFirstOfTheSameCommitBooksNothing)
     determination("P1", "0001");
     Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b("A_+"), 0, db());
     QString bgr = b("A_+");
+    gUserCode = QStringLiteral("13");
     Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), bgr, db());
     EXPECT_EQ(booked, QStringList{QStringLiteral("P1/0001 BG 1")});
-    EXPECT_EQ(det("code2"), QStringLiteral("12"));
+    EXPECT_EQ(det("code2"), QStringLiteral("13"));
 
     // And a site that bills the blood group once never books it with the second reading.
     gBgrFirstResultDone = 0;
     setSetting(QStringLiteral("LEISTUNGSSCHNITTSTELLE_BGR_NUR_EINMAL"), 1);
-    Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), bgr, db());
+    firstRead("P1", "0002", QStringLiteral("A +"));
+    Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0002"), bgr, db());
+    EXPECT_EQ(value(QStringLiteral("SELECT code2 FROM patbgr_a WHERE aufnahme = '0002'")), QStringLiteral("13"));
     EXPECT_EQ(booked.size(), 1);
 }
 
@@ -408,6 +413,8 @@ TEST_P(Readings, EmergencyAdditions)
     for (const Case& k : cases) {
         const QString pnr = QStringLiteral("P%1").arg(++n);
         row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "aktiv"}, {pnr, pnr, QStringLiteral("0001"), 0, 0, -1});
+        // The acute admission the gate finds the one-reading road by.
+        row("patdat", {"pnr", "aufnahme", "akut", "aktiv"}, {pnr, QStringLiteral("0001"), -1, -1});
         setSetting(QStringLiteral("BGR_AKUT_IN_ARBPL"), k.inArbpl);
         setSetting(QStringLiteral("SGP_ART"), QString::fromUtf8(k.sgpArt));
         setSetting(QStringLiteral("P1_UND_P2_NICHT_BEI_ROE"), QString::fromUtf8(k.notRoe));

@@ -65,10 +65,14 @@ TEST_P(RhFormula, RequestRow)
 TEST_P(RhFormula, ResultIntoTheRequestRowAndTheMaster)
 {
     gUserCode = QStringLiteral("7");
+    const auto ask = [](const char* auf, const char* group) {
+        bloodgroup::Ask a{QStringLiteral("P1"), QString::fromLatin1(auf), bloodgroup::Road::SingleEntry, QString::fromLatin1(group)};
+        a.single = bloodgroup::Single::RhFormula;
+        return a;
+    };
     const auto write = [&](const char* auf, const char* group) {
         db().transaction([&] {
-            mod_rhformel::WriteErgRhFormel(bloodgroup::checkAgainstStored(db(), QStringLiteral("P1"), QString::fromLatin1(group)).checked(),
-                                           QString::fromLatin1(auf), db());
+            mod_rhformel::WriteErgRhFormel(bloodgroup::checkAgainstStored(db(), ask(auf, group)).checked(), QString::fromLatin1(auf), db());
         });
     };
     write("0001", "A +CcD.ee+");
@@ -80,11 +84,12 @@ TEST_P(RhFormula, ResultIntoTheRequestRowAndTheMaster)
     EXPECT_EQ(state("Wanncode2", "wannein"), QStringLiteral("<NULL>|2024.03.1514:22:01|<NULL>|2024.03.1514:22:01"));
     EXPECT_EQ(value(QStringLiteral("SELECT werein FROM patstamm")), QStringLiteral("7"));
 
-    // Three characters: a single blank for formula and Kell; an admission without a request row
-    // still updates the master.
-    write("0002", "A +");
-    EXPECT_EQ(state("rh", "rh"), QStringLiteral("<NULL>|CcD.ee|<NULL>| "));
-    EXPECT_EQ(state("kell", "kell"), QStringLiteral("<NULL>|+|<NULL>| "));
+    // An admission without its Rh-formula row and a master without ABO and sign: no one-reading road.
+    db().execute(QStringLiteral("UPDATE patstamm SET Bgr = 'NBN'"));
+    std::optional<QString> refusal;
+    db().transaction([&] { refusal = bloodgroup::checkAgainstStored(db(), ask("0002", "A +")).refusal(); });
+    EXPECT_TRUE(refusal.has_value());
+    EXPECT_EQ(value(QStringLiteral("SELECT Bgr FROM patstamm")), QStringLiteral("NBN"));
 }
 
 TEST_P(RhFormula, WeakDTextAndPosNegMark)

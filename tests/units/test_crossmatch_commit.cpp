@@ -757,7 +757,8 @@ TEST_P(CrossmatchCommit, TheEntryCompletesThePatientsBloodGroup)
     const Case cases[] = {
         {"A +", true, "", false, "A +CcD.ee", "A +CcD.ee", "A +CcD.ee", 1},
         {"A +", true, "positiv", true, "A +CcD.ee +", "A +CcD.ee+", "A +CcD.ee+", 2},
-        {"A +      -", true, "", false, "A +CcD.ee-", "A +CcD.ee-", "A +CcD.ee-", 1},
+        // The reservation's copy of a Kell is no reading of this crossmatch: shown, never stored.
+        {"A +      -", true, "", false, "A +CcD.ee-", "A +CcD.ee", "A +CcD.ee", 1},
         {"A +", false, "negativ", false, "A +       -", "A +      -", "A +       -", 1},
     };
     int n = 0;
@@ -791,6 +792,34 @@ TEST_P(CrossmatchCommit, TheEntryCompletesThePatientsBloodGroup)
         EXPECT_EQ(docs("bgrbef_dru").size(), c.prints);
         closeScreen(s);
     }
+}
+
+// The crossmatch writes no group it did not read: the master's group withdrawn on another
+// workstation while the entry was open, its Kell is not taken onto the reservation's copy.
+TEST_P(CrossmatchCommit, AKellIsNotTakenOntoAGroupWithdrawnMeanwhile)
+{
+    settings::setInteger(QStringLiteral("KELL_ANZEIGE_KREUZTEST"), 1);
+    unit("K0");
+    patient("B1");
+    admission("B1", "1", "ST1");
+    db().execute("UPDATE patstamm SET Bgr = 'A +' WHERE pnr = 'B1'");
+    row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "bart", "abldat", "BGR"}, {"G1", "G1", "B1", "1", "RES", -1, "EK", "2026.04.20", "A +"});
+    reserved("B1", "1", "G1", "RES", -1, QStringLiteral("A +"));
+    frmKrtst* s = open();
+    mark(s, {int(listed(s).indexOf("B1/1/G1"))});
+    s->Command3->click();
+    openAnother().execute("UPDATE patstamm SET Bgr = NULL WHERE pnr = 'B1'");
+    s->vlxPosNegNT1->setText(QStringLiteral("negativ"));
+    s->CommandButton1->click();
+    s->Command1->click();
+    platform::script::clearShown();
+    s->Command8->click();
+    EXPECT_EQ(value("SELECT COALESCE(Bgr, 'leer') FROM patstamm WHERE pnr = 'B1'"), "leer");
+    EXPECT_EQ(value("SELECT DISTINCT bgr FROM konszu WHERE pnr = 'B1'"), "A +");
+    EXPECT_TRUE(platform::script::shownPrompts().contains(
+        QStringLiteral("Patient B1 hat keine Blutgruppe im Patientenstamm: Kell der Kreuzprobe wird nicht übernommen.")))
+        << platform::script::shownPrompts().join('|').toStdString();
+    closeScreen(s);
 }
 
 // The reservations carry the patient's group only as the master holds it afterwards: a retest

@@ -309,7 +309,9 @@ void frmCoomb::aenderung_patstamm(const QString& Pnr, const QString& Rh_erg, db:
                           kell = trim(row.text(QStringLiteral("KELL")));
                           newBgr = trim(row.text(QStringLiteral("Bgr"))).left(3) + Rh_erg + kell;
                           // A D part against the stored sign is no formula of this patient.
-                          const bloodgroup::Verdict group = bloodgroup::checkAgainstStored(db1, Pnr, newBgr);
+                          bloodgroup::Ask ask{Pnr, QString(), bloodgroup::Road::SingleEntry, newBgr};
+                          ask.single = bloodgroup::Single::WeakD;
+                          const bloodgroup::Verdict group = bloodgroup::checkAgainstStored(db1, ask);
                           refusal = group.refusal();
                           if (refusal) return;
                           stored = bloodgroup::versionMaster(db1, group.checked(), {QStringLiteral("rh")}, {Rh_erg});

@@ -203,7 +203,8 @@ void frmCoomb::Text_AK_Screening_Click()
         const QString reading = value == QLatin1String("positiv")   ? QStringLiteral("++++")
                                 : value == QLatin1String("negativ") ? QStringLiteral("-")
                                                                     : QStringLiteral(" ");
-        for (auto* box : T_Erg) box->setText(reading);
+        // A hint in the boxes: the details are filed only as a person reads them.
+        for (auto* box : T_Erg) box->setPlaceholderText(trim(reading));
     });
     p(5, [&] {
         const QString text = trim(settings::text(QStringLiteral("ICTSGP_POSITIV_TEXT")));

@@ -26,7 +26,8 @@ void confirmOnFindingsPage(db::Database& db, const QString& pnr, const QString& 
         db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + auf, pnr, auf});
         db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, ?, 'STAT1', -1)"),
                    {pnr + auf, pnr, auf});
-        db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, aktiv) VALUES (?, ?, ?, ?, 12, 0, -1)"),
+        // Another person's first reading (7), with which this workstation's person (12) compared hers.
+        db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, aktiv) VALUES (?, ?, ?, ?, 7, 0, -1)"),
                    {pnr + auf, pnr, auf, reading});
         db.execute(QStringLiteral("INSERT INTO Patkr_a (pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES (?, ?, 'EK', 1, 1, -1)"), {pnr, auf});
     });
@@ -35,7 +36,7 @@ void confirmOnFindingsPage(db::Database& db, const QString& pnr, const QString& 
     s->stPatNr->setText(pnr);
     s->stAufNr->setText(auf);
     s->sBgrKomplett = reading;
-    s->bConfirmsFirstReading = false;
+    s->bConfirmsFirstReading = true;
     s->picBefund->setVisible(true);
     s->efBefundtxt->setPlainText(QStringLiteral("Text"));
     s->pbBefWeiter->click();

@@ -1,7 +1,9 @@
 #include "PresetEvents.h"
 
 #include "Workstation.h"
+#include "controls/ReactionRules.h"
 #include "core/Globals.h"
+#include "platform/Platform.h"
 #include "core/Settings.h"
 #include "core/MDIForm1.h"
 #include "core/MDIForm1_menus.h"
@@ -224,6 +226,11 @@ void controlCellsUnderPresets(db::Database& db, const QString& pnr, QRandomGener
             if (!test::userClickCell(*abo, cell)) fail(QStringLiteral("no ABO cell %1").arg(cell));
         clicked << abo->cellValue(cell);
     }
+    // A card with D has its own control: read "-" (five clicks), so a "+" stands on it.
+    for (int cell = 0; cell < abo->cellCount(); ++cell)
+        if (reaction::isControlLabel(abo->cellLabel(cell)) && abo->cellValue(cell).trimmed().isEmpty())
+            for (int k = 0; k < 5; ++k)
+                if (!test::userClickCell(*abo, cell)) fail(QStringLiteral("no control cell %1").arg(cell));
     if (!test::userPick(*s->vlxBlutgruppePlus1, QStringLiteral("A")) || !test::userPick(*s->vlxRhplus1, QStringLiteral("+")))
         fail(QStringLiteral("the group could not be picked"));
     collectHints();
@@ -238,7 +245,8 @@ void controlCellsUnderPresets(db::Database& db, const QString& pnr, QRandomGener
                  QStringList(hinted.values()).join(QLatin1Char(',')) + QLatin1Char(')'));
     for (int cell = 0; cell < cells; ++cell)
         if (!stored.contains(abo->groupText() + QLatin1Char('/') + abo->cellLabel(cell) + QLatin1Char('=') + clicked.at(cell)))
-            fail(QStringLiteral("a clicked cell was not filed: ") + pnr + QStringLiteral(" cell %1, stored ").arg(cell) + stored.join(QLatin1Char(',')));
+            fail(QStringLiteral("a clicked cell was not filed: ") + pnr + QStringLiteral(" cell %1, stored ").arg(cell) + stored.join(QLatin1Char(',')) +
+                 QStringLiteral(", said: ") + platform::script::shownPrompts().join(QLatin1Char('|')));
     if (qEnvironmentVariableIsSet("HEMORA_RELIABILITY_TRACE"))
         std::fprintf(stderr, "%s hinted %s clicked %s stored %s\n", qPrintable(pnr), qPrintable(QStringList(hinted.values()).join(QLatin1Char(','))),
                      qPrintable(clicked.join(QLatin1Char(','))), qPrintable(stored.join(QLatin1Char(','))));

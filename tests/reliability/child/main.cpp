@@ -413,7 +413,8 @@ int main(int argc, char** argv)
             licAdmit(db, argument, int(i));
         } else if (write == QLatin1String("secondreading")) {
             // One admission's second reading (its group after the admission), checked against the
-            // patient's stored group as it stands when written.
+            // patient's stored group as it stands when written; the workstation's own person reads it.
+            gUserCode = workstation.mid(2);
             QString group = second;
             const bool confirmed = Module10::bgr_zweitergebnis_eintrag(QStringLiteral("K0000000"), argument, group, db);
             ack((confirmed ? QStringLiteral("confirmed ") : QStringLiteral("refused ")) + argument);

@@ -1,0 +1,192 @@
+// The stored-group gate by road: what it reads itself (the first reading, its reader, the master,
+// the one-reading roads) and what its Checked lets a writer do, on every engine.
+#include "LookupFixture.h"
+
+#include "core/Globals.h"
+#include "core/HemoraError.h"
+#include "data/BloodGroupCheck.h"
+
+using namespace hemora;
+using bloodgroup::Road;
+
+namespace {
+
+struct BloodGroupGate : test::LookupTest {
+    void SetUp() override
+    {
+        test::LookupTest::SetUp();
+        if (IsSkipped()) return;
+        gUserCode = QStringLiteral("12");
+    }
+    void TearDown() override
+    {
+        gUserCode.clear();
+        test::LookupTest::TearDown();
+    }
+    void reset(const char* stored)
+    {
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        db().execute(QStringLiteral("DELETE FROM patbgr_a"));
+        db().execute(QStringLiteral("DELETE FROM patdat"));
+        if (stored) row("patstamm", {"intpst", "pnr", "aktiv", "bgr"}, {"K1", "P1", -1, QString::fromUtf8(stored)});
+    }
+    void determination(const char* bgr, int code1, int code2, const char* auf = "0002")
+    {
+        row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "BGR", "aktiv"},
+            {QStringLiteral("P1") + QString::fromLatin1(auf), "P1", QString::fromLatin1(auf), code1, code2,
+             bgr ? QVariant(QString::fromUtf8(bgr)) : QVariant(), -1});
+    }
+    // The gate's answer: "!" and the refusal, or the group for the master and the reading recorded.
+    QString ask(bloodgroup::Ask a)
+    {
+        QString out;
+        db().transaction([&] {
+            const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), a);
+            out = v ? QStringLiteral("!") + *v : v.checked().group() + QLatin1Char('|') + v.checked().reading();
+        });
+        return out;
+    }
+    static bloodgroup::Ask on(Road road, const char* reading, const char* auf = "0002")
+    {
+        return {QStringLiteral("P1"), QString::fromLatin1(auf), road, QString::fromUtf8(reading)};
+    }
+};
+
+// A confirmation is a second person's reading agreeing with this sample's first reading (ABO and
+// sign, formula and Kell where both hold them), then with the master; it records what it read.
+TEST_P(BloodGroupGate, AConfirmationIsAnotherPersonsAgreeingReadingOfTheFirst)
+{
+    const struct {
+        const char* first;
+        int code1, code2;
+        const char* reading;
+        const char* stored;
+        const char* expected;  // "!…" a refusal starting so, else group|reading
+    } cases[] = {
+        {"A +", 7, 0, "A +", nullptr, "A +|A +"},
+        {"A +", 12, 0, "A +", nullptr, "!Die Zweiteingabe muss eine andere Person vornehmen"},
+        {"A +", 7, 13, "A +", nullptr, "!Die Blutgruppenbestimmung wurde inzwischen"},
+        {nullptr, 0, 0, "A +", nullptr, "!Die Blutgruppenbestimmung wurde inzwischen"},
+        {"A +", -9999, 0, "A +", nullptr, "!Die Blutgruppenbestimmung wurde inzwischen"},
+        {"A +", 7, 0, "B +", nullptr, "!Die Blutgruppe stimmt nicht mit der Ersteingabe"},
+        {"A +", 7, 0, "A -", nullptr, "!Die Blutgruppe stimmt nicht mit der Ersteingabe"},
+        {"A +CcD.ee+", 7, 0, "A +ccD.EE+", nullptr, "!Die Rhesusformel und/oder Kell"},
+        {"A +CcD.ee+", 7, 0, "A +CcD.ee-", nullptr, "!Die Rhesusformel und/oder Kell"},
+        {"A +CcD.ee", 7, 0, "A +       -", nullptr, "A +       -|A +       -"},  // each holds its own part
+        {"A +", 7, 0, "A +", "B +", "!Die eingegebene Blutgruppen stimmt nicht"},
+        {"O +", 7, 0, "0 +", "0 +", "0 +|0 +"},  // a letter O read as 0
+        {"A +", 7, 0, "A +", "X1", "!Die Blutgruppe im Patientenstamm (X1) ist nicht lesbar"},
+        {"A N", 7, 0, "A N", "A +", "A +|A N"},  // the row records the reading, the master keeps its sign
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first ? c.first : "-") + " / " + c.reading);
+        reset(c.stored);
+        determination(c.first, c.code1, c.code2);
+        const QString got = ask(on(Road::Confirmation, c.reading));
+        EXPECT_TRUE(got.startsWith(QString::fromUtf8(c.expected))) << got.toStdString();
+    }
+}
+
+// A single reading confirms only on a one-reading road the gate finds itself.
+TEST_P(BloodGroupGate, AReadingStandsAloneOnlyOnAOneReadingRoad)
+{
+    const auto single = [&](bloodgroup::Single kind, const char* auf) {
+        bloodgroup::Ask a = on(Road::SingleEntry, "A +", auf);
+        a.single = kind;
+        return ask(a);
+    };
+    reset(nullptr);
+    determination("A +", 12, 0);
+    EXPECT_TRUE(single(bloodgroup::Single::FurtherAdmission, "0002").startsWith('!'));  // two readings by default
+    settings::setInteger(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), 1);
+    EXPECT_EQ(single(bloodgroup::Single::FurtherAdmission, "0002"), QStringLiteral("A +|A +"));
+    EXPECT_TRUE(single(bloodgroup::Single::FurtherAdmission, "0001").startsWith('!'));  // never the first admission
+    // The acute reading: only on an acute admission the site does not queue.
+    EXPECT_TRUE(single(bloodgroup::Single::Acute, "0002").startsWith('!'));
+    row("patdat", {"pnr", "aufnahme", "akut", "aktiv"}, {"P1", "0002", -1, -1});
+    EXPECT_EQ(single(bloodgroup::Single::Acute, "0002"), QStringLiteral("A +|A +"));
+    settings::setInteger(QStringLiteral("BGR_AKUT_IN_ARBPL"), 1);
+    EXPECT_TRUE(single(bloodgroup::Single::Acute, "0002").startsWith('!'));
+}
+
+// Formula and Kell onto the master's own ABO and sign: nothing without a stored group, nothing over
+// a stored part unlike the text shown or the reading, only the parts the master lacks.
+TEST_P(BloodGroupGate, ATailAddsOnlyWhatTheMasterLacks)
+{
+    const struct {
+        const char* stored;
+        const char* reading;
+        const char* shown;  // nullptr: none shown
+        const char* expected;
+    } cases[] = {
+        {nullptr, "         -", nullptr, "!Patient P1 hat keine Blutgruppe im Patientenstamm: Kell der Kreuzprobe wird nicht übernommen."},
+        {"NBN", "         -", nullptr, "!Patient P1 hat keine Blutgruppe im Patientenstamm"},
+        {"A +", "         -", nullptr, "A +      -|"},
+        {"A +CcD.ee", "         +", nullptr, "A +CcD.ee+|"},
+        {"A +CcD.ee-", "         -", nullptr, "A +CcD.ee-|"},
+        {"A +CcD.ee-", "         +", nullptr, "!Rh-Formel oder Kell stimmen nicht mit dem Patientenstamm"},
+        {"A -", "A +CcD.ee", nullptr, "!Die eingegebene Blutgruppen stimmt nicht"},
+        // The takeover: the grid showed "A +CcD.ee", the lab stored another formula or a Kell meanwhile.
+        {"A +CcD.ee", "A +CcD.ee+", "A +CcD.ee", "A +CcD.ee+|"},
+        {"A +ccD.EE", "A +CcD.ee+", "A +CcD.ee", "!Die Blutgruppe im Patientenstamm wurde inzwischen"},
+        {"A +CcD.ee-", "A +CcD.ee+", "A +CcD.ee", "!Die Blutgruppe im Patientenstamm wurde inzwischen"},
+        {"A +dd", "A +CcD.ee", nullptr, "!Rh-Formel oder Kell"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored ? c.stored : "-") + " / " + c.reading);
+        reset(c.stored);
+        bloodgroup::Ask a = on(Road::Tail, c.reading);
+        a.tailName = QStringLiteral("Kell der Kreuzprobe wird");
+        if (c.shown) a.shown = QString::fromUtf8(c.shown);
+        const QString got = ask(a);
+        EXPECT_TRUE(got.startsWith(QString::fromUtf8(c.expected))) << got.toStdString();
+    }
+}
+
+// A re-entry never changes a confirmed ABO or sign; an unconfirmed row is a first reading.
+TEST_P(BloodGroupGate, AReentryKeepsAConfirmedGroup)
+{
+    reset("A +");
+    determination("A +", 7, 8);
+    EXPECT_TRUE(ask(on(Road::Reentry, "B +")).startsWith(QStringLiteral("!Die bestätigte Blutgruppe A + wird durch eine Neueingabe nicht geändert")));
+    EXPECT_TRUE(ask(on(Road::Reentry, "A -")).startsWith('!'));
+    EXPECT_EQ(ask(on(Road::Reentry, "A +CcD.ee-")), QStringLiteral("A +CcD.ee-|A +CcD.ee-"));
+    reset("");
+    determination("A +", 7, 0);
+    EXPECT_EQ(ask(on(Road::Reentry, "B +")), QStringLiteral("B +|B +"));
+}
+
+// The Checked reaches only what its road may write, and only in its own unit of work.
+TEST_P(BloodGroupGate, ACheckedWritesOnlyItsRoadsRowsInItsOwnUnit)
+{
+    reset("");
+    determination(nullptr, 0, 0);
+    // A first reading reaches its row, not the master (but for units selected on the first reading onto an empty one).
+    const auto firstReachesMaster = [&] {
+        bool reaches = false;
+        db().transaction([&] {
+            const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), on(Road::FirstReading, "A +"));
+            reaches = v.checked().reachesMaster();
+            if (!reaches) {
+                EXPECT_THROW(bloodgroup::writeMaster(db(), v.checked(), std::nullopt, std::nullopt), HemoraError);
+            }
+            EXPECT_THROW(bloodgroup::confirm(db(), v.checked()), HemoraError);
+        });
+        return reaches;
+    };
+    EXPECT_FALSE(firstReachesMaster());
+    settings::setInteger(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE"), 1);
+    EXPECT_TRUE(firstReachesMaster());
+    db().execute(QStringLiteral("UPDATE patstamm SET bgr = 'A +'"));
+    EXPECT_FALSE(firstReachesMaster());
+
+    // Kept into the next unit, a Checked writes nothing.
+    std::optional<bloodgroup::Verdict> kept;
+    db().transaction([&] { kept.emplace(bloodgroup::checkAgainstStored(db(), {"P1", "0002", Road::Correction, "B +"})); });
+    EXPECT_THROW(db().transaction([&] { bloodgroup::writeMaster(db(), kept->checked(), std::nullopt, std::nullopt); }), HemoraError);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("A +"));
+}
+
+HEMORA_DB_TEST_SUITE(BloodGroupGate);
+
+}  // namespace
