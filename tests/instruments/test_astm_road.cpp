@@ -526,6 +526,30 @@ TEST_P(AstmRoad, OnlyAFinalResultAnswersAnOrder)
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 2);
 }
 
+// An operator-approved result ("V", in any case and padding) is final: it answers its order.
+TEST_P(AstmRoad, AnApprovedResultIsFinal)
+{
+    twoTestsOfOneDay();
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    const struct {
+        const char* test;
+        const char* value;
+        const char* status;
+        const char* stored;
+    } cases[] = {{"DAT", "M3+^M-", "V", "TERG1=M3+ TERG2=M-"}, {"IAT", "NEG", " v ", "AKS1=NEG"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        write(qPrintable(QStringLiteral("V%1.UPL").arg(++n)), QByteArray("H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^") + c.test +
+                                                                "^T\r\nR|1|^^^" + c.test + "^T|" + c.value + "|||||" + c.status + "\r\nL|1|N\r\n");
+        EXPECT_EQ(server.collectResults(db()), 1) << c.status;
+        now = now.addSecs(1);
+    }
+    EXPECT_EQ(errLog(), QString());
+    EXPECT_EQ(lookup("P1", "DCT", "2020093001"), cases[0].stored);
+    EXPECT_EQ(lookup("P1", "AKST", "2020093001"), cases[1].stored);
+}
+
 // Only a whole message is taken: without L after its last R it waits while it changed within the
 // minute, then is refused whole; a line cut after its type letter and a header declaring other
 // delimiters are refused naming file, line and sender.

@@ -138,6 +138,8 @@ ResultNames resultNames(QStringView o, QStringView r, const ResultReading& rules
     n.oTestId = of.F(5).toString();
     n.oCode = rtrim(piece(of.F(5), 4));
     n.status = hemora::vb::trim(rf.F(9).toString()).toUpper();
+    // "V" is a final result an operator approved (LIS2-A2): final like "F".
+    if (n.status == QLatin1String("V")) n.status = QStringLiteral("F");
     n.completed = hemora::vb::trim(rf.F(13).toString());
     return n;
 }
