@@ -99,8 +99,10 @@ QString HemoraTestFor(const QString& sTestID, hemora::db::Database& db)
 {
     QString test1, test2;
     AnalyseTestID(sTestID, test1, test2);
+    // Without its own code a result names no test: the second code alone may be any test's.
+    if (blank(test1)) return QString();
     CSQLWheres tw;
-    if (!blank(test1)) tw.Add(QStringLiteral("ASTMTEST1 = ?"), QString(), {test1});
+    tw.Add(QStringLiteral("ASTMTEST1 = ?"), QString(), {test1});
     tw.Add(QStringLiteral("ASTMTEST2 = ?"), QString(), {value(test2)});
     tw.Add(QStringLiteral("aktiv = -1"));
     CDBHemoraASTMTest tests;

@@ -13,7 +13,7 @@
 namespace CASTMWork {
 
 // The program test code of an analyser test id (components 4 and 5) as the intake maps it: the
-// HemoraTest of the one active ASTMTESTS row; empty when there is none or several.
+// HemoraTest of the one active ASTMTESTS row; empty when component 4 is blank or there is none or several.
 QString HemoraTestFor(const QString& sTestID, hemora::db::Database& db);
 
 // What an analyser's result names, read from its O and R lines alone: the sample (component 1 of
