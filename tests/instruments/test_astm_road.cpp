@@ -241,17 +241,27 @@ TEST_P(AstmRoad, AnAnswerNamingAnotherPatientIsNotFiled)
     settings::setInteger(QStringLiteral("ASTM"), 1);
     order("P3", "DCT", "DAT", "2020093003");
     order("P4", "AKST", "IAT", "2020093004");
+    // Each name field given is compared: a second name beside the right one is another person.
+    order("P5", "DCT", "DAT", "2020093005");
+    order("P6", "DCT", "DAT", "2020093006");
     sim::InstrumentSimulator server(QStringLiteral("S"));
     ASSERT_TRUE(server.sendOpenOrders(db()));
     QFile f(path(QStringLiteral("RUN.UPL")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("H|\\^&|||AN1\r\nP|1|Beck Berta\r\nO|1|2020093003||^^^DAT^T\r\nR|1|^^^DAT^T|M3+^M-\r\n"
-            "P|2|||||Muster^Anna\r\nO|1|2020093004||^^^IAT^T\r\nR|1|^^^IAT^T|NEG\r\nL|1|N\r\n");
+            "P|2|||||Muster^Anna\r\nO|1|2020093004||^^^IAT^T\r\nR|1|^^^IAT^T|NEG\r\n"
+            "P|3|Muster Anna|||Beck^Berta\r\nO|1|2020093005||^^^DAT^T\r\nR|1|^^^DAT^T|M3+^M-\r\n"
+            "P|4|Muster Anna|||Muster^Anna\r\nO|1|2020093006||^^^DAT^T\r\nR|1|^^^DAT^T|NEG^NEG\r\nL|1|N\r\n");
     f.close();
-    EXPECT_EQ(server.collectResults(db()), 1);
-    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND KISNR = '2020093003'"), 1);
-    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1 AND KISNR = '2020093004'"), 1);
+    EXPECT_EQ(server.collectResults(db()), 2);
+    for (const char* day : {"2020093003", "2020093005"})
+        EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND KISNR = ?", {QString::fromLatin1(day)}), 1) << day;
+    for (const char* day : {"2020093004", "2020093006"})
+        EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1 AND KISNR = ?", {QString::fromLatin1(day)}), 1) << day;
     EXPECT_EQ(lookup("P3", "DCT", "2020093003"), "");
+    EXPECT_TRUE(errLog().contains(QStringLiteral("der Auftrag von Patient P5 (Muster Anna) und das Ergebnis (Beck Berta) nennen "
+                                                 "verschiedene Patienten.\r\nDatei: RUN.UPL")))
+        << errLog().toStdString();
 }
 
 TEST_P(AstmRoad, AnErrorMidwayKeepsTheResultsStoredBeforeItCounted)

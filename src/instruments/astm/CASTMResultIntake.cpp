@@ -216,23 +216,25 @@ QString orthoResultLine(const ReceivedResult& x, QString& hemoraTest, hemora::db
     return erg1_3 + components.join(QLatin1Char('^')) + erg5_end;
 }
 
-// The answer's patient record names a person (field 3, else 6): one other than the order's is
-// refused naming both, and the order waits for its own patient's answer.
+// The answer's patient record names a person in field 3 and in field 6: each one given must be the
+// order's, else the answer is refused naming both, and the order waits for its own patient's answer.
 QString otherPerson(const cASTMSamples& order, const QString& pLine, hemora::db::Database& db)
 {
     const QStringList got = pLine.split(QLatin1Char('|'));
-    QString named = hemora::vb::trim(got.value(2));
-    if (named.isEmpty()) named = hemora::vb::trim(got.value(5));
+    QStringList named;
+    for (int field : {2, 5})
+        if (QString name = hemora::vb::trim(got.value(field)); !name.isEmpty()) named << name.replace(QLatin1Char('^'), QLatin1Char(' '));
     if (named.isEmpty()) return QString();
     // The patient record we sent with this order, not an earlier answer's.
     const auto sent = db.scalar(QStringLiteral("SELECT ASTMP FROM ASTMSampleDetail WHERE PNR = ? AND AUFNAHME = ? AND HEMORATEST = ? "
                                                "AND COALESCE(KNR, '') = ? AND DETAILSTATUS = 'NEW' AND AKTIV = -1 ORDER BY WANNEIN DESC"),
                                 {order.Pnr, order.AUFNAHME, order.HemoraTest, order.KNR.isNull() ? QString(QLatin1String("")) : order.KNR});
     const QString ours = sent && !sent->isNull() ? hemora::vb::trim(sent->toString().split(QLatin1Char('|')).value(2)) : QString();
-    named.replace(QLatin1Char('^'), QLatin1Char(' '));
-    if (person::sameName(named, ours)) return QString();
-    return QStringLiteral("Ergebnis nicht übernommen: der Auftrag von Patient ") + hemora::vb::trim(order.Pnr) + QStringLiteral(" (") +
-           ours + QStringLiteral(") und das Ergebnis (") + named + QStringLiteral(") nennen verschiedene Patienten.");
+    for (const QString& name : named)
+        if (!person::sameName(name, ours))
+            return QStringLiteral("Ergebnis nicht übernommen: der Auftrag von Patient ") + hemora::vb::trim(order.Pnr) + QStringLiteral(" (") +
+                   ours + QStringLiteral(") und das Ergebnis (") + name + QStringLiteral(") nennen verschiedene Patienten.");
+    return QString();
 }
 
 // An analyser time "YYYYMMDDHHMMSS" (seconds or time may be missing), invalid when it is none.
