@@ -304,7 +304,7 @@ TEST_P(AstmRoad, AMalformedResultFileStoresNothing)
     struct Case {
         const char* name;
         QByteArray content;
-        const char* type;  // the record type the log names, "" when nothing is logged
+        const char* type;  // the record type the log names, "" for a file without its end
     } cases[] = {{"unknown.UPL", QByteArray(good).replace("L|1|N", "X|1"), "X"},
                  {"early.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nR|1|^^^DAT^T|M3+\r\nO|1|2020093001||^^^DAT^T\r\nL|1|N\r\n", "R"},
                  {"mfirst.UPL", "H|\\^&|||AN1\r\nM|1||||30\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|M3+\r\n", "M"},
@@ -314,10 +314,13 @@ TEST_P(AstmRoad, AMalformedResultFileStoresNothing)
                  {"framed.UPL", "1H|\\^&|||AN1\r\n2P|1|X\r\n3O|1|2020093001||^^^DAT^T\r\n4R|1|^^^DAT^T|M3+\r\n", "1"},
                  {"empty.UPL", "", ""},
                  {"blank.UPL", "\r\n\r\n", ""}};
+    // Older than a minute: a file without its end is no longer being written.
     for (const Case& c : cases) {
         QFile f(path(QString::fromLatin1(c.name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(c.content);
+        f.flush();
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-61), QFileDevice::FileModificationTime));
     }
     EXPECT_EQ(server.collectResults(db()), 0);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'") + count("ASTMSampleDetail", "DETAILSTATUS = 'RESULT'"), 0);
@@ -327,7 +330,8 @@ TEST_P(AstmRoad, AMalformedResultFileStoresNothing)
         EXPECT_TRUE(QFile::exists(path(QStringLiteral("read/") + QString::fromLatin1(c.name)))) << c.name;
         const QString line = QStringLiteral("Ergebnisdatei %1 nicht übernommen: Satzart ").arg(QString::fromLatin1(c.name));
         if (*c.type) EXPECT_TRUE(log.contains(line + QString::fromLatin1(c.type) + QStringLiteral("\r\n"))) << c.name << log.toStdString();
-        else EXPECT_FALSE(log.contains(line)) << c.name;
+        else EXPECT_TRUE(log.contains(QStringLiteral("Ergebnisdatei %1 ohne Abschlusssatz nicht übernommen").arg(QString::fromLatin1(c.name))))
+            << c.name;
     }
     // The same message well formed, with comment records, is stored.
     QFile f(path(QStringLiteral("good.upl")));
@@ -560,8 +564,8 @@ TEST_P(AstmRoad, AnApprovedResultIsFinal)
     EXPECT_EQ(lookup("P1", "AKST", "2020093001"), cases[1].stored);
 }
 
-// Only a whole message is taken: without L after its last R it waits while it changed within the
-// minute, then is refused whole; a line cut after its type letter and a header declaring other
+// Only a whole message is taken: without L after its last record (with or without an R) it waits
+// while it changed within the minute, then is refused whole; a line cut after its type letter and a header declaring other
 // delimiters are refused naming file, line and sender.
 TEST_P(AstmRoad, OnlyAWholeMessageIsTaken)
 {
@@ -570,9 +574,12 @@ TEST_P(AstmRoad, OnlyAWholeMessageIsTaken)
     CASTMServer server(QStringLiteral("S"));
     ASSERT_TRUE(server.sendOpenOrders(db()));
     const QByteArray body = "P|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|M3+^M";
+    // Still being written, each stopped elsewhere: after an R, before it, inside a record.
     write("CUT.UPL", "H|\\^&|||AN1\r\n" + body);
+    write("OPEN.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\n");
+    write("HALF.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\nR");
     EXPECT_EQ(server.collectResults(db()), 0);
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("CUT.UPL"))));  // still being written
+    for (const char* name : {"CUT.UPL", "OPEN.UPL", "HALF.UPL"}) EXPECT_TRUE(QFile::exists(path(QString::fromLatin1(name)))) << name;
     EXPECT_EQ(errLog(), QString());
     struct Case {
         const char* name;
@@ -580,6 +587,8 @@ TEST_P(AstmRoad, OnlyAWholeMessageIsTaken)
         const char* logged;
     } cases[] = {
         {"CUT.UPL", {}, "Ergebnisdatei CUT.UPL ohne Abschlusssatz nicht übernommen\r\nSender: S"},
+        {"OPEN.UPL", {}, "Ergebnisdatei OPEN.UPL ohne Abschlusssatz nicht übernommen\r\nSender: S"},
+        {"HALF.UPL", {}, "Ergebnisdatei HALF.UPL nicht übernommen: Satzart R ohne Feldtrenner\r\nZeile: 4 Sender: AN1"},
         {"CONT.UPL", "H|\\^&|||AN1\r\n" + body + "\r\nM-\r\nL|1|N\r\n",
          "Ergebnisdatei CONT.UPL nicht übernommen: Satzart M ohne Feldtrenner\r\nZeile: 5 Sender: AN1"},
         {"DELI.UPL", "H|\\!~|||AN1\r\n" + body + "\r\nL|1|N\r\n",

@@ -255,14 +255,23 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
     QString from = sender;
     ReceivedResult current;
     bool haveO = false, haveR = false;  // of the current P and O
-    int lastR = 0, lastL = 0, n = 0;
+    int n = 0;
     const auto refuse = [&](const QString& reason) {
         msg.results.clear();
         msg.refused = QStringLiteral("Ergebnisdatei ") + (file.isEmpty() ? QStringLiteral("-") : file) +
                       QStringLiteral(" nicht übernommen: ") + reason + kCrLf + QStringLiteral("Zeile: %1 Sender: ").arg(n) + from;
         return msg;
     };
-    for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    // Whole only with an L after its last record, whichever that is: a file still being written may
+    // stop after any record, or inside one.
+    msg.whole = false;
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it)
+        if (!it->isEmpty()) {
+            msg.whole = it->startsWith(QLatin1String("L|"));
+            break;
+        }
+    for (const QString& line : lines) {
         ++n;
         if (line.isEmpty()) continue;
         const QChar type = line.at(0);
@@ -295,17 +304,15 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
             current.m.clear();
             msg.results << current;
             haveR = true;
-            lastR = n;
             break;
         case 'M':
             if (!haveR) return refuse(QStringLiteral("Satzart M"));
             msg.results.last().m << line;
             break;
-        case 'L': lastL = n; break;
+        case 'L': break;
         case 'C': break;  // a comment carries no result
         }
     }
-    msg.whole = lastR == 0 || lastL > lastR;
     for (ReceivedResult& x : msg.results) {
         x.sender = from;
         x.file = file;

@@ -38,13 +38,13 @@ struct ReceivedResult {
     QStringList m;
     bool whole = false;
 };
-// A result message read whole, nothing filed yet: its results, whether it ended with L after its
-// last R, and the refusal of the whole message ("" when none): an unknown record type, a line
+// A result message read whole, nothing filed yet: its results, whether an L follows its last record
+// (a message without R too), and the refusal of the whole message ("" when none): an unknown record type, a line
 // without field delimiter after its type letter, an H declaring other delimiters than "|" and "^",
 // an R before any O or an M before any R. The sender is H field 5, else `sender`.
 struct ResultMessage {
     QList<ReceivedResult> results;
-    bool whole = true;
+    bool whole = false;
     QString refused;
 };
 ResultMessage readResultMessage(const QString& text, const QString& file, const QString& sender);
