@@ -59,6 +59,12 @@ struct AstmRoad : AstmFilesTest {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
     }
+    // Muster Anna's answer to an order of day number 2020093001, with the status given.
+    void answerFile(const QString& name, const char* test, const char* value, const char* status)
+    {
+        write(qPrintable(name), QByteArray("H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^") + test + "^T\r\nR|1|^^^" + test +
+                                    "^T|" + value + "|||||" + status + "\r\nL|1|N\r\n");
+    }
     sim::AnalyserSimulator analyser() const
     {
         sim::AnalyserSimulator a(QStringLiteral("AN1"), dir.path(), QStringLiteral("*.UPL"));
@@ -510,8 +516,7 @@ TEST_P(AstmRoad, OnlyAFinalResultAnswersAnOrder)
     CASTMServer server(QStringLiteral("S"));
     ASSERT_TRUE(server.sendOpenOrders(db()));
     const auto answer = [&](const char* name, const char* test, const char* value, const char* status) {
-        write(name, QByteArray("H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^") + test + "^T\r\nR|1|^^^" + test + "^T|" +
-                        value + "|||||" + status + "\r\nL|1|N\r\n");
+        answerFile(QString::fromLatin1(name), test, value, status);
         return server.collectResults(db());
     };
     struct Case {
@@ -554,8 +559,7 @@ TEST_P(AstmRoad, AnApprovedResultIsFinal)
     } cases[] = {{"DAT", "M3+^M-", "V", "TERG1=M3+ TERG2=M-"}, {"IAT", "NEG", " v ", "AKS1=NEG"}};
     int n = 0;
     for (const auto& c : cases) {
-        write(qPrintable(QStringLiteral("V%1.UPL").arg(++n)), QByteArray("H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^") + c.test +
-                                                                "^T\r\nR|1|^^^" + c.test + "^T|" + c.value + "|||||" + c.status + "\r\nL|1|N\r\n");
+        answerFile(QStringLiteral("V%1.UPL").arg(++n), c.test, c.value, c.status);
         EXPECT_EQ(server.collectResults(db()), 1) << c.status;
         now = now.addSecs(1);
     }
