@@ -70,7 +70,10 @@ TEST_P(AstmIntake, AResultFindsOneTestCodeAndOneWaitingOrderOrIsLogged)
         {"^^^ABO^T1", "4712", "", false, "Keine Patienten für AZ: 4712"},  // two waiting orders
         {"^^^ABO^T1", "4711", "", false, "Keine Patienten für AZ: 4711"},  // one waiting order: still no patient
         {"^^^IAT", "4711 ", "P1", true, ""},  // the empty second code matches
-        {"^^^ ^T1", "4711", "P1", true, ""},  // a blank first code is no condition
+        // A blank first code names no test, even where one row alone has the second.
+        {"^^^ ^T1", "4711", "P1", false, "Keine eindeutige Testzuordnung für: ^^^ ^T1"},
+        {"^^^^T1", "4711", "P1", false, "Keine eindeutige Testzuordnung für: ^^^^T1"},
+        {"^^^ABO^T1", "4711", "P1", true, ""},
     };
     for (const Case& c : cases) {
         QFile::remove(path(QStringLiteral("log/ASTMErr20200930.txt")));

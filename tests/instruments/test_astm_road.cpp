@@ -59,6 +59,12 @@ struct AstmRoad : AstmFilesTest {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
     }
+    // Muster Anna's answer to an order of day number 2020093001, with the status given.
+    void answerFile(const QString& name, const char* test, const char* value, const char* status)
+    {
+        write(qPrintable(name), QByteArray("H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^") + test + "^T\r\nR|1|^^^" + test +
+                                    "^T|" + value + "|||||" + status + "\r\nL|1|N\r\n");
+    }
     sim::AnalyserSimulator analyser() const
     {
         sim::AnalyserSimulator a(QStringLiteral("AN1"), dir.path(), QStringLiteral("*.UPL"));
@@ -241,17 +247,27 @@ TEST_P(AstmRoad, AnAnswerNamingAnotherPatientIsNotFiled)
     settings::setInteger(QStringLiteral("ASTM"), 1);
     order("P3", "DCT", "DAT", "2020093003");
     order("P4", "AKST", "IAT", "2020093004");
+    // Each name field given is compared: a second name beside the right one is another person.
+    order("P5", "DCT", "DAT", "2020093005");
+    order("P6", "DCT", "DAT", "2020093006");
     sim::InstrumentSimulator server(QStringLiteral("S"));
     ASSERT_TRUE(server.sendOpenOrders(db()));
     QFile f(path(QStringLiteral("RUN.UPL")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("H|\\^&|||AN1\r\nP|1|Beck Berta\r\nO|1|2020093003||^^^DAT^T\r\nR|1|^^^DAT^T|M3+^M-\r\n"
-            "P|2|||||Muster^Anna\r\nO|1|2020093004||^^^IAT^T\r\nR|1|^^^IAT^T|NEG\r\nL|1|N\r\n");
+            "P|2|||||Muster^Anna\r\nO|1|2020093004||^^^IAT^T\r\nR|1|^^^IAT^T|NEG\r\n"
+            "P|3|Muster Anna|||Beck^Berta\r\nO|1|2020093005||^^^DAT^T\r\nR|1|^^^DAT^T|M3+^M-\r\n"
+            "P|4|Muster Anna|||Muster^Anna\r\nO|1|2020093006||^^^DAT^T\r\nR|1|^^^DAT^T|NEG^NEG\r\nL|1|N\r\n");
     f.close();
-    EXPECT_EQ(server.collectResults(db()), 1);
-    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND KISNR = '2020093003'"), 1);
-    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1 AND KISNR = '2020093004'"), 1);
+    EXPECT_EQ(server.collectResults(db()), 2);
+    for (const char* day : {"2020093003", "2020093005"})
+        EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND KISNR = ?", {QString::fromLatin1(day)}), 1) << day;
+    for (const char* day : {"2020093004", "2020093006"})
+        EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1 AND KISNR = ?", {QString::fromLatin1(day)}), 1) << day;
     EXPECT_EQ(lookup("P3", "DCT", "2020093003"), "");
+    EXPECT_TRUE(errLog().contains(QStringLiteral("der Auftrag von Patient P5 (Muster Anna) und das Ergebnis (Beck Berta) nennen "
+                                                 "verschiedene Patienten.\r\nDatei: RUN.UPL")))
+        << errLog().toStdString();
 }
 
 TEST_P(AstmRoad, AnErrorMidwayKeepsTheResultsStoredBeforeItCounted)
@@ -294,7 +310,7 @@ TEST_P(AstmRoad, AMalformedResultFileStoresNothing)
     struct Case {
         const char* name;
         QByteArray content;
-        const char* type;  // the record type the log names, "" when nothing is logged
+        const char* type;  // the record type the log names, "" for a file without its end
     } cases[] = {{"unknown.UPL", QByteArray(good).replace("L|1|N", "X|1"), "X"},
                  {"early.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nR|1|^^^DAT^T|M3+\r\nO|1|2020093001||^^^DAT^T\r\nL|1|N\r\n", "R"},
                  {"mfirst.UPL", "H|\\^&|||AN1\r\nM|1||||30\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|M3+\r\n", "M"},
@@ -304,10 +320,13 @@ TEST_P(AstmRoad, AMalformedResultFileStoresNothing)
                  {"framed.UPL", "1H|\\^&|||AN1\r\n2P|1|X\r\n3O|1|2020093001||^^^DAT^T\r\n4R|1|^^^DAT^T|M3+\r\n", "1"},
                  {"empty.UPL", "", ""},
                  {"blank.UPL", "\r\n\r\n", ""}};
+    // Older than a minute: a file without its end is no longer being written.
     for (const Case& c : cases) {
         QFile f(path(QString::fromLatin1(c.name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(c.content);
+        f.flush();
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-61), QFileDevice::FileModificationTime));
     }
     EXPECT_EQ(server.collectResults(db()), 0);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'") + count("ASTMSampleDetail", "DETAILSTATUS = 'RESULT'"), 0);
@@ -317,7 +336,8 @@ TEST_P(AstmRoad, AMalformedResultFileStoresNothing)
         EXPECT_TRUE(QFile::exists(path(QStringLiteral("read/") + QString::fromLatin1(c.name)))) << c.name;
         const QString line = QStringLiteral("Ergebnisdatei %1 nicht übernommen: Satzart ").arg(QString::fromLatin1(c.name));
         if (*c.type) EXPECT_TRUE(log.contains(line + QString::fromLatin1(c.type) + QStringLiteral("\r\n"))) << c.name << log.toStdString();
-        else EXPECT_FALSE(log.contains(line)) << c.name;
+        else EXPECT_TRUE(log.contains(QStringLiteral("Ergebnisdatei %1 ohne Abschlusssatz nicht übernommen").arg(QString::fromLatin1(c.name))))
+            << c.name;
     }
     // The same message well formed, with comment records, is stored.
     QFile f(path(QStringLiteral("good.upl")));
@@ -496,8 +516,7 @@ TEST_P(AstmRoad, OnlyAFinalResultAnswersAnOrder)
     CASTMServer server(QStringLiteral("S"));
     ASSERT_TRUE(server.sendOpenOrders(db()));
     const auto answer = [&](const char* name, const char* test, const char* value, const char* status) {
-        write(name, QByteArray("H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^") + test + "^T\r\nR|1|^^^" + test + "^T|" +
-                        value + "|||||" + status + "\r\nL|1|N\r\n");
+        answerFile(QString::fromLatin1(name), test, value, status);
         return server.collectResults(db());
     };
     struct Case {
@@ -526,8 +545,31 @@ TEST_P(AstmRoad, OnlyAFinalResultAnswersAnOrder)
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 2);
 }
 
-// Only a whole message is taken: without L after its last R it waits while it changed within the
-// minute, then is refused whole; a line cut after its type letter and a header declaring other
+// An operator-approved result ("V", in any case and padding) is final: it answers its order.
+TEST_P(AstmRoad, AnApprovedResultIsFinal)
+{
+    twoTestsOfOneDay();
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    const struct {
+        const char* test;
+        const char* value;
+        const char* status;
+        const char* stored;
+    } cases[] = {{"DAT", "M3+^M-", "V", "TERG1=M3+ TERG2=M-"}, {"IAT", "NEG", " v ", "AKS1=NEG"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        answerFile(QStringLiteral("V%1.UPL").arg(++n), c.test, c.value, c.status);
+        EXPECT_EQ(server.collectResults(db()), 1) << c.status;
+        now = now.addSecs(1);
+    }
+    EXPECT_EQ(errLog(), QString());
+    EXPECT_EQ(lookup("P1", "DCT", "2020093001"), cases[0].stored);
+    EXPECT_EQ(lookup("P1", "AKST", "2020093001"), cases[1].stored);
+}
+
+// Only a whole message is taken: without L after its last record (with or without an R) it waits
+// while it changed within the minute, then is refused whole; a line cut after its type letter and a header declaring other
 // delimiters are refused naming file, line and sender.
 TEST_P(AstmRoad, OnlyAWholeMessageIsTaken)
 {
@@ -536,9 +578,12 @@ TEST_P(AstmRoad, OnlyAWholeMessageIsTaken)
     CASTMServer server(QStringLiteral("S"));
     ASSERT_TRUE(server.sendOpenOrders(db()));
     const QByteArray body = "P|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|M3+^M";
+    // Still being written, each stopped elsewhere: after an R, before it, inside a record.
     write("CUT.UPL", "H|\\^&|||AN1\r\n" + body);
+    write("OPEN.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\n");
+    write("HALF.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\nR");
     EXPECT_EQ(server.collectResults(db()), 0);
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("CUT.UPL"))));  // still being written
+    for (const char* name : {"CUT.UPL", "OPEN.UPL", "HALF.UPL"}) EXPECT_TRUE(QFile::exists(path(QString::fromLatin1(name)))) << name;
     EXPECT_EQ(errLog(), QString());
     struct Case {
         const char* name;
@@ -546,6 +591,8 @@ TEST_P(AstmRoad, OnlyAWholeMessageIsTaken)
         const char* logged;
     } cases[] = {
         {"CUT.UPL", {}, "Ergebnisdatei CUT.UPL ohne Abschlusssatz nicht übernommen\r\nSender: S"},
+        {"OPEN.UPL", {}, "Ergebnisdatei OPEN.UPL ohne Abschlusssatz nicht übernommen\r\nSender: S"},
+        {"HALF.UPL", {}, "Ergebnisdatei HALF.UPL nicht übernommen: Satzart R ohne Feldtrenner\r\nZeile: 4 Sender: AN1"},
         {"CONT.UPL", "H|\\^&|||AN1\r\n" + body + "\r\nM-\r\nL|1|N\r\n",
          "Ergebnisdatei CONT.UPL nicht übernommen: Satzart M ohne Feldtrenner\r\nZeile: 5 Sender: AN1"},
         {"DELI.UPL", "H|\\!~|||AN1\r\n" + body + "\r\nL|1|N\r\n",

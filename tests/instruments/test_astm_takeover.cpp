@@ -74,8 +74,8 @@ TEST_P(AstmTakeover, ThePartialTakeoverEndsWithItsMessages)
 
 HEMORA_DB_TEST_SUITE(AstmTakeover);
 
-// A Kell text is read as sent: K (Kell) and k (Cellano) are two antigens, so only a capital K sign
-// decides, and a text that names both signs of K decides nothing.
+// A Kell text is read as sent: K (Kell, K1) and k (Cellano, K2) are two antigens, so only a sign of
+// K decides, and a text that names both signs of K decides nothing.
 TEST(KellText, OnlyTheSignOfTheAntigenKDecides)
 {
     const struct {
@@ -87,7 +87,14 @@ TEST(KellText, OnlyTheSignOfTheAntigenKDecides)
                  // The Cellano sign never decides, wherever its word stands.
                  {"Kell negativ, Cellano positiv", "negativ"}, {"K-, k pos", "negativ"}, {"K neg / k pos", "negativ"},
                  {"K+, k neg", "positiv"}, {"Kell positiv, Cellano negativ", "positiv"}, {"Cellano negativ", ""},
-                 {"k pos", ""}, {"KELL : POS", "positiv"}, {"Kell positiv, K-", ""}, {"POS", "positiv"}};
+                 {"k pos", ""}, {"KELL : POS", "positiv"}, {"Kell positiv, K-", ""}, {"POS", "positiv"},
+                 // Numbered names: K1/KEL1 are K, K2/KEL2 are k, the others neither.
+                 {"K1 neg, K2 pos", "negativ"}, {"KEL1 negativ, KEL2 positiv", "negativ"}, {"kel1 pos, kel2 neg", "positiv"},
+                 {"K1+ K2-", "positiv"}, {"Kell 1: neg", "negativ"}, {"K2 pos", ""}, {"KEL2 negativ", ""},
+                 {"K3 pos", ""}, {"KEL4 positiv", ""}, {"K10 neg", ""}, {"K1 positiv, K-", ""}, {"KEL1", ""},
+                 // A hyphen joining a word or a number is no sign.
+                 {"Kell-Antigen positiv", "positiv"}, {"K-Antigen negativ", "negativ"}, {"K-2 positiv", ""},
+                 {"Kell-", "negativ"}, {"K-k-", "negativ"}};
     for (const auto& c : cases) EXPECT_EQ(mod_astm::ReadKell(QString::fromLatin1(c.text)), c.kell) << c.text;
 }
 

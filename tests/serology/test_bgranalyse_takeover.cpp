@@ -186,6 +186,11 @@ TEST_P(BgrTakeover, TheDisplayRules)
         {3, {{"bgr1", "A"}, {"RHFA1", "pos"}, {"RHERGD1", "4+"}}, "A", "+", ""},
         {1, {{"BGR1", "O"}, {"RHFA1", "positiv"}}, "O", "+", "Ergebnis Rh-Faktor  = positiv"},
         {1, {{"RHFA1", ""}}, "O", "", "Ergebnis Rh-Faktor  = "},  // the group stays from before
+        // Only a whole sign word gives a sign: a longer text's first three letters never do.
+        {1, {{"RHFA1", "POSSIBLE WEAK D"}}, "O", "", "Ergebnis Rh-Faktor  = POSSIBLE WEAK D"},
+        {1, {{"RHFA1", "NEGATIVE?"}}, "O", "", "Ergebnis Rh-Faktor  = NEGATIVE?"},
+        {1, {{"RHFA1", " negative "}}, "O", "-", "Ergebnis Rh-Faktor  =  negative "},
+        {1, {{"RHFA1", "D weak"}}, "O", "D w", "Ergebnis Rh-Faktor  = D weak"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.astm);

@@ -99,8 +99,10 @@ QString HemoraTestFor(const QString& sTestID, hemora::db::Database& db)
 {
     QString test1, test2;
     AnalyseTestID(sTestID, test1, test2);
+    // Without its own code a result names no test: the second code alone may be any test's.
+    if (blank(test1)) return QString();
     CSQLWheres tw;
-    if (!blank(test1)) tw.Add(QStringLiteral("ASTMTEST1 = ?"), QString(), {test1});
+    tw.Add(QStringLiteral("ASTMTEST1 = ?"), QString(), {test1});
     tw.Add(QStringLiteral("ASTMTEST2 = ?"), QString(), {value(test2)});
     tw.Add(QStringLiteral("aktiv = -1"));
     CDBHemoraASTMTest tests;
@@ -138,6 +140,8 @@ ResultNames resultNames(QStringView o, QStringView r, const ResultReading& rules
     n.oTestId = of.F(5).toString();
     n.oCode = rtrim(piece(of.F(5), 4));
     n.status = hemora::vb::trim(rf.F(9).toString()).toUpper();
+    // "V" is a final result an operator approved (LIS2-A2): final like "F".
+    if (n.status == QLatin1String("V")) n.status = QStringLiteral("F");
     n.completed = hemora::vb::trim(rf.F(13).toString());
     return n;
 }
@@ -212,23 +216,25 @@ QString orthoResultLine(const ReceivedResult& x, QString& hemoraTest, hemora::db
     return erg1_3 + components.join(QLatin1Char('^')) + erg5_end;
 }
 
-// The answer's patient record names a person (field 3, else 6): one other than the order's is
-// refused naming both, and the order waits for its own patient's answer.
+// The answer's patient record names a person in field 3 and in field 6: each one given must be the
+// order's, else the answer is refused naming both, and the order waits for its own patient's answer.
 QString otherPerson(const cASTMSamples& order, const QString& pLine, hemora::db::Database& db)
 {
     const QStringList got = pLine.split(QLatin1Char('|'));
-    QString named = hemora::vb::trim(got.value(2));
-    if (named.isEmpty()) named = hemora::vb::trim(got.value(5));
+    QStringList named;
+    for (int field : {2, 5})
+        if (QString name = hemora::vb::trim(got.value(field)); !name.isEmpty()) named << name.replace(QLatin1Char('^'), QLatin1Char(' '));
     if (named.isEmpty()) return QString();
     // The patient record we sent with this order, not an earlier answer's.
     const auto sent = db.scalar(QStringLiteral("SELECT ASTMP FROM ASTMSampleDetail WHERE PNR = ? AND AUFNAHME = ? AND HEMORATEST = ? "
                                                "AND COALESCE(KNR, '') = ? AND DETAILSTATUS = 'NEW' AND AKTIV = -1 ORDER BY WANNEIN DESC"),
                                 {order.Pnr, order.AUFNAHME, order.HemoraTest, order.KNR.isNull() ? QString(QLatin1String("")) : order.KNR});
     const QString ours = sent && !sent->isNull() ? hemora::vb::trim(sent->toString().split(QLatin1Char('|')).value(2)) : QString();
-    named.replace(QLatin1Char('^'), QLatin1Char(' '));
-    if (person::sameName(named, ours)) return QString();
-    return QStringLiteral("Ergebnis nicht übernommen: der Auftrag von Patient ") + hemora::vb::trim(order.Pnr) + QStringLiteral(" (") +
-           ours + QStringLiteral(") und das Ergebnis (") + named + QStringLiteral(") nennen verschiedene Patienten.");
+    for (const QString& name : named)
+        if (!person::sameName(name, ours))
+            return QStringLiteral("Ergebnis nicht übernommen: der Auftrag von Patient ") + hemora::vb::trim(order.Pnr) + QStringLiteral(" (") +
+                   ours + QStringLiteral(") und das Ergebnis (") + name + QStringLiteral(") nennen verschiedene Patienten.");
+    return QString();
 }
 
 // An analyser time "YYYYMMDDHHMMSS" (seconds or time may be missing), invalid when it is none.
@@ -249,14 +255,23 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
     QString from = sender;
     ReceivedResult current;
     bool haveO = false, haveR = false;  // of the current P and O
-    int lastR = 0, lastL = 0, n = 0;
+    int n = 0;
     const auto refuse = [&](const QString& reason) {
         msg.results.clear();
         msg.refused = QStringLiteral("Ergebnisdatei ") + (file.isEmpty() ? QStringLiteral("-") : file) +
                       QStringLiteral(" nicht übernommen: ") + reason + kCrLf + QStringLiteral("Zeile: %1 Sender: ").arg(n) + from;
         return msg;
     };
-    for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    // Whole only with an L after its last record, whichever that is: a file still being written may
+    // stop after any record, or inside one.
+    msg.whole = false;
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it)
+        if (!it->isEmpty()) {
+            msg.whole = it->startsWith(QLatin1String("L|"));
+            break;
+        }
+    for (const QString& line : lines) {
         ++n;
         if (line.isEmpty()) continue;
         const QChar type = line.at(0);
@@ -289,17 +304,15 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
             current.m.clear();
             msg.results << current;
             haveR = true;
-            lastR = n;
             break;
         case 'M':
             if (!haveR) return refuse(QStringLiteral("Satzart M"));
             msg.results.last().m << line;
             break;
-        case 'L': lastL = n; break;
+        case 'L': break;
         case 'C': break;  // a comment carries no result
         }
     }
-    msg.whole = lastR == 0 || lastL > lastR;
     for (ReceivedResult& x : msg.results) {
         x.sender = from;
         x.file = file;

@@ -13,7 +13,7 @@
 namespace CASTMWork {
 
 // The program test code of an analyser test id (components 4 and 5) as the intake maps it: the
-// HemoraTest of the one active ASTMTESTS row; empty when there is none or several.
+// HemoraTest of the one active ASTMTESTS row; empty when component 4 is blank or there is none or several.
 QString HemoraTestFor(const QString& sTestID, hemora::db::Database& db);
 
 // What an analyser's result names, read from its O and R lines alone: the sample (component 1 of
@@ -38,13 +38,13 @@ struct ReceivedResult {
     QStringList m;
     bool whole = false;
 };
-// A result message read whole, nothing filed yet: its results, whether it ended with L after its
-// last R, and the refusal of the whole message ("" when none): an unknown record type, a line
+// A result message read whole, nothing filed yet: its results, whether an L follows its last record
+// (a message without R too), and the refusal of the whole message ("" when none): an unknown record type, a line
 // without field delimiter after its type letter, an H declaring other delimiters than "|" and "^",
 // an R before any O or an M before any R. The sender is H field 5, else `sender`.
 struct ResultMessage {
     QList<ReceivedResult> results;
-    bool whole = true;
+    bool whole = false;
     QString refused;
 };
 ResultMessage readResultMessage(const QString& text, const QString& file, const QString& sender);

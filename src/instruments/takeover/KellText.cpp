@@ -6,20 +6,29 @@ namespace mod_astm {
 
 QString ReadKell(const QString& text)
 {
-    // A sign of K itself: "K" as a word of its own or "Kell" in any case, then blanks or ":", then
-    // "+", "-" or a word starting "pos" or "neg". Case kept for the K: k (Cellano) is the other antigen.
-    static const QRegularExpression kSign(
-        QStringLiteral("(?<![A-Za-z])(?:K|(?i:kell))(?![A-Za-z])[ \\t:]*(\\+|-|(?i:pos|neg))"));
-    bool plus = false, minus = false;
-    for (auto it = kSign.globalMatch(text); it.hasNext();) {
-        const QString sign = it.next().captured(1).toLower();
-        if (sign == QLatin1String("+") || sign.startsWith(QLatin1String("pos"))) plus = true;
+    // A sign: "+", "pos…"/"neg…", or "-" not joining a word ("Kell-Antigen") or a number ("K-2");
+    // "K-k+" keeps its minus.
+    static const QString sign = QStringLiteral("[ \\t:]*(\\+|-(?![A-Za-z0-9])|-(?=k[+\\-])|(?i:pos|neg))");
+    // K itself: "K" or "Kell" as a word (a digit after it makes a numbered name).
+    static const QRegularExpression kLetter(QStringLiteral("(?<![A-Za-z0-9])(?:K|(?i:kell))(?![A-Za-z0-9])") + sign);
+    // A numbered Kell antigen: "K1", "KEL1", "Kell 2", …; 1 is K, 2 is k (Cellano), the others neither.
+    static const QRegularExpression numbered(QStringLiteral("(?<![A-Za-z0-9])(?:K|(?i:kell?))[- ]?([0-9]+)(?![0-9])(?:") + sign +
+                                             QStringLiteral(")?"));
+    bool plus = false, minus = false, otherAntigen = false;
+    const auto take = [&](const QString& s) {
+        if (s == QLatin1String("+") || s.toLower().startsWith(QLatin1String("pos"))) plus = true;
         else minus = true;
+    };
+    for (auto it = kLetter.globalMatch(text); it.hasNext();) take(it.next().captured(1));
+    for (auto it = numbered.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1) == QLatin1String("1") && !m.captured(2).isEmpty()) take(m.captured(2));
+        else otherAntigen = true;  // k, another antigen, or K without a sign of its own
     }
     if (plus || minus) return plus && minus ? QString() : plus ? QStringLiteral("positiv") : QStringLiteral("negativ");
-    // A text of the other antigen alone says nothing of Kell.
+    // A text of another antigen alone says nothing of K.
     static const QRegularExpression cellano(QStringLiteral("(?<![A-Za-z])k(?![A-Za-z])|(?i:cellano)"));
-    if (cellano.match(text).hasMatch()) return QString();
+    if (otherAntigen || cellano.match(text).hasMatch()) return QString();
     const QString upper = text.toUpper();
     if (upper.contains(QLatin1String("POS"))) return QStringLiteral("positiv");
     if (upper.contains(QLatin1String("NEG"))) return QStringLiteral("negativ");

@@ -4,11 +4,12 @@
 
 namespace mod_astm {
 
-// "positiv", "negativ" or "" (left to the person). A sign of the antigen K decides first: "K" as a
-// word of its own or "Kell" (any case), blanks or ":" allowed, then "+", "-" or a word starting
-// "pos"/"neg"; signs of both kinds decide nothing. Without one, a text naming k ("k" alone or
-// "Cellano", the antithetical antigen) decides nothing; only then "POS", then "NEG", anywhere and
-// in any case. So "Kell negativ, Cellano positiv" is negative and "K+k-" positive.
+// "positiv", "negativ" or "" (left to the person). A sign of the antigen K decides first: "K" or
+// "Kell" (any case) as a word, or the numbered K1/KEL1, blanks or ":" allowed, then "+", a word
+// starting "pos"/"neg", or "-" with no letter or digit after it ("Kell-Antigen" is no sign);
+// signs of both kinds decide nothing. Without one, a text naming k ("k", "Cellano", K2/KEL2) or
+// another numbered Kell antigen (K3, KEL4, …) decides nothing; only then "POS", then "NEG",
+// anywhere and in any case. So "Kell negativ, Cellano positiv" and "K1 neg, K2 pos" are negative.
 QString ReadKell(const QString& text);
 
 }  // namespace mod_astm

@@ -124,8 +124,15 @@ void showBgr(CASTMResultDetails& HemoraResults, bool& okay, const Variant& v)
                                      QStringLiteral("Load ASTMResults"));
                     if (rtrim(f).size() > 3) f = f.left(3);
                 }
-                if (f.toUpper().contains(QLatin1String("POS"))) f = QStringLiteral("+");
-                if (f.toUpper().contains(QLatin1String("NEG"))) f = QStringLiteral("-");
+                // Only a whole sign word gives a sign: "POS" cut from "POSSIBLE …" is none, and a
+                // shown piece that reads as one is left for the person to type.
+                const QString word = hemora::vb::trim(result).toUpper();
+                if (word == QLatin1String("POS") || word == QLatin1String("POSITIV") || word == QLatin1String("POSITIVE"))
+                    f = QStringLiteral("+");
+                else if (word == QLatin1String("NEG") || word == QLatin1String("NEGATIV") || word == QLatin1String("NEGATIVE"))
+                    f = QStringLiteral("-");
+                else if (f.toUpper().contains(QLatin1String("POS")) || f.toUpper().contains(QLatin1String("NEG")))
+                    f.clear();
                 rhFactor = f;
                 s->setRhSign(rhFactor);
             } else if ((n = rowNumber(name, QStringLiteral("BGRERGD"), own))) {
