@@ -132,6 +132,34 @@ TEST_P(UnitEntry, AScannersEnterTakesTheUnitAndKeepsTheFieldForTheNextScan)
     EXPECT_EQ(grid().rowCount(), 2);
 }
 
+// A donation number typed as the label prints it is the bag's number, checked by its check character.
+TEST_P(UnitEntry, ADonationNumberTypedFromTheLabelIsListedAsTheBagCarriesIt)
+{
+    settings::setText(QStringLiteral("LS_LIEFERANT"), QString::fromLatin1(Module8::kIsbtSupplier));
+    open();
+    const struct {
+        const char* typed;
+        const char* listed;  // "" when refused
+    } cases[] = {{"g123498654321h", "G123498654321"}, {"G1234 98 654321 H", "G123498654321"}, {"g123498654312h", ""}, {"G1234 98 654312 H", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        grid().removeAll();
+        groupAPlus();
+        type("Text2", "20.04.2026");
+        type("Text3", QString::fromLatin1(c.typed));
+        platform::script::clearShown();
+        press("Command1");
+        if (*c.listed) {
+            ASSERT_EQ(grid().rowCount(), 1) << prompts().join('|').toStdString();
+            EXPECT_EQ(grid().row(0).cells.at(1), QString::fromLatin1(c.listed));
+        } else {
+            EXPECT_EQ(grid().rowCount(), 0);
+            EXPECT_EQ(prompts(), QStringList{QStringLiteral("Die Spendennummer ") + QString::fromLatin1(c.typed) +
+                                             QStringLiteral(" passt nicht zu ihrem Prüfzeichen")});
+        }
+    }
+}
+
 TEST_P(UnitEntry, SingleUnitIsListedAndTheEntryIsResetForTheNext)
 {
     settings::setText(QStringLiteral("KONSNR_VORGABE"), QStringLiteral("DE1"));
@@ -161,17 +189,15 @@ TEST_P(UnitEntry, SingleUnitIsListedAndTheEntryIsResetForTheNext)
 
     // Without its expiry, or without its group, a unit is not taken, its number kept.
     type("Text3", "DE7777777");
-    platform::script::clearShown();
-    press("Command1");
-    EXPECT_EQ(prompts(), QStringList{"Das Ablaufdatum der Konserve fehlt! Bitte das Ablaufdatum vom Etikett eingeben."});
-    EXPECT_EQ(w<QLineEdit>("Text3")->text(), "DE7777777");
-    EXPECT_EQ(grid().rowCount(), 1);
-    type("Text2", "20.04.2026");
-    platform::script::clearShown();
-    press("Command1");
-    EXPECT_EQ(prompts(), QStringList{"Die Blutgruppe der Konserve fehlt! Bitte die Blutgruppe vom Etikett wählen."});
-    EXPECT_EQ(w<QLineEdit>("Text3")->text(), "DE7777777");
-    EXPECT_EQ(grid().rowCount(), 1);
+    for (const char* refusal : {"Das Ablaufdatum der Konserve fehlt! Bitte das Ablaufdatum vom Etikett eingeben.",
+                                "Die Blutgruppe der Konserve fehlt! Bitte die Blutgruppe vom Etikett wählen."}) {
+        platform::script::clearShown();
+        press("Command1");
+        EXPECT_EQ(prompts(), QStringList{QString::fromUtf8(refusal)});
+        EXPECT_EQ(w<QLineEdit>("Text3")->text(), "DE7777777");
+        EXPECT_EQ(grid().rowCount(), 1);
+        type("Text2", "20.04.2026");  // the expiry typed: the group is still missing
+    }
 
     // The same number again, then with another product.
     groupAPlus();
