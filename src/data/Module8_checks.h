@@ -56,9 +56,10 @@ inline constexpr const char* kIsbtSupplier = "KORNAU_ISBT128_V2.2";
 inline constexpr const char* kIsbtSupplierNord = "BSDNORD_ISBT128_V2.2";
 // Whether LS_LIEFERANT (trimmed) names the ISBT 128 V2.2 format under either name.
 bool isbtSupplierSet();
-// The ISBT 128 donation identification number of a scanned, delivered or typed text: after an
-// optional data identifier "=", a facility character (A–N, P–Z, 1–9) and twelve digits, then
-// nothing, the two flag characters or the one check character typed from the label. Flags 00–59
+// The ISBT 128 donation identification number of a scanned, delivered or typed text, read in upper
+// case and without blanks: after an optional data identifier "=", a facility character (A–N, P–Z,
+// 1–9) and twelve digits, then nothing, the two flag characters or the one check character typed
+// from the label. Flags 00–59
 // carry no check, 60–96 carry 60 + the check value; a check that disagrees or other flags refuse
 // the text, naming it. NoDin for any other text.
 struct DinReading {

@@ -45,7 +45,9 @@ DinReading isbtDin(const QString& text)
 {
     DinReading r;
     const QString shown = hemora::vb::trim(text);
-    QString n = shown;
+    // Typed as the label prints it ("g1234 98 654321 h"): the same number, checked like a scan.
+    QString n = shown.toUpper();
+    n.remove(QLatin1Char(' '));
     if (n.startsWith(QLatin1Char('='))) n = n.mid(1);
     if (n.size() < kIsbtDinLength || n.size() > kIsbtDinLength + 2) return r;
     // The facility identification starts with a letter other than O or a digit other than 0.

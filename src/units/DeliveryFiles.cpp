@@ -34,10 +34,12 @@ void normalise(Reading& r, const Lookups& l, QString& knr)
     knr = c.knr;
 }
 
-// The ABO group as delivered: with a "1" the subgroup digit goes ("A1" gives "A", "A1B" gives "AB").
+// The ABO group as delivered: a subgroup digit goes ("A1", "A2" give "A"; "A1B", "A2B" give "AB"),
+// so that every group rule knows the unit.
 QString aboGroup(const QString& delivered)
 {
-    if (!delivered.contains(QLatin1Char('1'))) return delivered;
+    const bool a2 = delivered == QLatin1String("A2") || delivered == QLatin1String("A2B");
+    if (!delivered.contains(QLatin1Char('1')) && !a2) return delivered;
     return delivered.size() == 2 ? delivered.left(1) : delivered.left(1) + delivered.right(1);
 }
 
@@ -228,11 +230,13 @@ void isbtUnit(Reading& r, const Lookups& l, const QString& line, int position, L
         else if (!coded.rhD.isEmpty())
             bgr = (abo + QLatin1Char(' ')).left(2) + coded.rhD;
     }
-    // The file's statements of the group disagree: the unit's group is not confirmed.
+    // The file's statements of the group disagree: the unit's group is not confirmed. A DOCTA line
+    // goes without Rh D, never without its ABO: O plasma under "AB" would reach A, B and AB patients.
+    const bool docta = code == QLatin1String("DOCTA");
     const QString contradiction =
-        code == QLatin1String("DOCTA") || f8.isEmpty() || (!f4.isEmpty() && !isbt::freeStock(coded))
+        f8.isEmpty() || (!f4.isEmpty() && !isbt::freeStock(coded))
             ? QString()
-            : groupContradiction(abo, rhd, QString(f9).remove(QLatin1Char(' ')), f4);
+            : groupContradiction(abo, docta ? QString() : rhd, docta ? QString() : QString(f9).remove(QLatin1Char(' ')), f4);
     if (!contradiction.isEmpty()) {
         r.messages.push_back(ok(groupRefusal(bart, knr, contradiction)));
         refused = true;

@@ -52,7 +52,6 @@ hemora::trace::Options serviceOptions()
     o.stopWithoutPatient = false;
     o.editOnFound = true;
     o.rtrimMovementKeys = true;
-    o.normaliseNumber = false;
     return o;
 }
 

@@ -214,22 +214,18 @@ void UnitTraceWindow::Text1_Change()
 void UnitTraceWindow::Text1_LostFocus()
 {
     Proc p(sig("Private Sub Text1_LostFocus()"));
-    const auto warnShort = [&] {
+    p(1, [&] {
         if (trim(Text1_->text()).size() < 6 && !Text1_->text().isEmpty())
             platform::MsgBox(QStringLiteral("Die Konservennummer mindestens 6-stellig sein!"), platform::vbExclamation);
-    };
-    if (opt_.normaliseNumber) {
-        p(1, warnShort);
-        p(2, [&] {
-            QString number = Module8::StripLeadingEquals(Text1_->text());
-            short flag = 1;
-            Module8::tstknr(number, trim(Combo1_->currentText()), flag, db_);
-            Text1_->setText(number);
-        });
-    } else {
-        p(1, [&] { Text1_->setText(Module8::StripLeadingEquals(Text1_->text())); });
-        p(2, warnShort);
-    }
+    });
+    // Every trace window reads a scanned number as the stock stores it: a stripped "=" alone
+    // leaves the flags on and finds no unit.
+    p(2, [&] {
+        QString number = Module8::StripLeadingEquals(Text1_->text());
+        short flag = 1;
+        Module8::tstknr(number, trim(Combo1_->currentText()), flag, db_);
+        Text1_->setText(number);
+    });
     p(3, [&] {
         const QString taken = rtrim(Text1_->text());
         // A window that searches the history knows a transfused unit: the check reads it too.

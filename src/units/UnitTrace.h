@@ -33,9 +33,6 @@ struct Options {
     bool editOnFound = false;
     // Step 8: the movement rows selected with right-trimmed keys instead of trimmed ones.
     bool rtrimMovementKeys = false;
-    // Leaving the number field: normalised with tstknr (the stock check's windows) or only stripped
-    // of a leading "=" before the warning (extra services).
-    bool normaliseNumber = true;
 };
 
 // What the trace found, kept until the next trace or the next change of the fields.

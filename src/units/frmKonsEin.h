@@ -93,6 +93,7 @@ private:
                   const QString& remark, const QString& sapmatnr);
     bool inList(const QString& knr, const QString& bart) const;
     void resetEntry();
+    void clearUnitGroup();
     // Clicks of the entry controls.
     void vlxBlutgruppe1_Click();
     void vlxRh1_Click();

@@ -41,18 +41,7 @@ void select(vlxChoice& control, const QString& value)
 void frmKonsEin::pbStartBC_Click()
 {
     Proc p("[frmKonsEin] Private Sub pbStartBC_Click()");
-    // Clearing the unit's blood-group entry; its failures are passed over.
-    try {
-        vlxBlutgruppe1_->clear();
-        vlxRh1_->clear();
-        vlxRhC1_->clear();
-        vlxRhD_1_m1_->clear();
-        vlxRhE1_->clear();
-        vlxPosNegNT1_->setText(QString());
-    } catch (const std::exception&) {
-    }
-    // The label follows the cleared controls: no group of the unit before stays on it.
-    p(1, [&] { bgr_gesamt_KONSEIN(QStringLiteral("NORMAL")); });
+    p(1, [&] { clearUnitGroup(); });
     QString barttyp;
     p(2, [&] { takeProductCode(barttyp); });
     p(3, [&] { takeBloodGroupCode(barttyp); });

@@ -170,7 +170,10 @@ void frmKonsEin::Command1_Click()
     if (stop || p.left()) return;
     p.guard(8, [&] {
         const QString bgr = vb::trim(autologousMode() ? Label11_->text() : Label6_->text());
-        if (iSuchlaenge_ > 2 && bgr.size() < 3) refuse(QStringLiteral("Ungültige Blutgruppenbeschreibung!"));
+        if (!autologousMode() && iSuchlaenge_ >= 2 && vb::trim(vlxBlutgruppe1_->value()).isEmpty()) {
+            refuse(QStringLiteral("Die Blutgruppe der Konserve fehlt! Bitte die Blutgruppe vom Etikett wählen."));
+            vlxBlutgruppe1_->setFocus();
+        } else if (iSuchlaenge_ > 2 && bgr.size() < 3) refuse(QStringLiteral("Ungültige Blutgruppenbeschreibung!"));
         else if (iSuchlaenge_ == 2 && vb::trim(Label6_->text()).isEmpty())
             refuse(QStringLiteral("Ungültige Blutgruppenbeschreibung!"));
     });
@@ -283,11 +286,24 @@ void frmKonsEin::addBatch(const QString& batch, const QString& bart, const QStri
     resetEntry();
 }
 
+// The unit's blood-group entry and the label composed from it: no group of the unit before stays.
+void frmKonsEin::clearUnitGroup()
+{
+    vlxBlutgruppe1_->clear();
+    vlxRh1_->clear();
+    vlxRhC1_->clear();
+    vlxRhD_1_m1_->clear();
+    vlxRhE1_->clear();
+    vlxPosNegNT1_->setText(QString());
+    bgr_gesamt_KONSEIN(QStringLiteral("NORMAL"));
+}
+
 void frmKonsEin::resetEntry()
 {
     Text3_->setText(settings::text(QStringLiteral("KONSNR_VORGABE")));
-    // Each unit's expiry is read from its own label: none stays from the unit before.
+    // Each unit's expiry and group are read from its own label: none stays from the unit before.
     Text2_->clear();
+    clearUnitGroup();
     txtKonsAnm_->clear();
     if (autologousMode()) {
         Text2_->setFocus();

@@ -90,10 +90,15 @@ TEST_P(UnitNumbers, IsbtNumberTypedWithItsCheckCharacter)
 {
     settings::setText(QStringLiteral("LS_LIEFERANT"), QString::fromLatin1(Module8::kIsbtSupplier));
     short test = 0;
-    EXPECT_EQ(check(QStringLiteral("G123498654321H"), QStringLiteral("EK"), &test), QStringLiteral("G123498654321"));
-    EXPECT_EQ(test, 0);
-    EXPECT_TRUE(platform::script::shown().isEmpty());
-    for (const char* typed : {"G123498654312H", "A9999261234560", "=G12349865432161"}) {
+    // Also in lower case or with the label's blanks: the same number, checked the same.
+    for (const char* typed : {"G123498654321H", "g123498654321h", "G1234 98 654321 H", "g1234 98 654321", " G123498654321h "}) {
+        SCOPED_TRACE(typed);
+        platform::script::clearShown();
+        EXPECT_EQ(check(QString::fromLatin1(typed), QStringLiteral("EK"), &test), QStringLiteral("G123498654321"));
+        EXPECT_EQ(test, 0);
+        EXPECT_TRUE(platform::script::shown().isEmpty());
+    }
+    for (const char* typed : {"G123498654312H", "A9999261234560", "=G12349865432161", "g123498654312h", "G1234 98 654312 H"}) {
         SCOPED_TRACE(typed);
         platform::script::clearShown();
         test = 0;
@@ -106,6 +111,10 @@ TEST_P(UnitNumbers, IsbtNumberTypedWithItsCheckCharacter)
     // Not for the products whose numbers are no donation numbers.
     platform::script::clearShown();
     EXPECT_EQ(check(QStringLiteral("G123498654312H"), QStringLiteral("APH"), &test), QStringLiteral("G123498654312H"));
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+    // Nor under another supplier's setting: a number stays as typed.
+    settings::setText(QStringLiteral("LS_LIEFERANT"), QString());
+    EXPECT_EQ(check(QStringLiteral("g123498654312h"), QStringLiteral("EK"), &test), QStringLiteral("g123498654312h"));
     EXPECT_TRUE(platform::script::shown().isEmpty());
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }

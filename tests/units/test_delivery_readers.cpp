@@ -159,7 +159,9 @@ TEST_F(DeliveryReaders, NstobUnitFields)
     const Case cases[] = {
         {unitLine("N2000001", "E0001", "", "20201231", "A", "", ""), "1|N2000001|A +|31.12.2020|E0001|9|A|EK|Erythrozyten|", {}},
         {unitLine("N2000001", "E0001", "", "20201231", "A1B", "CcDee", "k"), "1|N2000001|AB+CcDee-|31.12.2020|E0001|9|A1B|EK|Erythrozyten|", {}},
-        {unitLine("N2000001", "E0001", "", "20201231", "A2B", "ccddee", "K+"), "1|N2000001|A2-ccddee+|31.12.2020|E0001|9|A2B|EK|Erythrozyten|", {}},
+        // A2 and A2B are A and AB for every group rule; the line's own text stays in prod1.
+        {unitLine("N2000001", "E0001", "", "20201231", "A2B", "ccddee", "K+"), "1|N2000001|AB-ccddee+|31.12.2020|E0001|9|A2B|EK|Erythrozyten|", {}},
+        {unitLine("N2000001", "E0001", "", "20201231", "A2", "CcDee", ""), "1|N2000001|A +CcDee|31.12.2020|E0001|9|A2|EK|Erythrozyten|", {}},
         {unitLine("N2000001", "E0001", "", "20201231", "B", "CcDee", "neg"), "1|N2000001|B +CcDee|31.12.2020|E0001|9|B|EK|Erythrozyten|", {}},
         {unitLine("N2000001", "E0001", "", "2020-12-31", "B", "CcDee", ""), "",
          {"Bei dem Blutprodukt EK Konserve Nr.: N2000001 ist kein Ablaufdatum vorhanden!"}},
@@ -258,8 +260,10 @@ TEST_F(DeliveryReaders, IsbtBloodGroupFromFormulaAndCode)
         {"0", "ccddee", "9100", "", {notForStock("9100", "0 Rh D negativ, nur für gerichtete Spende")}},
         {"0", "", "9900", "", {notForStock("9900", "unbekannter Code")}},
         // A subgroup is its group.
-        {"A2", "", "6200", "A2+" + seven, {}},
-        {"A2", "CcDee", "6200", "A2+" + seven, {}},
+        {"A2", "", "6200", "A +" + seven, {}},
+        {"A2", "CcDee", "6200", "A +" + seven, {}},
+        {"A2B", "ccddee", "2800", "AB-ccddee", {}},
+        {"A2B", "", "6200", "", {conflict("AB", "6200")}},
         {"AB", "", "8800", "AB" + seven, {}},
         {"0", "", "5500", "0 " + seven, {}},
         {"A1", "", "6600", "A " + seven, {}},
@@ -321,6 +325,43 @@ TEST_F(DeliveryReaders, IsbtProductCodesUnitNumbersAndTheEnd)
     EXPECT_EQ(r.units.at(0).bgr, "A " + QString(7, QLatin1Char(' ')) + "-");
 }
 
+// A DOCTA line goes without Rh D but never without its ABO: O plasma carries anti-A and anti-B.
+TEST_F(DeliveryReaders, ADoctaLineIsHeldToItsAboCode)
+{
+    struct Case {
+        const char *product, *abo, *formula, *code;
+        QString bgr;  // "" when refused
+        QStringList messages;
+    };
+    const QString seven(7, QLatin1Char(' '));
+    const QString refusal = QStringLiteral("Bei dem Blutprodukt DOC Konserve Nr.: A999926000001 widersprechen sich die Blutgruppe %1 und der "
+                                           "Blutgruppencode %2! Die Konserve wird nicht aufgenommen.");
+    const Case cases[] = {
+        {"DOCTAK", "AB", "", "5100", "", {refusal.arg("AB", "5100")}},
+        {"DOCTA", "A", "", "9500", "", {refusal.arg("A", "9500")}},
+        {"DOCTAK", "0", "", "6200", "", {refusal.arg("0", "6200")}},
+        {"DOCTA", "A1B", "CcDee", "5100", "", {refusal.arg("AB", "5100")}},
+        // Agreeing ABO: taken whatever the code's or the formula's Rh D, with no Rh D completed.
+        {"DOCTAK", "AB", "", "8400", "AB" + seven, {}},
+        {"DOCTA", "A", "", "0600", "A " + seven, {}},
+        {"DOCTA", "0", "", "5500", "0 " + seven, {}},
+        {"DOCTA", "B", "ccddee", "7300", "B -ccddee", {}},
+        {"DOCTA", "A", "", "", "A " + seven, {}},
+        // Its code is still read for its use.
+        {"DOCTA", "0", "", "9700", "", {QStringLiteral("Bei dem Blutprodukt DOC Konserve Nr.: A999926000001 trägt den Blutgruppencode 9700 "
+                                                       "(0 Rh D negativ, nur zur Eigenblutverwendung)! Die Konserve wird nicht aufgenommen.")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.product << "/" << c.abo << "/" << c.formula << "/" << c.code);
+        const Reading r = isbt(slash({"LS", "IS1", "x", "x", "3"}) +
+                               unitLine("A999926000001", c.product, c.code, "20260520", c.abo, c.formula, "") + "ENDE IS1\r\n");
+        if (c.bgr.isEmpty()) EXPECT_TRUE(r.units.empty());
+        else if (r.units.size() == 1) EXPECT_EQ(r.units.at(0).bgr, c.bgr);
+        else ADD_FAILURE() << "units: " << r.units.size();
+        EXPECT_EQ(messages(r), c.messages);
+    }
+}
+
 TEST_F(DeliveryReaders, IsbtUnitsTakenUnderTheirOwnDonationNumber)
 {
     products.emplace(QStringLiteral("P0001"), delivery::Product{QStringLiteral("FFP"), QStringLiteral("Plasma")});
@@ -369,6 +410,11 @@ TEST(IsbtDonationNumber, OnlyTheDataIdentifierAndTheFlagsGo)
         {"=G12349865432177", R::Din, "G123498654321"},
         {"G123498654321H", R::Din, "G123498654321"},  // typed with its check character
         {"A9999260000018", R::Din, "A999926000001"},
+        // Typed as the label prints it: lower case, with its blanks.
+        {"g123498654321h", R::Din, "G123498654321"},
+        {"G1234 98 654321 H", R::Din, "G123498654321"},
+        {"=g1234 98 654321 00", R::Din, "G123498654321"},
+        {"a999926000001", R::Din, "A999926000001"},
         // Flags or a check character the number contradicts: a number the label does not carry.
         {"=G12349865432161", R::Refused, nullptr},
         {"=G12349865432196", R::Refused, nullptr},
@@ -377,11 +423,12 @@ TEST(IsbtDonationNumber, OnlyTheDataIdentifierAndTheFlagsGo)
         {"A9999260000001", R::Refused, nullptr},
         {"=A99992600000197", R::Refused, nullptr},
         {"A999926000001AB", R::Refused, nullptr},
+        {"g123498654312h", R::Refused, nullptr},
+        {"G1234 98 654312 H", R::Refused, nullptr},
         // No donation number at all.
         {"A99992600000", R::NoDin, nullptr},
         {"A99992600000X", R::NoDin, nullptr},
         {"A999926000001001", R::NoDin, nullptr},
-        {"a999926000001", R::NoDin, nullptr},
         {"O123498654321", R::NoDin, nullptr},  // O and 0 are no facility character
         {"0123498654321", R::NoDin, nullptr},
         {"", R::NoDin, nullptr},

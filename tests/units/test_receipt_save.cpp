@@ -237,6 +237,7 @@ TEST_P(ReceiptSave, AUnitsJourneyFromReceiptToAFreeStockUnit)
     press("Command1");
     choose("FFP");
     pick<vlxBlutgruppe>("vlxBlutgruppe1", "A");
+    pick<vlxRh>("vlxRh1", "+");
     type("Text2", "20.04.2026");
     type("Text3", "CHARGE");
     type("Text6", "2");

@@ -3,6 +3,7 @@
 // unit; the emergency service billed afterwards once per unit, also from two workstations.
 #include "TraceFixture.h"
 #include "data/Module5.h"
+#include "data/Module8_checks.h"
 #include "support/AfterStatement.h"
 #include "units/FrmEditKons.h"
 #include "core/MDIForm1.h"
@@ -416,6 +417,41 @@ TEST_P(ExtraService, EnterInTheNumberFieldStartsTheTraceAsTyped)
     EXPECT_EQ(ew<QLabel>("Label6")->text(), QStringLiteral("Konserve in der historischen Blutbank gefunden"));
     EXPECT_EQ(ew<QLabel>("lKonsStatus_1")->text(), QStringLiteral("VER"));
     EXPECT_FALSE(ew("pbEdit")->isHidden());
+}
+
+// A scanned or typed donation number is read as the stock stores it, flags and check character
+// checked: a number they contradict is no unit's and is emptied.
+TEST_P(ExtraService, TheNumberIsReadAsTheStockStoresIt)
+{
+    settings::setText(QStringLiteral("LS_LIEFERANT"), QString::fromLatin1(Module8::kIsbtSupplier));
+    historyUnit(QStringLiteral("G123498654321"), QStringLiteral("EK"), QStringLiteral("VER"), QStringLiteral("P1"));
+    move(QStringLiteral("M-G1"), QStringLiteral("G123498654321"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("2026.03.0109:00:00"), 0);
+    openExtra();
+    const struct {
+        const char* typed;
+        const char* taken;  // "" when refused
+    } cases[] = {{"=G12349865432100", "G123498654321"}, {"=G12349865432177", "G123498654321"}, {"g1234 98 654321 h", "G123498654321"},
+                 {"=G12349865423177", ""}, {"G123498654312H", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto* box = ew<QComboBox>("Combo1");
+        box->setCurrentIndex(box->findText(QStringLiteral("EK")));
+        ew<QLineEdit>("Text1")->setText(QString::fromLatin1(c.typed));
+        platform::script::clearShown();
+        extra_->Text1_LostFocus();
+        EXPECT_EQ(ew<QLineEdit>("Text1")->text(), QString::fromLatin1(c.taken));
+        if (*c.taken) {
+            EXPECT_TRUE(dialogs().isEmpty()) << shownTexts().join(QLatin1Char('|')).toStdString();
+            ew<QPushButton>("Command2")->click();
+            EXPECT_EQ(ew<QLabel>("Label6")->text(), QStringLiteral("Konserve in der historischen Blutbank gefunden"));
+            EXPECT_EQ(ew<QLabel>("lKonsStatus_1")->text(), QStringLiteral("VER"));
+        } else {
+            ASSERT_FALSE(dialogs().isEmpty());
+            EXPECT_EQ(dialogs().at(0).prompt,
+                      QStringLiteral("Die Spendennummer ") + Module8::StripLeadingEquals(QString::fromLatin1(c.typed)) +
+                          QStringLiteral(" passt nicht zu ihrem Prüfzeichen"));
+        }
+    }
 }
 
 TEST_P(ExtraService, AnEmergencyRowBilledMeanwhileOnAnotherWorkstationIsFoundBeforeTheCopy)

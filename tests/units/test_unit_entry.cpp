@@ -65,8 +65,9 @@ TEST_P(UnitEntry, ChecksRunInOrderWithTheirTextsAndIcons)
         {"FFP", "", true, "123456", "Sie haben keine Menge ausgewählt"},
         {"FFP", "abc", true, "123456", "Sie haben keine Menge ausgewählt"},
         {"EB", nullptr, true, "123456", "Sie haben noch keine Patienten ausgewählt"},
-        {"EK", nullptr, false, "123456", "Ungültige Blutgruppenbeschreibung!"},
-        {"OKT1", nullptr, false, "123456", "Ungültige Blutgruppenbeschreibung!"},
+        {"EK", nullptr, false, "123456", "Die Blutgruppe der Konserve fehlt! Bitte die Blutgruppe vom Etikett wählen."},
+        {"OKT1", nullptr, false, "123456", "Die Blutgruppe der Konserve fehlt! Bitte die Blutgruppe vom Etikett wählen."},
+        {"FFP", "2", false, "123456", "Die Blutgruppe der Konserve fehlt! Bitte die Blutgruppe vom Etikett wählen."},
         {"EK", nullptr, true, "12345", "Die Konservennummer/Ch.B.: muß mindestens 6-stellig sein!"},
     };
     for (const Case& c : cases) {
@@ -105,8 +106,11 @@ TEST_P(UnitEntry, AScannersEnterTakesTheUnitAndKeepsTheFieldForTheNextScan)
     ASSERT_EQ(grid().rowCount(), 1) << prompts().join('|').toStdString();
     EXPECT_EQ(grid().row(0).cells.at(1), "DE1234567");
     EXPECT_EQ(QApplication::focusWidget(), number);
-    // The expiry is each unit's own: the box is empty again, and the next unit's is typed.
+    // The expiry and the group are each unit's own: the boxes are empty again, and the next
+    // unit's are set from its label.
     EXPECT_EQ(w<QLineEdit>("Text2")->text(), "");
+    EXPECT_EQ(w<QLabel>("Label6")->text(), "");
+    groupAPlus();
     type("Text2", "20.04.2026");
     number->setFocus();
     // The next scan goes into the field and is taken as well.
@@ -117,6 +121,7 @@ TEST_P(UnitEntry, AScannersEnterTakesTheUnitAndKeepsTheFieldForTheNextScan)
     EXPECT_EQ(grid().row(1).cells.at(1), "DE7654321");
     EXPECT_EQ(QApplication::focusWidget(), number);
     // A number too short is refused by its check once, and nothing is taken.
+    groupAPlus();
     type("Text2", "20.04.2026");
     number->setFocus();
     platform::script::clearShown();
@@ -125,6 +130,34 @@ TEST_P(UnitEntry, AScannersEnterTakesTheUnitAndKeepsTheFieldForTheNextScan)
     QTest::keyClick(number, Qt::Key_Return);
     EXPECT_EQ(prompts(), QStringList{Module8::knrTooShortText()});
     EXPECT_EQ(grid().rowCount(), 2);
+}
+
+// A donation number typed as the label prints it is the bag's number, checked by its check character.
+TEST_P(UnitEntry, ADonationNumberTypedFromTheLabelIsListedAsTheBagCarriesIt)
+{
+    settings::setText(QStringLiteral("LS_LIEFERANT"), QString::fromLatin1(Module8::kIsbtSupplier));
+    open();
+    const struct {
+        const char* typed;
+        const char* listed;  // "" when refused
+    } cases[] = {{"g123498654321h", "G123498654321"}, {"G1234 98 654321 H", "G123498654321"}, {"g123498654312h", ""}, {"G1234 98 654312 H", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        grid().removeAll();
+        groupAPlus();
+        type("Text2", "20.04.2026");
+        type("Text3", QString::fromLatin1(c.typed));
+        platform::script::clearShown();
+        press("Command1");
+        if (*c.listed) {
+            ASSERT_EQ(grid().rowCount(), 1) << prompts().join('|').toStdString();
+            EXPECT_EQ(grid().row(0).cells.at(1), QString::fromLatin1(c.listed));
+        } else {
+            EXPECT_EQ(grid().rowCount(), 0);
+            EXPECT_EQ(prompts(), QStringList{QStringLiteral("Die Spendennummer ") + QString::fromLatin1(c.typed) +
+                                             QStringLiteral(" passt nicht zu ihrem Prüfzeichen")});
+        }
+    }
 }
 
 TEST_P(UnitEntry, SingleUnitIsListedAndTheEntryIsResetForTheNext)
@@ -143,20 +176,31 @@ TEST_P(UnitEntry, SingleUnitIsListedAndTheEntryIsResetForTheNext)
     EXPECT_EQ(grid().row(0).cells, (QStringList{"20.04.2026", "DE1234567", "A +         -", "EK", "", "-", "200", "", "10"}));
     EXPECT_EQ(w<QLabel>("Label10")->text(), "2");
     EXPECT_EQ(w<QLineEdit>("Text3")->text(), "DE1");
-    EXPECT_EQ(w<QLineEdit>("Text2")->text(), "");  // the next unit's expiry is its own label's
-    EXPECT_EQ(w<QLabel>("Label6")->text(), "A +       -");
+    // The next unit's expiry and group are its own label's: none stays from the unit before.
+    EXPECT_EQ(w<QLineEdit>("Text2")->text(), "");
+    EXPECT_EQ(w<QLabel>("Label6")->text(), "");
+    EXPECT_EQ(w<vlxBlutgruppe>("vlxBlutgruppe1")->value(), "");
+    EXPECT_EQ(w<vlxRh>("vlxRh1")->value(), "");
+    EXPECT_EQ(w<vlxPosNegNT>("vlxPosNegNT1")->text(), "");
+    EXPECT_EQ(w<QComboBox>("Combo2")->currentIndex(), 1);  // the manufacturer stays
+    EXPECT_EQ(w<QComboBox>("Combo1")->currentText(), "EK");  // and the product
     EXPECT_EQ(s.focusWidget(), w("Text3"));
     EXPECT_EQ(w<QLineEdit>("Text3")->cursorPosition(), 3);
 
-    // Without its expiry a unit is not taken, its number kept.
+    // Without its expiry, or without its group, a unit is not taken, its number kept.
     type("Text3", "DE7777777");
-    platform::script::clearShown();
-    press("Command1");
-    EXPECT_EQ(prompts(), QStringList{"Das Ablaufdatum der Konserve fehlt! Bitte das Ablaufdatum vom Etikett eingeben."});
-    EXPECT_EQ(w<QLineEdit>("Text3")->text(), "DE7777777");
-    EXPECT_EQ(grid().rowCount(), 1);
+    for (const char* refusal : {"Das Ablaufdatum der Konserve fehlt! Bitte das Ablaufdatum vom Etikett eingeben.",
+                                "Die Blutgruppe der Konserve fehlt! Bitte die Blutgruppe vom Etikett wählen."}) {
+        platform::script::clearShown();
+        press("Command1");
+        EXPECT_EQ(prompts(), QStringList{QString::fromUtf8(refusal)});
+        EXPECT_EQ(w<QLineEdit>("Text3")->text(), "DE7777777");
+        EXPECT_EQ(grid().rowCount(), 1);
+        type("Text2", "20.04.2026");  // the expiry typed: the group is still missing
+    }
 
     // The same number again, then with another product.
+    groupAPlus();
     type("Text2", "20.04.2026");
     type("Text3", "DE1234567");
     press("Command1");
@@ -166,10 +210,12 @@ TEST_P(UnitEntry, SingleUnitIsListedAndTheEntryIsResetForTheNext)
     choose("TK");
     EXPECT_EQ(w<QLabel>("Label6")->text(), "");  // the product choice empties the shown group
     pick<vlxBlutgruppe>("vlxBlutgruppe1", "0");
+    pick<vlxRh>("vlxRh1", "-");
     type("Text2", "02.04.2026");
     type("Text3", "DE1234567");
     press("Command1");
-    EXPECT_EQ(grid().rowCount(), 2);
+    ASSERT_EQ(grid().rowCount(), 2) << prompts().join('|').toStdString();
+    EXPECT_EQ(grid().row(1).cells.at(2).left(3), "0 -");
 }
 
 TEST_P(UnitEntry, StockAndHistoryDecideAboutASingleUnit)
@@ -185,11 +231,13 @@ TEST_P(UnitEntry, StockAndHistoryDecideAboutASingleUnit)
     EXPECT_EQ(grid().rowCount(), 0);
 
     platform::script::answer(platform::vbNo);
+    groupAPlus();
     type("Text2", "20.04.2026");
     type("Text3", "888888");
     press("Command1");
     EXPECT_EQ(grid().rowCount(), 0);
     platform::script::answer(platform::vbYes);
+    groupAPlus();
     type("Text2", "20.04.2026");
     type("Text3", "888888");
     press("Command1");
@@ -207,12 +255,10 @@ TEST_P(UnitEntry, BatchesNumberTheirUnitsPastWhatStockAndListHold)
     stockUnit("PLAS01-001", "FFP");
     stockUnit("PLAS01-002", "FFP");
     open();
-    groupAPlus();
     const auto batch = [&](const char* productCode, const char* number, const char* quantity) {
         choose(QString::fromLatin1(productCode));
-        // The product choice empties the shown group: the user clicks it again.
-        pick<vlxBlutgruppe>("vlxBlutgruppe1", "0");
-        pick<vlxBlutgruppe>("vlxBlutgruppe1", "A");
+        // Each batch's group is set from its label: none stays from the batch before.
+        groupAPlus();
         type("Text2", "20.04.2026");
         type("Text3", QString::fromLatin1(number));
         type("Text6", QString::fromLatin1(quantity));
@@ -377,13 +423,22 @@ TEST_P(UnitEntry, AnOrdinaryUnitAfterAnAutologousOneKeepsItsOwnAboGroup)
     EXPECT_EQ(grid().cell(0, QStringLiteral("PNR")), "12345678");
     EXPECT_EQ(grid().cell(0, QStringLiteral("Blutgruppe")), "0 -         ");
 
+    // The normal set chosen before the autologous unit does not stay for the next unit, nor does
+    // the autologous group: the ordinary unit is refused until its own group is chosen.
     choose("EK");
     pick<vlxRhE>("vlxRhE1", "ee");  // a click of the normal set after the autologous composition
-    EXPECT_EQ(w<QLabel>("Label6")->text(), "A +");
+    EXPECT_EQ(w<QLabel>("Label6")->text(), "");
     type("Text2", "20.04.2026");
     type("Text3", "NORMAL0001");
+    platform::script::clearShown();
     press("Command1");
-    ASSERT_EQ(grid().rowCount(), 2);
+    EXPECT_EQ(prompts(), QStringList{"Die Blutgruppe der Konserve fehlt! Bitte die Blutgruppe vom Etikett wählen."});
+    EXPECT_EQ(w<QLineEdit>("Text3")->text(), "NORMAL0001");
+    pick<vlxRh>("vlxRh1", "+");
+    pick<vlxBlutgruppe>("vlxBlutgruppe1", "A");
+    EXPECT_EQ(w<QLabel>("Label6")->text(), "A +");
+    press("Command1");
+    ASSERT_EQ(grid().rowCount(), 2) << prompts().join('|').toStdString();
     EXPECT_EQ(grid().cell(1, QStringLiteral("Blutgruppe")), "A +         ");
 }
 
