@@ -32,6 +32,7 @@ struct SapWorkbench : SapAnfTest {
 // two hospital numbers is nobody's, whichever row the view would read last.
 TEST_P(SapWorkbench, TheListNamesTheCasesPresentPatient)
 {
+    dropIdentityIndexes();  // rows an older site may hold: its identities not yet unique
     feed(QStringLiteral("F1"), QStringLiteral("L1"), QStringLiteral("Muster"), QStringLiteral("Anna"), QStringLiteral("19600201"));
     feed(QStringLiteral("F5"), QStringLiteral("L5"), QStringLiteral("Huber"), QStringLiteral("Eva"), QStringLiteral("19700101"));
     db().execute(QStringLiteral("INSERT INTO InPat (IntPatPK, MAC, LIC, Name, Vorname, GebDatJJJJMMTT, Aktiv) "
