@@ -10,6 +10,7 @@
 #include "app/SiteSchema.h"
 #include "app/SiteSetup.h"
 #include "core/Db.h"
+#include "core/Guard.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
 #include "core/Settings.h"
@@ -67,7 +68,13 @@ struct Site {
         const auto rs = db.query(QStringLiteral("SELECT pnr, aufnahme FROM rohdata WHERE bereich = 'KT' ORDER BY introhdata"));
         pnr = rs.text(QStringLiteral("pnr"));
         aufnahme = rs.text(QStringLiteral("aufnahme"));
+        // The benchmarks' own rows go in as a site's set-up (outside units of work); the paths they
+        // time pass the gates as the program's do.
+        keeper = std::move(db);
+        setUp.emplace(keeper, true);
     }
+    hemora::db::Database keeper;
+    std::optional<hemora::guard::SetUp> setUp;
 };
 
 inline Site& site()
@@ -102,6 +109,11 @@ struct Bare {
             sqlite3_open(site().path.toUtf8().constData(), &lite);
             // The durability the program's own connection runs with (the site file is in WAL mode).
             sqlite3_exec(lite, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+            // The site's guard triggers call the program's function: the floor's writes pass as the
+            // program's granted ones do.
+            sqlite3_create_function_v2(lite, "hemora_guard", -1, SQLITE_UTF8, nullptr,
+                                       [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 1); }, nullptr, nullptr,
+                                       nullptr);
             return;
         }
         static int counter = 0;

@@ -3,6 +3,7 @@
 // last crossmatch, the autologous questions) beside the bare statements it runs, so the screen's
 // overhead shows as a ratio.
 #include "BenchProgram.h"
+#include "core/Guard.h"
 #include "core/Db.h"
 #include "core/Globals.h"
 #include "core/MDIForm1_menus.h"
@@ -36,6 +37,8 @@ struct Site {
         hemora::gDbArt = "ACCESS";
         hemora::gDbName = file.path;
         hemora::gWorkstation = QStringLiteral("BENCH");
+        // The site's rows, written as its set-up.
+        const hemora::guard::SetUp setUp(db);
         db.transaction([&] {
             db.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, EIGENBLUT, CHB, slen, aktiv) "
                                       "VALUES ('EK', 'Erythrozytenkonzentrat', 42, 1, 0, 0, 10, -1)"));

@@ -2,6 +2,7 @@
 // unit of work, as the issue screen runs them) beside the bare statements that copy the
 // assignments into the list, so the rebuild's overhead shows as a ratio.
 #include "app/SiteSchema.h"
+#include "core/Guard.h"
 #include "core/Db.h"
 #include "core/Globals.h"
 #include "core/Schema.h"
@@ -19,6 +20,8 @@ constexpr int kUnits = 2000;
 
 void fill(hemora::db::Database& db)
 {
+    // The site's rows, written as its set-up.
+    const hemora::guard::SetUp setUp(db);
     db.transaction([&] {
         for (int i = 0; i < kUnits; ++i) {
             const QString knr = QStringLiteral("U%1").arg(i, 5, 10, QLatin1Char('0'));

@@ -5,6 +5,7 @@
 // not timed. The site and the floor's connection: SiteBench.h.
 #include "SiteBench.h"
 #include "controls/UserActions.h"
+#include "core/Guard.h"
 #include "core/Clock.h"
 #include "core/MDIForm1.h"
 #include "core/MDIForm1_menus.h"
@@ -305,6 +306,8 @@ std::vector<QString> reserveUnits(int n, const QString& stat)
     std::vector<QString> knrs;
     const std::vector<Admission> adm = admissionsWithoutDetermination(db, n);
     const std::vector<QVariantList> units = usable();
+    // The set-up's own rows, written as a site's set-up (the paths timed pass the gates).
+    const hemora::guard::SetUp setUp(db);
     db.transaction([&] {
         for (size_t i = 0; i < adm.size() && i < units.size(); ++i) {
             const Admission& a = adm[i];

@@ -3,6 +3,7 @@
 // updates and deletes straight on the connection, without the writers and the error handler), so
 // what the user waits on shows as a ratio. The report's print is not part of it.
 #include "BenchProgram.h"
+#include "core/Guard.h"
 #include "core/Globals.h"
 #include "core/Settings.h"
 #include "data/Module5.h"
@@ -26,6 +27,8 @@ struct HistorySite {
         hemora::gDbArt = QStringLiteral("ACCESS");
         hemora::gDbName = file.path;
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"));
+        // The history the benchmark reads is written as a site's set-up.
+        const hemora::guard::SetUp setUp(db);
         db.transaction([&] {
             for (int s = 0; s < 20; ++s)
                 db.execute(QStringLiteral("INSERT INTO konten (stat, konto, AbtName, aktiv) VALUES (?, ?, ?, -1)"),

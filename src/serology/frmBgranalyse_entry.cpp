@@ -120,8 +120,8 @@ std::optional<QString> resultAgainstCells(const QString& picked, const QList<Abo
             if (!against.isEmpty()) return refusal(group, against.join(QStringLiteral(", ")));
         }
     }
-    // The sign: the anti-D cells alone (Rh rows and ABO cards with D); a "+" stands only on a read,
-    // negative control of its row.
+    // The sign: the anti-D cells alone (Rh rows and ABO cards with D); a "+" never stands on a
+    // positive control of its row.
     const QString sign = picked.mid(2, 1);
     if (sign == QLatin1String("+") || sign == QLatin1String("-")) {
         const auto name = [](const QString& s) { return s == QLatin1String("+") ? QStringLiteral("Rh positiv") : QStringLiteral("Rh negativ"); };
@@ -142,8 +142,10 @@ std::optional<QString> resultAgainstCells(const QString& picked, const QList<Abo
                     contrary << cell(label, reading);
             }
             if (!contrary.isEmpty()) return refusal(name(sign), contrary.join(QStringLiteral(", ")));
-            if (sign == QLatin1String("+") && positiveD && control && !readNegative(*control))
-                return refusal(name(sign), QStringLiteral("Kontrolle ") + (control->isEmpty() ? QStringLiteral("nicht abgelesen") : *control));
+            // A positive control: the D reaction means nothing. (An unread one is left to the person:
+            // the analyser delivers no control reading of its cards yet.)
+            if (sign == QLatin1String("+") && positiveD && control && readPositive(*control))
+                return refusal(name(sign), QStringLiteral("Kontrolle ") + *control);
         }
     }
     // The Rh formula's C, c, E, e and Kell cells against the picked pairs.

@@ -1,5 +1,6 @@
 // Two or three workstations meeting head on, started together on the same units, rows or
 // numbers: each is changed once and whole, never half and never by both.
+#include "core/Guard.h"
 #include "MeetingRaceTest.h"
 #include "SiteChecks.h"
 #include "AnalyserCheck.h"
@@ -342,6 +343,8 @@ TEST_P(MeetingRaceTest, ACorrectionMeetingAnIssueToASecondPatientLeavesNobodyEls
     ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:M00000001:") + Site::requestPatient(1), each));
     {
         db::Database db = site.open();
+        // The units as the site stood before the race: written as set-up.
+        const guard::SetUp setUp(db);
         crossmatchSeveral(db);
         for (int i = 0; i < each; ++i)
             ASSERT_NO_FATAL_FAILURE(readyAlsoFor(db, QStringLiteral("M%1").arg(i + 1, 8, 10, QLatin1Char('0')), Site::requestPatient(2)));
@@ -372,6 +375,8 @@ TEST_P(MeetingRaceTest, ACrossmatchMeetingAnIssueToAnotherPatientLeavesNobodyEls
     ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("reserved:N00000001:") + Site::requestPatient(1), each));
     {
         db::Database db = site.open();
+        // The units as the site stood before the race: written as set-up.
+        const guard::SetUp setUp(db);
         crossmatchSeveral(db);
         for (int i = 0; i < each; ++i) {
             const QString knr = QStringLiteral("N%1").arg(i + 1, 8, 10, QLatin1Char('0'));
@@ -418,6 +423,8 @@ TEST_P(MeetingRaceTest, ARebuildMeetingATakeBackOfAUnitReadyForASecondPatient)
     ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("reserved:Q00000001:") + Site::requestPatient(1), each));
     {
         db::Database db = site.open();
+        // The units as the site stood before the race: written as set-up.
+        const guard::SetUp setUp(db);
         crossmatchSeveral(db);
         for (int i = 0; i < each; ++i) {
             const QString knr = QStringLiteral("Q%1").arg(i + 1, 8, 10, QLatin1Char('0'));

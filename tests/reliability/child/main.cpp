@@ -124,6 +124,7 @@
 #include "reliability/JourneyBookings.h"
 #include "PresetEvents.h"
 #include "app/Screens.h"
+#include "app/SiteSchema.h"
 #include "reliability/child/delivery.h"
 #include "archive/Lindgau_konsverab.h"
 #include "archive/Lindgau_storno.h"
@@ -237,6 +238,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 4) return 2;
+    // The program's catalogue, as the program has it: its guards decide which copies a locked read grants.
+    hemora::fillSiteSchema();
     // The workstation's own folder (its error protocol, its attempt files) lies beside the site, kept
     // over a restart as a workstation's disk is, and removed with the site.
     const QString shared = qEnvironmentVariable("HEMORA_SHARED_DIR");
