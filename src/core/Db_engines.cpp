@@ -1,6 +1,7 @@
 #include "core/Db_internal.h"
 
 #include "core/HemoraError.h"
+#include "core/VbStrings.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -110,11 +111,7 @@ void dropLiteGrants(void* p)
 QString guardText(sqlite3_value* v)
 {
     if (sqlite3_value_type(v) == SQLITE_NULL) return {};
-    QString t = argText(v);
-    qsizetype from = 0, to = t.size();
-    while (from < to && t[from] == QLatin1Char(' ')) ++from;
-    while (to > from && t[to - 1] == QLatin1Char(' ')) --to;
-    return t.mid(from, to - from);
+    return vb::trim(argText(v));
 }
 
 QString joinedArgs(sqlite3_value** v, int from, int count)

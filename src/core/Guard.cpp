@@ -1,25 +1,18 @@
 #include "core/Guard.h"
 
 #include "core/HemoraError.h"
+#include "core/VbStrings.h"
 
 namespace hemora::guard {
 
 namespace {
 
-// Trimmed of blanks as the triggers' TRIM does (not of other white space).
-QString trimmedBlanks(const QString& s)
-{
-    qsizetype from = 0, to = s.size();
-    while (from < to && s[from] == QLatin1Char(' ')) ++from;
-    while (to > from && s[to - 1] == QLatin1Char(' ')) --to;
-    return s.mid(from, to - from);
-}
-
 QString valueText(const QVariant& v)
 {
     if (v.isNull() || !v.isValid()) return {};
     if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
-    return trimmedBlanks(v.toString());
+    // Trimmed of blanks as the triggers' TRIM does (not of other white space).
+    return vb::trim(v.toString());
 }
 
 }  // namespace

@@ -193,10 +193,6 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
             if (!g.rowCondition.isEmpty())
                 op.when = QLatin1Char('(') + op.when + QStringLiteral(") AND (") + QString(g.rowCondition).replace(QStringLiteral("%ROW%"), op.row) +
                           QLatin1Char(')');
-            const QString shown = norm(op.row, g.columns.first(), e);
-            const QString key = joined(op.row, g.key, e);
-            const QString owner = joined(op.row, g.owner, e);
-            const QString vals = joined(op.row, valueColumns, e);
             const QString base = QStringLiteral("hemora_g_%1_%2%3%4").arg(t.name.toLower(), g.gate).arg(n).arg(QLatin1String(op.suffix));
             QStringList body;
             if (e == Engine::SQLite) {
@@ -209,6 +205,10 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
                             QStringLiteral(" FOR EACH ROW WHEN ") + op.when + QStringLiteral(" BEGIN SELECT hemora_guard(") +
                             args.join(QStringLiteral(", ")) + QStringLiteral("); END");
             } else {
+                const QString shown = norm(op.row, g.columns.first(), e);
+                const QString key = joined(op.row, g.key, e);
+                const QString owner = joined(op.row, g.owner, e);
+                const QString vals = joined(op.row, valueColumns, e);
                 const QString refusal = QStringLiteral("'HEMORA-3298 Schreiben ohne Freigabe abgewiesen: Tabelle ") + t.name.toLower() +
                                         QStringLiteral(", Spalte ") + g.columns.first().toLower() +
                                         QStringLiteral(" (''%''), Zeile %'");
