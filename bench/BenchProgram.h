@@ -5,6 +5,7 @@
 #include "app/SiteSchema.h"
 #include "core/Db.h"
 #include "core/ErrDesk.h"
+#include "core/Guard.h"
 #include "core/Schema.h"
 #include "platform/Platform.h"
 
@@ -35,6 +36,8 @@ struct SiteFile {
         hemora::fillSiteSchema();
         auto db = hemora::db::Database::openSqlite(path, true);
         db.createSchema(hemora::schema::site());
+        // The benchmark's own rows are the site's set-up: this connection writes past the gates.
+        hemora::guard::Access::setUp(db, false);
         return db;
     }
 };

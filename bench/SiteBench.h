@@ -88,6 +88,13 @@ inline hemora::db::Database openSite()
 {
     return onServer() ? hemora::db::Database::openOdbc(serverConnect()) : hemora::db::Database::openSqlite(site().path);
 }
+// A connection for the benchmark's own rows, written past the gates as a site's set-up; the paths
+// it times run on connections of their own.
+struct SetUpSite {
+    hemora::db::Database db = openSite();
+    hemora::guard::SetUp setUp{db};
+};
+
 inline void useSiteGlobals()
 {
     hemora::gDbArt = onServer() ? QStringLiteral("SQLSERVER") : QStringLiteral("ACCESS");

@@ -4,6 +4,7 @@
 #include "app/SiteSchema.h"
 #include "app/SiteSetup.h"
 #include "core/Db.h"
+#include "core/Guard.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
 #include "core/Settings.h"
@@ -33,6 +34,8 @@ struct Site {
         path = dir.filePath(QStringLiteral("site.db"));
         db::Database db = db::Database::openSqlite(path, true);
         setup::createSite(db);
+        // The benchmark's own rows are the site's set-up.
+        guard::SetUp own(db);
         db.transaction([&] {
             const int patients = open + finished / 4;
             for (int p = 0; p < patients; ++p) {

@@ -741,7 +741,8 @@ const QString kHistoryPnr = QStringLiteral("LDGAHIST");
 
 void makeHistoryPatient()
 {
-    auto db = openSite();
+    SetUpSite own;
+    auto& db = own.db;
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = ?"), {kHistoryPnr})->toInt() > 0) return;
     db.transaction([&] {
         db.execute(QStringLiteral("INSERT INTO patstamm (pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, Bgr, aktiv) VALUES (?, 'Lindner', "
@@ -867,7 +868,8 @@ const QString kStatusPnr = QStringLiteral("AKSHIST");
 
 void makeStatusPatient()
 {
-    auto db = openSite();
+    SetUpSite own;
+    auto& db = own.db;
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = ?"), {kStatusPnr})->toInt() > 0) return;
     db.transaction([&] {
         db.execute(QStringLiteral("INSERT INTO patstamm (pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, Bgr, aktiv) VALUES (?, 'Auer', "

@@ -397,7 +397,8 @@ std::vector<Admission> newPatients(const char* kind, int n, const QString& bgr)
 {
     static int run = 0;
     ++run;
-    auto db = openSite();
+    SetUpSite own;
+    auto& db = own.db;
     std::vector<Admission> out;
     const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch() % 1000000);
     db.transaction([&] {

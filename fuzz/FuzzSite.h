@@ -6,6 +6,7 @@
 
 #include "core/Db.h"
 #include "core/Globals.h"
+#include "core/Guard.h"
 #include "core/Schema.h"
 #include "data/LookupTables.h"
 #include "data/StatusTables.h"
@@ -32,6 +33,9 @@ inline db::Database siteFile(const char* file, const std::function<void(schema::
     schema::addStatusTables(catalog);
     more(catalog);
     for (const QString& sql : catalog.createStatements(schema::Engine::SQLite)) d.execute(sql);
+    // The target's own rows go in as the site's set-up, for the process's life; what the program
+    // does in its units of work holds only its gates' grants.
+    guard::Access::setUp(d, true);
     return d;
 }
 

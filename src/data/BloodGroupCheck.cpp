@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/CurrentRow.h"
 #include "core/Globals.h"
+#include "core/Guard.h"
 #include "core/HemoraError.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
@@ -41,6 +42,19 @@ bool personCode(const QVariant& v)
 }
 
 int loggedOn() { return hemora::gUserCode.trimmed().toInt(); }
+
+struct GroupGatePass {
+    static constexpr const char* kGate = "group";
+};
+
+// The checked group's grant in the deciding unit of work: the master of this patient on a road that
+// may write it, the determination rows of this admission on a road that confirms or rereads them.
+void openGrant(hemora::db::Database& db, const QString& pnr, const QString& aufnahme, bool master, Road road)
+{
+    const auto pass = hemora::guard::GatePass<GroupGatePass>::make();
+    if (master) hemora::guard::grant(pass, db, QStringLiteral("patstamm"), {pnr});
+    if (road != Road::FirstReading) hemora::guard::grant(pass, db, QStringLiteral("patbgr_a"), {pnr, aufnahme});
+}
 
 struct Master {
     bool exists = false;
@@ -480,6 +494,7 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
         c.master_ = true;
         break;
     }
+    openGrant(db, pnr, auf, c.master_, ask.road);
     v.checked_ = std::move(c);
     return v;
 }

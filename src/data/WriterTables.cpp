@@ -54,6 +54,16 @@ Index identity(const char* name, QStringList cols, const char* where)
     return i;
 }
 
+Guard groupGuard(QStringList columns, QStringList key)
+{
+    Guard g;
+    g.gate = QStringLiteral("group");
+    g.columns = std::move(columns);
+    g.kind = Guard::Kind::Change;
+    g.key = std::move(key);
+    return g;
+}
+
 }  // namespace
 
 Index patientNameIndex() { return Index{QStringLiteral("patstamm_name"), {QStringLiteral("Name")}, false, true}; }
@@ -79,6 +89,17 @@ void addWriterTables(Catalog& c)
            // One current master row per patient, and per hospital number.
            identity("patstamm_current", {"pnr"}, "aktiv = -1"),
            identity("patstamm_lic", {"TRIM(dvnr1)"}, "aktiv = -1 AND TRIM(dvnr1) <> ''")});
+    // A group reaches the master, and an older master row becomes current, only as the blood-group
+    // gate checked it for that patient.
+    c.addGuard(QStringLiteral("patstamm"), groupGuard({QStringLiteral("Bgr"), QStringLiteral("rh"), QStringLiteral("kell")}, {QStringLiteral("pnr")}));
+    {
+        Guard current = groupGuard({QStringLiteral("aktiv"), QStringLiteral("Bgr"), QStringLiteral("rh"), QStringLiteral("kell")},
+                                   {QStringLiteral("pnr")});
+        current.kind = Guard::Kind::Values;
+        current.values = {QStringLiteral("-1")};
+        current.onInsert = false;
+        c.addGuard(QStringLiteral("patstamm"), current);
+    }
     table(c, "prename", "intpst:T60 prename:T50 aktiv:S");
     table(c, "titel", "intpst:T60 titel:T50", {idx("titel_intpst", {"intpst"})});
 
@@ -97,6 +118,13 @@ void addWriterTables(Catalog& c)
           "AB0D3:T10 Druck:S aktiv:S BGR:T20 rh:T20 kell:T10 intdruck:S Reagenz:T20 DWLang:T50 RHPosNeg:S RHPosNeg2:S "
           "doppelbestimmung:S",
           {idx("patbgr_a_pnr", {"pnr", "Aufnahme", "aktiv"}), idx("patbgr_a_open", {"intdruck", "code2"})});
+
+    // A determination is confirmed, and a confirmed one's group changed, only as the gate checked it.
+    for (const QStringList& cols : {QStringList{QStringLiteral("code2")}, QStringList{QStringLiteral("BGR"), QStringLiteral("rh"), QStringLiteral("kell")}}) {
+        Guard g = groupGuard(cols, {QStringLiteral("pnr"), QStringLiteral("Aufnahme")});
+        g.rowCondition = QStringLiteral("COALESCE(%ROW%.code2, 0) <> 0 AND COALESCE(%ROW%.code2, 0) <> -9999");
+        c.addGuard(QStringLiteral("Patbgr_a"), g);
+    }
 
     // Blood-group order queue and work lists (bgr_arbeitsplatzliste also in the DiaMed work-list file).
     table(c, "patein",

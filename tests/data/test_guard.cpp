@@ -4,6 +4,8 @@
 #include "core/CurrentRow.h"
 #include "core/Guard.h"
 #include "core/HemoraError.h"
+#include "core/mod_hemorauh.h"
+#include "data/BloodGroupCheck.h"
 #include "data/UnitGate.h"
 #include "test_status_fixture.h"
 
@@ -66,6 +68,83 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
     // What nobody guards is written as before.
     EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES', Pnr = 'P1' WHERE KNR = 'K1'")); }), 0);
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("RES|P1"));
+}
+
+// A group reaches the master, an older master row becomes current again and a determination is
+// confirmed only as the blood-group gate checked it, for that patient and admission.
+TEST_P(Guard, AGroupReachesTheMasterOrAConfirmationOnlyThroughTheBloodGroupGate)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("A +"));
+    patient(QStringLiteral("P2"), QStringLiteral("0 +"));
+    db().execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Bgr, aktiv) VALUES ('P1old', 'P1', 'HUBER', 'B +', 0)"));
+    for (const char* pnr : {"P1", "P2"})
+        db().execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, BGR, aktiv) VALUES (?, ?, '0001', 7, 0, 'A +', -1)"),
+                     {QString::fromLatin1(pnr) + QStringLiteral("1"), QString::fromLatin1(pnr)});
+    const std::vector<std::pair<const char*, std::function<void(db::Database&)>>> writes = {
+        {"row value",
+         [](db::Database& d) {
+             d.execute(QStringLiteral("UPDATE patstamm SET (bgr, rh, kell) = (?, ?, ?) WHERE pnr = 'P1' AND aktiv = -1"),
+                       {QStringLiteral("B +"), QStringLiteral("+"), QStringLiteral("-")});
+         }},
+        {"quoted column", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patstamm SET \"bgr\" = 'B +' WHERE pnr = 'P1'")); }},
+        {"older version", [](db::Database& d) {
+             d.execute(QStringLiteral("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'P1' AND aktiv = -1"));
+             d.execute(QStringLiteral("UPDATE patstamm SET aktiv = -1 WHERE intPST = 'P1old'"));
+         }},
+        {"confirmation", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patbgr_a SET code2 = code1, BGR = 'B +' WHERE pnr = 'P1'")); }},
+        {"version copy", [](db::Database& d) {
+             d.transaction([&] {
+                 mod_hemorauh::DuplicateDBRowOnlyPNR(QStringLiteral("PATSTAMM"), QStringLiteral("P1"), true, QStringLiteral("BGR"),
+                                                     QStringLiteral("B +"), QString(), QString(), QString(), QString(), QString(),
+                                                     QString(), QString(), QString(), d);
+             });
+         }},
+    };
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(inUnit(db(), [&] { write(db()); }), err::UngrantedWrite);
+        EXPECT_EQ(inUnit(other, [&] { write(other); }), err::UngrantedWrite);
+    }
+    const auto master = [&](const char* pnr) {
+        return value(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {QString::fromLatin1(pnr)});
+    };
+    EXPECT_EQ(master("P1"), QStringLiteral("A +"));
+    EXPECT_EQ(count(QStringLiteral("patstamm"), QStringLiteral("pnr = 'P1'")), 2);
+    EXPECT_EQ(count(QStringLiteral("patbgr_a"), QStringLiteral("code2 <> 0")), 0);
+
+    // Another person's confirming reading of P1's admission confirms it, and in that unit no other.
+    const auto confirmP1 = [&](bool alsoP2) {
+        return inUnit(db(), [&] {
+            const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(
+                db(), {QStringLiteral("P1"), QStringLiteral("0001"), bloodgroup::Road::Confirmation, QStringLiteral("A +")});
+            ASSERT_FALSE(v) << v->toStdString();
+            // What confirm() writes, without its order queue (not in this site).
+            db().execute(QStringLiteral("UPDATE patbgr_a SET code2 = 12 WHERE pnr = 'P1' AND Aufnahme = '0001'"));
+            if (alsoP2) db().execute(QStringLiteral("UPDATE patbgr_a SET code2 = 12 WHERE pnr = 'P2'"));
+        });
+    };
+    EXPECT_EQ(confirmP1(true), err::UngrantedWrite);
+    EXPECT_EQ(count(QStringLiteral("patbgr_a"), QStringLiteral("code2 <> 0")), 0);
+    EXPECT_EQ(confirmP1(false), 0);
+    EXPECT_EQ(count(QStringLiteral("patbgr_a"), QStringLiteral("code2 <> 0 AND pnr = 'P1'")), 1);
+
+    // The gate's correction of P1 writes P1's master, and in that unit no other patient's.
+    const auto correctP1 = [&](bool alsoP2) {
+        return inUnit(other, [&] {
+            const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(
+                other, {QStringLiteral("P1"), QString(), bloodgroup::Road::Correction, QStringLiteral("B +")});
+            ASSERT_FALSE(v) << v->toStdString();
+            bloodgroup::writeMaster(other, v.checked(), std::nullopt, std::nullopt);
+            if (alsoP2) other.execute(QStringLiteral("UPDATE patstamm SET Bgr = 'B +' WHERE pnr = 'P2'"));
+        });
+    };
+    EXPECT_EQ(correctP1(true), err::UngrantedWrite);
+    EXPECT_EQ(master("P1"), QStringLiteral("A +"));
+    EXPECT_EQ(correctP1(false), 0);
+    EXPECT_EQ(master("P1"), QStringLiteral("B +"));
+    EXPECT_EQ(master("P2"), QStringLiteral("0 +"));
 }
 
 // A connection the program did not open (a tool on the site's file or server) cannot write a

@@ -3,6 +3,7 @@
 // back from the history only under ReIssue.
 #include "test_status_fixture.h"
 
+#include "data/BloodGroupCheck.h"
 #include "data/UnitGate.h"
 
 #include <atomic>
@@ -93,6 +94,10 @@ TEST_P(UnitGateDecide, AGroupChangedElsewhereBeforeTheIssueRefusesIt)
         std::thread other([&] {
             db::Database second = openAnother();
             second.transaction([&] {
+                // Her master corrected there, as the blood-group gate lets it.
+                const bloodgroup::Verdict v =
+                    bloodgroup::checkAgainstStored(second, {QStringLiteral("P1"), QString(), bloodgroup::Road::Correction, QStringLiteral("A")});
+                ASSERT_FALSE(v) << v->toStdString();
                 second.execute(QString::fromLatin1(change));
                 holding = true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -96,6 +96,10 @@ TEST_P(MasterChange, BloodGroupStoredMeanwhileIsNotSetBack)
             db::Recordset rs;
             for (int i = 0; i < 3 && rs.isEOF(); ++i)
                 rs = other.query(QStringLiteral("SELECT Name FROM patstamm WHERE pnr = 'P1' AND aktiv = -1") + other.forUpdate());
+            // The lab's new group, as the blood-group gate lets it into the master.
+            const bloodgroup::Verdict v =
+                bloodgroup::checkAgainstStored(other, {QStringLiteral("P1"), QString(), bloodgroup::Road::Correction, QStringLiteral("B +CcD.ee-")});
+            ASSERT_FALSE(v) << v->toStdString();
             other.execute(QStringLiteral("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'P1' AND aktiv = -1"));
             other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Bgr, DWLang, RHPosNeg, aktiv) "
                                          "VALUES ('P1lab', 'P1', ?, 'ANNA', 'B +CcD.ee-', 'schwach D', 1, -1)"),

@@ -68,10 +68,8 @@ TEST_P(AstmRequestFile, AClosedDeterminationIsNotSentAndItsOrdersRetire)
     EXPECT_EQ(count("ASTMSamples", "AKTIV = -1 AND PNR IN ('P2', 'P3')"), 0);
     EXPECT_EQ(count("ASTMSampleDetail", "AKTIV = -1 AND PNR IN ('P2', 'P3')"), 0);
     // Its second reading closes P1's determination: its orders go with it.
-    db().transaction([&] {
-        db().execute(QStringLiteral("UPDATE patbgr_a SET code2 = 14 WHERE pnr = 'P1'"));
-        bloodgroup::retireWaitingOrders(db(), QStringLiteral("P1"), QStringLiteral("0001"));
-    });
+    db().execute(QStringLiteral("UPDATE patbgr_a SET code2 = 14 WHERE pnr = 'P1'"));
+    db().transaction([&] { bloodgroup::retireWaitingOrders(db(), QStringLiteral("P1"), QStringLiteral("0001")); });
     EXPECT_EQ(count("ASTMSamples", "AKTIV = -1"), 0);
 }
 

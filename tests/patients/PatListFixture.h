@@ -4,6 +4,7 @@
 // choices scripted. The clock stands on 31 March 2026 10:15:00; the user is 12 of level 3.
 #pragma once
 #include "core/Globals.h"
+#include "core/Guard.h"
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "data/IGoodsInScreen.h"
@@ -174,6 +175,7 @@ protected:
             other_.emplace(db::Database::openSqlite(otherDir_.filePath(QStringLiteral("other.db")), true));
         }
         other_->createSchema(catalog());
+        otherSetUp_.emplace(*other_, true);
         patlist::setOpenerForTest([this](const QString& connect) {
             connects << connect;
             return isServer() ? db::Database::openOdbc(otherSchema_->connect())
@@ -195,6 +197,8 @@ private:
     QTemporaryDir otherDir_;
     std::optional<ServerSchema> otherSchema_;
     std::optional<db::Database> other_;
+    // The other hospital's rows are the test's own, written outside units as a site's set-up.
+    std::optional<guard::SetUp> otherSetUp_;
 };
 
 }  // namespace hemora::test

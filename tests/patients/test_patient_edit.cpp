@@ -4,6 +4,7 @@
 
 #include "controls/vlxChoice.h"
 #include "controls/vlxPosNegNT.h"
+#include "core/CurrentRow.h"
 #include "core/ErrDesk.h"
 #include "core/Proc.h"
 #include "data/Module7_lookups.h"
@@ -572,6 +573,9 @@ TEST_P(PatientEdit, ASaveWhileTheMasterIsReplacedReadsTheVersionThatStands)
     std::thread lab([&] {
         db::Database own = openAnother();
         own.transaction([&] {
+            // The copy of the row it holds under lock, as every version writer takes it.
+            db::readCurrentForUpdate(own, QStringLiteral("patstamm"), {QStringLiteral("A2401001")},
+                                     QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1"), {QStringLiteral("A2401001")});
             own.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Bgr, rh, kell, svnr, dvnr1, "
                                        "Geschlecht, DWLang, RHPosNeg, aktiv) SELECT 'COPY1', pnr, Name, Vorname, Gdat, Gebdat, Bgr, rh, "
                                        "kell, svnr, dvnr1, Geschlecht, DWLang, RHPosNeg, -2 FROM patstamm WHERE pnr = 'A2401001' "

@@ -7,6 +7,7 @@
 #include "app/SiteSetup.h"
 #include "core/AnsiFile.h"
 #include "core/Db.h"
+#include "core/Guard.h"
 #include "hospital/PcsCatalog.h"
 #include "support/DbFixture.h"
 
@@ -86,6 +87,10 @@ Site::Site(DbEngine engine) : engine_(engine)
     }
     db::Database db = open(true);
     setup::createSite(db);
+    keeper_.emplace(open());
+    setUp_.emplace(*keeper_, true);
+    // The site's own rows, written past the gates as a site's set-up.
+    const guard::SetUp setUp(db);
     // Ten patients whose admissions the versioned-row write copies.
     for (int i = 0; i < 10; ++i) {
         const QString pnr = QStringLiteral("K%1").arg(i, 7, 10, QLatin1Char('0'));

@@ -2,6 +2,7 @@
 // reliability suite uses.
 #pragma once
 #include "core/Db.h"
+#include "core/Guard.h"
 #include "support/DbFixture.h"
 
 #include <QProcess>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,10 @@ private:
     QTemporaryDir dir_;
     QString path_;
     std::unique_ptr<test::ServerSchema> server_;
+    // The test's own rows (between rounds, beside the workstations) go in outside units as a
+    // site's set-up; every workstation is a process of its own, guarded whole.
+    std::optional<db::Database> keeper_;
+    std::optional<guard::SetUp> setUp_;
 };
 
 // A workstation's acknowledged steps, one a line.

@@ -20,16 +20,18 @@ namespace hemora::reliability {
 void confirmOnFindingsPage(db::Database& db, const QString& pnr, const QString& stored, const QString& reading)
 {
     const QString auf = QStringLiteral("0002");
-    db.transaction([&] {
-        db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Bgr, aktiv) VALUES (?, ?, 'Kill', 'Test', ?, -1)"),
-                   {pnr, pnr, stored.isEmpty() ? QVariant() : QVariant(stored)});
-        db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + auf, pnr, auf});
-        db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, ?, 'STAT1', -1)"),
-                   {pnr + auf, pnr, auf});
-        // Another person's first reading (7), with which this workstation's person (12) compared hers.
-        db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, aktiv) VALUES (?, ?, ?, ?, 7, 0, -1)"),
-                   {pnr + auf, pnr, auf, reading});
-        db.execute(QStringLiteral("INSERT INTO Patkr_a (pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES (?, ?, 'EK', 1, 1, -1)"), {pnr, auf});
+    asSiteSetUp(db, [&] {
+        db.transaction([&] {
+            db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Bgr, aktiv) VALUES (?, ?, 'Kill', 'Test', ?, -1)"),
+                       {pnr, pnr, stored.isEmpty() ? QVariant() : QVariant(stored)});
+            db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + auf, pnr, auf});
+            db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, ?, 'STAT1', -1)"),
+                       {pnr + auf, pnr, auf});
+            // Another person's first reading (7), with which this workstation's person (12) compared hers.
+            db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, aktiv) VALUES (?, ?, ?, ?, 7, 0, -1)"),
+                       {pnr + auf, pnr, auf, reading});
+            db.execute(QStringLiteral("INSERT INTO Patkr_a (pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES (?, ?, 'EK', 1, 1, -1)"), {pnr, auf});
+        });
     });
     auto* s = qobject_cast<frmBgranalyse*>(screens::load(QStringLiteral("frmBgranalyse")));
     if (!s) fail(QStringLiteral("the blood-group screen did not open"));
@@ -61,9 +63,11 @@ void mislabelledTube(db::Database& db, const QString& pnr, bool storedUnsigned)
 void correctedBeforeTakeover(db::Database& other, const QString& pnr, const QString& lic)
 {
     using S = IAdmissionScreen;
-    other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Bgr, Geschlecht, dvnr1, aktiv) "
-                                 "VALUES (?, ?, 'MUSTER', 'ANNA', '01.02.1960', '1960.02.01', 'A +', 'W', ?, -1)"),
-                  {pnr, pnr, lic});
+    asSiteSetUp(other, [&] {
+        other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Bgr, Geschlecht, dvnr1, aktiv) "
+                                     "VALUES (?, ?, 'MUSTER', 'ANNA', '01.02.1960', '1960.02.01', 'A +', 'W', ?, -1)"),
+                      {pnr, pnr, lic});
+    });
     auto* s = dynamic_cast<frmPateinneux1*>(screens::load(frmPateinneux1::Name));
     if (!s) fail(QStringLiteral("the admission screen did not open"));
     // The association's takeover offers the hospital's formula and Kell; its antibody status is
@@ -81,7 +85,7 @@ void correctedBeforeTakeover(db::Database& other, const QString& pnr, const QStr
     Module6::pateinneu_ssdbgrid1_fill(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ?"), {pnr}, other);
     s->selectGridRow(S::Grid::SSDataGrid1, 0);
     // The lab corrects her group while the list shows "A +".
-    other.execute(QStringLiteral("UPDATE patstamm SET Bgr = 'B +' WHERE pnr = ? AND aktiv = -1"), {pnr});
+    correctGroupElsewhere(other, pnr, QStringLiteral("B +"));
     platform::script::clearShown();
     for (int k = 0; k < 4; ++k) platform::script::answer(platform::vbYes);
     s->CKISLOkal_Click();

@@ -48,8 +48,10 @@ void refusedHospitalAdmission(db::Database& other, const QString& name, const QS
     s->setCaption(S::Caption::tkisnr3, caseNo);
     const QString pnr = s->caption(S::Caption::LPnr).trimmed();
     if (event == 0)
-        other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, dvnr1, aktiv) VALUES (?, ?, 'ANDERER', 'EVA', ?, -1)"),
-                      {QStringLiteral("X") + tag, QStringLiteral("X") + tag, lic});
+        asSiteSetUp(other, [&] {
+            other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, dvnr1, aktiv) VALUES (?, ?, 'ANDERER', 'EVA', ?, -1)"),
+                          {QStringLiteral("X") + tag, QStringLiteral("X") + tag, lic});
+        });
     else
         // The feed moves the case as it does (an ADT move): its older rows retired, the new one active.
         other.transaction([&] {
@@ -118,9 +120,11 @@ void licSave(db::Database& db, const QString& tag, int i)
     const QString name = QStringLiteral("SAVE") + letterTag(i);
     // A patient of the house with an admission, as the window lists them.
     db.transaction([&] {
-        db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, Bgr, aktiv) "
-                                  "VALUES (?, ?, ?, 'EVA', '07.03.1961', '1961.03.07', 'W', 'A +', -1)"),
-                   {pnr, pnr, name});
+        asSiteSetUp(db, [&] {
+            db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, Bgr, aktiv) "
+                                      "VALUES (?, ?, ?, 'EVA', '07.03.1961', '1961.03.07', 'W', 'A +', -1)"),
+                       {pnr, pnr, name});
+        });
         db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, '0001', -1)"), {pnr + QStringLiteral("1"), pnr});
         db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0001', 'STAT1', -1)"),
                    {pnr + QStringLiteral("1"), pnr});
@@ -218,19 +222,21 @@ void hospitalTakeover(db::Database& other, const QString& tag, int kind)
     const bool numberless = kind >= 3;
     for (int n = 0; n < namesakes; ++n) rows << QStringLiteral("W000%1%2").arg(tag).arg(n);
     const QString own = QStringLiteral("W000%1M").arg(tag);
-    other.transaction([&] {
-        for (int n = 0; n < namesakes; ++n)
-            other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, svnr, dvnr1, Bgr, aktiv) "
-                                         "VALUES (?, ?, ?, 'ANNA', '01.02.1960', '1960.02.01', 'W', ?, ?, 'B +', -1)"),
-                          {rows.at(n), rows.at(n), name, QStringLiteral("99%1").arg(n),
-                           numberless ? QVariant() : QVariant(QStringLiteral("KO%1%2").arg(tag).arg(n))});
-        if (kind == 2 || kind == 3)
-            other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, dvnr1, Bgr, aktiv) "
-                                         "VALUES (?, ?, ?, 'ANNA', '01.02.1960', '1960.02.01', 'W', ?, 'A +', -1)"),
-                          {own, own, QStringLiteral("MEIER") + tag, kind == 3 ? lic + QLatin1Char(' ') : lic});
-        if (kind == 4)
-            other.execute(QStringLiteral("INSERT INTO patein (intPE, pnr, Aufnahme, LIC, aktiv) VALUES (?, ?, '0001', ?, -1)"),
-                          {own + QStringLiteral("q"), own, lic});
+    asSiteSetUp(other, [&] {
+        other.transaction([&] {
+            for (int n = 0; n < namesakes; ++n)
+                other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, svnr, dvnr1, Bgr, aktiv) "
+                                             "VALUES (?, ?, ?, 'ANNA', '01.02.1960', '1960.02.01', 'W', ?, ?, 'B +', -1)"),
+                              {rows.at(n), rows.at(n), name, QStringLiteral("99%1").arg(n),
+                               numberless ? QVariant() : QVariant(QStringLiteral("KO%1%2").arg(tag).arg(n))});
+            if (kind == 2 || kind == 3)
+                other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, dvnr1, Bgr, aktiv) "
+                                             "VALUES (?, ?, ?, 'ANNA', '01.02.1960', '1960.02.01', 'W', ?, 'A +', -1)"),
+                              {own, own, QStringLiteral("MEIER") + tag, kind == 3 ? lic + QLatin1Char(' ') : lic});
+            if (kind == 4)
+                other.execute(QStringLiteral("INSERT INTO patein (intPE, pnr, Aufnahme, LIC, aktiv) VALUES (?, ?, '0001', ?, -1)"),
+                              {own + QStringLiteral("q"), own, lic});
+        });
     });
     const QMap<QString, QString> before = personColumns(other, tag);
     auto* s = dynamic_cast<frmPateinneux1*>(screens::load(frmPateinneux1::Name));

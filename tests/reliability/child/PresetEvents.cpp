@@ -115,14 +115,16 @@ void coombsUnderPresets(db::Database& db, const QString& pnr, QRandomGenerator& 
     CoombsEntry e;
     for (int& n : e.clicks) n = rng.bounded(7);
     const QString auf = QStringLiteral("0001");
-    db.transaction([&] {
-        db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, Bgr, aktiv) "
-                                  "VALUES (?, ?, 'COOMBS', ?, '01.02.1960', '1960.02.01', 'W', 'A -ccddee-', -1)"),
-                   {pnr + QStringLiteral("M"), pnr, e.firstName()});
-        db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + auf, pnr, auf});
-        db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, ?, 'STAT1', -1)"),
-                   {pnr + auf, pnr, auf});
-        Module5::write_to_coombs_anf(pnr, auf, QStringLiteral("dCoombs"), db);
+    asSiteSetUp(db, [&] {
+        db.transaction([&] {
+            db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, Bgr, aktiv) "
+                                      "VALUES (?, ?, 'COOMBS', ?, '01.02.1960', '1960.02.01', 'W', 'A -ccddee-', -1)"),
+                       {pnr + QStringLiteral("M"), pnr, e.firstName()});
+            db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + auf, pnr, auf});
+            db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, ?, 'STAT1', -1)"),
+                       {pnr + auf, pnr, auf});
+            Module5::write_to_coombs_anf(pnr, auf, QStringLiteral("dCoombs"), db);
+        });
     });
     // The screen opens from the main window's command; a later command refills its list.
     command("dcoombs")->trigger();
@@ -168,15 +170,17 @@ void controlCellsUnderPresets(db::Database& db, const QString& pnr, QRandomGener
     settings::setSaved(QStringLiteral("RH_DETAIL_ERG"), rhDetail);
     const int cells = rng.bounded(4);
     const QString auf = QStringLiteral("0002");
-    db.transaction([&] {
-        db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, aktiv) "
-                                  "VALUES (?, ?, 'BGRZELLE', ?, '01.02.1960', '1960.02.01', 'W', -1)"),
-                   {pnr + QStringLiteral("M"), pnr, QStringLiteral("BGR-%1").arg(cells)});
-        db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + auf, pnr, auf});
-        db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, ?, 'STAT1', -1)"),
-                   {pnr + auf, pnr, auf});
-        db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, code3, aktiv) VALUES (?, ?, ?, 0, 0, 0, -1)"),
-                   {pnr + auf, pnr, auf});
+    asSiteSetUp(db, [&] {
+        db.transaction([&] {
+            db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, aktiv) "
+                                      "VALUES (?, ?, 'BGRZELLE', ?, '01.02.1960', '1960.02.01', 'W', -1)"),
+                       {pnr + QStringLiteral("M"), pnr, QStringLiteral("BGR-%1").arg(cells)});
+            db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + auf, pnr, auf});
+            db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, ?, 'STAT1', -1)"),
+                       {pnr + auf, pnr, auf});
+            db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, code3, aktiv) VALUES (?, ?, ?, 0, 0, 0, -1)"),
+                       {pnr + auf, pnr, auf});
+        });
     });
     auto* s = qobject_cast<frmBgranalyse*>(screens::instance(QStringLiteral("frmBgranalyse")));
     const auto fire = [](frmBgranalyse* f, int n) {

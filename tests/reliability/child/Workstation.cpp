@@ -1,5 +1,6 @@
 #include "Workstation.h"
 
+#include "data/BloodGroupCheck.h"
 #include "platform/Platform.h"
 
 #include <QFile>
@@ -57,6 +58,15 @@ std::shared_ptr<reports::RecordingPrinters>& printers()
 {
     static std::shared_ptr<reports::RecordingPrinters> p;
     return p;
+}
+
+void correctGroupElsewhere(db::Database& db, const QString& pnr, const QString& group)
+{
+    db.transaction([&] {
+        const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db, {pnr, QString(), bloodgroup::Road::Correction, group});
+        if (v) fail(QStringLiteral("the correction elsewhere was refused: ") + *v);
+        bloodgroup::writeMaster(db, v.checked(), std::nullopt, std::nullopt);
+    });
 }
 
 }  // namespace hemora::reliability

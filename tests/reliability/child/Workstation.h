@@ -1,6 +1,8 @@
 // What every write of the reliability workstation uses: its acknowledgement, its end on a failed
 // step, a screen's controls by name, the flags a refused step sets, and the recording printers.
 #pragma once
+#include "core/Db.h"
+#include "core/Guard.h"
 #include "reports/Printers.h"
 
 #include <QSet>
@@ -24,6 +26,18 @@ T* control(QWidget* screen, const char* name)
     if (!found) fail(QStringLiteral("no control ") + QString::fromLatin1(name));
     return found;
 }
+
+// The world's own rows (a patient who was there before, another person's reading), written past the
+// gates as a site's set-up; what the workstation then does passes its gates.
+template <class F>
+void asSiteSetUp(db::Database& db, F&& write)
+{
+    const guard::SetUp setUp(db);
+    write();
+}
+
+// Her stored group corrected on another workstation, as the blood-group gate lets it.
+void correctGroupElsewhere(db::Database& db, const QString& pnr, const QString& group);
 
 // Set when this workstation's antibody commit found its request taken by another one.
 bool& lostCommit();

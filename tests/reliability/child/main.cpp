@@ -790,9 +790,9 @@ int main(int argc, char** argv)
                 receive({misfit}, QStringLiteral("FFP"));
                 ack(QStringLiteral("received ") + misfit);
                 if (!assign(own, misfit, QStringLiteral("FFP")).isEmpty()) {
-                    db.execute(QStringLiteral("UPDATE patstamm SET Bgr = 'B +' WHERE pnr = ? AND aktiv = -1"), {own});
+                    correctGroupElsewhere(db, own, QStringLiteral("B +"));
                     const bool out = issue(misfit, db);
-                    db.execute(QStringLiteral("UPDATE patstamm SET Bgr = 'A +' WHERE pnr = ? AND aktiv = -1"), {own});
+                    correctGroupElsewhere(db, own, QStringLiteral("A +"));
                     if (out) fail(QStringLiteral("a unit her stored group forbids was issued: ") + misfit);
                 }
             }
@@ -886,8 +886,10 @@ int main(int argc, char** argv)
             // The cancellation's PDF goes to the archive folder in the shared folder; its patient stands.
             QDir(shared).mkpath(QStringLiteral("archive"));
             settings::setText(QStringLiteral("REPORT_COPY"), shared + QStringLiteral("/archive"));
-            db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Bgr, aktiv) SELECT 'K0000000', 'K0000000', 'Kill', "
-                                      "'Test', 'A +', -1 WHERE NOT EXISTS (SELECT 1 FROM patstamm WHERE pnr = 'K0000000')"));
+            asSiteSetUp(db, [&] {
+                db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Bgr, aktiv) SELECT 'K0000000', 'K0000000', 'Kill', "
+                                          "'Test', 'A +', -1 WHERE NOT EXISTS (SELECT 1 FROM patstamm WHERE pnr = 'K0000000')"));
+            });
             Lindgau::InsertKonsVerab({id, QString(), QStringLiteral("K0000000"), QStringLiteral("0001"), QStringLiteral("FERTIG"),
                                       QStringLiteral("START"), QString(), QStringLiteral("OPEN"), QString(), QString(), QString(),
                                       QString(), QString(), gUserCode, QStringLiteral("Dr. Arzt"), QStringLiteral("1.0"), gAppVersion,
