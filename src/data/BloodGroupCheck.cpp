@@ -47,13 +47,13 @@ struct GroupGatePass {
     static constexpr const char* kGate = "group";
 };
 
-// The checked group's grant in the deciding unit of work: the master of this patient on a road that
-// may write it, the determination rows of this admission on a road that confirms or rereads them.
-void openGrant(hemora::db::Database& db, const QString& pnr, const QString& aufnahme, bool master, Road road)
+// The checked group's grant in the deciding unit of work: the determination rows of this admission,
+// and the master of this patient on a road that may write it.
+void openGrant(hemora::db::Database& db, const QString& pnr, const QString& aufnahme, bool master)
 {
     const auto pass = hemora::guard::GatePass<GroupGatePass>::make();
     if (master) hemora::guard::grant(pass, db, QStringLiteral("patstamm"), {pnr});
-    if (road != Road::FirstReading) hemora::guard::grant(pass, db, QStringLiteral("patbgr_a"), {pnr, aufnahme});
+    hemora::guard::grant(pass, db, QStringLiteral("patbgr_a"), {pnr, aufnahme});
 }
 
 struct Master {
@@ -494,7 +494,7 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
         c.master_ = true;
         break;
     }
-    openGrant(db, pnr, auf, c.master_, ask.road);
+    openGrant(db, pnr, auf, c.master_);
     v.checked_ = std::move(c);
     return v;
 }

@@ -1,6 +1,7 @@
 #include "data/PersonMatch.h"
 
 #include "core/CurrentRow.h"
+#include "core/Guard.h"
 #include "core/HemoraError.h"
 #include "core/TableLock.h"
 #include "core/VbStrings.h"
@@ -23,9 +24,14 @@ struct Gate {
     // the database guard's grant for this patient's rows in the open unit belongs at this place.
     static Decided granted(db::Database& db, Taken t)
     {
-        (void)db;
+        // Her master and queue rows may carry this hospital number, her admission this case, and
+        // no other row nor number.
+        const auto pass = guard::GatePass<Gate>::make();
+        guard::grant(pass, db, QStringList{QStringLiteral("patstamm"), QStringLiteral("patein")}, {t.pnr()}, {t.lic()});
+        guard::grant(pass, db, QStringLiteral("Patdat"), {t.pnr()}, {t.caseNo()});
         return Decided{std::move(t), QString()};
     }
+    static constexpr const char* kGate = "person";
     static Decided refused(const QString& text) { return Decided{std::nullopt, text}; }
     static bool fresh(const Taken& t) { return t.fresh_; }
 };

@@ -26,12 +26,12 @@ struct UnitGatePass {
     static constexpr const char* kGate = "unit";
 };
 
-// The permit's grant in the deciding unit of work: its unit's stock and assignment rows may take a
-// guarded state for its patient and admission, and no other row (a switched unit's under its new
-// product too).
+// The permit's grant in the deciding unit of work: its unit's stock, assignment, crossmatch and
+// movement rows may take a guarded state for its patient and admission, and no other row (a
+// switched unit's under its new product too).
 void openGrant(db::Database& db, const Permit& p, const Ask& ask)
 {
-    const QStringList tables{QStringLiteral("blutban1"), QStringLiteral("konszu")};
+    const QStringList tables{QStringLiteral("blutban1"), QStringLiteral("konszu"), QStringLiteral("kr_anal"), QStringLiteral("konsbew")};
     const auto pass = hemora::guard::GatePass<UnitGatePass>::make();
     hemora::guard::grant(pass, db, tables, {p.knr(), p.bart()}, {p.pnr(), p.aufnahme()});
     if (!trim(ask.switchTo).isEmpty()) hemora::guard::grant(pass, db, tables, {p.knr(), trim(ask.switchTo)}, {p.pnr(), p.aufnahme()});

@@ -54,6 +54,21 @@ Index identity(const char* name, QStringList cols, const char* where)
     return i;
 }
 
+// A hospital number or case written non-empty only as the person gate took it for that patient: the
+// value written is the grant's owner.
+Guard personGuard(const char* column, bool onUpdate = true)
+{
+    Guard g;
+    g.gate = QStringLiteral("person");
+    g.columns = {QString::fromLatin1(column)};
+    g.kind = Guard::Kind::Change;
+    g.key = {QStringLiteral("pnr")};
+    g.owner = {QString::fromLatin1(column)};
+    g.onUpdate = onUpdate;
+    g.rowCondition = QStringLiteral("TRIM(COALESCE(%ROW%.") + QString::fromLatin1(column) + QStringLiteral(", '')) <> ''");
+    return g;
+}
+
 Guard groupGuard(QStringList columns, QStringList key)
 {
     Guard g;
@@ -100,6 +115,7 @@ void addWriterTables(Catalog& c)
         current.onInsert = false;
         c.addGuard(QStringLiteral("patstamm"), current);
     }
+    c.addGuard(QStringLiteral("patstamm"), personGuard("dvnr1"));
     table(c, "prename", "intpst:T60 prename:T50 aktiv:S");
     table(c, "titel", "intpst:T60 titel:T50", {idx("titel_intpst", {"intpst"})});
 
@@ -109,6 +125,7 @@ void addWriterTables(Catalog& c)
           "intPd:T60 " PNR AUF "INTNUMMER:T20 TAGESNUMM:T20 Eindat:T10 Eindatum:T10 Klasse:T10 opdatum:T20 kisnr:T20 "
           "akut:S bestrahlt:S eigenblut:S end:D " STAMP "HB:D THROMBO:D ABDATUM:T10 ABZEIT:T10 AKSTATUS:M aktiv:S STAND_KST:T20",
           {idx("patdat_pnr", {"pnr", "Aufnahme", "aktiv"})});
+    c.addGuard(QStringLiteral("Patdat"), personGuard("kisnr"));
     table(c, "Pat_stat", "Intpstat:T60 " PNR AUF "stat:T20 " STAMP "aktiv:S verdatum:T10 verdat:T10",
           {idx("pat_stat_pnr", {"pnr", "Aufnahme", "aktiv"})});
     table(c, "Patkr_a", PNR AUF "Kanz:S Kellog:T10 BART:T10 bgrMuster:T20 autosearch:S K_rest:S intPD:T60 aktiv:S racknr:T50 rackpos:T20",
@@ -119,11 +136,26 @@ void addWriterTables(Catalog& c)
           "doppelbestimmung:S",
           {idx("patbgr_a_pnr", {"pnr", "Aufnahme", "aktiv"}), idx("patbgr_a_open", {"intdruck", "code2"})});
 
-    // A determination is confirmed, and a confirmed one's group changed, only as the gate checked it.
-    for (const QStringList& cols : {QStringList{QStringLiteral("code2")}, QStringList{QStringLiteral("BGR"), QStringLiteral("rh"), QStringLiteral("kell")}}) {
-        Guard g = groupGuard(cols, {QStringLiteral("pnr"), QStringLiteral("Aufnahme")});
-        g.rowCondition = QStringLiteral("COALESCE(%ROW%.code2, 0) <> 0 AND COALESCE(%ROW%.code2, 0) <> -9999");
-        c.addGuard(QStringLiteral("Patbgr_a"), g);
+    // A determination row takes a person's reading, a group or its current standing only as the
+    // gate checked it for that patient and admission.
+    {
+        const QStringList key{QStringLiteral("pnr"), QStringLiteral("Aufnahme")};
+        for (const char* code : {"code1", "code2"}) {
+            Guard g = groupGuard({QString::fromLatin1(code)}, key);
+            const QString v = QStringLiteral("COALESCE(%ROW%.") + QString::fromLatin1(code) + QStringLiteral(", 0)");
+            g.rowCondition = v + QStringLiteral(" <> 0 AND ") + v + QStringLiteral(" <> -9999");
+            c.addGuard(QStringLiteral("Patbgr_a"), g);
+        }
+        Guard group = groupGuard({QStringLiteral("BGR"), QStringLiteral("rh"), QStringLiteral("kell")}, key);
+        group.onInsert = false;
+        c.addGuard(QStringLiteral("Patbgr_a"), group);
+        Guard current = groupGuard({QStringLiteral("aktiv"), QStringLiteral("BGR"), QStringLiteral("rh"), QStringLiteral("kell"),
+                                    QStringLiteral("code1"), QStringLiteral("code2")},
+                                   key);
+        current.kind = Guard::Kind::Values;
+        current.values = {QStringLiteral("-1")};
+        current.onInsert = false;
+        c.addGuard(QStringLiteral("Patbgr_a"), current);
     }
 
     // Blood-group order queue and work lists (bgr_arbeitsplatzliste also in the DiaMed work-list file).
@@ -131,6 +163,8 @@ void addWriterTables(Catalog& c)
           "intPE:T80 " PNR AUF "Name:T50 Vorname:T50 Gdat:T10 Gebdat:T10 Bgr:T20 Geschlecht:T10 svnr:T20 MAC:T20 "
           "LIC:T20 lfdnr:S AKUT:S " STAMP "aktiv:S",
           {idx("patein_pnr", {"pnr", "AUFNAHME"})});
+    // The queue's number is the one the store took.
+    c.addGuard(QStringLiteral("patein"), personGuard("LIC", false));
     table(c, "bgr_az",
           PNR AUF "name:T50 vorname:T50 gdat:T10 gebdat:T10 ANFDAT:T10 druck:S werein:S INTBGR_AZ:T80 Anm1:T50 "
           "Anm2:T50 U1:T50 station:T20 konto:T20 lfdnr:S tagesnumme:T20 aktiv:S",
@@ -215,6 +249,14 @@ void addWriterTables(Catalog& c)
     table(c, "kr_anal",
           "INTKRANAL:T90 " PNR AUF "knr:T30 bart:T10 KR_OK:T10 Anadatum:T10 Anadat:T10 " STAMP "aktiv:S",
           {idx("kr_anal_knr", {"knr", "bart"})});
+    // A crossmatch counts for her, and such a verdict goes, only under the issue gate's grant.
+    {
+        Guard verdict = unitStatusGuard(QStringLiteral("KR_OK"), QStringLiteral("knr"), QStringLiteral("bart"), QStringLiteral("pnr"),
+                                        QStringLiteral("Aufnahme"));
+        verdict.values = {QStringLiteral("JA"), QStringLiteral("O_KT"), QStringLiteral("OB")};
+        verdict.onDelete = true;
+        c.addGuard(QStringLiteral("kr_anal"), verdict);
+    }
     table(c, "KT_BEF_A", "Intktbefa:T90 " PNR AUF "knr:T30 bart:T10 anm:T255 aktiv:S", {idx("kt_bef_a_pnr", {"pnr"})});
     table(c, "ktstbef",
           "INTktstbef:T90 KNR:T20 BART:T10 PNR:T20 AUFNAHME:T10 Abldat:T10 Konsbgr:T20 Patbgr:T20 Name:T50 "
@@ -255,6 +297,13 @@ void addWriterTables(Catalog& c)
           "INTKRANAL:T90 " PNR AUF "knr:T30 bart:T10 aladatum:T10 aladat:T10 was:T20 " STAMP "aktiv:S Status:T10 "
           "vonwo:T20 ausdatum:T10 ausdat:T10 UEBERNOMMEN:T100 NOTFALLAUSGABE:S",
           {idx("konsbew_pnr", {"pnr", "Aufnahme"}), idx("konsbew_knr", {"knr", "bart"})});
+    // The movement the issue reads (made ready at the assignment), only under the issue gate's grant.
+    {
+        Guard ready = unitStatusGuard(QStringLiteral("Status"), QStringLiteral("knr"), QStringLiteral("bart"), QStringLiteral("pnr"),
+                                      QStringLiteral("Aufnahme"));
+        ready.values = {QStringLiteral("FK")};
+        c.addGuard(QStringLiteral("konsbew"), ready);
+    }
     table(c, "retour",
           "intkranal:T90 knr:T30 bart:T10 aufnahme:T10 " PNR "werein:S wannein:T18 retdatum:T10 retdat:T10 aktiv:S");
     table(c, "verabr_k",

@@ -17,6 +17,7 @@
 #include "data/Module7_lookups.h"
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
+#include "data/UnitGate.h"
 #include "platform/Platform.h"
 
 #include <QCheckBox>
@@ -56,6 +57,9 @@ void frmKonsZuweis::Command3_Click()
                                            "AND RTRIM(bart) = ? AND aktiv = -1"),
                             {vb::trim(pnr), vb::trim(auf), knr, bart}))
                 return;
+            // A movement that lets the issue go without our crossmatch only as the issue gate lets
+            // the unit be made ready for her; refused, the issue asks for the crossmatch.
+            if (krTest == 0 && fk == 1 && !unitgate::decide(db1, {knr, bart, pnr, auf, unitgate::Road::Assignment})) fk = 0;
             Module5::write_to_konsbew_once(pnr, auf, knr, bart, krTest, QStringLiteral("MANUKONS"), fk, db1);
         });
     };

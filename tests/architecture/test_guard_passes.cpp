@@ -30,7 +30,8 @@ TEST(GuardPasses, OnlyAGateMakesItsPass)
                                     {QStringLiteral("src/core/Guard.cpp"), QStringLiteral("the guard")},
                                     {QStringLiteral("src/core/Db.h"), QStringLiteral("the grant's way into the connection")},
                                     {QStringLiteral("src/data/UnitGate.cpp"), QStringLiteral("the issue gate's pass")},
-                                    {QStringLiteral("src/data/BloodGroupCheck.cpp"), QStringLiteral("the blood-group gate's pass")}});
+                                    {QStringLiteral("src/data/BloodGroupCheck.cpp"), QStringLiteral("the blood-group gate's pass")},
+                                    {QStringLiteral("src/data/PersonMatch.cpp"), QStringLiteral("the person gate's pass")}});
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();
 }
 

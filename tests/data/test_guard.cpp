@@ -6,6 +6,7 @@
 #include "core/HemoraError.h"
 #include "core/mod_hemorauh.h"
 #include "data/BloodGroupCheck.h"
+#include "data/PersonMatch.h"
 #include "data/UnitGate.h"
 #include "test_status_fixture.h"
 
@@ -48,7 +49,14 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
          [](db::Database& d) {
              d.execute(QStringLiteral("INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, stat, aktiv) VALUES ('x', 'P1', '0001', 'EK', 'K1', 'BER', -1)"));
          }},
+        {"verdict", [](db::Database& d) { d.execute(QStringLiteral("UPDATE kr_anal SET KR_OK = 'JA' WHERE knr = 'K1'")); }},
+        {"verdict removed", [](db::Database& d) { d.execute(QStringLiteral("DELETE FROM kr_anal WHERE knr = 'K2'")); }},
+        {"foreign crossmatch", [](db::Database& d) { d.execute(QStringLiteral("UPDATE konsbew SET Status = 'FK' WHERE knr = 'K1'")); }},
     };
+    for (const auto& [knr, verdict] : {std::pair{"K1", "NEIN"}, std::pair{"K2", "JA"}})
+        db().execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, aktiv) VALUES (?, 'P1', '0001', ?, 'EK', ?, -1)"),
+                     {QString::fromLatin1(knr), QString::fromLatin1(knr), QString::fromLatin1(verdict)});
+    db().execute(QStringLiteral("INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, Status, aktiv) VALUES ('m1', 'P1', '0001', 'K1', 'EK', '', -1)"));
     endFixtureSetUp();
     db::Database other = openAnother();
     for (const auto& [name, write] : writes) {
@@ -65,6 +73,8 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
     }
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
     EXPECT_EQ(count(QStringLiteral("konszu")), 0);
+    EXPECT_EQ(count(QStringLiteral("kr_anal"), QStringLiteral("KR_OK = 'JA'")), 1);
+    EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("Status = 'FK'")), 0);
     // What nobody guards is written as before.
     EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES', Pnr = 'P1' WHERE KNR = 'K1'")); }), 0);
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("RES|P1"));
@@ -145,6 +155,37 @@ TEST_P(Guard, AGroupReachesTheMasterOrAConfirmationOnlyThroughTheBloodGroupGate)
     EXPECT_EQ(correctP1(false), 0);
     EXPECT_EQ(master("P1"), QStringLiteral("B +"));
     EXPECT_EQ(master("P2"), QStringLiteral("0 +"));
+}
+
+// A hospital number reaches a master or queue row, a case an admission, only as the person gate
+// took it for that patient; emptying one is free.
+TEST_P(Guard, AHospitalNumberOrCaseIsWrittenOnlyAsThePersonGateTookIt)
+{
+    patient(QStringLiteral("P1"));
+    patient(QStringLiteral("P2"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"));
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    const auto write = [](db::Database& d, const char* sql) { d.execute(QString::fromLatin1(sql)); };
+    for (const char* sql : {"UPDATE patstamm SET dvnr1 = 'L9' WHERE pnr = 'P1'", "UPDATE patdat SET kisnr = 'AZ1' WHERE pnr = 'P1'",
+                            "INSERT INTO patein (intPE, pnr, Aufnahme, LIC, aktiv) VALUES ('q', 'P1', '0001', 'L9', -1)"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(inUnit(other, [&] { write(other, sql); }), err::UngrantedWrite);
+    }
+    // Corrected to L9: P1's master may carry L9, not L8, and no other patient's row L9.
+    const auto corrected = [&](const char* sql) {
+        return inUnit(other, [&] {
+            const person::Decided d = person::corrected(other, QStringLiteral("P1"), QStringLiteral("L9"));
+            ASSERT_TRUE(d) << d.refusal.toStdString();
+            write(other, sql);
+        });
+    };
+    EXPECT_EQ(corrected("UPDATE patstamm SET dvnr1 = 'L8' WHERE pnr = 'P1'"), err::UngrantedWrite);
+    EXPECT_EQ(corrected("UPDATE patstamm SET dvnr1 = 'L9' WHERE pnr = 'P2'"), err::UngrantedWrite);
+    EXPECT_EQ(corrected("UPDATE patdat SET kisnr = 'AZ1' WHERE pnr = 'P1'"), err::UngrantedWrite);
+    EXPECT_EQ(corrected("UPDATE patstamm SET dvnr1 = ' L9 ' WHERE pnr = 'P1'"), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT TRIM(dvnr1) FROM patstamm WHERE pnr = 'P1'")), QStringLiteral("L9"));
+    EXPECT_EQ(inUnit(other, [&] { write(other, "UPDATE patstamm SET dvnr1 = '' WHERE pnr = 'P1'"); }), 0);
 }
 
 // A connection the program did not open (a tool on the site's file or server) cannot write a

@@ -221,6 +221,7 @@ TEST_P(PersonGate, AdmissionsCorrectionsAndWritersDecideUnderLock)
     inPat("AZ5", "L1", "2024.03.0110:00:00", 0);
     inPat("AZ5", "", "2024.03.0311:00:00");
     row("patstamm", {"intPST", "pnr", "dvnr1", "aktiv"}, {QStringLiteral("P3x"), QStringLiteral("P3"), QStringLiteral("L3"), -1});
+    db().execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, dvnr1, aktiv) VALUES ('P4x', 'P4', ' L4 ', -1)"));
     EXPECT_THROW(person::admit(db(), QStringLiteral("P1"), QStringLiteral("AZ123")), HemoraError) << "outside a unit of work";
     db().transaction([&] {
         const auto text = [](const person::NewPatient& n) {
@@ -246,7 +247,6 @@ TEST_P(PersonGate, AdmissionsCorrectionsAndWritersDecideUnderLock)
         EXPECT_EQ(text(person::corrected(db(), QStringLiteral("P1"), QStringLiteral("L1"))), "P1|L1|") << "its own number";
         EXPECT_EQ(text(person::corrected(db(), QStringLiteral("P2"), QStringLiteral("L5"))), "P2|L5|");
         // A number stored with blanks (older versions, imports) is carried all the same.
-        db().execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, dvnr1, aktiv) VALUES ('P4x', 'P4', ' L4 ', -1)"));
         EXPECT_EQ(text(person::newPatient(db(), QStringLiteral("N4"), QStringLiteral("L4"), QString())),
                   "Die KIS-Patientennummer L4 trägt bereits Patient P4: es wird kein neuer Patient angelegt.");
         EXPECT_EQ(text(person::corrected(db(), QStringLiteral("P2"), QStringLiteral("L4"))),

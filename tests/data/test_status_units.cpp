@@ -751,8 +751,8 @@ TEST_P(StatusUnits, UnitWalk)
         Module5::write_to_konsbew(QStringLiteral("P1"), QStringLiteral("0001"), K, QStringLiteral("EK"), -1, QString(""), 0, db());
     };
     const auto crossmatched = [&] {
-        Module5::write_to_kr_anal(QStringLiteral("P1"), QStringLiteral("0001"), K, QStringLiteral("EK"), QStringLiteral("JA"), db());
         permitted(K, QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict, [&](const unitgate::Permit& permit) {
+            Module5::write_to_kr_anal(QStringLiteral("P1"), QStringLiteral("0001"), K, QStringLiteral("EK"), QStringLiteral("JA"), db());
             DB_UPDATE::update_blutban1(-1, QStringLiteral("BER"), K, QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), db(),
                                        &permit);
         });

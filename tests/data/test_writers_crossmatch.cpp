@@ -1,5 +1,7 @@
 #include "test_writers_fixture.h"
 
+#include "core/Guard.h"
+
 #include "core/ErrDesk.h"
 #include "core/Proc.h"
 
@@ -125,6 +127,8 @@ TEST_P(CrossmatchWriters, AssignmentFromStockChoosesItsStatus)
 
 TEST_P(CrossmatchWriters, VerdictAfterReleaseWithoutCrossmatchMovesOldRowsToHistory)
 {
+    // The writer's rows alone: the crossmatch commit writes a verdict under the issue gate's grant.
+    const hemora::guard::SetUp writerAlone(db());
     gSapBookOnUnitSlip = -1;
     write_to_kr_anal("10000001", "0001", "K1", "EK", "JA", db());
     write_to_kr_anal("10000001", "0001", "K1", "EK", "JA", db());

@@ -11,6 +11,7 @@
 #include "data/Module5.h"
 #include "data/LookupTables.h"
 #include "data/WriterTables.h"
+#include "units/TransfusionTables.h"
 #include "platform/Platform.h"
 #include "support/DbFixture.h"
 
@@ -26,6 +27,8 @@ struct WriterTest : DbTest {
         schema::addStartupTables(c);
         schema::addWriterTables(c);
         schema::addLookupTables(c);
+        // The hospital feed's cases, which the person gate reads for an admission's case number.
+        if (!c.table(QStringLiteral("InPat"))) c.add(schema::inPatTable());
     }
 
     void SetUp() override

@@ -1,5 +1,7 @@
 #include "test_writers_fixture.h"
 
+#include "core/Guard.h"
+
 #include "support/AfterStatement.h"
 
 #include <chrono>
@@ -18,6 +20,8 @@ struct OrderWriters : test::WriterTest {
     short patein(const QString& pnr = "10000001")
     {
         short n = 99;
+        // The writer's row alone: the new admission's store writes it under the person gate's grant.
+        const hemora::guard::SetUp writerAlone(db());
         write_to_patein(pnr, "0001", " Huber ", "Eva", "1970.05.31", "A+", "W", "SV", " MAC ", "L", n, db());
         return n;
     }

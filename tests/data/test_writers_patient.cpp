@@ -31,7 +31,10 @@ struct PatientWriters : test::WriterTest {
     {
         auto fn = version ? write_to_patstamm_version : write_to_patstamm;
         db().transaction([&] {
-            fn(takenAs(pnr, lic), "O'Brien", "Anna", gdat, gdat, bloodgroup::checkAgainstStored(db(), test::admitted(pnr, "A")).checked(), "+",
+            // The person gate's grant, as the writers' callers open it in their unit.
+            const person::Decided who = version ? person::corrected(db(), pnr, lic) : person::newPatient(db(), pnr, lic, QString());
+            ASSERT_TRUE(who) << who.refusal.toStdString();
+            fn(*who.taken, "O'Brien", "Anna", gdat, gdat, bloodgroup::checkAgainstStored(db(), test::admitted(pnr, "A")).checked(), "+",
                "K-", "W", "1234010170", werein, wann, aktivflag, db());
         });
         lastWerein = werein;
@@ -40,7 +43,12 @@ struct PatientWriters : test::WriterTest {
     void patdat(const QString& pnr, const QString& auf, QString hb = "", QString end = "0", QString akstatus = "")
     {
         QString tn = "", in = "  ";
-        write_to_Patdat(takenAs(pnr, "", "K1"), auf, "A", "0", 0, tn, "2020.10.01", in, end, hb, "150", "", "", akstatus, db());
+        // The case as the person gate admits it; the writer keeps its own unit inside this one.
+        db().transaction([&] {
+            const person::Decided who = person::admit(db(), pnr, "K1");
+            ASSERT_TRUE(who) << who.refusal.toStdString();
+            write_to_Patdat(*who.taken, auf, "A", "0", 0, tn, "2020.10.01", in, end, hb, "150", "", "", akstatus, db());
+        });
         lastTagesnummer = tn;
         lastHb = hb;
     }
@@ -162,9 +170,9 @@ TEST_P(PatientWriters, AFailedInsertLeavesTheCurrentAdmissionRowAsItWas)
     uniqueKey("Patdat", "intPd");
     // A row with the key the next write will compose: the insert fails after the deactivation ran.
     db().execute("INSERT INTO Patdat (intPd, pnr, aufnahme, aktiv) VALUES ('1000000100012020.09.3014:06:09', 'X', 'X', 0)");
-    ErrDesk::instance().scriptChoices({1});
-    patdat("10000001", "0001");
-    EXPECT_EQ(errors(), 1);
+    // Inside the caller's unit the failure is the unit's: undone whole, reported by its caller.
+    EXPECT_THROW(patdat("10000001", "0001"), HemoraError);
+    EXPECT_EQ(errors(), 0);
     EXPECT_EQ(count("Patdat", "pnr = '10000001' AND aktiv = -1"), 1);
 }
 

@@ -1,5 +1,7 @@
 #include "test_writers_fixture.h"
 
+#include "core/Guard.h"
+
 using namespace hemora;
 using namespace Module5;
 
@@ -195,6 +197,8 @@ TEST_P(UnitWriters, SubDepotRowNeedsStockPatientAdmissionAndForExternAStation)
 
 TEST_P(UnitWriters, MovementsTakeTheirAlarmDateAndMarkForeignCrossmatches)
 {
+    // The writers' rows alone: the assignment writes a foreign crossmatch's movement under the issue gate's grant.
+    const hemora::guard::SetUp writersAlone(db());
     clock = QDateTime(QDate(2020, 12, 30), QTime(14, 5, 9));
     setRandomForTest([] { return 0.0042; });
     stock("K2", "EK");
@@ -326,6 +330,7 @@ TEST_P(UnitWriters, ArchiveHistoryAndRemarks)
 // is stored as given and a unit number that carries one is not the stock unit without it.
 TEST_P(UnitWriters, TabsAndLineBreaksInValuesAreKept)
 {
+    const hemora::guard::SetUp writersAlone(db());  // the writers' rows, without the gates that decide them
     stock("K1", "EK");
     struct Case {
         const char* knr;      // as typed

@@ -1,5 +1,6 @@
 #include "Workstation.h"
 
+#include "core/HemoraError.h"
 #include "data/BloodGroupCheck.h"
 #include "platform/Platform.h"
 
@@ -67,6 +68,35 @@ void correctGroupElsewhere(db::Database& db, const QString& pnr, const QString& 
         if (v) fail(QStringLiteral("the correction elsewhere was refused: ") + *v);
         bloodgroup::writeMaster(db, v.checked(), std::nullopt, std::nullopt);
     });
+}
+
+void strayWrite(db::Database& db, const QString& knr, const QString& pnr, long round)
+{
+    const QString marker = QStringLiteral("X%1").arg(round);
+    try {
+        db.transaction([&] {
+            db.execute(QStringLiteral("UPDATE Pat_stat SET verdat = ? WHERE pnr = ? AND aktiv = -1"), {marker, pnr});
+            switch (round % 3) {
+            case 0:
+                db.execute(QStringLiteral("UPDATE patstamm SET (bgr, rh, kell) = (?, ?, ?) WHERE pnr = ? AND aktiv = -1"),
+                           {QStringLiteral("AB +"), QStringLiteral("+"), QStringLiteral("-"), pnr});
+                break;
+            case 1:
+                db.execute(QStringLiteral("UPDATE patstamm SET \"dvnr1\" = ? WHERE pnr = ? AND aktiv = -1"), {marker, pnr});
+                break;
+            default:
+                db.execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, aktiv) VALUES (?, ?, '0001', ?, 'FFP', 'JA', -1)"),
+                           {marker, pnr, knr});
+                break;
+            }
+        });
+        fail(QStringLiteral("a write no gate granted was stored: ") + marker);
+    } catch (const HemoraError& e) {
+        if (e.number() != err::UngrantedWrite) throw;
+    }
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM Pat_stat WHERE verdat = ?"), {marker}).value_or(0).toInt() != 0 ||
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM kr_anal WHERE INTKRANAL = ?"), {marker}).value_or(0).toInt() != 0)
+        fail(QStringLiteral("a refused unit was not undone: ") + marker);
 }
 
 }  // namespace hemora::reliability

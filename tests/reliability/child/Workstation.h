@@ -39,6 +39,10 @@ void asSiteSetUp(db::Database& db, F&& write)
 // Her stored group corrected on another workstation, as the blood-group gate lets it.
 void correctGroupElsewhere(db::Database& db, const QString& pnr, const QString& group);
 
+// A write no gate granted, at a step of a unit that would otherwise stand, spelt one of three ways by
+// `round`: refused by the database, the whole unit undone.
+void strayWrite(db::Database& db, const QString& knr, const QString& pnr, long round);
+
 // Set when this workstation's antibody commit found its request taken by another one.
 bool& lostCommit();
 // Units whose issue booking this workstation met refused: another workstation issued them first.

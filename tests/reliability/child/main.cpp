@@ -13,7 +13,7 @@
 //   licsave:<tag>, licadmit:<tag> the patient window giving a patient of its own the hospital number
 //                                "KR<tag>_<round>", and a new admission carrying the same one
 //   rowcopy:<column>             the first seeded admission's row versioned with the next value of
-//                                the column (kisnr or INTNUMMER), from 1 on
+//                                the column (TAGESNUMM or INTNUMMER), from 1 on
 //   patnr[:letter[:offset[:months]]] a patient number (without a letter: all 26 in turn, from the
 //                                offset), the months ahead of today
 //   lfdnr                        a day number
@@ -369,9 +369,13 @@ int main(int argc, char** argv)
             const QString pnr = QStringLiteral("K%1").arg(i % 10, 7, 10, QLatin1Char('0'));
             const QString copy = QString::number(argument.toLongLong() + i);
             QString tagesnummer, intnumm, hb;
-            Module5::write_to_Patdat(hemora::test::takenAs(pnr, QString(), copy), QStringLiteral("0001"), QStringLiteral("A"),
-                                     QStringLiteral("0"), 0, tagesnummer,
-                                     QString(), intnumm, QString(), hb, QString(), QString(), QString(), QString(), db);
+            // The case as the person gate admits it, in the writer's unit.
+            db.transaction([&] {
+                const person::Decided who = person::admit(db, pnr, copy);
+                if (!who) fail(who.refusal);
+                Module5::write_to_Patdat(*who.taken, QStringLiteral("0001"), QStringLiteral("A"), QStringLiteral("0"), 0, tagesnummer,
+                                         QString(), intnumm, QString(), hb, QString(), QString(), QString(), QString(), db);
+            });
             ack(pnr + QLatin1Char(' ') + copy);
         } else if (write == QLatin1String("withdraw")) {
             // The request alone: the work list it would queue is printed, and this workstation prints none.
@@ -796,6 +800,8 @@ int main(int argc, char** argv)
                     if (out) fail(QStringLiteral("a unit her stored group forbids was issued: ") + misfit);
                 }
             }
+            // Every seventh round, from the sixth on, a stray write no gate granted inside a unit.
+            if (i % 7 == 5) strayWrite(db, knr, own, i);
             // Every fourth round, from the second on, a ready unit past its expiry, which the status
             // correction must never put to issued.
             if (i % 4 == 1) {
