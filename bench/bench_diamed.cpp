@@ -5,6 +5,7 @@
 #include "SiteBench.h"
 
 #include "DiaMedSimulator.h"
+#include "core/Guard.h"
 #include "core/ScreenRegistry.h"
 #include "core/SettingsLoad.h"
 #include "serology/diamed/FrmDiErg.h"
@@ -26,6 +27,7 @@ QString benchPnr(int i) { return QStringLiteral("B%1").arg(i, 7, 10, QLatin1Char
 void admissions(db::Database& db)
 {
     if (db.scalar(QStringLiteral("SELECT pnr FROM patstamm WHERE pnr = ?"), {benchPnr(0)})) return;
+    const hemora::guard::SetUp ownRows(db);  // the benchmark's own rows, as the site's set-up
     db.transaction([&] {
         for (int i = 0; i < kPatients; ++i) {
             const QString pnr = benchPnr(i);

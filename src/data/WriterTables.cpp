@@ -116,6 +116,16 @@ void addWriterTables(Catalog& c)
         c.addGuard(QStringLiteral("patstamm"), current);
     }
     c.addGuard(QStringLiteral("patstamm"), personGuard("dvnr1"));
+    {
+        // Who a master row is (name, birth, sex, insurance number) only as the person gate took her.
+        Guard who;
+        who.gate = QStringLiteral("person");
+        who.columns = {QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("Gdat"), QStringLiteral("Gebdat"),
+                       QStringLiteral("svnr"), QStringLiteral("Geschlecht")};
+        who.kind = Guard::Kind::Change;
+        who.key = {QStringLiteral("pnr")};
+        c.addGuard(QStringLiteral("patstamm"), who);
+    }
     table(c, "prename", "intpst:T60 prename:T50 aktiv:S");
     table(c, "titel", "intpst:T60 titel:T50", {idx("titel_intpst", {"intpst"})});
 

@@ -4,6 +4,8 @@
 #include "CallLiterals.h"
 
 #include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace srcscan;
@@ -16,6 +18,21 @@ const std::vector<Allowed> kGate = {
     {QStringLiteral("src/serology/frmBgranalyse_instruments.cpp"), QStringLiteral("an analyser's Kell, a delivered reading")},
     {QStringLiteral("src/serology/diamed/frmDiaData.cpp"), QStringLiteral("shows the gel card's antibody reading as delivered")},
 };
+
+// Names that hold a result derived from what a person read, shown as such.
+struct DerivedName {
+    QString path, name, reason;
+};
+const std::vector<DerivedName> kDerived = {
+    {QStringLiteral("src/serology/FrmBgrDetail.cpp"), QStringLiteral("k"), QStringLiteral("the Kell sign of the group text read, in words")},
+    {QStringLiteral("src/serology/frmAkScree.cpp"), QStringLiteral("sAKSErgebnis"),
+     QStringLiteral("the screening result the read cells give, or empty")},
+};
+
+bool derived(const QString& path, const QString& name)
+{
+    return std::any_of(kDerived.begin(), kDerived.end(), [&](const DerivedName& d) { return d.path == path && d.name == name; });
+}
 
 const QRegularExpression kPresetKey(
     QStringLiteral("^(KELL_BEI_\\w*|AK_SCR_BEI_\\w*|AK_SCREE_ERGEBNIS|FILL_DCOOMBS_DEFAULT\\w*|ASTM_AKSERGDEFAULT|DEFAULT_CTRL)$"),
@@ -39,14 +56,67 @@ QStringList argumentLiterals(const SourceFile& f, size_t nameToken)
     return callLiterals(f, nameToken, 2, [&](size_t i) { return !(i >= 2 && f.tokens[i - 2].text == QLatin1String("QLatin1String")); });
 }
 
-std::vector<Finding> findings(const std::vector<SourceFile>& files, const std::vector<Allowed>& allow)
+const QStringList& readingTexts()
 {
     static const QStringList readings{QStringLiteral("-"), QStringLiteral("+"), QStringLiteral("++"), QStringLiteral("+++"),
                                       QStringLiteral("++++"), QStringLiteral("(+)")};
+    return readings;
+}
+const QStringList& resultTexts()
+{
     static const QStringList results{QStringLiteral("positiv"), QStringLiteral("negativ")};
+    return results;
+}
+// A blood group as a reading writes it ("A +", "0 -", "AB+", "B N"), the lone signs aside.
+bool groupText(const QString& text)
+{
+    static const QRegularExpression group(QStringLiteral("^(A|B|AB|0|O)\\s*[+\\-N]$"));
+    return group.match(text.trimmed()).hasMatch();
+}
+
+// The names a file gives a reading, a result or a group text: `x = "++++"`, a constant so
+// initialised, a choice between such texts. A setter handed one sets that reading from code.
+QSet<QString> namesOfReadings(const SourceFile& f)
+{
+    QSet<QString> names;
+    for (size_t i = 0; i + 2 < f.tokens.size(); ++i) {
+        if (f.tokens[i].kind != Token::Identifier || !is(f.tokens[i + 1], "=")) continue;
+        for (size_t k = i + 2; k < f.tokens.size() && !is(f.tokens[k], ";") && !is(f.tokens[k], "{"); ++k) {
+            const Token& t = f.tokens[k];
+            const bool compared = k >= 2 && (f.tokens[k - 2].text == QLatin1String("QLatin1String") || is(f.tokens[k - 1], "=="));
+            if (t.kind == Token::Literal && !compared &&
+                (readingTexts().contains(t.text.trimmed()) || resultTexts().contains(t.text.trimmed()) || groupText(t.text))) {
+                names.insert(f.tokens[i].text);
+                break;
+            }
+        }
+    }
+    return names;
+}
+
+// The identifiers among the direct arguments of the call whose name is token `nameToken`.
+QStringList argumentNames(const SourceFile& f, size_t nameToken)
+{
+    QStringList out;
+    int depth = 0;
+    for (size_t i = nameToken + 1; i < f.tokens.size(); ++i) {
+        const Token& t = f.tokens[i];
+        if (is(t, "(")) ++depth;
+        else if (is(t, ")") && --depth == 0) break;
+        else if (t.kind == Token::Identifier && depth == 1 && !(i + 1 < f.tokens.size() && (is(f.tokens[i + 1], "(") || is(f.tokens[i + 1], "->") || is(f.tokens[i + 1], "."))))
+            out << t.text;
+    }
+    return out;
+}
+
+std::vector<Finding> findings(const std::vector<SourceFile>& files, const std::vector<Allowed>& allow)
+{
+    const QStringList& readings = readingTexts();
+    const QStringList& results = resultTexts();
     std::vector<Finding> out;
     for (const SourceFile& f : files) {
         if (allowed(f.path, allow)) continue;
+        const QSet<QString> held = namesOfReadings(f);
         for (size_t i = 0; i < f.tokens.size(); ++i) {
             const Token& t = f.tokens[i];
             if (t.kind == Token::Literal && kPresetKey.match(t.text.trimmed()).hasMatch() && calleeOf(f, i) != QLatin1String("hint"))
@@ -54,12 +124,17 @@ std::vector<Finding> findings(const std::vector<SourceFile>& files, const std::v
             if (t.kind != Token::Identifier || i + 1 >= f.tokens.size() || !is(f.tokens[i + 1], "(")) continue;
             const bool cell = t.text == QLatin1String("setCellValue") || t.text == QLatin1String("setCellText") ||
                               t.text == QLatin1String("setReading");
-            const bool result = t.text == QLatin1String("setText") || t.text == QLatin1String("setEmergencyValue");
+            const bool result = t.text == QLatin1String("setText") || t.text == QLatin1String("setEmergencyValue") ||
+                                t.text == QLatin1String("setResult");
             if (!cell && !result) continue;
             for (const QString& lit : argumentLiterals(f, i))
-                if ((cell && readings.contains(lit)) || (result && results.contains(lit)))
+                if ((cell && readings.contains(lit)) || (result && (results.contains(lit) || groupText(lit))))
                     out.push_back({f.path, t.line, QStringLiteral("reading set from code: ") + t.text + QStringLiteral("(\"") + lit +
                                                        QStringLiteral("\")")});
+            for (const QString& name : argumentNames(f, i))
+                if (held.contains(name) && !derived(f.path, name))
+                    out.push_back({f.path, t.line, QStringLiteral("reading set from code: ") + t.text + QLatin1Char('(') + name +
+                                                       QStringLiteral("), a name given a reading")});
         }
     }
     return out;
@@ -90,6 +165,12 @@ TEST(ResultPresetGate, TheRulesCatchEveryShapeOfAPresetOrAMadeReading)
         {R"x(label->setText(QStringLiteral("Vorgabe: ") + hint);)x", false},
         {R"x(cells->setCellHint(4, QStringLiteral("-"));)x", false},
         {R"x(LAK->setText(erg == QLatin1String("negativ") ? a : b);)x", false},
+        {R"x(const QString r = s == "+" ? QStringLiteral("++++") : QStringLiteral("-"); row->setCellValue(0, r);)x", true},
+        {R"x(static const char* kPositive = "positiv"; LAK->setText(kPositive);)x", true},
+        {R"x(QString g; g = QStringLiteral("A +"); lbl->setResult(g);)x", true},
+        {R"x(Label6->setText(QStringLiteral("0 -"));)x", true},
+        {R"x(const QString r = QStringLiteral("++++"); row->setCellHint(0, r);)x", false},
+        {R"x(const QString r = stored.reading(); row->setCellValue(0, r);)x", false},
     };
     for (const Case& c : cases) {
         const SourceFile f = parse(QStringLiteral("src/x/x.cpp"), QString::fromUtf8(c.code));

@@ -157,8 +157,8 @@ TEST_P(Guard, AGroupReachesTheMasterOrAConfirmationOnlyThroughTheBloodGroupGate)
     EXPECT_EQ(master("P2"), QStringLiteral("0 +"));
 }
 
-// A hospital number reaches a master or queue row, a case an admission, only as the person gate
-// took it for that patient; emptying one is free.
+// Who a master row is, her hospital number on it or her queue row and her case on an admission are
+// written only as the person gate took her; emptying a number is free.
 TEST_P(Guard, AHospitalNumberOrCaseIsWrittenOnlyAsThePersonGateTookIt)
 {
     patient(QStringLiteral("P1"));
@@ -168,6 +168,7 @@ TEST_P(Guard, AHospitalNumberOrCaseIsWrittenOnlyAsThePersonGateTookIt)
     db::Database other = openAnother();
     const auto write = [](db::Database& d, const char* sql) { d.execute(QString::fromLatin1(sql)); };
     for (const char* sql : {"UPDATE patstamm SET dvnr1 = 'L9' WHERE pnr = 'P1'", "UPDATE patdat SET kisnr = 'AZ1' WHERE pnr = 'P1'",
+                            "UPDATE patstamm SET Name = 'MEIER', Gebdat = '1951.01.01' WHERE pnr = 'P1'",
                             "INSERT INTO patein (intPE, pnr, Aufnahme, LIC, aktiv) VALUES ('q', 'P1', '0001', 'L9', -1)"}) {
         SCOPED_TRACE(sql);
         EXPECT_EQ(inUnit(other, [&] { write(other, sql); }), err::UngrantedWrite);
@@ -183,7 +184,8 @@ TEST_P(Guard, AHospitalNumberOrCaseIsWrittenOnlyAsThePersonGateTookIt)
     EXPECT_EQ(corrected("UPDATE patstamm SET dvnr1 = 'L8' WHERE pnr = 'P1'"), err::UngrantedWrite);
     EXPECT_EQ(corrected("UPDATE patstamm SET dvnr1 = 'L9' WHERE pnr = 'P2'"), err::UngrantedWrite);
     EXPECT_EQ(corrected("UPDATE patdat SET kisnr = 'AZ1' WHERE pnr = 'P1'"), err::UngrantedWrite);
-    EXPECT_EQ(corrected("UPDATE patstamm SET dvnr1 = ' L9 ' WHERE pnr = 'P1'"), 0);
+    EXPECT_EQ(corrected("UPDATE patstamm SET Name = 'MEIER' WHERE pnr = 'P2'"), err::UngrantedWrite);
+    EXPECT_EQ(corrected("UPDATE patstamm SET dvnr1 = ' L9 ', Name = 'MEIER' WHERE pnr = 'P1'"), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT TRIM(dvnr1) FROM patstamm WHERE pnr = 'P1'")), QStringLiteral("L9"));
     EXPECT_EQ(inUnit(other, [&] { write(other, "UPDATE patstamm SET dvnr1 = '' WHERE pnr = 'P1'"); }), 0);
 }

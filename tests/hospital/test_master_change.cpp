@@ -2,6 +2,7 @@
 // the reconciliation's choice of the grid statement after accepted changes.
 #include "HospitalFixture.h"
 
+#include "core/CurrentRow.h"
 #include "core/Proc.h"
 #include "data/BloodGroupCheck.h"
 #include "support/TakenPerson.h"
@@ -95,15 +96,17 @@ TEST_P(MasterChange, BloodGroupStoredMeanwhileIsNotSetBack)
         other.transaction([&] {
             db::Recordset rs;
             for (int i = 0; i < 3 && rs.isEOF(); ++i)
-                rs = other.query(QStringLiteral("SELECT Name FROM patstamm WHERE pnr = 'P1' AND aktiv = -1") + other.forUpdate());
+                rs = db::readCurrentForUpdate(other, QStringLiteral("patstamm"), {QStringLiteral("P1")},
+                                              QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1"), {QStringLiteral("P1")});
             // The lab's new group, as the blood-group gate lets it into the master.
             const bloodgroup::Verdict v =
                 bloodgroup::checkAgainstStored(other, {QStringLiteral("P1"), QString(), bloodgroup::Road::Correction, QStringLiteral("B +CcD.ee-")});
             ASSERT_FALSE(v) << v->toStdString();
             other.execute(QStringLiteral("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'P1' AND aktiv = -1"));
-            other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Bgr, DWLang, RHPosNeg, aktiv) "
-                                         "VALUES ('P1lab', 'P1', ?, 'ANNA', 'B +CcD.ee-', 'schwach D', 1, -1)"),
-                          {rs.field(0)});
+            other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, svnr, dvnr1, Bgr, "
+                                         "DWLang, RHPosNeg, aktiv) SELECT 'P1lab', pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, svnr, dvnr1, "
+                                         "'B +CcD.ee-', DWLang, RHPosNeg, -1 FROM patstamm WHERE intPST = ?"),
+                          {rs.field(QStringLiteral("intPST"))});
         });
         other.close();
     };

@@ -2,6 +2,7 @@
 // blood-group analysis's hand-over, opening requests, the dispatch date, the withdrawal, a new
 // investigation through the patient list, the archive display, cancelling, the configured
 // connection and one request's walk from hand-over to withdrawal.
+#include "core/Guard.h"
 #include "core/Db.h"
 #include "core/TableLock.h"
 #include "data/Module5.h"
@@ -424,6 +425,7 @@ TEST_P(AntikUntScreen, ConnectionIsTheConfiguredDatabase)
     {
         db::Database other = db::Database::openSqlite(path, true);
         other.createSchema(catalog());
+        const guard::SetUp ownRows(other);  // the second site's rows, as its set-up
         other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, aktiv) VALUES ('Z', '900', 'Zweit', -1)"));
         other.execute(QStringLiteral("INSERT INTO ak_befun (intak, Pnr, Aufnahme, aktiv) VALUES ('Z1', '900', '0001', -1)"));
     }
