@@ -4,6 +4,9 @@
 #include "data/PersonMatch.h"
 #include "hospital/CDBInPat.h"
 
+#include <atomic>
+#include <thread>
+
 namespace hemora::test {
 namespace {
 
@@ -177,6 +180,32 @@ TEST_P(InPatLookup, AMovedCaseIsItsPresentPatientOrNobody)
     EXPECT_FALSE(Module7::GetPatinfo4AZ(QStringLiteral("A200"), QStringLiteral("Muster"), QStringLiteral("Anna"),
                                         QStringLiteral("01.02.1960"), QStringLiteral("W"), QString(), db()));
     EXPECT_EQ(prompts(), QStringList{both});
+}
+
+// Two feeds storing messages of one case at once: one current row of the case stands, every
+// message is stored or its failure kept for the feed's error protocol.
+TEST_P(InPatLookup, TwoFeedsStoringOneCaseAtOnceLeaveOneCurrentRow)
+{
+    constexpr int kEach = 15;
+    std::atomic<int> failed{0};
+    const auto feed = [&](const QString& lic) {
+        db::Database own = openAnother();
+        for (int i = 0; i < kEach; ++i) {
+            CInPat r;
+            r.MAC = QStringLiteral("R100");
+            r.LIC = lic;
+            r.Name = QStringLiteral("Muster");
+            CDBInPat gw;
+            gw.Insert(r, own);
+            if (gw.ErrorNumber() != 0) ++failed;
+        }
+        own.close();
+    };
+    std::thread a(feed, QStringLiteral("X1")), b(feed, QStringLiteral("Y1"));
+    a.join();
+    b.join();
+    EXPECT_EQ(count("InPat", "TRIM(MAC) = 'R100' AND Aktiv = -1"), 1);
+    EXPECT_EQ(count("InPat", "TRIM(MAC) = 'R100'"), 2 * kEach - failed);
 }
 
 TEST_P(InPatLookup, Hl7AlternativeSearchFindsThePatientThroughAReplacedRowsLic)
