@@ -1060,6 +1060,14 @@ int main(int argc, char** argv)
         return issueWorkstation(QString::fromLocal8Bit(argv[2]), units);
     }
     return sitebench::run(argc, argv, [] {
+        // The eight workstations run apart (HEMORA_BENCH_EIGHT=1): their counters are theirs alone,
+        // so a report of the paths keeps one set of columns.
+        if (qEnvironmentVariableIntValue("HEMORA_BENCH_EIGHT") == 1) {
+            benchmark::RegisterBenchmark("BM_IssueByBarcodeEightWorkstations", BM_IssueByBarcodeEightWorkstations)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+            return;
+        }
         // The commits in this order: each consumes what its own set-up made.
         for (auto [name, fn] : std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>>{
                  {"BM_BloodGroupCommit", BM_BloodGroupCommit},
@@ -1069,9 +1077,6 @@ int main(int argc, char** argv)
                  {"BM_IssueBooking", BM_IssueBooking},
                  {"BM_IssueBookingFloor", BM_IssueBookingFloor}})
             benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(commits());
-        benchmark::RegisterBenchmark("BM_IssueByBarcodeEightWorkstations", BM_IssueByBarcodeEightWorkstations)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
         benchmark::RegisterBenchmark("BM_FindingsPrint", BM_FindingsPrint)->Unit(benchmark::kMillisecond)->UseManualTime();
         benchmark::RegisterBenchmark("BM_FindingsPrintFloor", BM_FindingsPrintFloor)->Unit(benchmark::kMillisecond)->UseManualTime();
         benchmark::RegisterBenchmark("BM_ArchiveFindingsPrint", BM_ArchiveFindingsPrint)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -694,7 +694,8 @@ void BM_Receipt500Floor(benchmark::State& state)
                          "'2026.11.3010:15:00', '100', -1)";
     QTemporaryDir dir;
     QFile log(dir.filePath(QStringLiteral("konserven.log")));
-    long round = 0;
+    // The numbers go on across the library's calls of this function: a unit is in stock once.
+    static long round = 0;
     for (auto _ : state) {
         ++round;
         if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) b.fail("the receipt log");

@@ -18,17 +18,35 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen HEMORA_SOURCE_DIR="$root"
 
-# run <engine> <scale>: both programs on the site the environment names, the commits first (they
-# make their own requests and reservations from the free stock).
+# run <engine> <scale>: the programs on the site the environment names, the eight workstations and
+# then the commits first (they make their own requests and reservations from the free stock).
 run() {
+  # The eight workstations apart, their counters beside their goal.
+  if ! HEMORA_BENCH_EIGHT=1 "$build/bench/bench_site_commits" --benchmark_format=csv >"$work/out" 2>"$work/err" ||
+    grep -qE 'ERROR OCCURRED|,true,"' "$work/out" "$work/err"; then
+    echo "the eight workstations' issue failed on $1 at scale $2:" >&2
+    tail -40 "$work/err" "$work/out" >&2
+    exit 1
+  fi
+  awk -F, -v e="$1" -v s="$2" '
+    NR == 1 { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); col[$i] = i } next }
+    /^"?BM_IssueByBarcodeEightWorkstations/ {
+      one = $col["one_median_ms"]; eight = $col["eight_median_ms"]; top = $col["eight_max_ms"]
+      printf "%s scale %s, eight workstations issuing by barcode: one alone median %.1f ms; eight median %.1f ms (goal at most %.1f: %s), slowest %.1f ms (goal at most 1000: %s)\n",
+        e, s, one, eight, 2 * one, eight <= 2 * one ? "met" : "MISSED", top, top <= 1000 ? "met" : "MISSED"
+    }' "$work/out" >>"$work/eight"
   for bench in bench_site_commits bench_site_paths bench_site_waits; do
     if ! "$build/bench/$bench" --benchmark_format=csv >"$work/out" 2>"$work/err"; then
       echo "$bench failed on $1 at scale $2:" >&2
       tail -40 "$work/err" >&2
       exit 1
     fi
-    grep -h "ERROR OCCURRED" "$work/out" "$work/err" >&2 || true
-    awk -F, -v e="$1" -v s="$2" '/^"?BM_/ && !/ERROR OCCURRED/ { gsub(/"/, "", $1); sub(/\/.*$/, "", $1); print e, s, $1, $3 }' \
+    # An error: the console's text, or the CSV row's error column.
+    if grep -hE 'ERROR OCCURRED|,true,"' "$work/out" "$work/err" >&2; then
+      echo "$bench: a path ended in an error on $1 at scale $2" >&2
+      exit 1
+    fi
+    awk -F, -v e="$1" -v s="$2" '/^"?BM_/ { gsub(/"/, "", $1); sub(/\/.*$/, "", $1); print e, s, $1, $3 }' \
       "$work/out" >>"$work/times"
   done
 }
@@ -72,3 +90,16 @@ awk -v small="$small" -v large="$large" -v engines="$engines" '
           printf "%-11s %-18s %8s %12.3f %12.3f %7.2f %8s\n", e[k], p, s, pt, ft, pt / ft, growth
         }
   }' "$work/times"
+cat "$work/eight"
+# Every floor has its path, and each engine and scale reported the same paths: one gone missing is a
+# benchmark that stopped running.
+awk '{ run = $1 " " $2; runs[run] = 1; names[$3] = 1; had[run " " $3] = 1 }
+     END {
+       bad = 0
+       for (n in names) {
+         if (n ~ /Floor$/ && !((p = substr(n, 1, length(n) - 5)) in names)) { print "floor without its path: " n > "/dev/stderr"; bad = 1 }
+         for (r in runs) if (!((r " " n) in had)) { print "path missing: " r " " n > "/dev/stderr"; bad = 1 }
+       }
+       exit bad
+     }' "$work/times"
+[[ -s "$work/eight" ]] || { echo "the eight workstations' issue reported nothing" >&2; exit 1; }
