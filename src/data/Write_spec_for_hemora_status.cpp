@@ -7,6 +7,7 @@
 #include "core/TableLock.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9_frame.h"
+#include "data/Requests.h"
 #include "platform/Platform.h"
 
 #include <cmath>
@@ -261,10 +262,9 @@ ReceivedUnit f_write_to_kons(const QString& sbgr, const QString& sbart, const QS
                                     {txt(sknr), txt(sbart)});
             if (done.duplicate) return;
         }
-        int rest = 0;
         if (autologous) {
             pnr = eblutpnr;
-            // Under lock: the count written below is this read's, not an older one.
+            // Under lock: the admission whose request the unit serves, its count written below.
             const Recordset rs = db1.query(QStringLiteral("SELECT AUFNAHME, K_rest FROM patkr_a WHERE pnr = ? AND bart = ? "
                                                           "AND k_rest > 0 AND aktiv = -1") +
                                                db1.forUpdate(),
@@ -278,7 +278,6 @@ ReceivedUnit f_write_to_kons(const QString& sbgr, const QString& sbart, const QS
                 Module7::get_station_extern(station, ext, db1);
                 stat = kons::text(hemora::vb::trim(ext).isEmpty() ? KonsStat::BER : KonsStat::BEE);
                 anf = 1;
-                rest = rs.field(QStringLiteral("K_rest")).toInt() - 1;
             }
         }
         CBlutban1 r;
@@ -316,13 +315,7 @@ ReceivedUnit f_write_to_kons(const QString& sbgr, const QString& sbart, const QS
                 DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(kons::text(KonsStat::RES), aufnahme, sknr, sbart, db1);
             }
         }
-        if (anf == 1) {
-            // The request read above alone: the donor's other admissions keep their counts.
-            exec(db1, QStringLiteral("UPDATE patkr_a SET k_rest = ? WHERE pnr = ? AND aufnahme = ? AND bart = ? AND k_rest > 0 "
-                                     "AND aktiv = -1"),
-                 {rest, eblutpnr, aufnahme, txt(sbart)});
-            Module5::write_to_konsbew(eblutpnr, aufnahme, sknr, sbart, 0, QStringLiteral("AUTOKONS"), 0, db1);
-        }
+        if (anf == 1) Module5::write_to_konsbew(eblutpnr, aufnahme, sknr, sbart, 0, QStringLiteral("AUTOKONS"), 0, db1);
         if (!exists(db1, QStringLiteral("SELECT 1 FROM eigblut WHERE knr = ? AND bart = ? AND aktiv = -1"), {txt(sknr), txt(sbart)}))
             Module5::write_to_eigblut(eblutpnr, sbart, sknr, anf, aufnahme, db1);
         else if (anf == 1)
@@ -331,7 +324,11 @@ ReceivedUnit f_write_to_kons(const QString& sbgr, const QString& sbart, const QS
         else
             exec(db1, QStringLiteral("UPDATE eigblut SET bart = ? WHERE knr = ? AND bart = ? AND aktiv = -1"),
                  {txt(sbart), txt(sknr), txt(sbart)});
-        if (anf == 1) Module5::write_to_konszu_all(eblutpnr, aufnahme, sbart, sknr, db1, &*permit);
+        if (anf == 1) {
+            Module5::write_to_konszu_all(eblutpnr, aufnahme, sbart, sknr, sbart, db1, &*permit);
+            // The request read above alone, as it stands: the donor's other admissions keep their counts.
+            requests::count(db1, requests::served(db1, sknr, sbart, eblutpnr, aufnahme), requests::Change::Served);
+        }
         done.anf = anf;
         done.aufnahme = aufnahme;
     });

@@ -88,7 +88,7 @@ TEST_P(StatusUnits, WritersRefuseAnIssuedReadyOrAdministeredStateWithoutThePermi
         EXPECT_TRUE(refused([&] { DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(s, QStringLiteral("K1"), QStringLiteral("EK"), db()); }));
         QString zu = s;
         EXPECT_TRUE(refused([&] { Module5::write_to_konszu(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EK"),
-                                                           QStringLiteral("K1"), zu, QStringLiteral("2020.10.30"), QStringLiteral("A +"), db()); }));
+                                                           QStringLiteral("K1"), zu, QStringLiteral("2020.10.30"), QStringLiteral("A +"), QStringLiteral("EK"), db()); }));
         EXPECT_TRUE(refused([&] { DB_UPDATE::Update_Konszu_STAT(s, QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"),
                                                                QStringLiteral("0001"), db()); }));
     }
@@ -747,7 +747,7 @@ TEST_P(StatusUnits, UnitWalk)
         DB_UPDATE::update_blutban1(0, QStringLiteral("RES"), K, QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), db());
         QString stat("RES");
         Module5::write_to_konszu(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EK"), K, stat,
-                                 QStringLiteral("2020.10.30"), QStringLiteral("A  pos"), db());
+                                 QStringLiteral("2020.10.30"), QStringLiteral("A  pos"), QStringLiteral("EK"), db());
         Module5::write_to_konsbew(QStringLiteral("P1"), QStringLiteral("0001"), K, QStringLiteral("EK"), -1, QString(""), 0, db());
     };
     const auto crossmatched = [&] {
