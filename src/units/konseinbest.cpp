@@ -339,6 +339,7 @@ void konseinbest::Kons_ein_Lief()
     const bool sapNumbers = settings::integer(QStringLiteral("SAPMAT_GET_SAPMATNR")) == 2;
     const bool lindgau = settings::integer(QStringLiteral("BEFUND_LINDGAU")) == 1;
     const QList<Bookmark> marked = grid_->selectedBookmarks();
+    QStringList gone;
     for (const Bookmark b : marked) {
         if (p.left()) return;
         QString knr, bart, posnr, bgr, abldat, prod2, pnr, sap;
@@ -354,7 +355,12 @@ void konseinbest::Kons_ein_Lief()
                 QStringLiteral("SELECT bgr, abldat, lsnr, prod2, prod6 FROM konsein WHERE knr = ? AND bart = ? AND posnr = ? "
                                "AND aktiv = -1"),
                 {knr, bart, posnr});
-            if (rs.isEOF()) return;
+            // Received or replaced meanwhile: the bag in hand is named, never passed over.
+            if (rs.isEOF()) {
+                gone << QStringLiteral("Lieferdatei-Zeile ") + knr + QLatin1Char(' ') + bart + QStringLiteral(" Pos. ") + posnr +
+                            QStringLiteral(" nicht mehr offen");
+                return;
+            }
             for (const TakenLine& t : taken_)
                 if (t.knr == knr && t.bart == bart && t.posnr == posnr) return;
             found = true;
@@ -441,6 +447,7 @@ void konseinbest::Kons_ein_Lief()
         });
         p(13, [&] { taken_.push_back({knr, bart, posnr}); });
     }
+    if (!gone.isEmpty()) platform::MsgBox(gone.join(QStringLiteral("\r\n")), platform::vbOKOnly | platform::vbExclamation, windowTitle());
     p(14, [&] {
         DataGrid& g = *list_->grdGrid1();
         if (g.rowCount() == 0) return;
