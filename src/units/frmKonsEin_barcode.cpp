@@ -100,7 +100,7 @@ void frmKonsEin::takeBloodGroupCode(const QString& t)
                          platform::vbOKOnly | platform::vbExclamation);
         return;
     }
-    const unitbarcode::BloodGroupParts parts = unitbarcode::splitBloodGroup(answer);
+    unitbarcode::BloodGroupParts parts = unitbarcode::splitBloodGroup(answer);
     if (published) {
         const QString abo = vb::rtrim(parts.group.left(2)), sign = parts.group.mid(2, 1);
         if (abo != label.abo || sign != label.rhD) {
@@ -109,6 +109,17 @@ void frmKonsEin::takeBloodGroupCode(const QString& t)
                        QStringLiteral(" der Tabelle BCCode2BGR! Die Konserve wird nicht aufgenommen."));
             return;
         }
+        // Kell and formula as the label's third character carries them: a site row never lends
+        // the unit a sign its label does not give, and one against the label refuses it.
+        const QString siteKell = vb::trim(parts.kell);
+        if (!label.kell.isEmpty() && !siteKell.isEmpty() && siteKell != label.kell) {
+            refuseCode(QStringLiteral("Der Blutgruppencode ") + code + QStringLiteral(" (Kell ") + label.kell +
+                       QStringLiteral(") widerspricht dem Kell ") + siteKell +
+                       QStringLiteral(" der Tabelle BCCode2BGR! Die Konserve wird nicht aufgenommen."));
+            return;
+        }
+        parts.kell = label.kell;
+        if (!label.rhPhenotype) parts.formula.clear();
     }
     if (parts.group.size() == 3) {
         if (!oneOf(t, {"EBT", "EPG", "KNO", "APO"})) {
