@@ -214,12 +214,13 @@ QString KonsEinRow::cell(const QString& caption) const
     return QString("");
 }
 
-ReceivedUnit f_write_to_kons(const QString& sbgr, const QString& sbart, const QString& sabldat, const QString& sknr,
-                             const QString& sort, const QString& eblutpnr, const QString& hersteller,
+ReceivedUnit f_write_to_kons(const unitlabel::Reading& reading, const QString& sort, const QString& eblutpnr, const QString& hersteller,
                              const QString& ls_wannein, const QString& ls_nr, const QString& sBartTyp, short iSuchlaenge,
                              short iLfdNr, const QString& sBartcode, const QString& sTTKontrolle, const QString& sSAPMATNR,
                              Database& db1)
 {
+    // What the stock takes of the unit comes from its reading alone.
+    const QString sbgr = hemora::vb::trim(reading.group()), sbart = reading.bart.text, sabldat = reading.expiry.text, sknr = reading.knr.text;
     Proc p("[Module5] Sub f_write_to_kons(sbgr As String, sbart As String, sabldat As String, sknr As String, "
            "sort As String, eblutpnr As String, hersteller As String, ls_wannein As String, ls_nr As String, "
            "db1 As Database)",
@@ -289,6 +290,7 @@ ReceivedUnit f_write_to_kons(const QString& sbgr, const QString& sbart, const QS
         r.bartcode = txt(sBartcode), r.TTKontrolle = sTTKontrolle, r.SAPMATNR = txt(sSAPMATNR), r.AUFNAHME = aufnahme;
         r.lfdnr = QString::number(iLfdNr);
         CDBTblBkutban1 gateway;
+        unitlabel::openFor(db1, reading);
         gateway.Insert(r, db1);
         // The failure keeps its number and kind: a busy or conflicting insert retries the unit.
         gateway.RaiseError(QStringLiteral("Konserve ") + hemora::vb::trim(sknr) + QStringLiteral(" nicht gespeichert: "));
@@ -339,6 +341,7 @@ namespace {
 
 // One row of the list as read, with its SAP goods receipt planned before the unit of work.
 struct ListedUnit {
+    std::optional<unitlabel::Reading> reading;
     QString sbgr, sbart, sabldat, sknr, sort, pnr, hersteller, typ, bartcode, anm, sap;
     short such = 0, lfd = 0;
     bool noNumber = false;
@@ -350,8 +353,12 @@ struct ListedUnit {
 ListedUnit listed(const KonsEinRow& row)
 {
     ListedUnit u;
-    u.sbgr = hemora::vb::trim(row.cell(QStringLiteral("Blutgruppe"))), u.sbart = hemora::vb::trim(row.cell(QStringLiteral("Blutart")));
-    u.sabldat = hemora::vb::trim(row.cell(QStringLiteral("Ablaufdatum"))), u.sknr = hemora::vb::trim(row.cell(QStringLiteral("Kons.Nr.:")));
+    // Number, product, group and expiry as the unit's reading has them, never a grid's cells.
+    u.reading = row.reading;
+    if (u.reading) {
+        u.sbgr = hemora::vb::trim(u.reading->group()), u.sbart = u.reading->bart.text;
+        u.sabldat = u.reading->expiry.text, u.sknr = u.reading->knr.text;
+    }
     u.sort = hemora::vb::trim(row.cell(QStringLiteral("Standort"))), u.pnr = hemora::vb::trim(row.cell(QStringLiteral("Pnr")));
     u.hersteller = hemora::vb::trim(row.cell(QStringLiteral("Hersteller"))), u.typ = hemora::vb::trim(row.cell(QStringLiteral("BartTyp")));
     bool ok = false;
@@ -429,8 +436,9 @@ bool sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
                 const hemora::db::KeepStatements keep(db1);
                 QStringList storedKeys;
                 for (ListedUnit& u : units) {
-                    u.done = f_write_to_kons(u.sbgr, u.sbart, u.sabldat, u.sknr, u.sort, u.pnr, u.hersteller, ls_wannein, ls_nr,
-                                             u.typ, u.such, u.lfd, u.bartcode, sTTKontrolle, u.sap, db1);
+                    u.done = u.reading ? f_write_to_kons(*u.reading, u.sort, u.pnr, u.hersteller, ls_wannein, ls_nr, u.typ, u.such, u.lfd,
+                                                         u.bartcode, sTTKontrolle, u.sap, db1)
+                                       : ReceivedUnit{};
                     const bool stored = !u.done.key.isEmpty();
                     // Under the unit's key lock: the bookings its question rested on still stand.
                     if (stored && lindgau && (!u.planned || u.booking.restedNow(db1) != u.booking.rested))

@@ -14,6 +14,7 @@
 #include "units/UnitBarcodes.h"
 
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -101,26 +102,14 @@ void frmKonsEin::takeBloodGroupCode(const QString& t)
         return;
     }
     unitbarcode::BloodGroupParts parts = unitbarcode::splitBloodGroup(answer);
-    if (published) {
-        const QString abo = vb::rtrim(parts.group.left(2)), sign = parts.group.mid(2, 1);
-        if (abo != label.abo || sign != label.rhD) {
-            refuseCode(QStringLiteral("Der Blutgruppencode ") + code + QStringLiteral(" (") + label.name +
-                       QStringLiteral(") widerspricht der Blutgruppe ") + vb::trim(parts.group) +
-                       QStringLiteral(" der Tabelle BCCode2BGR! Die Konserve wird nicht aufgenommen."));
-            return;
-        }
-        // Kell and formula as the label's third character carries them: a site row never lends
-        // the unit a sign its label does not give, and one against the label refuses it.
-        const QString siteKell = vb::trim(parts.kell);
-        if (!label.kell.isEmpty() && !siteKell.isEmpty() && siteKell != label.kell) {
-            refuseCode(QStringLiteral("Der Blutgruppencode ") + code + QStringLiteral(" (Kell ") + label.kell +
-                       QStringLiteral(") widerspricht dem Kell ") + siteKell +
-                       QStringLiteral(" der Tabelle BCCode2BGR! Die Konserve wird nicht aufgenommen."));
-            return;
-        }
-        parts.kell = label.kell;
-        if (!label.rhPhenotype) parts.formula.clear();
+    // Behind the identifier the label's code decides, the site's row only where the code is silent.
+    const unitlabel::CodeGroup read = unitlabel::fromCodes(code, published, parts.group, parts.formula, parts.kell);
+    if (!read.refusal.isEmpty()) {
+        refuseCode(read.refusal);
+        return;
     }
+    parts = {read.group, read.formula, read.kell};
+    const auto remember = qScopeGuard([this] { bcSet_ = currentGroupEntry(); });
     if (parts.group.size() == 3) {
         if (!oneOf(t, {"EBT", "EPG", "KNO", "APO"})) {
             select(*vlxBlutgruppe1_, vb::rtrim(parts.group.left(2)));

@@ -442,8 +442,14 @@ void konseinbest::Kons_ein_Lief()
             if (!rs.isNull(QStringLiteral("slen"))) slen = settings::toInt16(settings::readNumber(rs.text(QStringLiteral("slen"))));
         });
         if (!product || p.left()) continue;
+        // The unit as its line says, its group held to its code by the line's reader.
+        const unitlabel::Made line = unitlabel::fromLine(knr, bart, typ, bgr, abldat);
+        if (!line) {
+            platform::MsgBox(line.refusal, platform::vbOKOnly | platform::vbExclamation);
+            continue;
+        }
         p(12, [&] {
-            Module10::konserve_to_grid(*list_, abldat, knr, bgr, bart, QString(""), pnr, hersteller, typ, slen, prod2, QString(""), sap);
+            Module10::konserve_to_grid(*list_, *line.reading, QString(""), pnr, hersteller, typ, slen, prod2, QString(""), sap);
         });
         p(13, [&] { taken_.push_back({knr, bart, posnr}); });
     }

@@ -30,7 +30,8 @@ TEST(GuardPasses, OnlyAGateMakesItsPass)
                                     {QStringLiteral("src/core/Guard.cpp"), QStringLiteral("the guard")},
                                     {QStringLiteral("src/core/Db.h"), QStringLiteral("the grant's way into the connection")},
                                     {QStringLiteral("src/data/UnitGate.cpp"), QStringLiteral("the issue gate's pass")},
-                                    {QStringLiteral("src/data/Module8_requests.cpp"), QStringLiteral("the request count's pass")}});
+                                    {QStringLiteral("src/data/Module8_requests.cpp"), QStringLiteral("the request count's pass")},
+                                    {QStringLiteral("src/data/UnitLabel.cpp"), QStringLiteral("the label gate's pass")}});
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();
 }
 

@@ -151,19 +151,21 @@ TEST_P(Guard, AGrantCoversOneUnitOfOnePatientInOneUnitOfWork)
 TEST_P(Guard, AVersionCopyCarriesTheLockedRowsValuesOnly)
 {
     unit(QStringLiteral("K1"), QStringLiteral("AUS"), QStringLiteral("P1"), QStringLiteral("0001"));
-    const auto copy = [&](const QString& stat, const QString& pnr) {
+    const auto copy = [&](const QString& stat, const QString& pnr, const QString& bgr = QStringLiteral("A  pos")) {
         return inUnit(db(), [&] {
             db::readCurrentForUpdate(db(), QStringLiteral("blutban1"), {QStringLiteral("K1"), QStringLiteral("EK")},
                                      QStringLiteral("SELECT * FROM blutban1 WHERE KNR = ? AND bart = ? AND AKTIV = -1"),
                                      {QStringLiteral("K1"), QStringLiteral("EK")});
             db().execute(QStringLiteral("UPDATE blutban1 SET AKTIV = 0 WHERE KNR = 'K1' AND AKTIV = -1"));
-            db().execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, Pnr, AUFNAHME, stat, AKTIV, STANDORT) "
-                                        "VALUES ('copy', 'K1', 'EK', ?, '0001', ?, -1, 'Station 3')"),
-                         {pnr, stat});
+            db().execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, Pnr, AUFNAHME, BGR, stat, AKTIV, STANDORT) "
+                                        "VALUES ('copy', 'K1', 'EK', ?, '0001', ?, ?, -1, 'Station 3')"),
+                         {pnr, bgr, stat});
         });
     };
     EXPECT_EQ(copy(QStringLiteral("AUE"), QStringLiteral("P1")), err::UngrantedWrite);
     EXPECT_EQ(copy(QStringLiteral("AUS"), QStringLiteral("P2")), err::UngrantedWrite);
+    // Nor does a copy take another group than its label's.
+    EXPECT_EQ(copy(QStringLiteral("AUS"), QStringLiteral("P1"), QStringLiteral("0  pos")), err::UngrantedWrite);
     EXPECT_EQ(copy(QStringLiteral("AUS"), QStringLiteral("P1")), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT STANDORT FROM blutban1 WHERE KNR = 'K1' AND AKTIV = -1")), QStringLiteral("Station 3"));
 }

@@ -1,6 +1,7 @@
 // Unit status codes, unit row updates, owner recomputation, issue, take-back, renewed crossmatch,
 // assignment repair and archiving; the walk of one unit through all of them.
 #include "test_status_fixture.h"
+#include "support/ListedUnits.h"
 
 #include "data/KonsStat.h"
 
@@ -762,12 +763,12 @@ TEST_P(StatusUnits, UnitWalk)
     };
     QString pnr("P1"), auf("0001"), knr(K), bart("EK");
 
-    Write_spec_for_hemora::KonsEinRow row{{QStringLiteral("Blutgruppe"), QStringLiteral("Blutart"), QStringLiteral("Ablaufdatum"),
+    Write_spec_for_hemora::KonsEinRow row = test::listedUnit({QStringLiteral("Blutgruppe"), QStringLiteral("Blutart"), QStringLiteral("Ablaufdatum"),
                                            QStringLiteral("Kons.Nr.:"), QStringLiteral("Standort"), QStringLiteral("PNR"),
                                            QStringLiteral("Hersteller"), QStringLiteral("BartTyp"), QStringLiteral("Suchlänge")},
                                           {QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.10.2020"), K,
                                            QStringLiteral("KS1"), QString(""), QStringLiteral("100"), QStringLiteral("EK"),
-                                           QStringLiteral("8")}};
+                                           QStringLiteral("8")});
     short vorhanden = 0;
     Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2020.09.3014:00:00"), QStringLiteral("LS1"), vorhanden, QString(""),
                                              {row}, db());

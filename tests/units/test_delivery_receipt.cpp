@@ -517,12 +517,11 @@ TEST_P(DeliveryReceipt, AMarkedLineClosedMeanwhileIsNamed)
     mark(1);
     takeOver();
     ASSERT_EQ(receivedUnits(), (QStringList{"F000001", "F000002"}));
+    // As set-up: the other workstation's own receipt is not what is asked here.
     db::Database other = openAnother();
-    other.transaction([&] {
-        other.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, abldat, ABLDATUM, stat, AKTIV) "
-                                     "VALUES ('EKF000001x', 'F000001', 'EK', 'A +', '2026.04.20', '20.04.2026', '', -1)"));
-        other.execute(QStringLiteral("UPDATE konsein SET aktiv = 0 WHERE knr = 'F000001'"));
-    });
+    other.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, abldat, ABLDATUM, stat, AKTIV) "
+                                 "VALUES ('EKF000001x', 'F000001', 'EK', 'A +', '2026.04.20', '20.04.2026', '', -1)"));
+    other.execute(QStringLiteral("UPDATE konsein SET aktiv = 0 WHERE knr = 'F000001'"));
     other.close();
     platform::script::clearShown();
     rw<QPushButton>("Command1")->click();
