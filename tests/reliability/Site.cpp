@@ -86,6 +86,8 @@ Site::Site(DbEngine engine) : engine_(engine)
     }
     db::Database db = open(true);
     setup::createSite(db);
+    // The site's own first rows, as its set-up writes them.
+    const guard::SetUp setUp(db);
     // Ten patients whose admissions the versioned-row write copies.
     for (int i = 0; i < 10; ++i) {
         const QString pnr = QStringLiteral("K%1").arg(i, 7, 10, QLatin1Char('0'));

@@ -684,6 +684,25 @@ TEST_P(MeetingRaceTest, TwoServersStoringOneResultFileItOnce)
     EXPECT_TRUE(log.isEmpty()) << log.toStdString();
 }
 
+// Two workstations importing and receiving their delivery files at once: each import replaces its
+// own workstation's lines only, so every marked unit is stored (or named by its workstation, which
+// then stops), and none stands twice.
+TEST_P(MeetingRaceTest, TwoDeliveriesReceivedAtOnceKeepTheirLines)
+{
+    Site site(GetParam());
+    const int each = rounds(8, 4);
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("delivery:Z000000100000"), QStringLiteral("delivery:Z000000200000")}, each);
+    figures("deliveries", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (const QStringList& ws : acked)
+        for (const QString& a : ws)
+            for (const QString& din : a.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {din}), 1) << din.toStdString();
+}
+
 // Take-backs of ready units meeting assignments to the same request: the request counts stand as
 // both workstations left them, never a value one of them read before the other wrote.
 TEST_P(MeetingRaceTest, ATakeBackMeetingAnAssignmentKeepsTheRequestCounts)

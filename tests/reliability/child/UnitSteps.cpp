@@ -170,6 +170,21 @@ bool receiveTyped(const QString& typed)
     return true;
 }
 
+void storeElsewhere(const QString& knr, const QString& bgr, db::Database& db)
+{
+    const QString until = QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy"));
+    const unitlabel::Made unit = unitlabel::fromLine(knr, QStringLiteral("EK"), QStringLiteral("EK"), bgr, until);
+    if (!unit) fail(QStringLiteral("the other receipt's unit: ") + unit.refusal);
+    bool stored = false;
+    db.transaction([&] {
+        stored = !Write_spec_for_hemora::f_write_to_kons(*unit.reading, QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("100"),
+                                                         QString(), QStringLiteral("LS-O"), QStringLiteral("EK"), 10, 0, QString(), QString(),
+                                                         QString(), db)
+                       .key.isEmpty();
+    });
+    if (!stored) fail(QStringLiteral("the other receipt did not store ") + knr);
+}
+
 void receiveBesideADuplicate(const QStringList& units, const QString& duplicate, db::Database& db)
 {
     receiveWith(units, QStringLiteral("EK"), duplicate, &db);
@@ -193,13 +208,7 @@ void receiveWith(const QStringList& units, const QString& product, const QString
         control<QPushButton>(s.get(), "Command1")->click();
     }
     if (s->list()->grdGrid1()->rowCount() != listed.size()) fail(QStringLiteral("the receipt did not take every unit"));
-    if (db) {
-        const QDate until = QDate::currentDate().addDays(21);
-        db->execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, stat, BGR, abldat, ABLDATUM, AKTIV) "
-                                   "VALUES (?, ?, 'EK', '', 'A +', ?, ?, -1)"),
-                    {QStringLiteral("O-") + duplicate, duplicate, until.toString(QStringLiteral("yyyy.MM.dd")),
-                     until.toString(QStringLiteral("dd.MM.yyyy"))});
-    }
+    if (db) storeElsewhere(duplicate, QStringLiteral("A +"), *db);
     platform::script::clearShown();
     menus::say(QString());
     control<QPushButton>(s.get(), "Command2")->click();

@@ -34,6 +34,10 @@ bool receiveTyped(const QString& typed);
 // before the save: the save names it, stores the others and counts only them.
 void receiveBesideADuplicate(const QStringList& units, const QString& duplicate, hemora::db::Database& db);
 
+// Another receipt storing one EK unit of group `bgr` (expiry in three weeks), through the stock's
+// writer in a unit of work of its own.
+void storeElsewhere(const QString& knr, const QString& bgr, hemora::db::Database& db);
+
 // The receipt screen on one unit another workstation may be taking in at the same moment: "stored",
 // "held" (the entry found it in the stock already) or "duplicate" (the save found it there).
 void receiveTwin(const QString& knr);

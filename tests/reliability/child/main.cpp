@@ -666,8 +666,7 @@ int main(int argc, char** argv)
                 };
                 const QString good = din(QLatin1Char('W'), 2 * i), bad = din(QLatin1Char('W'), 2 * i + 1);
                 const QString kind = childdelivery::receiveBesideARefusedLine(home + QStringLiteral("/lieferung"), good, bad, i / 4, db);
-                // Another workstation's import may replace the file's lines first: nothing stored then.
-                if (!kind.endsWith(QLatin1String(" replaced"))) ack(QStringLiteral("isbt ") + good);
+                ack(QStringLiteral("isbt ") + good);
                 ack(QStringLiteral("refusedline ") + bad + QLatin1Char(' ') + kind);
                 const QString typed = din(QLatin1Char('V'), i);
                 const QChar check = isbt::checkCharacter(isbt::checkValue(typed));
