@@ -163,8 +163,9 @@ bool receiveTyped(const QString& typed)
         s->close();
         return false;
     }
+    // Listed as the bag's number: upper case, without the label's blanks and check character.
     const QString listed = s->list()->grdGrid1()->row(0).cells.at(1);
-    if (listed != typed.left(13)) fail(QStringLiteral("a typed number was listed as ") + listed);
+    if (listed != typed.toUpper().remove(QLatin1Char(' ')).left(13)) fail(QStringLiteral("a typed number was listed as ") + listed);
     control<QPushButton>(s.get(), "Command2")->click();
     if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
     return true;

@@ -672,11 +672,16 @@ int main(int argc, char** argv)
                 const QChar check = isbt::checkCharacter(isbt::checkValue(typed));
                 // Every other typing swaps the last two digits, as a hand does.
                 const bool right = (i / 4) % 2 == 0;
-                const QString entered = right ? typed + check : typed.left(11) + typed.at(12) + typed.at(11) + check;
+                const QString plain = right ? typed + check : typed.left(11) + typed.at(12) + typed.at(11) + check;
+                // Every other pair of typings as the label prints it: in lower case, with its blanks.
+                const QString entered = (i / 8) % 2 == 1 ? (plain.left(5) + QLatin1Char(' ') + plain.mid(5, 2) + QLatin1Char(' ') +
+                                                             plain.mid(7, 6) + QLatin1Char(' ') + plain.mid(13))
+                                                                .toLower()
+                                                          : plain;
                 const bool stored = receiveTyped(entered);
-                if (stored != (right || isbt::checkCharacter(isbt::checkValue(entered.left(13))) == check))
+                if (stored != (right || isbt::checkCharacter(isbt::checkValue(plain.left(13))) == check))
                     fail(QStringLiteral("a typed donation number was ") + (stored ? QStringLiteral("taken: ") : QStringLiteral("refused: ")) + entered);
-                ack((stored ? QStringLiteral("typed ") : QStringLiteral("mistyped ")) + entered.left(13));
+                ack((stored ? QStringLiteral("typed ") : QStringLiteral("mistyped ")) + plain.left(13));
             }
             const QString knr = unitNumber(argument, i);
             const long transient = db.isServer() ? err::SerializationFailure : err::Locked;
