@@ -9,10 +9,10 @@
 #include "core/AnsiFile.h"
 #include "core/Globals.h"
 #include "core/Guard.h"
-#include "core/UnitOfWork.h"
-#include "data/Requests.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
+#include "core/UnitOfWork.h"
+#include "data/Requests.h"
 #include "platform/Platform.h"
 
 using namespace hemora;
