@@ -718,6 +718,23 @@ TEST_P(MeetingRaceTest, ATakeBackMeetingAnAssignmentKeepsTheRequestCounts)
     db::Database db = site.open();
     expectConsistent(db, QStringLiteral("after the race"));
     expectJourneys(db, {});
+
+    // Units of an alternative product (irradiated plasma for her plasma request): each one taken
+    // back shrinks the request it was chosen for, never another product's.
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("readyalt:C00000501:") + patient, each));
+    const auto plasma = [&] {
+        return db.scalar(QStringLiteral("SELECT Kanz FROM Patkr_a WHERE pnr = ? AND BART = 'FFP' AND aktiv = -1"), {patient})->toInt();
+    };
+    const int before = plasma();
+    site.startTogether();
+    const std::vector<QStringList> alt =
+        race(site, {QStringLiteral("withdrawone:C00000501"), QStringLiteral("take:Y00000501:") + patient}, each);
+    figures("takeback-alternative", alt);
+    expectConsistent(db, QStringLiteral("after the alternatives' race"));
+    if (alt.empty()) return;
+    const qsizetype withdrawn = alt.front().filter(QRegularExpression(QStringLiteral("^withdrawn "))).size();
+    EXPECT_GT(withdrawn, 0);
+    EXPECT_EQ(plasma(), before - int(withdrawn));
 }
 
 // Two workstations loading the same hand-overs at once: one open antibody request per admission.

@@ -294,9 +294,12 @@ void release(const QString& pnr, const QString& knr, const QString& product)
 // The assignment screen on the standing request of `pnr`: the first offered unit whose number starts
 // with `knr` assigned and the assignment completed. Each step acknowledged with the unit's number;
 // the unit, or nothing when none was offered or another workstation took it first.
-QString assign(const QString& pnr, const QString& knr, const QString& product)
+namespace {
+QString assignFrom(const QString& pnr, const QString& knr, const QString& product, bool alternatives)
 {
+    settings::setInteger(QStringLiteral("AEQUIVALENTE_BLUTGRUPPE"), alternatives ? 1 : 0);
     auto z = openRequest(pnr, product);
+    if (alternatives) z->Chk_Alternative_Blutprodukte->setChecked(true);
     const QString unit = pick(z->SSDBGrid3, knr);
     if (unit.isEmpty()) {
         ack(QStringLiteral("none ") + knr);
@@ -319,6 +322,11 @@ QString assign(const QString& pnr, const QString& knr, const QString& product)
     z->close();
     return unit;
 }
+}  // namespace
+
+QString assign(const QString& pnr, const QString& knr, const QString& product) { return assignFrom(pnr, knr, product, false); }
+
+QString assignAlternative(const QString& pnr, const QString& knr, const QString& product) { return assignFrom(pnr, knr, product, true); }
 
 // The stock list's free A units of EK: the first one of the pool irradiated (to EKB) or deleted as
 // entered in error, through its buttons. "irradiated", "deleted", or "passed" when another
@@ -678,6 +686,15 @@ void irradiableFfp(db::Database& db)
         if (!db.scalar(QStringLiteral("SELECT 1 FROM blutart WHERE blutart = 'FFPB'")).has_value())
             db.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, KR_TEST, EIGENBLUT, CHB, slen, "
                                       "aktiv) VALUES ('FFPB', 'Frischplasma bestrahlt', 365, 3, 0, 0, 0, 10, -1)"));
+    });
+}
+
+void alternativeFfp(db::Database& db)
+{
+    irradiableFfp(db);
+    db.transaction([&] {
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM aequv WHERE bart = 'FFP' AND BAEQUV = 'FFPB' AND aktiv = -1")).has_value())
+            db.execute(QStringLiteral("INSERT INTO aequv (bart, BAEQUV, aktiv) VALUES ('FFP', 'FFPB', -1)"));
     });
 }
 

@@ -72,6 +72,8 @@
 //   restore:<first unit>[:<product>] the units put back to issued on the status correction, one a round
 //   emergency:<first unit>[:<product>] the administered units' emergency service billed afterwards
 //   correct:<first unit>[:<product>] the units' delivery-note number and expiry corrected
+//   readyalt:<first unit>[:<pnr>] an irradiated plasma (FFPB) received and made ready for <pnr>'s
+//                                plasma request, which accepts it in place of its own product
 //   withdrawone:<first unit>     the ready units' requests withdrawn on the issue screen, one a round,
 //                                while another workstation may be issuing the unit
 //   bcissueone:<first unit>      the ready units scanned on the barcode issue and issued, one a round
@@ -549,6 +551,14 @@ int main(int argc, char** argv)
             if (i == 0) irradiableFfp(db);
             receive({knr}, QStringLiteral("FFP"));
             if (assign(second.isEmpty() ? QStringLiteral("R0000001") : second, knr, QStringLiteral("FFP")).isEmpty())
+                fail(QStringLiteral("not ready: ") + knr);
+            ack(QStringLiteral("ready ") + knr);
+        } else if (write == QLatin1String("readyalt")) {
+            // A unit of the irradiated plasma made ready for her plasma request, which accepts it.
+            const QString knr = unitNumber(argument, i);
+            if (i == 0) alternativeFfp(db);
+            receive({knr}, QStringLiteral("FFPB"));
+            if (assignAlternative(second.isEmpty() ? QStringLiteral("R0000001") : second, knr, QStringLiteral("FFP")).isEmpty())
                 fail(QStringLiteral("not ready: ") + knr);
             ack(QStringLiteral("ready ") + knr);
         } else if (write == QLatin1String("irradiate") || write == QLatin1String("withdrawone")) {
