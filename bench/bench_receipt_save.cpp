@@ -2,6 +2,7 @@
 // it) beside the bare inserts of their stock rows in one transaction, so the writer's overhead
 // shows as a ratio.
 #include "app/SiteSchema.h"
+#include "support/ListedUnits.h"
 #include "core/Db.h"
 #include "core/Globals.h"
 #include "core/Schema.h"
@@ -23,9 +24,8 @@ std::vector<Write_spec_for_hemora::KonsEinRow> receipt(long round)
     const QStringList captions = {"Ablaufdatum", "Kons.Nr.:", "Blutgruppe", "Blutart", "Standort", "PNR", "Hersteller", "BartTyp", "Suchlänge"};
     std::vector<Write_spec_for_hemora::KonsEinRow> rows;
     for (int i = 0; i < kUnits; ++i)
-        rows.push_back({captions,
-                        {"20.04.2030", QStringLiteral("R%1U%2").arg(round).arg(i, 3, 10, QLatin1Char('0')), "A +         ", "EK",
-                         "", "-", "100", "", "10"}});
+        rows.push_back(hemora::test::listedUnit(captions, {"20.04.2030", QStringLiteral("R%1U%2").arg(round).arg(i, 3, 10, QLatin1Char('0')),
+                                                           "A +         ", "EK", "", "-", "100", "", "10"}));
     return rows;
 }
 

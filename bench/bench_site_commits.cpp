@@ -4,6 +4,7 @@
 // requests, reserved or prepared units) as the program's writers would leave them; that set-up is
 // not timed. The site and the floor's connection: SiteBench.h.
 #include "SiteBench.h"
+#include "support/ListedUnits.h"
 #include "controls/UserActions.h"
 #include "core/Guard.h"
 #include "core/Clock.h"
@@ -295,9 +296,8 @@ std::vector<QString> reserveUnits(int n, const QString& stat)
         const QStringList captions = {"Ablaufdatum", "Kons.Nr.:", "Blutgruppe", "Blutart", "Standort", "PNR", "Hersteller", "BartTyp", "Suchlänge"};
         std::vector<Write_spec_for_hemora::KonsEinRow> rows;
         for (qint64 i = onShelf; i < n; ++i)
-            rows.push_back({captions,
-                            {"20.04.2030", QStringLiteral("BD%1U%2").arg(delivery).arg(i, 3, 10, QLatin1Char('0')), "0 -         ", "EK", "",
-                             "-", "100", "", "10"}});
+            rows.push_back(hemora::test::listedUnit(captions, {"20.04.2030", QStringLiteral("BD%1U%2").arg(delivery).arg(i, 3, 10, QLatin1Char('0')),
+                                                               "0 -         ", "EK", "", "-", "100", "", "10"}));
         short present = 0;
         // The receipt runs its own unit of work.
         Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.11.3010:15:00"), QStringLiteral("LS-BENCH-C"), present,

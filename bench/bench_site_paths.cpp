@@ -3,6 +3,7 @@
 // ratios of one run (scripts/bench-site.sh prints them as a table, at two scales). The site and the
 // floor's connection: SiteBench.h.
 #include "SiteBench.h"
+#include "support/ListedUnits.h"
 #include "core/MDIForm1.h"
 #include "core/MainMenu.h"
 #include "core/Schema.h"
@@ -665,9 +666,8 @@ void BM_Receipt500(benchmark::State& state)
         std::vector<Write_spec_for_hemora::KonsEinRow> rows;
         ++round;
         for (int i = 0; i < kReceiptUnits; ++i)
-            rows.push_back({captions,
-                            {"20.04.2030", QStringLiteral("R%1U%2").arg(round).arg(i, 3, 10, QLatin1Char('0')), "A +         ", "EK",
-                             "", "-", "100", "", "10"}});
+            rows.push_back(hemora::test::listedUnit(captions, {"20.04.2030", QStringLiteral("R%1U%2").arg(round).arg(i, 3, 10, QLatin1Char('0')),
+                                                               "A +         ", "EK", "", "-", "100", "", "10"}));
         state.ResumeTiming();
         short present = 0;
         // The receipt runs its own unit of work.

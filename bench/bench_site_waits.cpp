@@ -4,6 +4,7 @@
 // bare reads (and writes) the screen must make on the same database. The site and the floor's
 // connection: SiteBench.h.
 #include "SiteBench.h"
+#include "support/ListedUnits.h"
 #include "controls/ListView.h"
 #include "controls/UserActions.h"
 #include "core/MDIForm1.h"
@@ -435,9 +436,9 @@ std::vector<Admission> requestUnits(int n)
     std::vector<Write_spec_for_hemora::KonsEinRow> rows;
     const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch() % 1000000);
     for (int i = 0; i < n; ++i)
-        rows.push_back({captions,
-                        {"20.04.2030", QStringLiteral("WZ%1D%2U%3").arg(stamp).arg(delivery).arg(i, 3, 10, QLatin1Char('0')), "A +         ", "EK",
-                         "", "-", "100", "", "10"}});
+        rows.push_back(hemora::test::listedUnit(
+            captions, {"20.04.2030", QStringLiteral("WZ%1D%2U%3").arg(stamp).arg(delivery).arg(i, 3, 10, QLatin1Char('0')), "A +         ",
+                       "EK", "", "-", "100", "", "10"}));
     short present = 0;
     // The receipt runs its own unit of work.
     Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.11.3010:15:00"), QStringLiteral("LS-BENCH-W"), present, QString(""), rows,

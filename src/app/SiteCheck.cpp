@@ -289,6 +289,15 @@ const Rule kRules[] = {
      "SELECT z.knr || '/' || z.bart FROM konszu z WHERE z.aktiv = -1 AND z.stat IN ('RES', 'BER', 'BEE') AND NOT EXISTS "
      "(SELECT 1 FROM blutban1 b WHERE b.KNR = z.knr AND b.bart = z.bart AND b.AKTIV = -1) AND NOT EXISTS "
      "(SELECT 1 FROM ban1old o WHERE o.KNR = z.knr AND o.bart = z.bart)"},
+    // A reservation counts on the request it was chosen for: that request stands while it does.
+    {"Reservierung ohne die Anforderung, der sie dient",
+     "SELECT z.knr || '/' || z.bart || ' ' || TRIM(z.anfbart) FROM konszu z WHERE z.aktiv = -1 AND z.anfbart IS NOT NULL "
+     "AND TRIM(z.anfbart) <> '' AND NOT EXISTS (SELECT 1 FROM patkr_a p WHERE p.pnr = z.pnr AND p.Aufnahme = z.Aufnahme "
+     "AND RTRIM(p.BART) = RTRIM(z.anfbart) AND p.aktiv = -1)"},
+    // A count moves by its units only: never above the units requested (below none left is the
+    // negative count's rule).
+    {"Anforderungszähler außerhalb seiner Grenzen",
+     "SELECT TRIM(pnr) || '/' || TRIM(Aufnahme) || ' ' || TRIM(BART) FROM patkr_a WHERE aktiv = -1 AND K_rest > Kanz"},
     // A document goes to the archive only with what it vouches for: the patient it names, found again.
     {"Archivzeile OPEN ohne Name, Geburtsdatum oder AZ",
      "SELECT BEFUNDID FROM LINDGAUKonserveVerab WHERE SENDESTATUS = 'OPEN' AND (ERRORNR IS NULL OR ERRORNR <> 'JA') "
@@ -418,12 +427,15 @@ const CodeRule kCodeRules[] = {
      "SELECT TRIM(e.kartennr), e.name, p.Name FROM DiaErg e, patstamm p WHERE e.aktiv = -1 AND p.aktiv = -1 "
      "AND RTRIM(p.pnr) = RTRIM(e.pnr) AND e.name IS NOT NULL AND TRIM(e.name) <> ''",
      [](const QVariantList& row) { return !person::sameName(row.value(1).toString(), row.value(2).toString()); }},
-    // A donation number typed with its check character is the number alone: stored with it, the
+    // A donation number typed with its check character is the number alone: stored with it (in
+    // lower case or with the label's blanks too, or with a check character it contradicts), the
     // bag's barcode never finds its unit.
     {"Konservennummer aus Spendennummer und Prüfzeichen",
-     "SELECT TRIM(KNR) || '/' || TRIM(bart), TRIM(KNR) FROM blutban1 WHERE AKTIV = -1 AND LENGTH(TRIM(KNR)) = 14",
+     "SELECT TRIM(KNR) || '/' || TRIM(bart), TRIM(KNR) FROM blutban1 WHERE AKTIV = -1 AND LENGTH(TRIM(KNR)) BETWEEN 14 AND 20",
      [](const QVariantList& row) {
-         return Module8::isbtDin(row.value(1).toString()).kind == Module8::DinReading::Din;
+         QString n = row.value(1).toString().toUpper();
+         n.remove(QLatin1Char(' '));
+         return n.size() == 14 && Module8::isbtDin(n).kind != Module8::DinReading::NoDin;
      }},
     // The issue gate's group rule against the patient's stored group and recipient mark as they stand.
     {"Konserve ausgegeben oder transfundiert, deren Blutgruppe der Patient nicht erhalten darf",

@@ -894,6 +894,27 @@ Upgrade openAdministrationsListEmergencyIncompatible()
     return step;
 }
 
+// Version 58: an assignment names the request it serves (the product requested), so its counts
+// follow the unit whatever its product; older rows keep none and are counted as requests::served says.
+Upgrade assignmentServesItsRequest()
+{
+    Upgrade step;
+    step.version = 58;
+    step.addColumn(QStringLiteral("konszu"), text("anfbart", 10));
+    return step;
+}
+
+// Version 59: a delivery line names the workstation that imported it: an import replaces only that
+// workstation's lines, so lines marked elsewhere never vanish. Older lines keep none and stay open
+// until received.
+Upgrade deliveryLinesPerWorkstation()
+{
+    Upgrade step;
+    step.version = 59;
+    step.addColumn(QStringLiteral("konsein"), text("compname", 50));
+    return step;
+}
+
 Upgrade orderPositionsAndQueueByKey()
 {
     Upgrade step;
@@ -965,6 +986,8 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(dueTransfusionMessages());
     catalog.addUpgrade(openAdministrationsListEmergencyIncompatible());
     catalog.addUpgrade(guardedWritesAndIdentities());
+    catalog.addUpgrade(assignmentServesItsRequest());
+    catalog.addUpgrade(deliveryLinesPerWorkstation());
 }
 
 }  // namespace hemora::schema

@@ -68,6 +68,14 @@ Table unitStockTable()
     // A unit is issued, made ready or recorded for a patient only under the issue gate's grant.
     t.guards.push_back(unitStatusGuard(QStringLiteral("stat"), QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("Pnr"),
                                        QStringLiteral("AUFNAHME")));
+    // A unit enters the stock, and its number and group change, only as its label says: under the
+    // label gate's grant for that unit (its receipt's reading, or its own history row coming back).
+    Guard label;
+    label.gate = QStringLiteral("label");
+    label.columns = {QStringLiteral("KNR"), QStringLiteral("BGR"), QStringLiteral("rh"), QStringLiteral("KELL")};
+    label.kind = Guard::Kind::Change;
+    label.key = {QStringLiteral("KNR"), QStringLiteral("bart")};
+    t.guards.push_back(label);
     return t;
 }
 

@@ -5,6 +5,7 @@
 #include "core/VbStrings.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9_frame.h"
+#include "data/Requests.h"
 #include "platform/Platform.h"
 #include "core/UnitOfWork.h"
 
@@ -398,11 +399,16 @@ void update_patkr_a(short kanz, short k_rest, const QString& Pnr, const QString&
            "bart As String, db1 As Database)",
            {{"kanz", static_cast<int>(kanz)}, {"k_rest", static_cast<int>(k_rest)}, {"Pnr", Pnr}, {"aufnahme", aufnahme},
             {"bart", bart}, {"db1", objParam}});
-    // The counts belong to one product's request; other products of the admission keep theirs.
+    // The counts belong to one product's request, written by the request's own screen; other
+    // products of the admission keep theirs.
     p(1, [&] {
-        exec(db1, QStringLiteral("UPDATE patkr_a SET k_rest = ?, kanz = ? WHERE pnr = ? AND aufnahme = ? AND bart = ? "
-                                 "AND aktiv = -1"),
-             {static_cast<int>(k_rest), static_cast<int>(kanz), hemora::vb::trim(Pnr), hemora::vb::trim(aufnahme), hemora::vb::trim(bart)});
+        db1.transaction([&] {
+            requests::grantOwnRow(db1, Pnr, aufnahme, bart);
+            exec(db1, QStringLiteral("UPDATE patkr_a SET k_rest = ?, kanz = ? WHERE pnr = ? AND aufnahme = ? AND bart = ? "
+                                     "AND aktiv = -1"),
+                 {static_cast<int>(k_rest), static_cast<int>(kanz), hemora::vb::trim(Pnr), hemora::vb::trim(aufnahme),
+                  hemora::vb::trim(bart)});
+        });
     });
 }
 

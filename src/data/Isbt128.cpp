@@ -75,6 +75,14 @@ QString kellOf(QChar r)
     return QString();
 }
 
+// 1–9 without, A–I with K negative, J–R with K positive: the nine C/c, E/e phenotypes. 0 and S–Z
+// give none.
+bool rhPhenotypeOf(QChar r)
+{
+    const char c = char(r.unicode());
+    return (c >= '1' && c <= '9') || (c >= 'A' && c <= 'R');
+}
+
 QString groupName(const QString& abo, const QString& rhD)
 {
     QString s = abo;
@@ -127,6 +135,7 @@ AboRh aboRh(const QString& text)
             a.use = Use::GroupOnly;
             a.abo = QString::fromLatin1(g.abo);
             a.kell = kellOf(a.code.at(2));
+            a.rhPhenotype = rhPhenotypeOf(a.code.at(2));
             a.name = a.abo + QStringLiteral(", Rh D nicht angegeben");
             return a;
         }
@@ -137,6 +146,7 @@ AboRh aboRh(const QString& text)
             a.abo = QString::fromLatin1(g.abo);
             a.rhD = QString::fromLatin1(g.rhD);
             a.kell = kellOf(a.code.at(2));
+            a.rhPhenotype = rhPhenotypeOf(a.code.at(2));
             a.name = groupName(a.abo, a.rhD) + QStringLiteral(", ") + QString::fromUtf8(kUseNames[n - g.first]);
             return a;
         }

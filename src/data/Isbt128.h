@@ -32,6 +32,7 @@ struct AboRh {
     QString abo;   // "0", "A", "B", "AB"; "" for a special message or an unknown code
     QString rhD;   // "+", "-", or "" (group only, special, unknown)
     QString kell;  // "+", "-", or "" from the third character (no information)
+    bool rhPhenotype = false;  // the third character gives the C/c and E/e antigens (1–9, A–R)
     QString name;  // German, for a message: what the code says
 };
 

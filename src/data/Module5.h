@@ -146,10 +146,12 @@ void write_to_eigzw(const QString& Pnr, const QString& aufnahme, const QString& 
 
 // Unit assignment rows.
 // A ready assignment (BER, BEE) is written only with the issue gate's permit for the unit.
+// `anfbart` is the product of the request the unit was chosen for (requests::served counts on it).
 void write_to_konszu(const QString& Pnr, const QString& aufnahme, const QString& bart, const QString& KNR, QString& stat,
-                     const QString& abldat, const QString& konsbgr, Database& db1, const unitgate::Permit* permit = nullptr);
+                     const QString& abldat, const QString& konsbgr, const QString& anfbart, Database& db1,
+                     const unitgate::Permit* permit = nullptr);
 void write_to_konszu_all(const QString& Pnr, const QString& aufnahme, const QString& bart, const QString& KNR,
-                         Database& db1, const unitgate::Permit* permit);
+                         const QString& anfbart, Database& db1, const unitgate::Permit* permit);
 
 // Crossmatch results, remarks and findings.
 void write_to_kr_anal(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart,

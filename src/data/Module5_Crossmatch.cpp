@@ -57,14 +57,14 @@ const char* konszuFlagColumn()
 }
 
 void write_to_konszu(const QString& Pnr, const QString& aufnahme, const QString& bart, const QString& KNR, QString& stat,
-                     const QString& abldat, const QString& konsbgr, Database& db1, const unitgate::Permit* permit)
+                     const QString& abldat, const QString& konsbgr, const QString& anfbart, Database& db1, const unitgate::Permit* permit)
 {
     unitgate::requirePermit(db1, permit, stat, KNR, bart, unitgate::Owner{Pnr, aufnahme});
     Proc p("[Module5] Sub write_to_konszu(Pnr As String, aufnahme As String, bart As String, bgr As String, "
            "KNR As String, stat As String, name As String, vorname As String, abldat As String, geschlecht As String, "
            "gebdat As String, konsbgr As String, db1 As Database)",
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"bart", bart}, {"KNR", KNR}, {"stat", stat}, {"abldat", abldat},
-            {"konsbgr", konsbgr}, {"db1", objParam}});
+            {"konsbgr", konsbgr}, {"anfbart", anfbart}, {"db1", objParam}});
     p(1, [&] {
         if (stat != QLatin1String("BER") && stat != QLatin1String("BEE")) return;
         auto rs = db1.query(QStringLiteral("SELECT nachtest FROM ktstbef WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?"),
@@ -94,13 +94,15 @@ void write_to_konszu(const QString& Pnr, const QString& aufnahme, const QString&
             "bart", hemora::vb::trim(bart))("bgr", hemora::vb::trim(info.patbgr))("konsbgr", hemora::vb::trim(konsbgr))("knr", hemora::vb::trim(KNR))(
             "stat", hemora::vb::trim(stat))("name", hemora::vb::trim(info.Name))("vorname", hemora::vb::trim(info.vorname))(
             "abldat", hemora::vb::trim(abldat))("geschlecht", hemora::vb::trim(info.GESCHLECHT))("gebdat", hemora::vb::trim(info.gebdat_gebdat));
+        // The request the unit was chosen for: its counts follow it, whatever the unit's product.
+        row("anfbart", hemora::vb::trim(anfbart));
         row(konszuFlagColumn(), autologous ? 0 : -1)("aktiv", -1);
         row.insert(db1);
     });
 }
 
 void write_to_konszu_all(const QString& Pnr, const QString& aufnahme, const QString& bart, const QString& KNR,
-                         Database& db1, const unitgate::Permit* permit)
+                         const QString& anfbart, Database& db1, const unitgate::Permit* permit)
 {
     Proc p("[Module5] Sub write_to_konszu_all(Pnr As String, aufnahme As String, bart As String, KNR As String)",
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"bart", bart}, {"KNR", KNR}});
@@ -125,7 +127,7 @@ void write_to_konszu_all(const QString& Pnr, const QString& aufnahme, const QStr
         const QString station = services().get_station(Pnr, stockAufnahme, db1);
         if (!hemora::vb::trim(services().get_station_extern(station, db1)).isEmpty()) stat = QStringLiteral("BEE");
     });
-    p(4, [&] { write_to_konszu(Pnr, aufnahme, bart, KNR, stat, stockAbldat, stockBgr, db1, permit); });
+    p(4, [&] { write_to_konszu(Pnr, aufnahme, bart, KNR, stat, stockAbldat, stockBgr, anfbart, db1, permit); });
 }
 
 void write_to_kr_anal(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart,

@@ -1,4 +1,5 @@
 // Delivery receipt, supplier orders, reagent batches, findings outbox.
+#include "core/Globals.h"
 #include "core/VbStrings.h"
 #include "core/TableLock.h"
 #include "data/Module5_Frame.h"
@@ -24,7 +25,7 @@ void write_to_konsein(const QString& KNR, const QString& bgr, const QString& abl
         Row(QStringLiteral("konsein"))("INTKnsein", KNR + bart + lsnr + posnr + timeOfDay())("knr", KNR)("bgr", bgr)(
             "abldat", ablda)("abldatum", dmyToYmd(ablda))("prod2", prod2)("lsnr", lsnr)("lsfilenr", lsfilenr)("prod1", prod1)(
             "bart", bart)("bezeichnun", bezeichnun)("posnr", (QStringLiteral("000") + hemora::vb::trim(posnr)).right(3))(
-            "prod6", prod6)("wannein", today())("aktiv", -1)
+            "prod6", prod6)("wannein", today())("aktiv", -1)("compname", hemora::gWorkstation)
             .insert(db1);
     });
 }

@@ -8,8 +8,11 @@
 
 #include "core/AnsiFile.h"
 #include "core/Globals.h"
+#include "core/Guard.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
+#include "core/UnitOfWork.h"
+#include "data/Requests.h"
 #include "platform/Platform.h"
 
 using namespace hemora;
@@ -57,7 +60,116 @@ void logLostUnit(const QString& pnr, const QString& aufnahme, const QString& bar
     appendAnsi(platform::ProgramFile(QStringLiteral("M_KR.LOG")), entry);
 }
 
+struct CountGatePass {
+    static constexpr const char* kGate = "count";
+};
+
+void openCount(db::Database& db, const QString& pnr, const QString& aufnahme, const QString& bart)
+{
+    const QString p = hemora::vb::trim(pnr), a = hemora::vb::trim(aufnahme);
+    hemora::guard::grant(hemora::guard::GatePass<CountGatePass>::make(), db, QStringLiteral("patkr_a"), {p, a, hemora::vb::trim(bart)}, {p, a});
+}
+
+// Whether request product `requested` accepts a unit of `unit` in its place.
+bool accepts(db::Database& db, const QString& requested, const QString& unit)
+{
+    if (settings::integer("KONSERVEN_EQUIVALENT_TYP") == 1) {
+        const db::Recordset rs = db.query(QStringLiteral("SELECT a.blutart FROM blutart a, blutart b WHERE a.aktiv = -1 AND b.aktiv = -1 "
+                                                         "AND RTRIM(a.blutart) = ? AND RTRIM(b.blutart) = ? AND RTRIM(a.BARTTYP) = RTRIM(b.BARTTYP) "
+                                                         "AND RTRIM(a.BARTTYP) <> ''"),
+                                          {requested, unit});
+        return !rs.isEOF();
+    }
+    return !db.query(QStringLiteral("SELECT 1 FROM aequv WHERE RTRIM(bart) = ? AND RTRIM(BAEQUV) = ? AND aktiv = -1"), {requested, unit})
+                .isEOF();
+}
+
 }  // namespace
+
+namespace requests {
+
+using hemora::vb::trim;
+
+Served served(db::Database& db, const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme)
+{
+    Served s{trim(knr), trim(bart), trim(pnr), trim(aufnahme), {}, {}};
+    // The reservation first, under its lock; its ended rows keep what it was chosen for too.
+    const db::Recordset zu = db.query(QStringLiteral("SELECT anfbart, aktiv FROM konszu WHERE knr = ? AND bart = ? AND pnr = ? AND aufnahme = ? "
+                                                     "ORDER BY aktiv") +
+                                          db.forUpdate(),
+                                      {s.knr, s.bart, s.pnr, s.aufnahme});
+    QString recorded;
+    for (const QVariantList& r : zu.rows()) {
+        recorded = trim(r.at(0).toString());
+        if (!recorded.isEmpty()) break;
+    }
+    const db::Recordset rs = db.query(
+        QStringLiteral("SELECT BART FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") + db.forUpdate(), {s.pnr, s.aufnahme});
+    QStringList open;
+    for (const QVariantList& r : rs.rows()) open << trim(r.at(0).toString());
+    if (open.isEmpty()) return s;
+    if (!recorded.isEmpty()) {
+        // Chosen for that request: ended since, nothing is counted on another.
+        if (open.contains(recorded)) s.anfbart = recorded;
+        return s;
+    }
+    QStringList candidates;
+    if (open.contains(s.bart)) {
+        candidates << s.bart;
+    } else {
+        for (const QString& requested : open)
+            if (!candidates.contains(requested) && accepts(db, requested, s.bart)) candidates << requested;
+    }
+    if (candidates.size() == 1 && open.count(candidates.first()) == 1)
+        s.anfbart = candidates.first();
+    else
+        s.refusal = QStringLiteral("Anforderung zur Konserve %1 %2 nicht eindeutig: Anforderungszähler nicht geändert").arg(s.knr, s.bart);
+    return s;
+}
+
+void count(db::Database& db, const Served& s, Change change)
+{
+    if (!s) {
+        if (!s.refusal.isEmpty()) {
+            const QString text = s.refusal;
+            db::afterCommit([text] { platform::MsgBox(text, platform::vbExclamation); });
+        }
+        return;
+    }
+    QString set, also;
+    switch (change) {
+    case Change::Served: set = QStringLiteral("k_rest = CASE WHEN k_rest > 0 THEN k_rest - 1 ELSE 0 END"); break;
+    case Change::Assigned:
+        // Both read the row as it stood before this statement.
+        set = QStringLiteral("k_rest = CASE WHEN k_rest > 0 THEN k_rest - 1 ELSE 0 END, "
+                             "kanz = CASE WHEN k_rest > 0 THEN kanz ELSE COALESCE(kanz, 0) + 1 END");
+        break;
+    case Change::Freed:
+        set = QStringLiteral("k_rest = COALESCE(k_rest, 0) + 1");
+        also = QStringLiteral(" AND COALESCE(k_rest, 0) < kanz");
+        break;
+    case Change::Returned:
+        set = QStringLiteral("k_rest = CASE WHEN k_rest > 0 AND k_rest < kanz THEN k_rest + 1 WHEN k_rest > 0 THEN kanz ELSE 0 END");
+        also = QStringLiteral(" AND kanz > 0");
+        break;
+    case Change::Withdrawn:
+        set = QStringLiteral("k_rest = CASE WHEN k_rest > 0 THEN k_rest - 1 ELSE 0 END, kanz = CASE WHEN kanz > 0 THEN kanz - 1 ELSE 0 END");
+        break;
+    }
+    db.transaction([&] {
+        openCount(db, s.pnr, s.aufnahme, s.anfbart);
+        Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET ") + set +
+                               QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND RTRIM(BART) = ? AND aktiv = -1") + also,
+                           db, {s.pnr, s.aufnahme, s.anfbart});
+    });
+}
+
+void grantOwnRow(db::Database& db, const QString& pnr, const QString& aufnahme, const QString& bart)
+{
+    openCount(db, pnr, aufnahme, bart);
+}
+
+}  // namespace requests
 
 namespace Module8 {
 
@@ -91,18 +203,10 @@ void anforderung_check(const QString& bart, const QString& KNR, db::Database& db
             lastPnr = pnr;
             lastAufnahme = aufnahme;
             visited = true;
-            // Under lock: the count written back is this read's, not one another workstation changed
-            // since; and it is the count of the unit's own product, never another product's row.
-            const db::Recordset request = db1.query(
-                QStringLiteral("SELECT k_rest FROM patkr_a WHERE PNR = ? AND Aufnahme = ? AND bart = ? AND aktiv = -1") +
-                    db1.forUpdate(),
-                {pnr, aufnahme, bart});
-            if (request.isEOF()) continue;
+            // The request the unit was chosen for gets it back, counted as it stands; a unit of an
+            // alternative product is sought on that request, not on its own product's.
             if (finalCrossmatch(db1, pnr, aufnahme, bart, KNR)) {
-                const int rest = request.field(QStringLiteral("k_rest")).toInt() + 1;
-                Module2::DBExecute(
-                    QStringLiteral("UPDATE patkr_a SET k_rest = ? WHERE PNR = ? AND Aufnahme = ? AND bart = ? AND aktiv = -1"), db1,
-                    {rest, pnr, aufnahme, bart});
+                db1.transaction([&] { requests::count(db1, requests::served(db1, KNR, bart, pnr, aufnahme), requests::Change::Freed); });
                 if (settings::integer("SAP_KONS_MELDUNG") == 1) {
                     logLostUnit(pnr, aufnahme, bart, KNR);
                     service(svc.StornoSingle2SAPKONSBE, "StornoSingle2SAPKONSBE")(pnr, aufnahme, bart, KNR, db1);
@@ -125,16 +229,15 @@ void anforderung_check_ruecknahme(const QString& KNR, const QString& bart, const
            "String, db1 As Database)",
            {{"KNR", KNR}, {"bart", bart}, {"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"db1", objParam}});
     LookupServices& svc = lookupServices();
-    p(1, [&] { service(svc.delete_blutaust, "delete_blutaust")(KNR, bart, Pnr, AUFNAHME, db1); });
-    p(2, [&] { service(svc.delete_konszu_select, "delete_konszu_select")(KNR, bart, Pnr, AUFNAHME, db1); });
-    // Lowered as the request stands when written: a NEIN or an assignment on it from another
-    // workstation since any read here is kept. Only the unit's own product's request is lowered.
-    p(3, [&] {
-        Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET k_rest = CASE WHEN k_rest > 0 THEN k_rest - 1 ELSE 0 END, "
-                                          "kanz = CASE WHEN kanz > 0 THEN kanz - 1 ELSE 0 END "
-                                          "WHERE PNR = ? AND Aufnahme = ? AND bart = ? AND aktiv = -1"),
-                           db1, {Pnr, AUFNAHME, bart});
+    // The request it served is read before its reservation goes; lowered as the request stands when
+    // written: a NEIN or an assignment on it from another workstation since is kept.
+    requests::Served servedRequest;
+    p(1, [&] {
+        db1.transaction([&] { servedRequest = requests::served(db1, KNR, bart, Pnr, AUFNAHME); });
+        service(svc.delete_blutaust, "delete_blutaust")(KNR, bart, Pnr, AUFNAHME, db1);
     });
+    p(2, [&] { service(svc.delete_konszu_select, "delete_konszu_select")(KNR, bart, Pnr, AUFNAHME, db1); });
+    p(3, [&] { requests::count(db1, servedRequest, requests::Change::Withdrawn); });
     bool remaining = false;
     p(4, [&] {
         db::Recordset rs = db1.query(

@@ -13,6 +13,7 @@
 #include "data/KonsStat.h"
 #include "data/ReactionRowReader.h"
 #include "data/UnitGate.h"
+#include "data/UnitLabel.h"
 
 #include <QString>
 #include <QStringList>
@@ -213,6 +214,9 @@ void write_to_RB_Daten(const QString& Pnr, const QString& AUFNAHME, const QStrin
 struct KonsEinRow {
     QStringList captions;
     QStringList cells;
+    // What the stock takes of the unit: its number, product, group and expiry. A row without one
+    // is not stored.
+    std::optional<unitlabel::Reading> reading = {};
     QString cell(const QString& caption) const;
 };
 // What a receipt did with each unit it was given: a line closes and a unit counts only for what
@@ -237,9 +241,9 @@ struct ReceivedUnit {
     short anf = 0;           // 1: bound to its donor's request
     QString aufnahme;        // that request's admission
 };
-// Stores one unit inside the receipt's unit of work.
-ReceivedUnit f_write_to_kons(const QString& sbgr, const QString& sbart, const QString& sabldat, const QString& sknr,
-                             const QString& sort, const QString& eblutpnr, const QString& hersteller,
+// Stores one unit inside the receipt's unit of work: number, product, group and expiry from its
+// reading alone, under the label gate's grant for that unit.
+ReceivedUnit f_write_to_kons(const unitlabel::Reading& reading, const QString& sort, const QString& eblutpnr, const QString& hersteller,
                              const QString& ls_wannein, const QString& ls_nr, const QString& sBartTyp, short iSuchlaenge,
                              short iLfdNr, const QString& sBartcode, const QString& sTTKontrolle, const QString& sSAPMATNR,
                              Database& db1);

@@ -9,6 +9,7 @@
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 #include "data/Module9_frame.h"
+#include "data/Requests.h"
 #include "data/SqlDialect.h"
 #include "platform/Platform.h"
 #include "core/UnitOfWork.h"
@@ -324,11 +325,9 @@ void releaseOtherPatients(const QString& knr, const QString& bart, const QString
         const QString key = otherPnr + QLatin1Char('\t') + otherAuf;
         if (!raised.contains(key)) {
             raised.insert(key);
-            // Counted on the row as it stands, never beyond the units requested: another
-            // workstation may have changed the count since anything here was read.
-            exec(db1, QStringLiteral("UPDATE patkr_a SET K_REST = COALESCE(K_REST, 0) + 1 WHERE RTRIM(pnr) = ? "
-                                     "AND RTRIM(aufnahme) = ? AND bart = ? AND aktiv = -1 AND COALESCE(K_REST, 0) < KANZ"),
-                 {otherPnr, otherAuf, bart});
+            // On the request the unit served her, counted as it stands and never beyond the units
+            // requested: another workstation may have changed the count since anything here was read.
+            requests::count(db1, requests::served(db1, knr, bart, otherPnr, otherAuf), requests::Change::Freed);
         }
         delete_konszu_select(knr, bart, otherPnr, otherAuf, db1);
     };
@@ -394,7 +393,7 @@ void update_konszu(Database& db1)
                         unitgate::decide(db1, {knr, bart, hemora::vb::trim(pnr), hemora::vb::trim(auf), unitgate::Road::Ready});
                     if (gate) {
                         Module5::write_to_konszu(pnr, auf, bart, knr, stat, hemora::vb::trim(row.at(5).toString()), row.at(4).toString(),
-                                                 db1, &*gate.permit);
+                                                 QString(), db1, &*gate.permit);
                         continue;
                     }
                     refusal = gate.text;

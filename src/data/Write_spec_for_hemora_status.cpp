@@ -7,6 +7,7 @@
 #include "core/TableLock.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9_frame.h"
+#include "data/Requests.h"
 #include "platform/Platform.h"
 
 #include <cmath>
@@ -213,12 +214,13 @@ QString KonsEinRow::cell(const QString& caption) const
     return QString("");
 }
 
-ReceivedUnit f_write_to_kons(const QString& sbgr, const QString& sbart, const QString& sabldat, const QString& sknr,
-                             const QString& sort, const QString& eblutpnr, const QString& hersteller,
+ReceivedUnit f_write_to_kons(const unitlabel::Reading& reading, const QString& sort, const QString& eblutpnr, const QString& hersteller,
                              const QString& ls_wannein, const QString& ls_nr, const QString& sBartTyp, short iSuchlaenge,
                              short iLfdNr, const QString& sBartcode, const QString& sTTKontrolle, const QString& sSAPMATNR,
                              Database& db1)
 {
+    // What the stock takes of the unit comes from its reading alone.
+    const QString sbgr = hemora::vb::trim(reading.group()), sbart = reading.bart.text, sabldat = reading.expiry.text, sknr = reading.knr.text;
     Proc p("[Module5] Sub f_write_to_kons(sbgr As String, sbart As String, sabldat As String, sknr As String, "
            "sort As String, eblutpnr As String, hersteller As String, ls_wannein As String, ls_nr As String, "
            "db1 As Database)",
@@ -261,10 +263,9 @@ ReceivedUnit f_write_to_kons(const QString& sbgr, const QString& sbart, const QS
                                     {txt(sknr), txt(sbart)});
             if (done.duplicate) return;
         }
-        int rest = 0;
         if (autologous) {
             pnr = eblutpnr;
-            // Under lock: the count written below is this read's, not an older one.
+            // Under lock: the admission whose request the unit serves, its count written below.
             const Recordset rs = db1.query(QStringLiteral("SELECT AUFNAHME, K_rest FROM patkr_a WHERE pnr = ? AND bart = ? "
                                                           "AND k_rest > 0 AND aktiv = -1") +
                                                db1.forUpdate(),
@@ -278,7 +279,6 @@ ReceivedUnit f_write_to_kons(const QString& sbgr, const QString& sbart, const QS
                 Module7::get_station_extern(station, ext, db1);
                 stat = kons::text(hemora::vb::trim(ext).isEmpty() ? KonsStat::BER : KonsStat::BEE);
                 anf = 1;
-                rest = rs.field(QStringLiteral("K_rest")).toInt() - 1;
             }
         }
         CBlutban1 r;
@@ -290,6 +290,7 @@ ReceivedUnit f_write_to_kons(const QString& sbgr, const QString& sbart, const QS
         r.bartcode = txt(sBartcode), r.TTKontrolle = sTTKontrolle, r.SAPMATNR = txt(sSAPMATNR), r.AUFNAHME = aufnahme;
         r.lfdnr = QString::number(iLfdNr);
         CDBTblBkutban1 gateway;
+        unitlabel::openFor(db1, reading);
         gateway.Insert(r, db1);
         // The failure keeps its number and kind: a busy or conflicting insert retries the unit.
         gateway.RaiseError(QStringLiteral("Konserve ") + hemora::vb::trim(sknr) + QStringLiteral(" nicht gespeichert: "));
@@ -316,13 +317,7 @@ ReceivedUnit f_write_to_kons(const QString& sbgr, const QString& sbart, const QS
                 DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(kons::text(KonsStat::RES), aufnahme, sknr, sbart, db1);
             }
         }
-        if (anf == 1) {
-            // The request read above alone: the donor's other admissions keep their counts.
-            exec(db1, QStringLiteral("UPDATE patkr_a SET k_rest = ? WHERE pnr = ? AND aufnahme = ? AND bart = ? AND k_rest > 0 "
-                                     "AND aktiv = -1"),
-                 {rest, eblutpnr, aufnahme, txt(sbart)});
-            Module5::write_to_konsbew(eblutpnr, aufnahme, sknr, sbart, 0, QStringLiteral("AUTOKONS"), 0, db1);
-        }
+        if (anf == 1) Module5::write_to_konsbew(eblutpnr, aufnahme, sknr, sbart, 0, QStringLiteral("AUTOKONS"), 0, db1);
         if (!exists(db1, QStringLiteral("SELECT 1 FROM eigblut WHERE knr = ? AND bart = ? AND aktiv = -1"), {txt(sknr), txt(sbart)}))
             Module5::write_to_eigblut(eblutpnr, sbart, sknr, anf, aufnahme, db1);
         else if (anf == 1)
@@ -331,7 +326,11 @@ ReceivedUnit f_write_to_kons(const QString& sbgr, const QString& sbart, const QS
         else
             exec(db1, QStringLiteral("UPDATE eigblut SET bart = ? WHERE knr = ? AND bart = ? AND aktiv = -1"),
                  {txt(sbart), txt(sknr), txt(sbart)});
-        if (anf == 1) Module5::write_to_konszu_all(eblutpnr, aufnahme, sbart, sknr, db1, &*permit);
+        if (anf == 1) {
+            Module5::write_to_konszu_all(eblutpnr, aufnahme, sbart, sknr, sbart, db1, &*permit);
+            // The request read above alone, as it stands: the donor's other admissions keep their counts.
+            requests::count(db1, requests::served(db1, sknr, sbart, eblutpnr, aufnahme), requests::Change::Served);
+        }
         done.anf = anf;
         done.aufnahme = aufnahme;
     });
@@ -342,6 +341,7 @@ namespace {
 
 // One row of the list as read, with its SAP goods receipt planned before the unit of work.
 struct ListedUnit {
+    std::optional<unitlabel::Reading> reading;
     QString sbgr, sbart, sabldat, sknr, sort, pnr, hersteller, typ, bartcode, anm, sap;
     short such = 0, lfd = 0;
     bool noNumber = false;
@@ -353,8 +353,12 @@ struct ListedUnit {
 ListedUnit listed(const KonsEinRow& row)
 {
     ListedUnit u;
-    u.sbgr = hemora::vb::trim(row.cell(QStringLiteral("Blutgruppe"))), u.sbart = hemora::vb::trim(row.cell(QStringLiteral("Blutart")));
-    u.sabldat = hemora::vb::trim(row.cell(QStringLiteral("Ablaufdatum"))), u.sknr = hemora::vb::trim(row.cell(QStringLiteral("Kons.Nr.:")));
+    // Number, product, group and expiry as the unit's reading has them, never a grid's cells.
+    u.reading = row.reading;
+    if (u.reading) {
+        u.sbgr = hemora::vb::trim(u.reading->group()), u.sbart = u.reading->bart.text;
+        u.sabldat = u.reading->expiry.text, u.sknr = u.reading->knr.text;
+    }
     u.sort = hemora::vb::trim(row.cell(QStringLiteral("Standort"))), u.pnr = hemora::vb::trim(row.cell(QStringLiteral("Pnr")));
     u.hersteller = hemora::vb::trim(row.cell(QStringLiteral("Hersteller"))), u.typ = hemora::vb::trim(row.cell(QStringLiteral("BartTyp")));
     bool ok = false;
@@ -432,8 +436,9 @@ bool sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
                 const hemora::db::KeepStatements keep(db1);
                 QStringList storedKeys;
                 for (ListedUnit& u : units) {
-                    u.done = f_write_to_kons(u.sbgr, u.sbart, u.sabldat, u.sknr, u.sort, u.pnr, u.hersteller, ls_wannein, ls_nr,
-                                             u.typ, u.such, u.lfd, u.bartcode, sTTKontrolle, u.sap, db1);
+                    u.done = u.reading ? f_write_to_kons(*u.reading, u.sort, u.pnr, u.hersteller, ls_wannein, ls_nr, u.typ, u.such, u.lfd,
+                                                         u.bartcode, sTTKontrolle, u.sap, db1)
+                                       : ReceivedUnit{};
                     const bool stored = !u.done.key.isEmpty();
                     // Under the unit's key lock: the bookings its question rested on still stand.
                     if (stored && lindgau && (!u.planned || u.booking.restedNow(db1) != u.booking.rested))

@@ -140,6 +140,19 @@ void addWriterTables(Catalog& c)
           {idx("pat_stat_pnr", {"pnr", "Aufnahme", "aktiv"})});
     table(c, "Patkr_a", PNR AUF "Kanz:S Kellog:T10 BART:T10 bgrMuster:T20 autosearch:S K_rest:S intPD:T60 aktiv:S racknr:T50 rackpos:T20",
           {idx("patkr_a_pnr", {"pnr", "Aufnahme", "aktiv"})});
+    // A request's count changes for a unit only on the count gate's grant for that row
+    // (requests::count) or by the request's own writes; the antigen typing's lists (aktiv -2) keep theirs.
+    {
+        Guard g;
+        g.gate = QStringLiteral("count");
+        g.columns = {QStringLiteral("K_rest"), QStringLiteral("Kanz")};
+        g.kind = Guard::Kind::Change;
+        g.key = {QStringLiteral("pnr"), QStringLiteral("Aufnahme"), QStringLiteral("BART")};
+        g.owner = {QStringLiteral("pnr"), QStringLiteral("Aufnahme")};
+        g.onInsert = false;
+        g.rowCondition = QStringLiteral("%ROW%.aktiv = -1");
+        c.addGuard(QStringLiteral("Patkr_a"), g);
+    }
     table(c, "Patbgr_a",
           "Intpatbgr:T60 " PNR AUF "code1:S code2:S code3:S Wanncode1:T18 Wanncode2:T18 Wanncode3:T18 AB0D2:T10 "
           "AB0D3:T10 Druck:S aktiv:S BGR:T20 rh:T20 kell:T10 intdruck:S Reagenz:T20 DWLang:T50 RHPosNeg:S RHPosNeg2:S "
@@ -246,12 +259,14 @@ void addWriterTables(Catalog& c)
           {idx("eigspend_pnr", {"pnr"})});
     table(c, "eigzw", "intpd:T60 " PNR "aufnahme:T10 descr:T255 aktiv:S", {idx("eigzw_pnr", {"pnr"})});
 
-    // Unit assignment and antigen typing (same columns).
-    for (const char* t : {"konszu", "ak4kons"})
-        table(c, t,
-              "INTKZU:T90 " PNR AUF "bart:T10 bgr:T20 konsbgr:T20 knr:T30 stat:T10 name:T50 vorname:T50 abldat:T10 "
-              "geschlecht:T10 gebdat:T10 new:S new_ora10:S aktiv:S",
-              {idx(qstrcmp(t, "konszu") == 0 ? "konszu_knr" : "ak4kons_knr", {"knr", "bart"})});
+    // Unit assignment and antigen typing (same columns); an assignment also names the product of
+    // the request it serves (anfbart).
+#define ASSIGNMENT_COLUMNS                                                                                                 \
+    "INTKZU:T90 " PNR AUF "bart:T10 bgr:T20 konsbgr:T20 knr:T30 stat:T10 name:T50 vorname:T50 abldat:T10 "              \
+    "geschlecht:T10 gebdat:T10 new:S new_ora10:S aktiv:S"
+    table(c, "konszu", ASSIGNMENT_COLUMNS " anfbart:T10", {idx("konszu_knr", {"knr", "bart"})});
+    table(c, "ak4kons", ASSIGNMENT_COLUMNS, {idx("ak4kons_knr", {"knr", "bart"})});
+#undef ASSIGNMENT_COLUMNS
     c.addGuard(QStringLiteral("konszu"), unitStatusGuard(QStringLiteral("stat"), QStringLiteral("knr"), QStringLiteral("bart"),
                                                          QStringLiteral("pnr"), QStringLiteral("Aufnahme")));
 
@@ -339,10 +354,10 @@ void addWriterTables(Catalog& c)
     table(c, "kons_anmerkung", "intb1Old:T60 anmerkung:M werein:S wannein:T18 aktiv:S",
           {idx("kons_anmerkung_key", {"intb1Old"})});
 
-    // Delivery receipt.
+    // Delivery receipt: each workstation's import replaces its own lines (compname) only.
     table(c, "konsein",
           "INTKnsein:T90 knr:T30 bgr:T20 abldat:T10 abldatum:T10 prod2:T20 lsnr:T20 lsfilenr:T50 prod1:T20 bart:T10 "
-          "bezeichnun:T50 posnr:T3 prod6:T20 wannein:T10 aktiv:S BNR:T20");
+          "bezeichnun:T50 posnr:T3 prod6:T20 wannein:T10 aktiv:S BNR:T20 compname:T50");
     table(c, "LIEFER_EINGANG",
           "LIEFERSCHEIN_NR:T20 TRANSPORT_NR:T20 WANNEIN:T18 INSTNR:T10 TT_FILE:T80 ANMERKUNG:T80 WEREIN:S AKTIV:S");
 

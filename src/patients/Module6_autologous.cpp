@@ -10,6 +10,7 @@
 #include "data/IAdmissionScreen.h"
 #include "data/Module5.h"
 #include "data/Module9.h"
+#include "data/Requests.h"
 #include "data/SqlDialect.h"
 #include "patients/AdmissionGlobals.h"
 #include "patients/Module6_store.h"
@@ -142,7 +143,7 @@ void Eigenblut_Eintrag(const QString& bart, short konsanzahl, Database& db1)
                     db1.transaction([&] {
                         const unitgate::Decision gate =
                             unitgate::decide(db1, {candidate, bart, gAdmPnr, gAdmAufnahme, unitgate::Road::Autologous});
-                        if (gate) Module5::write_to_konszu_all(gAdmPnr, gAdmAufnahme, bart, candidate, db1, &*gate.permit);
+                        if (gate) Module5::write_to_konszu_all(gAdmPnr, gAdmAufnahme, bart, candidate, bart, db1, &*gate.permit);
                     });
             }
         });
@@ -204,9 +205,7 @@ bool Butban1_update(const QString& bart, const QString& KNR, Database& db1, std:
             // A unit reserved for another admission of the patient leaves that admission's request
             // one unit short again, so it does not read as served.
             if (bound && !from.isEmpty() && from != trim(gAdmAufnahme))
-                db1.execute(QStringLiteral("UPDATE patkr_a SET K_rest = K_rest + 1 WHERE pnr = ? AND aufnahme = ? AND bart = ? "
-                                           "AND aktiv = -1 AND K_rest < Kanz"),
-                            {gAdmPnr, from, bart});
+                requests::count(db1, requests::served(db1, KNR, bart, gAdmPnr, from), requests::Change::Freed);
             if (bound && readMaster) master = hemora::readPatientMasterRow(gAdmPnr, db1);
         });
     });
@@ -221,9 +220,9 @@ bool Butban1_update(const QString& bart, const QString& KNR, Database& db1, std:
     p(3, [&] { Module5::write_to_konsbew(gAdmPnr, gAdmAufnahme, KNR, bart, 0, QStringLiteral("EIGENBLUT PATEIN"), 0, db1); });
     // Counted down on the row as it stands, never below 0: another workstation's change is kept.
     p(4, [&] {
-        Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET K_rest = K_rest - 1 WHERE pnr = ? AND aufnahme = ? AND bart = ? "
-                                          "AND K_rest > 0 AND aktiv = -1"),
-                           db1, {gAdmPnr, gAdmAufnahme, bart});
+        db1.transaction([&] {
+            requests::count(db1, requests::served(db1, KNR, bart, gAdmPnr, gAdmAufnahme), requests::Change::Served);
+        });
     });
     return true;
 }

@@ -15,6 +15,7 @@
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9.h"
+#include "data/Requests.h"
 #include "data/UnitExpiry.h"
 #include "platform/Platform.h"
 #include "reports/HMLOCREP_1_labels.h"
@@ -90,6 +91,7 @@ void frmAnaAK4Kons::closeOrdinaryRequest(const QString& pnr, const QString& auf)
         QStringLiteral("SELECT k_rest, BART FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -2") + dbAna.forUpdate(), {pnr, auf});
     for (const auto& t : typing.rows()) {
         if (t.at(0).isNull() || t.at(0).toInt() != 0) continue;
+        requests::grantOwnRow(dbAna, pnr, auf, vb::trim(t.at(1).toString()));
         dbAna.execute(QStringLiteral("UPDATE patkr_a SET kanz = kanz - k_rest, k_rest = 0 WHERE pnr = ? AND aufnahme = ? AND "
                                      "RTRIM(BART) = ? AND aktiv = -1 AND kanz IS NOT NULL AND k_rest IS NOT NULL"),
                       {pnr, auf, vb::trim(t.at(1).toString())});
@@ -195,21 +197,15 @@ bool frmAnaAK4Kons::commitRow(int row, long& typed, QList<std::pair<QString, QSt
                     g = gate.text;
                 } else {
                     QString res = QStringLiteral("RES");
-                    anMust([&] { Module5::write_to_konszu(pnr, auf, bart, knr, res, abldat, konsbgr, dbAna); });
+                    anMust([&] { Module5::write_to_konszu(pnr, auf, bart, knr, res, abldat, konsbgr, bart, dbAna); });
                     dbAna.execute(QStringLiteral("UPDATE konszu SET %1 = 0 WHERE knr = ? AND bart = ? AND pnr = ? AND aufnahme = ? AND aktiv = -1")
                                       .arg(flag),
                                   {knr, bart, pnr, auf});
                     anMust([&] { DB_UPDATE::update_blutban1(0, QStringLiteral("RES"), knr, bart, pnr, auf, dbAna); });
-                    // update_patkr_a_fromak4kons: the ordinary request of the unit's product has one
+                    // update_patkr_a_fromak4kons: the ordinary request the reservation serves has one
                     // unit less to provide, counted on the row as it stands; with none left open it
                     // grows by the unit, as the assignment does.
-                    const db::Params keys{vb::trim(pnr), vb::trim(auf), bart};
-                    if (dbAna.execute(QStringLiteral("UPDATE patkr_a SET k_rest = k_rest - 1 WHERE pnr = ? AND aufnahme = ? "
-                                                     "AND RTRIM(BART) = ? AND aktiv = -1 AND k_rest > 0"),
-                                      keys) == 0)
-                        dbAna.execute(QStringLiteral("UPDATE patkr_a SET kanz = kanz + 1 WHERE pnr = ? AND aufnahme = ? "
-                                                     "AND RTRIM(BART) = ? AND aktiv = -1"),
-                                      keys);
+                    requests::count(dbAna, requests::served(dbAna, knr, bart, pnr, auf), requests::Change::Assigned);
                     r = true;
                 }
             }

@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/KonsStat.h"
+#include "data/UnitLabel.h"
 #include "data/LookupServices.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9.h"
@@ -132,7 +133,8 @@ CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal)
 
             if (group == Group::History) {
                 // Back from the history: the unit's rows of this admission move whole into the stock.
-                if (!history.isEOF()) DB_UPDATE::Insert_Blutban1_Rows(history.columns(), history.rows(), db, &*permit);
+                if (!history.isEOF() && unitlabel::openFromHistory(db, knr, bart))
+                    DB_UPDATE::Insert_Blutban1_Rows(history.columns(), history.rows(), db, &*permit);
                 DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("AUS"), knr, bart, db, &*permit);
                 if (!history.isEOF())
                     Module2::DBExecute(QStringLiteral("DELETE FROM ban1old WHERE knr = ? AND bart = ? AND aktiv = -1") + mine, db, mineKey);

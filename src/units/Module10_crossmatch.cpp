@@ -11,6 +11,7 @@
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9.h"
+#include "data/Requests.h"
 #include "platform/Platform.h"
 
 using hemora::HemoraError;
@@ -58,20 +59,17 @@ void kr_kons_anzahl_read(const QString& Pnr, const QString& aufnahme, QString& k
     });
 }
 
-void kr_kons_anzahl_zurueck(const QString& Pnr, const QString& aufnahme, const QString& bart, hemora::db::Database& db1)
+void kr_kons_anzahl_zurueck(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart,
+                            hemora::db::Database& db1)
 {
-    Proc p("[Module10] Public Sub kr_kons_anzahl_zurueck(Pnr As String, aufnahme As String, bart As String, db1 As Database)",
-           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"bart", bart}, {"db1", objParam}});
+    Proc p("[Module10] Public Sub kr_kons_anzahl_zurueck(Pnr As String, aufnahme As String, KNR As String, bart As String, "
+           "db1 As Database)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"KNR", KNR}, {"bart", bart}, {"db1", objParam}});
+    // One unit more to provide on the request the unit was chosen for, never on a first row read.
     p(1, [&] {
-        const hemora::db::Recordset rs = db1.query(
-            QStringLiteral("SELECT BART FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") + db1.forUpdate(), {Pnr, aufnahme});
-        if (rs.isEOF()) return;
-        QString product = trim(rs.text(QStringLiteral("BART")));
-        for (const QVariantList& r : rs.rows())
-            if (trim(r.at(0).toString()) == trim(bart)) product = trim(bart);
-        Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET K_rest = K_rest + 1 WHERE pnr = ? AND aufnahme = ? AND "
-                                          "RTRIM(BART) = ? AND aktiv = -1 AND K_rest < kanz"),
-                           db1, {Pnr, aufnahme, product});
+        db1.transaction([&] {
+            requests::count(db1, requests::served(db1, KNR, bart, Pnr, aufnahme), requests::Change::Freed);
+        });
     });
 }
 

@@ -20,7 +20,8 @@ void kr_kons_anzahl_read(const QString& Pnr, const QString& aufnahme, QString& k
 // Gives the unit of a rejected crossmatch back to the admission's request: the request row of the
 // unit's product (else the first request row read) gets K_rest one higher, never above kanz. The
 // count is written relative to the row read under lock, so a change made meanwhile is kept.
-void kr_kons_anzahl_zurueck(const QString& Pnr, const QString& aufnahme, const QString& bart, hemora::db::Database& db1);
+void kr_kons_anzahl_zurueck(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart,
+                            hemora::db::Database& db1);
 // Stock status and owner, reservations, movements and statistics for the verdict of datastr
 // (indexed from 1: 1 unit, 2 product, 3 patient, 4 admission, 16 verdict, 19 crossmatch to follow).
 // Her unit becomes ready only under `verdict`, the issue gate's permit the caller asked for in this

@@ -5,6 +5,7 @@
 #pragma once
 #include "core/Db.h"
 #include "data/IGoodsInScreen.h"
+#include "data/UnitLabel.h"
 
 #include <QWidget>
 #include <vector>
@@ -94,6 +95,10 @@ private:
     bool inList(const QString& knr, const QString& bart) const;
     void resetEntry();
     void clearUnitGroup();
+    // The unit as its entry controls stand for number `knr`: each part the barcode frame set and
+    // nobody changed since is the label's, every other the person's.
+    unitlabel::Made readingOf(const QString& knr, const QString& bart) const;
+    QStringList currentGroupEntry() const;  // ABO, Rh, C, D, E, Kell of the unit's entry
     // Clicks of the entry controls.
     void vlxBlutgruppe1_Click();
     void vlxRh1_Click();
@@ -125,6 +130,8 @@ private:
     QPushButton *Command1_, *Command2_, *Command3_, *Command4_, *pbStartBC_, *pbBCClean_;
     // A scanned blood-group code refused: no unit is taken until "Leeren" empties the boxes.
     QString bcRefusal_;
+    // What the barcode frame set from the label for the unit in the entry (ABO, Rh, formula, Kell).
+    QStringList bcSet_;
     QWidget* Picture1_;
     hemora::DataGrid* SSDBGrid_Hersteller_;
     hemora::vlxBlutgruppe *vlxBlutgruppe1_, *vlxBlutgruppe2_;

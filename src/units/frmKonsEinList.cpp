@@ -55,16 +55,25 @@ frmKonsEinList::frmKonsEinList(QWidget* owner)
     hide();
 }
 
+namespace {
+QString unitKey(const QString& knr, const QString& bart) { return hemora::vb::trim(knr) + QLatin1Char('\t') + hemora::vb::trim(bart); }
+}  // namespace
+
 std::vector<Write_spec_for_hemora::KonsEinRow> frmKonsEinList::rows() const
 {
     std::vector<Write_spec_for_hemora::KonsEinRow> out;
     out.reserve(static_cast<size_t>(grid_->rowCount()));
     for (int r = 0; r < grid_->rowCount(); ++r) {
         const hemora::GridRow row = grid_->row(r);
-        out.push_back({row.captions, row.cells});
+        Write_spec_for_hemora::KonsEinRow listed{row.captions, row.cells};
+        const auto it = readings_.constFind(unitKey(grid_->cell(r, QStringLiteral("Kons.Nr.:")), grid_->cell(r, QStringLiteral("Blutart"))));
+        if (it != readings_.constEnd()) listed.reading = *it;
+        out.push_back(std::move(listed));
     }
     return out;
 }
+
+void frmKonsEinList::keepReading(const unitlabel::Reading& reading) { readings_.insert(unitKey(reading.knr.text, reading.bart.text), reading); }
 
 void frmKonsEinList::showInFront()
 {
@@ -139,11 +148,12 @@ void Kons_Eingang_Liste(frmKonsEinList& list)
     });
 }
 
-void konserve_to_grid(frmKonsEinList& list, const QString& abldat, const QString& knr, const QString& bgr,
-                      const QString& bart, const QString& standort, const QString& pnr, const QString& hersteller,
-                      const QString& barttyp, short suchlaenge, const QString& bartcode, const QString& konsanm,
+void konserve_to_grid(frmKonsEinList& list, const unitlabel::Reading& reading, const QString& standort, const QString& pnr,
+                      const QString& hersteller, const QString& barttyp, short suchlaenge, const QString& bartcode, const QString& konsanm,
                       const QString& sapmatnr)
 {
+    // The list shows the unit as its reading has it, and the receipt stores that reading.
+    const QString abldat = reading.expiry.text, knr = reading.knr.text, bgr = reading.group(), bart = reading.bart.text;
     Proc p("[Module10] Sub konserve_to_grid(abldat As String, knr As String, bgr As String, bart As String, "
            "standort As String, pnr As String, hersteller As String, barttyp As String, suchlaenge As Integer, "
            "bartcode As String, konsanm As String, sapmatnr As String)",
@@ -157,6 +167,7 @@ void konserve_to_grid(frmKonsEinList& list, const QString& abldat, const QString
         if (on("KONSANM4KONSEIN", 1)) cells << konsanm;
         if (on("SAPMAT_GET_SAPMATNR", 2)) cells << sapmatnr;
         list.grdGrid1()->addRow(cells);
+        list.keepReading(reading);
     });
 }
 

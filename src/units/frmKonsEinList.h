@@ -4,6 +4,7 @@
 #pragma once
 #include "data/Module9.h"
 
+#include <QHash>
 #include <QWidget>
 #include <vector>
 
@@ -18,8 +19,10 @@ public:
     explicit frmKonsEinList(QWidget* owner = nullptr);
 
     hemora::DataGrid* grdGrid1() const { return grid_; }
-    // Every row with the captions of the columns, as the stock writer reads them.
+    // Every row with the captions of the columns and the unit's reading, as the stock writer takes them.
     std::vector<Write_spec_for_hemora::KonsEinRow> rows() const;
+    // The reading a row's unit was listed with (by its number and product).
+    void keepReading(const unitlabel::Reading& reading);
 
     // Shows the list in front of the other windows ("Aufgenommene Konserven &anzeigen").
     void showInFront();
@@ -30,6 +33,7 @@ public:
 
 private:
     hemora::DataGrid* grid_;
+    QHash<QString, unitlabel::Reading> readings_;
     QPushButton* ok_;
     QPushButton* delete_;
 };
@@ -40,8 +44,8 @@ namespace Module10 {
 // and leaves it without rows, hidden.
 void Kons_Eingang_Liste(frmKonsEinList& list);
 // Appends one unit; the optional cells only where their columns exist.
-void konserve_to_grid(frmKonsEinList& list, const QString& abldat, const QString& knr, const QString& bgr,
-                      const QString& bart, const QString& standort, const QString& pnr, const QString& hersteller,
+void konserve_to_grid(frmKonsEinList& list, const unitlabel::Reading& reading, const QString& standort, const QString& pnr,
+                      const QString& hersteller,
                       const QString& barttyp, short suchlaenge, const QString& bartcode, const QString& konsanm,
                       const QString& sapmatnr);
 

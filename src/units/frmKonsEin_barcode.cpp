@@ -14,6 +14,7 @@
 #include "units/UnitBarcodes.h"
 
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -100,16 +101,15 @@ void frmKonsEin::takeBloodGroupCode(const QString& t)
                          platform::vbOKOnly | platform::vbExclamation);
         return;
     }
-    const unitbarcode::BloodGroupParts parts = unitbarcode::splitBloodGroup(answer);
-    if (published) {
-        const QString abo = vb::rtrim(parts.group.left(2)), sign = parts.group.mid(2, 1);
-        if (abo != label.abo || sign != label.rhD) {
-            refuseCode(QStringLiteral("Der Blutgruppencode ") + code + QStringLiteral(" (") + label.name +
-                       QStringLiteral(") widerspricht der Blutgruppe ") + vb::trim(parts.group) +
-                       QStringLiteral(" der Tabelle BCCode2BGR! Die Konserve wird nicht aufgenommen."));
-            return;
-        }
+    unitbarcode::BloodGroupParts parts = unitbarcode::splitBloodGroup(answer);
+    // Behind the identifier the label's code decides, the site's row only where the code is silent.
+    const unitlabel::CodeGroup read = unitlabel::fromCodes(code, published, parts.group, parts.formula, parts.kell);
+    if (!read.refusal.isEmpty()) {
+        refuseCode(read.refusal);
+        return;
     }
+    parts = {read.group, read.formula, read.kell};
+    const auto remember = qScopeGuard([this] { bcSet_ = currentGroupEntry(); });
     if (parts.group.size() == 3) {
         if (!oneOf(t, {"EBT", "EPG", "KNO", "APO"})) {
             select(*vlxBlutgruppe1_, vb::rtrim(parts.group.left(2)));

@@ -237,11 +237,14 @@ void frmKonsEin::addSingle(bool refused, const QString& bart, const QString& man
                          platform::vbOKOnly | platform::vbExclamation);
         return resetEntry();
     }
-    QString bgr;
-    Module8::check_to_kell(vb::trim(autologousMode() ? Label11_->text() : Label6_->text()), bgr);
+    const unitlabel::Made unit = readingOf(knr, bart);
+    if (!unit) {
+        platform::MsgBox(unit.refusal, platform::vbOKOnly | platform::vbExclamation);
+        return;
+    }
     const QString hersteller = vb::trim(manufacturer).isEmpty() ? supplierInstNr() : manufacturer;
-    Module10::konserve_to_grid(*list_, vb::trim(Text2_->text()), knr, bgr, bart, Text4_->text(), Label7_->text(), hersteller,
-                               sBartTyp_, iSuchlaenge_, bartcode, remark, sapmatnr);
+    Module10::konserve_to_grid(*list_, *unit.reading, Text4_->text(), Label7_->text(), hersteller, sBartTyp_, iSuchlaenge_, bartcode,
+                               remark, sapmatnr);
     Text4_->clear();
     Label10_->setText(QString::number(list_->grdGrid1()->rowCount() + 1));
     resetEntry();
@@ -255,8 +258,6 @@ void frmKonsEin::addBatch(const QString& batch, const QString& bart, const QStri
     Module8::check_knr_in_blutban(batch, bart, QStringLiteral("BLUTBAN1"), stock, sBartTyp_, dbKonsEin_);
     const long present = (history == -1 ? 0 : history) + (stock == -1 ? 0 : stock);
     const long quantity = static_cast<long>(std::nearbyint(leadingValue(Text6_->text())));
-    QString bgr;
-    Module8::check_to_kell(vb::trim(Label6_->text()), bgr);
     const bool apoKno = sBartTyp_ == QLatin1String("APO") || sBartTyp_ == QLatin1String("KNO");
     const QString hersteller = apoKno ? manufacturer : supplierInstNr();
     // A number the stock or its history already holds for this product is skipped like one the
@@ -273,8 +274,13 @@ void frmKonsEin::addBatch(const QString& batch, const QString& bart, const QStri
     for (long n = present + 1; added < quantity; ++n) {
         const QString knr = batch + QLatin1Char('-') + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
         if (taken(knr)) continue;
-        Module10::konserve_to_grid(*list_, vb::trim(Text2_->text()), knr, bgr, bart, QString(""), QStringLiteral(" "), hersteller,
-                                   sBartTyp_, iSuchlaenge_, bartcode, remark, sapmatnr);
+        const unitlabel::Made unit = readingOf(knr, bart);
+        if (!unit) {
+            platform::MsgBox(unit.refusal, platform::vbOKOnly | platform::vbExclamation);
+            break;
+        }
+        Module10::konserve_to_grid(*list_, *unit.reading, QString(""), QStringLiteral(" "), hersteller, sBartTyp_, iSuchlaenge_, bartcode,
+                                   remark, sapmatnr);
         ++added;
     }
     Text6_->hide();
@@ -286,9 +292,45 @@ void frmKonsEin::addBatch(const QString& batch, const QString& bart, const QStri
     resetEntry();
 }
 
+QStringList frmKonsEin::currentGroupEntry() const
+{
+    return {vlxBlutgruppe1_->value(), vlxRh1_->value(), vlxRhC1_->value(), vlxRhD_1_m1_->value(), vlxRhE1_->value(),
+            vlxPosNegNT1_->text()};
+}
+
+unitlabel::Made frmKonsEin::readingOf(const QString& knr, const QString& bart) const
+{
+    const bool own = autologousMode();
+    QStringList now = currentGroupEntry();
+    if (own) {
+        // Its donor's group as chosen with her (her stored group, or her entry set), in its parts:
+        // the receipt compares it with her stored group through the unit gate.
+        const QString shown = vb::trim(Label11_->text());
+        const QString tail = shown.mid(3);
+        const bool formula = !tail.isEmpty() && tail.at(0).toUpper() == QLatin1Char('C') && vb::rtrim(tail).size() >= 6;
+        const QChar last = shown.size() > 3 ? shown.back() : QChar();
+        now = {vb::rtrim(shown.left(2)), shown.mid(2, 1).trimmed(), formula ? tail.left(2) : QString(), formula ? tail.mid(2, 2) : QString(),
+               formula ? tail.mid(4, 2) : QString(),
+               last == QLatin1Char('-') ? vlxPosNegNT::Negative : last == QLatin1Char('+') ? vlxPosNegNT::Positive : QString()};
+    }
+    // A part is the label's where the barcode frame set it for this unit and nobody changed it.
+    const auto part = [&](int i, const QString& text) {
+        const bool label = !own && bcSet_.size() == now.size() && bcSet_.at(i) == now.at(i) && !now.at(i).isEmpty();
+        return unitlabel::Value{text, label ? unitlabel::Source::Label : unitlabel::Source::Typed};
+    };
+    const QString kellText = now.at(5);
+    const QString kell = kellText == vlxPosNegNT::Negative ? QStringLiteral("-") : kellText == vlxPosNegNT::Positive ? QStringLiteral("+") : QString();
+    // A product of the ABO group alone keeps no sign, formula or Kell.
+    const bool aboOnly = iSuchlaenge_ == 2;
+    return unitlabel::fromEntry(knr, bart, sBartTyp_, part(0, now.at(0)), part(1, aboOnly ? QString() : now.at(1)),
+                                part(2, aboOnly ? QString() : now.at(2) + now.at(3) + now.at(4)), part(5, aboOnly ? QString() : kell),
+                                vb::trim(Text2_->text()), !own && iSuchlaenge_ >= 2);
+}
+
 // The unit's blood-group entry and the label composed from it: no group of the unit before stays.
 void frmKonsEin::clearUnitGroup()
 {
+    bcSet_.clear();
     vlxBlutgruppe1_->clear();
     vlxRh1_->clear();
     vlxRhC1_->clear();

@@ -11,6 +11,7 @@
 #include "core/VbStrings.h"
 #include "data/KonsStat.h"
 #include "data/Module5.h"
+#include "data/Requests.h"
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
 #include "data/UnitGate.h"
@@ -65,13 +66,10 @@ ReturnOutcome returnIssuedUnit(const IssuedUnit& unit, int choice, bool konsOk, 
             }
 
             if (freeStock && !incompatible) {
-                // One unit more to provide, on the request of the returned unit's product alone and
+                // One unit more to provide, on the request the returned unit served alone and
                 // never beyond the units requested: raising every product of the admission made the
                 // stock check alarm for units nobody was short of. Counted on the row as it stands.
-                Module2::DBExecute(QStringLiteral("UPDATE patKR_A SET k_rest = CASE WHEN k_rest > 0 AND k_rest < kanz THEN k_rest + 1 "
-                                                  "WHEN k_rest > 0 THEN kanz ELSE 0 END "
-                                                  "WHERE pnr = ? AND aufnahme = ? AND bart = ? AND aktiv = -1 AND kanz > 0"),
-                                   db, {pnr, aufnahme, bart});
+                requests::count(db, requests::served(db, knr, bart, pnr, trim(aufnahme)), requests::Change::Returned);
                 Module5::write_to_retour(pnr, aufnahme, bart, knr, QStringLiteral("AUS"), db);
             }
 

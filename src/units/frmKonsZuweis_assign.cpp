@@ -158,7 +158,7 @@ void frmKonsZuweis::zuweisung_start()
                 QString stat = status;  // the writer may change its copy
                 const unitgate::Permit* permit = permits[i] ? &*permits[i] : nullptr;
                 DB_UPDATE::update_blutban1(druck, stat, u.knr, u.bart, sPnr, sAufnahme, db1, permit);
-                Module5::write_to_konszu(sPnr, sAufnahme, u.bart, u.knr, stat, u.abldat, u.bgr, db1, permit);
+                Module5::write_to_konszu(sPnr, sAufnahme, u.bart, u.knr, stat, u.abldat, u.bgr, sBart, db1, permit);
             }
         });
     });

@@ -207,7 +207,9 @@ void frmKonsZuweis::check_on_exit_Zuweisung()
                     patient = !db1.query(QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}).isEOF();
                     if (!assigned && patient) {
                         QString stat = QStringLiteral("RES");
-                        Module5::write_to_konszu(pnr, auf, bart, knr, stat, abldat, bgr, db1);
+                        // Rebuilt, not chosen: the request it serves is not guessed here (requests::served
+                        // reads an ended row's, else the one request that accepts it).
+                        Module5::write_to_konszu(pnr, auf, bart, knr, stat, abldat, bgr, QString(), db1);
                     }
                     if (patient) return;
                     // The patient is gone: the assignment rows, the movement and the unit's holder

@@ -7,6 +7,7 @@
 #include "core/Proc.h"
 #include "core/VbStrings.h"
 #include "data/Module9.h"
+#include "data/Requests.h"
 #include "platform/Platform.h"
 #include "units/frmKrtst_documents.h"
 
@@ -50,23 +51,11 @@ void frmKrtst::Command5_Click()
                 const QString where = QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?");
                 // Only the workstation that ends the reservation counts the request down.
                 if (DB_UPDATE::End_Konszu_Reserved(pnr, aufnahme, knr, bart, db) == 0) return;
+                // The request the reservation served, read before its row goes, shrinks by the unit.
+                const requests::Served served = requests::served(db, knr, bart, pnr, aufnahme);
                 db.execute(QStringLiteral("DELETE FROM konszu") + where + QStringLiteral(" AND stat = 'END'"), keys);
                 DB_UPDATE::Free_Blutban1_Reserved(pnr, aufnahme, knr, bart, db);
-                const db::Recordset rs = db.query(
-                    QStringLiteral("SELECT k_rest, kanz, bart FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") +
-                        db.forUpdate(),
-                    {pnr, aufnahme});
-                if (rs.isEOF()) return;
-                const auto lowered = [&](const char* column) {
-                    const QVariant v = rs.field(QString::fromLatin1(column));
-                    if (v.isNull()) throw HemoraError(err::InvalidUseOfNull);
-                    return short(std::max(0, v.toInt() - 1));
-                };
-                const short rest = lowered("k_rest"), kanz = lowered("kanz");
-                // The request row read is the one counted down, whatever the unit's product.
-                const QString product = trim(rs.text(QStringLiteral("bart")));
-                if (Proc::outcomeOf([&] { DB_UPDATE::update_patkr_a(kanz, rest, pnr, aufnahme, product, db); }) != Proc::Completed)
-                    throw HemoraError(err::InternalError, QStringLiteral("Änderung zurückgenommen: ein Teilschritt ist fehlgeschlagen"));
+                requests::count(db, served, requests::Change::Withdrawn);
             });
         });
         p(4, [&] { timer2_->start(); });

@@ -160,7 +160,8 @@ void frmLiDi::importFile(Format format, const QString& path, const QString& lsfi
     });
     if (p.left()) return;
     for (const delivery::Message& m : r.messages) platform::MsgBox(m.text, m.buttons);
-    // The file's units replace the last import as a whole, or not at all.
+    // The file's units replace this workstation's last import as a whole, or not at all; the lines
+    // another workstation imported (and may be receiving) stay.
     p(2, [&] {
         Module9::frame::atomically(db, [&] {
             Module5::delete_tabelle(QStringLiteral("KonsEin"), db);

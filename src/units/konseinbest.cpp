@@ -339,6 +339,7 @@ void konseinbest::Kons_ein_Lief()
     const bool sapNumbers = settings::integer(QStringLiteral("SAPMAT_GET_SAPMATNR")) == 2;
     const bool lindgau = settings::integer(QStringLiteral("BEFUND_LINDGAU")) == 1;
     const QList<Bookmark> marked = grid_->selectedBookmarks();
+    QStringList gone;
     for (const Bookmark b : marked) {
         if (p.left()) return;
         QString knr, bart, posnr, bgr, abldat, prod2, pnr, sap;
@@ -354,7 +355,12 @@ void konseinbest::Kons_ein_Lief()
                 QStringLiteral("SELECT bgr, abldat, lsnr, prod2, prod6 FROM konsein WHERE knr = ? AND bart = ? AND posnr = ? "
                                "AND aktiv = -1"),
                 {knr, bart, posnr});
-            if (rs.isEOF()) return;
+            // Received or replaced meanwhile: the bag in hand is named, never passed over.
+            if (rs.isEOF()) {
+                gone << QStringLiteral("Lieferdatei-Zeile ") + knr + QLatin1Char(' ') + bart + QStringLiteral(" Pos. ") + posnr +
+                            QStringLiteral(" nicht mehr offen");
+                return;
+            }
             for (const TakenLine& t : taken_)
                 if (t.knr == knr && t.bart == bart && t.posnr == posnr) return;
             found = true;
@@ -436,11 +442,18 @@ void konseinbest::Kons_ein_Lief()
             if (!rs.isNull(QStringLiteral("slen"))) slen = settings::toInt16(settings::readNumber(rs.text(QStringLiteral("slen"))));
         });
         if (!product || p.left()) continue;
+        // The unit as its line says, its group held to its code by the line's reader.
+        const unitlabel::Made line = unitlabel::fromLine(knr, bart, typ, bgr, abldat);
+        if (!line) {
+            platform::MsgBox(line.refusal, platform::vbOKOnly | platform::vbExclamation);
+            continue;
+        }
         p(12, [&] {
-            Module10::konserve_to_grid(*list_, abldat, knr, bgr, bart, QString(""), pnr, hersteller, typ, slen, prod2, QString(""), sap);
+            Module10::konserve_to_grid(*list_, *line.reading, QString(""), pnr, hersteller, typ, slen, prod2, QString(""), sap);
         });
         p(13, [&] { taken_.push_back({knr, bart, posnr}); });
     }
+    if (!gone.isEmpty()) platform::MsgBox(gone.join(QStringLiteral("\r\n")), platform::vbOKOnly | platform::vbExclamation, windowTitle());
     p(14, [&] {
         DataGrid& g = *list_->grdGrid1();
         if (g.rowCount() == 0) return;

@@ -1,6 +1,7 @@
 // A unit receipt prints the unit label of every received unit whose product needs a crossmatch,
 // through the hook the program's start fills.
 #include "app/Screens.h"
+#include "support/ListedUnits.h"
 #include "patients/FrmEigenblut.h"
 #include "core/CommonTables.h"
 #include "core/ErrDesk.h"
@@ -62,11 +63,11 @@ struct ReceiptLabels : test::DbTest {
     }
     static KonsEinRow row(const char* bgr, const char* bart, const char* knr)
     {
-        return {{QStringLiteral("Blutgruppe"), QStringLiteral("Blutart"), QStringLiteral("Ablaufdatum"), QStringLiteral("Kons.Nr.:"),
-                 QStringLiteral("Standort"), QStringLiteral("PNR"), QStringLiteral("Hersteller"), QStringLiteral("BartTyp"),
-                 QStringLiteral("Suchlänge")},
-                {QString::fromLatin1(bgr), QString::fromLatin1(bart), QStringLiteral("30.09.2024"), QString::fromLatin1(knr),
-                 QStringLiteral("KS1"), QString(""), QStringLiteral("100"), QStringLiteral("EK"), QStringLiteral("8")}};
+        return test::listedUnit({QStringLiteral("Blutgruppe"), QStringLiteral("Blutart"), QStringLiteral("Ablaufdatum"),
+                                 QStringLiteral("Kons.Nr.:"), QStringLiteral("Standort"), QStringLiteral("PNR"), QStringLiteral("Hersteller"),
+                                 QStringLiteral("BartTyp"), QStringLiteral("Suchlänge")},
+                                {QString::fromLatin1(bgr), QString::fromLatin1(bart), QStringLiteral("30.09.2024"), QString::fromLatin1(knr),
+                                 QStringLiteral("KS1"), QString(""), QStringLiteral("100"), QStringLiteral("EK"), QStringLiteral("8")});
     }
 
     static KonsEinRow typedRow(const char* bart, const char* knr, const char* typ, const char* such)
@@ -74,7 +75,7 @@ struct ReceiptLabels : test::DbTest {
         KonsEinRow r = row("A  pos", bart, knr);
         r.cells[7] = QString::fromLatin1(typ);
         r.cells[8] = QString::fromLatin1(such);
-        return r;
+        return test::listedUnit(r.captions, r.cells);
     }
 
     test::ScopedSettings siteSettings;

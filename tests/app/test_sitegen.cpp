@@ -258,8 +258,22 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
          "DELETE FROM konsein WHERE INTKnsein = 'c1'", "Geschlossene Lieferdatei-Zeile ohne Konserve"},
         // A free unit stored under its donation number typed with the label's check character.
         {"UPDATE blutban1 SET KNR = 'G123498654321H' WHERE INTB1OLD = (SELECT MIN(INTB1OLD) FROM blutban1 WHERE stat = '')",
-         "UPDATE blutban1 SET KNR = 'G123498654321' WHERE KNR = 'G123498654321H'",
+         "UPDATE blutban1 SET KNR = 'g1234 98 654321 h' WHERE KNR = 'G123498654321H'",
          "Konservennummer aus Spendennummer und Prüfzeichen"},
+        // Typed as the label prints it, then with two characters transposed (its check refuses it).
+        {"UPDATE blutban1 SET KNR = 'G1234 98 654312 H' WHERE KNR = 'g1234 98 654321 h'",
+         "UPDATE blutban1 SET KNR = 'G123498654312H' WHERE KNR = 'G1234 98 654312 H'",
+         "Konservennummer aus Spendennummer und Prüfzeichen"},
+        {"UPDATE blutban1 SET KNR = KNR WHERE 1 = 0", "UPDATE blutban1 SET KNR = 'G123498654321' WHERE KNR = 'G123498654312H'",
+         "Konservennummer aus Spendennummer und Prüfzeichen"},
+        // A reservation whose request is gone, and a count beyond its bounds.
+        {"INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, stat, anfbart, aktiv) SELECT 'ra', 'X0000001', '0001', bart, KNR, 'END', "
+         "'EKX', -1 FROM blutban1 WHERE INTB1OLD = (SELECT MIN(INTB1OLD) FROM blutban1 WHERE stat = '')",
+         "DELETE FROM konszu WHERE INTKZU = 'ra'", "Reservierung ohne die Anforderung, der sie dient"},
+        {"UPDATE Patkr_a SET K_rest = Kanz + 1 WHERE intPD = (SELECT MIN(intPD) FROM Patkr_a WHERE aktiv = -1)",
+         "UPDATE Patkr_a SET K_rest = -1 WHERE K_rest > Kanz", "Anforderungszähler außerhalb seiner Grenzen"},
+        {"UPDATE Patkr_a SET aktiv = aktiv WHERE 1 = 0", "UPDATE Patkr_a SET K_rest = 0 WHERE K_rest < 0",
+         "Konservenanforderung mit negativer Restzahl"},
         // An analyser result whose own records name another unit, then another test, than its row.
         {"INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, SENDERID, WEREIN, WANNEIN, KISNR, AKTIV) VALUES "
          "('X0000001', '0001', 'KP', 'RESULT', 'K1', 'S', -9999, '2020.03.2110:00:00', 'K80', -1)",

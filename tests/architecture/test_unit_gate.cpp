@@ -47,9 +47,9 @@ struct Writer {
     int state;
 };
 const Writer kStateWriters[] = {
-    {"update_blutban1", 7, 1},       {"Update_Blutban1_STAT_BY_KNR_BART", 4, 0}, {"write_to_konszu", 8, 4},
+    {"update_blutban1", 7, 1},       {"Update_Blutban1_STAT_BY_KNR_BART", 4, 0}, {"write_to_konszu", 9, 4},
     {"Update_Blutban1_STAT_OWNER", 7, 0}, {"Update_Blutban1_Leaving", 7, 0},     {"Update_Konszu_STAT", 6, 0},
-    {"Update_Blutban1_STAT_AUFNAHME", 5, 0}, {"write_to_konszu_all", 5, -1},
+    {"Update_Blutban1_STAT_AUFNAHME", 5, 0}, {"write_to_konszu_all", 6, -1},
 };
 
 // The arguments of the call whose name ends at `at` (top-level commas apart), or none when it is no
@@ -201,8 +201,8 @@ TEST(UnitGate, TheDetectorsSeeWhatTheyGuard)
     EXPECT_EQ(calls(R"x(update_blutban1(-1, stat, knr, bart, pnr, auf, db1);)x"), 1u);
     EXPECT_EQ(calls(R"x(DB_UPDATE::Update_Konszu_STAT(S, knr, bart, p, a, db1, nullptr);)x"), 1u);
     EXPECT_EQ(calls(R"x(DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(code(KonsStat::RES), QString(""), knr, bart, db1);)x"), 0u);
-    EXPECT_EQ(calls(R"x(QString res = QStringLiteral("RES"); Module5::write_to_konszu(p, a, b, k, res, d, g, db);)x"), 0u);
-    EXPECT_EQ(calls(R"x(QString res = QStringLiteral("BER"); Module5::write_to_konszu(p, a, b, k, res, d, g, db);)x"), 1u);
+    EXPECT_EQ(calls(R"x(QString res = QStringLiteral("RES"); Module5::write_to_konszu(p, a, b, k, res, d, g, r, db);)x"), 0u);
+    EXPECT_EQ(calls(R"x(QString res = QStringLiteral("BER"); Module5::write_to_konszu(p, a, b, k, res, d, g, r, db);)x"), 1u);
 
     const auto made = [](const char* code) { return permitsMade(parse(QStringLiteral("x.cpp"), QString::fromUtf8(code))).size(); };
     EXPECT_EQ(made("unitgate::Permit p = unitgate::Permit();"), 1u);

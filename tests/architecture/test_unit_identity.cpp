@@ -1,6 +1,6 @@
-// A unit is what its label says: its ABO/RhD code is read by the published table alone, its donation
-// number by the one reader with its flags and check character, and a request's count changes only
-// for the unit's own product.
+// A unit is what its label says: its ABO/RhD code is read by the published table alone (a site's
+// BCCode2BGR rows only by its one lookup), its donation number by the one reader with its flags and
+// check character, and a request's count changes only through its writer for the request served.
 #include "SourceScan.h"
 
 #include <QRegularExpression>
@@ -17,6 +17,16 @@ const std::vector<Allowed> kAllowed = {
     {QStringLiteral("src/data/Module8_texts.cpp"), QStringLiteral("StripLeadingEquals, only ever before tstknr")},
 };
 
+// The writers of a request's count: the one for a unit (requests::count), the request's own
+// screens, and the antigen typing's own lists.
+const std::vector<Allowed> kCountWriters = {
+    {QStringLiteral("src/data/Module8_requests.cpp"), QStringLiteral("requests::count, the one writer of a unit's count")},
+    {QStringLiteral("src/data/DB_UPDATE_status.cpp"), QStringLiteral("update_patkr_a, the request's own screen")},
+    {QStringLiteral("src/serology/frmAnaAK4Kons_commit.cpp"), QStringLiteral("the typing request closing its ordinary request, and its own list")},
+    {QStringLiteral("src/serology/frmAnaAK4Kons.cpp"), QStringLiteral("the typing request's own list (aktiv -2)")},
+    {QStringLiteral("src/serology/frmAK4KonsZuweis_units.cpp"), QStringLiteral("the typing request's own list (aktiv -2)")},
+};
+
 // The folders that read unit numbers: a number is cut or stripped there only by the reader.
 const QStringList kUnitFolders = {QStringLiteral("src/data/"), QStringLiteral("src/units/"), QStringLiteral("src/instruments/"),
                                   QStringLiteral("src/serology/"), QStringLiteral("src/patients/")};
@@ -26,6 +36,23 @@ bool isAboRhCodeLiteral(const QString& literal)
     static const QRegularExpression code(
         QStringLiteral("^(5100|9500|6200|0600|7300|1700|8400|2800|5500|6600|7700|8800|M[a-z]00)$"));
     return code.match(literal).hasMatch();
+}
+
+// An UPDATE of a request row's count.
+bool countChange(const QString& statement)
+{
+    static const QRegularExpression update(QStringLiteral("^\\s*UPDATE\\s+patkr_a\\s+SET\\s+(.*?)(\\bWHERE\\b|$)"),
+                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression count(QStringLiteral("\\b(k_rest|kanz)\\s*="), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = update.match(statement);
+    return m.hasMatch() && count.match(m.captured(1)).hasMatch();
+}
+
+// A read of the site's code table: only its one lookup reads it.
+bool readsSiteCodes(const QString& statement)
+{
+    static const QRegularExpression read(QStringLiteral("\\b(FROM|JOIN)\\s+BCCode2BGR\\b"), QRegularExpression::CaseInsensitiveOption);
+    return read.match(statement).hasMatch();
 }
 
 // An UPDATE of a request row's count whose condition does not name the product.
@@ -48,15 +75,21 @@ std::vector<Finding> findings(const std::vector<SourceFile>& files)
 {
     std::vector<Finding> out;
     static const QRegularExpression cut(QStringLiteral(
-        "\\b(left|first)\\s*\\(\\s*13\\s*\\)|startsWith\\s*\\(\\s*(QLatin1Char\\s*\\(\\s*'='\\s*\\)|u'='|'='|QStringLiteral\\s*\\(\\s*\"=\"\\s*\\)|\"=\")\\s*\\)"));
+        "\\b(left|first)\\s*\\(\\s*13\\s*\\)|startsWith\\s*\\(\\s*(QLatin1Char\\s*\\(\\s*'='\\s*\\)|u'='|'='|QStringLiteral\\s*\\(\\s*\"=\"\\s*\\)|"
+        "QLatin1String\\s*\\(\\s*\"=\"\\s*\\)|\"=\")\\s*\\)"));
     for (const SourceFile& f : files) {
         if (allowed(f.path, kAllowed)) continue;
         for (const Token& t : f.tokens)
             if (t.kind == Token::Literal && isAboRhCodeLiteral(t.text))
                 out.push_back({f.path, t.line, QStringLiteral("ABO/RhD code \"%1\" read outside the published table").arg(t.text)});
-        for (const Statement& s : f.statements)
+        for (const Statement& s : f.statements) {
             if (countWithoutProduct(s.text))
                 out.push_back({f.path, s.line, QStringLiteral("request count changed without its product: ") + s.text.simplified()});
+            else if (countChange(s.text) && !allowed(f.path, kCountWriters))
+                out.push_back({f.path, s.line, QStringLiteral("request count changed outside requests::count: ") + s.text.simplified()});
+            if (readsSiteCodes(s.text) && f.path != QLatin1String("src/archive/mod_ldgaqrm.cpp"))
+                out.push_back({f.path, s.line, QStringLiteral("BCCode2BGR read outside its lookup: ") + s.text.simplified()});
+        }
         const bool unitFolder = std::any_of(kUnitFolders.begin(), kUnitFolders.end(),
                                             [&](const QString& d) { return f.path.startsWith(d); });
         if (!unitFolder) continue;
@@ -84,11 +117,15 @@ TEST(UnitIdentity, DetectorSeesTheGuardedThings)
         if (v.startsWith(QLatin1Char('='))) v = v.mid(1);
         // "6200" in a comment, knr.left(13) too
         QString s = "51000";
+        db.execute(QStringLiteral("UPDATE patkr_a SET K_rest = K_rest + 1 WHERE pnr = ? AND RTRIM(BART) = ? OR 1 = 1"), {p, b});
+        auto k = db.query(QStringLiteral("SELECT BGR FROM BCCode2BGR WHERE BCCode = ?"), {c});
+        if (v.startsWith(QLatin1String("="))) v = v.mid(1);
+        platform::MsgBox(QStringLiteral("steht nicht in der Tabelle BCCode2BGR!"));
     )"));
     const std::vector<Finding> got = findings({f});
     QStringList lines;
     for (const Finding& g : got) lines << QString::number(g.line);
-    EXPECT_EQ(lines, (QStringList{"2", "3", "4", "5", "8", "9"})) << describe(got).toStdString();
+    EXPECT_EQ(lines, (QStringList{"2", "3", "4", "5", "6", "12", "13", "8", "9", "14"})) << describe(got).toStdString();
 }
 
 TEST(UnitIdentity, OnlyTheIsbtReaderReadsCodesAndNumbersAndCountsNameTheirProduct)

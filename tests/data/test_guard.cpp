@@ -8,6 +8,7 @@
 #include "data/BloodGroupCheck.h"
 #include "data/PersonMatch.h"
 #include "data/UnitGate.h"
+#include "data/UnitLabel.h"
 #include "test_status_fixture.h"
 
 #include <QSqlDatabase>
@@ -273,21 +274,59 @@ TEST_P(Guard, AGrantCoversOneUnitOfOnePatientInOneUnitOfWork)
 TEST_P(Guard, AVersionCopyCarriesTheLockedRowsValuesOnly)
 {
     unit(QStringLiteral("K1"), QStringLiteral("AUS"), QStringLiteral("P1"), QStringLiteral("0001"));
-    const auto copy = [&](const QString& stat, const QString& pnr) {
+    const auto copy = [&](const QString& stat, const QString& pnr, const QString& bgr = QStringLiteral("A  pos")) {
         return inUnit(db(), [&] {
             db::readCurrentForUpdate(db(), QStringLiteral("blutban1"), {QStringLiteral("K1"), QStringLiteral("EK")},
                                      QStringLiteral("SELECT * FROM blutban1 WHERE KNR = ? AND bart = ? AND AKTIV = -1"),
                                      {QStringLiteral("K1"), QStringLiteral("EK")});
             db().execute(QStringLiteral("UPDATE blutban1 SET AKTIV = 0 WHERE KNR = 'K1' AND AKTIV = -1"));
-            db().execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, Pnr, AUFNAHME, stat, AKTIV, STANDORT) "
-                                        "VALUES ('copy', 'K1', 'EK', ?, '0001', ?, -1, 'Station 3')"),
-                         {pnr, stat});
+            db().execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, Pnr, AUFNAHME, BGR, stat, AKTIV, STANDORT) "
+                                        "VALUES ('copy', 'K1', 'EK', ?, '0001', ?, ?, -1, 'Station 3')"),
+                         {pnr, bgr, stat});
         });
     };
     EXPECT_EQ(copy(QStringLiteral("AUE"), QStringLiteral("P1")), err::UngrantedWrite);
     EXPECT_EQ(copy(QStringLiteral("AUS"), QStringLiteral("P2")), err::UngrantedWrite);
+    // Nor does a copy take another group than its label's.
+    EXPECT_EQ(copy(QStringLiteral("AUS"), QStringLiteral("P1"), QStringLiteral("0  pos")), err::UngrantedWrite);
     EXPECT_EQ(copy(QStringLiteral("AUS"), QStringLiteral("P1")), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT STANDORT FROM blutban1 WHERE KNR = 'K1' AND AKTIV = -1")), QStringLiteral("Station 3"));
+}
+
+// A unit enters the stock, and changes its number or group, only under the label gate's grant for
+// that unit: its reading's, never another unit's, on either connection.
+TEST_P(Guard, AUnitEntersTheStockOnlyAsItsReadingSays)
+{
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    endFixtureSetUp();
+    const auto insert = [](db::Database& d, const QString& knr) {
+        d.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, abldat, stat, AKTIV) VALUES (?, ?, 'EK', 'A  pos', "
+                                 "'2020.10.30', '', -1)"),
+                  {QStringLiteral("EK") + knr, knr});
+    };
+    const unitlabel::Made k2 = unitlabel::fromLine(QStringLiteral("K2000001"), QStringLiteral("EK"), QString(), QStringLiteral("A  pos"),
+                                                   QStringLiteral("30.10.2020"));
+    ASSERT_TRUE(k2);
+    db::Database other = openAnother();
+    EXPECT_EQ(inUnit(other, [&] { insert(other, QStringLiteral("K3000001")); }), err::UngrantedWrite);
+    EXPECT_EQ(inUnit(db(), [&] { db().execute(QStringLiteral("UPDATE blutban1 SET BGR = '0  pos' WHERE KNR = 'K1'")); }),
+              err::UngrantedWrite);
+    EXPECT_EQ(inUnit(db(), [&] { db().execute(QStringLiteral("UPDATE blutban1 SET KELL = '+' WHERE KNR = 'K1'")); }), err::UngrantedWrite);
+    EXPECT_EQ(inUnit(db(), [&] { db().execute(QStringLiteral("UPDATE blutban1 SET STANDORT = 'S2' WHERE KNR = 'K1'")); }), 0);
+    // K2's grant lets K2 in and no other unit.
+    EXPECT_EQ(inUnit(db(), [&] {
+                  unitlabel::openFor(db(), *k2.reading);
+                  insert(db(), QStringLiteral("K3000001"));
+              }),
+              err::UngrantedWrite);
+    EXPECT_EQ(inUnit(db(), [&] {
+                  unitlabel::openFor(db(), *k2.reading);
+                  insert(db(), QStringLiteral("K2000001"));
+              }),
+              0);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = 'K2000001'")), 1);
+    // Back from its own history only: a unit without one gets no grant.
+    EXPECT_EQ(inUnit(db(), [&] { EXPECT_FALSE(unitlabel::openFromHistory(db(), QStringLiteral("K3000001"), QStringLiteral("EK"))); }), 0);
 }
 
 // One current stock row per unit: the index refuses a second whatever the blanks.

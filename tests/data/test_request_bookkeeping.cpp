@@ -4,6 +4,8 @@
 #include "core/Globals.h"
 #include "data/LookupServices.h"
 #include "data/Module8_checks.h"
+#include "units/Module10_crossmatch.h"
+#include "units/UnitsTables.h"
 
 #include <QFile>
 
@@ -13,6 +15,11 @@ namespace {
 
 struct RequestBookkeeping : test::LookupTest {
     QStringList calls;
+    void addTables(schema::Catalog& c) override
+    {
+        test::LookupTest::addTables(c);
+        schema::addUnitsTables(c);
+    }
     void SetUp() override
     {
         test::LookupTest::SetUp();
@@ -132,10 +139,12 @@ TEST_P(RequestBookkeeping, CrossmatchToRepeatOrMissingChangesNoCount)
     }
     EXPECT_FALSE(QFile::exists(logPath()));
 
-    db().execute(QStringLiteral("DELETE FROM patkr_a"));  // no active request: passed over entirely
+    // No active request: nothing to count, yet the unit issued elsewhere leaves her list.
+    db().execute(QStringLiteral("DELETE FROM patkr_a"));
     calls.clear();
     Module8::anforderung_check("EK", "U1", db());
-    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(calls, QStringList{QStringLiteral("blutaust B")});
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
 }
 
 TEST_P(RequestBookkeeping, WithdrawalShrinksTheRequestAndHandsTheStockRowOn)
@@ -188,6 +197,76 @@ TEST_P(RequestBookkeeping, TakeBackLowersTheRequestAsItStands)
     // 3/1, NEIN +1/+1, take-back -1/-1, assignment 0/-1.
     EXPECT_EQ(rows("SELECT Kanz FROM patkr_a"), 3);
     EXPECT_EQ(rows("SELECT K_rest FROM patkr_a"), 0);
+}
+
+// Unit U1 of EKB, ready for A and, as an alternative to EK (aequv), for B; B's request of
+// platelets is read first. Each road counts on the request the unit was chosen for: the one its
+// reservation names, or for a reservation from before that was recorded, the one that accepts it.
+TEST_P(RequestBookkeeping, AnAlternativeUnitCountsOnTheRequestItServed)
+{
+    settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
+    row("blutart", {"blutart", "EIGENBLUT", "aktiv"}, {"EKB", 0, -1});
+    row("aequv", {"bart", "BAEQUV", "aktiv"}, {"EK", "EKB", -1});
+    const auto counts = [&](const char* bart) {
+        const db::Recordset rs = db().query(QStringLiteral("SELECT Kanz, K_rest FROM patkr_a WHERE BART = ?"), {QString::fromLatin1(bart)});
+        return rs.field(0).toString() + QLatin1Char('/') + rs.field(1).toString();
+    };
+    for (const QVariant& recorded : {QVariant(QStringLiteral("EK")), QVariant()}) {
+        SCOPED_TRACE(recorded.isNull() ? "reserved before the request was recorded" : "the request recorded");
+        const auto setUp = [&] {
+            for (const char* t : {"konszu", "blutaust", "patkr_a", "ktstbef", "blutban1"})
+                db().execute(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+            calls.clear();
+            request("B", 2, 1, "TK");
+            request("B", 2, 1, "EK");
+            assign("A", "BER", "U1", "EKB");
+            assign("B", "BER", "U1", "EKB");
+            db().execute(QStringLiteral("UPDATE konszu SET anfbart = ? WHERE pnr = 'B'"), {recorded});
+            row("ktstbef", {"PNR", "AUFNAHME", "BART", "KNR", "NACHTEST"}, {"B", "0001", "EKB", "U1", 0});
+        };
+        setUp();  // (a) issued to A: B's request gets its unit back, her list loses it
+        row("blutban1", {"KNR", "bart", "Pnr", "AUFNAHME", "stat", "AKTIV"}, {"U1", "EKB", "A", "0001", "AUS", -1});
+        Module8::anforderung_check("EKB", "U1", db());
+        EXPECT_EQ(counts("EK"), QStringLiteral("2/2"));
+        EXPECT_EQ(counts("TK"), QStringLiteral("2/1"));
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM blutaust WHERE Pnr = 'B'"), 0);
+
+        setUp();  // (b) taken back from B: her request shrinks by it
+        Module8::anforderung_check_ruecknahme("U1", "EKB", "B", "0001", db());
+        EXPECT_EQ(counts("EK"), QStringLiteral("1/0"));
+        EXPECT_EQ(counts("TK"), QStringLiteral("2/1"));
+
+        setUp();  // (c) crossmatched NEIN for B: one more to provide on EK, the platelets' row untouched
+        Module10::kr_kons_anzahl_zurueck("B", "0001", "U1", "EKB", db());
+        EXPECT_EQ(counts("EK"), QStringLiteral("2/2"));
+        EXPECT_EQ(counts("TK"), QStringLiteral("2/1"));
+    }
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+}
+
+// A reservation that names no request and two requests that accept the unit: nobody guesses, the
+// person is told after the unit.
+TEST_P(RequestBookkeeping, AnUnclearRequestIsNamedAndNotCounted)
+{
+    row("aequv", {"bart", "BAEQUV", "aktiv"}, {"EK", "EKB", -1});
+    row("aequv", {"bart", "BAEQUV", "aktiv"}, {"EKG", "EKB", -1});
+    request("B", 2, 1, "EK");
+    request("B", 2, 1, "EKG");
+    assign("B", "RES", "U1", "EKB");
+    Module10::kr_kons_anzahl_zurueck("B", "0001", "U1", "EKB", db());
+    EXPECT_EQ(rows("SELECT SUM(K_rest) FROM patkr_a"), 2);
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{QStringLiteral("Anforderung zur Konserve U1 EKB nicht eindeutig: Anforderungszähler nicht geändert")});
+}
+
+// A request's count is written only through its gate: a bare statement in a unit of work is refused.
+TEST_P(RequestBookkeeping, TheDatabaseRefusesACountNoGateGranted)
+{
+    request("B", 2, 1, "EK");
+    endFixtureSetUp();
+    EXPECT_THROW(db().transaction([&] { db().execute(QStringLiteral("UPDATE patkr_a SET K_rest = 2 WHERE PNR = 'B'")); }), HemoraError);
+    Module10::kr_kons_anzahl_zurueck("B", "0001", "U1", "EK", db());
+    EXPECT_EQ(rows("SELECT K_rest FROM patkr_a"), 2);
 }
 
 HEMORA_DB_TEST_SUITE(RequestBookkeeping);

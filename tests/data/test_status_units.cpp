@@ -1,6 +1,7 @@
 // Unit status codes, unit row updates, owner recomputation, issue, take-back, renewed crossmatch,
 // assignment repair and archiving; the walk of one unit through all of them.
 #include "test_status_fixture.h"
+#include "support/ListedUnits.h"
 
 #include "data/KonsStat.h"
 
@@ -88,7 +89,7 @@ TEST_P(StatusUnits, WritersRefuseAnIssuedReadyOrAdministeredStateWithoutThePermi
         EXPECT_TRUE(refused([&] { DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(s, QStringLiteral("K1"), QStringLiteral("EK"), db()); }));
         QString zu = s;
         EXPECT_TRUE(refused([&] { Module5::write_to_konszu(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EK"),
-                                                           QStringLiteral("K1"), zu, QStringLiteral("2020.10.30"), QStringLiteral("A +"), db()); }));
+                                                           QStringLiteral("K1"), zu, QStringLiteral("2020.10.30"), QStringLiteral("A +"), QStringLiteral("EK"), db()); }));
         EXPECT_TRUE(refused([&] { DB_UPDATE::Update_Konszu_STAT(s, QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"),
                                                                QStringLiteral("0001"), db()); }));
     }
@@ -747,7 +748,7 @@ TEST_P(StatusUnits, UnitWalk)
         DB_UPDATE::update_blutban1(0, QStringLiteral("RES"), K, QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), db());
         QString stat("RES");
         Module5::write_to_konszu(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EK"), K, stat,
-                                 QStringLiteral("2020.10.30"), QStringLiteral("A  pos"), db());
+                                 QStringLiteral("2020.10.30"), QStringLiteral("A  pos"), QStringLiteral("EK"), db());
         Module5::write_to_konsbew(QStringLiteral("P1"), QStringLiteral("0001"), K, QStringLiteral("EK"), -1, QString(""), 0, db());
     };
     const auto crossmatched = [&] {
@@ -762,12 +763,12 @@ TEST_P(StatusUnits, UnitWalk)
     };
     QString pnr("P1"), auf("0001"), knr(K), bart("EK");
 
-    Write_spec_for_hemora::KonsEinRow row{{QStringLiteral("Blutgruppe"), QStringLiteral("Blutart"), QStringLiteral("Ablaufdatum"),
+    Write_spec_for_hemora::KonsEinRow row = test::listedUnit({QStringLiteral("Blutgruppe"), QStringLiteral("Blutart"), QStringLiteral("Ablaufdatum"),
                                            QStringLiteral("Kons.Nr.:"), QStringLiteral("Standort"), QStringLiteral("PNR"),
                                            QStringLiteral("Hersteller"), QStringLiteral("BartTyp"), QStringLiteral("Suchlänge")},
                                           {QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.10.2020"), K,
                                            QStringLiteral("KS1"), QString(""), QStringLiteral("100"), QStringLiteral("EK"),
-                                           QStringLiteral("8")}};
+                                           QStringLiteral("8")});
     short vorhanden = 0;
     Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2020.09.3014:00:00"), QStringLiteral("LS1"), vorhanden, QString(""),
                                              {row}, db());

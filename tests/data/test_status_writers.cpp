@@ -1,6 +1,7 @@
 // Received units, reaction detail rows, lab values, delivery-note lines, report and patient row
 // updates, and the result, request and patient edits.
 #include "core/TableLock.h"
+#include "support/ListedUnits.h"
 #include "support/GroupAsk.h"
 #include "data/BloodGroupCheck.h"
 #include "core/VbStrings.h"
@@ -41,10 +42,10 @@ struct FakeRow : ReactionRowReader {
 KonsEinRow receiptRow(const QString& bgr, const QString& bart, const QString& abl, const QString& knr, const QString& pnr,
                       const QString& typ = QStringLiteral("EK"), const QString& such = QStringLiteral("8"))
 {
-    return {{QStringLiteral("Blutgruppe"), QStringLiteral("Blutart"), QStringLiteral("Ablaufdatum"), QStringLiteral("Kons.Nr.:"),
-             QStringLiteral("Standort"), QStringLiteral("PNR"), QStringLiteral("Hersteller"), QStringLiteral("BartTyp"),
-             QStringLiteral("Suchlänge")},
-            {bgr, bart, abl, knr, QStringLiteral("KS1"), pnr, QStringLiteral("100"), typ, such}};
+    return test::listedUnit({QStringLiteral("Blutgruppe"), QStringLiteral("Blutart"), QStringLiteral("Ablaufdatum"), QStringLiteral("Kons.Nr.:"),
+                             QStringLiteral("Standort"), QStringLiteral("PNR"), QStringLiteral("Hersteller"), QStringLiteral("BartTyp"),
+                             QStringLiteral("Suchlänge")},
+                            {bgr, bart, abl, knr, QStringLiteral("KS1"), pnr, QStringLiteral("100"), typ, such});
 }
 
 }  // namespace
@@ -135,10 +136,12 @@ TEST_P(StatusWriters, TwoReceiptsOfOneUnitStoreItOnce)
     std::thread other([&] {
         db::Database own = openAnother();
         own.transaction([&] {
-            // The unit's key, as every receipt of it takes it.
-            db::lockKey(own, QStringLiteral("blutban1"), {QStringLiteral("900 "), QStringLiteral("EK")});
-            own.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, abldat, ABLDATUM, stat, AKTIV) "
-                                       "VALUES ('EK900x', '900', 'EK', 'A  pos', '2020.09.30', '30.09.2020', '', -1)"));
+            // Its own receipt of the unit, holding the unit's key.
+            const unitlabel::Made unit = unitlabel::fromLine(QStringLiteral("900"), QStringLiteral("EK"), QStringLiteral("EK"),
+                                                             QStringLiteral("A  pos"), QStringLiteral("30.09.2020"));
+            Write_spec_for_hemora::f_write_to_kons(*unit.reading, QStringLiteral("KS1"), QString(""), QStringLiteral("100"),
+                                                   QStringLiteral("2020.09.3014:00:00"), QStringLiteral("LS2"), QStringLiteral("EK"), 8, 0,
+                                                   QString(""), QString(""), QString(""), own);
             receiving = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(800));
         });

@@ -25,20 +25,20 @@ struct CrossmatchWriters : test::WriterTest {
     QString konszu(QString stat, const QString& knr, const QString& bart = "EK")
     {
         if (!unitgate::needsPermit(stat)) {
-            write_to_konszu("10000001", " 0001 ", bart, knr, stat, "2020.10.30", " A+ ", db());
+            write_to_konszu("10000001", " 0001 ", bart, knr, stat, "2020.10.30", " A+ ", bart, db());
             return stat;
         }
         // Ready as a road makes it: the unit in stock and the issue gate's permit.
         if (count("blutban1", "knr = ?", {knr}) == 0)
             db().execute("INSERT INTO blutban1 (knr, bart, bgr, abldat, aktiv) VALUES (?, ?, 'A+', '2020.10.30', -1)", {knr, bart});
-        db().transaction([&] { write_to_konszu("10000001", " 0001 ", bart, knr, stat, "2020.10.30", " A+ ", db(), &permit(knr, "0001")); });
+        db().transaction([&] { write_to_konszu("10000001", " 0001 ", bart, knr, stat, "2020.10.30", " A+ ", bart, db(), &permit(knr, "0001")); });
         return stat;
     }
     void all(const QString& pnr, const QString& knr)
     {
         db().transaction([&] {
             const unitgate::Decision gate = unitgate::decide(db(), {knr, "EK", pnr, "0002", unitgate::Road::Ready});
-            write_to_konszu_all(pnr, "0002", "EK", knr, db(), gate ? &*gate.permit : nullptr);
+            write_to_konszu_all(pnr, "0002", "EK", knr, "EK", db(), gate ? &*gate.permit : nullptr);
         });
     }
     // The gate's permit to make the unit ready for patient 10000001, in the running unit of work.

@@ -1,6 +1,7 @@
 // The follow-up booking rules: for each cell of the state tables of an external and an internal
 // supplier, the booking written (read back as the clearing program reads it) or the message shown.
 #include "SapFixture.h"
+#include "support/ListedUnits.h"
 #include "core/ErrDesk.h"
 #include "core/HemoraError.h"
 #include "core/Proc.h"
@@ -321,12 +322,12 @@ TEST_P(SapRules, UnitEventsBookThroughTheirHooks)
     EXPECT_EQ(shown(), QStringList{kL3 + "WAIB"});
     platform::script::clearShown();
     db().execute(QStringLiteral("DELETE FROM blutban1"));
-    const Write_spec_for_hemora::KonsEinRow unitRow{
+    const Write_spec_for_hemora::KonsEinRow unitRow = test::listedUnit(
         {QStringLiteral("Blutgruppe"), QStringLiteral("Blutart"), QStringLiteral("Ablaufdatum"), QStringLiteral("Kons.Nr.:"),
          QStringLiteral("Standort"), QStringLiteral("PNR"), QStringLiteral("Hersteller"), QStringLiteral("BartTyp"),
          QStringLiteral("Suchlänge")},
         {QStringLiteral("A +"), QStringLiteral("EK"), QStringLiteral("30.04.2026"), QStringLiteral("K7"), QStringLiteral("KS1"),
-         QString(), QStringLiteral("I1"), QStringLiteral("EKT"), QStringLiteral("8")}};
+         QString(), QStringLiteral("I1"), QStringLiteral("EKT"), QStringLiteral("8")});
     for (const int lindgau : {0, 1}) {
         settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), static_cast<short>(lindgau));
         db().execute(QStringLiteral("DELETE FROM blutban1"));
@@ -425,12 +426,12 @@ TEST_P(SapRules, GoodsInAsksBeforeItsUnitAndBooksWithIt)
     settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
     gLogKonserven = QStringLiteral("WS1_Konserven.log");
     const auto unitRow = [](const char* knr, const char* supplier) {
-        return Write_spec_for_hemora::KonsEinRow{
+        return test::listedUnit(
             {QStringLiteral("Blutgruppe"), QStringLiteral("Blutart"), QStringLiteral("Ablaufdatum"), QStringLiteral("Kons.Nr.:"),
              QStringLiteral("Standort"), QStringLiteral("PNR"), QStringLiteral("Hersteller"), QStringLiteral("BartTyp"),
              QStringLiteral("Suchlänge")},
             {QStringLiteral("A +"), QStringLiteral("EK"), QStringLiteral("30.04.2026"), QString::fromLatin1(knr), QStringLiteral("KS1"),
-             QString(), QString::fromLatin1(supplier), QStringLiteral("EKT"), QStringLiteral("8")}};
+             QString(), QString::fromLatin1(supplier), QStringLiteral("EKT"), QStringLiteral("8")});
     };
     const auto receive = [&](const std::vector<Write_spec_for_hemora::KonsEinRow>& rows, const std::function<void()>& alsoStore = {}) {
         short vorhanden = 0;
@@ -461,9 +462,10 @@ TEST_P(SapRules, GoodsInAsksBeforeItsUnitAndBooksWithIt)
         bool askedInUnit = true;
         frmSAPMATChoice::setUserForTest([&](frmSAPMATChoice& dlg) {
             askedInUnit = db().inTransaction();
-            // Another workstation stores a unit while the question stands.
+            // Another workstation's unit goes into the stock while the question stands (as set-up: its
+            // own receipt is not what is asked here).
             db::Database other = openAnother();
-            other.transaction([&] { other.execute(stockUnit, {QStringLiteral("EKOTHER"), QStringLiteral("OTHER")}); });
+            other.execute(stockUnit, {QStringLiteral("EKOTHER"), QStringLiteral("OTHER")});
             if (c.changeMeanwhile)
                 other.transaction([&] {
                     other.execute(QStringLiteral("INSERT INTO SAPMAT_KOMMUNIKATION (PK, SENDKEY, KNR, BART, BEWEGUNGSART, AKTIV) "

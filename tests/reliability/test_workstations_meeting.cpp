@@ -684,6 +684,25 @@ TEST_P(MeetingRaceTest, TwoServersStoringOneResultFileItOnce)
     EXPECT_TRUE(log.isEmpty()) << log.toStdString();
 }
 
+// Two workstations importing and receiving their delivery files at once: each import replaces its
+// own workstation's lines only, so every marked unit is stored (or named by its workstation, which
+// then stops), and none stands twice.
+TEST_P(MeetingRaceTest, TwoDeliveriesReceivedAtOnceKeepTheirLines)
+{
+    Site site(GetParam());
+    const int each = rounds(8, 4);
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("delivery:Z000000100000"), QStringLiteral("delivery:Z000000200000")}, each);
+    figures("deliveries", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (const QStringList& ws : acked)
+        for (const QString& a : ws)
+            for (const QString& din : a.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {din}), 1) << din.toStdString();
+}
+
 // Take-backs of ready units meeting assignments to the same request: the request counts stand as
 // both workstations left them, never a value one of them read before the other wrote.
 TEST_P(MeetingRaceTest, ATakeBackMeetingAnAssignmentKeepsTheRequestCounts)
@@ -699,6 +718,23 @@ TEST_P(MeetingRaceTest, ATakeBackMeetingAnAssignmentKeepsTheRequestCounts)
     db::Database db = site.open();
     expectConsistent(db, QStringLiteral("after the race"));
     expectJourneys(db, {});
+
+    // Units of an alternative product (irradiated plasma for her plasma request): each one taken
+    // back shrinks the request it was chosen for, never another product's.
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("readyalt:C00000501:") + patient, each));
+    const auto plasma = [&] {
+        return db.scalar(QStringLiteral("SELECT Kanz FROM Patkr_a WHERE pnr = ? AND BART = 'FFP' AND aktiv = -1"), {patient})->toInt();
+    };
+    const int before = plasma();
+    site.startTogether();
+    const std::vector<QStringList> alt =
+        race(site, {QStringLiteral("withdrawone:C00000501"), QStringLiteral("take:Y00000501:") + patient}, each);
+    figures("takeback-alternative", alt);
+    expectConsistent(db, QStringLiteral("after the alternatives' race"));
+    if (alt.empty()) return;
+    const qsizetype withdrawn = alt.front().filter(QRegularExpression(QStringLiteral("^withdrawn "))).size();
+    EXPECT_GT(withdrawn, 0);
+    EXPECT_EQ(plasma(), before - int(withdrawn));
 }
 
 // Two workstations loading the same hand-overs at once: one open antibody request per admission.

@@ -4,7 +4,9 @@
 
 #include "core/MDIForm1.h"
 #include "core/MainMenu.h"
+#include "core/Globals.h"
 #include "data/LookupServices.h"
+#include "data/Module5.h"
 
 #include <QMdiSubWindow>
 
@@ -103,8 +105,9 @@ TEST_P(DeliveryImport, TheSupplierSettingChoosesTheReader)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.supplier << " " << c.file);
         settings::setText(QStringLiteral("LS_LIEFERANT"), vb::trim(QString::fromLatin1(c.supplier)));
-        // An earlier import's rows go in any case.
-        db().execute(QStringLiteral("INSERT INTO konsein (knr, bart, posnr, aktiv) VALUES ('ALT', 'EK', '009', -1)"));
+        // This workstation's earlier import goes in any case.
+        db().execute(QStringLiteral("INSERT INTO konsein (knr, bart, posnr, aktiv, compname) VALUES ('ALT', 'EK', '009', -1, ?)"),
+                     {gWorkstation});
         openImport();
         platform::script::clearShown();
         konseinbest* r = importFile(QString::fromLatin1(c.file));
@@ -126,7 +129,8 @@ TEST_P(DeliveryImport, NoFileChosenThenADoubleClickAndASecondImportReplacesTheFi
 {
     threeUnits();
     file(QStringLiteral("LS2.txt"), fixedPositionDeliveryFile(QStringLiteral("LS00002"), {unit("G000001", "5", "AB", "+", "CCDee")}));
-    db().execute(QStringLiteral("INSERT INTO konsein (knr, bart, posnr, aktiv) VALUES ('ALT', 'EK', '009', -1)"));
+    db().execute(QStringLiteral("INSERT INTO konsein (knr, bart, posnr, aktiv, compname) VALUES ('ALT', 'EK', '009', -1, ?)"),
+                 {gWorkstation});
     frmLiDi& w = openImport();
     platform::script::clearShown();
     w.findChild<QPushButton*>("cmdCommand1")->click();
@@ -472,16 +476,37 @@ TEST_P(DeliveryReceipt, SavingWithoutUnitsAndClosingWithoutSaving)
     EXPECT_EQ(openRows(), (QStringList{"F000001", "F000002", "F000003"}));
 }
 
-TEST_P(DeliveryReceipt, AnImportOnAnotherWorkstationReplacesTheOpenRows)
+// Two deliveries received at once: another workstation's import replaces its own lines only, so
+// the lines marked here are taken over and the other's stay open beside them. A marked line this
+// workstation's own next import replaced is named, never passed over.
+TEST_P(DeliveryReceipt, AnImportOnAnotherWorkstationKeepsTheLinesMarkedHere)
 {
     mark(0);
     mark(1);
+    const QString here = gWorkstation;
     db::Database other = openAnother();
-    other.execute(QStringLiteral("DELETE FROM konsein WHERE knr = 'F000001'"));
+    gWorkstation = QStringLiteral("WS-ANDERER");
+    other.transaction([&] {
+        Module5::delete_tabelle(QStringLiteral("KonsEin"), other);
+        Module5::write_to_konsein(QStringLiteral("G000001"), QStringLiteral("0 -"), QStringLiteral("20.04.2026"), QString(),
+                                  QStringLiteral("LS9"), QStringLiteral("LS9.txt"), QString(), QStringLiteral("EK"), QStringLiteral("EK"),
+                                  QStringLiteral(" 1"), QString(), other);
+    });
+    gWorkstation = here;
     takeOver();
-    EXPECT_EQ(receivedUnits(), QStringList{"F000002"});
-    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr || '/' || aktiv FROM konsein ORDER BY posnr")),
-              (QStringList{"F000002/-1", "F000003/-1"}));
+    EXPECT_EQ(receivedUnits(), (QStringList{"F000001", "F000002"}));
+    EXPECT_EQ(prompts(), QStringList{});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr || '/' || compname FROM konsein WHERE aktiv = -1 ORDER BY knr")),
+              (QStringList{"F000001/" + here, "F000002/" + here, "F000003/" + here, "G000001/WS-ANDERER"}));
+
+    // This workstation's own next import replaces its lines: the one still marked is named.
+    for (int r = 0; r < delivery().rowCount(); ++r)
+        if (delivery().cell(r, QStringLiteral("Kons.Nr.:")) == QLatin1String("F000003")) mark(r);
+    db().transaction([&] { Module5::delete_tabelle(QStringLiteral("KonsEin"), db()); });
+    platform::script::clearShown();
+    takeOver();
+    EXPECT_EQ(prompts(), QStringList{"Lieferdatei-Zeile F000003 EK Pos. 003 nicht mehr offen"});
+    EXPECT_EQ(openRows(), QStringList{"G000001"});
 }
 
 // Another workstation took a marked unit in from its line meanwhile: this save finds it in stock,
@@ -492,12 +517,11 @@ TEST_P(DeliveryReceipt, AMarkedLineClosedMeanwhileIsNamed)
     mark(1);
     takeOver();
     ASSERT_EQ(receivedUnits(), (QStringList{"F000001", "F000002"}));
+    // As set-up: the other workstation's own receipt is not what is asked here.
     db::Database other = openAnother();
-    other.transaction([&] {
-        other.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, abldat, ABLDATUM, stat, AKTIV) "
-                                     "VALUES ('EKF000001x', 'F000001', 'EK', 'A +', '2026.04.20', '20.04.2026', '', -1)"));
-        other.execute(QStringLiteral("UPDATE konsein SET aktiv = 0 WHERE knr = 'F000001'"));
-    });
+    other.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, abldat, ABLDATUM, stat, AKTIV) "
+                                 "VALUES ('EKF000001x', 'F000001', 'EK', 'A +', '2026.04.20', '20.04.2026', '', -1)"));
+    other.execute(QStringLiteral("UPDATE konsein SET aktiv = 0 WHERE knr = 'F000001'"));
     other.close();
     platform::script::clearShown();
     rw<QPushButton>("Command1")->click();

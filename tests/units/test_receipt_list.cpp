@@ -10,8 +10,10 @@ namespace {
 struct ReceiptList : UnitsTest {
     void add(frmKonsEinList& list, const QString& knr, const QString& remark = QString())
     {
-        Module10::konserve_to_grid(list, QStringLiteral("20.04.2026"), knr, QStringLiteral("A +         "), QStringLiteral("EK"),
-                                   QString(), QStringLiteral("-"), QStringLiteral("100"), QString(), 10,
+        const unitlabel::Made unit =
+            unitlabel::fromLine(knr, QStringLiteral("EK"), QString(), QStringLiteral("A +         "), QStringLiteral("20.04.2026"));
+        ASSERT_TRUE(unit) << unit.refusal.toStdString();
+        Module10::konserve_to_grid(list, *unit.reading, QString(), QStringLiteral("-"), QStringLiteral("100"), QString(), 10,
                                    QStringLiteral("BC1"), remark, QStringLiteral("M-1"));
     }
 };

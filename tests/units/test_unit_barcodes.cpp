@@ -77,9 +77,12 @@ struct UnitBarcodes : UnitsTest {
             // identifier may be the site's own.
             const QHash<QString, QString> group{{"51", "0 +"}, {"06", "A -"}, {"84", "AB+"}, {"73", "AB+"}, {"66", "A"}, {"80", "A"}};
             if (!group.contains(code.left(2))) return QStringLiteral("NOFOUND");
+            // The demo's rows: "0", "1" and "J" all say Kell negative, "1" a formula too.
             QString formula(6, QLatin1Char(' ')), kell(QStringLiteral(" "));
-            if (settings::integer(QStringLiteral("KONSEIN_BGR_WITH_RHFO_KELL")) == 1 && code.mid(2, 1) == QLatin1String("1")) {
-                formula = QStringLiteral("CcD.ee");
+            const QString third = code.mid(2, 1);
+            if (settings::integer(QStringLiteral("KONSEIN_BGR_WITH_RHFO_KELL")) == 1 &&
+                (third == QLatin1String("0") || third == QLatin1String("1") || third == QLatin1String("J"))) {
+                if (third == QLatin1String("1")) formula = QStringLiteral("CcD.ee");
                 kell = QStringLiteral("-");
             }
             return (group.value(code.left(2)) + QStringLiteral("   ")).left(3) + formula + kell;
@@ -306,7 +309,8 @@ TEST_P(UnitBarcodes, JourneyFromTheLabelsBarcodesIntoTheStock)
     press("pbStartBC");
     EXPECT_EQ(w<QComboBox>("Combo1")->currentText(), "EK");
     EXPECT_EQ(w<QLabel>("Label18")->text(), "Erythrozytenkonzentrat");
-    EXPECT_EQ(entry(), (QStringList{"0", "+", "Cc", "D.", "ee", "negativ", "0 +CcD.ee -"}));
+    // "1" carries the phenotype but no Kell: the site row's "-" is not the label's.
+    EXPECT_EQ(entry(), (QStringList{"0", "+", "Cc", "D.", "ee", "", "0 +CcD.ee"}));
     EXPECT_EQ(w<QLineEdit>("txtAblDat4BC")->text(), "020034");
     EXPECT_EQ(w<QLineEdit>("Text2")->text(), "03.02.2020");
     ASSERT_EQ(s.focusWidget(), w("Text3"));
@@ -314,14 +318,47 @@ TEST_P(UnitBarcodes, JourneyFromTheLabelsBarcodesIntoTheStock)
     press("Command1");
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join('|').toStdString();
     ASSERT_EQ(grid().rowCount(), 1);
-    EXPECT_EQ(grid().row(0).cells.mid(0, 4), (QStringList{"03.02.2020", "DE7654321", "0 +CcD.ee   -", "EK"}));
+    EXPECT_EQ(grid().row(0).cells.mid(0, 4), (QStringList{"03.02.2020", "DE7654321", "0 +CcD.ee   ", "EK"}));
     w<QComboBox>("Combo2")->setCurrentIndex(0);
     press("Command2");
     const auto rs = db().query(QStringLiteral("SELECT KNR, bart, BGR, abldat FROM blutban1"));
     ASSERT_EQ(rs.RecordCount(), 1);
     QStringList stored;
     for (const QVariant& v : rs.rows().at(0)) stored << v.toString();
-    EXPECT_EQ(stored, (QStringList{"DE7654321", "EK", "0 +CcD.ee   -", "2020.02.03"}));
+    EXPECT_EQ(stored, (QStringList{"DE7654321", "EK", "0 +CcD.ee", "2020.02.03"}));
+}
+
+// Kell and formula are the label's: its third character gives them or nothing, the site's rows
+// (all saying Kell negative) never fill a sign the label leaves open, and one against the label
+// refuses the unit, naming both.
+TEST_P(UnitBarcodes, AScannedLabelsKellSignIsTheLabels)
+{
+    settings::setInteger(QStringLiteral("KONSEIN_BGR_WITH_RHFO_KELL"), 1);
+    const struct {
+        const char* code;
+        QStringList entry;  // ABO, Rh, C, D, E, Kell, Label6
+        const char* prompt;
+    } cases[] = {
+        {"=%5100", {"0", "+", "", "D.", "", "", "0 +"}, nullptr},
+        {"=%5110", {"0", "+", "Cc", "D.", "ee", "", "0 +CcD.ee"}, nullptr},
+        {"=%51A0", {"0", "+", "", "D.", "", "negativ", "0 +       -"}, nullptr},
+        {"=%51J0", {"", "", "", "", "", "", "<hidden>"},
+         "Der Blutgruppencode 51J0 (Kell +) widerspricht dem Kell - der Tabelle BCCode2BGR! Die Konserve wird nicht aufgenommen."},
+        {"=%51T0", {"0", "+", "", "D.", "", "positiv", "0 +       +"}, nullptr},
+        // Without the identifier the code is the site's own: its rows give what they hold.
+        {"510", {"0", "+", "", "D.", "", "negativ", "0 +       -"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        open();
+        groupOfTheUnitBefore();
+        platform::script::clearShown();
+        scan("txtProduktcode4BC", QStringLiteral("=<E0336V00"));
+        scan("txtBGR4BC", QString::fromLatin1(c.code));
+        press("pbStartBC");
+        EXPECT_EQ(entry(), c.entry);
+        EXPECT_EQ(prompts(), c.prompt ? QStringList{QString::fromUtf8(c.prompt)} : QStringList());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, UnitBarcodes, testing::ValuesIn(engines()), engineName);

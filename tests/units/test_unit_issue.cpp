@@ -2,6 +2,7 @@
 // questions, the booking of each unit as one unit of work, the release of other patients, the
 // delivery notes of an external house, and the movement sweep when the screen closes.
 #include "core/Guard.h"
+#include "data/Requests.h"
 #include "units/IssueFixture.h"
 #include "support/MasterReads.h"
 #include "core/MainMenu.h"
@@ -641,6 +642,8 @@ TEST_P(UnitIssue, MultipleCrossmatchReleaseCountsOnTheRequestAsItStands)
     std::thread other([&] {
         db::Database own = openAnother();
         own.transaction([&] {
+            // Its assignment screen's own write of the request.
+            requests::grantOwnRow(own, QStringLiteral("300"), QStringLiteral("0001"), QStringLiteral("EK"));
             own.execute(QStringLiteral("UPDATE Patkr_a SET K_rest = K_rest - 1 WHERE pnr = '300'"));
             assigning = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(800));

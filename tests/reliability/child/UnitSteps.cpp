@@ -163,11 +163,27 @@ bool receiveTyped(const QString& typed)
         s->close();
         return false;
     }
+    // Listed as the bag's number: upper case, without the label's blanks and check character.
     const QString listed = s->list()->grdGrid1()->row(0).cells.at(1);
-    if (listed != typed.left(13)) fail(QStringLiteral("a typed number was listed as ") + listed);
+    if (listed != typed.toUpper().remove(QLatin1Char(' ')).left(13)) fail(QStringLiteral("a typed number was listed as ") + listed);
     control<QPushButton>(s.get(), "Command2")->click();
     if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
     return true;
+}
+
+void storeElsewhere(const QString& knr, const QString& bgr, db::Database& db)
+{
+    const QString until = QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy"));
+    const unitlabel::Made unit = unitlabel::fromLine(knr, QStringLiteral("EK"), QStringLiteral("EK"), bgr, until);
+    if (!unit) fail(QStringLiteral("the other receipt's unit: ") + unit.refusal);
+    bool stored = false;
+    db.transaction([&] {
+        stored = !Write_spec_for_hemora::f_write_to_kons(*unit.reading, QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("100"),
+                                                         QString(), QStringLiteral("LS-O"), QStringLiteral("EK"), 10, 0, QString(), QString(),
+                                                         QString(), db)
+                       .key.isEmpty();
+    });
+    if (!stored) fail(QStringLiteral("the other receipt did not store ") + knr);
 }
 
 void receiveBesideADuplicate(const QStringList& units, const QString& duplicate, db::Database& db)
@@ -193,13 +209,7 @@ void receiveWith(const QStringList& units, const QString& product, const QString
         control<QPushButton>(s.get(), "Command1")->click();
     }
     if (s->list()->grdGrid1()->rowCount() != listed.size()) fail(QStringLiteral("the receipt did not take every unit"));
-    if (db) {
-        const QDate until = QDate::currentDate().addDays(21);
-        db->execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, stat, BGR, abldat, ABLDATUM, AKTIV) "
-                                   "VALUES (?, ?, 'EK', '', 'A +', ?, ?, -1)"),
-                    {QStringLiteral("O-") + duplicate, duplicate, until.toString(QStringLiteral("yyyy.MM.dd")),
-                     until.toString(QStringLiteral("dd.MM.yyyy"))});
-    }
+    if (db) storeElsewhere(duplicate, QStringLiteral("A +"), *db);
     platform::script::clearShown();
     menus::say(QString());
     control<QPushButton>(s.get(), "Command2")->click();
@@ -284,9 +294,12 @@ void release(const QString& pnr, const QString& knr, const QString& product)
 // The assignment screen on the standing request of `pnr`: the first offered unit whose number starts
 // with `knr` assigned and the assignment completed. Each step acknowledged with the unit's number;
 // the unit, or nothing when none was offered or another workstation took it first.
-QString assign(const QString& pnr, const QString& knr, const QString& product)
+namespace {
+QString assignFrom(const QString& pnr, const QString& knr, const QString& product, bool alternatives)
 {
+    settings::setInteger(QStringLiteral("AEQUIVALENTE_BLUTGRUPPE"), alternatives ? 1 : 0);
     auto z = openRequest(pnr, product);
+    if (alternatives) z->Chk_Alternative_Blutprodukte->setChecked(true);
     const QString unit = pick(z->SSDBGrid3, knr);
     if (unit.isEmpty()) {
         ack(QStringLiteral("none ") + knr);
@@ -309,6 +322,11 @@ QString assign(const QString& pnr, const QString& knr, const QString& product)
     z->close();
     return unit;
 }
+}  // namespace
+
+QString assign(const QString& pnr, const QString& knr, const QString& product) { return assignFrom(pnr, knr, product, false); }
+
+QString assignAlternative(const QString& pnr, const QString& knr, const QString& product) { return assignFrom(pnr, knr, product, true); }
 
 // The stock list's free A units of EK: the first one of the pool irradiated (to EKB) or deleted as
 // entered in error, through its buttons. "irradiated", "deleted", or "passed" when another
@@ -668,6 +686,15 @@ void irradiableFfp(db::Database& db)
         if (!db.scalar(QStringLiteral("SELECT 1 FROM blutart WHERE blutart = 'FFPB'")).has_value())
             db.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, KR_TEST, EIGENBLUT, CHB, slen, "
                                       "aktiv) VALUES ('FFPB', 'Frischplasma bestrahlt', 365, 3, 0, 0, 0, 10, -1)"));
+    });
+}
+
+void alternativeFfp(db::Database& db)
+{
+    irradiableFfp(db);
+    db.transaction([&] {
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM aequv WHERE bart = 'FFP' AND BAEQUV = 'FFPB' AND aktiv = -1")).has_value())
+            db.execute(QStringLiteral("INSERT INTO aequv (bart, BAEQUV, aktiv) VALUES ('FFP', 'FFPB', -1)"));
     });
 }
 

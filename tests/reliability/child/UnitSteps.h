@@ -34,6 +34,10 @@ bool receiveTyped(const QString& typed);
 // before the save: the save names it, stores the others and counts only them.
 void receiveBesideADuplicate(const QStringList& units, const QString& duplicate, hemora::db::Database& db);
 
+// Another receipt storing one EK unit of group `bgr` (expiry in three weeks), through the stock's
+// writer in a unit of work of its own.
+void storeElsewhere(const QString& knr, const QString& bgr, hemora::db::Database& db);
+
 // The receipt screen on one unit another workstation may be taking in at the same moment: "stored",
 // "held" (the entry found it in the stock already) or "duplicate" (the save found it there).
 void receiveTwin(const QString& knr);
@@ -52,6 +56,8 @@ void release(const QString& pnr, const QString& knr, const QString& product = QS
 // with `knr` assigned and the assignment completed. Each step acknowledged with the unit's number;
 // the unit, or nothing when none was offered or another workstation took it first.
 QString assign(const QString& pnr, const QString& knr, const QString& product = QStringLiteral("EK"));
+// The same for a unit of a product the request accepts in place of its own (the alternatives ticked).
+QString assignAlternative(const QString& pnr, const QString& knr, const QString& product);
 
 // The stock list's free A units of EK: the first one of the pool irradiated (to EKB) or deleted as
 // entered in error, through its buttons. "irradiated", "deleted", or "passed" when another
@@ -111,5 +117,7 @@ void listAction(const QString& action, const QString& knr, const QString& newPro
 
 // FFP made irradiable into FFPB, once per site.
 void irradiableFfp(db::Database& db);
+// The same, and FFPB accepted for a request of FFP (aequv), once per site.
+void alternativeFfp(db::Database& db);
 
 }  // namespace hemora::reliability

@@ -1,6 +1,7 @@
 // The delivery-file receipt as a workstation does it: the supplier's ISBT 128 file of two units
 // imported, both lines marked, taken over and saved.
 #include "reliability/child/delivery.h"
+#include "reliability/child/UnitSteps.h"
 
 #include "controls/DataGrid.h"
 #include "core/Db.h"
@@ -56,9 +57,9 @@ test::DeliveredUnit aPlus(const QString& din, const QDate& expiry)
 }
 
 // The file imported, every line it lists taken over and the receipt saved; `named` must each be
-// named at the import, `listed` lines are expected on the receipt. False when another workstation's
-// import replaced this file's lines before they were taken over (the site keeps one file's lines).
-bool importAndSave(const QString& folder, const QStringList& dins, const std::vector<test::DeliveredUnit>& units, const QStringList& named,
+// named at the import, `listed` lines are expected on the receipt. Another workstation's import
+// never takes this one's lines: each workstation's import replaces its own lines only.
+void importAndSave(const QString& folder, const QStringList& dins, const std::vector<test::DeliveredUnit>& units, const QStringList& named,
                    qsizetype listed, const QString& inStock, db::Database& db);
 
 }  // namespace
@@ -70,9 +71,8 @@ void receive(const QString& folder, const QStringList& dins, db::Database& db, c
     for (const QString& din : dins) units.push_back(aPlus(din, expiry));
     if (!blank.isEmpty()) units.push_back({blank, QStringLiteral("E0001"), QString(), QString(), QString(), QString(), expiry, {}, {}, {}, {}});
     if (!inStock.isEmpty()) units.push_back(aPlus(inStock, expiry));
-    if (!importAndSave(folder, dins, units, blank.isEmpty() ? QStringList() : QStringList{blank}, dins.size() + (inStock.isEmpty() ? 0 : 1),
-                       inStock, db))
-        stop(QStringLiteral("the file's lines were replaced"));
+    importAndSave(folder, dins, units, blank.isEmpty() ? QStringList() : QStringList{blank}, dins.size() + (inStock.isEmpty() ? 0 : 1),
+                  inStock, db);
 }
 
 QString receiveBesideARefusedLine(const QString& folder, const QString& good, const QString& bad, int kind, db::Database& db)
@@ -100,7 +100,7 @@ QString receiveBesideARefusedLine(const QString& folder, const QString& good, co
         what = QStringLiteral("flags");
     }
     }
-    if (!importAndSave(folder, {good}, {bPlus(good), line}, {bad}, 1, QString(), db)) what += QStringLiteral(" replaced");
+    importAndSave(folder, {good}, {bPlus(good), line}, {bad}, 1, QString(), db);
     if (db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR LIKE ?"), {bad + QLatin1Char('%')}))
         stop(QStringLiteral("a refused line's unit entered the stock: ") + bad + QLatin1Char(' ') + what);
     return what;
@@ -108,7 +108,7 @@ QString receiveBesideARefusedLine(const QString& folder, const QString& good, co
 
 namespace {
 
-bool importAndSave(const QString& folder, const QStringList& dins, const std::vector<test::DeliveredUnit>& units, const QStringList& named,
+void importAndSave(const QString& folder, const QStringList& dins, const std::vector<test::DeliveredUnit>& units, const QStringList& named,
                    qsizetype listed, const QString& inStock, db::Database& db)
 {
     db.execute(QStringLiteral("UPDATE blutart SET bartcode = 'E0001' WHERE blutart = 'EK'"));
@@ -139,11 +139,8 @@ bool importAndSave(const QString& folder, const QStringList& dins, const std::ve
     for (const test::DeliveredUnit& u : units) mine.insert(u.knr.left(13));
     for (int r = 0; r < lines->rowCount(); ++r)
         if (mine.contains(lines->cell(r, QStringLiteral("knr")).trimmed())) lines->addToSelection(lines->bookmark(r));
-    if (lines->selectedCount() < listed) {
-        delete screens::instance(QStringLiteral("konseinbest"));
-        delete screens::instance(QStringLiteral("frmLiDi"));
-        return false;
-    }
+    if (lines->selectedCount() < listed)
+        stop(QStringLiteral("another workstation's import replaced this file's lines: %1 of %2 found").arg(lines->selectedCount()).arg(listed));
     konseinok::setUserForTest([](konseinok& d) {
         d.Check1()->setChecked(true);
         d.cmdWeiter()->click();
@@ -151,15 +148,6 @@ bool importAndSave(const QString& folder, const QStringList& dins, const std::ve
     for (const QString& n : named)
         if (!platform::script::shownPrompts().join(QLatin1Char('\n')).contains(n)) stop(QStringLiteral("a refused line was not named: ") + n);
     child<QPushButton>(receipt, "Command2")->click();
-    if (receipt->list()->grdGrid1()->rowCount() != listed) {
-        // Replaced between the marking and the take-over: nothing of it to store.
-        for (const QString& knr : dins)
-            if (!db.scalar(QStringLiteral("SELECT 1 FROM konsein WHERE knr = ? AND aktiv = -1"), {knr})) {
-                delete screens::instance(QStringLiteral("konseinbest"));
-                delete screens::instance(QStringLiteral("frmLiDi"));
-                return false;
-            }
-    }
     if (receipt->list()->grdGrid1()->rowCount() != listed)
         stop(QStringLiteral("the takeover did not take every unit: %1 of %2 listed, %3 lines marked of %4")
                  .arg(receipt->list()->grdGrid1()->rowCount())
@@ -167,11 +155,7 @@ bool importAndSave(const QString& folder, const QStringList& dins, const std::ve
                  .arg(lines->selectedCount())
                  .arg(lines->rowCount()));
     // Stored by another receipt after this one took it over, before it is saved.
-    if (!inStock.isEmpty())
-        db.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, stat, BGR, abldat, ABLDATUM, AKTIV) "
-                                  "VALUES (?, ?, 'EK', '', 'A +CcDee -', ?, ?, -1)"),
-                   {QStringLiteral("O-") + inStock, inStock, expiry.toString(QStringLiteral("yyyy.MM.dd")),
-                    expiry.toString(QStringLiteral("dd.MM.yyyy"))});
+    if (!inStock.isEmpty()) hemora::reliability::storeElsewhere(inStock, QStringLiteral("A +CcDee -"), db);
     menus::say(QString());
     child<QPushButton>(receipt, "Command1")->click();
     if (screens::instance(QStringLiteral("konseinbest")) && !receipt->isHidden()) stop(QStringLiteral("the receipt was not saved"));
@@ -181,7 +165,6 @@ bool importAndSave(const QString& folder, const QStringList& dins, const std::ve
     if (!menus::said().contains(counted)) stop(QStringLiteral("the receipt said: ") + menus::said());
     delete screens::instance(QStringLiteral("konseinbest"));
     delete screens::instance(QStringLiteral("frmLiDi"));
-    return true;
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ void receive(const QString& folder, const QStringList& dins, hemora::db::Databas
 // A file of one good donation number and a line the import must refuse by name, of the kind
 // `kind` picks (a special message, a directed, emergency or autologous-only code, another ABO than
 // the label's group, an unknown code, check flags that contradict the number). Ends the program
-// when the refused unit is not named or enters the stock; gives what the refused line was, with
-// " replaced" when another workstation's import replaced the file's lines before the take-over.
+// when the refused unit is not named or enters the stock, or the good one is not stored; gives
+// what the refused line was.
 QString receiveBesideARefusedLine(const QString& folder, const QString& good, const QString& bad, int kind, hemora::db::Database& db);
 
 }  // namespace childdelivery

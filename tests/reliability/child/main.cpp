@@ -72,6 +72,8 @@
 //   restore:<first unit>[:<product>] the units put back to issued on the status correction, one a round
 //   emergency:<first unit>[:<product>] the administered units' emergency service billed afterwards
 //   correct:<first unit>[:<product>] the units' delivery-note number and expiry corrected
+//   readyalt:<first unit>[:<pnr>] an irradiated plasma (FFPB) received and made ready for <pnr>'s
+//                                plasma request, which accepts it in place of its own product
 //   withdrawone:<first unit>     the ready units' requests withdrawn on the issue screen, one a round,
 //                                while another workstation may be issuing the unit
 //   bcissueone:<first unit>      the ready units scanned on the barcode issue and issued, one a round
@@ -555,6 +557,14 @@ int main(int argc, char** argv)
             if (assign(second.isEmpty() ? QStringLiteral("R0000001") : second, knr, QStringLiteral("FFP")).isEmpty())
                 fail(QStringLiteral("not ready: ") + knr);
             ack(QStringLiteral("ready ") + knr);
+        } else if (write == QLatin1String("readyalt")) {
+            // A unit of the irradiated plasma made ready for her plasma request, which accepts it.
+            const QString knr = unitNumber(argument, i);
+            if (i == 0) alternativeFfp(db);
+            receive({knr}, QStringLiteral("FFPB"));
+            if (assignAlternative(second.isEmpty() ? QStringLiteral("R0000001") : second, knr, QStringLiteral("FFP")).isEmpty())
+                fail(QStringLiteral("not ready: ") + knr);
+            ack(QStringLiteral("ready ") + knr);
         } else if (write == QLatin1String("irradiate") || write == QLatin1String("withdrawone")) {
             // The unit switched, or its request withdrawn, on the issue screen: wholly, or passed
             // over when another workstation issued it first.
@@ -670,18 +680,22 @@ int main(int argc, char** argv)
                 };
                 const QString good = din(QLatin1Char('W'), 2 * i), bad = din(QLatin1Char('W'), 2 * i + 1);
                 const QString kind = childdelivery::receiveBesideARefusedLine(home + QStringLiteral("/lieferung"), good, bad, i / 4, db);
-                // Another workstation's import may replace the file's lines first: nothing stored then.
-                if (!kind.endsWith(QLatin1String(" replaced"))) ack(QStringLiteral("isbt ") + good);
+                ack(QStringLiteral("isbt ") + good);
                 ack(QStringLiteral("refusedline ") + bad + QLatin1Char(' ') + kind);
                 const QString typed = din(QLatin1Char('V'), i);
                 const QChar check = isbt::checkCharacter(isbt::checkValue(typed));
                 // Every other typing swaps the last two digits, as a hand does.
                 const bool right = (i / 4) % 2 == 0;
-                const QString entered = right ? typed + check : typed.left(11) + typed.at(12) + typed.at(11) + check;
+                const QString plain = right ? typed + check : typed.left(11) + typed.at(12) + typed.at(11) + check;
+                // Every other pair of typings as the label prints it: in lower case, with its blanks.
+                const QString entered = (i / 8) % 2 == 1 ? (plain.left(5) + QLatin1Char(' ') + plain.mid(5, 2) + QLatin1Char(' ') +
+                                                             plain.mid(7, 6) + QLatin1Char(' ') + plain.mid(13))
+                                                                .toLower()
+                                                          : plain;
                 const bool stored = receiveTyped(entered);
-                if (stored != (right || isbt::checkCharacter(isbt::checkValue(entered.left(13))) == check))
+                if (stored != (right || isbt::checkCharacter(isbt::checkValue(plain.left(13))) == check))
                     fail(QStringLiteral("a typed donation number was ") + (stored ? QStringLiteral("taken: ") : QStringLiteral("refused: ")) + entered);
-                ack((stored ? QStringLiteral("typed ") : QStringLiteral("mistyped ")) + entered.left(13));
+                ack((stored ? QStringLiteral("typed ") : QStringLiteral("mistyped ")) + plain.left(13));
             }
             const QString knr = unitNumber(argument, i);
             const long transient = db.isServer() ? err::SerializationFailure : err::Locked;

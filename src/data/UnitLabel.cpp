@@ -1,0 +1,122 @@
+#include "data/UnitLabel.h"
+
+#include "core/Guard.h"
+#include "core/VbStrings.h"
+#include "data/Isbt128.h"
+#include "data/Module8_checks.h"
+
+namespace unitlabel {
+
+using hemora::vb::rtrim;
+using hemora::vb::trim;
+
+namespace {
+struct LabelGatePass {
+    static constexpr const char* kGate = "label";
+};
+}  // namespace
+
+void openFor(hemora::db::Database& db, const Reading& reading)
+{
+    hemora::guard::grant(hemora::guard::GatePass<LabelGatePass>::make(), db, QStringLiteral("blutban1"),
+                         {trim(reading.knr.text), trim(reading.bart.text)});
+}
+
+bool openFromHistory(hemora::db::Database& db, const QString& knr, const QString& bart)
+{
+    const hemora::db::Recordset own =
+        db.query(QStringLiteral("SELECT KNR, bart FROM ban1old WHERE knr = ? AND bart = ? AND aktiv = -1") + db.forUpdate(), {knr, bart});
+    if (own.isEOF()) return false;
+    hemora::guard::grant(hemora::guard::GatePass<LabelGatePass>::make(), db, QStringLiteral("blutban1"), {trim(knr), trim(bart)});
+    return true;
+}
+
+QString Reading::group() const
+{
+    if (!lineGroup.isEmpty()) return lineGroup;
+    // As goods-in's entry shows it and the stock keeps it: ABO and sign, then nine characters of
+    // formula, then the Kell sign; the formula and Kell only beside a whole ABO and Rh D.
+    const QString head = trim((abo.text + QLatin1Char(' ')).left(2) + rhD.text).left(3);
+    if (head.isEmpty()) return QString();
+    if (head.size() < 3) return head + QString(9, QLatin1Char(' '));
+    const QString f = formula.text.size() >= 6 && formula.text.at(0).toUpper() == QLatin1Char('C') ? formula.text : QString();
+    return head + (f + QString(9, QLatin1Char(' '))).left(9) + kell.text;
+}
+
+Made withNumber(Reading r, const QString& typed, Source source, const QString& productType)
+{
+    Made m;
+    const QString type = trim(productType);
+    const bool exempt = type == QLatin1String("KNO") || type == QLatin1String("APO");
+    const Module8::KnrText n = Module8::tstknrText(typed, !exempt && Module8::isbtSupplierSet());
+    if (!n.refusal.isEmpty()) {
+        m.refusal = n.refusal;
+        return m;
+    }
+    if (trim(n.knr).isEmpty()) {
+        m.refusal = QStringLiteral("Die Konservennummer fehlt!");
+        return m;
+    }
+    r.knr = {trim(n.knr), source};
+    m.reading = std::move(r);
+    return m;
+}
+
+Made fromLine(const QString& knr, const QString& bart, const QString& productType, const QString& bgr, const QString& expiry)
+{
+    Reading r;
+    r.bart = {trim(bart), Source::Line};
+    r.expiry = {trim(expiry), Source::Line};
+    const QString g = rtrim(bgr);
+    r.lineGroup = bgr;
+    r.abo = {rtrim(g.left(2)), Source::Line};
+    r.rhD = {g.mid(2, 1).trimmed(), Source::Line};
+    return withNumber(std::move(r), knr, Source::Line, productType);
+}
+
+CodeGroup fromCodes(const QString& code, bool published, const QString& siteGroup, const QString& siteFormula, const QString& siteKell)
+{
+    CodeGroup g;
+    g.group = rtrim(siteGroup);
+    g.formula = trim(siteFormula).isEmpty() ? QString() : siteFormula;
+    g.kell = trim(siteKell);
+    if (!published) return g;
+    const isbt::AboRh label = isbt::aboRh(code);
+    const QString abo = rtrim(g.group.left(2)), sign = g.group.mid(2, 1);
+    if (abo != label.abo || sign != label.rhD) {
+        g.refusal = QStringLiteral("Der Blutgruppencode ") + trim(code) + QStringLiteral(" (") + label.name +
+                    QStringLiteral(") widerspricht der Blutgruppe ") + trim(g.group) +
+                    QStringLiteral(" der Tabelle BCCode2BGR! Die Konserve wird nicht aufgenommen.");
+        return g;
+    }
+    // A site row never lends the unit a Kell sign its label does not give.
+    if (!label.kell.isEmpty() && !g.kell.isEmpty() && g.kell != label.kell) {
+        g.refusal = QStringLiteral("Der Blutgruppencode ") + trim(code) + QStringLiteral(" (Kell ") + label.kell +
+                    QStringLiteral(") widerspricht dem Kell ") + g.kell +
+                    QStringLiteral(" der Tabelle BCCode2BGR! Die Konserve wird nicht aufgenommen.");
+        return g;
+    }
+    g.kell = label.kell;
+    if (!label.rhPhenotype) g.formula.clear();
+    return g;
+}
+
+Made fromEntry(const QString& knr, const QString& bart, const QString& productType, const Value& abo, const Value& rhD,
+               const Value& formula, const Value& kell, const QString& expiry, bool groupNeeded)
+{
+    Reading r;
+    r.bart = {trim(bart), Source::Typed};
+    r.expiry = {trim(expiry), Source::Typed};
+    r.abo = {trim(abo.text), abo.source};
+    r.rhD = {trim(rhD.text), rhD.source};
+    r.formula = formula;
+    r.kell = {trim(kell.text), kell.source};
+    if (groupNeeded && r.abo.text.isEmpty()) {
+        Made m;
+        m.refusal = QStringLiteral("Die Blutgruppe der Konserve fehlt! Bitte die Blutgruppe vom Etikett wählen.");
+        return m;
+    }
+    return withNumber(std::move(r), knr, Source::Typed, productType);
+}
+
+}  // namespace unitlabel
