@@ -2,6 +2,7 @@
 // screen builds it, with the request's exclusions and two alternative groups) beside the bare
 // statement on the same rows, so the figure is a ratio.
 #include "app/SiteSchema.h"
+#include "core/Guard.h"
 #include "core/Db.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
@@ -26,6 +27,7 @@ struct Stock {
         db.createSchema(hemora::schema::site());
         hemora::settings::applyBuiltIns();
         static const char* groups[] = {"0 -", "0 +", "A -", "A +", "B -", "B +", "AB-", "AB+"};
+        const hemora::guard::SetUp ownRows(db);  // the benchmark's stock, as the site's set-up
         db.transaction([&] {
             for (int i = 0; i < kUnits; ++i)
                 db.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, abldat, stat, AKTIV) VALUES (?, ?, ?, ?, ?, ?, -1)"),

@@ -68,9 +68,12 @@ void BM_GuardedStatusUpdate(benchmark::State& state)
     if (state.range(0) == 0) stock.guards.clear();
     c.add(stock);
     db.createSchema(c);
-    for (int i = 0; i < 100; ++i)
-        db.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, stat, Pnr, AUFNAHME, AKTIV) VALUES (?, ?, 'EK', 'A +', '', 'P1', '1', -1)"),
-                   {QString::number(i), QStringLiteral("K%1").arg(i)});
+    {
+        const hemora::guard::SetUp ownRows(db);  // the benchmark's stock, as the site's set-up
+        for (int i = 0; i < 100; ++i)
+            db.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, stat, Pnr, AUFNAHME, AKTIV) VALUES (?, ?, 'EK', 'A +', '', 'P1', '1', -1)"),
+                       {QString::number(i), QStringLiteral("K%1").arg(i)});
+    }
     std::optional<hemora::guard::SetUp> setUp;
     if (state.range(0) == 1) setUp.emplace(db);
     int i = 0, refused = 0;
