@@ -863,6 +863,33 @@ TEST_P(MeetingRaceTest, APatientWindowAndANewAdmissionTakingOneHospitalNumberGiv
     }
 }
 
+// A hospital takeover and a new admission carrying one hospital number at once, each a process:
+// one carries it, the other is refused naming the carrier.
+TEST_P(MeetingRaceTest, ATakeoverAndANewAdmissionOfOneNumberGiveOneCarrier)
+{
+    Site site(GetParam());
+    site.startTogether();
+    const int each = rounds(12, 4);
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("lictake:T"), QStringLiteral("licadmit:T")}, each);
+    figures("lictake", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    if (acked.size() != 2) return;
+    for (int i = 0; i < each; ++i) {
+        const QString lic = QStringLiteral("KRT_%1").arg(i);
+        const bool taken = acked[0].contains(QStringLiteral("taken ") + lic);
+        const QStringList admitted = acked[1].filter(QRegularExpression(QStringLiteral("^admitted \\S+ ") + lic + QLatin1Char('$')));
+        EXPECT_NE(taken, !admitted.isEmpty()) << lic.toStdString() << ": " << (taken ? "both stood" : "both refused");
+        const QString carrier = taken ? QStringLiteral("T000%1").arg(i, 4, 10, QLatin1Char('0')) : admitted.value(0).section(QLatin1Char(' '), 1, 1);
+        EXPECT_EQ(tableRows(db, QStringLiteral("SELECT pnr FROM patstamm WHERE TRIM(dvnr1) = '%1' AND aktiv = -1 UNION "
+                                               "SELECT q.pnr FROM patein q WHERE q.LIC = '%1' AND q.aktiv = -1 AND NOT EXISTS "
+                                               "(SELECT 1 FROM patstamm p WHERE p.pnr = q.pnr AND p.aktiv = -1)")
+                                    .arg(lic)),
+                  QStringList{carrier})
+            << lic.toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Meetings, MeetingRaceTest, testing::Values(DbEngine::SQLite, DbEngine::Odbc),
                          [](const auto& info) { return std::string(info.param == DbEngine::SQLite ? "SQLite" : "Odbc"); });
 

@@ -191,6 +191,44 @@ void licAdmit(db::Database& db, const QString& tag, int i)
     ack(QStringLiteral("refused ") + lic);
 }
 
+void licTake(db::Database& db, const QString& tag, int i)
+{
+    const QString lic = raceLic(tag, i), pnr = QStringLiteral("T000%1").arg(i, 4, 10, QLatin1Char('0'));
+    const QString name = QStringLiteral("TAKE") + letterTag(i);
+    // A patient of the house without hospital number, as the takeover lists her.
+    asSiteSetUp(db, [&] {
+        db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, aktiv) "
+                                  "VALUES (?, ?, ?, 'EVA', '07.03.1961', '1961.03.07', 'W', -1)"),
+                   {pnr, pnr, name});
+    });
+    auto* s = dynamic_cast<S*>(screens::load(frmPateinneux1::Name));
+    if (!s) fail(QStringLiteral("the admission screen did not open"));
+    s->setCaption(S::Caption::Lkisname, name);
+    s->setCaption(S::Caption::LKISVorname, QStringLiteral("EVA"));
+    s->setCaption(S::Caption::LKISGEBDAT, QStringLiteral("07.03.1961"));
+    s->setCaption(S::Caption::LKisGeschl, QStringLiteral("W"));
+    s->setCaption(S::Caption::Lkislic, lic);
+    Module6::pateinneu_ssdbgrid1_fill(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}, db);
+    if (s->gridRowCount(S::Grid::SSDataGrid1) != 1) fail(QStringLiteral("the takeover does not list ") + pnr);
+    s->selectGridRow(S::Grid::SSDataGrid1, 0);
+    platform::script::clearShown();
+    for (int k = 0; k < 4; ++k) platform::script::answer(platform::vbYes);
+    QThread::msleep(QRandomGenerator::global()->bounded(0, 80));
+    s->CKISLOkal_Click();
+    const QString shown = platform::script::shownPrompts().join(QLatin1Char('|'));
+    platform::script::end();
+    platform::script::begin();
+    const int carried = db.scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = ? AND TRIM(dvnr1) = ? AND aktiv = -1"), {pnr, lic})
+                            .value_or(0)
+                            .toInt();
+    s->cancel();
+    if (carried == 1) ack(QStringLiteral("taken ") + lic);
+    else if (carried == 0 && shown.contains(QStringLiteral("Die KIS-Patientennummer ") + lic + QStringLiteral(" trägt bereits Patient ")))
+        ack(QStringLiteral("refused ") + lic);
+    else
+        fail(QStringLiteral("the takeover of ") + lic + QStringLiteral(" neither stood nor was refused: ") + shown);
+}
+
 namespace {
 
 // What a hospital event may never change on a row it did not take.

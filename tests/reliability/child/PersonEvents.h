@@ -47,6 +47,9 @@ void expectNoCancelledSapOrders(db::Database& db, const QString& pnr);
 // workstation.
 void licSave(db::Database& db, const QString& tag, int i);
 void licAdmit(db::Database& db, const QString& tag, int i);
+// The hospital takeover meeting a new admission on one number: `licTake` takes the hospital's
+// "TAKE<i>" with the number "KR<tag>_<i>" onto its own numberless row ("taken …" or "refused …").
+void licTake(db::Database& db, const QString& tag, int i);
 
 // Letters for a number: a tag that reads as part of a name.
 QString letterTag(qint64 n);

@@ -12,6 +12,7 @@
 //                                clicked, under control-cell presets set at random
 //   licsave:<tag>, licadmit:<tag> the patient window giving a patient of its own the hospital number
 //                                "KR<tag>_<round>", and a new admission carrying the same one
+//   lictake:<tag>                the hospital takeover giving a numberless patient of its own that number
 //   rowcopy:<column>             the first seeded admission's row versioned with the next value of
 //                                the column (TAGESNUMM or INTNUMMER), from 1 on
 //   patnr[:letter[:offset[:months]]] a patient number (without a letter: all 26 in turn, from the
@@ -420,6 +421,8 @@ int main(int argc, char** argv)
             licSave(db, argument, int(i));
         } else if (write == QLatin1String("licadmit")) {
             licAdmit(db, argument, int(i));
+        } else if (write == QLatin1String("lictake")) {
+            licTake(db, argument, int(i));
         } else if (write == QLatin1String("secondreading")) {
             // One admission's second reading (its group after the admission), checked against the
             // patient's stored group as it stands when written; the workstation's own person reads it.
