@@ -29,7 +29,9 @@ TEST(GuardPasses, OnlyAGateMakesItsPass)
                                    {{QStringLiteral("src/core/Guard.h"), QStringLiteral("the guard")},
                                     {QStringLiteral("src/core/Guard.cpp"), QStringLiteral("the guard")},
                                     {QStringLiteral("src/core/Db.h"), QStringLiteral("the grant's way into the connection")},
-                                    {QStringLiteral("src/data/UnitGate.cpp"), QStringLiteral("the issue gate's pass")}});
+                                    {QStringLiteral("src/data/UnitGate.cpp"), QStringLiteral("the issue gate's pass")},
+                                    {QStringLiteral("src/instruments/astm/CASTMResultIntake.cpp"),
+                                     QStringLiteral("the filing and the takeover gates' passes")}});
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();
 }
 

@@ -265,7 +265,7 @@ TEST_P(AstmRoad, AnAnswerNamingAnotherPatientIsNotFiled)
     for (const char* day : {"2020093004", "2020093006"})
         EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1 AND KISNR = ?", {QString::fromLatin1(day)}), 1) << day;
     EXPECT_EQ(lookup("P3", "DCT", "2020093003"), "");
-    EXPECT_TRUE(errLog().contains(QStringLiteral("der Auftrag von Patient P5 (Muster Anna) und das Ergebnis (Beck Berta) nennen "
+    EXPECT_TRUE(errLog().contains(QStringLiteral("der Auftrag von Patient P5 (Muster Anna / 2020093005) und das Ergebnis (Beck Berta) nennen "
                                                  "verschiedene Patienten.\r\nDatei: RUN.UPL")))
         << errLog().toStdString();
 }
@@ -282,8 +282,8 @@ TEST_P(AstmRoad, AnErrorMidwayKeepsTheResultsStoredBeforeItCounted)
     ASSERT_TRUE(server.sendOpenOrders(db()));
     QFile f(path(QStringLiteral("RUN.UPL")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("H|\\^&|||AN1\r\nP|1|X\r\nO|1|K77||^^^DAT^T\r\nR|1|^^^DAT^IgG|POS\r\n"
-            "P|2|Y\r\nO|1|K78||^^^DAT^T\r\nR|1|^^^DAT^IgG|POS\r\nM|3||||30\r\nL|1|N\r\n");
+    f.write("H|\\^&|||AN1\r\nP|1|K77\r\nO|1|K77||^^^DAT^T\r\nR|1|^^^DAT^IgG|POS\r\n"
+            "P|2|K78\r\nO|1|K78||^^^DAT^T\r\nR|1|^^^DAT^IgG|POS\r\nM|3||||30\r\nL|1|N\r\n");
     f.close();
     EXPECT_EQ(server.collectResults(db()), 1);
     EXPECT_TRUE(server.lastError().startsWith(QStringLiteral("RUN.UPL: "))) << server.lastError().toStdString();
@@ -529,7 +529,7 @@ TEST_P(AstmRoad, OnlyAFinalResultAnswersAnOrder)
         {"DAT", "", "X", 0, "Ergebnis mit Status X nicht übernommen"},
         {"DAT", "M3+", "P", 0, "Ergebnis mit Status P nicht übernommen"},
         {"DAT", "M3+^M-", "F", 1, ""},
-        {"DAT", "NEG^NEG", "C", 0, "Korrektur nicht übernommen für AZ: 2020093001 Test: DCT Konserve: , gespeichert: M3+^M-"},
+        {"DAT", "NEG^NEG", "C", 0, "Korrektur nicht übernommen für AZ: 2020093001 Test: DCT Konserve: , gespeichert: M3+^M-, Korrektur: NEG^NEG"},
         {"IAT", "NEG", "C", 1, ""},
     };
     int n = 0;
@@ -652,7 +652,11 @@ TEST_P(AstmRoad, AResultFileIsTakenOnceAndAnOldAnswerNeverAnswersANewOrder)
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("DONE.read"))));
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND HEMORATEST = 'DCT'"), 1);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 1);
-    EXPECT_EQ(errLog(), QString());
+    // Each copy is said while the new order waits: nothing is filed, nothing passes unlogged.
+    EXPECT_EQ(errLog().count(QStringLiteral("Ergebnis gleicht dem gespeicherten vom 30.09.2020 14:06:10, Auftrag vom 30.09.2020 14:06:11 wartet")), 3)
+        << errLog().toStdString();
+    EXPECT_TRUE(errLog().contains(QStringLiteral("wartet\r\nDatei: AGAIN Sender: AN1 AZ: 2020093001 Test: ^^^DAT^T Konserve: \r\n")))
+        << errLog().toStdString();
 
     const QByteArray head = "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|NEG^NEG|||||F||||";
     write("OLD", head + "20200930140000\r\nL|1|N\r\n");

@@ -10,10 +10,8 @@
 // in "taking/" by a cut-off run is taken up first on the next. A message without L after its last R
 // waits while it changed within the minute (still being written), then is refused whole.
 //
-// Each result goes through CASTMWork::orderForResult, which names the one order it answers or
-// refuses it into the analyser error log; a filed result is stored by the intake writer of the link
-// (ASTM 3: the Ortho one) and retires its order in one unit of work on the order read again under
-// its lock. What fails on the server's side (a file that cannot be read or moved, a raised error)
+// Each message goes through CASTMWork::orderForResult, which files each result under the one order
+// it answers, in one unit of work per result, or logs why not. What fails on the server's side (a file that cannot be read or moved, a raised error)
 // goes to errors() and to the analyser error log, naming file and sender.
 #pragma once
 #include "core/Db.h"
