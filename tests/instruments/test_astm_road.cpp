@@ -677,6 +677,94 @@ TEST_P(AstmRoad, AResultFileIsTakenOnceAndAnOldAnswerNeverAnswersANewOrder)
     EXPECT_FALSE(errLog().contains(QStringLiteral("Kein eindeutiger Auftrag"))) << errLog().toStdString();
 }
 
+// A correction corrects the stored answer, never a new order of its key; an answer equal to a stored
+// one (an analyser that sends no completion time) is said while the new order waits: neither is filed.
+TEST_P(AstmRoad, ACorrectionOrAnEqualAnswerNeverAnswersANewOrder)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "DCT", "DAT", "2020093001");
+    order("P2", "KP", "XM", "2020093002", "K1");
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    answerFile(QStringLiteral("DCT1.UPL"), "DAT", "NEG", "F");
+    write("KP1.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093002^K1||^^^XM^T\r\nR|1|^^^XM^T|NEG\r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 2) << errLog().toStdString();
+
+    // Both ordered anew (the same day number), hours later.
+    now = now.addSecs(5 * 3600);
+    order("P1", "DCT", "DAT", "2020093001");
+    order("P2", "KP", "XM", "2020093002", "K1");
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    answerFile(QStringLiteral("DCT2.UPL"), "DAT", "M3+^M-", "C");
+    write("KP2.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093002^K1||^^^XM^T\r\nR|1|^^^XM^T|NEG\r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1"), 2);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 2);
+    EXPECT_TRUE(errLog().contains(QStringLiteral("Korrektur nicht übernommen für AZ: 2020093001 Test: DCT Konserve: , gespeichert: NEG, "
+                                                 "Korrektur: M3+^M-\r\nDatei: DCT2.UPL")))
+        << errLog().toStdString();
+    EXPECT_TRUE(errLog().contains(QStringLiteral("Ergebnis gleicht dem gespeicherten vom 30.09.2020 14:05:11, Auftrag vom 30.09.2020 19:05:13 "
+                                                 "wartet\r\nDatei: KP2.UPL Sender: AN1 AZ: 2020093002 Test: ^^^XM^T Konserve: K1")))
+        << errLog().toStdString();
+}
+
+// The analyser ran the order after its first send and before the repeat: its run is the order's.
+TEST_P(AstmRoad, ARunCompletedAfterTheFirstSendIsFiledAfterARepeat)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "DCT", "DAT", "2020093001");
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));  // 14:05:10
+    now = QDateTime(QDate(2020, 9, 30), QTime(14, 15, 10));
+    ASSERT_TRUE(server.sendOpenOrders(db(), true));
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND WANNEIN = '2020.09.3014:15:10'"), 1);
+    const QByteArray head = "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|NEG^NEG|||||F||||";
+    write("EARLY.UPL", head + "20200930140500\r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_TRUE(errLog().contains(QStringLiteral("Ergebnis vom 30.09.2020 14:05:00 älter als der Auftrag vom 30.09.2020 14:05:10 nicht übernommen")))
+        << errLog().toStdString();
+    write("RUN.UPL", head + "20200930141200\r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_EQ(lookup("P1", "DCT", "2020093001"), "TERG1=NEG TERG2=NEG");
+}
+
+// The Ortho link's patient record names the sample: an answer whose P names another day number (field
+// 3, or 4 under the "R" rule) above an O of this sample is no answer of this patient's, on either rule.
+TEST_P(AstmRoad, AnOrthoAnswerWhosePatientRecordNamesAnotherSampleIsNotFiled)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 3);
+    CASTMServer server(QStringLiteral("S"));
+    const struct {
+        const char* rule;
+        const char* waits;   // another patient's order of that day number
+        const char* sample;  // the crossmatch's
+        const char* otherP;
+        const char* ownP;
+        const char* o;
+    } cases[] = {
+        {"R", "K81", "K80", "P|1||K81", "P|1||K80", "O|1|K80^K106|K80||^^^XM^T"},
+        {"", "K83", "K82", "P|1|K83", "P|1|K82", "O|1|K82^K106||^^^XM^T"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        settings::setText(QStringLiteral("ASTMORTHORESULTTYP"), QString::fromLatin1(c.rule));
+        order("P3", "DCT", "DAT", c.waits);
+        order("P2", "KP", "XM", c.sample, "K1");
+        ASSERT_TRUE(server.sendOpenOrders(db()));
+        const QByteArray tail = QByteArray("\r\n") + c.o + "\r\nR|1|^^^XM^IgG|NEG\r\nM|1||||00\r\nL|1|N\r\n";
+        write("OTHER.UPL", QByteArray("H|\\^&|||AN1\r\n") + c.otherP + tail);
+        EXPECT_EQ(server.collectResults(db()), 0);
+        EXPECT_TRUE(errLog().contains(QStringLiteral("der Auftrag von Patient P2 (Muster Anna / %1) und das Ergebnis (%2) nennen verschiedene "
+                                                     "Patienten.")
+                                          .arg(QString::fromLatin1(c.sample), QString::fromLatin1(c.waits))))
+            << errLog().toStdString();
+        EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND KISNR = ?", {QString::fromLatin1(c.sample)}), 1);
+        write("OWN.UPL", QByteArray("H|\\^&|||AN1\r\n") + c.ownP + tail);
+        EXPECT_EQ(server.collectResults(db()), 1);
+        EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND PNR = 'P2' AND KNR = 'K1' AND KISNR = ?", {QString::fromLatin1(c.sample)}), 1);
+    }
+}
+
 // An answer filed within the second its order was made: the order's rows leave the active ones, only
 // the result's stand.
 TEST_P(AstmRoad, AnAnswerInItsOrdersSecondLeavesOnlyTheResultActive)
