@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
+#include "core/Guard.h"
 #include "core/Settings.h"
 #include "core/frmsyspara.h"
 #include "data/WriterTables.h"
@@ -106,6 +107,8 @@ struct AstmGateway : AstmDbTest {
 
 TEST_P(AstmGateway, NewRowsRetireTheOlderRowsOfTheirKey)
 {
+    // The gateway's keys and stamps alone: its rows go in as the filing gate's grant would let them.
+    const guard::SetUp granted(db());
     // An untaken result of the key, a row of another unit, a row of another product of the same unit.
     row("ASTMSamples", "BGR", QVariant(), QVariant(), "RESULT", "2020.09.3010:00:00");
     row("ASTMSamples", "KP", QStringLiteral("K1"), QStringLiteral("EK"), "WAITR", "2020.09.3010:00:00");

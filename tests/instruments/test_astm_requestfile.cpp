@@ -2,6 +2,7 @@
 // P lines and unchanged O lines framed by H and L, and the "WAITR" rows that retire them; the
 // name of the exchange file.
 #include "AstmFilesFixture.h"
+#include "core/Guard.h"
 #include "data/BloodGroupCheck.h"
 #include "instruments/astm/AnalyserOrder.h"
 #include "instruments/astm/CASTMRequestFile.h"
@@ -196,6 +197,7 @@ TEST_P(AstmRequestFile, AResultStoredAfterTheReadIsNotRetiredByTheRepeatedOrder)
         if (!stored && !db().inTransaction()) {
             stored = true;
             QString pnr = QStringLiteral("P1"), aufnahme = QStringLiteral("0001"), bart;
+            const guard::SetUp granted(other);  // the other server's filing, its gate not under test here
             EXPECT_TRUE(CASTMWork::WriteFinalResult2Hemora(pnr, aufnahme, QStringLiteral("^^^DAT^T"), QStringLiteral("AN2"),
                                                            QStringLiteral("D1"), QString(), bart, QStringLiteral("O"),
                                                            QStringLiteral("P"), QStringLiteral("R|1|^^^DAT^T|M3+"), QString(), other));
@@ -213,6 +215,7 @@ TEST_P(AstmRequestFile, AResultStoredAfterTheReadIsNotRetiredByTheRepeatedOrder)
     if (!stored) {
         QString pnr = QStringLiteral("P1"), aufnahme = QStringLiteral("0001"), bart;
         now = now.addSecs(1);
+        const guard::SetUp granted(other);
         ASSERT_TRUE(CASTMWork::WriteFinalResult2Hemora(pnr, aufnahme, QStringLiteral("^^^DAT^T"), QStringLiteral("AN2"),
                                                        QStringLiteral("D1"), QString(), bart, QStringLiteral("O"), QStringLiteral("P"),
                                                        QStringLiteral("R|1|^^^DAT^T|M3+"), QString(), other));

@@ -6,6 +6,7 @@
 #include "InstrumentSimulator.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
+#include "core/Guard.h"
 #include "data/Module5.h"
 #include "data/Module9.h"
 #include "instruments/InstrumentTables.h"
@@ -258,6 +259,7 @@ TEST_P(CrossmatchTakeover, TheLookupEndsWithItsMessageWhereNoSingleResultIsFound
     extra.AKTIV = QStringLiteral("-1");
     extra.WEREIN = QStringLiteral("-9999");
     CASTMDBWork gw;
+    const guard::SetUp granted(db());  // a second detail row of the run, as no gate would write it
     gw.InsertASTMSampleDetailOrtho(extra, stamp, db());
     ASSERT_FALSE(gw.IsError()) << gw.ErrorText().toStdString();
     platform::script::clearShown();

@@ -239,26 +239,28 @@ QString orthoResultLine(const ReceivedResult& x, QString& hemoraTest, hemora::db
     return erg1_3 + components.join(QLatin1Char('^')) + erg5_end;
 }
 
-// The answer's patient record names its person by its identifier (field 3; field 4 under the Ortho
-// "R" rule) and by name (field 6): the identifier, when given, is the order's sample number or the
-// name our patient record sent in field 3; every name given is that name. Else the refusal naming
-// both, and the order waits for its own patient's answer.
-QString otherPerson(const cASTMSamples& order, const QString& pLine, bool orthoR, hemora::db::Database& db)
+// The patient record we sent with this order (its "NEW" detail row), not an earlier answer's.
+QString sentPatientRecord(const cASTMSamples& order, hemora::db::Database& db)
 {
-    const QStringList got = pLine.split(QLatin1Char('|'));
-    const auto field = [&](int n) { return hemora::vb::trim(got.value(n - 1)).replace(QLatin1Char('^'), QLatin1Char(' ')); };
-    const QString id = field(orthoR ? 4 : 3), name = field(6);
-    if (id.isEmpty() && name.isEmpty()) return QString();
-    // The patient record we sent with this order, not an earlier answer's.
     const auto sent = db.scalar(QStringLiteral("SELECT ASTMP FROM ASTMSampleDetail WHERE PNR = ? AND COALESCE(AUFNAHME, '') = ? AND "
                                                "HEMORATEST = ? AND COALESCE(KNR, '') = ? AND DETAILSTATUS = 'NEW' AND AKTIV = -1 "
                                                "ORDER BY WANNEIN DESC"),
                                 {value(order.Pnr), value(order.AUFNAHME), value(order.HemoraTest), value(order.KNR)});
-    const QString ours = sent && !sent->isNull() ? hemora::vb::trim(sent->toString().split(QLatin1Char('|')).value(2)).replace(QLatin1Char('^'), QLatin1Char(' '))
-                                                 : QString();
-    const QString sample = hemora::vb::trim(order.kisnr);
+    return sent && !sent->isNull() ? sent->toString() : QString();
+}
+
+}  // namespace
+
+QString otherPerson(const QString& received, const QString& sent, const QString& pnr, const QString& kisnr, bool orthoR)
+{
+    const QStringList got = received.split(QLatin1Char('|'));
+    const auto field = [&](int n) { return hemora::vb::trim(got.value(n - 1)).replace(QLatin1Char('^'), QLatin1Char(' ')); };
+    const QString id = field(orthoR ? 4 : 3), name = field(6);
+    if (id.isEmpty() && name.isEmpty()) return QString();
+    const QString ours = hemora::vb::trim(sent.split(QLatin1Char('|')).value(2)).replace(QLatin1Char('^'), QLatin1Char(' '));
+    const QString sample = hemora::vb::trim(kisnr);
     const auto refusal = [&](const QString& named) {
-        return QStringLiteral("Ergebnis nicht übernommen: der Auftrag von Patient ") + hemora::vb::trim(order.Pnr) + QStringLiteral(" (") +
+        return QStringLiteral("Ergebnis nicht übernommen: der Auftrag von Patient ") + hemora::vb::trim(pnr) + QStringLiteral(" (") +
                (ours.isEmpty() ? sample : ours + QStringLiteral(" / ") + sample) + QStringLiteral(") und das Ergebnis (") + named +
                QStringLiteral(") nennen verschiedene Patienten.");
     };
@@ -266,6 +268,8 @@ QString otherPerson(const cASTMSamples& order, const QString& pLine, bool orthoR
     if (!name.isEmpty() && !person::sameName(name, ours)) return refusal(name);
     return QString();
 }
+
+namespace {
 
 // An analyser time "YYYYMMDDHHMMSS" (seconds or time may be missing), invalid when it is none.
 QDateTime analyserTime(const QString& t)
@@ -452,7 +456,8 @@ ResultOrder fileOne(const ReceivedResult& x, hemora::db::Database& db)
                 out = Refused{refuse(noOrderText(n.sample, hemoraTest, n.unit))};
                 return;
             }
-            if (const QString other = otherPerson(*order, x.p, rules.orthoR, db); !other.isEmpty()) {
+            if (const QString other = otherPerson(x.p, sentPatientRecord(*order, db), order->Pnr, order->kisnr, rules.orthoR);
+                !other.isEmpty()) {
                 out = Refused{refuse(other)};
                 return;
             }
@@ -623,21 +628,34 @@ QVariant userValue(const QString& user)
 // "RESOK" with when and who on the run's sample row and on the detail row filed with it (an
 // Ortho detail carries the sample number and the stamp, the other links' the admission only); an
 // empty admission of the run takes the reading's.
+struct TakeoverPass {
+    static constexpr const char* kGate = "takeover";
+};
+
 void markTaken(hemora::db::Database& db, const Take& t, const QString& rowAufnahme, const QString& rowKnr)
 {
     using hemora::vb::trim;
     const QString when = mod_GenLibs::GetDateTime1();
     const QVariant who = userValue(t.user);
     const QString pnr = trim(t.pnr), test = trim(t.hemoraTest), kisnr = trim(t.kisnr), wannein = trim(t.wannein);
+    const QString detailRows = QStringLiteral("TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND AKTIV = -1 AND DETAILSTATUS = 'RESULT' AND "
+                                              "COALESCE(TRIM(AUFNAHME), '') = ? AND COALESCE(TRIM(KNR), '') = ? AND ((TRIM(KISNR) = ? AND "
+                                              "TRIM(WANNEIN) = ?) OR (COALESCE(TRIM(KISNR), '') = '' AND WANNEIN >= ?))");
+    const hemora::db::Params detailKey{pnr, test, value(rowAufnahme), value(rowKnr), kisnr, wannein, wannein};
+    // The grant of this run's rows alone: its sample row and the detail rows filed with it.
+    const auto pass = hemora::guard::GatePass<TakeoverPass>::make();
+    const QVariantList owner{pnr, trim(t.aufnahme)};
+    hemora::guard::grant(pass, db, QStringLiteral("ASTMSamples"), {pnr, test, kisnr, wannein}, owner);
+    const hemora::db::Recordset details =
+        db.query(QStringLiteral("SELECT KISNR, WANNEIN FROM ASTMSampleDetail WHERE ") + detailRows + db.forUpdate(), detailKey);
+    for (const QVariantList& d : details.rows()) hemora::guard::grant(pass, db, QStringLiteral("ASTMSampleDetail"), {pnr, test, d.at(0), d.at(1)}, owner);
     db.execute(QStringLiteral("UPDATE ASTMSamples SET ASTMSTATUS = 'RESOK', WannEinErg = ?, WerEinErg = ?, AUFNAHME = ? WHERE "
                               "TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND TRIM(WANNEIN) = ? AND AKTIV = -1 AND "
                               "ASTMSTATUS = 'RESULT' AND COALESCE(TRIM(AUFNAHME), '') = ? AND COALESCE(TRIM(KNR), '') = ?"),
                {when, who, value(trim(t.aufnahme)), pnr, test, kisnr, wannein, value(rowAufnahme), value(rowKnr)});
-    db.execute(QStringLiteral("UPDATE ASTMSampleDetail SET DETAILSTATUS = 'RESOK', WannEinErg = ?, WerEinErg = ?, AUFNAHME = ? WHERE "
-                              "TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND AKTIV = -1 AND DETAILSTATUS = 'RESULT' AND "
-                              "COALESCE(TRIM(AUFNAHME), '') = ? AND COALESCE(TRIM(KNR), '') = ? AND ((TRIM(KISNR) = ? AND "
-                              "TRIM(WANNEIN) = ?) OR (COALESCE(TRIM(KISNR), '') = '' AND WANNEIN >= ?))"),
-               {when, who, value(trim(t.aufnahme)), pnr, test, value(rowAufnahme), value(rowKnr), kisnr, wannein, wannein});
+    db.execute(QStringLiteral("UPDATE ASTMSampleDetail SET DETAILSTATUS = 'RESOK', WannEinErg = ?, WerEinErg = ?, AUFNAHME = ? WHERE ") +
+                   detailRows,
+               hemora::db::Params{when, who, value(trim(t.aufnahme))} + detailKey);
 }
 
 }  // namespace

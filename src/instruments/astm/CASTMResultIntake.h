@@ -82,6 +82,12 @@ struct Intake {
 // under the filing gate's grant, through the intake writer of the link.
 Intake orderForResult(hemora::db::Database& db, const QString& text, const QString& file, const QString& sender);
 
+// The filing gate's person check: the received patient record names its person by its identifier
+// (field 3; field 4 under the Ortho "R" rule) and by name (field 6). The identifier, when given, is
+// the order's sample number or the name the order's own patient record `sent` carries in field 3;
+// every name given is that name (person::sameName). The refusal naming both, "" when the same.
+QString otherPerson(const QString& received, const QString& sent, const QString& pnr, const QString& kisnr, bool orthoR);
+
 // The log line for a result that finds no single order: sample number, test and unit.
 QString noOrderText(const QString& kisnr, const QString& hemoraTest, const QString& knr);
 
