@@ -399,21 +399,29 @@ QString programTest(const QString& testId)
 // A stored analyser result whose own records name another order than its row: the O another sample
 // or unit, the R another test (ASTMTESTS, the order link) or the O another test than the R, the P
 // another person than the order's own patient record names; read by the filing gate's readers
-// under the site's ASTM settings (row columns 4 to 7).
-bool resultNamesAnother(const QVariantList& row)
+// under the site's settings.
+// The filing gate's reading rules as the site's settings (row columns 4 to 7) give them.
+CASTMWork::ResultReading readingOf(const QVariantList& row)
 {
-    if (vb::trim(row.value(2).toString()).isEmpty()) return false;  // a row of lines nobody received names nothing
     const auto setting = [&](int i, const char* key) {
         const settings::Def* d = settings::find(QString::fromLatin1(key));
         QString v = row.value(i).isNull() ? (d ? d->textValue() : QString()) : row.value(i).toString();
         if (d && d->has(settings::F::BlankExactEmpty) && v == QLatin1String("BLANK")) v.clear();
         return vb::rtrim(v);
     };
-    const bool ortho = setting(4, "ASTM") == QLatin1String("3");
     CASTMWork::ResultReading rules;
-    rules.orthoR = ortho && setting(5, "ASTMORTHORESULTTYP") == QLatin1String("R");
+    rules.ortho = setting(4, "ASTM") == QLatin1String("3");
+    rules.orthoR = rules.ortho && setting(5, "ASTMORTHORESULTTYP") == QLatin1String("R");
     rules.startChar = setting(6, "ASTM_STARTCHAR4KONS");
     rules.pilotChar = setting(7, "ASTM_PILOTID4KONS");
+    return rules;
+}
+
+bool resultNamesAnother(const QVariantList& row)
+{
+    if (vb::trim(row.value(2).toString()).isEmpty()) return false;  // a row of lines nobody received names nothing
+    const CASTMWork::ResultReading rules = readingOf(row);
+    const bool ortho = rules.ortho;
     const CASTMWork::ResultNames n = CASTMWork::resultNames(row.value(2).toString(), row.value(3).toString(), rules);
     const auto unit = [](QString u) { u = vb::rtrim(u); return u == QLatin1String("-") ? QString() : u; };
     if (vb::rtrim(n.sample) != vb::rtrim(row.value(1).toString()) || unit(n.unit) != unit(row.value(8).toString()) ||

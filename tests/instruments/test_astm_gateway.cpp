@@ -275,6 +275,41 @@ TEST_P(AstmGateway, ATakeoverRefusesEveryRunNotTheReadings)
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESOK'"), 2);
 }
 
+// No spelling passes the gates: a "RESULT" or "RESOK" written in a unit of work without their grant is
+// refused by the database itself, and the takeover's grant covers its own run alone.
+TEST_P(AstmGateway, TheDatabaseRefusesARunOrAMarkNoGateGranted)
+{
+    row("ASTMSamples", "BGR", QVariant(), QVariant(), "RESULT", "2020.09.3010:00:00");
+    row("ASTMSamples", "AKST", QVariant(), QVariant(), "RESULT", "2020.09.3010:00:00");
+    const auto refused = [&](const QString& sql) {
+        try {
+            db().transaction([&] { db().execute(sql); });
+        } catch (const HemoraError& e) {
+            return e.number() == err::UngrantedWrite;
+        }
+        return false;
+    };
+    EXPECT_TRUE(refused(QStringLiteral("UPDATE ASTMSamples SET ASTMSTATUS = 'RESOK' WHERE HEMORATEST = 'BGR'")));
+    EXPECT_TRUE(refused(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KISNR, WANNEIN, AKTIV) VALUES "
+                                       "('P1', '0001', 'DCT', 'RESULT', '2020093001', '2020.09.3011:00:00', -1)")));
+    EXPECT_TRUE(refused(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, AKTIV) VALUES "
+                                       "('P1', '0001', 'DCT', 'RESULT', -1)")));
+    // The takeover of BGR in a unit that also marks AKST: the whole unit is refused.
+    const CASTMWork::Take t{QStringLiteral("P1"), QStringLiteral("0001"), CASTMWork::Reading::FirstGroup, {}, {}, QStringLiteral("2020093001"),
+                            QStringLiteral("BGR"), QStringLiteral("2020.09.3010:00:00"), QStringLiteral("12")};
+    bool raised = false;
+    try {
+        db().transaction([&] {
+            EXPECT_FALSE(CASTMWork::takeOver(db(), t));
+            db().execute(QStringLiteral("UPDATE ASTMSamples SET ASTMSTATUS = 'RESOK' WHERE HEMORATEST = 'AKST'"));
+        });
+    } catch (const HemoraError& e) {
+        raised = e.number() == err::UngrantedWrite;
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESOK'"), 0);
+}
+
 // Two workstations take one run: the second waits for the first's unit and is refused, whatever it
 // read before; nothing of its reading may follow.
 TEST_P(AstmGateway, TwoWorkstationsTakingOneRunTakeItOnce)

@@ -116,7 +116,8 @@ QString HemoraTestFor(const QString& sTestID, hemora::db::Database& db)
 ResultReading ResultReading::current()
 {
     ResultReading r;
-    r.orthoR = hemora::settings::integer(QStringLiteral("ASTM")) == 3 &&
+    r.ortho = hemora::settings::integer(QStringLiteral("ASTM")) == 3;
+    r.orthoR = r.ortho &&
                hemora::settings::text(QStringLiteral("ASTMORTHORESULTTYP")) == QLatin1String("R");
     r.startChar = rtrim(hemora::settings::text(QStringLiteral("ASTM_STARTCHAR4KONS")));
     r.pilotChar = rtrim(hemora::settings::text(QStringLiteral("ASTM_PILOTID4KONS")));
@@ -400,10 +401,9 @@ QString shownAnalyserStamp(const QString& wannein)
     return t.isValid() ? t.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : hemora::vb::trim(wannein);
 }
 
-ResultOrder fileOne(const ReceivedResult& x, hemora::db::Database& db)
+ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora::db::Database& db)
 {
-    const bool ortho = hemora::settings::integer(QStringLiteral("ASTM")) == 3;
-    const ResultReading rules = ResultReading::current();
+    const bool ortho = rules.ortho;
     const ResultNames n = resultNames(x.o, x.r, rules);
     const QString tests = n.oCode.isEmpty() || n.oCode == n.rCode ? n.rTestId : n.rTestId + QStringLiteral(" / ") + n.oTestId;
     const auto refuse = [&](const QString& reason) {
@@ -483,6 +483,8 @@ ResultOrder fileOne(const ReceivedResult& x, hemora::db::Database& db)
 Intake orderForResult(hemora::db::Database& db, const QString& text, const QString& file, const QString& sender)
 {
     Intake in;
+    // The link's rules once per message: each result is read by the same.
+    const ResultReading rules = ResultReading::current();
     const ResultMessage msg = readResultMessage(text, file, sender);
     // The whole message first: a malformed or cut one stores nothing of it, and says so.
     if (!msg.refused.isEmpty() || !msg.whole) {
@@ -495,7 +497,7 @@ Intake orderForResult(hemora::db::Database& db, const QString& text, const QStri
     for (const ReceivedResult& x : msg.results) {
         ResultOrder r;
         try {
-            r = fileOne(x, db);
+            r = fileOne(x, rules, db);
         } catch (const hemora::HemoraError& e) {
             in.raised = e;
             return in;

@@ -23,6 +23,7 @@ QString HemoraTestFor(const QString& sTestID, hemora::db::Database& db);
 // (component 4 of R field 3) and of the O (component 4 of O field 5), the R's status (field 9)
 // and its completion time (field 13).
 struct ResultReading {
+    bool ortho = false;  // ASTM 3: the Ortho link, its mapping and writer
     bool orthoR = false;
     QString startChar, pilotChar;
     static ResultReading current();
