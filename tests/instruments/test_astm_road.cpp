@@ -12,6 +12,9 @@
 #include "instruments/takeover/mod_astm_takeover.h"
 
 #include <QLockFile>
+#include <QSysInfo>
+
+#include <memory>
 
 namespace hemora::test {
 namespace {
@@ -64,6 +67,23 @@ struct AstmRoad : AstmFilesTest {
     {
         write(qPrintable(name), QByteArray("H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^") + test + "^T\r\nR|1|^^^" + test +
                                     "^T|" + value + "|||||" + status + "\r\nL|1|N\r\n");
+    }
+    // Another server's claim of the exchange folder, held while the result lives: on the server its
+    // session's advisory lock and its lock file, on the file database its lock file.
+    std::shared_ptr<void> holdFolder()
+    {
+        auto file = std::make_shared<QLockFile>(path(QStringLiteral("~hemora-server.lock")));
+        EXPECT_TRUE(file->tryLock(0));
+        if (!isServer()) return file;
+        auto other = std::make_shared<db::Database>(openAnother());
+        EXPECT_TRUE(other->scalar(QStringLiteral("SELECT pg_try_advisory_lock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"),
+                                  {QDir::cleanPath(QDir(dir.path()).absolutePath())})
+                        ->toBool());
+        const QString folder = QDir::cleanPath(QDir(dir.path()).absolutePath());
+        return std::shared_ptr<void>(nullptr, [file, other, folder](void*) {
+            other->query(QStringLiteral("SELECT pg_advisory_unlock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"), {folder});
+            other->close();
+        });
     }
     sim::AnalyserSimulator analyser() const
     {
@@ -667,12 +687,11 @@ TEST_P(AstmRoad, AResultFileIsTakenOnceAndAnOldAnswerNeverAnswersANewOrder)
     // One collection per exchange folder: another server holding it leaves the file for later.
     write("NEW", head + "20200930150000\r\nL|1|N\r\n");
     {
-        QLockFile other(path(QStringLiteral("~hemora-server.lock")));
-        ASSERT_TRUE(other.tryLock(0));
+        const auto other = holdFolder();
         EXPECT_EQ(server.collectResults(db()), 0);
         EXPECT_TRUE(QFile::exists(path(QStringLiteral("NEW"))));
     }
-    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_EQ(server.collectResults(db()), 1) << server.errors().join(QLatin1Char(' ')).toStdString() << errLog().toStdString();
     EXPECT_EQ(lookup("P1", "DCT", "2020093001"), "TERG1=NEG TERG2=NEG");
     EXPECT_FALSE(errLog().contains(QStringLiteral("Kein eindeutiger Auftrag"))) << errLog().toStdString();
 }
@@ -763,6 +782,44 @@ TEST_P(AstmRoad, AnOrthoAnswerWhosePatientRecordNamesAnotherSampleIsNotFiled)
         EXPECT_EQ(server.collectResults(db()), 1);
         EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND PNR = 'P2' AND KNR = 'K1' AND KISNR = ?", {QString::fromLatin1(c.sample)}), 1);
     }
+}
+
+// A collection lock nobody holds stops nothing (an empty one over a minute old, its server died
+// creating it); a live holder is said in the errors and the log, run after run, and nothing is taken.
+TEST_P(AstmRoad, AFolderClaimDiesWithItsHolderAndALiveOneIsSaid)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "DCT", "DAT", "2020093001");
+    order("P2", "AKST", "IAT", "2020093002");
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    const QString lock = path(QStringLiteral("~hemora-server.lock"));
+    write("~hemora-server.lock", "");
+    {
+        QFile f(lock);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-61), QFileDevice::FileModificationTime));
+    }
+    answerFile(QStringLiteral("A.UPL"), "DAT", "NEG", "F");
+    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_TRUE(server.errors().isEmpty()) << server.errors().join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(QFile::exists(lock));
+
+    write("B.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093002||^^^IAT^T\r\nR|1|^^^IAT^T|NEG|||||F\r\nL|1|N\r\n");
+    {
+        const auto other = holdFolder();
+        for (int run = 0; run < 2; ++run) {
+            EXPECT_EQ(server.collectResults(db()), 0);
+            ASSERT_EQ(server.errors().size(), 1);
+            EXPECT_TRUE(server.errors().first().startsWith(QStringLiteral("Ergebnisordner gesperrt durch ") + QSysInfo::machineHostName() + QLatin1Char('/') +
+                                                           QString::number(QCoreApplication::applicationPid()) + QStringLiteral(" seit ")))
+                << server.errors().first().toStdString();
+        }
+        EXPECT_TRUE(errLog().contains(QStringLiteral("Ergebnisordner gesperrt durch "))) << errLog().toStdString();
+        EXPECT_TRUE(QFile::exists(path(QStringLiteral("B.UPL"))));
+    }
+    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 2);
 }
 
 // An answer filed within the second its order was made: the order's rows leave the active ones, only

@@ -2,6 +2,7 @@
 
 #include "core/AnsiFile.h"
 #include "core/HemoraError.h"
+#include "core/Schema.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "instruments/astm/CASTMDBWork.h"
@@ -48,6 +49,72 @@ QString freeReadName(const QDir& read, const QString& name)
     for (int n = 2; QFileInfo::exists(done); ++n) done = read.filePath(name + QStringLiteral(".%1").arg(n));
     return done;
 }
+
+// The collection's claim of its exchange folder. On the server a session advisory lock of the folder
+// decides (it ends with the holder's connection); the lock file beside it names the holder. On the
+// file database the lock file decides: a holder's process that is gone on this machine leaves it
+// stale, and an empty one (its holder died creating it) is taken over once over a minute old.
+class FolderClaim {
+public:
+    FolderClaim(const QDir& dir, db::Database& db) : db_(db), file_(dir.filePath(QStringLiteral("~hemora-server.lock"))), folder_(QDir::cleanPath(dir.absolutePath()))
+    {
+        file_.setStaleLockTime(0);
+        if (db_.engine() == schema::Engine::PostgreSQL) {
+            const auto got = db_.scalar(QStringLiteral("SELECT pg_try_advisory_lock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"),
+                                        {folder_});
+            advisory_ = got && got->toBool();
+            if (!advisory_) return;
+            // The file of a holder whose session is gone is no claim any more.
+            if (!file_.tryLock(0)) {
+                QFile::remove(file_.fileName());
+                file_.tryLock(0);
+            }
+            held_ = true;
+            return;
+        }
+        held_ = file_.tryLock(1000);
+        if (held_ || file_.error() != QLockFile::LockFailedError) return;
+        qint64 pid = 0;
+        QString host, app;
+        const QFileInfo info(file_.fileName());
+        if (!file_.getLockInfo(&pid, &host, &app) && info.lastModified().secsTo(QDateTime::currentDateTime()) > 60) {
+            QFile::remove(file_.fileName());
+            held_ = file_.tryLock(0);
+        }
+    }
+    ~FolderClaim()
+    {
+        if (held_) file_.unlock();
+        if (advisory_) {
+            try {
+                db_.query(QStringLiteral("SELECT pg_advisory_unlock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"), {folder_});
+            } catch (const HemoraError&) {
+                // A connection lost meanwhile holds no lock any more.
+            }
+        }
+    }
+    FolderClaim(const FolderClaim&) = delete;
+    FolderClaim& operator=(const FolderClaim&) = delete;
+
+    bool held() const { return held_; }
+    // "Ergebnisordner gesperrt durch <host>/<pid> seit <time>", as far as the lock file tells.
+    QString holder() const
+    {
+        qint64 pid = 0;
+        QString host, app;
+        const bool known = file_.getLockInfo(&pid, &host, &app);
+        const QFileInfo info(file_.fileName());
+        return QStringLiteral("Ergebnisordner gesperrt durch ") + (known ? host : QStringLiteral("?")) + QLatin1Char('/') +
+               (known ? QString::number(pid) : QStringLiteral("?")) + QStringLiteral(" seit ") +
+               (info.exists() ? info.lastModified().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : QStringLiteral("?"));
+    }
+
+private:
+    db::Database& db_;
+    QLockFile file_;
+    QString folder_;
+    bool held_ = false, advisory_ = false;
+};
 
 }  // namespace
 
@@ -97,10 +164,13 @@ int CASTMServer::collectResults(db::Database& db)
     exchange(folder, pattern);
     const QDir dir(folder);
     // One collection per exchange folder at a time: a second server would read the files the first
-    // is taking and log their results as unordered. A lock left by a dead process is stale.
-    QLockFile lock(dir.filePath(QStringLiteral("~hemora-server.lock")));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(1000)) return 0;
+    // is taking and log their results as unordered. The claim dies with its holder; a live holder is
+    // said, never passed over in silence.
+    FolderClaim claim(dir, db);
+    if (!claim.held()) {
+        fail(claim.holder());
+        return 0;
+    }
     if (!dir.mkpath(kTaking) || !dir.mkpath(kRead)) {
         fail(QStringLiteral("cannot create ") + dir.filePath(kTaking));
         return 0;
