@@ -180,6 +180,25 @@ TEST_P(AstmRequestFile, DatabaseFailuresAreShownAndTheFileStillEnds)
 
 // The server sends the waiting orders again while another server stores the result of one of
 // them: the order read before the result is not re-sent over it, and the result stays current.
+// An order waits "WAITR" only once its lines are in the work file, and it is sent with its newest
+// active lines: a work file that cannot be put in place leaves every order new.
+TEST_P(AstmRequestFile, AnOrderWaitsOnlyOnceItsLinesAreInTheWorkFile)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "BGR", "D1", "Muster Anna");
+    // Lines of an earlier order of the key, retired: never sent again.
+    db().execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, ASTMP, ASTMO, WANNEIN, AKTIV) "
+                                "VALUES ('P1', '0001', 'BGR', 'NEW', 'P|1|Alt Anton', 'O|1|D0||^^^BGRA', '2020.09.3015:00:00', 0)"));
+    short sent = 0;
+    EXPECT_THROW(CASTMWork::WriteNewRequestfile(QStringLiteral("S"), path(QStringLiteral("missing/S.WRK")), sent, 0, db()), HemoraError);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'NEW' AND AKTIV = -1"), 1);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR'"), 0);
+    EXPECT_EQ(write(), -1);
+    EXPECT_TRUE(file().contains(QStringLiteral("P|1|Muster Anna"))) << file().toStdString();
+    EXPECT_FALSE(file().contains(QStringLiteral("Alt Anton")));
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1"), 1);
+}
+
 TEST_P(AstmRequestFile, AResultStoredAfterTheReadIsNotRetiredByTheRepeatedOrder)
 {
     settings::setInteger(QStringLiteral("ASTM"), 3);
