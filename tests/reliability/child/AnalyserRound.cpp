@@ -4,6 +4,7 @@
 #include "core/BesideFile.h"
 #include "Workstation.h"
 #include "core/Settings.h"
+#include "instruments/astm/CASTMResultIntake.h"
 #include "instruments/astm/CASTMServer.h"
 
 #include <QDate>
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 #include <QFileInfo>
 
@@ -155,6 +157,29 @@ void analyserMeet(db::Database& db, const QString& home, const QString& argument
     CASTMServer server(QStringLiteral("S"));
     const QString kisnr = argument + QString::number(i);
     ack(QStringLiteral("stored %1 %2").arg(kisnr).arg(server.intakeMessage(resultMessage(kisnr), db)));
+}
+
+void analyserTake(db::Database& db, const QString& home, const QString& argument, int i,
+                  const std::function<void(const QString&)>& ack)
+{
+    const QString kisnr = argument + QString::number(i);
+    const QString pnr = QStringLiteral("A") + kisnr;
+    // The run as the screen showed it, read before the unit: another workstation may take it meanwhile.
+    const auto stamp = db.scalar(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE PNR = ? AND HEMORATEST = 'DCT' AND "
+                                                "ASTMSTATUS IN ('RESULT', 'RESOK') AND AKTIV = -1"),
+                                 {pnr});
+    if (!stamp) fail(QStringLiteral("no run of ") + pnr);
+    CASTMWork::Take t;
+    t.pnr = pnr;
+    t.aufnahme = QStringLiteral("0001");
+    t.reading = CASTMWork::Reading::Coombs;
+    t.kisnr = kisnr;
+    t.hemoraTest = QStringLiteral("DCT");
+    t.wannein = stamp->toString();
+    t.user = QDir(home).dirName().remove(QRegularExpression(QStringLiteral("\\D")));
+    std::optional<QString> refused;
+    db.transaction([&] { refused = CASTMWork::takeOver(db, t); });
+    ack((refused ? QStringLiteral("refused ") : QStringLiteral("took ")) + kisnr + QLatin1Char(' ') + t.user);
 }
 
 void answerCrossmatch(db::Database& db, const QString& home, const QString& knr, int i,
