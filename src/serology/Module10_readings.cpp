@@ -66,14 +66,7 @@ std::optional<QString> takeOverShown(const QString& Pnr, const QString& aufnahme
         const auto s = screen->astmSample(set);
         // A set of another patient is no run of this reading.
         if (rtrim(s.pnr).isEmpty() || rtrim(s.pnr) != rtrim(Pnr)) continue;
-        CASTMWork::Take t;
-        t.pnr = Pnr;
-        t.aufnahme = aufnahme;
-        t.reading = reading;
-        t.kisnr = s.kisnr;
-        t.hemoraTest = s.hemoratest;
-        t.wannein = s.wannein;
-        t.user = userCodeDigits();
+        const CASTMWork::Take t{Pnr, aufnahme, reading, {}, {}, s.kisnr, s.hemoratest, s.wannein, userCodeDigits()};
         if (auto refused = CASTMWork::takeOver(db1, t)) return refused;
     }
     return std::nullopt;

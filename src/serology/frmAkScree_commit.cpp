@@ -80,15 +80,8 @@ void frmAkScree::CWeiter_Click()
                     // The run first, under its lock: one taken meanwhile stores nothing of the result. A
                     // sample of another patient is no run of this result.
                     if (!trim(sASTMPNR).isEmpty() && trim(sASTMPNR) == trim(Pnr)) {
-                        CASTMWork::Take t;
-                        t.pnr = Pnr;
-                        t.aufnahme = AUFNAHME;
-                        t.reading = CASTMWork::Reading::Screening;
-                        t.kisnr = sASTMKISNR;
-                        t.hemoraTest = sASTMHEMORATEST;
-                        t.wannein = sASTMWANNEIN;
-                        t.user = trim(gUserCode);
-                        takeRefusal = CASTMWork::takeOver(dbAks, t);
+                        takeRefusal = CASTMWork::takeOver(dbAks, {Pnr, AUFNAHME, CASTMWork::Reading::Screening, {}, {}, sASTMKISNR,
+                                                                  sASTMHEMORATEST, sASTMWANNEIN, trim(gUserCode)});
                         if (takeRefusal) return;
                     }
                     written = Module9::edit_to_ak_scree_erg(Pnr, AUFNAHME, Text_AK_Screening->text(), dbAks);

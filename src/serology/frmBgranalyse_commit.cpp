@@ -478,14 +478,7 @@ void frmBgranalyse::rhFormulaCommit(const QString& pnr, const QString& aufnahme,
             // The formula's analyser run is taken over in the unit that stores it.
             std::optional<CASTMWork::Take> run;
             if (const AstmSample& s = astm[size_t(AstmSet::Rhfo)]; !trim(s.pnr).isEmpty() && trim(s.pnr) == trim(pnr)) {
-                run.emplace();
-                run->pnr = pnr;
-                run->aufnahme = aufnahme;
-                run->reading = CASTMWork::Reading::RhFormula;
-                run->kisnr = s.kisnr;
-                run->hemoraTest = s.hemoratest;
-                run->wannein = s.wannein;
-                run->user = trim(gUserCode);
+                run = CASTMWork::Take{pnr, aufnahme, CASTMWork::Reading::RhFormula, {}, {}, s.kisnr, s.hemoratest, s.wannein, trim(gUserCode)};
             }
             const mod_rhformel::RhFormelStore r = mod_rhformel::StoreErgRhFormel(pnr, aufnahme, sBgrKomplett, dbBgr, run);
             stored = r.stored;

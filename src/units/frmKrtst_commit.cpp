@@ -419,16 +419,8 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
             // The analyser run the verdict was read from is taken over with it: one taken meanwhile
             // stores nothing of the verdict.
             if (!trim(astm_.pnr).isEmpty()) {
-                CASTMWork::Take t;
-                t.pnr = pnr;
-                t.aufnahme = aufnahme;
-                t.reading = CASTMWork::Reading::Crossmatch;
-                t.knr = knr;
-                t.bart = bart;
-                t.kisnr = astm_.kisnr;
-                t.hemoraTest = astm_.hemoratest;
-                t.wannein = astm_.wannein;
-                t.user = trim(gUserCode);
+                const CASTMWork::Take t{pnr, aufnahme, CASTMWork::Reading::Crossmatch, knr, bart, astm_.kisnr, astm_.hemoratest,
+                                        astm_.wannein, trim(gUserCode)};
                 const bool ours = trim(astm_.pnr) == pnr && trim(astm_.knr) == knr;
                 if (auto refused = ours ? CASTMWork::takeOver(db, t)
                                         : std::optional<QString>(QStringLiteral("Das Analysenergebnis gehört zu einer anderen Konserve oder einem anderen Patienten und wird nicht übernommen"))) {

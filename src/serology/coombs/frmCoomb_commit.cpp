@@ -138,15 +138,8 @@ void frmCoomb::CWeiter_Click()
                     resulted = Module9::edit_to_coombs_erg(Pnr, AUFNAHME, table, erg, rh, dbCoomb);
                     // A sample of another patient is no run of this result.
                     if (resulted == 0 || trim(sASTMPNR).isEmpty() || trim(sASTMPNR) != trim(Pnr)) return;
-                    CASTMWork::Take t;
-                    t.pnr = Pnr;
-                    t.aufnahme = AUFNAHME;
-                    t.reading = CASTMWork::Reading::Coombs;
-                    t.kisnr = sASTMKISNR;
-                    t.hemoraTest = sASTMHEMORATEST;
-                    t.wannein = sASTMWANNEIN;
-                    t.user = trim(gUserCode);
-                    takeRefusal = CASTMWork::takeOver(dbCoomb, t);
+                    takeRefusal = CASTMWork::takeOver(dbCoomb, {Pnr, AUFNAHME, CASTMWork::Reading::Coombs, {}, {}, sASTMKISNR,
+                                                                 sASTMHEMORATEST, sASTMWANNEIN, trim(gUserCode)});
                     if (takeRefusal) throw NotTaken{};
                 });
             } catch (const NotTaken&) {
