@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using hemora::vb::rtrim;
@@ -28,17 +29,21 @@ void WriteNewRequestfile(const QString& sSenderID, const QString& sFile, short& 
     bSent = 0;
     const bool framed = hemora::settings::integer(QStringLiteral("ASTM")) == 1;
     // The analyser takes the work file as it finds it: its old content, the header, the lines of the
-    // orders sent and the end go beside it and over it in one rename, and their "WAITR" rows commit
-    // only once it is in place. A failed write leaves every order as it was, for the next call.
-    const auto workFile = [&](const std::function<void(hemora::BesideFile&)>& orders) {
-        hemora::BesideFile out(sFile);
+    // orders sent and the end go beside it, whole, before their "WAITR" rows commit, and over it in
+    // one rename after: a work file that cannot be written leaves every order as it was.
+    const auto besideFile = [&](const std::function<void(hemora::BesideFile&)>& orders) {
+        auto out = std::make_unique<hemora::BesideFile>(sFile);
         QFile earlier(sFile);
-        if (earlier.open(QIODevice::ReadOnly)) out.write(earlier.readAll());
-        if (framed) cDiamed::CreateHeader(sSenderID, out);
-        orders(out);
-        if (framed) cDiamed::CreateEnd(out);
-        out.replace(sFile);
+        if (earlier.open(QIODevice::ReadOnly)) out->write(earlier.readAll());
+        if (framed) cDiamed::CreateHeader(sSenderID, *out);
+        orders(*out);
+        if (framed) cDiamed::CreateEnd(*out);
+        out->file().flush();
+        if (out->file().error() != QFileDevice::NoError)
+            throw hemora::HemoraError(hemora::err::InternalError, QStringLiteral("Arbeitsdatei nicht geschrieben: ") + sFile);
+        return out;
     };
+    const auto workFile = [&](const std::function<void(hemora::BesideFile&)>& orders) { besideFile(orders)->replace(sFile); };
 
     CASTMDBWork gw;
     CSQLWheres w;
@@ -77,11 +82,12 @@ void WriteNewRequestfile(const QString& sSenderID, const QString& sFile, short& 
         sending.push_back({order, lines.Item(1)->ASTMP, lines.Item(1)->ASTMO});
     }
     bool inserting = false;
+    std::unique_ptr<hemora::BesideFile> made;
     try {
         db.transaction([&] {
             short sent = 0;
             inserting = false;
-            workFile([&](hemora::BesideFile& out) {
+            made = besideFile([&](hemora::BesideFile& out) {
                 int running = 1;
                 for (const Sending& x : sending) {
                     const cASTMSamples& order = x.order;
@@ -114,6 +120,7 @@ void WriteNewRequestfile(const QString& sSenderID, const QString& sFile, short& 
             });
             bSent = sent;
         });
+        made->replace(sFile);
     } catch (const hemora::HemoraError&) {
         bSent = 0;
         if (!inserting) throw;  // the work file: raised to the caller

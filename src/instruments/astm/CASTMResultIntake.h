@@ -1,6 +1,7 @@
-// The result intake of the instrument server: a received analyser result becomes a "RESULT" row in
-// ASTMSamples and its detail row with the raw record lines in ASTMSampleDetail, both together in one
-// unit of work: a failing insert leaves neither, and the order it answers stays waiting.
+// The analyser's two gates. Filing: a received result becomes a "RESULT" row in ASTMSamples and its
+// detail row with the raw record lines in ASTMSampleDetail, in one unit of work with the retirement
+// of the one order it answers: a failing insert leaves neither, and the order stays waiting.
+// Takeover: a reading marks the run it was read from "RESOK" in the unit that stores the reading.
 #pragma once
 #include "core/Db.h"
 #include "core/HemoraError.h"
