@@ -69,6 +69,10 @@ std::optional<QString> takeOverShown(const QString& Pnr, const QString& aufnahme
         const CASTMWork::Take t{Pnr, aufnahme, reading, {}, {}, s.kisnr, s.hemoratest, s.wannein, userCodeDigits()};
         if (auto refused = CASTMWork::takeOver(db1, t)) return refused;
     }
+    // The AutoVue run the entry shows, by its file, identifier and time: never two readings of one run.
+    if (const auto run = screen->autoVueRun(); !rtrim(run.file).isEmpty())
+        return CASTMWork::takeOver(db1, {Pnr, aufnahme, CASTMWork::Reading::AutoVue, {}, {}, run.identifier, QStringLiteral("AUTOVUE"),
+                                         run.stamp, userCodeDigits(), run.file});
     return std::nullopt;
 }
 

@@ -19,6 +19,8 @@ struct AnalysisScreen : IBgrAnalysisScreen {
     QString resultText() const override { return label; }
     void showDisplayForm(const QString&) override {}
     AstmSample astmSample(AstmSet set) const override { return samples.value(int(set)); }
+    AutoVueRun run;
+    AutoVueRun autoVueRun() const override { return run; }
 };
 
 struct Readings : SerologyTest {
@@ -496,6 +498,37 @@ TEST_P(Readings, TheReadingTakesItsRunsOverWithItOnEveryLink)
         EXPECT_EQ(column(QStringLiteral("SELECT WannEinErg FROM ASTMSampleDetail WHERE DETAILSTATUS = 'RESOK'")).size(), 2);
         setBgrAnalysisScreen(nullptr);
     }
+}
+
+// An AutoVue run is marked nowhere in its file: the first reading made from it keeps it (by file,
+// patient identifier and time), so a second reading made from the same run is refused.
+TEST_P(Readings, ASecondReadingNeverTakesTheFirstReadingsAutoVueRun)
+{
+    determination("P1", "0001");
+    AnalysisScreen screen;
+    screen.run = {QStringLiteral("RUN1.UPL"), QStringLiteral("K77"), QStringLiteral("2024.03.1510:00:00")};
+    setBgrAnalysisScreen(&screen);
+    gBgrFirstResultDone = 0;
+    Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b("A_+"), 0, db());
+    EXPECT_EQ(det("code1"), QStringLiteral("12"));
+    EXPECT_EQ(column(QStringLiteral("SELECT ASTMSTATUS || '/' || KISNR || '/' || SENDERID || '/' || WerEinErg FROM ASTMSamples")),
+              QStringList{QStringLiteral("RESOK/K77/RUN1.UPL/12")});
+
+    gUserCode = QStringLiteral("13");
+    platform::script::clearShown();
+    QString group = b("A_+");
+    EXPECT_FALSE(Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), group, db()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(det("code2"), QStringLiteral("0"));
+    EXPECT_TRUE(platform::script::shownPrompts().contains(
+        QStringLiteral("Das Analysenergebnis vom 15.03.2024 10:00:00 wurde bereits übernommen (Datei RUN1.UPL): eine weitere Eingabe wird "
+                       "selbst bestimmt")))
+        << platform::script::shownPrompts().join(u'|').toStdString();
+    // The second reader's own run (another file) is hers.
+    screen.run = {QStringLiteral("RUN2.UPL"), QStringLiteral("K77"), QStringLiteral("2024.03.1511:00:00")};
+    EXPECT_TRUE(Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), group, db()));
+    EXPECT_EQ(det("code2"), QStringLiteral("13"));
+    setBgrAnalysisScreen(nullptr);
 }
 
 TEST_P(Readings, SearchPatternOnEveryActiveRequestOfThePatient)

@@ -604,8 +604,8 @@ bool readingTakes(Reading reading, const QString& test)
     const auto starts = [&](const char* prefix) { return test.startsWith(QLatin1String(prefix), Qt::CaseInsensitive); };
     switch (reading) {
     case Reading::FirstGroup: return starts("BG") && !isSecondGroupTest(test);
-    case Reading::SecondGroup:
-    case Reading::AutoVue: return starts("BG");
+    case Reading::SecondGroup: return starts("BG");
+    case Reading::AutoVue: return test.compare(QLatin1String("AUTOVUE"), Qt::CaseInsensitive) == 0;
     case Reading::RhFormula: return starts("RHFO");
     case Reading::Abd: return starts("ABD");
     case Reading::Ab0: return starts("AB0");
@@ -660,6 +660,36 @@ void markTaken(hemora::db::Database& db, const Take& t, const QString& rowAufnah
                hemora::db::Params{when, who, value(trim(t.aufnahme))} + detailKey);
 }
 
+// An AutoVue run has no row of its own: the first reading that takes it leaves one, "RESOK" under
+// the file's name, the run's patient identifier and the file's time, so no second reading takes it.
+std::optional<QString> takeAutoVueRun(hemora::db::Database& db, const Take& t)
+{
+    using hemora::vb::trim;
+    const QString pnr = trim(t.pnr), kisnr = trim(t.kisnr), wannein = trim(t.wannein), file = trim(t.file);
+    const QString test = QStringLiteral("AUTOVUE");
+    hemora::db::lockKey(db, QStringLiteral("ASTMSamples"), {kisnr, test, file});
+    const hemora::db::Recordset taken =
+        db.query(QStringLiteral("SELECT PNR FROM ASTMSamples WHERE HEMORATEST = 'AUTOVUE' AND TRIM(KISNR) = ? AND TRIM(WANNEIN) = ? AND "
+                                "TRIM(SENDERID) = ?") +
+                     db.forUpdate(),
+                 {kisnr, wannein, file});
+    if (!taken.isEOF())
+        return QStringLiteral("Das Analysenergebnis vom ") + shownStamp(wannein) +
+               QStringLiteral(" wurde bereits übernommen (Datei ") + file + QStringLiteral("): eine weitere Eingabe wird selbst bestimmt");
+    const auto pass = hemora::guard::GatePass<TakeoverPass>::make();
+    const QVariantList owner{pnr, trim(t.aufnahme)};
+    hemora::guard::grant(pass, db, {QStringLiteral("ASTMSamples"), QStringLiteral("ASTMSampleDetail")}, {pnr, test, kisnr, wannein}, owner);
+    const QString when = mod_GenLibs::GetDateTime1();
+    const QVariant who = userValue(t.user);
+    db.execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, SENDERID, WEREIN, WANNEIN, KISNR, AKTIV, "
+                              "WannEinErg, WerEinErg) VALUES (?, ?, 'AUTOVUE', 'RESOK', ?, -9999, ?, ?, -1, ?, ?)"),
+               {pnr, value(trim(t.aufnahme)), file, wannein, kisnr, when, who});
+    db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KISNR, WEREIN, WANNEIN, DETAILSTATUS, SENDETYP, "
+                              "AKTIV, WannEinErg, WerEinErg) VALUES (?, ?, 'AUTOVUE', ?, -9999, ?, 'RESOK', 'A_B', -1, ?, ?)"),
+               {pnr, value(trim(t.aufnahme)), kisnr, wannein, when, who});
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<QString> takeOver(hemora::db::Database& db, const Take& t)
@@ -672,6 +702,7 @@ std::optional<QString> takeOver(hemora::db::Database& db, const Take& t)
     const QString run = QStringLiteral("Das Analysenergebnis vom ") + shownStamp(wannein);
     if (pnr.isEmpty() || test.isEmpty() || kisnr.isEmpty() || wannein.isEmpty())
         return run + QStringLiteral(" nennt keine Probe und wird nicht übernommen");
+    if (t.reading == Reading::AutoVue) return takeAutoVueRun(db, t);
     if (!readingTakes(t.reading, test))
         return run + QStringLiteral(" (Test ") + test + QStringLiteral(") gehört nicht zu dieser Eingabe und wird nicht übernommen");
 

@@ -123,6 +123,7 @@ struct Take {
     QString knr, bart;
     QString kisnr, hemoraTest, wannein;
     QString user;
+    QString file = {};  // an AutoVue run: its result file (kisnr its patient identifier, wannein its time)
 };
 // The one road by which a "RESULT" run becomes "RESOK", on every link: inside the unit of work that
 // stores the reading, on the sample row read under lock. The run must still be "RESULT", this
