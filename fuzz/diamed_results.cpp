@@ -11,6 +11,7 @@
 #include "core/VbStrings.h"
 #include "platform/Platform.h"
 #include "serology/diamed/DiaMedCards.h"
+#include "serology/diamed/DiaMedTables.h"
 #include "serology/diamed/FrmDiErg.h"
 
 #include <QDir>
@@ -27,7 +28,7 @@ db::Database& database()
 {
     static db::Database db = [] {
         gLogDiamed = QStringLiteral("\\fuzz_diamed.log");
-        db::Database d = fuzz::siteFile("fuzz-diamed.db", [](schema::Catalog&) {});
+        db::Database d = fuzz::siteFile("fuzz-diamed.db", [](schema::Catalog& c) { schema::addDiaMedTables(c); });
         // An open determination (0001), one with both readings (0002), an admission of a patient
         // without a master row (0003 of 20000002).
         for (const char* sql :

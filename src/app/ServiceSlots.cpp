@@ -67,7 +67,7 @@ QStringList unfilledServiceSlots()
     const KrtstDocuments& kd = krtstDocuments();
     HEMORA_SLOT(kd, kt_einzelbef_druck); HEMORA_SLOT(kd, kt_einzelbef_druck_Lindgau); HEMORA_SLOT(kd, kt_sammel_bef);
     HEMORA_SLOT(kd, kreuz_dru); HEMORA_SLOT(kd, LS_EINZEL_DRUCK_START); HEMORA_SLOT(kd, KONS_BEGL_ETIKETT_DRUCK);
-    HEMORA_SLOT(kd, bgrbef_dru); HEMORA_SLOT(kd, WriteHemoraErgEinKTOrtho);
+    HEMORA_SLOT(kd, bgrbef_dru);
     const TransfusionHooks& tr = transfusionHooks();
     HEMORA_SLOT(tr, komplika_druck);
     const serology::ScreeningPrints& sp = serology::screeningPrints();

@@ -12,6 +12,7 @@
 #include "data/GroupReference.h"
 #include "data/UnitGate.h"
 #include "instruments/takeover/mod_astm_takeover.h"
+#include "instruments/astm/CASTMParser.h"
 #include "instruments/astm/CASTMResultIntake.h"
 
 #include <QDateTime>
@@ -374,11 +375,43 @@ bool groupsDisagree(const QVariantList& row)
     return bloodgroup::checkAgainstGroup(row.value(2).toString().left(3), row.value(1).toString().left(3)).has_value();
 }
 
-// A stored analyser result whose own O and R lines name another sample, unit or test than its row,
-// read by the server gate's reader under the site's ASTM settings (row columns 4 to 7).
-bool resultNamesAnother(const QVariantList& row)
+// The site's analyser test codes (ASTMTESTS, active), read once per check for the rule below.
+struct AnalyserCode {
+    QString first, second, test;
+};
+std::vector<AnalyserCode>& analyserCodes()
 {
-    if (vb::trim(row.value(2).toString()).isEmpty()) return false;  // a row of lines nobody received names nothing
+    static std::vector<AnalyserCode> codes;
+    return codes;
+}
+void readAnalyserCodes(db::Database& db)
+{
+    analyserCodes().clear();
+    if (!db.hasTableOrView(QStringLiteral("ASTMTESTS"))) return;
+    db.forEachRow(QStringLiteral("SELECT ASTMTEST1, ASTMTEST2, HEMORATEST FROM ASTMTESTS WHERE aktiv = -1"), {}, [](const QVariantList& r) {
+        analyserCodes().push_back({r.value(0).toString(), r.value(1).toString(), r.value(2).toString()});
+    });
+}
+// The program test an R's test id names, as the filing gate maps it: the one active row of both codes.
+QString programTest(const QString& testId)
+{
+    QString first, second;
+    CASTMWork::AnalyseTestID(testId, first, second);
+    if (vb::rtrim(first).isEmpty()) return QString();
+    QString found;
+    int n = 0;
+    for (const AnalyserCode& c : analyserCodes())
+        if (c.first == first && c.second == second) found = c.test, ++n;
+    return n == 1 ? vb::trim(found) : QString();
+}
+
+// A stored analyser result whose own records name another order than its row: the O another sample
+// or unit, the R another test (ASTMTESTS, the order link) or the O another test than the R, the P
+// another person than the order's own patient record names; read by the filing gate's readers
+// under the site's settings.
+// The filing gate's reading rules as the site's settings (row columns 4 to 7) give them.
+CASTMWork::ResultReading readingOf(const QVariantList& row)
+{
     const auto setting = [&](int i, const char* key) {
         const settings::Def* d = settings::find(QString::fromLatin1(key));
         QString v = row.value(i).isNull() ? (d ? d->textValue() : QString()) : row.value(i).toString();
@@ -386,13 +419,28 @@ bool resultNamesAnother(const QVariantList& row)
         return vb::rtrim(v);
     };
     CASTMWork::ResultReading rules;
-    rules.orthoR = setting(4, "ASTM") == QLatin1String("3") && setting(5, "ASTMORTHORESULTTYP") == QLatin1String("R");
+    rules.ortho = setting(4, "ASTM") == QLatin1String("3");
+    rules.orthoR = rules.ortho && setting(5, "ASTMORTHORESULTTYP") == QLatin1String("R");
     rules.startChar = setting(6, "ASTM_STARTCHAR4KONS");
     rules.pilotChar = setting(7, "ASTM_PILOTID4KONS");
+    return rules;
+}
+
+bool resultNamesAnother(const QVariantList& row)
+{
+    if (vb::trim(row.value(2).toString()).isEmpty()) return false;  // a row of lines nobody received names nothing
+    const CASTMWork::ResultReading rules = readingOf(row);
+    const bool ortho = rules.ortho;
     const CASTMWork::ResultNames n = CASTMWork::resultNames(row.value(2).toString(), row.value(3).toString(), rules);
     const auto unit = [](QString u) { u = vb::rtrim(u); return u == QLatin1String("-") ? QString() : u; };
-    return vb::rtrim(n.sample) != vb::rtrim(row.value(1).toString()) || unit(n.unit) != unit(row.value(8).toString()) ||
-           (!n.oCode.isEmpty() && n.oCode.compare(n.rCode, Qt::CaseInsensitive) != 0);
+    if (vb::rtrim(n.sample) != vb::rtrim(row.value(1).toString()) || unit(n.unit) != unit(row.value(8).toString()) ||
+        (!n.oCode.isEmpty() && n.oCode.compare(n.rCode, Qt::CaseInsensitive) != 0))
+        return true;
+    if (!ortho && programTest(n.rTestId) != vb::trim(row.value(9).toString())) return true;
+    // The person, where the order's own patient record is still there to compare with.
+    const QString sent = row.value(12).toString();
+    return !vb::trim(sent).isEmpty() &&
+           !CASTMWork::otherPerson(row.value(11).toString(), sent, row.value(10).toString(), row.value(1).toString(), rules.orthoR).isEmpty();
 }
 
 const CodeRule kCodeRules[] = {
@@ -408,7 +456,10 @@ const CodeRule kCodeRules[] = {
      "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM' AND AKTIV = -1), "
      "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTMORTHORESULTTYP' AND AKTIV = -1), "
      "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM_STARTCHAR4KONS' AND AKTIV = -1), "
-     "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM_PILOTID4KONS' AND AKTIV = -1), s.KNR "
+     "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM_PILOTID4KONS' AND AKTIV = -1), s.KNR, s.HEMORATEST, s.PNR, d.ASTMP, "
+     "(SELECT n.ASTMP FROM ASTMSampleDetail n WHERE n.PNR = s.PNR AND (COALESCE(s.AUFNAHME, '') = '' OR COALESCE(n.AUFNAHME, '') = "
+     "s.AUFNAHME) AND n.HEMORATEST = s.HEMORATEST AND COALESCE(n.KNR, '') IN (COALESCE(s.KNR, ''), CASE WHEN s.KNR = '-' THEN '' "
+     "ELSE COALESCE(s.KNR, '') END) AND n.DETAILSTATUS = 'NEW' AND n.WANNEIN <= s.WANNEIN ORDER BY n.WANNEIN DESC LIMIT 1) "
      "FROM ASTMSamples s, ASTMSampleDetail d WHERE s.ASTMSTATUS = 'RESULT' AND s.AKTIV = -1 AND d.DETAILSTATUS = 'RESULT' "
      "AND d.AKTIV = -1 AND d.PNR = s.PNR AND COALESCE(d.AUFNAHME, '') = COALESCE(s.AUFNAHME, '') AND d.HEMORATEST = s.HEMORATEST "
      "AND COALESCE(d.KNR, '') = COALESCE(s.KNR, '')",
@@ -554,6 +605,7 @@ std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter)
                       });
         if (rows > 0) out.push_back({QStringLiteral("Transaktion offen ohne Anweisung seit mehr als 30 s"), rows, example});
     }
+    readAnalyserCodes(db);
     for (const CodeRule& r : kCodeRules) {
         qint64 rows = 0;
         QString example;

@@ -13,6 +13,30 @@ std::vector<Column> sampleColumns()
             col("WEREIN", Type::Short), text("WANNEIN", 18), text("KISNR", 30), col("AKTIV", Type::Short),
             text("WannEinErg", 18), col("WerEinErg", Type::Short)};
 }
+// A run enters "RESULT" only under the filing gate's grant of its order, and "RESOK" (with when and
+// who took it) only under the takeover gate's grant of that run.
+Guard filingGuard(const char* status, QStringList key)
+{
+    Guard g;
+    g.gate = QStringLiteral("filing");
+    g.columns = {QString::fromLatin1(status)};
+    g.kind = Guard::Kind::Values;
+    g.values = {QStringLiteral("RESULT")};
+    g.key = std::move(key);
+    g.owner = {QStringLiteral("PNR"), QStringLiteral("AUFNAHME")};
+    return g;
+}
+Guard takeoverGuard(const char* status)
+{
+    Guard g;
+    g.gate = QStringLiteral("takeover");
+    g.columns = {QString::fromLatin1(status), QStringLiteral("WannEinErg"), QStringLiteral("WerEinErg")};
+    g.kind = Guard::Kind::Values;
+    g.values = {QStringLiteral("RESOK")};
+    g.key = {QStringLiteral("PNR"), QStringLiteral("HEMORATEST"), QStringLiteral("KISNR"), QStringLiteral("WANNEIN")};
+    g.owner = {QStringLiteral("PNR"), QStringLiteral("AUFNAHME")};
+    return g;
+}
 }  // namespace
 
 void addAnalyserTables(Catalog& catalog)
@@ -27,6 +51,8 @@ void addAnalyserTables(Catalog& catalog)
                       {QStringLiteral("PNR"), QStringLiteral("AUFNAHME"), QStringLiteral("HEMORATEST"), QStringLiteral("AKTIV")},
                       false},
                      {QStringLiteral("astmsamples_status"), {QStringLiteral("ASTMSTATUS"), QStringLiteral("AKTIV")}, false}};
+        t.guards = {filingGuard("ASTMSTATUS", {QStringLiteral("PNR"), QStringLiteral("HEMORATEST"), QStringLiteral("KNR"), QStringLiteral("KISNR")}),
+                    takeoverGuard("ASTMSTATUS")};
         catalog.add(t);
     }
     {
@@ -38,6 +64,9 @@ void addAnalyserTables(Catalog& catalog)
         t.indexes = {{QStringLiteral("astmsampledetail_key"),
                       {QStringLiteral("PNR"), QStringLiteral("AUFNAHME"), QStringLiteral("HEMORATEST"), QStringLiteral("AKTIV")},
                       false}};
+        // The order link's detail row carries no sample number: its order is its patient, test and unit.
+        t.guards = {filingGuard("DETAILSTATUS", {QStringLiteral("PNR"), QStringLiteral("HEMORATEST"), QStringLiteral("KNR")}),
+                    takeoverGuard("DETAILSTATUS")};
         catalog.add(t);
     }
 }

@@ -31,6 +31,12 @@ public:
     virtual void ClearASTMABD() {}
     virtual void ClearASTMAB0() {}
     virtual void ClearASTMSGP() {}
+    // The AutoVue run whose results the entry shows (its file, the patient identifier of the run,
+    // the file's time): all empty while none. A run is never marked in a file; the takeover keeps it.
+    struct AutoVueRun {
+        QString file, identifier, stamp;
+    };
+    virtual AutoVueRun autoVueRun() const { return {}; }
 
     // Moves to the next marked patient, or back to the list after the last one.
     virtual void naechste_eintragung() {}

@@ -4,6 +4,7 @@
 #pragma once
 #include <optional>
 #include "core/Db.h"
+#include "instruments/astm/CASTMResultIntake.h"
 
 #include <QString>
 #include <QStringList>
@@ -86,10 +87,13 @@ QString workListFolder();
 void reset_ak_screening(hemora::vlxKT_Detail& vlxKT_DetErg);
 
 namespace astm {
-// Marks an analyser sample taken over; a failure comes back as its text and is shown nowhere.
-QString WriteHemoraErgEinOrtho(const QString& sampleAufnahme, const QString& PNR, const QString& AUFNAHME,
-                               const QString& test, const QString& kisnr, const QString& wannein, const QString& user,
-                               hemora::db::Database& db1);
+// Takes over the analyser runs the analysis screen shows for this patient (the group set as
+// `group`, the first or second reading), inside the reading's unit of work: the first refusal's
+// text, and the caller stores nothing of the reading.
+// Thrown by a reading to undo its unit when a run was refused after another was taken.
+struct RunRefused {};
+std::optional<QString> takeOverShown(const QString& Pnr, const QString& aufnahme, CASTMWork::Reading group,
+                                     hemora::db::Database& db1);
 }  // namespace astm
 
 // The start-up wiring of the lookup services to these routines.

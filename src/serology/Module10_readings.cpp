@@ -11,7 +11,7 @@
 #include "data/Module7_lookups.h"
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
-#include "instruments/astm/CASTMDBWork.h"
+#include "instruments/astm/CASTMResultIntake.h"
 #include "platform/Platform.h"
 #include "core/UnitOfWork.h"
 
@@ -54,37 +54,29 @@ void rawReadingRows(const QString& Pnr, const QString& aufnahme, const QString& 
 
 namespace astm {
 
-// Marks an analyser sample taken over (ASTMSamples, then ASTMSampleDetail) through the exchange-table
-// gateway. A failure is kept in the returned text and shown nowhere: the readings do not look at it.
-QString WriteHemoraErgEinOrtho(const QString& sampleAufnahme, const QString& PNR, const QString& AUFNAHME,
-                               const QString& test, const QString& kisnr, const QString& wannein,
-                               const QString& user, Database& db1)
+std::optional<QString> takeOverShown(const QString& Pnr, const QString& aufnahme, CASTMWork::Reading group, Database& db1)
 {
-    CASTMDBWork gateway;
-    gateway.WriteHemoraErgEinOrtho(sampleAufnahme, PNR, AUFNAHME, test, kisnr, wannein, user, db1);
-    return gateway.IsError() ? gateway.ErrorText() : QString();
+    const hemora::IBgrAnalysisScreen* screen = hemora::bgrAnalysisScreen();
+    if (!screen) return std::nullopt;
+    using Set = hemora::IBgrAnalysisScreen::AstmSet;
+    using CASTMWork::Reading;
+    for (const auto& [set, reading] : {std::pair{Set::Bgr, group}, std::pair{Set::Rhfo, Reading::RhFormula},
+                                       std::pair{Set::Abd, Reading::Abd}, std::pair{Set::Ab0, Reading::Ab0},
+                                       std::pair{Set::Sgp, Reading::Sgp}}) {
+        const auto s = screen->astmSample(set);
+        // A set of another patient is no run of this reading.
+        if (rtrim(s.pnr).isEmpty() || rtrim(s.pnr) != rtrim(Pnr)) continue;
+        const CASTMWork::Take t{Pnr, aufnahme, reading, {}, {}, s.kisnr, s.hemoratest, s.wannein, userCodeDigits()};
+        if (auto refused = CASTMWork::takeOver(db1, t)) return refused;
+    }
+    // The AutoVue run the entry shows, by its file, identifier and time: never two readings of one run.
+    if (const auto run = screen->autoVueRun(); !rtrim(run.file).isEmpty())
+        return CASTMWork::takeOver(db1, {Pnr, aufnahme, CASTMWork::Reading::AutoVue, {}, {}, run.identifier, QStringLiteral("AUTOVUE"),
+                                         run.stamp, userCodeDigits(), run.file});
+    return std::nullopt;
 }
 
 }  // namespace astm
-
-namespace {
-
-// The analyser samples shown on the analysis screen, each only when it is this reading's patient's.
-void handOver(const QString& Pnr, const QString& aufnahme, Database& db1)
-{
-    if (hemora::settings::integer(QStringLiteral("ASTM")) != 3) return;
-    const hemora::IBgrAnalysisScreen* screen = hemora::bgrAnalysisScreen();
-    if (!screen) return;
-    using Set = hemora::IBgrAnalysisScreen::AstmSet;
-    for (const Set set : {Set::Bgr, Set::Rhfo, Set::Abd, Set::Ab0, Set::Sgp}) {
-        const auto s = screen->astmSample(set);
-        if (rtrim(s.pnr).isEmpty() || rtrim(s.pnr) != rtrim(Pnr)) continue;
-        astm::WriteHemoraErgEinOrtho(s.aufnahme, s.pnr, aufnahme, s.hemoratest, s.kisnr, s.wannein, userCodeDigits(),
-                                     db1);
-    }
-}
-
-}  // namespace
 
 // ---- blood-group text
 
@@ -176,31 +168,38 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
         bool recorded = false;
         std::optional<QString> refusal;
         p(1, [&] {
-            atomically(db1, [&] {
-                // An emergency reading counts as confirmed at once where the site does not queue it;
-                // any other is the first reading, refused when another workstation's stood meanwhile.
-                const bool single = akut != 0 && hemora::settings::integer(QStringLiteral("BGR_AKUT_IN_ARBPL")) == 0;
-                bloodgroup::Ask ask{Pnr, aufnahme, single ? bloodgroup::Road::SingleEntry : bloodgroup::Road::FirstReading, bgr};
-                if (single) ask.single = bloodgroup::Single::Acute;
-                const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, ask);
-                refusal = verdict.refusal();
-                if (refusal) return;
-                QString rh(" "), kell(" ");
-                Module7::get_rh_and_kell(bgr, rh, kell);
-                rawReadingRows(Pnr, aufnahme, rh, kell, db1);
-                SetList sets;
-                if (akut != 0) akut_handling(Pnr, aufnahme, sets, db1);
-                sets.emplace_back(QStringLiteral("Wanncode1"), stamp());
-                sets.emplace_back(QStringLiteral("rh"), rh);
-                sets.emplace_back(QStringLiteral("kell"), kell);
-                if (single) {
-                    sets.emplace_back(QStringLiteral("code1"), verdict.checked().person());
-                    bloodgroup::confirm(db1, verdict.checked(), sets);
-                } else {
-                    bloodgroup::recordFirstReading(db1, verdict.checked(), sets);
-                }
-                book(Pnr, aufnahme, QStringLiteral("BG"), db1);
-            });
+            // A run refused after another was taken undoes the unit whole: no mark without its reading.
+            try {
+                atomically(db1, [&] {
+                    // An emergency reading counts as confirmed at once where the site does not queue it;
+                    // any other is the first reading, refused when another workstation's stood meanwhile.
+                    const bool single = akut != 0 && hemora::settings::integer(QStringLiteral("BGR_AKUT_IN_ARBPL")) == 0;
+                    bloodgroup::Ask ask{Pnr, aufnahme, single ? bloodgroup::Road::SingleEntry : bloodgroup::Road::FirstReading, bgr};
+                    if (single) ask.single = bloodgroup::Single::Acute;
+                    const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, ask);
+                    refusal = verdict.refusal();
+                    if (refusal) return;
+                    // The runs it was read from are taken over with it, or the reading is not stored.
+                    refusal = astm::takeOverShown(Pnr, aufnahme, CASTMWork::Reading::FirstGroup, db1);
+                    if (refusal) throw astm::RunRefused{};
+                    QString rh(" "), kell(" ");
+                    Module7::get_rh_and_kell(bgr, rh, kell);
+                    rawReadingRows(Pnr, aufnahme, rh, kell, db1);
+                    SetList sets;
+                    if (akut != 0) akut_handling(Pnr, aufnahme, sets, db1);
+                    sets.emplace_back(QStringLiteral("Wanncode1"), stamp());
+                    sets.emplace_back(QStringLiteral("rh"), rh);
+                    sets.emplace_back(QStringLiteral("kell"), kell);
+                    if (single) {
+                        sets.emplace_back(QStringLiteral("code1"), verdict.checked().person());
+                        bloodgroup::confirm(db1, verdict.checked(), sets);
+                    } else {
+                        bloodgroup::recordFirstReading(db1, verdict.checked(), sets);
+                    }
+                    book(Pnr, aufnahme, QStringLiteral("BG"), db1);
+                });
+            } catch (const astm::RunRefused&) {
+            }
             recorded = !refusal;
         });
         if (refusal) {
@@ -210,7 +209,6 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
         }
         if (recorded) hemora::gBgrFirstResultDone = 1;
     }
-    p(2, [&] { handOver(Pnr, aufnahme, db1); });
 }
 
 bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1, bool overwriteAbo,
@@ -223,95 +221,101 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
     bool recorded = false;
     std::optional<QString> refusal;
     p(1, [&] {
-        atomically(db1, [&] {
-            // A second person's reading agreeing with this sample's first reading confirms it; on a
-            // further admission of a one-reading site the reading stands alone. Either agrees with
-            // the patient's stored group as it stands; a part the reading lacks is the master's.
-            const bool single = hemora::settings::integer(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN")) == 1 &&
-                                trim(aufnahme) != QLatin1String("0001");
-            // A Kell the screen spelt out ("Kell positiv") is read as its sign.
-            bloodgroup::Ask ask{Pnr, aufnahme, single ? bloodgroup::Road::SingleEntry : bloodgroup::Road::Confirmation,
-                                normaliseLabel(bgr, bgr)};
-            if (single) ask.single = bloodgroup::Single::FurtherAdmission;
-            ask.overwriteAbo = overwriteAbo;
-            ask.overwriteSign = overwriteSign;
-            const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, ask);
-            refusal = verdict.refusal();
-            if (refusal) return;
-            const bloodgroup::Checked& merged = verdict.checked();
-            // The reading is this patient's own as the caller handed it: no screen's label joins in.
-            const QString b = normaliseLabel(merged.group(), merged.group());
-            result = b;
-            QString rh(" "), kell(" ");
-            Module7::get_rh_and_kell(b, rh, kell);
-            const QString ownRh = rh, ownKell = kell;
-            const bool hasKell = !rtrim(kell).isEmpty();
-            const bool hasRh = !rtrim(rh).isEmpty();
-            const bool align = trim(aufnahme) == QLatin1String("0001") ||
-                               hemora::settings::integer(QStringLiteral("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST")) != 1;
-            // The master alignment is composed before anything is written: a formula of the master
-            // joined in against the sign refuses the confirmation as a whole.
-            const hemora::db::Recordset master =
-                db1.query(QStringLiteral("SELECT kell, rh, aktiv FROM patstamm WHERE pnr = ? AND aktiv = -1"), {trim(Pnr)});
-            std::optional<QString> kellItem, rhItem;
-            std::optional<bloodgroup::Verdict> aligned;
-            QString masterText;
-            if (align && !master.isEOF()) {
-                int marker = 0;
-                const bool kellNull = master.isNull(QStringLiteral("kell"));
-                const QString mKell = trim(master.text(QStringLiteral("kell")));
-                if (hasKell) {
-                    if (kellNull) {
-                        kellItem = trim(kell);
-                        marker = 2;
-                    } else if (mKell != trim(kell)) {
-                        kellItem = trim(kell);
-                        marker = 1;
+        try {
+            atomically(db1, [&] {
+                // A second person's reading agreeing with this sample's first reading confirms it; on a
+                // further admission of a one-reading site the reading stands alone. Either agrees with
+                // the patient's stored group as it stands; a part the reading lacks is the master's.
+                const bool single = hemora::settings::integer(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN")) == 1 &&
+                                    trim(aufnahme) != QLatin1String("0001");
+                // A Kell the screen spelt out ("Kell positiv") is read as its sign.
+                bloodgroup::Ask ask{Pnr, aufnahme, single ? bloodgroup::Road::SingleEntry : bloodgroup::Road::Confirmation,
+                                    normaliseLabel(bgr, bgr)};
+                if (single) ask.single = bloodgroup::Single::FurtherAdmission;
+                ask.overwriteAbo = overwriteAbo;
+                ask.overwriteSign = overwriteSign;
+                const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, ask);
+                refusal = verdict.refusal();
+                if (refusal) return;
+                const bloodgroup::Checked& merged = verdict.checked();
+                // The reading is this patient's own as the caller handed it: no screen's label joins in.
+                const QString b = normaliseLabel(merged.group(), merged.group());
+                result = b;
+                QString rh(" "), kell(" ");
+                Module7::get_rh_and_kell(b, rh, kell);
+                const QString ownRh = rh, ownKell = kell;
+                const bool hasKell = !rtrim(kell).isEmpty();
+                const bool hasRh = !rtrim(rh).isEmpty();
+                const bool align = trim(aufnahme) == QLatin1String("0001") ||
+                                   hemora::settings::integer(QStringLiteral("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST")) != 1;
+                // The master alignment is composed before anything is written: a formula of the master
+                // joined in against the sign refuses the confirmation as a whole.
+                const hemora::db::Recordset master =
+                    db1.query(QStringLiteral("SELECT kell, rh, aktiv FROM patstamm WHERE pnr = ? AND aktiv = -1"), {trim(Pnr)});
+                std::optional<QString> kellItem, rhItem;
+                std::optional<bloodgroup::Verdict> aligned;
+                QString masterText;
+                if (align && !master.isEOF()) {
+                    int marker = 0;
+                    const bool kellNull = master.isNull(QStringLiteral("kell"));
+                    const QString mKell = trim(master.text(QStringLiteral("kell")));
+                    if (hasKell) {
+                        if (kellNull) {
+                            kellItem = trim(kell);
+                            marker = 2;
+                        } else if (mKell != trim(kell)) {
+                            kellItem = trim(kell);
+                            marker = 1;
+                        }
+                    } else if (!kellNull) {
+                        kell = mKell;
+                        kellItem = kell;
+                        marker = 3;
                     }
-                } else if (!kellNull) {
-                    kell = mKell;
-                    kellItem = kell;
-                    marker = 3;
-                }
-                const bool rhNull = master.isNull(QStringLiteral("rh"));
-                const QString mRh = trim(master.text(QStringLiteral("rh")));
-                if (hasRh) {
-                    if (rhNull) {
-                        rhItem = trim(rh);
-                        marker = 5;
-                    } else if (mRh != trim(rh)) {
-                        rhItem = trim(rh);
-                        marker = 4;
+                    const bool rhNull = master.isNull(QStringLiteral("rh"));
+                    const QString mRh = trim(master.text(QStringLiteral("rh")));
+                    if (hasRh) {
+                        if (rhNull) {
+                            rhItem = trim(rh);
+                            marker = 5;
+                        } else if (mRh != trim(rh)) {
+                            rhItem = trim(rh);
+                            marker = 4;
+                        }
+                    } else if (!rhNull) {
+                        rh = mRh;
+                        rhItem = rh;
+                        marker = 6;
                     }
-                } else if (!rhNull) {
-                    rh = mRh;
-                    rhItem = rh;
-                    marker = 6;
+                    if (marker >= 2) {
+                        masterText = trim(b).left(3) + (trim(rh) + QString(8, QLatin1Char(' '))).left(8) +
+                                     (trim(kell) + QLatin1Char(' ')).left(1);
+                        aligned = merged.withTail(trim(masterText).mid(3));
+                        refusal = aligned->refusal();
+                        if (refusal) return;
+                    }
                 }
-                if (marker >= 2) {
-                    masterText = trim(b).left(3) + (trim(rh) + QString(8, QLatin1Char(' '))).left(8) +
-                                 (trim(kell) + QLatin1Char(' ')).left(1);
-                    aligned = merged.withTail(trim(masterText).mid(3));
-                    refusal = aligned->refusal();
-                    if (refusal) return;
+                // Never on the first reading's run: the runs it was read from are taken over with it.
+                refusal = astm::takeOverShown(Pnr, aufnahme, CASTMWork::Reading::SecondGroup, db1);
+                if (refusal) throw astm::RunRefused{};
+                bloodgroup::confirm(db1, merged,
+                                    {{QStringLiteral("rh"), ownRh}, {QStringLiteral("kell"), ownKell}, {QStringLiteral("Wanncode2"), stamp()}});
+                // The master's "NB" or "N" the person answered to be replaced: versioned with this
+                // confirmation, or not at all.
+                if (merged.group().left(3) != merged.stored().left(3) && (overwriteAbo || overwriteSign) && !trim(merged.stored()).isEmpty())
+                    bloodgroup::versionMaster(db1, aligned ? aligned->checked() : merged);
+                result = b;
+                if (!align) return;
+                if (aligned) {
+                    bloodgroup::writeMaster(db1, aligned->checked(), rhItem, kellItem);
+                    result = masterText;
                 }
-            }
-            bloodgroup::confirm(db1, merged,
-                                {{QStringLiteral("rh"), ownRh}, {QStringLiteral("kell"), ownKell}, {QStringLiteral("Wanncode2"), stamp()}});
-            // The master's "NB" or "N" the person answered to be replaced: versioned with this
-            // confirmation, or not at all.
-            if (merged.group().left(3) != merged.stored().left(3) && (overwriteAbo || overwriteSign) && !trim(merged.stored()).isEmpty())
-                bloodgroup::versionMaster(db1, aligned ? aligned->checked() : merged);
-            result = b;
-            if (!align) return;
-            if (aligned) {
-                bloodgroup::writeMaster(db1, aligned->checked(), rhItem, kellItem);
-                result = masterText;
-            }
-            rawReadingRows(Pnr, aufnahme, hasRh ? ownRh : QString(""), hasKell ? ownKell : QString(""), db1);
-            if (hemora::settings::integer(QStringLiteral("LEISTUNGSSCHNITTSTELLE_BGR_NUR_EINMAL")) == 0 && hemora::gBgrFirstResultDone == 0)
-                book(Pnr, aufnahme, QStringLiteral("BG"), db1);
-        });
+                rawReadingRows(Pnr, aufnahme, hasRh ? ownRh : QString(""), hasKell ? ownKell : QString(""), db1);
+                if (hemora::settings::integer(QStringLiteral("LEISTUNGSSCHNITTSTELLE_BGR_NUR_EINMAL")) == 0 && hemora::gBgrFirstResultDone == 0)
+                    book(Pnr, aufnahme, QStringLiteral("BG"), db1);
+            });
+        } catch (const astm::RunRefused&) {
+        }
         recorded = !refusal;
     });
     if (refusal) {
@@ -320,7 +324,6 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
     }
     if (recorded) bgr = result;
     platform::DoEvents();
-    p(2, [&] { handOver(Pnr, aufnahme, db1); });
     return recorded && p.outcome() == Proc::Completed;
 }
 

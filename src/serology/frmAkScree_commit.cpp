@@ -65,18 +65,31 @@ void frmAkScree::CWeiter_Click()
     });
     p(5, [&] { stored = !trim(Text_AK_Screening->text()).isEmpty(); });
     if (stored) {
-        // The open screening row takes the result and the analyser sample it came from is marked taken
-        // over in the same unit of work: a result that is not stored marks no sample.
+        // The open screening row takes the result and the analyser run it came from is taken over in
+        // the same unit of work: a result that is not stored takes no run, a run taken meanwhile
+        // stores no result.
         bool completed = false;
+        std::optional<QString> takeRefusal;
+        struct NotWritten {};
         p(6, [&] {
             bool written = false;
             stored = false;
-            Module9::frame::atomically(dbAks, [&] {
-                written = Module9::edit_to_ak_scree_erg(Pnr, AUFNAHME, Text_AK_Screening->text(), dbAks);
-                if (written && settings::integer("ASTM") == 3 && !sASTMPNR.isEmpty())
-                    Module10::astm::WriteHemoraErgEinOrtho(sASTMAUFNAHME, sASTMPNR, AUFNAHME, sASTMHEMORATEST, sASTMKISNR,
-                                                           sASTMWANNEIN, trim(gUserCode), dbAks);
-            });
+            takeRefusal.reset();
+            try {
+                Module9::frame::atomically(dbAks, [&] {
+                    // The run first, under its lock: one taken meanwhile stores nothing of the result. A
+                    // sample of another patient is no run of this result.
+                    if (!trim(sASTMPNR).isEmpty() && trim(sASTMPNR) == trim(Pnr)) {
+                        takeRefusal = CASTMWork::takeOver(dbAks, {Pnr, AUFNAHME, CASTMWork::Reading::Screening, {}, {}, sASTMKISNR,
+                                                                  sASTMHEMORATEST, sASTMWANNEIN, trim(gUserCode)});
+                        if (takeRefusal) return;
+                    }
+                    written = Module9::edit_to_ak_scree_erg(Pnr, AUFNAHME, Text_AK_Screening->text(), dbAks);
+                    // Nothing stored: the run stays for its own result.
+                    if (!written) throw NotWritten{};
+                });
+            } catch (const NotWritten&) {
+            }
             stored = written;
             completed = true;
         });
@@ -84,7 +97,9 @@ void frmAkScree::CWeiter_Click()
             menus::say(QStringLiteral("Antikörper-Suchtest ") + trim(Text_AK_Screening->text()) + QStringLiteral(" gespeichert für Patient ") +
                        trim(Pnr) + QStringLiteral(", Aufnahme ") + trim(AUFNAHME));
         // Resulted or withdrawn on another workstation meanwhile: nothing is printed, filed or counted.
-        if (completed && !stored)
+        if (completed && takeRefusal)
+            p(6, [&] { platform::MsgBox(*takeRefusal, platform::vbOKOnly | platform::vbCritical, windowTitle()); });
+        else if (completed && !stored)
             p(6, [&] {
                 platform::MsgBox(Module9::screeningNotStoredText(Pnr, AUFNAHME), platform::vbOKOnly | platform::vbExclamation,
                                  windowTitle());

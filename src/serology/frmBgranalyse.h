@@ -223,6 +223,7 @@ public:
     QString resultText() const override;
     void showDisplayForm(const QString& caption) override;
     AstmSample astmSample(AstmSet set) const override;
+    AutoVueRun autoVueRun() const override { return autoVueRun_; }
     void setAstmSample(AstmSet set, const AstmSample& sample) override;
     void ClearASTMVAR() override;
     void ClearASTMVARRHFO() override;
@@ -264,6 +265,9 @@ public:
     bool bRhFormelListe = false;
     bool bASTMListe = false;
     bool bOrthoDatei = false;
+    QString orthoFile_;        // the AutoVue result file read last, and its time
+    QString orthoFileStamp_;
+    AutoVueRun autoVueRun_;    // the run whose results the entry shows, for this patient only
     QStringList orthoPatients;
     int iCode1 = 0;
     QString sDetailBestimmung;

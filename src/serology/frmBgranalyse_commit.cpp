@@ -475,7 +475,12 @@ void frmBgranalyse::rhFormulaCommit(const QString& pnr, const QString& aufnahme,
     bool stored = false;
     if (store && !p.left()) {
         p(6, [&] {
-            const mod_rhformel::RhFormelStore r = mod_rhformel::StoreErgRhFormel(pnr, aufnahme, sBgrKomplett, dbBgr);
+            // The formula's analyser run is taken over in the unit that stores it.
+            std::optional<CASTMWork::Take> run;
+            if (const AstmSample& s = astm[size_t(AstmSet::Rhfo)]; !trim(s.pnr).isEmpty() && trim(s.pnr) == trim(pnr)) {
+                run = CASTMWork::Take{pnr, aufnahme, CASTMWork::Reading::RhFormula, {}, {}, s.kisnr, s.hemoratest, s.wannein, trim(gUserCode)};
+            }
+            const mod_rhformel::RhFormelStore r = mod_rhformel::StoreErgRhFormel(pnr, aufnahme, sBgrKomplett, dbBgr, run);
             stored = r.stored;
             if (!r.refusal.isEmpty()) platform::MsgBox(r.refusal, platform::vbCritical, QStringLiteral("RH-FORMEL"));
             else if (!stored) showRhFormelGroupsDiffer(r.groups);
@@ -484,11 +489,6 @@ void frmBgranalyse::rhFormulaCommit(const QString& pnr, const QString& aufnahme,
     if (stored && !p.left()) {
         p(8, [&] {
             if (settings::integer("DWLANG") == 1) mod_rhformel::WriteErgDWLang(pnr, aufnahme, dwLang, dbBgr);
-        });
-        p(9, [&] {
-            if (settings::integer("ASTM") != 3) return;
-            const AstmSample& s = astm[size_t(AstmSet::Rhfo)];
-            Module10::astm::WriteHemoraErgEinOrtho(s.aufnahme, s.pnr, aufnahme, s.hemoratest, s.kisnr, s.wannein, trim(gUserCode), dbBgr);
         });
         p(10, [&] {
             if (hasReading(vlxBgrDetail1, 0))

@@ -230,7 +230,11 @@ void frmBgranalyse::daten_lesen(const QString& path)
         gridPatienten->setVisibleFlag(false);
         platform::DoEvents();
     });
-    p(2, [&] { read = Schnittstelle::Import_from_Ortho(path); });
+    p(2, [&] {
+        read = Schnittstelle::Import_from_Ortho(path);
+        orthoFile_ = QFileInfo(path).fileName();
+        orthoFileStamp_ = QFileInfo(path).lastModified().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss"));
+    });
     if (!read) {
         // The work list keeps its rows.
         p(3, [&] {
@@ -303,6 +307,7 @@ void frmBgranalyse::setFileResults(const QString& PatNr, const QString& aufnahme
     const size_t tab = aufnahme == QLatin1String("0001") ? 0 : 1;
     QString key;
     bool found = false;
+    autoVueRun_ = {};
     p(1, [&] {
         // The later of two file patients with the same number decides.
         for (int i = 1; i <= Schnittstelle::AV_PatCount; ++i)
@@ -312,6 +317,7 @@ void frmBgranalyse::setFileResults(const QString& PatNr, const QString& aufnahme
             }
     });
     if (!found) return;
+    autoVueRun_ = {orthoFile_, key, orthoFileStamp_};
     // The Kell is the file's own reading of the Kell cell, never what the cell held before.
     std::optional<QString> fileKell;
     for (int i = 1; i <= Schnittstelle::AV_ResCount && !p.left(); ++i) {

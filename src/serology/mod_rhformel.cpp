@@ -90,7 +90,8 @@ RhFormelGroups GetRhFormelGroups(const QString& Pnr, const QString& AUFNAHME, Da
     return g;
 }
 
-RhFormelStore StoreErgRhFormel(const QString& Pnr, const QString& AUFNAHME, const QString& sbgr, Database& db1)
+RhFormelStore StoreErgRhFormel(const QString& Pnr, const QString& AUFNAHME, const QString& sbgr, Database& db1,
+                               const std::optional<CASTMWork::Take>& run)
 {
     RhFormelStore out;
     atomically(db1, [&] {
@@ -106,6 +107,11 @@ RhFormelStore StoreErgRhFormel(const QString& Pnr, const QString& AUFNAHME, cons
             out.refusal = *group;
             return;
         }
+        if (run)
+            if (auto refused = CASTMWork::takeOver(db1, *run)) {
+                out.refusal = *refused;
+                return;
+            }
         WriteErgRhFormel(group.checked(), AUFNAHME, db1);
         out.stored = true;
     });

@@ -1,6 +1,8 @@
 // mod_rhformel: the Rh-formula request and result rows of an admission, the weak-D long text and
 // the Rh pos-neg mark on the determination rows and the patient master.
 #pragma once
+#include "instruments/astm/CASTMResultIntake.h"
+#include <optional>
 #include "core/Db.h"
 #include "data/BloodGroupCheck.h"
 
@@ -33,7 +35,9 @@ struct RhFormelStore {
     RhFormelGroups groups;
     QString refusal;  // the groups agree, the formula contradicts the stored group: its text
 };
-RhFormelStore StoreErgRhFormel(const QString& Pnr, const QString& AUFNAHME, const QString& sbgr, Database& db1);
+// `run`: the analyser run the formula was read from, taken over with it or nothing is stored.
+RhFormelStore StoreErgRhFormel(const QString& Pnr, const QString& AUFNAHME, const QString& sbgr, Database& db1,
+                               const std::optional<CASTMWork::Take>& run = std::nullopt);
 void WriteErgDWLang(const QString& sPNR, const QString& sAUFNAHME, const QString& sDWLang, Database& db1);
 void WriteErgDWLang4BGR(const QString& sPNR, const QString& sAUFNAHME, const QString& sDWLang, Database& db1);
 void WriteRhPosNeg(const QString& sPNR, const QString& sAUFNAHME, short iPosNeg, bool bFirst, Database& db1);

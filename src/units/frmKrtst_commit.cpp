@@ -3,6 +3,7 @@
 // of the unit (request counters, unit status and statistics, result row) as one unit of work, the
 // unit documents, the findings print with the archive hand-over, then the reset to the next unit.
 #include "units/frmKrtst.h"
+#include "instruments/astm/CASTMResultIntake.h"
 
 #include "controls/vlxKT_Detail.h"
 #include "controls/vlxPosNegNT.h"
@@ -331,11 +332,6 @@ void frmKrtst::Command8_Click()
             db.execute(QStringLiteral("UPDATE ktstbef SET DRUCK = -1 WHERE INTktstbef = ? AND K_BEF = ? AND DRUCK = 0"),
                        {verdictRow_.key, verdictRow_.verdict});
         });
-    p(19, [&] {
-        if (settings::integer(QStringLiteral("ASTM")) != 3 || astm_.pnr.isEmpty()) return;
-        krtstDocuments().WriteHemoraErgEinKTOrtho(astm_.aufnahme, astm_.pnr, aufnahme, astm_.hemoratest, astm_.kisnr,
-                                                  astm_.wannein, trim(gUserCode), astm_.knr, astm_.bart, db);
-    });
     p(20, [&] {
         if (verdictCaption != QLatin1String("NEIN")) unitDocuments(followUp);
     });
@@ -419,6 +415,19 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
                     return;
                 }
                 permit = std::move(gate.permit);
+            }
+            // The analyser run the verdict was read from is taken over with it: one taken meanwhile
+            // stores nothing of the verdict.
+            if (!trim(astm_.pnr).isEmpty()) {
+                const CASTMWork::Take t{pnr, aufnahme, CASTMWork::Reading::Crossmatch, knr, bart, astm_.kisnr, astm_.hemoratest,
+                                        astm_.wannein, trim(gUserCode)};
+                const bool ours = trim(astm_.pnr) == pnr && trim(astm_.knr) == knr;
+                if (auto refused = ours ? CASTMWork::takeOver(db, t)
+                                        : std::optional<QString>(QStringLiteral("Das Analysenergebnis gehört zu einer anderen Konserve oder einem anderen Patienten und wird nicht übernommen"))) {
+                    refusal = *refused;
+                    permit.reset();
+                    return;
+                }
             }
             // The patient's master row once, for the report row and every document of the commit.
             db::Recordset master = readPatientMasterRow(pnr, db);

@@ -1,6 +1,5 @@
 #include "units/frmKrtst_documents.h"
 
-#include "instruments/astm/CASTMDBWork.h"
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/HMLOCREP_1_labels.h"
 #include "reports/HMLOCREP_1_unitdocs.h"
@@ -23,14 +22,6 @@ KrtstDocuments krDocDefaults()
     d.LS_EINZEL_DRUCK_START = HMLOCREP_1::LS_EINZEL_DRUCK_START;
     d.KONS_BEGL_ETIKETT_DRUCK = HMLOCREP_1::KONS_BEGL_ETIKETT_DRUCK;
     d.bgrbef_dru = HMLOCREP_1::bgrbef_dru;
-    d.WriteHemoraErgEinKTOrtho = [](const QString& resultAufnahme, const QString& pnr, const QString& aufnahme,
-                                    const QString& test, const QString& kisnr, const QString& wannein, const QString& user,
-                                    const QString& knr, const QString& bart, Db& db) {
-        // A sample left "RESULT" would be offered again: a failed marking goes to the commit's error handling.
-        CASTMDBWork gw;
-        gw.WriteHemoraErgEinKTOrtho(resultAufnahme, pnr, aufnahme, test, kisnr, wannein, user, knr, bart, db);
-        gw.RaiseError();
-    };
     return d;
 }
 

@@ -29,11 +29,6 @@ struct KrtstDocuments {
     std::function<void(const QString& pnr, QString& aufnahme, QString& jobnr, short duplikat, short sendestufe,
                        short ausgabe, Db&)>
         bgrbef_dru;
-    // Marks the analyser's crossmatch sample as taken over.
-    std::function<void(const QString& resultAufnahme, const QString& pnr, const QString& aufnahme, const QString& test,
-                       const QString& kisnr, const QString& wannein, const QString& user, const QString& knr,
-                       const QString& bart, Db&)>
-        WriteHemoraErgEinKTOrtho;
 };
 KrtstDocuments& krtstDocuments();
 // Puts the starting services back (tests).

@@ -285,6 +285,16 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
          "Analysenergebnis, dessen Sätze einen anderen Auftrag nennen"},
         {"UPDATE ASTMSampleDetail SET ASTMR = 'R|1|^^^DAT^T|NEG' WHERE PNR = 'X0000001' AND KNR = 'K1'",
          "DELETE FROM ASTMSampleDetail WHERE PNR = 'X0000001' AND KNR = 'K1'", "Analysenergebnis, dessen Sätze einen anderen Auftrag nennen"},
+        // Its patient record naming another person than the one its order sent.
+        {"INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, SENDETYP, WEREIN, WANNEIN, ASTMP, AKTIV) VALUES "
+         "('X0000001', '0001', 'KP', 'NEW', 'K1', 'B_A', 12, '2020.03.2109:00:00', 'P|1|Muster Anna', 0)",
+         nullptr, nullptr},
+        {"INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, SENDETYP, WEREIN, WANNEIN, ASTMO, ASTMP, ASTMR, AKTIV) "
+         "VALUES ('X0000001', '0001', 'KP', 'RESULT', 'K1', 'A_B', -9999, '2020.03.2110:00:00', 'O|1|K80^K1||^^^XM^T', "
+         "'P|1|Beck Berta', 'R|1|^^^XM^T|NEG', -1)",
+         "UPDATE ASTMSampleDetail SET ASTMP = 'P|1|Muster^Anna' WHERE PNR = 'X0000001' AND KNR = 'K1' AND DETAILSTATUS = 'RESULT'",
+         "Analysenergebnis, dessen Sätze einen anderen Auftrag nennen"},
+        {"DELETE FROM ASTMSampleDetail WHERE PNR = 'X0000001' AND KNR = 'K1'", nullptr, nullptr},
         {"DELETE FROM ASTMSamples WHERE PNR = 'X0000001' AND KNR = 'K1' AND KISNR = 'K80'", nullptr, nullptr},
         // A case is one hospital patient's: Q1 (LQ1) admitted under case FQ1.
         {"INSERT INTO patstamm (intPST, pnr, Name, dvnr1, aktiv) VALUES ('Q1x', 'Q1', 'QUER', 'LQ1', -1)", nullptr, nullptr},

@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace srcscan;
@@ -15,7 +17,6 @@ namespace {
 const std::vector<Allowed> kAllowed = {
     {QStringLiteral("src/instruments/astm/CASTMResultIntake.h"), QStringLiteral("the gate and the result writers")},
     {QStringLiteral("src/instruments/astm/CASTMResultIntake.cpp"), QStringLiteral("the gate, the result writers and their rows")},
-    {QStringLiteral("src/instruments/astm/CASTMServer.cpp"), QStringLiteral("the writers' one caller, with what the gate filed")},
 };
 const std::vector<Allowed> kReaders = {
     {QStringLiteral("src/instruments/astm/CASTMParser.h"), QStringLiteral("the record readers")},
@@ -41,6 +42,33 @@ bool writesResult(const QString& s)
     if (insert.match(s).hasMatch()) return true;
     const QRegularExpressionMatch m = update.match(s);
     return m.hasMatch() && m.captured(1).contains(QStringLiteral("'RESULT'"), Qt::CaseInsensitive);
+}
+
+// Where an O or R record's fields are cut: the gate, the record readers, and the readers of what a
+// stored record says that no decision of the gate's is made on.
+const std::vector<Allowed> kRecordCutters = {
+    {QStringLiteral("src/instruments/astm/CASTMResultIntake.cpp"), QStringLiteral("the filing gate")},
+    {QStringLiteral("src/instruments/astm/CASTMResultIntake.h"), QStringLiteral("the filing gate's declarations")},
+    {QStringLiteral("src/instruments/astm/CASTMParser.h"), QStringLiteral("the record readers")},
+    {QStringLiteral("src/instruments/astm/CASTMParser.cpp"), QStringLiteral("the record readers")},
+    {QStringLiteral("src/instruments/astm/CASTMCut.h"), QStringLiteral("the field cutter itself")},
+    {QStringLiteral("src/instruments/astm/CASTMCut.cpp"), QStringLiteral("the field cutter itself")},
+    {QStringLiteral("src/instruments/astm/CASTMResultDetail.cpp"), QStringLiteral("the value components of a stored R line, for the takeover")},
+    {QStringLiteral("src/app/SiteCheck.cpp"), QStringLiteral("the site check, reading as the filing gate reads")},
+};
+const QStringList kMarkers = {QStringLiteral("markTaken"), QStringLiteral("WriteHemoraErgEinOrtho"), QStringLiteral("WriteHemoraErgEinKTOrtho")};
+// Calls that mark a run, file a result or compare a person: no link setting may decide them.
+const QStringList kDeciders = {QStringLiteral("takeOver"), QStringLiteral("markTaken"), QStringLiteral("WriteHemoraErgEinOrtho"),
+                               QStringLiteral("WriteHemoraErgEinKTOrtho"), QStringLiteral("WriteFinalResult2Hemora"),
+                               QStringLiteral("WriteFinalResult2HemoraOrtho"), QStringLiteral("otherPerson"), QStringLiteral("sameName"),
+                               QStringLiteral("store")};
+
+// A cut of an O or R record by field: the record named as such in the expression before the cut.
+bool cutsARecord(const SourceFile& f, qsizetype at)
+{
+    const QString before = f.code.mid(std::max<qsizetype>(0, at - 60), std::min<qsizetype>(at, 60));
+    static const QRegularExpression record(QStringLiteral("(\\bASTM[OR]\\b|\\bsASTM[OR]\\b|\\b[xn]\\.[or]\\b|\\b[orOR]Line\\b|\\b[or]\\s*[,)]|\\b[or]\\.section)"));
+    return record.match(before).hasMatch();
 }
 
 std::vector<Finding> findings(const std::vector<SourceFile>& files)
@@ -75,6 +103,34 @@ std::vector<Finding> findings(const std::vector<SourceFile>& files)
                 add(f.lineOf(it.next().capturedStart()), QStringLiteral("a \"RESULT\" status set"));
             for (const Statement& s : f.statements)
                 if (writesResult(s.text)) add(s.line, QStringLiteral("a \"RESULT\" row written: ") + s.text.simplified());
+        }
+        if (!allowed(f.path, kRecordCutters)) {
+            for (const QString& w : {QStringLiteral("resultNames")})
+                for (const qsizetype at : callsOf(f, w)) add(f.lineOf(at), QStringLiteral("a result's names read: ") + w);
+            static const QRegularExpression fields(QStringLiteral("\\bCASTMFields\\s*<|\\bCASTMCut\\s*::\\s*at\\s*\\("));
+            for (auto it = fields.globalMatch(f.code); it.hasNext();) {
+                const auto m = it.next();
+                if (cutsARecord(f, m.capturedEnd())) add(f.lineOf(m.capturedStart()), QStringLiteral("an O or R record cut: ") + m.captured());
+            }
+            static const QRegularExpression section(QStringLiteral("section\\s*\\(\\s*(QLatin1Char\\s*\\(\\s*)?'\\|'"));
+            for (auto it = section.globalMatch(f.code); it.hasNext();) {
+                const auto m = it.next();
+                if (cutsARecord(f, m.capturedStart())) add(f.lineOf(m.capturedStart()), QStringLiteral("an O or R record cut: section('|'"));
+            }
+        }
+        if (!allowed(f.path, {{QStringLiteral("src/instruments/astm/CASTMResultIntake.cpp"), QStringLiteral("the takeover gate's writer")}}))
+            for (const Token& t : f.tokens)
+                if (t.kind == Token::Identifier && kMarkers.contains(t.text)) add(t.line, QStringLiteral("a run marked outside takeOver: ") + t.text);
+        // The link's setting deciding a mark, a filing or a person check.
+        for (const SourceFile::Function& fn : f.functions()) {
+            bool readsLink = false, decides = false;
+            int line = fn.line;
+            for (const Token& t : f.tokens) {
+                if (t.offset < fn.bodyBegin || t.offset >= fn.bodyEnd) continue;
+                if (t.kind == Token::Literal && t.text == QLatin1String("ASTM")) readsLink = true, line = t.line;
+                if (t.kind == Token::Identifier && kDeciders.contains(t.text)) decides = true;
+            }
+            if (readsLink && decides) add(line, QStringLiteral("the setting ASTM read where a run is marked, filed or a person compared: ") + fn.qualified);
         }
         if (!gate && !allowed(f.path, kReaders))
             for (const QString& r : kRecordReaders)
@@ -117,8 +173,35 @@ TEST(AnalyserGate, DetectorSeesTheGuardedThings)
     for (const Finding& g : got) lines << QString::number(g.line);
     EXPECT_EQ(lines, (QStringList{"2", "3", "4", "7", "10", "11", "12", "13", "14", "15"})) << describe(got).toStdString();
     // The gate's own files may; the readers only read.
-    EXPECT_TRUE(findings({parse(QStringLiteral("src/instruments/astm/CASTMServer.cpp"), f.code)}).empty());
+    EXPECT_TRUE(findings({parse(QStringLiteral("src/instruments/astm/CASTMResultIntake.cpp"), f.code)}).empty());
     EXPECT_EQ(findings({parse(QStringLiteral("src/instruments/astm/CASTMParser.cpp"), f.code)}).size(), 7u);
+}
+
+// A record cut by field, a run marked, or the link's setting deciding a mark, a filing or a person.
+TEST(AnalyserGate, DetectorSeesRecordCutsMarksAndTheLinkDeciding)
+{
+    const SourceFile f = parse(QStringLiteral("src/instruments/astm/CASTMServer.cpp"), QStringLiteral(R"src(
+        const QString testId = x.r.section(QLatin1Char('|'), 2, 2);
+        const CASTMWork::ResultNames n = CASTMWork::resultNames(o, r, rules);
+        const auto sample = CASTMCut::at(rLine, fieldDelimiter(), 3);
+        const CASTMFields<31> of(x.o);
+        gw.WriteHemoraErgEinKTOrtho(a, p, a2, t, k, w, u, knr, bart, db);
+        void mark(Database& db) {
+            if (settings::integer(QStringLiteral("ASTM")) != 3) return;
+            takeOver(db, t);
+        }
+        void person(Database& db) {
+            if (settings::integer(QStringLiteral("ASTM")) == 3) return;
+            ok = person::sameName(a, b);
+        }
+        const QString ward = key.section(QLatin1Char('|'), 0, 0);
+        void show() { if (settings::integer(QStringLiteral("ASTM")) == 3) LoadResult4RHFO(); }
+    )src"));
+    const std::vector<Finding> got = findings({f});
+    QStringList lines;
+    for (const Finding& g : got) lines << QString::number(g.line);
+    std::sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    EXPECT_EQ(lines, (QStringList{"2", "3", "4", "5", "6", "8", "12"})) << describe(got).toStdString();
 }
 
 TEST(AnalyserGate, OnlyTheGateFilesAnAnalyserResult)

@@ -33,7 +33,9 @@ TEST(GuardPasses, OnlyAGateMakesItsPass)
                                     {QStringLiteral("src/data/BloodGroupCheck.cpp"), QStringLiteral("the blood-group gate's pass")},
                                     {QStringLiteral("src/data/PersonMatch.cpp"), QStringLiteral("the person gate's pass")},
                                     {QStringLiteral("src/data/Module8_requests.cpp"), QStringLiteral("the request count's pass")},
-                                    {QStringLiteral("src/data/UnitLabel.cpp"), QStringLiteral("the label gate's pass")}});
+                                    {QStringLiteral("src/data/UnitLabel.cpp"), QStringLiteral("the label gate's pass")},
+                                    {QStringLiteral("src/instruments/astm/CASTMResultIntake.cpp"),
+                                     QStringLiteral("the filing and the takeover gates' passes")}});
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();
 }
 

@@ -5,12 +5,14 @@
 #include "core/Clock.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
+#include "core/Guard.h"
 #include "core/Settings.h"
 #include "core/frmsyspara.h"
 #include "data/WriterTables.h"
 #include "instruments/InstrumentTables.h"
 #include "instruments/astm/AnalyserHooks.h"
 #include "instruments/astm/CASTMDBWork.h"
+#include "instruments/astm/CASTMResultIntake.h"
 #include "instruments/takeover/mod_astm.h"
 #include "core/Hooks.h"
 #include "platform/Platform.h"
@@ -18,6 +20,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <atomic>
+#include <thread>
 
 namespace hemora::test {
 namespace {
@@ -103,6 +107,8 @@ struct AstmGateway : AstmDbTest {
 
 TEST_P(AstmGateway, NewRowsRetireTheOlderRowsOfTheirKey)
 {
+    // The gateway's keys and stamps alone: its rows go in as the filing gate's grant would let them.
+    const guard::SetUp granted(db());
     // An untaken result of the key, a row of another unit, a row of another product of the same unit.
     row("ASTMSamples", "BGR", QVariant(), QVariant(), "RESULT", "2020.09.3010:00:00");
     row("ASTMSamples", "KP", QStringLiteral("K1"), QStringLiteral("EK"), "WAITR", "2020.09.3010:00:00");
@@ -175,46 +181,164 @@ TEST_P(AstmGateway, QueriesFillEveryPropertyFromItsColumn)
     EXPECT_FALSE(gw.IsError());
 }
 
-TEST_P(AstmGateway, TakenOverMarks)
+// The takeover gate marks the run it decided on, on every link: the sample row by key and stamp,
+// the detail row filed with it (an Ortho detail by sample number and stamp, the others' by their
+// admission), and nothing else.
+TEST_P(AstmGateway, ATakeoverMarksItsRunOnEveryLink)
 {
-    // Two Ortho results of one sample (admission empty) and an older inactive row.
-    row("ASTMSamples", "BGR", QStringLiteral("-"), QVariant(), "RESULT", "2020.09.3010:00:00", -1, "");
-    row("ASTMSampleDetail", "BGR", QStringLiteral("-"), QVariant(), "RESULT", "2020.09.3010:00:00", -1, "");
-    row("ASTMSamples", "BGR", QStringLiteral("-"), QVariant(), "RESULT", "2020.09.3011:00:00", -1, "");
-    row("ASTMSampleDetail", "BGR", QStringLiteral("-"), QVariant(), "RESULT", "2020.09.3011:00:00", -1, "");
-    row("ASTMSamples", "BGR", QVariant(), QVariant(), "RESULT", "2020.09.3009:00:00", 0, "0001");
-    CASTMDBWork gw;
-    settings::setInteger(QStringLiteral("ASTM"), 3);
-    gw.WriteHemoraErgEinOrtho(QString(), QStringLiteral("P1"), QStringLiteral("0002"), QStringLiteral("BGR"),
-                              QStringLiteral("2020093001"), QStringLiteral("2020.09.3011:00:00"), QStringLiteral("12"), db());
-    ASSERT_FALSE(gw.IsError()) << gw.ErrorText().toStdString();
-    for (const char* table : {"ASTMSamples", "ASTMSampleDetail"}) {
-        EXPECT_EQ(rows(table, "BGR").last(), "11:00:00/RESOK/-1") << table;
-        EXPECT_EQ(rows(table, "BGR").contains("10:00:00/RESULT/-1"), true) << table;
-        EXPECT_EQ(count(QString::fromLatin1(table), "AUFNAHME = '0002' AND WerEinErg = 12 AND WannEinErg = '2020.09.3014:05:09'"), 1);
+    using CASTMWork::Reading;
+    for (const int link : {1, 3}) {
+        SCOPED_TRACE(link);
+        db().execute(QStringLiteral("DELETE FROM ASTMSamples"));
+        db().execute(QStringLiteral("DELETE FROM ASTMSampleDetail"));
+        settings::setInteger(QStringLiteral("ASTM"), link);
+        // An Ortho run (admission empty), a later one of the same sample, an older inactive row; a
+        // run of the order link with its detail row stamped a second later and without sample number.
+        row("ASTMSamples", "BGR", QStringLiteral("-"), QVariant(), "RESULT", "2020.09.3010:00:00", -1, "");
+        row("ASTMSampleDetail", "BGR", QStringLiteral("-"), QVariant(), "RESULT", "2020.09.3010:00:00", -1, "");
+        row("ASTMSamples", "BGR", QStringLiteral("-"), QVariant(), "RESULT", "2020.09.3011:00:00", -1, "");
+        row("ASTMSampleDetail", "BGR", QStringLiteral("-"), QVariant(), "RESULT", "2020.09.3011:00:00", -1, "");
+        row("ASTMSamples", "BGR", QVariant(), QVariant(), "RESULT", "2020.09.3009:00:00", 0, "0001");
+        row("ASTMSamples", "DCT", QVariant(), QVariant(), "RESULT", "2020.09.3012:00:00", -1, "0001");
+        row("ASTMSampleDetail", "DCT", QVariant(), QVariant(), "RESULT", "2020.09.3012:00:01", -1, "0001", "");
+        CASTMWork::Take t{QStringLiteral("P1 "), QStringLiteral("0002"), Reading::FirstGroup, {}, {}, QStringLiteral("2020093001 "),
+                          QStringLiteral("BGR "), QStringLiteral("2020.09.3011:00:00"), QStringLiteral("12")};
+        std::optional<QString> refused;
+        db().transaction([&] { refused = CASTMWork::takeOver(db(), t); });
+        ASSERT_FALSE(refused) << refused->toStdString();
+        for (const char* table : {"ASTMSamples", "ASTMSampleDetail"}) {
+            EXPECT_TRUE(rows(table, "BGR").contains("11:00:00/RESOK/-1")) << table;
+            EXPECT_TRUE(rows(table, "BGR").contains("10:00:00/RESULT/-1")) << table;
+            EXPECT_EQ(count(QString::fromLatin1(table), "AUFNAHME = '0002' AND WerEinErg = 12 AND WannEinErg = '2020.09.3014:05:09'"), 1);
+        }
+        EXPECT_EQ(count("ASTMSamples", "AKTIV = 0 AND ASTMSTATUS = 'RESULT'"), 1);
+
+        CASTMWork::Take dct{QStringLiteral("P1"), QStringLiteral("0001"), Reading::Coombs, {}, {}, QStringLiteral("2020093001"),
+                            QStringLiteral("DCT"), QStringLiteral("2020.09.3012:00:00"), QStringLiteral("13")};
+        db().transaction([&] { refused = CASTMWork::takeOver(db(), dct); });
+        ASSERT_FALSE(refused) << refused->toStdString();
+        EXPECT_EQ(count("ASTMSamples", "HEMORATEST = 'DCT' AND ASTMSTATUS = 'RESOK' AND WerEinErg = 13"), 1);
+        EXPECT_EQ(count("ASTMSampleDetail", "HEMORATEST = 'DCT' AND DETAILSTATUS = 'RESOK' AND WerEinErg = 13"), 1);
+        // Taken once: the same run again is refused, and outside a unit of work there is no takeover.
+        db().transaction([&] { refused = CASTMWork::takeOver(db(), dct); });
+        EXPECT_EQ(refused.value_or(QString()),
+                  "Das Analysenergebnis vom 30.09.2020 12:00:00 wurde inzwischen an einem anderen Arbeitsplatz übernommen");
+        EXPECT_THROW(CASTMWork::takeOver(db(), dct), HemoraError);
     }
+}
 
-    // Without ASTM 3 every row of the sample is marked, active or not, whatever its stamp; the
-    // admission is a condition when the result row holds one.
-    settings::setInteger(QStringLiteral("ASTM"), 1);
-    gw.WriteHemoraErgEinOrtho(QStringLiteral("0001"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BGR"),
-                              QStringLiteral("2020093001"), QStringLiteral("unused"), QStringLiteral("12"), db());
-    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESOK'"), 2);
-    EXPECT_EQ(count("ASTMSamples", "AUFNAHME = '0001' AND ASTMSTATUS = 'RESOK' AND AKTIV = 0"), 1);
-
-    // A unit result: KNR always a condition, BART only when given.
+// The gate takes only a run of this patient, admission, unit and reading; a second reading never the
+// run filed before the first reading was stored (the first's own); nothing is written on a refusal.
+TEST_P(AstmGateway, ATakeoverRefusesEveryRunNotTheReadings)
+{
+    using CASTMWork::Reading;
+    row("ASTMSamples", "BGR", QVariant(), QVariant(), "RESULT", "2020.09.3010:00:00");
+    row("ASTMSampleDetail", "BGR", QVariant(), QVariant(), "RESULT", "2020.09.3010:00:00", -1, "0001", "");
+    row("ASTMSamples", "BGR2", QVariant(), QVariant(), "RESULT", "2020.09.3010:00:00");
     row("ASTMSamples", "KP", QStringLiteral("K1"), QStringLiteral("EK"), "RESULT", "2020.09.3010:00:00");
-    row("ASTMSamples", "KP", QStringLiteral("K1"), QStringLiteral("TK"), "RESULT", "2020.09.3010:00:00");
-    row("ASTMSamples", "KP", QString(QLatin1String("")), QStringLiteral("EK"), "RESULT", "2020.09.3010:00:00");
-    gw.WriteHemoraErgEinKTOrtho(QStringLiteral("0001"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("KP"),
-                                QStringLiteral("2020093001"), QString(), QStringLiteral("12"), QStringLiteral("K1"),
-                                QStringLiteral("EK"), db());
-    EXPECT_EQ(count("ASTMSamples", "HEMORATEST = 'KP' AND ASTMSTATUS = 'RESOK'"), 1);
-    gw.WriteHemoraErgEinKTOrtho(QStringLiteral("0001"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("KP"),
-                                QStringLiteral("2020093001"), QString(), QStringLiteral("12"), QStringLiteral("K1"), QString(), db());
-    EXPECT_EQ(count("ASTMSamples", "HEMORATEST = 'KP' AND ASTMSTATUS = 'RESOK'"), 2);
-    EXPECT_EQ(count("ASTMSamples", "HEMORATEST = 'KP' AND KNR = '' AND ASTMSTATUS = 'RESULT'"), 1);
-    ASSERT_FALSE(gw.IsError());
+    row("ASTMSamples", "AKST", QVariant(), QVariant(), "RESULT", "2020.09.3010:00:00", 0);
+    db().execute(QStringLiteral("INSERT INTO patbgr_a (pnr, Aufnahme, BGR, code1, Wanncode1, aktiv) VALUES ('P1', '0001', 'A +', 12, "
+                                "'2020.09.3010:30:00', -1)"));
+    const QString stamp = QStringLiteral("2020.09.3010:00:00");
+    const auto take = [&](const char* pnr, const char* auf, Reading r, const char* test, const char* knr = "") {
+        return CASTMWork::Take{QString::fromLatin1(pnr), QString::fromLatin1(auf), r, QString::fromLatin1(knr), QStringLiteral("EK"),
+                               QStringLiteral("2020093001"), QString::fromLatin1(test), stamp, QStringLiteral("13")};
+    };
+    const QString run = QStringLiteral("Das Analysenergebnis vom 30.09.2020 10:00:00");
+    const struct {
+        CASTMWork::Take take;
+        QString refusal;
+    } cases[] = {
+        {take("P2", "0001", Reading::FirstGroup, "BGR"), run + " steht für diese Probe nicht mehr zur Übernahme bereit"},
+        {take("P1", "0002", Reading::FirstGroup, "BGR"), run + " steht für diese Probe nicht mehr zur Übernahme bereit"},
+        {take("P1", "0001", Reading::FirstGroup, "BGR2"), run + " (Test BGR2) gehört nicht zu dieser Eingabe und wird nicht übernommen"},
+        {take("P1", "0001", Reading::Coombs, "BGR"), run + " (Test BGR) gehört nicht zu dieser Eingabe und wird nicht übernommen"},
+        {take("P1", "0001", Reading::Crossmatch, "KP", "K2"), run + " steht für diese Probe nicht mehr zur Übernahme bereit"},
+        {take("P1", "0001", Reading::Screening, "AKST"), run + " steht für diese Probe nicht mehr zur Übernahme bereit"},
+        {take("P1", "0001", Reading::SecondGroup, "BGR"),
+         run + " ist der Lauf der Ersteingabe und wird für die Zweiteingabe nicht übernommen. Bitte die Zweiteingabe selbst bestimmen "
+               "oder einen neuen Lauf anfordern."},
+        {take("", "0001", Reading::FirstGroup, "BGR"), run + " nennt keine Probe und wird nicht übernommen"},
+    };
+    for (const auto& c : cases) {
+        std::optional<QString> refused;
+        db().transaction([&] { refused = CASTMWork::takeOver(db(), c.take); });
+        EXPECT_EQ(refused.value_or(QStringLiteral("taken")), c.refusal);
+    }
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESOK'") + count("ASTMSampleDetail", "DETAILSTATUS = 'RESOK'"), 0);
+    // Its own second test, or a run of its unit, is taken.
+    for (const CASTMWork::Take& t : {take("P1", "0001", Reading::SecondGroup, "BGR2"), take("P1", "0001", Reading::Crossmatch, "KP", "K1")}) {
+        std::optional<QString> refused;
+        db().transaction([&] { refused = CASTMWork::takeOver(db(), t); });
+        EXPECT_FALSE(refused) << refused->toStdString();
+    }
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESOK'"), 2);
+}
+
+// No spelling passes the gates: a "RESULT" or "RESOK" written in a unit of work without their grant is
+// refused by the database itself, and the takeover's grant covers its own run alone.
+TEST_P(AstmGateway, TheDatabaseRefusesARunOrAMarkNoGateGranted)
+{
+    row("ASTMSamples", "BGR", QVariant(), QVariant(), "RESULT", "2020.09.3010:00:00");
+    row("ASTMSamples", "AKST", QVariant(), QVariant(), "RESULT", "2020.09.3010:00:00");
+    const auto refused = [&](const QString& sql) {
+        try {
+            db().transaction([&] { db().execute(sql); });
+        } catch (const HemoraError& e) {
+            return e.number() == err::UngrantedWrite;
+        }
+        return false;
+    };
+    EXPECT_TRUE(refused(QStringLiteral("UPDATE ASTMSamples SET ASTMSTATUS = 'RESOK' WHERE HEMORATEST = 'BGR'")));
+    EXPECT_TRUE(refused(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KISNR, WANNEIN, AKTIV) VALUES "
+                                       "('P1', '0001', 'DCT', 'RESULT', '2020093001', '2020.09.3011:00:00', -1)")));
+    EXPECT_TRUE(refused(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, AKTIV) VALUES "
+                                       "('P1', '0001', 'DCT', 'RESULT', -1)")));
+    // The takeover of BGR in a unit that also marks AKST: the whole unit is refused.
+    const CASTMWork::Take t{QStringLiteral("P1"), QStringLiteral("0001"), CASTMWork::Reading::FirstGroup, {}, {}, QStringLiteral("2020093001"),
+                            QStringLiteral("BGR"), QStringLiteral("2020.09.3010:00:00"), QStringLiteral("12")};
+    bool raised = false;
+    try {
+        db().transaction([&] {
+            EXPECT_FALSE(CASTMWork::takeOver(db(), t));
+            db().execute(QStringLiteral("UPDATE ASTMSamples SET ASTMSTATUS = 'RESOK' WHERE HEMORATEST = 'AKST'"));
+        });
+    } catch (const HemoraError& e) {
+        raised = e.number() == err::UngrantedWrite;
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESOK'"), 0);
+}
+
+// Two workstations take one run: the second waits for the first's unit and is refused, whatever it
+// read before; nothing of its reading may follow.
+TEST_P(AstmGateway, TwoWorkstationsTakingOneRunTakeItOnce)
+{
+    row("ASTMSamples", "BGR", QVariant(), QVariant(), "RESULT", "2020.09.3010:00:00");
+    row("ASTMSampleDetail", "BGR", QVariant(), QVariant(), "RESULT", "2020.09.3010:00:00", -1, "0001", "");
+    const CASTMWork::Take t{QStringLiteral("P1"), QStringLiteral("0001"), CASTMWork::Reading::FirstGroup, {}, {}, QStringLiteral("2020093001"),
+                            QStringLiteral("BGR"), QStringLiteral("2020.09.3010:00:00"), QStringLiteral("12")};
+    std::optional<QString> first, second;
+    std::atomic<bool> holding{false};
+    std::thread other;
+    db().transaction([&] {
+        first = CASTMWork::takeOver(db(), t);
+        holding = true;
+        other = std::thread([&] {
+            db::Database own = openAnother();
+            CASTMWork::Take mine = t;
+            mine.user = QStringLiteral("13");
+            own.transaction([&] { second = CASTMWork::takeOver(own, mine); });
+            own.close();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    other.join();
+    EXPECT_FALSE(first);
+    EXPECT_EQ(second.value_or(QString()),
+              "Das Analysenergebnis vom 30.09.2020 10:00:00 wurde inzwischen an einem anderen Arbeitsplatz übernommen");
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESOK' AND WerEinErg = 12"), 1);
+    EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'RESOK' AND WerEinErg = 12"), 1);
 }
 
 // The second statement of each operation fails: nothing of the operation stays, the failure is
@@ -247,11 +371,6 @@ TEST_P(AstmGateway, TwoStatementsStandOrFallTogether)
     db().executePassThrough(isServer() ? QStringLiteral("DROP TRIGGER refuse_ASTMSamples_update ON ASTMSamples")
                                        : QStringLiteral("DROP TRIGGER refuse_ASTMSamples_update"));
     gw.DeactivateASTMSamplesOrtho(samples, details, db());
-    EXPECT_TRUE(gw.IsError());
-    EXPECT_EQ(rows("ASTMSamples", "BGR"), QStringList{"10:00:00/RESULT/-1"});
-
-    gw.WriteHemoraErgEinOrtho(QStringLiteral("0001"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BGR"),
-                              QStringLiteral("2020093001"), QString(), QStringLiteral("12"), db());
     EXPECT_TRUE(gw.IsError());
     EXPECT_EQ(rows("ASTMSamples", "BGR"), QStringList{"10:00:00/RESULT/-1"});
 

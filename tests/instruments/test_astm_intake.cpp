@@ -2,6 +2,7 @@
 // rows they write and retire, the analyser error log for what cannot be filed, and the two rows
 // of a result standing or falling together.
 #include "AstmFilesFixture.h"
+#include "core/Guard.h"
 #include "instruments/astm/CASTMDBWork.h"
 #include "instruments/astm/CASTMResultIntake.h"
 #include "instruments/astm/mod_ASTMGlob.h"
@@ -35,6 +36,8 @@ struct AstmIntake : AstmFilesTest {
                 const char* admission = "")
     {
         QString aufnahme = QString::fromLatin1(admission), b = bart ? *bart : QString();
+        // The writer alone, its rows let in as the filing gate's grant would.
+        const guard::SetUp granted(db());
         const bool stored = CASTMWork::WriteFinalResult2Hemora(pnr, aufnahme, QString::fromLatin1(testId), QStringLiteral("AN1"),
                                                                QString::fromLatin1(kisnr), QString::fromLatin1(knr), b, kO, kP, kR,
                                                                QStringLiteral("T"), db());
@@ -156,6 +159,7 @@ TEST_P(AstmIntake, OrthoResultsAreAddedWithOneStampOrLogged)
 {
     const auto ortho = [&](QString& pnr, const char* check, const char* knr = "") {
         QString aufnahme = QStringLiteral("0001");
+        const guard::SetUp granted(db());
         const bool stored = CASTMWork::WriteFinalResult2HemoraOrtho(pnr, aufnahme, QStringLiteral("DCT"), QStringLiteral("AN1"),
                                                                     QStringLiteral("4711"), kO, kP, kR, QString(),
                                                                     QString::fromLatin1(knr), QStringLiteral("EK"),

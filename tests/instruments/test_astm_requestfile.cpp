@@ -2,6 +2,7 @@
 // P lines and unchanged O lines framed by H and L, and the "WAITR" rows that retire them; the
 // name of the exchange file.
 #include "AstmFilesFixture.h"
+#include "core/Guard.h"
 #include "data/BloodGroupCheck.h"
 #include "instruments/astm/AnalyserOrder.h"
 #include "instruments/astm/CASTMRequestFile.h"
@@ -177,6 +178,25 @@ TEST_P(AstmRequestFile, DatabaseFailuresAreShownAndTheFileStillEnds)
 
 // The server sends the waiting orders again while another server stores the result of one of
 // them: the order read before the result is not re-sent over it, and the result stays current.
+// An order waits "WAITR" only once its lines are in the work file, and it is sent with its newest
+// active lines: a work file that cannot be put in place leaves every order new.
+TEST_P(AstmRequestFile, AnOrderWaitsOnlyOnceItsLinesAreInTheWorkFile)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "BGR", "D1", "Muster Anna");
+    // Lines of an earlier order of the key, retired: never sent again.
+    db().execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, ASTMP, ASTMO, WANNEIN, AKTIV) "
+                                "VALUES ('P1', '0001', 'BGR', 'NEW', 'P|1|Alt Anton', 'O|1|D0||^^^BGRA', '2020.09.3015:00:00', 0)"));
+    short sent = 0;
+    EXPECT_THROW(CASTMWork::WriteNewRequestfile(QStringLiteral("S"), path(QStringLiteral("missing/S.WRK")), sent, 0, db()), HemoraError);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'NEW' AND AKTIV = -1"), 1);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR'"), 0);
+    EXPECT_EQ(write(), -1);
+    EXPECT_TRUE(file().contains(QStringLiteral("P|1|Muster Anna"))) << file().toStdString();
+    EXPECT_FALSE(file().contains(QStringLiteral("Alt Anton")));
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1"), 1);
+}
+
 TEST_P(AstmRequestFile, AResultStoredAfterTheReadIsNotRetiredByTheRepeatedOrder)
 {
     settings::setInteger(QStringLiteral("ASTM"), 3);
@@ -194,6 +214,7 @@ TEST_P(AstmRequestFile, AResultStoredAfterTheReadIsNotRetiredByTheRepeatedOrder)
         if (!stored && !db().inTransaction()) {
             stored = true;
             QString pnr = QStringLiteral("P1"), aufnahme = QStringLiteral("0001"), bart;
+            const guard::SetUp granted(other);  // the other server's filing, its gate not under test here
             EXPECT_TRUE(CASTMWork::WriteFinalResult2Hemora(pnr, aufnahme, QStringLiteral("^^^DAT^T"), QStringLiteral("AN2"),
                                                            QStringLiteral("D1"), QString(), bart, QStringLiteral("O"),
                                                            QStringLiteral("P"), QStringLiteral("R|1|^^^DAT^T|M3+"), QString(), other));
@@ -211,6 +232,7 @@ TEST_P(AstmRequestFile, AResultStoredAfterTheReadIsNotRetiredByTheRepeatedOrder)
     if (!stored) {
         QString pnr = QStringLiteral("P1"), aufnahme = QStringLiteral("0001"), bart;
         now = now.addSecs(1);
+        const guard::SetUp granted(other);
         ASSERT_TRUE(CASTMWork::WriteFinalResult2Hemora(pnr, aufnahme, QStringLiteral("^^^DAT^T"), QStringLiteral("AN2"),
                                                        QStringLiteral("D1"), QString(), bart, QStringLiteral("O"), QStringLiteral("P"),
                                                        QStringLiteral("R|1|^^^DAT^T|M3+"), QString(), other));

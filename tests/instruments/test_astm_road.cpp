@@ -12,6 +12,9 @@
 #include "instruments/takeover/mod_astm_takeover.h"
 
 #include <QLockFile>
+#include <QSysInfo>
+
+#include <memory>
 
 namespace hemora::test {
 namespace {
@@ -64,6 +67,23 @@ struct AstmRoad : AstmFilesTest {
     {
         write(qPrintable(name), QByteArray("H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^") + test + "^T\r\nR|1|^^^" + test +
                                     "^T|" + value + "|||||" + status + "\r\nL|1|N\r\n");
+    }
+    // Another server's claim of the exchange folder, held while the result lives: on the server its
+    // session's advisory lock and its lock file, on the file database its lock file.
+    std::shared_ptr<void> holdFolder()
+    {
+        auto file = std::make_shared<QLockFile>(path(QStringLiteral("~hemora-server.lock")));
+        EXPECT_TRUE(file->tryLock(0));
+        if (!isServer()) return file;
+        auto other = std::make_shared<db::Database>(openAnother());
+        EXPECT_TRUE(other->scalar(QStringLiteral("SELECT pg_try_advisory_lock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"),
+                                  {QDir::cleanPath(QDir(dir.path()).absolutePath())})
+                        ->toBool());
+        const QString folder = QDir::cleanPath(QDir(dir.path()).absolutePath());
+        return std::shared_ptr<void>(nullptr, [file, other, folder](void*) {
+            other->query(QStringLiteral("SELECT pg_advisory_unlock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"), {folder});
+            other->close();
+        });
     }
     sim::AnalyserSimulator analyser() const
     {
@@ -265,7 +285,7 @@ TEST_P(AstmRoad, AnAnswerNamingAnotherPatientIsNotFiled)
     for (const char* day : {"2020093004", "2020093006"})
         EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1 AND KISNR = ?", {QString::fromLatin1(day)}), 1) << day;
     EXPECT_EQ(lookup("P3", "DCT", "2020093003"), "");
-    EXPECT_TRUE(errLog().contains(QStringLiteral("der Auftrag von Patient P5 (Muster Anna) und das Ergebnis (Beck Berta) nennen "
+    EXPECT_TRUE(errLog().contains(QStringLiteral("der Auftrag von Patient P5 (Muster Anna / 2020093005) und das Ergebnis (Beck Berta) nennen "
                                                  "verschiedene Patienten.\r\nDatei: RUN.UPL")))
         << errLog().toStdString();
 }
@@ -282,8 +302,8 @@ TEST_P(AstmRoad, AnErrorMidwayKeepsTheResultsStoredBeforeItCounted)
     ASSERT_TRUE(server.sendOpenOrders(db()));
     QFile f(path(QStringLiteral("RUN.UPL")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("H|\\^&|||AN1\r\nP|1|X\r\nO|1|K77||^^^DAT^T\r\nR|1|^^^DAT^IgG|POS\r\n"
-            "P|2|Y\r\nO|1|K78||^^^DAT^T\r\nR|1|^^^DAT^IgG|POS\r\nM|3||||30\r\nL|1|N\r\n");
+    f.write("H|\\^&|||AN1\r\nP|1|K77\r\nO|1|K77||^^^DAT^T\r\nR|1|^^^DAT^IgG|POS\r\n"
+            "P|2|K78\r\nO|1|K78||^^^DAT^T\r\nR|1|^^^DAT^IgG|POS\r\nM|3||||30\r\nL|1|N\r\n");
     f.close();
     EXPECT_EQ(server.collectResults(db()), 1);
     EXPECT_TRUE(server.lastError().startsWith(QStringLiteral("RUN.UPL: "))) << server.lastError().toStdString();
@@ -529,7 +549,7 @@ TEST_P(AstmRoad, OnlyAFinalResultAnswersAnOrder)
         {"DAT", "", "X", 0, "Ergebnis mit Status X nicht übernommen"},
         {"DAT", "M3+", "P", 0, "Ergebnis mit Status P nicht übernommen"},
         {"DAT", "M3+^M-", "F", 1, ""},
-        {"DAT", "NEG^NEG", "C", 0, "Korrektur nicht übernommen für AZ: 2020093001 Test: DCT Konserve: , gespeichert: M3+^M-"},
+        {"DAT", "NEG^NEG", "C", 0, "Korrektur nicht übernommen für AZ: 2020093001 Test: DCT Konserve: , gespeichert: M3+^M-, Korrektur: NEG^NEG"},
         {"IAT", "NEG", "C", 1, ""},
     };
     int n = 0;
@@ -652,7 +672,11 @@ TEST_P(AstmRoad, AResultFileIsTakenOnceAndAnOldAnswerNeverAnswersANewOrder)
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("DONE.read"))));
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND HEMORATEST = 'DCT'"), 1);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 1);
-    EXPECT_EQ(errLog(), QString());
+    // Each copy is said while the new order waits: nothing is filed, nothing passes unlogged.
+    EXPECT_EQ(errLog().count(QStringLiteral("Ergebnis gleicht dem gespeicherten vom 30.09.2020 14:06:10, Auftrag vom 30.09.2020 14:06:11 wartet")), 3)
+        << errLog().toStdString();
+    EXPECT_TRUE(errLog().contains(QStringLiteral("wartet\r\nDatei: AGAIN Sender: AN1 AZ: 2020093001 Test: ^^^DAT^T Konserve: \r\n")))
+        << errLog().toStdString();
 
     const QByteArray head = "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|NEG^NEG|||||F||||";
     write("OLD", head + "20200930140000\r\nL|1|N\r\n");
@@ -663,14 +687,139 @@ TEST_P(AstmRoad, AResultFileIsTakenOnceAndAnOldAnswerNeverAnswersANewOrder)
     // One collection per exchange folder: another server holding it leaves the file for later.
     write("NEW", head + "20200930150000\r\nL|1|N\r\n");
     {
-        QLockFile other(path(QStringLiteral("~hemora-server.lock")));
-        ASSERT_TRUE(other.tryLock(0));
+        const auto other = holdFolder();
         EXPECT_EQ(server.collectResults(db()), 0);
         EXPECT_TRUE(QFile::exists(path(QStringLiteral("NEW"))));
     }
-    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_EQ(server.collectResults(db()), 1) << server.errors().join(QLatin1Char(' ')).toStdString() << errLog().toStdString();
     EXPECT_EQ(lookup("P1", "DCT", "2020093001"), "TERG1=NEG TERG2=NEG");
     EXPECT_FALSE(errLog().contains(QStringLiteral("Kein eindeutiger Auftrag"))) << errLog().toStdString();
+}
+
+// A correction corrects the stored answer, never a new order of its key; an answer equal to a stored
+// one (an analyser that sends no completion time) is said while the new order waits: neither is filed.
+TEST_P(AstmRoad, ACorrectionOrAnEqualAnswerNeverAnswersANewOrder)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "DCT", "DAT", "2020093001");
+    order("P2", "KP", "XM", "2020093002", "K1");
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    answerFile(QStringLiteral("DCT1.UPL"), "DAT", "NEG", "F");
+    write("KP1.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093002^K1||^^^XM^T\r\nR|1|^^^XM^T|NEG\r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 2) << errLog().toStdString();
+
+    // Both ordered anew (the same day number), hours later.
+    now = now.addSecs(5 * 3600);
+    order("P1", "DCT", "DAT", "2020093001");
+    order("P2", "KP", "XM", "2020093002", "K1");
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    answerFile(QStringLiteral("DCT2.UPL"), "DAT", "M3+^M-", "C");
+    write("KP2.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093002^K1||^^^XM^T\r\nR|1|^^^XM^T|NEG\r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1"), 2);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 2);
+    EXPECT_TRUE(errLog().contains(QStringLiteral("Korrektur nicht übernommen für AZ: 2020093001 Test: DCT Konserve: , gespeichert: NEG, "
+                                                 "Korrektur: M3+^M-\r\nDatei: DCT2.UPL")))
+        << errLog().toStdString();
+    EXPECT_TRUE(errLog().contains(QStringLiteral("Ergebnis gleicht dem gespeicherten vom 30.09.2020 14:05:11, Auftrag vom 30.09.2020 19:05:13 "
+                                                 "wartet\r\nDatei: KP2.UPL Sender: AN1 AZ: 2020093002 Test: ^^^XM^T Konserve: K1")))
+        << errLog().toStdString();
+}
+
+// The analyser ran the order after its first send and before the repeat: its run is the order's.
+TEST_P(AstmRoad, ARunCompletedAfterTheFirstSendIsFiledAfterARepeat)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "DCT", "DAT", "2020093001");
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));  // 14:05:10
+    now = QDateTime(QDate(2020, 9, 30), QTime(14, 15, 10));
+    ASSERT_TRUE(server.sendOpenOrders(db(), true));
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND WANNEIN = '2020.09.3014:15:10'"), 1);
+    const QByteArray head = "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|NEG^NEG|||||F||||";
+    write("EARLY.UPL", head + "20200930140500\r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_TRUE(errLog().contains(QStringLiteral("Ergebnis vom 30.09.2020 14:05:00 älter als der Auftrag vom 30.09.2020 14:05:10 nicht übernommen")))
+        << errLog().toStdString();
+    write("RUN.UPL", head + "20200930141200\r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_EQ(lookup("P1", "DCT", "2020093001"), "TERG1=NEG TERG2=NEG");
+}
+
+// The Ortho link's patient record names the sample: an answer whose P names another day number (field
+// 3, or 4 under the "R" rule) above an O of this sample is no answer of this patient's, on either rule.
+TEST_P(AstmRoad, AnOrthoAnswerWhosePatientRecordNamesAnotherSampleIsNotFiled)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 3);
+    CASTMServer server(QStringLiteral("S"));
+    const struct {
+        const char* rule;
+        const char* waits;   // another patient's order of that day number
+        const char* sample;  // the crossmatch's
+        const char* otherP;
+        const char* ownP;
+        const char* o;
+    } cases[] = {
+        {"R", "K81", "K80", "P|1||K81", "P|1||K80", "O|1|K80^K106|K80||^^^XM^T"},
+        {"", "K83", "K82", "P|1|K83", "P|1|K82", "O|1|K82^K106||^^^XM^T"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        settings::setText(QStringLiteral("ASTMORTHORESULTTYP"), QString::fromLatin1(c.rule));
+        order("P3", "DCT", "DAT", c.waits);
+        order("P2", "KP", "XM", c.sample, "K1");
+        ASSERT_TRUE(server.sendOpenOrders(db()));
+        const QByteArray tail = QByteArray("\r\n") + c.o + "\r\nR|1|^^^XM^IgG|NEG\r\nM|1||||00\r\nL|1|N\r\n";
+        write("OTHER.UPL", QByteArray("H|\\^&|||AN1\r\n") + c.otherP + tail);
+        EXPECT_EQ(server.collectResults(db()), 0);
+        EXPECT_TRUE(errLog().contains(QStringLiteral("der Auftrag von Patient P2 (Muster Anna / %1) und das Ergebnis (%2) nennen verschiedene "
+                                                     "Patienten.")
+                                          .arg(QString::fromLatin1(c.sample), QString::fromLatin1(c.waits))))
+            << errLog().toStdString();
+        EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND KISNR = ?", {QString::fromLatin1(c.sample)}), 1);
+        write("OWN.UPL", QByteArray("H|\\^&|||AN1\r\n") + c.ownP + tail);
+        EXPECT_EQ(server.collectResults(db()), 1);
+        EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND PNR = 'P2' AND KNR = 'K1' AND KISNR = ?", {QString::fromLatin1(c.sample)}), 1);
+    }
+}
+
+// A collection lock nobody holds stops nothing (an empty one over a minute old, its server died
+// creating it); a live holder is said in the errors and the log, run after run, and nothing is taken.
+TEST_P(AstmRoad, AFolderClaimDiesWithItsHolderAndALiveOneIsSaid)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "DCT", "DAT", "2020093001");
+    order("P2", "AKST", "IAT", "2020093002");
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    const QString lock = path(QStringLiteral("~hemora-server.lock"));
+    write("~hemora-server.lock", "");
+    {
+        QFile f(lock);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-61), QFileDevice::FileModificationTime));
+    }
+    answerFile(QStringLiteral("A.UPL"), "DAT", "NEG", "F");
+    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_TRUE(server.errors().isEmpty()) << server.errors().join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(QFile::exists(lock));
+
+    write("B.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093002||^^^IAT^T\r\nR|1|^^^IAT^T|NEG|||||F\r\nL|1|N\r\n");
+    {
+        const auto other = holdFolder();
+        for (int run = 0; run < 2; ++run) {
+            EXPECT_EQ(server.collectResults(db()), 0);
+            ASSERT_EQ(server.errors().size(), 1);
+            EXPECT_TRUE(server.errors().first().startsWith(QStringLiteral("Ergebnisordner gesperrt durch ") + QSysInfo::machineHostName() + QLatin1Char('/') +
+                                                           QString::number(QCoreApplication::applicationPid()) + QStringLiteral(" seit ")))
+                << server.errors().first().toStdString();
+        }
+        EXPECT_TRUE(errLog().contains(QStringLiteral("Ergebnisordner gesperrt durch "))) << errLog().toStdString();
+        EXPECT_TRUE(QFile::exists(path(QStringLiteral("B.UPL"))));
+    }
+    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 2);
 }
 
 // An answer filed within the second its order was made: the order's rows leave the active ones, only

@@ -681,6 +681,8 @@ TEST_P(MeetingRaceTest, TwoServersStoringOneResultFileItOnce)
         QFile f(exchange.filePath(QStringLiteral("log/") + name));
         if (f.open(QIODevice::ReadOnly)) log += QString::fromLatin1(f.readAll());
     }
+    // Nothing logged but the other server's claim of the folder, said while it held it.
+    log.remove(QRegularExpression(QStringLiteral("\\d\\d:\\d\\d:\\d\\d\r\n\r\nErgebnisordner gesperrt durch [^\r]*\r\nSender: S\r\n-----\r\n")));
     EXPECT_TRUE(log.isEmpty()) << log.toStdString();
 }
 
@@ -701,6 +703,40 @@ TEST_P(MeetingRaceTest, TwoDeliveriesReceivedAtOnceKeepTheirLines)
         for (const QString& a : ws)
             for (const QString& din : a.split(QLatin1Char(' '), Qt::SkipEmptyParts))
                 EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {din}), 1) << din.toStdString();
+
+// Two workstations taking one analyser run over at once: one takes it, the other is refused, and
+// the run stands marked by the one that took it.
+TEST_P(MeetingRaceTest, TwoReadingsTakingOneRunTakeItOnce)
+{
+    Site site(GetParam());
+    const int each = rounds(20, 10);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("analyserorders:T"), each));
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("analysermeet:T"), each));
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("analysertake:T"), QStringLiteral("analysertake:T")}, each);
+    figures("analysertake", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    QHash<QString, QStringList> took;
+    int answers = 0;
+    for (const QStringList& ws : acked)
+        for (const QString& a : ws) {
+            ++answers;
+            if (a.startsWith(QLatin1String("took "))) took[a.section(QLatin1Char(' '), 1, 1)] << a.section(QLatin1Char(' '), 2, 2);
+        }
+    EXPECT_EQ(answers, 2 * each);
+    for (int i = 0; i < each; ++i) {
+        const QString kisnr = QStringLiteral("T%1").arg(i);
+        ASSERT_EQ(took.value(kisnr).size(), 1) << kisnr.toStdString() << " taken by " << took.value(kisnr).join(QLatin1Char(',')).toStdString();
+        for (const char* table : {"ASTMSamples", "ASTMSampleDetail"})
+            EXPECT_EQ(rows(db, QString::fromLatin1(table),
+                           QStringLiteral("PNR = ? AND HEMORATEST = 'DCT' AND AKTIV = -1 AND WerEinErg = ? AND ") +
+                               (QLatin1String(table) == QLatin1String("ASTMSamples") ? QStringLiteral("ASTMSTATUS") : QStringLiteral("DETAILSTATUS")) +
+                               QStringLiteral(" = 'RESOK'"),
+                           {QStringLiteral("A") + kisnr, took.value(kisnr).first().toInt()}),
+                      1)
+                << kisnr.toStdString() << ' ' << table;
+    }
 }
 
 // Take-backs of ready units meeting assignments to the same request: the request counts stand as

@@ -124,8 +124,8 @@ TEST_P(AkScreeCommit, RowsOfAResult)
         EXPECT_EQ(counters(), c.counters) << c.pnr;
         EXPECT_EQ(printed.join(QLatin1Char(';')), c.finding) << c.pnr;
         EXPECT_EQ(platform::script::shownPrompts().join(QLatin1Char(';')), QString::fromUtf8(c.message)) << c.pnr;
-        // Only ASTM 3 marks the taken-over sample, and only with its stored result.
-        const bool marked = c.astm == 3 && !QString::fromLatin1(c.result).trimmed().isEmpty();
+        // Every link marks the taken-over run, and only with its stored result.
+        const bool marked = !QString::fromLatin1(c.result).trimmed().isEmpty();
         EXPECT_EQ(value(QStringLiteral("SELECT ASTMSTATUS FROM ASTMSamples WHERE PNR = ?"), key), marked ? "RESOK" : "RESULT") << c.pnr;
         EXPECT_EQ(face(s), "list");
         EXPECT_TRUE(s->CWeiter->isEnabled());

@@ -280,6 +280,37 @@ TEST_P(BgrTakeover, AGroupTakenOverWithTheOrderLinkIsStoredAsTheFirstReading)
     }
 }
 
+// The order link keeps one group run per admission: the first reading stored from it takes it over
+// (both rows, by key and stamp), so the second person finds no run and types her own reading.
+TEST_P(BgrTakeover, AGroupRunTakenForTheFirstReadingIsNoSecondReadingsRun)
+{
+    setSetting(QStringLiteral("ASTM"), 1);
+    row("bgr_arbeitsplatzliste", {"pnr", "aufnahme", "lfdnr", "aktiv"}, {"100", "0001", "75", -1});
+    db().execute(QStringLiteral("DELETE FROM ASTMResultDef"));
+    define("BGR", {"BGR1", "RHFA1"});
+    analysis("100", "0001", 0, 0, 0, "A");
+    // As the order link files it: the detail row without sample number, a second after its sample row.
+    row("ASTMSamples", {"PNR", "AUFNAHME", "HEMORATEST", "ASTMSTATUS", "KISNR", "WEREIN", "WANNEIN", "AKTIV"},
+        {"100", "0001", "BGR", "RESULT", "75", -9999, "2026.03.3108:00:00", -1});
+    row("ASTMSampleDetail", {"PNR", "AUFNAHME", "HEMORATEST", "DETAILSTATUS", "WEREIN", "WANNEIN", "ASTMR", "AKTIV"},
+        {"100", "0001", "BGR", "RESULT", -9999, "2026.03.3108:00:01", "R|1|^^^ABO^T|A^POS|||N||F", -1});
+    frmBgranalyse* s = takeOver();
+    EXPECT_EQ(s->vlxBlutgruppePlus1->value().trimmed(), "A");
+    s->pbWeiter->click();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = '100' AND aktiv = -1")).value().toInt(), 12);
+    EXPECT_EQ(column(QStringLiteral("SELECT ASTMSTATUS || '/' || WerEinErg FROM ASTMSamples")), QStringList{"RESOK/12"});
+    EXPECT_EQ(column(QStringLiteral("SELECT DETAILSTATUS || '/' || WerEinErg FROM ASTMSampleDetail")), QStringList{"RESOK/12"});
+    qobject_cast<QMdiSubWindow*>(s->parentWidget())->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The second person's takeover of the admission's group run.
+    gUserCode = QStringLiteral("13");
+    platform::script::clearShown();
+    bool okay = false;
+    mod_astm::LoadResult4BGR(QStringLiteral("100"), QStringLiteral("0001"), okay, db());
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{QStringLiteral("Kein Eintrag in ASTMSamples vorhanden")});
+}
+
 TEST_P(BgrTakeover, TheRhFormulaViewTakesTheRhFormulaOver)
 {
     setSetting(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);

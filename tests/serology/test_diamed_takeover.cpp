@@ -131,6 +131,17 @@ TEST_P(DiaMedTakeover, ACardWrittenMeanwhileIsNamedAndNotWrittenAgain)
     EXPECT_EQ(count(QStringLiteral("DiaErg")), 1);
 }
 
+// A card transferred already (archived, its row gone from the open ones) is not listed again from a
+// kept file: its reading would be posted a second time.
+TEST_P(DiaMedTakeover, ATransferredCardOfAKeptFileIsNotTakenOverAgain)
+{
+    admitted(QStringLiteral("10000001"), QStringLiteral("0002"));
+    db().execute(QStringLiteral("INSERT INTO DIAE1OLD (INTDIA, KARTENNR, PNR, AUFNAHME, AKTIV) VALUES ('C1x', 'C1', '10000001', '0002', -1)"));
+    writeFile({card("10000001", "0002", "Muster", "C1", ""), card("10000001", "0002", "Muster", "C2", "")});
+    ASSERT_TRUE(takeOver());
+    EXPECT_EQ(column(QStringLiteral("SELECT kartennr FROM DiaErg")), QStringList{"C2"});
+}
+
 TEST_P(DiaMedTakeover, ACardWithAValueLongerThanItsColumnOrWithoutNumberIsRefusedAndTheRestTakenOver)
 {
     admitted(QStringLiteral("10000001"), QStringLiteral("0002"));

@@ -19,6 +19,8 @@ struct AnalysisScreen : IBgrAnalysisScreen {
     QString resultText() const override { return label; }
     void showDisplayForm(const QString&) override {}
     AstmSample astmSample(AstmSet set) const override { return samples.value(int(set)); }
+    AutoVueRun run;
+    AutoVueRun autoVueRun() const override { return run; }
 };
 
 struct Readings : SerologyTest {
@@ -451,32 +453,82 @@ TEST_P(Readings, EmergencyAdditions)
     EXPECT_EQ(value(QStringLiteral("SELECT Reagenz FROM patbgr_a WHERE pnr = 'PX'")), QStringLiteral("R1"));
 }
 
-TEST_P(Readings, AnalyserHandOverOnlyForThisPatientsSamples)
+// The runs the analysis screen shows are taken over in the reading's own unit of work, on every
+// link: this patient's only, and a run another workstation took meanwhile stores no reading.
+TEST_P(Readings, TheReadingTakesItsRunsOverWithItOnEveryLink)
 {
-    setSetting(QStringLiteral("ASTM"), 3);
-    for (const auto& [pnr, test] : {std::pair{"P1", "BGR"}, std::pair{"P1", "RHFO"}, std::pair{"P9", "AB0"}})
-        for (const char* table : {"ASTMSamples", "ASTMSampleDetail"})
-            row(table, {"PNR", "AUFNAHME", "HEMORATEST", "KISNR", "WANNEIN"},
-                {QString::fromLatin1(pnr), QString(""), QString::fromLatin1(test), QStringLiteral("K1"), QStringLiteral("2024.03.1510:00:00")});
+    for (const int link : {1, 3}) {
+        SCOPED_TRACE(link);
+        setSetting(QStringLiteral("ASTM"), link);
+        for (const char* t : {"ASTMSamples", "ASTMSampleDetail", "patbgr_a", "rohdata"}) db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        for (const auto& [pnr, test] : {std::pair{"P1", "BGR"}, std::pair{"P1", "RHFO"}, std::pair{"P9", "AB0"}}) {
+            row("ASTMSamples", {"PNR", "AUFNAHME", "HEMORATEST", "ASTMSTATUS", "KISNR", "WANNEIN", "AKTIV"},
+                {QString::fromLatin1(pnr), QString(""), QString::fromLatin1(test), QStringLiteral("RESULT"), QStringLiteral("K1"),
+                 QStringLiteral("2024.03.1510:00:00"), -1});
+            row("ASTMSampleDetail", {"PNR", "AUFNAHME", "HEMORATEST", "DETAILSTATUS", "KISNR", "WANNEIN", "AKTIV"},
+                {QString::fromLatin1(pnr), QString(""), QString::fromLatin1(test), QStringLiteral("RESULT"), QStringLiteral("K1"),
+                 QStringLiteral("2024.03.1510:00:00"), -1});
+        }
+        determination("P1", "0001");
+        AnalysisScreen screen;
+        using S = IBgrAnalysisScreen::AstmSet;
+        screen.samples[int(S::Bgr)] = {QStringLiteral("P1"), QString(""), QStringLiteral("BGR"), QStringLiteral("K1"), QStringLiteral("2024.03.1510:00:00")};
+        screen.samples[int(S::Rhfo)] = {QStringLiteral("P1"), QString(""), QStringLiteral("RHFO"), QStringLiteral("K1"), QStringLiteral("2024.03.1510:00:00")};
+        screen.samples[int(S::Ab0)] = {QStringLiteral("P9"), QString(""), QStringLiteral("AB0"), QStringLiteral("K1"), QStringLiteral("2024.03.1510:00:00")};
+        setBgrAnalysisScreen(&screen);
+
+        // Another workstation took the Rh formula's run meanwhile: the reading is not stored, no run is marked by it.
+        db().execute(QStringLiteral("UPDATE ASTMSamples SET ASTMSTATUS = 'RESOK', WerEinErg = 77 WHERE HEMORATEST = 'RHFO'"));
+        gBgrFirstResultDone = 0;
+        platform::script::clearShown();
+        Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b("A_+"), 0, db());
+        EXPECT_EQ(platform::script::shownPrompts(),
+                  QStringList{QStringLiteral("Das Analysenergebnis vom 15.03.2024 10:00:00 wurde inzwischen an einem anderen Arbeitsplatz übernommen")});
+        EXPECT_EQ(det("code1"), QStringLiteral("0"));
+        EXPECT_EQ(column(QStringLiteral("SELECT HEMORATEST FROM ASTMSamples WHERE ASTMSTATUS = 'RESOK' AND WerEinErg = 12")).size(), 0);
+
+        db().execute(QStringLiteral("UPDATE ASTMSamples SET ASTMSTATUS = 'RESULT', WerEinErg = NULL WHERE HEMORATEST = 'RHFO'"));
+        gBgrFirstResultDone = 0;
+        Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b("A_+"), 0, db());
+        EXPECT_EQ(det("code1"), QStringLiteral("12"));
+        EXPECT_EQ(column(QStringLiteral("SELECT PNR || HEMORATEST || ASTMSTATUS || AUFNAHME || WerEinErg FROM ASTMSamples WHERE "
+                                        "ASTMSTATUS = 'RESOK' ORDER BY HEMORATEST")),
+                  (QStringList{QStringLiteral("P1BGRRESOK000112"), QStringLiteral("P1RHFORESOK000112")}));
+        EXPECT_EQ(column(QStringLiteral("SELECT DETAILSTATUS FROM ASTMSampleDetail WHERE PNR = 'P9'")), QStringList{QStringLiteral("RESULT")});
+        EXPECT_EQ(column(QStringLiteral("SELECT WannEinErg FROM ASTMSampleDetail WHERE DETAILSTATUS = 'RESOK'")).size(), 2);
+        setBgrAnalysisScreen(nullptr);
+    }
+}
+
+// An AutoVue run is marked nowhere in its file: the first reading made from it keeps it (by file,
+// patient identifier and time), so a second reading made from the same run is refused.
+TEST_P(Readings, ASecondReadingNeverTakesTheFirstReadingsAutoVueRun)
+{
     determination("P1", "0001");
-
-    // Screen closed: nothing is taken over.
-    Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b("A_+"), 0, db());
-    EXPECT_EQ(column(QStringLiteral("SELECT ASTMSTATUS FROM ASTMSamples WHERE ASTMSTATUS IS NOT NULL")).size(), 0);
-
     AnalysisScreen screen;
-    using S = IBgrAnalysisScreen::AstmSet;
-    screen.samples[int(S::Bgr)] = {QStringLiteral("P1"), QString(""), QStringLiteral("BGR"), QStringLiteral("K1"), QStringLiteral("2024.03.1510:00:00")};
-    screen.samples[int(S::Rhfo)] = {QStringLiteral("P1"), QString(""), QStringLiteral("RHFO"), QStringLiteral("K1"), QStringLiteral("2024.03.1510:00:00")};
-    screen.samples[int(S::Ab0)] = {QStringLiteral("P9"), QString(""), QStringLiteral("AB0"), QStringLiteral("K1"), QStringLiteral("2024.03.1510:00:00")};
+    screen.run = {QStringLiteral("RUN1.UPL"), QStringLiteral("K77"), QStringLiteral("2024.03.1510:00:00")};
     setBgrAnalysisScreen(&screen);
-    // A further first reading of the commit still hands over.
+    gBgrFirstResultDone = 0;
     Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b("A_+"), 0, db());
-    EXPECT_EQ(column(QStringLiteral("SELECT PNR || HEMORATEST || ASTMSTATUS || AUFNAHME || WerEinErg FROM ASTMSamples WHERE "
-                                    "ASTMSTATUS IS NOT NULL ORDER BY HEMORATEST")),
-              (QStringList{QStringLiteral("P1BGRRESOK000112"), QStringLiteral("P1RHFORESOK000112")}));
-    EXPECT_EQ(column(QStringLiteral("SELECT DETAILSTATUS FROM ASTMSampleDetail WHERE PNR = 'P9'")), QStringList{QStringLiteral("<NULL>")});
-    EXPECT_EQ(column(QStringLiteral("SELECT WannEinErg FROM ASTMSampleDetail WHERE DETAILSTATUS = 'RESOK'")).size(), 2);
+    EXPECT_EQ(det("code1"), QStringLiteral("12"));
+    EXPECT_EQ(column(QStringLiteral("SELECT ASTMSTATUS || '/' || KISNR || '/' || SENDERID || '/' || WerEinErg FROM ASTMSamples")),
+              QStringList{QStringLiteral("RESOK/K77/RUN1.UPL/12")});
+
+    gUserCode = QStringLiteral("13");
+    platform::script::clearShown();
+    QString group = b("A_+");
+    EXPECT_FALSE(Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), group, db()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(det("code2"), QStringLiteral("0"));
+    EXPECT_TRUE(platform::script::shownPrompts().contains(
+        QStringLiteral("Das Analysenergebnis vom 15.03.2024 10:00:00 wurde bereits übernommen (Datei RUN1.UPL): eine weitere Eingabe wird "
+                       "selbst bestimmt")))
+        << platform::script::shownPrompts().join(u'|').toStdString();
+    // The second reader's own run (another file) is hers.
+    screen.run = {QStringLiteral("RUN2.UPL"), QStringLiteral("K77"), QStringLiteral("2024.03.1511:00:00")};
+    EXPECT_TRUE(Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), group, db()));
+    EXPECT_EQ(det("code2"), QStringLiteral("13"));
+    setBgrAnalysisScreen(nullptr);
 }
 
 TEST_P(Readings, SearchPatternOnEveryActiveRequestOfThePatient)

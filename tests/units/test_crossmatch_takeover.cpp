@@ -6,6 +6,7 @@
 #include "InstrumentSimulator.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
+#include "core/Guard.h"
 #include "data/Module5.h"
 #include "data/Module9.h"
 #include "instruments/InstrumentTables.h"
@@ -163,6 +164,45 @@ TEST_P(CrossmatchTakeover, TheResultFillsTheEntryAndTheCommitMarksItsSample)
     EXPECT_EQ(value("SELECT DETAILSTATUS FROM ASTMSampleDetail WHERE AKTIV = -1"), "RESOK");
 }
 
+// On the order link too the committed verdict takes its run over, so no later crossmatch of the unit
+// is offered its cells and "JA"; a run another workstation took meanwhile stores no verdict.
+TEST_P(CrossmatchTakeover, OnTheOrderLinkTheVerdictTakesItsRunOnce)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    settings::setInteger(QStringLiteral("ASTM1_KP"), 1);
+    row("bgr_arbeitsplatzliste", {"pnr", "aufnahme", "lfdnr", "aktiv"}, {"P1", "1", "FALL1", -1});
+    unit("K1");
+    result(QStringLiteral("K1"), grades("VERTRÄGLICH", {"-", "-", "-", "-", "-", "-", "-", "-"}));
+    frmKrtst* s = takeOverFirstRow();
+    EXPECT_EQ(s->verdict(), "JA");
+    s->Command1->click();
+    s->Command8->click();
+    EXPECT_EQ(value("SELECT ASTMSTATUS, AUFNAHME, WerEinErg FROM ASTMSamples WHERE AKTIV = -1"), "RESOK/1/12");
+    EXPECT_EQ(value("SELECT DETAILSTATUS FROM ASTMSampleDetail WHERE AKTIV = -1"), "RESOK");
+    platform::script::clearShown();
+    load(QStringLiteral("K1"));
+    EXPECT_EQ(prompts(), QStringList{"Kein Eintrag in ASTMSamples vorhanden"});
+    closeScreen(s);
+
+    unit("K2");
+    result(QStringLiteral("K2"), grades("VERTRÄGLICH", {"-", "-", "-", "-", "-", "-", "-", "-"}));
+    s = takeOverFirstRow();
+    ASSERT_EQ(s->astmSample().knr, "K2");
+    {
+        db::Database other = openAnother();
+        other.execute(QStringLiteral("UPDATE ASTMSamples SET ASTMSTATUS = 'RESOK', WerEinErg = 77 WHERE KNR = 'K2'"));
+        other.close();
+    }
+    platform::script::clearShown();
+    s->Command1->click();
+    s->Command8->click();
+    EXPECT_TRUE(prompts().contains(QStringLiteral("Das Analysenergebnis vom 31.03.2026 09:02:00 wurde inzwischen an einem anderen "
+                                                  "Arbeitsplatz übernommen")))
+        << prompts().join(u'|').toStdString();
+    EXPECT_EQ(value("SELECT stat FROM konszu WHERE knr = 'K2' AND aktiv = -1"), "RES");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ktstbef WHERE knr = 'K2'"), "0");
+}
+
 // A takeover that ends early must not leave an earlier unit's sample for the commit to mark.
 TEST_P(CrossmatchTakeover, ATakeoverEndingEarlyLeavesNoSampleForTheCommit)
 {
@@ -219,6 +259,7 @@ TEST_P(CrossmatchTakeover, TheLookupEndsWithItsMessageWhereNoSingleResultIsFound
     extra.AKTIV = QStringLiteral("-1");
     extra.WEREIN = QStringLiteral("-9999");
     CASTMDBWork gw;
+    const guard::SetUp granted(db());  // a second detail row of the run, as no gate would write it
     gw.InsertASTMSampleDetailOrtho(extra, stamp, db());
     ASSERT_FALSE(gw.IsError()) << gw.ErrorText().toStdString();
     platform::script::clearShown();

@@ -170,63 +170,6 @@ void CASTMDBWork::InsertASTMSampleDetailOrtho(cASTMSampleDetail& r, const QStrin
     insertDetail(r, db, true);
 }
 
-void CASTMDBWork::markTaken(const QString& sAufnahmeOfResult, const QString& sPNR, const QString& sAufnahme,
-                            const QString& sHemoraTest, const QString& sKISNR, const QString& sWannEin, const QString& sUser,
-                            const QString* sKNR, const QString& sBART, hemora::db::Database& db)
-{
-    const bool fill = blank(sAufnahmeOfResult);
-    const bool byStamp = hemora::settings::integer(QStringLiteral("ASTM")) == 3;
-    write(db, [&](QString&) {
-        for (const auto& [table, status] : {std::pair{QStringLiteral("ASTMSamples"), QStringLiteral("ASTMSTATUS")},
-                                            std::pair{QStringLiteral("ASTMSampleDetail"), QStringLiteral("DETAILSTATUS")}}) {
-            // A blank user code is no number: the mark then names no user.
-            QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + status +
-                          QStringLiteral(" = 'RESOK', WannEinErg = ?, WerEinErg = ?");
-            QVariantList v{mod_GenLibs::GetDateTime1(), blank(sUser) ? QVariant() : number(sUser)};
-            if (fill) {
-                sql += QStringLiteral(", AUFNAHME = ?");
-                v << txt(sAufnahme);
-            }
-            sql += QStringLiteral(" WHERE PNR = ?");
-            v << txt(sPNR);
-            if (!fill) {
-                sql += QStringLiteral(" AND AUFNAHME = ?");
-                v << txt(sAufnahme);
-            }
-            sql += QStringLiteral(" AND HEMORATEST = ? AND KISNR = ?");
-            v << txt(sHemoraTest) << txt(sKISNR);
-            if (sKNR) {
-                sql += QStringLiteral(" AND KNR = ?");
-                v << txt(*sKNR);
-                if (!blank(sBART)) {
-                    sql += QStringLiteral(" AND BART = ?");
-                    v << txt(sBART);
-                }
-            }
-            if (byStamp) {
-                sql += QStringLiteral(" AND WANNEIN = ?");
-                v << txt(sWannEin);
-            }
-            db.executePassThrough(sql, v);
-        }
-    });
-}
-
-void CASTMDBWork::WriteHemoraErgEinOrtho(const QString& sAufnahmeOfResult, const QString& sPNR, const QString& sAufnahme,
-                                         const QString& sHemoraTest, const QString& sKISNR, const QString& sWannEin,
-                                         const QString& sUser, hemora::db::Database& db)
-{
-    markTaken(sAufnahmeOfResult, sPNR, sAufnahme, sHemoraTest, sKISNR, sWannEin, sUser, nullptr, QString(), db);
-}
-
-void CASTMDBWork::WriteHemoraErgEinKTOrtho(const QString& sAufnahmeOfResult, const QString& sPNR,
-                                           const QString& sAufnahme, const QString& sHemoraTest, const QString& sKISNR,
-                                           const QString& sWannEin, const QString& sUser, const QString& sKNR,
-                                           const QString& sBART, hemora::db::Database& db)
-{
-    markTaken(sAufnahmeOfResult, sPNR, sAufnahme, sHemoraTest, sKISNR, sWannEin, sUser, &sKNR, sBART, db);
-}
-
 void CASTMDBWork::Back2OpenOrder(const CSQLWheres& CWheres, hemora::db::Database& db)
 {
     write(db, [&](QString&) {

@@ -55,25 +55,10 @@ public:
     // Inserts the detail record with the given stamp, KISNR included; replaces nothing.
     void InsertASTMSampleDetailOrtho(cASTMSampleDetail& rec, const QString& sWannEin, hemora::db::Database& db);
 
-    // Marks a patient result taken over: "RESOK", WannEinErg now and WerEinErg the user in both
-    // tables; an empty admission of the result row is filled with the admission. The stamp is a
-    // condition only with ASTM 3.
-    void WriteHemoraErgEinOrtho(const QString& sAufnahmeOfResult, const QString& sPNR, const QString& sAufnahme,
-                                const QString& sHemoraTest, const QString& sKISNR, const QString& sWannEin,
-                                const QString& sUser, hemora::db::Database& db);
-    // The same for a unit result: KNR always a condition, BART when the product code is not blank.
-    void WriteHemoraErgEinKTOrtho(const QString& sAufnahmeOfResult, const QString& sPNR, const QString& sAufnahme,
-                                  const QString& sHemoraTest, const QString& sKISNR, const QString& sWannEin,
-                                  const QString& sUser, const QString& sKNR, const QString& sBART,
-                                  hemora::db::Database& db);
-
 private:
     // Runs the statements of one operation as one unit of work (see above). `statement` holds
     // the statement running when it fails; with appendStatement it ends the error text.
     void write(hemora::db::Database& db, const std::function<void(QString& statement)>& body, bool appendStatement = false);
-    void markTaken(const QString& sAufnahmeOfResult, const QString& sPNR, const QString& sAufnahme,
-                   const QString& sHemoraTest, const QString& sKISNR, const QString& sWannEin, const QString& sUser,
-                   const QString* sKNR, const QString& sBART, hemora::db::Database& db);
     void insertSamples(cASTMSamples& r, hemora::db::Database& db, bool replace);
     void insertDetail(cASTMSampleDetail& r, hemora::db::Database& db, bool ortho);
 };

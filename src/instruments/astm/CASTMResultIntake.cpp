@@ -11,6 +11,8 @@
 #include "data/PersonMatch.h"
 #include "platform/Platform.h"
 #include "core/UnitOfWork.h"
+#include "core/TableLock.h"
+#include "core/Guard.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -114,7 +116,8 @@ QString HemoraTestFor(const QString& sTestID, hemora::db::Database& db)
 ResultReading ResultReading::current()
 {
     ResultReading r;
-    r.orthoR = hemora::settings::integer(QStringLiteral("ASTM")) == 3 &&
+    r.ortho = hemora::settings::integer(QStringLiteral("ASTM")) == 3;
+    r.orthoR = r.ortho &&
                hemora::settings::text(QStringLiteral("ASTMORTHORESULTTYP")) == QLatin1String("R");
     r.startChar = rtrim(hemora::settings::text(QStringLiteral("ASTM_STARTCHAR4KONS")));
     r.pilotChar = rtrim(hemora::settings::text(QStringLiteral("ASTM_PILOTID4KONS")));
@@ -148,45 +151,66 @@ ResultNames resultNames(QStringView o, QStringView r, const ResultReading& rules
 
 namespace {
 
-// The one active "WAITR" row of the sample number, program test code and unit; without a unit only
-// an order that names none. None when there is none or several.
+// The one active "WAITR" row of the sample number, program test code and unit, read under lock; without
+// a unit only an order that names none. None when there is none or several.
 std::optional<cASTMSamples> waitingOrderFor(const QString& kisnr, const QString& hemoraTest, const QString& knr,
                                             hemora::db::Database& db)
 {
     if (blank(kisnr) || blank(hemoraTest)) return std::nullopt;
-    CSQLWheres w;
-    w.Add(QStringLiteral("KISNR = ?"), QString(), {rtrim(kisnr)});
-    w.Add(QStringLiteral("HEMORATEST = ?"), QString(), {rtrim(hemoraTest)});
-    w.Add(QStringLiteral("ASTMSTATUS = 'WAITR'"));
     const QString unit = rtrim(knr);
-    if (!unit.isEmpty() && unit != QLatin1String("-")) w.Add(QStringLiteral("KNR = ?"), QString(), {unit});
-    else w.Add(QStringLiteral("COALESCE(KNR, '') IN ('', '-')"));
-    w.Add(QStringLiteral("aktiv = -1"));
-    CASTMDBWork gw;
-    const cASTMSampless rows = gw.QueryASTMSamples(w, CSQLOrderBys(), db);
-    // A failed read is no "no order": the caller must not take the result as unfiled.
-    gw.RaiseError();
-    if (rows.Count() != 1) return std::nullopt;
-    return *rows.Item(1);
+    const bool named = !unit.isEmpty() && unit != QLatin1String("-");
+    const hemora::db::Recordset rows = db.query(
+        QStringLiteral("SELECT PNR, AUFNAHME, HEMORATEST, KNR, BART, KISNR, WANNEIN, SENDERID FROM ASTMSamples WHERE KISNR = ? AND "
+                       "HEMORATEST = ? AND ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND ") +
+            (named ? QStringLiteral("KNR = ?") : QStringLiteral("COALESCE(KNR, '') IN ('', '-')")) + db.forUpdate(),
+        named ? hemora::db::Params{rtrim(kisnr), rtrim(hemoraTest), unit} : hemora::db::Params{rtrim(kisnr), rtrim(hemoraTest)});
+    if (rows.rows().size() != 1) return std::nullopt;
+    cASTMSamples o;
+    o.Pnr = rows.text(QStringLiteral("PNR"));
+    o.AUFNAHME = rows.text(QStringLiteral("AUFNAHME"));
+    o.HemoraTest = rows.text(QStringLiteral("HEMORATEST"));
+    o.KNR = rows.text(QStringLiteral("KNR"));
+    o.bart = rows.text(QStringLiteral("BART"));
+    o.kisnr = rows.text(QStringLiteral("KISNR"));
+    o.WANNEIN = rows.text(QStringLiteral("WANNEIN"));
+    o.SenderID = rows.text(QStringLiteral("SENDERID"));
+    o.ASTMStatus = QStringLiteral("WAITR");
+    return o;
+}
+
+// The order's first send: its oldest "WAITR" row since its newest "NEW" row (a repeat sends it again
+// under a new stamp, the analyser may have run it after the first).
+QString firstSend(const cASTMSamples& order, hemora::db::Database& db)
+{
+    const QString key = QStringLiteral("PNR = ? AND COALESCE(AUFNAHME, '') = ? AND HEMORATEST = ? AND COALESCE(KNR, '') = ?");
+    const hemora::db::Params k{value(order.Pnr), value(order.AUFNAHME), value(order.HemoraTest), value(order.KNR)};
+    const auto made = db.scalar(QStringLiteral("SELECT MAX(WANNEIN) FROM ASTMSamples WHERE ") + key +
+                                    QStringLiteral(" AND ASTMSTATUS = 'NEW' AND WANNEIN <= ?"),
+                                hemora::db::Params(k) << value(order.WANNEIN));
+    const QString since = made && !made->isNull() ? made->toString() : QString(QLatin1String(""));
+    const auto first = db.scalar(QStringLiteral("SELECT MIN(WANNEIN) FROM ASTMSamples WHERE ") + key +
+                                     QStringLiteral(" AND ASTMSTATUS = 'WAITR' AND WANNEIN >= ? AND WANNEIN <= ?"),
+                                 hemora::db::Params(k) << since << value(order.WANNEIN));
+    return first && !first->isNull() ? first->toString() : order.WANNEIN;
 }
 
 // The stored answers of a sample number, test and unit, newest first: each detail row with its R
 // and O lines.
 struct StoredAnswer {
-    QString o, r;
+    QString o, r, wannein;
 };
 QList<StoredAnswer> storedAnswers(const QString& kisnr, const QString& hemoraTest, const QString& knr, hemora::db::Database& db)
 {
     const QString unit = rtrim(knr).isEmpty() ? QStringLiteral("-") : rtrim(knr);
     hemora::db::Recordset rows = db.query(
-        QStringLiteral("SELECT d.ASTMO, d.ASTMR FROM ASTMSamples s JOIN ASTMSampleDetail d ON d.PNR = s.PNR AND "
+        QStringLiteral("SELECT d.ASTMO, d.ASTMR, d.WANNEIN FROM ASTMSamples s JOIN ASTMSampleDetail d ON d.PNR = s.PNR AND "
                        "COALESCE(d.AUFNAHME, '') = COALESCE(s.AUFNAHME, '') AND d.HEMORATEST = s.HEMORATEST AND "
                        "COALESCE(d.KNR, '') = COALESCE(s.KNR, '') WHERE s.KISNR = ? AND s.HEMORATEST = ? AND "
                        "s.ASTMSTATUS IN ('RESULT', 'RESOK') AND s.WEREIN = -9999 AND d.DETAILSTATUS IN ('RESULT', 'RESOK') AND "
                        "(COALESCE(s.KNR, '') = ? OR (? = '-' AND COALESCE(s.KNR, '') = '')) ORDER BY d.WANNEIN DESC"),
         {rtrim(kisnr), rtrim(hemoraTest), unit, unit});
     QList<StoredAnswer> out;
-    for (; !rows.isEOF(); rows.MoveNext()) out << StoredAnswer{rows.text(QStringLiteral("ASTMO")), rows.text(QStringLiteral("ASTMR"))};
+    for (; !rows.isEOF(); rows.MoveNext()) out << StoredAnswer{rows.text(QStringLiteral("ASTMO")), rows.text(QStringLiteral("ASTMR")), rows.text(QStringLiteral("WANNEIN"))};
     return out;
 }
 
@@ -216,26 +240,37 @@ QString orthoResultLine(const ReceivedResult& x, QString& hemoraTest, hemora::db
     return erg1_3 + components.join(QLatin1Char('^')) + erg5_end;
 }
 
-// The answer's patient record names a person in field 3 and in field 6: each one given must be the
-// order's, else the answer is refused naming both, and the order waits for its own patient's answer.
-QString otherPerson(const cASTMSamples& order, const QString& pLine, hemora::db::Database& db)
+// The patient record we sent with this order (its "NEW" detail row), not an earlier answer's.
+QString sentPatientRecord(const cASTMSamples& order, hemora::db::Database& db)
 {
-    const QStringList got = pLine.split(QLatin1Char('|'));
-    QStringList named;
-    for (int field : {2, 5})
-        if (QString name = hemora::vb::trim(got.value(field)); !name.isEmpty()) named << name.replace(QLatin1Char('^'), QLatin1Char(' '));
-    if (named.isEmpty()) return QString();
-    // The patient record we sent with this order, not an earlier answer's.
-    const auto sent = db.scalar(QStringLiteral("SELECT ASTMP FROM ASTMSampleDetail WHERE PNR = ? AND AUFNAHME = ? AND HEMORATEST = ? "
-                                               "AND COALESCE(KNR, '') = ? AND DETAILSTATUS = 'NEW' AND AKTIV = -1 ORDER BY WANNEIN DESC"),
-                                {order.Pnr, order.AUFNAHME, order.HemoraTest, order.KNR.isNull() ? QString(QLatin1String("")) : order.KNR});
-    const QString ours = sent && !sent->isNull() ? hemora::vb::trim(sent->toString().split(QLatin1Char('|')).value(2)) : QString();
-    for (const QString& name : named)
-        if (!person::sameName(name, ours))
-            return QStringLiteral("Ergebnis nicht übernommen: der Auftrag von Patient ") + hemora::vb::trim(order.Pnr) + QStringLiteral(" (") +
-                   ours + QStringLiteral(") und das Ergebnis (") + name + QStringLiteral(") nennen verschiedene Patienten.");
+    const auto sent = db.scalar(QStringLiteral("SELECT ASTMP FROM ASTMSampleDetail WHERE PNR = ? AND COALESCE(AUFNAHME, '') = ? AND "
+                                               "HEMORATEST = ? AND COALESCE(KNR, '') = ? AND DETAILSTATUS = 'NEW' AND AKTIV = -1 "
+                                               "ORDER BY WANNEIN DESC"),
+                                {value(order.Pnr), value(order.AUFNAHME), value(order.HemoraTest), value(order.KNR)});
+    return sent && !sent->isNull() ? sent->toString() : QString();
+}
+
+}  // namespace
+
+QString otherPerson(const QString& received, const QString& sent, const QString& pnr, const QString& kisnr, bool orthoR)
+{
+    const QStringList got = received.split(QLatin1Char('|'));
+    const auto field = [&](int n) { return hemora::vb::trim(got.value(n - 1)).replace(QLatin1Char('^'), QLatin1Char(' ')); };
+    const QString id = field(orthoR ? 4 : 3), name = field(6);
+    if (id.isEmpty() && name.isEmpty()) return QString();
+    const QString ours = hemora::vb::trim(sent.split(QLatin1Char('|')).value(2)).replace(QLatin1Char('^'), QLatin1Char(' '));
+    const QString sample = hemora::vb::trim(kisnr);
+    const auto refusal = [&](const QString& named) {
+        return QStringLiteral("Ergebnis nicht übernommen: der Auftrag von Patient ") + hemora::vb::trim(pnr) + QStringLiteral(" (") +
+               (ours.isEmpty() ? sample : ours + QStringLiteral(" / ") + sample) + QStringLiteral(") und das Ergebnis (") + named +
+               QStringLiteral(") nennen verschiedene Patienten.");
+    };
+    if (!id.isEmpty() && id != sample && !person::sameName(id, ours)) return refusal(id);
+    if (!name.isEmpty() && !person::sameName(name, ours)) return refusal(name);
     return QString();
 }
+
+namespace {
 
 // An analyser time "YYYYMMDDHHMMSS" (seconds or time may be missing), invalid when it is none.
 QDateTime analyserTime(const QString& t)
@@ -316,73 +351,164 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
     for (ReceivedResult& x : msg.results) {
         x.sender = from;
         x.file = file;
-        x.whole = msg.whole;
     }
     return msg;
 }
 
-ResultOrder orderForResult(const ReceivedResult& x, hemora::db::Database& db)
+namespace {
+
+struct FilingPass {
+    static constexpr const char* kGate = "filing";
+};
+
+// The result under its order in the deciding unit: both rows by the intake writer of the link, the
+// order retired (with the order link the result's row already retired it, unless both carry the
+// same second), and its "NEW" detail row left behind. False when a write failed.
+bool store(const ReceivedResult& x, const cASTMSamples& order, const QString& testId, const QString& hemoraTest, const QString& knr,
+           const QString& rLine, bool ortho, hemora::db::Database& db)
 {
-    const ResultNames n = resultNames(x.o, x.r, ResultReading::current());
-    const auto refuse = [&](const QString& reason, const QString& test) {
-        const QString text = reason + kCrLf + QStringLiteral("Datei: ") + (x.file.isEmpty() ? QStringLiteral("-") : x.file) +
-                             QStringLiteral(" Sender: ") + x.sender + QStringLiteral(" AZ: ") + n.sample + QStringLiteral(" Test: ") +
-                             test + QStringLiteral(" Konserve: ") + n.unit;
-        mod_ASTMGlob::WriteASTMErrLog(text, QString());
-        return ResultOrder(Refused{text});
-    };
+    // The grant of exactly the rows the writer of the link makes: sample row by patient, test, unit
+    // and sample number, detail row by patient, test and unit, both owned by patient and admission.
+    const QString unit = blank(knr) ? (ortho ? QStringLiteral("-") : QString()) : rtrim(knr);
+    const QString admission = ortho ? QString() : order.AUFNAHME;
+    const auto pass = hemora::guard::GatePass<FilingPass>::make();
+    hemora::guard::grant(pass, db, QStringLiteral("ASTMSamples"), {order.Pnr, hemoraTest, unit, order.kisnr}, {order.Pnr, admission});
+    hemora::guard::grant(pass, db, QStringLiteral("ASTMSampleDetail"), {order.Pnr, hemoraTest, unit}, {order.Pnr, admission});
+    bool ok = false;
+    if (ortho) {
+        QString pnr = order.Pnr, aufnahme;
+        ok = WriteFinalResult2HemoraOrtho(pnr, aufnahme, hemoraTest, x.sender, order.kisnr, x.o, x.p, rLine, QString(), knr, order.bart,
+                                          QString(), db);
+    } else {
+        QString pnr = order.Pnr, aufnahme = order.AUFNAHME, bart = order.bart;
+        ok = WriteFinalResult2Hemora(pnr, aufnahme, testId, x.sender, order.kisnr, knr, bart, x.o, x.p,
+                                     rLine, QString(), db);
+        if (ok)
+            db.execute(QStringLiteral("UPDATE ASTMSampleDetail SET AKTIV = 0 WHERE PNR = ? AND COALESCE(AUFNAHME, '') = ? AND "
+                                      "HEMORATEST = ? AND COALESCE(KNR, '') = ? AND DETAILSTATUS = 'NEW' AND AKTIV = -1"),
+                       {value(order.Pnr), value(order.AUFNAHME), value(order.HemoraTest), value(order.KNR)});
+    }
+    if (!ok) return false;
+    db.execute(QStringLiteral("UPDATE ASTMSamples SET AKTIV = 0 WHERE PNR = ? AND COALESCE(AUFNAHME, '') = ? AND HEMORATEST = ? AND "
+                              "COALESCE(KNR, '') = ? AND ASTMSTATUS = 'WAITR' AND WANNEIN = ? AND AKTIV = -1"),
+               {value(order.Pnr), value(order.AUFNAHME), value(order.HemoraTest), value(order.KNR), value(order.WANNEIN)});
+    return true;
+}
+
+QString shownAnalyserStamp(const QString& wannein)
+{
+    const QDateTime t = QDateTime::fromString(hemora::vb::trim(wannein), QStringLiteral("yyyy.MM.ddHH:mm:ss"));
+    return t.isValid() ? t.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : hemora::vb::trim(wannein);
+}
+
+ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora::db::Database& db)
+{
+    const bool ortho = rules.ortho;
+    const ResultNames n = resultNames(x.o, x.r, rules);
     const QString tests = n.oCode.isEmpty() || n.oCode == n.rCode ? n.rTestId : n.rTestId + QStringLiteral(" / ") + n.oTestId;
-    if (!x.whole)
-        return refuse(QStringLiteral("Ergebnisdatei ") + x.file + QStringLiteral(" ohne Abschlusssatz nicht übernommen"), tests);
+    const auto refuse = [&](const QString& reason) {
+        return reason + kCrLf + QStringLiteral("Datei: ") + (x.file.isEmpty() ? QStringLiteral("-") : x.file) + QStringLiteral(" Sender: ") +
+               x.sender + QStringLiteral(" AZ: ") + n.sample + QStringLiteral(" Test: ") + tests + QStringLiteral(" Konserve: ") + n.unit;
+    };
     // Only a final result (or the correction of one) answers; "X" is a test not done.
     if (!n.status.isEmpty() && n.status != QLatin1String("F") && n.status != QLatin1String("C"))
-        return refuse(QStringLiteral("Ergebnis mit Status ") + n.status + QStringLiteral(" nicht übernommen"), tests);
+        return Refused{refuse(QStringLiteral("Ergebnis mit Status ") + n.status + QStringLiteral(" nicht übernommen"))};
 
     // The test is the one the R names; an O naming another gives no answer to either.
     QString hemoraTest, rLine = x.r;
-    if (hemora::settings::integer(QStringLiteral("ASTM")) == 3) rLine = orthoResultLine(x, hemoraTest, db);
+    if (ortho) rLine = orthoResultLine(x, hemoraTest, db);
     else hemoraTest = HemoraTestFor(n.rTestId, db);
-    if (hemoraTest.isEmpty()) return refuse(QStringLiteral("Keine eindeutige Testzuordnung für: ") + n.rTestId, tests);
-    const QString oTest = hemora::settings::integer(QStringLiteral("ASTM")) == 3 || blank(n.oTestId) ? QString() : HemoraTestFor(n.oTestId, db);
+    if (hemoraTest.isEmpty()) return Refused{refuse(QStringLiteral("Keine eindeutige Testzuordnung für: ") + n.rTestId)};
+    const QString oTest = ortho || blank(n.oTestId) ? QString() : HemoraTestFor(n.oTestId, db);
     if ((!n.oCode.isEmpty() && n.oCode.compare(n.rCode, Qt::CaseInsensitive) != 0) || (!oTest.isEmpty() && oTest != hemoraTest))
-        return refuse(QStringLiteral("Ergebnis nicht übernommen: das Ergebnis nennt den Test ") + n.rTestId +
-                          QStringLiteral(", sein Auftrag den Test ") + n.oTestId,
-                      tests);
+        return Refused{refuse(QStringLiteral("Ergebnis nicht übernommen: das Ergebnis nennt den Test ") + n.rTestId +
+                              QStringLiteral(", sein Auftrag den Test ") + n.oTestId)};
 
-    const auto taken = [&] {
-        for (const StoredAnswer& a : storedAnswers(n.sample, hemoraTest, n.unit, db))
-            if (a.o == x.o && a.r == rLine) return true;
-        return false;
-    };
-    const std::optional<cASTMSamples> order = waitingOrderFor(n.sample, hemoraTest, n.unit, db);
-    if (!order) {
-        if (taken()) return AlreadyFiled{};
-        if (n.status == QLatin1String("C")) {
+    struct WriteFailed {};
+    ResultOrder out;
+    try {
+        db.transaction([&] {
+            out = Filed{};
+            // The key first: every filing and takeover of it queues here, then the order under its lock.
+            hemora::db::lockKey(db, QStringLiteral("ASTMSamples"), {rtrim(n.sample), hemoraTest, blank(n.unit) ? QStringLiteral("-") : rtrim(n.unit)});
+            const std::optional<cASTMSamples> order = waitingOrderFor(n.sample, hemoraTest, n.unit, db);
             const QList<StoredAnswer> stored = storedAnswers(n.sample, hemoraTest, n.unit, db);
-            if (!stored.isEmpty()) {
-                QString value;
-                AnalyseResult(stored.first().r, value);
-                return refuse(QStringLiteral("Korrektur nicht übernommen für AZ: ") + rtrim(n.sample) + QStringLiteral(" Test: ") +
-                                  hemoraTest + QStringLiteral(" Konserve: ") + n.unit + QStringLiteral(", gespeichert: ") + value,
-                              tests);
+            const QString unitShown = rtrim(n.unit) == QLatin1String("-") ? QString() : rtrim(n.unit);
+            // A correction corrects the answer stored, whatever waits now: the finding's correction road decides.
+            if (n.status == QLatin1String("C") && !stored.isEmpty()) {
+                QString was, now;
+                AnalyseResult(stored.first().r, was);
+                AnalyseResult(rLine, now);
+                out = Refused{refuse(QStringLiteral("Korrektur nicht übernommen für AZ: ") + rtrim(n.sample) + QStringLiteral(" Test: ") + hemoraTest +
+                                     QStringLiteral(" Konserve: ") + unitShown + QStringLiteral(", gespeichert: ") + was +
+                                     QStringLiteral(", Korrektur: ") + now)};
+                return;
             }
+            // A copy, a file taken up again, or a second run alike: an old answer never answers a new order.
+            for (const StoredAnswer& a : stored)
+                if (a.o == x.o && a.r == rLine) {
+                    out = Repeated{order ? refuse(QStringLiteral("Ergebnis gleicht dem gespeicherten vom ") + shownAnalyserStamp(a.wannein) +
+                                                  QStringLiteral(", Auftrag vom ") + shownAnalyserStamp(order->WANNEIN) + QStringLiteral(" wartet"))
+                                         : QString()};
+                    return;
+                }
+            if (!order) {
+                out = Refused{refuse(noOrderText(n.sample, hemoraTest, n.unit))};
+                return;
+            }
+            if (const QString other = otherPerson(x.p, sentPatientRecord(*order, db), order->Pnr, order->kisnr, rules.orthoR);
+                !other.isEmpty()) {
+                out = Refused{refuse(other)};
+                return;
+            }
+            if (const QDateTime done = analyserTime(n.completed); done.isValid()) {
+                const QDateTime sent = QDateTime::fromString(firstSend(*order, db), QStringLiteral("yyyy.MM.ddHH:mm:ss"));
+                if (sent.isValid() && done < sent) {
+                    out = Refused{refuse(QStringLiteral("Ergebnis vom ") + done.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) +
+                                         QStringLiteral(" älter als der Auftrag vom ") + sent.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) +
+                                         QStringLiteral(" nicht übernommen"))};
+                    return;
+                }
+            }
+            if (!store(x, *order, n.rTestId, hemoraTest, n.unit, rLine, ortho, db)) throw WriteFailed{};
+        });
+    } catch (const WriteFailed&) {
+        return NotStored{refuse(QStringLiteral("Ergebnis nicht gespeichert"))};
+    }
+    return out;
+}
+
+}  // namespace
+
+Intake orderForResult(hemora::db::Database& db, const QString& text, const QString& file, const QString& sender)
+{
+    Intake in;
+    // The link's rules once per message: each result is read by the same.
+    const ResultReading rules = ResultReading::current();
+    const ResultMessage msg = readResultMessage(text, file, sender);
+    // The whole message first: a malformed or cut one stores nothing of it, and says so.
+    if (!msg.refused.isEmpty() || !msg.whole) {
+        in.refused = !msg.refused.isEmpty() ? msg.refused
+                                            : QStringLiteral("Ergebnisdatei ") + (file.isEmpty() ? QStringLiteral("-") : file) +
+                                                  QStringLiteral(" ohne Abschlusssatz nicht übernommen\r\nSender: ") + sender;
+        mod_ASTMGlob::WriteASTMErrLog(in.refused, QString());
+        return in;
+    }
+    for (const ReceivedResult& x : msg.results) {
+        ResultOrder r;
+        try {
+            r = fileOne(x, rules, db);
+        } catch (const hemora::HemoraError& e) {
+            in.raised = e;
+            return in;
         }
-        return refuse(noOrderText(n.sample, hemoraTest, n.unit), tests);
+        // Logged once its unit ended: no file is written inside one.
+        if (const auto* refused = std::get_if<Refused>(&r)) mod_ASTMGlob::WriteASTMErrLog(refused->text, QString());
+        else if (const auto* repeated = std::get_if<Repeated>(&r); repeated && !repeated->text.isEmpty())
+            mod_ASTMGlob::WriteASTMErrLog(repeated->text, QString());
+        in.results << std::move(r);
     }
-    // The Ortho link's P record carries the day number, not a name.
-    if (hemora::settings::integer(QStringLiteral("ASTM")) != 3)
-        if (const QString other = otherPerson(*order, x.p, db); !other.isEmpty()) return refuse(other, tests);
-    // A file taken up again, or sent again: an old answer never answers a new order.
-    if (taken()) return AlreadyFiled{};
-    if (const QDateTime done = analyserTime(n.completed); done.isValid()) {
-        const QDateTime sent = QDateTime::fromString(order->WANNEIN, QStringLiteral("yyyy.MM.ddHH:mm:ss"));
-        if (sent.isValid() && done < sent)
-            return refuse(QStringLiteral("Ergebnis vom ") + done.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) +
-                              QStringLiteral(" älter als der Auftrag vom ") + sent.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) +
-                              QStringLiteral(" nicht übernommen"),
-                          tests);
-    }
-    return Filing{*order, hemoraTest, n.unit, rLine};
+    return in;
 }
 
 QString noOrderText(const QString& kisnr, const QString& hemoraTest, const QString& knr)
@@ -457,6 +583,167 @@ bool WriteFinalResult2HemoraOrtho(QString& PNR, QString& AUFNAHME, const QString
     if (mod_ASTMGlob::gAstmShowErrorBox == -1) hemora::db::afterUnit([text] { platform::MsgBox(text, platform::vbCritical, kCaption); });
     mod_ASTMGlob::WriteASTMErrLog(text, PNR);
     return false;
+}
+
+// ---- takeover
+
+namespace {
+
+// A stored stamp "yyyy.MM.ddHH:mm:ss" as a person reads it; as stored when it is none.
+QString shownStamp(const QString& wannein)
+{
+    const QDateTime t = QDateTime::fromString(hemora::vb::trim(wannein), QStringLiteral("yyyy.MM.ddHH:mm:ss"));
+    return t.isValid() ? t.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : hemora::vb::trim(wannein);
+}
+
+bool isSecondGroupTest(const QString& test) { return test == QLatin1String("BGR2") || test == QLatin1String("BGRNB2"); }
+
+// The program tests a reading may take: its own kind only, so no run answers another reading.
+bool readingTakes(Reading reading, const QString& test)
+{
+    const auto starts = [&](const char* prefix) { return test.startsWith(QLatin1String(prefix), Qt::CaseInsensitive); };
+    switch (reading) {
+    case Reading::FirstGroup: return starts("BG") && !isSecondGroupTest(test);
+    case Reading::SecondGroup: return starts("BG");
+    case Reading::AutoVue: return test.compare(QLatin1String("AUTOVUE"), Qt::CaseInsensitive) == 0;
+    case Reading::RhFormula: return starts("RHFO");
+    case Reading::Abd: return starts("ABD");
+    case Reading::Ab0: return starts("AB0");
+    case Reading::Sgp: return starts("SGP");
+    case Reading::Screening: return test.compare(QLatin1String("AKST"), Qt::CaseInsensitive) == 0;
+    case Reading::Crossmatch: return test.compare(QLatin1String("KP"), Qt::CaseInsensitive) == 0;
+    case Reading::Coombs:
+        for (const char* other : {"BG", "RHFO", "ABD", "AB0", "SGP", "AKST", "KP"})
+            if (starts(other)) return false;
+        return !test.isEmpty();
+    }
+    return false;
+}
+
+QVariant userValue(const QString& user)
+{
+    bool ok = false;
+    const int n = hemora::vb::trim(user).toInt(&ok);
+    return ok ? QVariant(n) : QVariant();
+}
+
+// "RESOK" with when and who on the run's sample row and on the detail row filed with it (an
+// Ortho detail carries the sample number and the stamp, the other links' the admission only); an
+// empty admission of the run takes the reading's.
+struct TakeoverPass {
+    static constexpr const char* kGate = "takeover";
+};
+
+void markTaken(hemora::db::Database& db, const Take& t, const QString& rowAufnahme, const QString& rowKnr)
+{
+    using hemora::vb::trim;
+    const QString when = mod_GenLibs::GetDateTime1();
+    const QVariant who = userValue(t.user);
+    const QString pnr = trim(t.pnr), test = trim(t.hemoraTest), kisnr = trim(t.kisnr), wannein = trim(t.wannein);
+    const QString detailRows = QStringLiteral("TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND AKTIV = -1 AND DETAILSTATUS = 'RESULT' AND "
+                                              "COALESCE(TRIM(AUFNAHME), '') = ? AND COALESCE(TRIM(KNR), '') = ? AND ((TRIM(KISNR) = ? AND "
+                                              "TRIM(WANNEIN) = ?) OR (COALESCE(TRIM(KISNR), '') = '' AND WANNEIN >= ?))");
+    const hemora::db::Params detailKey{pnr, test, value(rowAufnahme), value(rowKnr), kisnr, wannein, wannein};
+    // The grant of this run's rows alone: its sample row and the detail rows filed with it.
+    const auto pass = hemora::guard::GatePass<TakeoverPass>::make();
+    const QVariantList owner{pnr, trim(t.aufnahme)};
+    hemora::guard::grant(pass, db, QStringLiteral("ASTMSamples"), {pnr, test, kisnr, wannein}, owner);
+    const hemora::db::Recordset details =
+        db.query(QStringLiteral("SELECT KISNR, WANNEIN FROM ASTMSampleDetail WHERE ") + detailRows + db.forUpdate(), detailKey);
+    for (const QVariantList& d : details.rows()) hemora::guard::grant(pass, db, QStringLiteral("ASTMSampleDetail"), {pnr, test, d.at(0), d.at(1)}, owner);
+    db.execute(QStringLiteral("UPDATE ASTMSamples SET ASTMSTATUS = 'RESOK', WannEinErg = ?, WerEinErg = ?, AUFNAHME = ? WHERE "
+                              "TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND TRIM(WANNEIN) = ? AND AKTIV = -1 AND "
+                              "ASTMSTATUS = 'RESULT' AND COALESCE(TRIM(AUFNAHME), '') = ? AND COALESCE(TRIM(KNR), '') = ?"),
+               {when, who, value(trim(t.aufnahme)), pnr, test, kisnr, wannein, value(rowAufnahme), value(rowKnr)});
+    db.execute(QStringLiteral("UPDATE ASTMSampleDetail SET DETAILSTATUS = 'RESOK', WannEinErg = ?, WerEinErg = ?, AUFNAHME = ? WHERE ") +
+                   detailRows,
+               hemora::db::Params{when, who, value(trim(t.aufnahme))} + detailKey);
+}
+
+// An AutoVue run has no row of its own: the first reading that takes it leaves one, "RESOK" under
+// the file's name, the run's patient identifier and the file's time, so no second reading takes it.
+std::optional<QString> takeAutoVueRun(hemora::db::Database& db, const Take& t)
+{
+    using hemora::vb::trim;
+    const QString pnr = trim(t.pnr), kisnr = trim(t.kisnr), wannein = trim(t.wannein), file = trim(t.file);
+    const QString test = QStringLiteral("AUTOVUE");
+    hemora::db::lockKey(db, QStringLiteral("ASTMSamples"), {kisnr, test, file});
+    const hemora::db::Recordset taken =
+        db.query(QStringLiteral("SELECT PNR FROM ASTMSamples WHERE HEMORATEST = 'AUTOVUE' AND TRIM(KISNR) = ? AND TRIM(WANNEIN) = ? AND "
+                                "TRIM(SENDERID) = ?") +
+                     db.forUpdate(),
+                 {kisnr, wannein, file});
+    if (!taken.isEOF())
+        return QStringLiteral("Das Analysenergebnis vom ") + shownStamp(wannein) +
+               QStringLiteral(" wurde bereits übernommen (Datei ") + file + QStringLiteral("): eine weitere Eingabe wird selbst bestimmt");
+    const auto pass = hemora::guard::GatePass<TakeoverPass>::make();
+    const QVariantList owner{pnr, trim(t.aufnahme)};
+    hemora::guard::grant(pass, db, {QStringLiteral("ASTMSamples"), QStringLiteral("ASTMSampleDetail")}, {pnr, test, kisnr, wannein}, owner);
+    const QString when = mod_GenLibs::GetDateTime1();
+    const QVariant who = userValue(t.user);
+    db.execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, SENDERID, WEREIN, WANNEIN, KISNR, AKTIV, "
+                              "WannEinErg, WerEinErg) VALUES (?, ?, 'AUTOVUE', 'RESOK', ?, -9999, ?, ?, -1, ?, ?)"),
+               {pnr, value(trim(t.aufnahme)), file, wannein, kisnr, when, who});
+    db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KISNR, WEREIN, WANNEIN, DETAILSTATUS, SENDETYP, "
+                              "AKTIV, WannEinErg, WerEinErg) VALUES (?, ?, 'AUTOVUE', ?, -9999, ?, 'RESOK', 'A_B', -1, ?, ?)"),
+               {pnr, value(trim(t.aufnahme)), kisnr, wannein, when, who});
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> takeOver(hemora::db::Database& db, const Take& t)
+{
+    using hemora::vb::trim;
+    if (!db.inTransaction())
+        throw hemora::HemoraError(hemora::err::InternalError, QStringLiteral("Übernahme eines Analysenergebnisses außerhalb einer Arbeitseinheit"));
+    const QString pnr = trim(t.pnr), aufnahme = trim(t.aufnahme), test = trim(t.hemoraTest), kisnr = trim(t.kisnr),
+                  wannein = trim(t.wannein), knr = trim(t.knr), bart = trim(t.bart);
+    const QString run = QStringLiteral("Das Analysenergebnis vom ") + shownStamp(wannein);
+    if (pnr.isEmpty() || test.isEmpty() || kisnr.isEmpty() || wannein.isEmpty())
+        return run + QStringLiteral(" nennt keine Probe und wird nicht übernommen");
+    if (t.reading == Reading::AutoVue) return takeAutoVueRun(db, t);
+    if (!readingTakes(t.reading, test))
+        return run + QStringLiteral(" (Test ") + test + QStringLiteral(") gehört nicht zu dieser Eingabe und wird nicht übernommen");
+
+    // The run's key queues the filing and every takeover of it; then its row under lock, read
+    // whatever its status, so a run taken meanwhile is seen as taken.
+    hemora::db::lockKey(db, QStringLiteral("ASTMSamples"), {kisnr, test, knr.isEmpty() ? QStringLiteral("-") : knr});
+    const hemora::db::Recordset rows = db.query(
+        QStringLiteral("SELECT AUFNAHME, ASTMSTATUS, AKTIV, KNR, BART FROM ASTMSamples WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? "
+                       "AND TRIM(KISNR) = ? AND TRIM(WANNEIN) = ?") +
+            db.forUpdate(),
+        {pnr, test, kisnr, wannein});
+    bool taken = false, open = false;
+    QString rowAufnahme, rowKnr;
+    for (const QVariantList& r : rows.rows()) {
+        const QString status = trim(r.at(1).toString()).toUpper();
+        const QString a = trim(r.at(0).toString()), k = trim(r.at(3).toString()), b = trim(r.at(4).toString());
+        if (status == QLatin1String("RESOK")) taken = true;
+        if (status != QLatin1String("RESULT") || r.at(2).toInt() != -1) continue;
+        if (!a.isEmpty() && a != aufnahme) continue;
+        const bool unitRun = !k.isEmpty() && k != QLatin1String("-");
+        if (t.reading == Reading::Crossmatch ? (k != knr || (!bart.isEmpty() && !b.isEmpty() && b != bart)) : unitRun) continue;
+        open = true;
+        rowAufnahme = a;
+        rowKnr = k;
+    }
+    if (!open) {
+        if (taken) return run + QStringLiteral(" wurde inzwischen an einem anderen Arbeitsplatz übernommen");
+        return run + QStringLiteral(" steht für diese Probe nicht mehr zur Übernahme bereit");
+    }
+    // A second reading stands on its own run: on a link with one group test per admission, a run
+    // filed before the first reading was stored is the one the first reading was made from.
+    if (t.reading == Reading::SecondGroup && !isSecondGroupTest(test)) {
+        const auto first = db.scalar(QStringLiteral("SELECT MAX(Wanncode1) FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                                     {pnr, aufnahme});
+        const QString firstAt = first && !first->isNull() ? trim(first->toString()) : QString();
+        if (!firstAt.isEmpty() && wannein <= firstAt)
+            return run + QStringLiteral(" ist der Lauf der Ersteingabe und wird für die Zweiteingabe nicht übernommen. "
+                                        "Bitte die Zweiteingabe selbst bestimmen oder einen neuen Lauf anfordern.");
+    }
+    markTaken(db, t, rowAufnahme, rowKnr);
+    return std::nullopt;
 }
 
 }  // namespace CASTMWork

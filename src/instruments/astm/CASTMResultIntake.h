@@ -1,8 +1,10 @@
-// The result intake of the instrument server: a received analyser result becomes a "RESULT" row in
-// ASTMSamples and its detail row with the raw record lines in ASTMSampleDetail, both together in one
-// unit of work: a failing insert leaves neither, and the order it answers stays waiting.
+// The analyser's two gates. Filing: a received result becomes a "RESULT" row in ASTMSamples and its
+// detail row with the raw record lines in ASTMSampleDetail, in one unit of work with the retirement
+// of the one order it answers: a failing insert leaves neither, and the order stays waiting.
+// Takeover: a reading marks the run it was read from "RESOK" in the unit that stores the reading.
 #pragma once
 #include "core/Db.h"
+#include "core/HemoraError.h"
 #include "instruments/astm/CASTMRecords.h"
 
 #include <QString>
@@ -22,6 +24,7 @@ QString HemoraTestFor(const QString& sTestID, hemora::db::Database& db);
 // (component 4 of R field 3) and of the O (component 4 of O field 5), the R's status (field 9)
 // and its completion time (field 13).
 struct ResultReading {
+    bool ortho = false;  // ASTM 3: the Ortho link, its mapping and writer
     bool orthoR = false;
     QString startChar, pilotChar;
     static ResultReading current();
@@ -32,11 +35,10 @@ struct ResultNames {
 ResultNames resultNames(QStringView o, QStringView r, const ResultReading& rules);
 
 // One received result: an R line with the P, O and M lines it belongs to, the message's sender
-// (H field 5), whether the message ended with its L record, the file it came in.
+// (H field 5), the file it came in.
 struct ReceivedResult {
     QString sender, file, p, o, r;
     QStringList m;
-    bool whole = false;
 };
 // A result message read whole, nothing filed yet: its results, whether an L follows its last record
 // (a message without R too), and the refusal of the whole message ("" when none): an unknown record type, a line
@@ -49,24 +51,44 @@ struct ResultMessage {
 };
 ResultMessage readResultMessage(const QString& text, const QString& file, const QString& sender);
 
-// Where it goes: under this order, as this program test code and unit, with this R line (an Ortho
-// run's rebuilt from its M records).
-struct Filing {
-    cASTMSamples order;
-    QString hemoraTest, knr, rLine;
-};
-// Not filed; the text is already in the analyser error log.
+// What became of one result. Filed: stored under its order, which is retired. Refused: not filed,
+// the text in the analyser error log. Repeated: equal to an answer stored already, nothing filed;
+// the text (logged) says so while an order of its key waits, "" when this very answer is taken up
+// again. NotStored: a write failed, nothing of it stays and the order waits (the file is taken up
+// again).
+struct Filed {};
 struct Refused {
     QString text;
 };
-// This very result is stored already (its file taken up again): nothing to do, nothing to log.
-struct AlreadyFiled {};
-using ResultOrder = std::variant<Filing, Refused, AlreadyFiled>;
+struct Repeated {
+    QString text;
+};
+struct NotStored {
+    QString text;
+};
+using ResultOrder = std::variant<Filed, Refused, Repeated, NotStored>;
+// A message's results in their order, or its refusal as a whole (logged; no result then). An error
+// raised while filing one ends the message there: the results before it stand, committed one by one.
+struct Intake {
+    QString refused;
+    QList<ResultOrder> results;
+    std::optional<hemora::HemoraError> raised;
+};
 
-// The one road from a received result to an order: the whole message, a final status, the test the
-// R names (the O agreeing), the sample and unit the O names, the one waiting order of these (no
-// unit named: an order without one), the person the P names, and no answer to it stored yet.
-ResultOrder orderForResult(const ReceivedResult& x, hemora::db::Database& db);
+// The one road from a received message to its orders: the message whole (an L after its last
+// record), then per R one unit of work that locks its key (sample, test, unit) and reads itself the
+// one waiting order, its first send, the P line it sent and the key's stored answers. A final status
+// ("V" as "F"; "C" corrects a stored answer and never answers an order), the test the R names (the O
+// agreeing), the sample and unit the O names, the person the P names (its identifier and every name
+// field), a run completed after the first send, and no equal answer stored: then it is filed there,
+// under the filing gate's grant, through the intake writer of the link.
+Intake orderForResult(hemora::db::Database& db, const QString& text, const QString& file, const QString& sender);
+
+// The filing gate's person check: the received patient record names its person by its identifier
+// (field 3; field 4 under the Ortho "R" rule) and by name (field 6). The identifier, when given, is
+// the order's sample number or the name the order's own patient record `sent` carries in field 3;
+// every name given is that name (person::sameName). The refusal naming both, "" when the same.
+QString otherPerson(const QString& received, const QString& sent, const QString& pnr, const QString& kisnr, bool orthoR);
 
 // The log line for a result that finds no single order: sample number, test and unit.
 QString noOrderText(const QString& kisnr, const QString& hemoraTest, const QString& knr);
@@ -88,5 +110,26 @@ bool WriteFinalResult2HemoraOrtho(QString& PNR, QString& AUFNAHME, const QString
                                   const QString& sKISNR, const QString& sASTMO, const QString& sASTMP,
                                   const QString& sASTMR, const QString& sASTMT, const QString& sKNR,
                                   const QString& sBART, const QString& PNRCheck, hemora::db::Database& db);
+
+// ---- takeover
+
+// What a reading takes over from the analyser: the screen's reading the run answers.
+enum class Reading { FirstGroup, SecondGroup, RhFormula, Abd, Ab0, Sgp, Screening, Coombs, Crossmatch, AutoVue };
+// The patient and admission the reading is stored for, the reading, the crossmatch's unit, the
+// sample as the screen shows it (sample number, program test code, stamp) and the user's code.
+struct Take {
+    QString pnr, aufnahme;
+    Reading reading = Reading::FirstGroup;
+    QString knr, bart;
+    QString kisnr, hemoraTest, wannein;
+    QString user;
+    QString file = {};  // an AutoVue run: its result file (kisnr its patient identifier, wannein its time)
+};
+// The one road by which a "RESULT" run becomes "RESOK", on every link: inside the unit of work that
+// stores the reading, on the sample row read under lock. The run must still be "RESULT", this
+// patient's and admission's (a crossmatch: its unit's), of a test this reading takes, and for a
+// second reading never the first's run. Marks the sample row by key and stamp and the detail row
+// filed with it; the refusal text otherwise, nothing written (the caller then stores nothing).
+std::optional<QString> takeOver(hemora::db::Database& db, const Take& take);
 
 }  // namespace CASTMWork

@@ -2,6 +2,7 @@
 
 #include "core/AnsiFile.h"
 #include "core/HemoraError.h"
+#include "core/Schema.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "instruments/astm/CASTMDBWork.h"
@@ -33,80 +34,6 @@ void exchange(QString& folder, QString& pattern)
     pattern = slash < 0 ? path : path.mid(slash + 1);
 }
 
-// A column value as bound text: an empty one is the empty text, never NULL.
-QString text(const QString& s) { return s.isNull() ? QString(QLatin1String("")) : s; }
-
-// What became of one result.
-enum class Fate { Stored, Taken, Logged, Failed };
-
-// The answered order leaves the waiting ones, so no later result is filed under it again (with
-// ASTM 1 the result's row already retired it, unless both carry the same second).
-void retire(const cASTMSamples& order, db::Database& db)
-{
-    db.execute(QStringLiteral("UPDATE ASTMSamples SET AKTIV = 0 WHERE PNR = ? AND COALESCE(AUFNAHME, '') = ? AND HEMORATEST = ? AND "
-                              "COALESCE(KNR, '') = ? AND ASTMSTATUS = 'WAITR' AND WANNEIN = ? AND AKTIV = -1"),
-               {text(order.Pnr), text(order.AUFNAHME), text(order.HemoraTest), text(order.KNR), text(order.WANNEIN)});
-}
-
-// The result and the retirement of its order in one unit of work, on the order read again under its
-// lock: a result another server filed for it meanwhile leaves nothing to store.
-Fate fileUnder(const cASTMSamples& order, const std::function<bool()>& store, db::Database& db)
-{
-    struct NotStored {};
-    Fate fate = Fate::Stored;
-    try {
-        db.transaction([&] {
-            fate = Fate::Stored;
-            const QString sql = QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE PNR = ? AND COALESCE(AUFNAHME, '') = ? AND "
-                                               "HEMORATEST = ? AND COALESCE(KNR, '') = ? AND ASTMSTATUS = 'WAITR' AND WANNEIN = ? "
-                                               "AND AKTIV = -1") +
-                                db.forUpdate();
-            if (!db.scalar(sql, {text(order.Pnr), text(order.AUFNAHME), text(order.HemoraTest), text(order.KNR), text(order.WANNEIN)})) {
-                fate = Fate::Taken;
-                return;
-            }
-            if (!store()) {
-                fate = Fate::Failed;
-                throw NotStored{};  // nothing of it stays, the order waits
-            }
-            retire(order, db);
-        });
-    } catch (const NotStored&) {
-    }
-    return fate;
-}
-
-// A result the gate filed, by the intake writer of the link: the order's patient, admission, unit
-// and product, so the rows land under exactly this order and retire it.
-Fate store(const CASTMWork::ReceivedResult& x, const CASTMWork::Filing& f, db::Database& db)
-{
-    const cASTMSamples& order = f.order;
-    if (settings::integer(QStringLiteral("ASTM")) == 3)
-        return fileUnder(
-            order,
-            [&] {
-                QString pnr = order.Pnr, aufnahme;
-                return CASTMWork::WriteFinalResult2HemoraOrtho(pnr, aufnahme, f.hemoraTest, x.sender, order.kisnr, x.o, x.p, f.rLine,
-                                                               QString(), f.knr, order.bart, QString(), db);
-            },
-            db);
-    const QString testId = x.r.section(QLatin1Char('|'), 2, 2);
-    return fileUnder(
-        order,
-        [&] {
-            QString pnr = order.Pnr, aufnahme = order.AUFNAHME, bart = order.bart;
-            if (!CASTMWork::WriteFinalResult2Hemora(pnr, aufnahme, testId, x.sender, order.kisnr, f.knr, bart, x.o, x.p, f.rLine,
-                                                    QString(), db))
-                return false;
-            // The result's detail row replaces the order's only when a second lies between them.
-            db.execute(QStringLiteral("UPDATE ASTMSampleDetail SET AKTIV = 0 WHERE PNR = ? AND COALESCE(AUFNAHME, '') = ? AND "
-                                      "HEMORATEST = ? AND COALESCE(KNR, '') = ? AND DETAILSTATUS = 'NEW' AND AKTIV = -1"),
-                       {text(order.Pnr), text(order.AUFNAHME), text(order.HemoraTest), text(order.KNR)});
-            return true;
-        },
-        db);
-}
-
 // A file of the exchange folder that is ours, not an analyser's answer: a work file (also one the
 // analyser renamed), a file written beside its place, the marks of an older server.
 bool oursNotAnAnswer(const QString& name)
@@ -122,6 +49,72 @@ QString freeReadName(const QDir& read, const QString& name)
     for (int n = 2; QFileInfo::exists(done); ++n) done = read.filePath(name + QStringLiteral(".%1").arg(n));
     return done;
 }
+
+// The collection's claim of its exchange folder. On the server a session advisory lock of the folder
+// decides (it ends with the holder's connection); the lock file beside it names the holder. On the
+// file database the lock file decides: a holder's process that is gone on this machine leaves it
+// stale, and an empty one (its holder died creating it) is taken over once over a minute old.
+class FolderClaim {
+public:
+    FolderClaim(const QDir& dir, db::Database& db) : db_(db), file_(dir.filePath(QStringLiteral("~hemora-server.lock"))), folder_(QDir::cleanPath(dir.absolutePath()))
+    {
+        file_.setStaleLockTime(0);
+        if (db_.engine() == schema::Engine::PostgreSQL) {
+            const auto got = db_.scalar(QStringLiteral("SELECT pg_try_advisory_lock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"),
+                                        {folder_});
+            advisory_ = got && got->toBool();
+            if (!advisory_) return;
+            // The file of a holder whose session is gone is no claim any more.
+            if (!file_.tryLock(0)) {
+                QFile::remove(file_.fileName());
+                file_.tryLock(0);
+            }
+            held_ = true;
+            return;
+        }
+        held_ = file_.tryLock(1000);
+        if (held_ || file_.error() != QLockFile::LockFailedError) return;
+        qint64 pid = 0;
+        QString host, app;
+        const QFileInfo info(file_.fileName());
+        if (!file_.getLockInfo(&pid, &host, &app) && info.lastModified().secsTo(QDateTime::currentDateTime()) > 60) {
+            QFile::remove(file_.fileName());
+            held_ = file_.tryLock(0);
+        }
+    }
+    ~FolderClaim()
+    {
+        if (held_) file_.unlock();
+        if (advisory_) {
+            try {
+                db_.query(QStringLiteral("SELECT pg_advisory_unlock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"), {folder_});
+            } catch (const HemoraError&) {
+                // A connection lost meanwhile holds no lock any more.
+            }
+        }
+    }
+    FolderClaim(const FolderClaim&) = delete;
+    FolderClaim& operator=(const FolderClaim&) = delete;
+
+    bool held() const { return held_; }
+    // "Ergebnisordner gesperrt durch <host>/<pid> seit <time>", as far as the lock file tells.
+    QString holder() const
+    {
+        qint64 pid = 0;
+        QString host, app;
+        const bool known = file_.getLockInfo(&pid, &host, &app);
+        const QFileInfo info(file_.fileName());
+        return QStringLiteral("Ergebnisordner gesperrt durch ") + (known ? host : QStringLiteral("?")) + QLatin1Char('/') +
+               (known ? QString::number(pid) : QStringLiteral("?")) + QStringLiteral(" seit ") +
+               (info.exists() ? info.lastModified().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : QStringLiteral("?"));
+    }
+
+private:
+    db::Database& db_;
+    QLockFile file_;
+    QString folder_;
+    bool held_ = false, advisory_ = false;
+};
 
 }  // namespace
 
@@ -147,25 +140,14 @@ void CASTMServer::fail(const QString& text)
 
 void CASTMServer::take(const QString& text, const QString& name, db::Database& db, Taking& out)
 {
-    // The whole message first: a malformed or cut one stores nothing of it, and says so.
     out = Taking();
-    const CASTMWork::ResultMessage msg = CASTMWork::readResultMessage(text, name, sender_);
-    if (!msg.refused.isEmpty() || !msg.whole) {
-        mod_ASTMGlob::WriteASTMErrLog(!msg.refused.isEmpty() ? msg.refused
-                                                             : QStringLiteral("Ergebnisdatei ") + (name.isEmpty() ? QStringLiteral("-") : name) +
-                                                                   QStringLiteral(" ohne Abschlusssatz nicht übernommen\r\nSender: ") + sender_,
-                                      QString());
-        out.rejected = true;
-        return;
+    const CASTMWork::Intake in = CASTMWork::orderForResult(db, text, name, sender_);
+    out.rejected = !in.refused.isEmpty();
+    for (const CASTMWork::ResultOrder& r : in.results) {
+        if (std::holds_alternative<CASTMWork::Filed>(r)) ++out.stored;
+        if (std::holds_alternative<CASTMWork::NotStored>(r)) ++out.failed;
     }
-    for (const CASTMWork::ReceivedResult& x : msg.results) {
-        const CASTMWork::ResultOrder order = CASTMWork::orderForResult(x, db);
-        Fate fate = Fate::Logged;
-        if (const auto* f = std::get_if<CASTMWork::Filing>(&order)) fate = store(x, *f, db);
-        else if (std::holds_alternative<CASTMWork::AlreadyFiled>(order)) fate = Fate::Taken;
-        if (fate == Fate::Stored) ++out.stored;
-        if (fate == Fate::Failed) ++out.failed;
-    }
+    if (in.raised) throw *in.raised;
 }
 
 int CASTMServer::intakeMessage(const QString& text, db::Database& db, const QString& name)
@@ -182,10 +164,13 @@ int CASTMServer::collectResults(db::Database& db)
     exchange(folder, pattern);
     const QDir dir(folder);
     // One collection per exchange folder at a time: a second server would read the files the first
-    // is taking and log their results as unordered. A lock left by a dead process is stale.
-    QLockFile lock(dir.filePath(QStringLiteral("~hemora-server.lock")));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(1000)) return 0;
+    // is taking and log their results as unordered. The claim dies with its holder; a live holder is
+    // said, never passed over in silence.
+    FolderClaim claim(dir, db);
+    if (!claim.held()) {
+        fail(claim.holder());
+        return 0;
+    }
     if (!dir.mkpath(kTaking) || !dir.mkpath(kRead)) {
         fail(QStringLiteral("cannot create ") + dir.filePath(kTaking));
         return 0;

@@ -3,17 +3,17 @@
 // folder (CreateNextASTMExportFile's name or pattern). hemora-astmsim runs it on a site; the
 // instrument tests and the fuzz target drive this same copy.
 //
-// Collecting: one server per exchange folder at a time (the lock file "~hemora-server.lock", stale
-// once its process died). Only the folder's own files matching the pattern are answers: never a work
+// Collecting: one server per exchange folder at a time. The claim dies with its holder (on the
+// server a session advisory lock of the folder; on the file database the lock file
+// "~hemora-server.lock", stale once its process died, an empty one once over a minute old); a live
+// holder is said in errors() and the log. Only the folder's own files matching the pattern are answers: never a work
 // file ("*.WRK*"), a file written beside ("~..."), or the marks of an older server. A file moves to
 // "taking/" while it is read and to "read/" once each of its results is stored or logged; one left
 // in "taking/" by a cut-off run is taken up first on the next. A message without L after its last R
 // waits while it changed within the minute (still being written), then is refused whole.
 //
-// Each result goes through CASTMWork::orderForResult, which names the one order it answers or
-// refuses it into the analyser error log; a filed result is stored by the intake writer of the link
-// (ASTM 3: the Ortho one) and retires its order in one unit of work on the order read again under
-// its lock. What fails on the server's side (a file that cannot be read or moved, a raised error)
+// Each message goes through CASTMWork::orderForResult, which files each result under the one order
+// it answers, in one unit of work per result, or logs why not. What fails on the server's side (a file that cannot be read or moved, a raised error)
 // goes to errors() and to the analyser error log, naming file and sender.
 #pragma once
 #include "core/Db.h"

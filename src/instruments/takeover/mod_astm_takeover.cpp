@@ -290,7 +290,6 @@ void Show4KP(CASTMResultDetails& HemoraResults, bool& okay)
         }
     });
     p(3, [&] {
-        const int astm = hemora::settings::integer(QStringLiteral("ASTM"));
         // Cell i pairs with cell i + 4: there are four pairs at most.
         const int pairs = std::clamp<int>(hemora::settings::integer(QStringLiteral("ERG_DETAIL_KT_ANZ")), 0, 4);
         bool positive = false, allNegative = pairs > 0;

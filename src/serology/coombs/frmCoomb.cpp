@@ -637,10 +637,10 @@ void frmCoomb::openSelected(int position)
 {
     SSDataGrid1->setCurrentRow(SSDataGrid1->rowOf(SSDataGrid1->selectedBookmark(position)));
     fill_pict2();
-    if (bASTMAnsicht == -1 && settings::integer("ASTM") == 3) takeOver();
+    if (bASTMAnsicht == -1 && settings::integer("ASTM") == 3) loadAnalyserResult();
 }
 
-void frmCoomb::takeOver()
+void frmCoomb::loadAnalyserResult()
 {
     bool okay = false;
     mod_astm::LoadResult4Coombs(Label1->text(), Label4->text(), sASTMTest, okay, dbCoomb);

@@ -148,7 +148,7 @@ private:
     void setUpMode();
     bool instrumentConditionHolds(const QString& pnr);
     void openSelected(int position);
-    void takeOver();
+    void loadAnalyserResult();
     // The extra test LTabelle names (by name or table), -1 for none.
     int extraTestIndex() const;
     void archiveCheckAndPrint(const QString& Pnr, const QString& AUFNAHME, const QString& erg, int extra, bool& stop);

@@ -125,15 +125,31 @@ void frmCoomb::CWeiter_Click()
         });
         // The result first: withdrawn or resulted on another workstation meanwhile, it stores
         // nothing, and nothing of this commit follows (no booking, no request, no print, no master).
+        // The analyser run it came from is taken over in the same unit: a run taken meanwhile stores
+        // no result, a result not stored takes no run.
         int resulted = 0;
+        std::optional<QString> takeRefusal;
         p(7, [&] {
+            struct NotTaken {};
             QString table = sTestTabelle;
-            resulted = Module9::edit_to_coombs_erg(Pnr, AUFNAHME, table, erg, rh, dbCoomb);
+            takeRefusal.reset();
+            try {
+                Module9::frame::atomically(dbCoomb, [&] {
+                    resulted = Module9::edit_to_coombs_erg(Pnr, AUFNAHME, table, erg, rh, dbCoomb);
+                    // A sample of another patient is no run of this result.
+                    if (resulted == 0 || trim(sASTMPNR).isEmpty() || trim(sASTMPNR) != trim(Pnr)) return;
+                    takeRefusal = CASTMWork::takeOver(dbCoomb, {Pnr, AUFNAHME, CASTMWork::Reading::Coombs, {}, {}, sASTMKISNR,
+                                                                 sASTMHEMORATEST, sASTMWANNEIN, trim(gUserCode)});
+                    if (takeRefusal) throw NotTaken{};
+                });
+            } catch (const NotTaken&) {
+                resulted = 0;
+            }
         });
         if (resulted == 0) {
             p(7, [&] {
-                platform::MsgBox(Module9::screeningNotStoredText(Pnr, AUFNAHME, mode), platform::vbOKOnly | platform::vbExclamation,
-                                 windowTitle());
+                platform::MsgBox(takeRefusal ? *takeRefusal : Module9::screeningNotStoredText(Pnr, AUFNAHME, mode),
+                                 platform::vbOKOnly | platform::vbExclamation, windowTitle());
                 CAbbrechen_Click();
             });
             p(15, [&] {
@@ -188,11 +204,6 @@ void frmCoomb::CWeiter_Click()
         p.release(12, [&] { archiveCheckAndPrint(Pnr, AUFNAHME, erg, extra, stop); });
         if (!p.whole()) hemora::findings::holdBack(Pnr, AUFNAHME, dbCoomb, windowTitle());
     }
-    p(13, [&] {
-        if (sASTMPNR.isEmpty()) return;
-        Module10::astm::WriteHemoraErgEinOrtho(sASTMAUFNAHME, sASTMPNR, AUFNAHME, sASTMHEMORATEST, sASTMKISNR, sASTMWANNEIN,
-                                               trim(gUserCode), dbCoomb);
-    });
     p(14, [&] {
         if (SSDataGrid1->selectedCount() <= iAuswahlIndex + 1) {
             CAbbrechen_Click();

@@ -151,10 +151,13 @@ void FrmDiErg::takeOverCard()
     const QString kartennr = card_.f(5);
     const QString& PNR = card_.pnr;
     const QString& AUFNAHME = card_.aufnahme;
+    // Taken over before, or transferred already (its row moved to the archive), whatever its blanks.
     const auto activeCard = [&] {
-        return db_.scalar(QStringLiteral("SELECT kartennr FROM DiaErg WHERE aktiv = -1 AND kartennr = ?"), {kartennr}).has_value();
+        return db_.scalar(QStringLiteral("SELECT kartennr FROM DiaErg WHERE aktiv = -1 AND TRIM(kartennr) = ?"), {kartennr.trimmed()}).has_value() ||
+               db_.scalar(QStringLiteral("SELECT KARTENNR FROM DIAE1OLD WHERE AKTIV = -1 AND TRIM(KARTENNR) = ?"), {kartennr.trimmed()})
+                   .has_value();
     };
-    if (activeCard()) return;  // taken over before: skipped without a word
+    if (activeCard()) return;  // skipped without a word
     if (!db_.scalar(QStringLiteral("SELECT pnr FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {PNR, AUFNAHME})) {
         platform::MsgBox(QStringLiteral("Für den Patienten ") + PNR + QLatin1Char(' ') + AUFNAHME +
                              QStringLiteral(" gibt es keine Eintragung in der Patientenaufnahme (PATDAT)!"),

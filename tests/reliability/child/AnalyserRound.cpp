@@ -4,6 +4,7 @@
 #include "core/BesideFile.h"
 #include "Workstation.h"
 #include "core/Settings.h"
+#include "instruments/astm/CASTMResultIntake.h"
 #include "instruments/astm/CASTMServer.h"
 
 #include <QDate>
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 #include <QFileInfo>
 
@@ -157,6 +159,29 @@ void analyserMeet(db::Database& db, const QString& home, const QString& argument
     ack(QStringLiteral("stored %1 %2").arg(kisnr).arg(server.intakeMessage(resultMessage(kisnr), db)));
 }
 
+void analyserTake(db::Database& db, const QString& home, const QString& argument, int i,
+                  const std::function<void(const QString&)>& ack)
+{
+    const QString kisnr = argument + QString::number(i);
+    const QString pnr = QStringLiteral("A") + kisnr;
+    // The run as the screen showed it, read before the unit: another workstation may take it meanwhile.
+    const auto stamp = db.scalar(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE PNR = ? AND HEMORATEST = 'DCT' AND "
+                                                "ASTMSTATUS IN ('RESULT', 'RESOK') AND AKTIV = -1"),
+                                 {pnr});
+    if (!stamp) fail(QStringLiteral("no run of ") + pnr);
+    CASTMWork::Take t;
+    t.pnr = pnr;
+    t.aufnahme = QStringLiteral("0001");
+    t.reading = CASTMWork::Reading::Coombs;
+    t.kisnr = kisnr;
+    t.hemoraTest = QStringLiteral("DCT");
+    t.wannein = stamp->toString();
+    t.user = QDir(home).dirName().remove(QRegularExpression(QStringLiteral("\\D")));
+    std::optional<QString> refused;
+    db.transaction([&] { refused = CASTMWork::takeOver(db, t); });
+    ack((refused ? QStringLiteral("refused ") : QStringLiteral("took ")) + kisnr + QLatin1Char(' ') + t.user);
+}
+
 void answerCrossmatch(db::Database& db, const QString& home, const QString& knr, int i,
                       const std::function<void(const QString&)>& ack)
 {
@@ -179,15 +204,17 @@ void answerCrossmatch(db::Database& db, const QString& home, const QString& knr,
     const db::Recordset d = db.query(QStringLiteral("SELECT ASTMP, ASTMO FROM ASTMSampleDetail WHERE KNR = ? AND HEMORATEST = 'KP' AND AKTIV = -1"),
                                      {knr});
     if (d.RecordCount() != 1) fail(QStringLiteral("no order lines for ") + knr);
-    // The analyser's answer, at random one that names another unit, test or person, carries "X" or
-    // lacks its end.
-    const char* const kinds[] = {"sound", "unit", "test", "person", "notdone", "cut"};
-    const QString kind = QString::fromLatin1(kinds[QRandomGenerator::global()->bounded(6)]);
+    // The analyser's answer, at random one that names another unit, test, person or day number,
+    // carries "X" or lacks its end; an operator-approved one ("V") is final.
+    const char* const kinds[] = {"sound", "unit", "test", "person", "notdone", "cut", "approved", "otherday"};
+    const QString kind = QString::fromLatin1(kinds[QRandomGenerator::global()->bounded(8)]);
     QString p = d.text(QStringLiteral("ASTMP")), o = d.text(QStringLiteral("ASTMO")), r = QStringLiteral("R|1|^^^XM^KT|NEG");
     if (kind == QLatin1String("unit")) o.replace(QLatin1Char('^') + knr, QStringLiteral("^Z") + knr);
     if (kind == QLatin1String("test")) r = QStringLiteral("R|1|^^^DAT^KT|NEG");
     if (kind == QLatin1String("person")) p = QStringLiteral("P|1|Fremd Frieda");
     if (kind == QLatin1String("notdone")) r = QStringLiteral("R|1|^^^XM^KT||||||X");
+    if (kind == QLatin1String("approved")) r = QStringLiteral("R|1|^^^XM^KT|NEG|||||V");
+    if (kind == QLatin1String("otherday")) p = QStringLiteral("P|1|19990101999");
     QString message = QStringLiteral("H|\\^&|||AN1\r\n") + p + QStringLiteral("\r\n") + o + QStringLiteral("\r\n") + r + QStringLiteral("\r\n");
     if (kind != QLatin1String("cut")) message += QStringLiteral("L|1|N\r\n");
     const QString file = folder + QStringLiteral("X") + knr + QStringLiteral("_%1.UPL").arg(i);
@@ -209,7 +236,7 @@ void answerCrossmatch(db::Database& db, const QString& home, const QString& knr,
             .value_or(0)
             .toInt() != 0)
         fail(QStringLiteral("an answer for ") + knr + QStringLiteral(" filed under another unit"));
-    if (kind == QLatin1String("sound")) {
+    if (kind == QLatin1String("sound") || kind == QLatin1String("approved")) {
         if (!filed || waiting()) fail(QStringLiteral("the crossmatch answer for ") + knr + QStringLiteral(" was not filed"));
     } else if (filed || !waiting() || QFileInfo(log).size() <= logged) {
         fail(QStringLiteral("an answer naming another ") + kind + QStringLiteral(" was filed for ") + knr + QStringLiteral(", or its order does not wait, or nothing was logged"));

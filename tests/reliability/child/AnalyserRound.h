@@ -28,6 +28,12 @@ void analyserOrders(db::Database& db, const QString& home, const QString& argume
 void analyserMeet(db::Database& db, const QString& home, const QString& argument, int i,
                   const std::function<void(const QString&)>& ack);
 
+// Round i's direct Coombs run of patient A<number> taken over by this workstation (user: its number),
+// read before the unit as a screen shows it, while another workstation takes the same: "took <number>
+// <user>" or "refused <number> <user>".
+void analyserTake(db::Database& db, const QString& home, const QString& argument, int i,
+                  const std::function<void(const QString&)>& ack);
+
 // The crossmatch order of unit `knr` sent by the workstation's own server and answered by a
 // scripted analyser, at random with an answer that names another unit, test or person, carries
 // "X" or lacks its L record: a sound answer is filed and retires the order, any other is logged and

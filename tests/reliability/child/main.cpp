@@ -948,6 +948,8 @@ int main(int argc, char** argv)
             reliability::analyserOrders(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysermeet")) {
             reliability::analyserMeet(db, home, argument, i, ack);
+        } else if (write == QLatin1String("analysertake")) {
+            reliability::analyserTake(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysercollect")) {
             reliability::analyserCollect(db, home, argument, i, ack);
         } else if (write == QLatin1String("orderfiles")) {
