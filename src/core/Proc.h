@@ -51,8 +51,28 @@
 
 #include <functional>
 #include <initializer_list>
+#include <type_traits>
 
 namespace hemora {
+
+class Proc;
+
+// What an output act (a print, a preview one prints from, a PDF, a file for a peer, a message)
+// holds as proof that it is released: made only by Proc::release for its body and lent to what the
+// body calls. require() raises err::InternalError unless the releasing procedure and every
+// procedure it called so far are whole, so a callee's own failed read stops the output as well.
+class Released {
+public:
+    Released(const Released&) = delete;
+    Released& operator=(const Released&) = delete;
+    void require() const;
+    const Proc& proc() const { return proc_; }
+
+private:
+    friend class Proc;
+    explicit Released(const Proc& p) : proc_(p) {}
+    const Proc& proc_;
+};
 
 struct ProcParam {
     ProcParam(const char* n, const QVariant& v) : name(n), text(ErrDesk::ValueText(v)) {}
@@ -111,12 +131,18 @@ public:
         if (failures_ != failuresBefore) leave();
     }
 
-    // A release step: runs only while the procedure is whole, else it is skipped.
+    // A release step: runs only while the procedure is whole, else it is skipped. A body taking
+    // `const Released&` gets the proof every output act asks for.
     template <class F>
     void release(int step, F&& body)
     {
         if (!whole()) return;
-        (*this)(step, std::forward<F>(body));
+        if constexpr (std::is_invocable_v<F&, const Released&>) {
+            const Released r(*this);
+            (*this)(step, [&] { body(r); });
+        } else {
+            (*this)(step, std::forward<F>(body));
+        }
     }
 
     bool left() const { return left_; }
@@ -158,6 +184,13 @@ private:
     bool left_ = false;
     Outcome outcome_ = Completed;
 };
+
+inline void Released::require() const
+{
+    if (!proc_.whole())
+        throw HemoraError(err::InternalError, QStringLiteral("Ausgabe zurückgehalten: ein Schritt davor ist fehlgeschlagen (")
+                                                  + proc_.procedureName() + QLatin1Char(')'));
+}
 
 // Runs a handler that Qt calls (slot, timer, event) so no exception crosses the event loop:
 // a stray error goes to ErrDesk under the given module and procedure names.

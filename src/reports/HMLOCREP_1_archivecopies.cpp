@@ -97,13 +97,13 @@ void archiveCopy(const Copy& doc, const FindingLabels& l, const QStringList& bTe
         pairs.emplace_back(QStringLiteral("Uebermittler"), hemora::gUserDisplayName);
         reports::fillFormulas(*o.report, pairs);
     });
-    p(7, [&] {
+    p.release(7, [&](const hemora::Released& r) {
         reports::PrinterSet printer = reports::printerSet(1);
         short desti = 1;
         // The transfusion finding goes to paper only when the site asks for it; its PDF is always written.
         short anzahl = static_cast<short>(setting("KT_BEFUND_ANZAHL"));
         if (a && setting("LDGA_VERABMELDUNG_PRINT_JA") != 1) anzahl = -1;
-        report_out_Lindgau(QString::fromLatin1(doc.form), desti, 1, printer.name, printer.port, printer.driver, 0, anzahl,
+        report_out_Lindgau(r, QString::fromLatin1(doc.form), desti, 1, printer.name, printer.port, printer.driver, 0, anzahl,
                            o.report, o.app, sFileName, false);
     });
 }

@@ -175,9 +175,9 @@ void frmAkScree::CWeiter_Click()
             }
         }
         if (!stopped) {
-            p.release(19, [&] {
+            p.release(19, [&](const hemora::Released& r) {
                 if (trim(Label7->text()).isEmpty() && settings::integer("AK_SCREE_BEFUND_DRUCK") == 1)
-                    serology::screeningPrints().akscree_dru(Pnr, AUFNAHME, finding, dbAks);
+                    serology::screeningPrints().akscree_dru(r, Pnr, AUFNAHME, finding, dbAks);
             });
         }
         if (!p.whole()) hemora::findings::holdBack(Pnr, AUFNAHME, dbAks, windowTitle());

@@ -20,7 +20,9 @@
 #include <QRegularExpression>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 namespace hemora::test {
 namespace {
@@ -351,7 +353,8 @@ TEST_P(TransfusionMessages, AReportWithAFailedReadIsNotHandedToTheArchive)
         ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
         record({{"BEFUND_LINDGAU", 1}});
         EXPECT_FALSE(calls_.contains(QStringLiteral("F6 InsertKonsVerab"))) << calls_.join(QLatin1Char(',')).toStdString();
-        EXPECT_TRUE(platform::script::shownPrompts().contains(kArchiveNotHandedOver + QStringLiteral("\r\nKonserve: U1  Patient: P1")));
+        // The report's unit is undone and its error shown; the other messages went.
+        EXPECT_GE(ErrDesk::instance().errorsShown(), 1);
         EXPECT_EQ(dbColumn(QStringLiteral("SELECT MELDUNG FROM KonsVerabMeldung")), QStringList{"F6"}) << "the report stays due";
     }
 }
@@ -441,23 +444,38 @@ TEST_P(TransfusionMessages, AMessageThatDidNotGoIsSentOnceAtTheNextOpening)
         EXPECT_EQ(due(), c.leftDue);
         EXPECT_FALSE(calls_.contains(QStringLiteral("F6 InsertKonsVerab")) && c.leftDue.contains(QStringLiteral("F6")));
 
-        // The next opening: while the first message goes, a second workstation opens the screen.
+        // The next opening: while the SAP finding goes, a second workstation (its own connection)
+        // tries to send the same message; the first one's lock keeps it out until the message went.
         calls_.clear();
         platform::script::clearShown();
-        QStringList secondSent;
+        std::atomic<int> secondSent{0};
+        std::atomic<bool> secondRead{false};
+        std::vector<transfusion::SendResult> secondResults;
         bool secondOpened = false;
+        std::thread second;
         const auto first = lookupServices().KonBefRFC;
         const auto openSecond = [&] {
             if (secondOpened) return;
             secondOpened = true;
-            const QString ws = gWorkstation;
-            gWorkstation = QStringLiteral("WS2");
-            const qsizetype before = calls_.size();
-            frmKonsVerabreicht other;
-            other.Form_Load();
-            other.Form_Unload();
-            secondSent = calls_.mid(before);
-            gWorkstation = ws;
+            second = std::thread([&] {
+                db::Database other = openAnother();
+                const auto dueNow = transfusion::dueMessages(other);
+                secondRead = true;
+                for (const transfusion::DueMessage& d : dueNow) {
+                    if (d.message != transfusion::Message::SapUnitFinding) continue;
+                    Proc q("[test] Sub secondWorkstation()");
+                    q.release(1, [&](const Released& r) {
+                        secondResults.push_back(transfusion::sendAndClear(r, d.message, d.administration, other, [&] {
+                            ++secondSent;
+                            return true;
+                        }));
+                    });
+                }
+            });
+            // It has read what is due (the SAP finding too); the server skips a row another unit holds
+            // at once, the local file waits for the first's commit.
+            while (!secondRead) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (db().engine() == schema::Engine::PostgreSQL) second.join();
         };
         lookupServices().KonBefRFC = [&](const QString& pnr, const QString& aufnahme, const QString& bart, const QString& knr,
                                          db::Database& db1) {
@@ -470,8 +488,12 @@ TEST_P(TransfusionMessages, AMessageThatDidNotGoIsSentOnceAtTheNextOpening)
         openRecording();
         screen_.reset();
         lookupServices().KonBefRFC = working;
+        if (second.joinable()) second.join();
         EXPECT_TRUE(secondOpened);
-        EXPECT_TRUE(secondSent.isEmpty()) << secondSent.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(secondSent, 0);
+        EXPECT_EQ(secondResults, std::vector<transfusion::SendResult>{db().engine() == schema::Engine::PostgreSQL
+                                                                          ? transfusion::SendResult::Held
+                                                                          : transfusion::SendResult::NotDue});
         EXPECT_EQ(kinds(), c.sentAtOpening);
         EXPECT_TRUE(due().isEmpty());
         EXPECT_TRUE(warned().isEmpty()) << warned().toStdString();
@@ -500,16 +522,10 @@ TEST_P(TransfusionMessages, AMessageThatDidNotGoIsSentOnceAtTheNextOpening)
     EXPECT_EQ(due(), QStringList{"F4"});
     EXPECT_EQ(warned(), QStringLiteral("Transfusion mit fälliger Meldung:\r\nKonserve U1 EK, Patient P1/1: SAP-Konservenbefund"));
     lookupServices().KonBefRFC = working;
-    const auto heldSince = [this](int seconds) {
-        db().execute(QStringLiteral("UPDATE KonsVerabMeldung SET GENOMMEN = 'WS9', GENOMMENWANN = ?"),
-                     {clock::now().addSecs(-seconds).toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"))});
-    };
-    heldSince(600);
+    // A stamp of who took it decides nothing: the message goes.
+    db().execute(QStringLiteral("UPDATE KonsVerabMeldung SET GENOMMEN = 'WS9', GENOMMENWANN = ?"),
+                 {clock::now().toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"))});
     calls_.clear();
-    openRecording();
-    screen_.reset();
-    EXPECT_TRUE(calls_.isEmpty()) << "held by a workstation sending it now";
-    heldSince(2 * 3600);
     openRecording();
     screen_.reset();
     EXPECT_EQ(kinds(), QStringList{"F4 KonBefRFC"});

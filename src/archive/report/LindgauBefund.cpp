@@ -488,7 +488,7 @@ void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, s
         l.step(28, [&] { printFlagPasses(l); });
         l.step(29, [&] { finalStatus(l); });
         // The paper reads final: it prints only what every step before it wrote.
-        l.release(30, [&] { reportAndPrint(l); });
+        l.release(30, [&](const hemora::Released& r) { reportAndPrint(r, l); });
         return Ended::Road;
     };
     Ended ended = Ended::Road;

@@ -86,7 +86,15 @@ struct Lauf {
     template <class F>
     void release(int n, F&& body)
     {
-        if (p.whole()) step(n, std::forward<F>(body));
+        p.release(n, [&](const hemora::Released& r) {
+            try {
+                if constexpr (std::is_invocable_v<F&, const hemora::Released&>) body(r);
+                else body();
+            } catch (const std::exception&) {
+                failed();
+                throw;
+            }
+        });
     }
     bool left() const { return p.left(); }
 
@@ -126,7 +134,7 @@ void archiveWait(Lauf& l);
 void validationStatus(Lauf& l);
 void finalStatus(Lauf& l);
 void printFlagPasses(Lauf& l);
-void reportAndPrint(Lauf& l);
+void reportAndPrint(const hemora::Released& r, Lauf& l);
 
 // Helpers shared by the stretches.
 QString text(const QVariant& v);
