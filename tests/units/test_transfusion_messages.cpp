@@ -3,6 +3,7 @@
 // finding each setting sends, their order, the archive record's values, and the failures that
 // leave the record standing. The other subsystems' services are recorders in their slots.
 #include "TransfusionFixture.h"
+#include "units/FrmEditKonsStatus.h"
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
 #include "core/ErrDesk.h"
@@ -530,6 +531,68 @@ TEST_P(TransfusionMessages, AMessageThatDidNotGoIsSentOnceAtTheNextOpening)
     screen_.reset();
     EXPECT_EQ(kinds(), QStringList{"F4 KonBefRFC"});
     EXPECT_TRUE(due().isEmpty());
+}
+
+// A record corrected away sends nothing more: the correction deletes its due messages and names
+// them; a record undone by any other road (its unit issued again, its administration gone) is
+// decided again at each send, its messages deleted and said, none sent.
+TEST_P(TransfusionMessages, ADueMessageOfARecordCorrectedAwayNeverGoes)
+{
+    QTemporaryDir send, exchange;
+    gEdiSendPath = send.path() + QLatin1Char('/');
+    gEdiTrx400 = exchange.path() + QLatin1Char('/');
+    row("whoami", {"INSTNAME", "aktiv"}, {QStringLiteral("Klinikum"), -1});
+    const std::map<const char*, QVariant> site{{"REDLINE_TRM", 1}, {"KONSBEFUND_TO_RFC", 1}, {"BEFUND_LINDGAU", 1}};
+    const auto due = [this] { return dbColumn(QStringLiteral("SELECT MELDUNG FROM KonsVerabMeldung ORDER BY MELDUNG")); };
+    struct Case {
+        const char* name;
+        std::function<void()> undo;
+        bool namedByTheCorrection;
+    };
+    const Case cases[] = {
+        {"the status correction puts it back to issued",
+         [] {
+             QStringList dropped;
+             ASSERT_EQ(stock::correctToIssued({QStringLiteral("U1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1"),
+                                               QStringLiteral("VER"), QStringLiteral("U1"), QStringLiteral("31.03.2026")},
+                                              nullptr, &dropped),
+                       stock::CorrectionResult::Done);
+             EXPECT_EQ(dropped.size(), 7) << dropped.join(u',').toStdString();
+             EXPECT_TRUE(dropped.contains(QStringLiteral("Transfusionsbericht")));
+             EXPECT_TRUE(dropped.contains(QStringLiteral("SAP-Warenbewegung")));
+         },
+         true},
+        {"its unit stands issued again by another road",
+         [this] { db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE knr = 'U1'")); }, false},
+        {"its administration is no longer active",
+         [this] { db().execute(QStringLiteral("UPDATE verabr_k SET aktiv = 0 WHERE knr = 'U1'")); }, false},
+    };
+    gDbArt = dbArt();
+    gDbName = dbName();
+    gDbConnect = dbConnect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("DELETE FROM KonsVerabMeldung"));
+        // The person leaves right after the record: all seven are due.
+        Proc::failStepForTest(QStringLiteral("Command1_Click"), 6);
+        ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+        record(site, {}, false);
+        ASSERT_EQ(due().size(), 7);
+        c.undo();
+        EXPECT_EQ(due().isEmpty(), c.namedByTheCorrection);
+
+        calls_.clear();
+        platform::script::clearShown();
+        openRecording();
+        screen_.reset();
+        EXPECT_TRUE(calls_.isEmpty()) << calls_.join(u',').toStdString();
+        EXPECT_TRUE(due().isEmpty());
+        EXPECT_EQ(count(QStringLiteral("LINDGAUKonserveVerab")), 0);
+        const QString said = QStringLiteral("Die Verabreichung der Konserve U1 EK für Patient P1/1 besteht nicht mehr: ihre fälligen "
+                                            "Meldungen wurden gelöscht und nicht gesendet.");
+        EXPECT_EQ(platform::script::shownPrompts().contains(said), !c.namedByTheCorrection)
+            << platform::script::shownPrompts().join(u'|').toStdString();
+    }
 }
 
 // A step fails anywhere in a recording, at random, and the person goes on or leaves: nothing half
