@@ -71,7 +71,11 @@ void InsertUnitDocument(UnitDocument table, const QStringList& values, db::Datab
                        db1, params);
 }
 
-void InsertKonsVerab(const QStringList& values, db::Database& db1) { InsertUnitDocument(UnitDocument::Transfusion, values, db1); }
+void InsertKonsVerab(const hemora::Released& r, const QStringList& values, db::Database& db1)
+{
+    r.require();
+    InsertUnitDocument(UnitDocument::Transfusion, values, db1);
+}
 
 KonsVerabDruck KonsVerabDruck::fromValues(const QStringList& v, short storno)
 {

@@ -8,8 +8,9 @@
 
 namespace Lindgau {
 
-void InsertKreuztest(const QStringList& values, hemora::db::Database& db1)
+void InsertKreuztest(const hemora::Released& r, const QStringList& values, hemora::db::Database& db1)
 {
+    r.require();
     InsertUnitDocument(UnitDocument::Crossmatch, values, db1);
 }
 

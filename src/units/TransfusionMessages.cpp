@@ -227,7 +227,7 @@ bool archiveFindingOf(const Administration& a, db::Database& db)
         return false;
     }
     bool handedOver = false;
-    p.release(6, [&] {
+    p.release(6, [&](const hemora::Released& r) {
         claimDocumentId(db, QStringLiteral("LINDGAUKonserveVerab"), a.pnr + a.aufnahme, trim(gWorkstation), made,
                         [](const QString& id) { return archiveDocumentFile(QStringLiteral("KVBEF"), id); },
                         [&](const QString& befundId, const QString& datei) {
@@ -264,7 +264,7 @@ bool archiveFindingOf(const Administration& a, db::Database& db)
                                      anm,
                                      QString(""),
                                      svnr};
-            service(lookupServices().InsertKonsVerab, "InsertKonsVerab")(values, db);
+            service(lookupServices().InsertKonsVerab, "InsertKonsVerab")(r, values, db);
             // The row and its due mark's end in one unit: a report never goes twice.
             clearDue(db, a, Message::Archive);
             handedOver = true;

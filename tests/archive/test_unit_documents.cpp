@@ -1,6 +1,7 @@
 // The unit documents handed to the association's archive: the running number both tables share,
 // the transfusion report's row and its print, the words of the archive's status codes and the
 // display name of a user.
+#include "support/Released.h"
 #include "UnitDocsFixture.h"
 #include "archive/Lindgau_kreuztest.h"
 #include "archive/Lindgau_storno.h"
@@ -44,9 +45,9 @@ TEST_P(UnitDocuments, BothTablesNumberTheirRowsByTheTrimmedDocumentId)
             QStringList v = values(t.values, QString::fromLatin1(id));
             if (!anm.isNull()) v[t.anmColumn - 2] = anm;
             if (t.kind == UnitDocument::Transfusion)
-                Lindgau::InsertKonsVerab(v, db());
+                hemora::test::released([&](const hemora::Released& rel) { Lindgau::InsertKonsVerab(rel, v, db()); });
             else
-                Lindgau::InsertKreuztest(v, db());
+                hemora::test::released([&](const hemora::Released& rel) { Lindgau::InsertKreuztest(rel, v, db()); });
         };
         insert("ID1", QStringLiteral("Bemerkung  "));
         insert("ID1");
@@ -65,7 +66,7 @@ TEST_P(UnitDocuments, BothTablesNumberTheirRowsByTheTrimmedDocumentId)
 
 TEST_P(UnitDocuments, TheTransfusionReportStoresItsValuesInColumnOrder)
 {
-    Lindgau::InsertKonsVerab(values(33, QStringLiteral("ID1")), db());
+    hemora::test::released([&](const hemora::Released& rel) { Lindgau::InsertKonsVerab(rel, values(33, QStringLiteral("ID1")), db()); });
     const QStringList columns{"BEFUNDID", "LFDNR", "KH", "PNR", "AUFNAHME", "VALIDSTATUS", "HMRSTATUS", "HMRSTATUSWANN",
                               "SENDESTATUS", "BEGINNWANNEIN", "ENDEWANNEIN", "ERRORTEXT", "ERRORNR", "WANNEIN", "VALIDWER",
                               "VALIDNAME", "XMLVERSION", "HEMORAVERSION", "NAME", "VORNAME", "GEBDAT", "GESCHLECHT", "PID",

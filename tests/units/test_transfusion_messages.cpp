@@ -116,7 +116,7 @@ protected:
         s.write_konserven_to_pcs = [this, join](const QString& pnr, const QString& aufnahme, const QString& code, db::Database&) {
             calls_ << QStringLiteral("F3 PCS ") + join({pnr, aufnahme, code});
         };
-        s.InsertKonsVerab = [this](const QStringList& values, db::Database& db1) {
+        s.InsertKonsVerab = [this](const Released&, const QStringList& values, db::Database& db1) {
             archived_ = values;
             calls_ << QStringLiteral("F6 InsertKonsVerab");
             db1.execute(QStringLiteral("INSERT INTO LINDGAUKonserveVerab (BEFUNDID) VALUES (?)"), {values.at(0)});

@@ -250,20 +250,22 @@ void sendStatusUpdate(Lauf& l, const QString& sendeStatus)
     l.db.executePassThrough(sql, params);
 }
 
-void closeDocument(Lauf& l)
+// A step gone on from after an error left rows out: the document is never released, marked a
+// duplicate or handed to SAP, whatever the mode.
+void holdDocument(Lauf& l)
 {
-    // A step gone on from after an error left rows out: the document is never released, marked a
-    // duplicate or handed to SAP, whatever the mode.
-    if (!l.complete) {
-        if (l.ausgabe == 1 || l.ausgabe == 2)
-            l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QStringLiteral(" Sendekorvadoc"));
-        sendStatusUpdate(l, QStringLiteral("NOSEND"));
-        if (l.lindgau)
-            platform::MsgBox(QStringLiteral("Fehler bei der Befunderstellung - Befund wird NICHT gedruckt und NICHT gesendet\r\nPNR = ") + l.pnr +
-                                 QStringLiteral(" AUFNAHME = ") + l.aufnahme,
-                             platform::vbCritical, QStringLiteral("Lindgau - BGRBefund"));
-        return;
-    }
+    if (l.ausgabe == 1 || l.ausgabe == 2)
+        l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QStringLiteral(" Sendekorvadoc"));
+    sendStatusUpdate(l, QStringLiteral("NOSEND"));
+    if (l.lindgau)
+        platform::MsgBox(QStringLiteral("Fehler bei der Befunderstellung - Befund wird NICHT gedruckt und NICHT gesendet\r\nPNR = ") + l.pnr +
+                             QStringLiteral(" AUFNAHME = ") + l.aufnahme,
+                         platform::vbCritical, QStringLiteral("Lindgau - BGRBefund"));
+}
+
+void closeDocument(const hemora::Released& r, Lauf& l)
+{
+    r.require();
     if (l.ausgabe == 1 || l.ausgabe == 2) {
         l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QStringLiteral(" Sendekorvadoc"));
         if (vb::rtrim(gUserArztCode).isEmpty() && settings::integer(QStringLiteral("LINDGAU_NOSEND_MTA")) == 1)
@@ -276,7 +278,7 @@ void closeDocument(Lauf& l)
         sendStatusUpdate(l, gBefundValidateOnPrint == -1 ? QStringLiteral("OPEN") : QStringLiteral("NOSEND"));
         if (gBefundValidateOnPrint == -1 && !blank(l.az) && settings::integer(QStringLiteral("BEFUND_TO_RFC")) == 1 &&
             l.secondReading > 0 && l.duplikat == 0 && l.status == QLatin1String("VID")) {
-            service(rfcSlot(), "befundschreiben_RFC2")(l.befundId, l.az, l.abo, l.rh, l.rhform, l.kell, l.station, l.konto,
+            service(rfcSlot(), "befundschreiben_RFC2")(r, l.befundId, l.az, l.abo, l.rh, l.rhform, l.kell, l.station, l.konto,
                                                        l.pnr, l.aufnahme, l.jobnr, l.db);
         }
     } else if (l.duplikat == -1) {
@@ -500,10 +502,11 @@ void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, s
         l.status_(QStringLiteral("ENDE"));
         return;
     }
-    l.complete = outcome == Proc::Completed;
-    l.step(31, [&] { closeDocument(l); });
+    const bool whole = outcome == Proc::Completed && l.p.whole();
+    if (whole) l.release(31, [&](const hemora::Released& r) { closeDocument(r, l); });
+    else l.step(31, [&] { holdDocument(l); });
     // A first finding left incomplete goes back to validation; a duplicate leaves the sent one be.
-    if (!l.complete && l.duplikat == 0 && l.vorschau == 0) findings::holdBack(l.pnr, l.aufnahme, l.db, QString(), false);
+    if (!whole && l.duplikat == 0 && l.vorschau == 0) findings::holdBack(l.pnr, l.aufnahme, l.db, QString(), false);
     l.step(32, [&] { l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QLatin1Char(' ') + l.last); });
     giveBack();
     closeDb();

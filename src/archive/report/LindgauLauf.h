@@ -53,7 +53,6 @@ struct Lauf {
     QString status;
     QString akText;
     QString last;           // the last statement, values written in
-    bool complete = true;   // every step of the road ran without an error
 
     // Runs one numbered step: a failure writes the error line and "ENDE", then asks the user.
     template <class F>
