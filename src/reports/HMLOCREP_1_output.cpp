@@ -422,9 +422,10 @@ void report_out_Lindgau(const hemora::Released& r, const QString& Form, short& d
                 else preview(Report1);
             });
         p(12, [&] { platform::DoEvents(); });
+        // A paper printed again after its PDF went has no file to write.
         p.release(13, [&] {
             r.require();
-            if (copyWanted()) exportPdfWithRetry(report, sFileName);
+            if (copyWanted() && !sFileName.isEmpty()) exportPdfWithRetry(report, sFileName);
         });
     }
     p(16, [&] { traceOutput(false); });
