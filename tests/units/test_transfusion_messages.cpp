@@ -533,6 +533,51 @@ TEST_P(TransfusionMessages, AMessageThatDidNotGoIsSentOnceAtTheNextOpening)
     EXPECT_TRUE(due().isEmpty());
 }
 
+// The archive files a report under name, birth date and case number: an admission without its
+// case number, or a patient not found, hands nothing over; it is said with unit and patient, and the
+// report stays due until the admission has its case number, then goes once.
+TEST_P(TransfusionMessages, AReportWithoutCaseNumberOrPatientStaysDue)
+{
+    const auto readPatDat = lookupServices().ReadPatDat;
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"no case number",
+         [] {
+             lookupServices().ReadPatDat = [](const QString&, const QString&, QString& kisnr, QString&, QString&, db::Database&) {
+                 kisnr = QStringLiteral(" ");
+             };
+         },
+         "keine Fallzahl (AZ) der Aufnahme 1"},
+        {"no patient", [this] { db().execute(QStringLiteral("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'P1'")); }, "Patient nicht gefunden"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("DELETE FROM KonsVerabMeldung"));
+        db().execute(QStringLiteral("UPDATE patstamm SET aktiv = -1 WHERE pnr = 'P1'"));
+        lookupServices().ReadPatDat = readPatDat;
+        c.fault();
+        platform::script::clearShown();
+        record({{"BEFUND_LINDGAU", 1}}, {}, false);
+        EXPECT_FALSE(calls_.contains(QStringLiteral("F6 InsertKonsVerab"))) << calls_.join(u',').toStdString();
+        EXPECT_TRUE(platform::script::shownPrompts().contains(kArchiveNotHandedOver + QStringLiteral("\r\nKonserve: U1  Patient: P1\r\n") +
+                                                              QString::fromUtf8(c.said)))
+            << platform::script::shownPrompts().join(u'|').toStdString();
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT MELDUNG FROM KonsVerabMeldung")), QStringList{"F6"});
+        // Mended, the next opening hands it over once.
+        lookupServices().ReadPatDat = readPatDat;
+        db().execute(QStringLiteral("UPDATE patstamm SET aktiv = -1 WHERE pnr = 'P1'"));
+        calls_.clear();
+        openRecording();
+        screen_.reset();
+        EXPECT_EQ(calls_.filter(QStringLiteral("F6 InsertKonsVerab")).size(), 1) << calls_.join(u',').toStdString();
+        EXPECT_TRUE(dbColumn(QStringLiteral("SELECT MELDUNG FROM KonsVerabMeldung")).isEmpty());
+    }
+}
+
 // A record corrected away sends nothing more: the correction deletes its due messages and names
 // them; a record undone by any other road (its unit issued again, its administration gone) is
 // decided again at each send, its messages deleted and said, none sent.
