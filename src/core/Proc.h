@@ -45,6 +45,12 @@
 //
 //     p(7, [&] { fileTheRequest(); });
 //     p.release(8, [&] { markValidated(); });
+//
+// Every output act (a print, a preview one prints from, a PDF, a hand-over slot, a due message)
+// takes the `const Released&` that only a release step hands its body, and asks it first; a
+// printing function passes its caller's on, so its own failed read stops the output too:
+//
+//     p.release(9, [&](const Released& r) { akscree_dru(r, pnr, aufnahme, text, db); });
 #pragma once
 #include "core/ErrDesk.h"
 #include "core/HemoraError.h"
