@@ -55,6 +55,8 @@
 #include "core/ErrDesk.h"
 #include "core/HemoraError.h"
 
+#include <QVariantList>
+
 #include <functional>
 #include <initializer_list>
 #include <type_traits>
@@ -62,6 +64,9 @@
 namespace hemora {
 
 class Proc;
+namespace db {
+class Database;
+}
 
 // What an output act (a print, a preview one prints from, a PDF, a file for a peer, a message)
 // holds as proof that it is released: made only by Proc::release for its body and lent to what the
@@ -72,6 +77,9 @@ public:
     Released(const Released&) = delete;
     Released& operator=(const Released&) = delete;
     void require() const;
+    // The release gate's grant for one row it hands over (a guarded mark or "OPEN" row), in `db`'s
+    // open unit of work; asks require() first.
+    void grant(db::Database& db, const QString& table, const QVariantList& key) const;
     const Proc& proc() const { return proc_; }
 
 private:

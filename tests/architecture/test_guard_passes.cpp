@@ -29,7 +29,8 @@ TEST(GuardPasses, OnlyAGateMakesItsPass)
                                    {{QStringLiteral("src/core/Guard.h"), QStringLiteral("the guard")},
                                     {QStringLiteral("src/core/Guard.cpp"), QStringLiteral("the guard")},
                                     {QStringLiteral("src/core/Db.h"), QStringLiteral("the grant's way into the connection")},
-                                    {QStringLiteral("src/data/UnitGate.cpp"), QStringLiteral("the issue gate's pass")}});
+                                    {QStringLiteral("src/data/UnitGate.cpp"), QStringLiteral("the issue gate's pass")},
+                                    {QStringLiteral("src/core/ReleaseGrant.cpp"), QStringLiteral("the release gate's pass")}});
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();
 }
 
