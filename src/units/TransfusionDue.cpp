@@ -108,9 +108,9 @@ void markDue(db::Database& db, Administration& a)
 void clearDue(db::Database& db, const Administration& a, Message m)
 {
     if (a.dueMark.isEmpty()) return;
-    if (db.execute(QStringLiteral("DELETE FROM KonsVerabMeldung WHERE MARKE = ? AND MELDUNG = ?"), {a.dueMark, messageCode(m)}) != 1)
-        throw HemoraError(err::InternalError, QStringLiteral("Die fällige Meldung ") + messageName(m) + QStringLiteral(" der Konserve ") +
-                                                  a.knr + QLatin1Char(' ') + a.bart + QStringLiteral(" ist nicht mehr vorgemerkt"));
+    // The EDI line places itself outside the message's lock: another workstation that found it
+    // placed may have taken the mark out already.
+    db.execute(QStringLiteral("DELETE FROM KonsVerabMeldung WHERE MARKE = ? AND MELDUNG = ?"), {a.dueMark, messageCode(m)});
 }
 
 namespace {

@@ -49,7 +49,7 @@ struct DueMessage {
 // Inside the record's unit: every message of `a` due under a new mark (set into `a.dueMark`).
 void markDue(db::Database& db, Administration& a);
 Message messageOf(const QString& code);
-// The message went: its mark taken out, exactly one row (else it raises, and the unit is undone).
+// The message went: its mark taken out (joins the caller's unit of work).
 void clearDue(db::Database& db, const Administration& a, Message m);
 // Whether the record still stands: the unit in the record's status for that patient and admission
 // (or in the history), and its administration active.
