@@ -119,6 +119,23 @@ const Rule kRules[] = {
      "SELECT b.KNR || '/' || b.bart FROM blutban1 b WHERE b.AKTIV = -1 AND b.stat = 'VER' AND NOT EXISTS "
      "(SELECT 1 FROM konsbew m WHERE m.knr = b.KNR AND m.bart = b.bart AND RTRIM(m.pnr) = RTRIM(b.Pnr) "
      "AND RTRIM(m.Aufnahme) = RTRIM(b.AUFNAHME) AND m.vonwo LIKE 'AUSGABE%')"},
+    // A due message goes only while its administration stands: a correction deletes the marks of the
+    // record it undoes.
+    {"Fällige Meldung einer Verabreichung, die nicht mehr besteht",
+     "SELECT RTRIM(m.KNR) || '/' || RTRIM(m.BART) || '/' || RTRIM(m.MELDUNG) FROM KonsVerabMeldung m WHERE NOT EXISTS "
+     "(SELECT 1 FROM verabr_k v WHERE RTRIM(v.knr) = RTRIM(m.KNR) AND RTRIM(v.bart) = RTRIM(m.BART) AND RTRIM(v.pnr) = RTRIM(m.PNR) "
+     "AND RTRIM(v.aufnahme) = RTRIM(m.AUFNAHME) AND v.aktiv = -1)"},
+    // One administration, one transfusion report: a second one not cancelled went twice.
+    {"Zwei Transfusionsberichte für eine Verabreichung",
+     "SELECT RTRIM(KNR) || '/' || RTRIM(BART) || '/' || RTRIM(PNR) || '/' || RTRIM(AUFNAHME) FROM LINDGAUKonserveVerab "
+     "WHERE VALIDSTATUS = 'FERTIG' AND KNR IS NOT NULL AND PNR IS NOT NULL GROUP BY RTRIM(KNR), RTRIM(BART), RTRIM(PNR), RTRIM(AUFNAHME) HAVING COUNT(DISTINCT BEFUNDID) > 1"},
+    // A report stands only for an administration that stands, or while its cancellation waits.
+    {"Transfusionsbericht ohne bestehende Verabreichung",
+     "SELECT DISTINCT RTRIM(r.KNR) || '/' || RTRIM(r.BART) || '/' || RTRIM(r.PNR) || '/' || RTRIM(r.AUFNAHME) FROM LINDGAUKonserveVerab r "
+     "WHERE r.VALIDSTATUS = 'FERTIG' AND r.KNR IS NOT NULL AND r.PNR IS NOT NULL AND NOT EXISTS (SELECT 1 FROM verabr_k v WHERE RTRIM(v.knr) = RTRIM(r.KNR) "
+     "AND RTRIM(v.bart) = RTRIM(r.BART) AND RTRIM(v.pnr) = RTRIM(r.PNR) AND RTRIM(v.aufnahme) = RTRIM(r.AUFNAHME) AND v.aktiv = -1) "
+     "AND NOT EXISTS (SELECT 1 FROM LINDGAUStornoVorgemerkt s WHERE RTRIM(s.KNR) = RTRIM(r.KNR) AND RTRIM(s.BART) = RTRIM(r.BART) "
+     "AND RTRIM(s.PNR) = RTRIM(r.PNR) AND RTRIM(s.AUFNAHME) = RTRIM(r.AUFNAHME))"},
     // A switch to another product (irradiation) moves the unit's stock, its history copy and the
     // rows that tie it to its patient together: none of them stays under the product it left.
     {"Konserve im Bestand unter dem Produkt, das sie verlassen hat",

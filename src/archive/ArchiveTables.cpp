@@ -4,6 +4,20 @@
 
 namespace hemora::schema {
 
+namespace {
+// A unit document goes to the archive ("OPEN") only from a release step, under its grant for the id.
+Guard openDocumentGuard()
+{
+    Guard g;
+    g.gate = QStringLiteral("release");
+    g.columns = {QStringLiteral("SENDESTATUS")};
+    g.kind = Guard::Kind::Values;
+    g.values = {QStringLiteral("OPEN")};
+    g.key = {QStringLiteral("BEFUNDID")};
+    return g;
+}
+}  // namespace
+
 Table kommunikationTable()
 {
     Table t;
@@ -27,6 +41,7 @@ Table kreuztestTable()
                  text("KTERGEBNIS", 20), text("BEFUNDDATEI", 255), col("ANM", Type::Memo), col("ANMINT", Type::Memo),
                  text("SVNR", 20)};
     t.indexes = {{QStringLiteral("lindgaukreuztest_id"), {QStringLiteral("BEFUNDID")}, false}};
+    t.guards.push_back(openDocumentGuard());
     return t;
 }
 
@@ -45,6 +60,7 @@ Table konserveVerabTable()
                  col("ANM", Type::Memo), col("ANMINT", Type::Memo), text("SVNR", 20), text("PORTWERKDOKID", 60)};
     t.indexes = {{QStringLiteral("lindgaukonsverab_id"), {QStringLiteral("BEFUNDID")}, false},
                  {QStringLiteral("lindgaukonsverab_knr"), {QStringLiteral("KNR"), QStringLiteral("BART")}, false}};
+    t.guards.push_back(openDocumentGuard());
     return t;
 }
 

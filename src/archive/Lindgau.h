@@ -1,5 +1,6 @@
 // Lindgau: the association's archive and gateway lookups, and the validation marks of results.
 #pragma once
+#include "core/Proc.h"
 #include <QString>
 
 namespace hemora::db {
@@ -21,9 +22,9 @@ QString LastTagesnummer4Patient(const QString& pnr, hemora::db::Database& db1);
 // logged-on physician, or open (no physician code, LINDGAU_VIDIERUNG 1, no case number). PATBGR_A
 // takes code3/wanncode3, the other result tables codeVI/wannVI; an unknown table is refused.
 // `tabelle` comes back right-trimmed in upper case.
-void SetVidierung4Tabelle(QString& tabelle, const QString& pnr, const QString& aufnahme, hemora::db::Database& db1);
+void SetVidierung4Tabelle(const hemora::Released& r, QString& tabelle, const QString& pnr, const QString& aufnahme, hemora::db::Database& db1);
 // The admission's active screening row: codevi := code (a whole number as text).
-void SetCodeVI4AKScree(const QString& pnr, const QString& aufnahme, const QString& code, hemora::db::Database& db1);
+void SetCodeVI4AKScree(const hemora::Released& r, const QString& pnr, const QString& aufnahme, const QString& code, hemora::db::Database& db1);
 // Whether the admission has an open validation (a row in vw_offene_vidierungen).
 bool OffeneVidierung4Aufnahme(const QString& pnr, const QString& aufnahme, hemora::db::Database& db1);
 // WEREIN of the admission's active patdat row, right-trimmed (the last non-null one); "NO" without one.

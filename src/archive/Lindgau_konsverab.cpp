@@ -71,7 +71,13 @@ void InsertUnitDocument(UnitDocument table, const QStringList& values, db::Datab
                        db1, params);
 }
 
-void InsertKonsVerab(const QStringList& values, db::Database& db1) { InsertUnitDocument(UnitDocument::Transfusion, values, db1); }
+void InsertKonsVerab(const hemora::Released& r, const QStringList& values, db::Database& db1)
+{
+    r.require();
+    // Outside a unit of work the row's trigger refuses it anyway (a fixture's set-up aside).
+    if (db1.inTransaction() && !values.isEmpty()) r.grant(db1, QStringLiteral("LINDGAUKonserveVerab"), {values.at(0)});
+    InsertUnitDocument(UnitDocument::Transfusion, values, db1);
+}
 
 KonsVerabDruck KonsVerabDruck::fromValues(const QStringList& v, short storno)
 {

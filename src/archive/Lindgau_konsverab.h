@@ -2,6 +2,7 @@
 // the transfusion report (LINDGAUKonserveVerab) with its PDF, and the words of the archive's
 // status codes.
 #pragma once
+#include "core/Proc.h"
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +24,7 @@ qint32 NextLfdNr4Dokument(UnitDocument table, const QString& befundId, hemora::d
 void InsertUnitDocument(UnitDocument table, const QStringList& values, hemora::db::Database& db1);
 
 // One LINDGAUKonserveVerab row: values are columns 1 and 3 to 34 in column order (33 texts).
-void InsertKonsVerab(const QStringList& values, hemora::db::Database& db1);
+void InsertKonsVerab(const hemora::Released& r, const QStringList& values, hemora::db::Database& db1);
 
 // What the transfusion report prints beyond what it reads itself.
 struct KonsVerabDruck {

@@ -8,8 +8,11 @@
 
 namespace Lindgau {
 
-void InsertKreuztest(const QStringList& values, hemora::db::Database& db1)
+void InsertKreuztest(const hemora::Released& r, const QStringList& values, hemora::db::Database& db1)
 {
+    r.require();
+    // Outside a unit of work the row's trigger refuses it anyway (a fixture's set-up aside).
+    if (db1.inTransaction() && !values.isEmpty()) r.grant(db1, QStringLiteral("LINDGAUKreuztest"), {values.at(0)});
     InsertUnitDocument(UnitDocument::Crossmatch, values, db1);
 }
 

@@ -19,6 +19,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <exception>
 
 namespace Lindgau {
 
@@ -87,6 +88,12 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
     // The report is chosen again under its lock: a report that another workstation cancelled
     // meanwhile is not cancelled twice, and the row, the report's mark and the cancellation's PDF
     // stand or fall together: a PDF that is not made leaves neither the row nor the mark.
+    // Its own release: the row is handed over only by a step that vouches for it; an error goes on
+    // to the caller, which keeps the cancellation pending.
+    Proc p("[Lindgau] Sub StornoKonsVerab(sPNR As String, sAUFNAHME As String, sKNR As String, sBART As String, db As Database)",
+           {{"sPNR", pnr}, {"sAUFNAHME", aufnahme}, {"sKNR", knr}, {"sBART", bart}, {"db", objParam}});
+    std::exception_ptr failure;
+    p.release(1, [&](const hemora::Released& r) {
     try {
         own.transaction([&] {
             made = false;
@@ -115,7 +122,7 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
             const QString newId = claimRequestId(own, QStringLiteral("LINDGAUKonserveVerab"), pnr + aufnahme, vb::trim(gWorkstation),
                                                  [&](const QString& id) {
                 const QString file = archiveDocumentFile(QStringLiteral("KVBEF"), id);
-                InsertKonsVerab({id,
+                InsertKonsVerab(r, {id,
                                  settings::text(QStringLiteral("LINDGAU_KHKUERZEL")),
                                  pnr,
                                  aufnahme,
@@ -165,10 +172,11 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
             }
         });
     } catch (...) {
-        own.close();
-        throw;
+        failure = std::current_exception();
     }
+    });
     own.close();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void StornoKonsVerabOrKeep(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart, db::Database& db1)

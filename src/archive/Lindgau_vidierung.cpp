@@ -32,12 +32,13 @@ const QStringList& resultTables()
 
 bool isValidatedTable(const QString& upperName) { return resultTables().contains(upperName); }
 
-void SetVidierung4Tabelle(QString& tabelle, const QString& pnr, const QString& aufnahme, db::Database& db1)
+void SetVidierung4Tabelle(const hemora::Released& r, QString& tabelle, const QString& pnr, const QString& aufnahme, db::Database& db1)
 {
     Proc p("[Lindgau] Public Sub SetVidierung4Tabelle(sTabelle As String, sPNR As String, sAUFNAHME As String, db As Database)",
            {{"sTabelle", tabelle}, {"sPNR", pnr}, {"sAUFNAHME", aufnahme}, {"db", objParam}});
     if (settings::integer("BEFUND_LINDGAU") != 1) return;
     p.guard(1, [&] {
+        r.require();
         tabelle = vb::rtrim(tabelle).toUpper();
         if (!isValidatedTable(tabelle))
             throw HemoraError(err::InternalError, QStringLiteral("Unbekannte Ergebnistabelle: %1").arg(tabelle));
@@ -49,6 +50,7 @@ void SetVidierung4Tabelle(QString& tabelle, const QString& pnr, const QString& a
         mark = open ? QVariant(-10) : QVariant(vb::trim(gUserCode).toInt());
     });
     p(3, [&] {
+        r.require();
         const QString stamp = clock::now().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss"));
         const bool bgr = tabelle == QLatin1String("PATBGR_A");
         const QString sets = bgr ? QStringLiteral("code3 = ?, wanncode3 = ?") : QStringLiteral("codeVI = ?, wannVI = ?");
@@ -57,7 +59,7 @@ void SetVidierung4Tabelle(QString& tabelle, const QString& pnr, const QString& a
     });
 }
 
-void SetCodeVI4AKScree(const QString& pnr, const QString& aufnahme, const QString& code, db::Database& db1)
+void SetCodeVI4AKScree(const hemora::Released& r, const QString& pnr, const QString& aufnahme, const QString& code, db::Database& db1)
 {
     Proc p("[Lindgau] Public Sub SetCodeVI4AKScree(sPNR As String, sAUFNAHME As String, sCodeVI As String, db As Database)",
            {{"sPNR", pnr}, {"sAUFNAHME", aufnahme}, {"sCodeVI", code}, {"db", objParam}});
@@ -69,6 +71,7 @@ void SetCodeVI4AKScree(const QString& pnr, const QString& aufnahme, const QStrin
         value = n;
     });
     p(2, [&] {
+        r.require();
         db1.execute(QStringLiteral("UPDATE AK_SCREE SET codevi = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
                     {value, vb::rtrim(pnr), vb::rtrim(aufnahme)});
     });

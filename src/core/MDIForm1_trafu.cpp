@@ -2,7 +2,8 @@
 // is claimed (gesendet 2) before its file is copied, so the writer starts a new file for the next
 // message and nothing appended after the copy is lost, and marked shipped (1) with the copy; only
 // the copied row is marked, so an open order file stays open. A copy that fails opens the row again
-// for a later click; a claim whose workstation died before the copy is shipped by a later click.
+// for a later click; a claim is held by the lock of the unit that copies it, so a claim whose
+// workstation died before the copy is shipped by the next click, and a slow copy is never shipped twice.
 #include "core/BesideFile.h"
 #include "core/PeerFolders.h"
 #include "core/MDIForm1_services.h"
@@ -24,8 +25,6 @@
 namespace hemora {
 
 namespace {
-constexpr int kAbandonedClaimSeconds = 600;
-
 std::function<void()>& beforeCopyHook()
 {
     static std::function<void()> hook;
@@ -75,41 +74,49 @@ void Trafu_Click()
     db::Database db;
     db::Recordset rs;
     p(1, [&] { db = db::Database::open(gDbArt, gDbName, gDbConnect); });
-    // A claim this old was left by a workstation that ended before its copy.
-    const QString abandoned = trafu::shippingStamp(clock::now().addSecs(-kAbandonedClaimSeconds));
+    // Open files and claimed ones: a claim is held by the lock of the unit that copies it, so one
+    // nobody holds was left by a workstation that ended before its copy.
     p(2, [&] {
-        rs = db.query(QStringLiteral("select * from edidatei where art = ? and (gesendet = 0 or (gesendet = 2 and wanngesend < ?)) order by nr"),
-                      {QStringLiteral("TRANS"), abandoned});
+        rs = db.query(QStringLiteral("select * from edidatei where art = ? and (gesendet = 0 or gesendet = 2) order by nr"),
+                      {QStringLiteral("TRANS")});
     });
     // Oldest first; normally there is one open file.
     for (; !p.left() && rs.RecordCount() > 0 && !rs.isEOF(); rs.MoveNext()) {
         const QVariant stored = rs.field(QStringLiteral("datei"));
         const QString name = hemora::vb::trim(stored.toString());
-        bool closed = false;
+        // The claim first, committed: the writer starts a new file for the next message, and nothing
+        // appended after the copy is lost.
         p(3, [&] {
             checkName(name);
             db.transaction([&] {
-                closed = db.execute(QStringLiteral("update edidatei set gesendet = 2, wanngesend = ? where art = ? and datei = ? "
-                                                   "and (gesendet = 0 or (gesendet = 2 and wanngesend < ?))"),
-                                    {trafu::shippingStamp(clock::now()), QStringLiteral("TRANS"), stored, abandoned})
-                         > 0;
+                db.execute(QStringLiteral("update edidatei set gesendet = 2, wanngesend = ? where art = ? and datei = ? and gesendet = 0"),
+                           {trafu::shippingStamp(clock::now()), QStringLiteral("TRANS"), stored});
             });
         });
-        if (!closed) continue;  // shipped meanwhile by another workstation
-        bool copied = false;
+        bool copied = false, held = false;
         p(4, [&] {
             checkName(name);  // the path below is built from it: checked where it is used
-            if (beforeCopyHook()) beforeCopyHook()();
-            trafu::copyOver(localPath(peerFolder(PeerFolder::EdiSend) + name + QStringLiteral(".edi")),
-                            localPath(peerFolder(PeerFolder::EdiTrx400) + name + QStringLiteral(".edi")));
             db.transaction([&] {
-                db.execute(QStringLiteral("update edidatei set gesendet = 1 where art = ? and datei = ? and gesendet = 2"),
-                           {QStringLiteral("TRANS"), stored});
+                copied = held = false;
+                // The claim locked while its file is copied: another workstation's click skips it (the
+                // local file waits), and a killed copier's lock goes with it.
+                const QString claim = QStringLiteral("select datei from edidatei where art = ? and datei = ? and gesendet = 2");
+                const db::Params key{QStringLiteral("TRANS"), stored};
+                if (db.query(claim + (db.engine() == schema::Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE SKIP LOCKED") : QString()), key)
+                        .isEOF()) {
+                    held = true;  // shipped meanwhile, or being shipped
+                    return;
+                }
+                if (beforeCopyHook()) beforeCopyHook()();
+                trafu::copyOver(localPath(peerFolder(PeerFolder::EdiSend) + name + QStringLiteral(".edi")),
+                                localPath(peerFolder(PeerFolder::EdiTrx400) + name + QStringLiteral(".edi")));
+                db.execute(QStringLiteral("update edidatei set gesendet = 1, wanngesend = ? where art = ? and datei = ? and gesendet = 2"),
+                           {trafu::shippingStamp(clock::now()), QStringLiteral("TRANS"), stored});
+                copied = true;
             });
-            copied = true;
         });
         // Whatever kept the copy from completing (gone on from or left), the row is open again.
-        if (!copied) {
+        if (!copied && !held) {
             Proc back("[MDIForm1] Private Sub Trafu_Click()");
             back(6, [&] {
                 db.transaction([&] {

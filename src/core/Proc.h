@@ -45,14 +45,48 @@
 //
 //     p(7, [&] { fileTheRequest(); });
 //     p.release(8, [&] { markValidated(); });
+//
+// Every output act (a print, a preview one prints from, a PDF, a hand-over slot, a due message)
+// takes the `const Released&` that only a release step hands its body, and asks it first; a
+// printing function passes its caller's on, so its own failed read stops the output too:
+//
+//     p.release(9, [&](const Released& r) { akscree_dru(r, pnr, aufnahme, text, db); });
 #pragma once
 #include "core/ErrDesk.h"
 #include "core/HemoraError.h"
 
+#include <QVariantList>
+
 #include <functional>
 #include <initializer_list>
+#include <type_traits>
 
 namespace hemora {
+
+class Proc;
+namespace db {
+class Database;
+}
+
+// What an output act (a print, a preview one prints from, a PDF, a file for a peer, a message)
+// holds as proof that it is released: made only by Proc::release for its body and lent to what the
+// body calls. require() raises err::InternalError unless the releasing procedure and every
+// procedure it called so far are whole, so a callee's own failed read stops the output as well.
+class Released {
+public:
+    Released(const Released&) = delete;
+    Released& operator=(const Released&) = delete;
+    void require() const;
+    // The release gate's grant for one row it hands over (a guarded mark or "OPEN" row), in `db`'s
+    // open unit of work; asks require() first.
+    void grant(db::Database& db, const QString& table, const QVariantList& key) const;
+    const Proc& proc() const { return proc_; }
+
+private:
+    friend class Proc;
+    explicit Released(const Proc& p) : proc_(p) {}
+    const Proc& proc_;
+};
 
 struct ProcParam {
     ProcParam(const char* n, const QVariant& v) : name(n), text(ErrDesk::ValueText(v)) {}
@@ -111,12 +145,18 @@ public:
         if (failures_ != failuresBefore) leave();
     }
 
-    // A release step: runs only while the procedure is whole, else it is skipped.
+    // A release step: runs only while the procedure is whole, else it is skipped. A body taking
+    // `const Released&` gets the proof every output act asks for.
     template <class F>
     void release(int step, F&& body)
     {
         if (!whole()) return;
-        (*this)(step, std::forward<F>(body));
+        if constexpr (std::is_invocable_v<F&, const Released&>) {
+            const Released r(*this);
+            (*this)(step, [&] { body(r); });
+        } else {
+            (*this)(step, std::forward<F>(body));
+        }
     }
 
     bool left() const { return left_; }
@@ -158,6 +198,13 @@ private:
     bool left_ = false;
     Outcome outcome_ = Completed;
 };
+
+inline void Released::require() const
+{
+    if (!proc_.whole())
+        throw HemoraError(err::InternalError, QStringLiteral("Ausgabe zurückgehalten: ein Schritt davor ist fehlgeschlagen (")
+                                                  + proc_.procedureName() + QLatin1Char(')'));
+}
 
 // Runs a handler that Qt calls (slot, timer, event) so no exception crosses the event loop:
 // a stray error goes to ErrDesk under the given module and procedure names.

@@ -57,9 +57,9 @@ struct LookupServices {
     std::function<void(const QString& pnr, QString& akText, QString& aksText, const QString& sAZ, short askFlag, Db&)>
         AKStatus4Patient;
     std::function<QString(const QString& pnr, Db&)> LastDCT4Patient;
-    std::function<void(const QString& tabelle, const QString& pnr, const QString& aufnahme, Db&)> SetVidierung4Tabelle;
+    std::function<void(const Released&, const QString& tabelle, const QString& pnr, const QString& aufnahme, Db&)> SetVidierung4Tabelle;
     std::function<KorvadocAnswer(const KorvadocCheck& check, Db&)> CheckKorvadoc;
-    std::function<void(const QString& pnr, const QString& aufnahme, const QString& code, Db&)> SetCodeVI4AKScree;
+    std::function<void(const Released&, const QString& pnr, const QString& aufnahme, const QString& code, Db&)> SetCodeVI4AKScree;
     std::function<void(const QString& pnr, const QString& aufnahme, Db&)> ResetVidierung4Aufnahme;
     // Findings reports.
     std::function<QString(const QString& pnr, Db&)> GetDWLang;
@@ -148,7 +148,7 @@ struct LookupServices {
     std::function<QString(const QString& pnr, const QString& aufnahme, Db&)> GetStandKst4Aufnahme;
     // Archive: the crossmatch document row (the values of columns 1 and 3 to 32 of LINDGAUKreuztest
     // in column order, 31 texts) and the wording of a crossmatch result code.
-    std::function<void(const QStringList& values, Db&)> InsertKreuztest;
+    std::function<void(const Released&, const QStringList& values, Db&)> InsertKreuztest;
     std::function<QString(QString& code)> KTErgebnisText;
     // Archive: the archive's findings of a patient through the archive reader program.
     std::function<void(const QString& pnr, const QString& befundId, const QString& az, const QString& mode,
@@ -174,7 +174,7 @@ struct LookupServices {
     // unit group, surname, first name, birth date, patient group, sex, date of administration,
     // physician, complications, remark, PDF name, case number; the flag -1 marks a cancellation),
     // and the cancellation of the unit's oldest report after a status correction.
-    std::function<void(const QStringList& values, Db&)> InsertKonsVerab;
+    std::function<void(const Released&, const QStringList& values, Db&)> InsertKonsVerab;
     std::function<void(const QStringList& values, short storno, Db&)> KonsVerabBefund;
     std::function<void(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart, Db&)>
         StornoKonsVerab;

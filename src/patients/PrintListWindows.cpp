@@ -222,10 +222,10 @@ void frmHonorarnote::pbStart_Click()
                                         {QStringLiteral("abteilung"), gDeptName},
                                         {QStringLiteral("Hemorauser"), gUserDisplayName}});
     });
-    p(3, [&] {
+    p.release(3, [&](const hemora::Released& r) {
         if (!report) return;
         reports::PrinterSet printer = reports::printerSet(settings::integer(QStringLiteral("BEFUNDDRUCKER")) == 3 ? 3 : 1);
-        HMLOCREP_1::report_out(QStringLiteral("honorarnote.rpt"), 1, 1, printer.name, printer.port, printer.driver, 1, 0, report,
+        HMLOCREP_1::report_out(r, QStringLiteral("honorarnote.rpt"), 1, 1, printer.name, printer.port, printer.driver, 1, 0, report,
                                app);
     });
     pbStart_->setEnabled(true);

@@ -64,11 +64,15 @@ void frmPatListnew::pbBGRAusweis_Click()
             pnr = rowValue(0);
             short notFound = 0;
             Module7::get_patstamm_info(pnr, name, vorname, gdat, gebdat, sex, bgr, svnr, dvnr1, intpst, db1, notFound);
+            if (notFound != 0)
+                throw hemora::HemoraError(hemora::err::NoCurrentRecord,
+                                          QStringLiteral("Kein Patient ") + pnr + QStringLiteral(" gefunden: kein Blutgruppenausweis"));
         });
         p(4, [&] { HMLOCREP_1::bgrausweisTeile(bgr, abo, rh, formel, kell); });
         p(5, [&] {
             if (settings::integer(QStringLiteral("BEFUND_LINDGAU")) != 1) {
-                ak = HMLOCREP_1::AKText4BefundStandard(pnr);
+                // Not read: the release below is not reached.
+                if (const std::optional<QString> text = HMLOCREP_1::AKText4BefundStandard(pnr)) ak = *text;
                 return;
             }
             auto& services = hemora::lookupServices();
@@ -77,9 +81,14 @@ void frmPatListnew::pbBGRAusweis_Click()
             hemora::service(services.AKStatus4Patient, "AKStatus4Patient")(pnr, ak, second, QString(), -1, db1);
             if (qrm) journal = hemora::service(services.LastTagesnummer4Patient, "LastTagesnummer4Patient")(pnr, db1);
         });
-        p(6, [&] {
-            HMLOCREP_1::bgrausweis_druck(name, vorname, gebdat, abo, rh, formel, kell, ak, journal, svnr);
+        // The card vouches for the group and the antibodies: it goes only after every read above.
+        p.release(6, [&](const hemora::Released& r) {
+            HMLOCREP_1::bgrausweis_druck(r, name, vorname, gebdat, abo, rh, formel, kell, ak, journal, svnr);
         });
+        if (!p.whole())
+            platform::MsgBox(QStringLiteral("Der Blutgruppenausweis für ") + pnr +
+                                 QStringLiteral(" wurde nicht ausgegeben: nicht alle Daten des Patienten konnten gelesen werden."),
+                             platform::vbOKOnly | platform::vbExclamation);
     }
     if (db1.isSet()) db1.close();
     pbBGRAusweis_->setEnabled(true);

@@ -31,7 +31,15 @@ public:
     template <class F>
     void release(int n, F&& body)
     {
-        if (p_.whole()) step(n, std::forward<F>(body));
+        p_.release(n, [&](const Released& r) {
+            try {
+                if constexpr (std::is_invocable_v<F&, const Released&>) body(r);
+                else body();
+            } catch (...) {
+                writeErrorLine();
+                throw;
+            }
+        });
     }
     bool whole() const { return p_.whole(); }
     bool left() const { return p_.left(); }

@@ -27,9 +27,9 @@ void kons_alarm_druck(const QString& report, hemora::db::Database& db)
             if (report != QLatin1String("kaalarm.rpt")) formulas.push_back({QStringLiteral("compname"), hemora::gWorkstation});
             reports::fillFormulas(*rpt, formulas);
         });
-        p(6, [&] {
+        p.release(6, [&](const hemora::Released& r) {
             reports::PrinterSet set = reports::printerSet(1);
-            report_out(report, 1, 1, set.name, set.port, set.driver, 1, 0, rpt, app);
+            report_out(r, report, 1, 1, set.name, set.port, set.driver, 1, 0, rpt, app);
         });
     }
     p(7, [&] { QApplication::processEvents(); });

@@ -5,6 +5,7 @@
 
 #include "core/Clock.h"
 #include "core/Globals.h"
+#include "core/UnitOfWork.h"
 #include "reports/FindingHead.h"
 #include "reports/UnitDocsCommon.h"
 
@@ -44,8 +45,11 @@ struct Copy {
     const Administration* administration;  // null: the crossmatch finding
 };
 
+// The PDF the archive takes is made where its row is written; the paper goes once that row stands.
+enum class Output { Pdf, Paper };
+
 void archiveCopy(const Copy& doc, const FindingLabels& l, const QStringList& bText, short bTextAnzahl,
-                 const QString& sFileName, const QString& sPATAZ, Database& db1)
+                 const QString& sFileName, const QString& sPATAZ, Database& db1, Output output = Output::Pdf)
 {
     Proc p("[HMLOCREP_1] Sub kt_einzelbef_druck(Label7, Label9, Label8, Label23,Labldat, Label4, Label1,Label2, Label3, "
            "Label28,LGeschl, Label26, LStation,LKonto, Label10, bText() As String)",
@@ -97,14 +101,31 @@ void archiveCopy(const Copy& doc, const FindingLabels& l, const QStringList& bTe
         pairs.emplace_back(QStringLiteral("Uebermittler"), hemora::gUserDisplayName);
         reports::fillFormulas(*o.report, pairs);
     });
-    p(7, [&] {
+    p.release(7, [&](const hemora::Released& r) {
         reports::PrinterSet printer = reports::printerSet(1);
         short desti = 1;
         // The transfusion finding goes to paper only when the site asks for it; its PDF is always written.
-        short anzahl = static_cast<short>(setting("KT_BEFUND_ANZAHL"));
-        if (a && setting("LDGA_VERABMELDUNG_PRINT_JA") != 1) anzahl = -1;
-        report_out_Lindgau(QString::fromLatin1(doc.form), desti, 1, printer.name, printer.port, printer.driver, 0, anzahl,
+        const short copies = static_cast<short>(setting("KT_BEFUND_ANZAHL"));
+        const bool paper = !(a && setting("LDGA_VERABMELDUNG_PRINT_JA") != 1);
+        if (output == Output::Paper) {
+            short anzahl = copies;
+            report_out_Lindgau(r, QString::fromLatin1(doc.form), desti, 1, printer.name, printer.port, printer.driver, 0, anzahl,
+                               o.report, o.app, QString(), false);
+            return;
+        }
+        short anzahl = -1;
+        report_out_Lindgau(r, QString::fromLatin1(doc.form), desti, 1, printer.name, printer.port, printer.driver, 0, anzahl,
                            o.report, o.app, sFileName, false);
+        if (!paper) return;
+        // Printed once the unit of work that writes the document's row has committed: an undone
+        // cancellation or hand-over leaves no paper, and a retry prints none twice.
+        const Administration own = a ? *a : Administration{};
+        const bool transfusion = a != nullptr;
+        hemora::db::afterCommit([doc, l, bText, bTextAnzahl, sPATAZ, own, transfusion, &db1] {
+            Copy again = doc;
+            again.administration = transfusion ? &own : nullptr;
+            archiveCopy(again, l, bText, bTextAnzahl, QString(), sPATAZ, db1, Output::Paper);
+        });
     });
 }
 

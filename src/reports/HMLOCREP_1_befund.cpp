@@ -462,7 +462,7 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
     });
     // The print reads as final and every hand-over below takes the finding as whole: each runs only
     // when every step before it completed.
-    run.release(208, [&] {
+    run.release(208, [&](const hemora::Released& r) {
         if ((ausgabe != 1 && ausgabe != 3) || !report) return;
         const short keinDruck = settings::integer("NO_BEFUND_DRUCK");
         const bool acute = settings::integer("BGR_AKUT_IN_ARBPL") == 0 && gAcuteIssueMode == -1;
@@ -471,7 +471,7 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
         if (!print) print = acute || (keinDruck == 1 && duplikat != 0 && f.bestaetigung > 0);
         if (!print) return;
         PrinterSet set = printerSet(settings::integer("BEFUNDDRUCKER") == 3 ? 3 : 1);
-        report_out(form, 1, 1, set.name, set.port, set.driver, 1, child ? settings::integer("ANZ_BGRBEFUND_KIND") : 0, report, app);
+        report_out(r, form, 1, 1, set.name, set.port, set.driver, 1, child ? settings::integer("ANZ_BGRBEFUND_KIND") : 0, report, app);
     });
 
     // A failure up to the print holds the finding back; one in a hand-over below was said by its window.

@@ -72,9 +72,9 @@ void kt_sammel_bef(const QString& sPnr, const QString& sName, const QString& sVo
             });
             // The output lets go of its report; this one keeps it for the rows it printed.
             const hemora::reports::ReportPtr report = o.report;
-            p(8, [&] {
+            p.release(8, [&](const hemora::Released& r) {
                 reports::PrinterSet printer = reports::printerSet(1);
-                report_out(QStringLiteral("KONSBEFn.rpt"), 1, 1, printer.name, printer.port, printer.driver, 1,
+                report_out(r, QStringLiteral("KONSBEFn.rpt"), 1, 1, printer.name, printer.port, printer.driver, 1,
                            static_cast<short>(setting("KT_BEFUND_ANZAHL")), o.report, o.app);
             });
             // The rows the report printed, with the verdict it printed: by key where the template reads

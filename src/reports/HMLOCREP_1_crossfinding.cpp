@@ -48,12 +48,12 @@ Pairs head(const FindingLabels& l, const Patient& pat, const QString& sex, const
     return finding::head(l, {l.value(Labldat), pat.name, pat.vorname, l.value(L3), pat.bgr, sex, productName, station, konto});
 }
 
-void print(const QString& templateName, const QString& form, const Pairs& pairs)
+void print(const hemora::Released& r, const QString& templateName, const QString& form, const Pairs& pairs)
 {
     Opened o = openTemplate(templateName);
     reports::fillFormulas(*o.report, pairs);
     reports::PrinterSet printer = reports::printerSet(1);
-    report_out(form, 1, 1, printer.name, printer.port, printer.driver, 0, static_cast<short>(setting("KT_BEFUND_ANZAHL")),
+    report_out(r, form, 1, 1, printer.name, printer.port, printer.driver, 0, static_cast<short>(setting("KT_BEFUND_ANZAHL")),
                o.report, o.app);
 }
 
@@ -93,7 +93,7 @@ void kt_einzelbef_druck(const FindingLabels& l, const QStringList& bText, short 
         pairs.emplace_back(QStringLiteral("abteilung"), hemora::gDeptName);
         if (hasFirst) pairs.emplace_back(QStringLiteral("Zustext1"), zustext1);
     });
-    p(9, [&] { print(QStringLiteral("KONSBEF.rpt"), QStringLiteral("Konsbef.rpt"), pairs); });
+    p.release(9, [&](const hemora::Released& r) { print(r, QStringLiteral("KONSBEF.rpt"), QStringLiteral("Konsbef.rpt"), pairs); });
 }
 
 void PrintKonsBefFK(const FindingLabels& l, Database& db1)
@@ -121,7 +121,7 @@ void PrintKonsBefFK(const FindingLabels& l, Database& db1)
         pairs.emplace_back(QStringLiteral("instname"), hemora::gInstName);
         pairs.emplace_back(QStringLiteral("abteilung"), hemora::gDeptName);
     });
-    p(9, [&] { print(QStringLiteral("KONSBEF_FK.rpt"), QStringLiteral("Konsbef_fk.rpt"), pairs); });
+    p.release(9, [&](const hemora::Released& r) { print(r, QStringLiteral("KONSBEF_FK.rpt"), QStringLiteral("Konsbef_fk.rpt"), pairs); });
 }
 
 }  // namespace HMLOCREP_1

@@ -33,10 +33,10 @@ void printList(Proc& p, const QString& templateName, const QString& form, short 
         report = app->OpenReport(reports::templatePath(templateName), 1);
     });
     p(2, [&] { if (report) fill(*report); });
-    p(3, [&] {
+    p.release(3, [&](const hemora::Released& r) {
         if (!report) return;
         reports::PrinterSet printer = reports::printerSet(1);
-        report_out(form, desti, 1, printer.name, printer.port, printer.driver, otherConnect, 0, report, app);
+        report_out(r, form, desti, 1, printer.name, printer.port, printer.driver, otherConnect, 0, report, app);
     });
 }
 

@@ -150,13 +150,13 @@ void LS_EINZEL_DRUCK_START(const QString& s_VonWo, const QString& s_KNR, const Q
     p(13, [&] {
         if (note.report) reports::fillFormulas(*note.report, pairs);
     });
-    p(14, [&] {
+    p.release(14, [&](const hemora::Released& r) {
         if (!note.report) return;
         const short copies = issue || s_VonWo == QLatin1String("KONSZU")
                                  ? static_cast<short>(setting("LS_EINZEL_DRUCK_ANZAHL_AUSGABE"))
                                  : short(1);
         reports::PrinterSet printer = reports::printerSet(1);
-        report_out(QStringLiteral("LS_EINZEL.RPT"), 1, 1, printer.name, printer.port, printer.driver, 1, copies, note.report,
+        report_out(r, QStringLiteral("LS_EINZEL.RPT"), 1, 1, printer.name, printer.port, printer.driver, 1, copies, note.report,
                    note.app);
     });
 }
@@ -193,10 +193,10 @@ void LS_WTG_DRUCK_START(const QString& s_KNR, const QString& s_Bart, const QStri
     p(11, [&] {
         if (note.report) reports::fillFormulas(*note.report, pairs);
     });
-    p(12, [&] {
+    p.release(12, [&](const hemora::Released& r) {
         if (!note.report) return;
         reports::PrinterSet printer = reports::printerSet(1);
-        report_out(QStringLiteral("LS_WTG.RPT"), 1, 1, printer.name, printer.port, printer.driver, 1,
+        report_out(r, QStringLiteral("LS_WTG.RPT"), 1, 1, printer.name, printer.port, printer.driver, 1,
                    static_cast<short>(setting("LS_WTG_DRUCK_ANZAHL_AUSGABE")), note.report, note.app);
     });
 }

@@ -147,9 +147,9 @@ void kt_duplikat_druck(const QString& bart, const QString& Pnr, const QString& a
         // duplikat is left to the template, whose "DUPLIKAT" marks the copy.
         reports::fillFormulas(*o.report, pairs);
     });
-    p(11, [&] {
+    p.release(11, [&](const hemora::Released& r) {
         reports::PrinterSet printer = reports::printerSet(1);
-        report_out(QStringLiteral("KONSBEF.rpt"), 1, 1, printer.name, printer.port, printer.driver, 0,
+        report_out(r, QStringLiteral("KONSBEF.rpt"), 1, 1, printer.name, printer.port, printer.driver, 0,
                    static_cast<short>(setting("KT_BEFUND_ANZAHL")), o.report, o.app);
     });
     p(12, [&] { db.close(); });

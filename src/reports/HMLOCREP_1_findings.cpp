@@ -5,6 +5,7 @@
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
+#include "core/HemoraError.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
@@ -127,17 +128,34 @@ Fields haemostasisFields(const QString& Pnr, const QString& AUFNAHME, const QStr
 }
 
 // Opens, fills and prints a finding directly on printer set 1, the template logging on to the database.
-void printFinding(Proc& p, int first, const QString& form, const Fields& fields)
+void printFinding(const hemora::Released& r, Proc& p, int first, const QString& form, const Fields& fields)
 {
     reports::ApplicationPtr app;
     reports::ReportPtr report;
     p(first, [&] { report = openTemplate(app, form); });
     p(first + 1, [&] { if (report) reports::fillFormulas(*report, fields); });
-    p(first + 2, [&] {
+    p.release(first + 2, [&] {
         if (!report) return;
         reports::PrinterSet set = reports::printerSet(1);
-        report_out(form, 1, 1, set.name, set.port, set.driver, 1, 0, report, app);
+        report_out(r, form, 1, 1, set.name, set.port, set.driver, 1, 0, report, app);
     });
+}
+
+// The head of a haemostasis finding from the patient's own master row, never from a screen's labels.
+struct Head {
+    QString name, vorname, gebdat, bgr, geschlecht;
+};
+Head readHead(const QString& pnr, Database& db)
+{
+    const hemora::db::Recordset rs = db.query(
+        QStringLiteral("SELECT name, vorname, gebdat, bgr, geschlecht FROM patstamm WHERE pnr = ? AND aktiv = -1"), {vb::trim(pnr)});
+    if (rs.isEOF())
+        throw hemora::HemoraError(hemora::err::NoCurrentRecord, QStringLiteral("Kein Patient ") + vb::trim(pnr) +
+                                                                    QStringLiteral(" gefunden: der Befund wird nicht gedruckt"));
+    const auto col = [&](const char* c) { return rs.isNull(QString::fromLatin1(c)) ? QString() : vb::trim(rs.text(QString::fromLatin1(c))); };
+    Head h{col("name"), col("vorname"), col("gebdat"), col("bgr"), col("geschlecht")};
+    if (!h.gebdat.isEmpty()) h.gebdat = findingDateOfBirth(h.gebdat);
+    return h;
 }
 
 }  // namespace finding
@@ -174,7 +192,7 @@ void bgrausweisTeile(const QString& storedBgr, QString& BGR, QString& RHFAKTOR, 
     BGR = bg;
 }
 
-void bgrausweis_druck(const QString& NAME, const QString& VORNAME, const QString& GEBDAT, const QString& BGR,
+void bgrausweis_druck(const hemora::Released& r, const QString& NAME, const QString& VORNAME, const QString& GEBDAT, const QString& BGR,
                       const QString& RHFAKTOR, const QString& RHFORMEL, const QString& KELL, const QString& AK,
                       const QString& JOURNALNR, const QString& SVNR)
 {
@@ -201,11 +219,11 @@ void bgrausweis_druck(const QString& NAME, const QString& VORNAME, const QString
                                         {QStringLiteral("SVNR"), SVNR}});
     });
     p(3, [&] { fileName = bgrausweisFileName(NAME, VORNAME, hemora::clock::now()); });
-    p(4, [&] {
+    p.release(4, [&] {
         if (!report) return;
         QString printer = settings::text(QStringLiteral("PRINTER_NAME_BGRAUSWEIS"));
         const reports::PrinterSet set1 = reports::printerSet(1);
-        report_out_BGRAUSWEIS(form, 0, 1, printer, set1.port, set1.driver, 0, 1, report, app, fileName);
+        report_out_BGRAUSWEIS(r, form, 0, 1, printer, set1.port, set1.driver, 0, 1, report, app, fileName);
     });
 }
 
@@ -224,7 +242,7 @@ bool AKScreePositiv4Patient(const QString& sPNR, Database& db1)
     return positive;
 }
 
-QString AKText4BefundStandard(const QString& sPNR)
+std::optional<QString> AKText4BefundStandard(const QString& sPNR)
 {
     Proc p("[Lindgau] Function AKText4Befund(sPNR As String) As String", {{"sPNR", sPNR}});
     QString summary;
@@ -263,14 +281,14 @@ QString AKText4BefundStandard(const QString& sPNR)
         const QString s = vb::rtrim(summary);
         if (s.endsWith(QLatin1Char(';'))) summary = vb::rtrim(s.left(s.size() - 1));
     });
-    // Left early: the summary is empty, never half built.
-    if (p.left()) return QString();
+    // A failed read is not "no antibody": nothing to vouch for.
+    if (!p.whole()) return std::nullopt;
     return summary;
 }
 
 // ---- antibody-screening finding
 
-void akscree_dru(const QString& Pnr, QString& aufnahme, const QString& ergebnis, Database& db1)
+void akscree_dru(const hemora::Released& r, const QString& Pnr, QString& aufnahme, const QString& ergebnis, Database& db1)
 {
     Proc p("[HMLOCREP_1] Sub akscree_dru(Pnr As String, aufnahme As String, ergebnis As String, db1 As Database)",
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"ergebnis", ergebnis}, {"db1", objParam}});
@@ -360,42 +378,42 @@ void akscree_dru(const QString& Pnr, QString& aufnahme, const QString& ergebnis,
                                QLatin1Char(' ') + hemora::gWorkstation);
     });
     p(9, [&] { if (report) reports::fillFormulas(*report, fields); });
-    p(10, [&] {
+    p.release(10, [&] {
         if (!report) return;
         reports::PrinterSet set = reports::printerSet(1);
-        report_out(QStringLiteral("akscree.rpt"), 1, 1, set.name, set.port, set.driver, 1, 0, report, app);
+        report_out(r, QStringLiteral("akscree.rpt"), 1, 1, set.name, set.port, set.driver, 1, 0, report, app);
     });
 }
 
 // ---- heparin and platelet-function findings
 
-void Hepa_Dru(const QString& Pnr, const QString& AUFNAHME, const QString& NAME, const QString& vorname,
-              const QString& gebdat, const QString& Blutgruppe, const QString& geschl, const QString& station,
-              short duplikat)
+void Hepa_Dru(const hemora::Released& r, const QString& Pnr, const QString& AUFNAHME, const QString& station, short duplikat,
+              Database& db1)
 {
-    Proc p("[HMLOCREP_1] Sub Hepa_Dru(Pnr As String, AUFNAHME As String, NAME As String, vorname As String, "
-           "gebdat As String, Blutgruppe As String, geschl As String, station As String, duplikat As Integer)",
-           {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"NAME", NAME}, {"vorname", vorname}, {"gebdat", gebdat},
-            {"Blutgruppe", Blutgruppe}, {"geschl", geschl}, {"station", station}, {"duplikat", static_cast<int>(duplikat)}});
-    finding::printFinding(p, 1, QStringLiteral("Hepabef.rpt"),
-                          finding::haemostasisFields(Pnr, AUFNAHME, NAME, vorname, gebdat, Blutgruppe, geschl, station, duplikat));
+    Proc p("[HMLOCREP_1] Sub Hepa_Dru(Pnr As String, AUFNAHME As String, station As String, duplikat As Integer, db1 As Database)",
+           {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"station", station}, {"duplikat", static_cast<int>(duplikat)}, {"db1", objParam}});
+    finding::Head h;
+    p(1, [&] { h = finding::readHead(Pnr, db1); });
+    finding::printFinding(r, p, 2, QStringLiteral("Hepabef.rpt"),
+                          finding::haemostasisFields(Pnr, AUFNAHME, h.name, h.vorname, h.gebdat, h.bgr, h.geschlecht, station, duplikat));
 }
 
-void thrombo_dru(const QString& Pnr, const QString& AUFNAHME, const QString& NAME, const QString& vorname,
-                 const QString& gebdat, const QString& Blutgruppe, const QString& geschl, const QString& station,
-                 const QString& analysedatum, const QString& layout, short duplikat)
+void thrombo_dru(const hemora::Released& r, const QString& Pnr, const QString& AUFNAHME, const QString& station,
+                 const QString& analysedatum, const QString& layout, short duplikat, Database& db1)
 {
-    Proc p("[HMLOCREP_1] Sub thrombo_dru(Pnr As String, AUFNAHME As String, NAME As String, vorname As String, "
-           "gebdat As String, Blutgruppe As String, geschl As String, station As String, analysedatum As String, "
-           "layout As String, duplikat As Integer)",
-           {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"NAME", NAME}, {"vorname", vorname}, {"gebdat", gebdat},
-            {"Blutgruppe", Blutgruppe}, {"geschl", geschl}, {"station", station}, {"analysedatum", analysedatum},
-            {"layout", layout}, {"duplikat", static_cast<int>(duplikat)}});
-    finding::Fields fields =
-        finding::haemostasisFields(Pnr, AUFNAHME, NAME, vorname, gebdat, Blutgruppe, geschl, station, duplikat);
-    fields.emplace_back(QStringLiteral("Analysedatum"), analysedatum);
+    Proc p("[HMLOCREP_1] Sub thrombo_dru(Pnr As String, AUFNAHME As String, station As String, analysedatum As String, "
+           "layout As String, duplikat As Integer, db1 As Database)",
+           {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"station", station}, {"analysedatum", analysedatum}, {"layout", layout},
+            {"duplikat", static_cast<int>(duplikat)}, {"db1", objParam}});
+    finding::Head h;
+    p(1, [&] { h = finding::readHead(Pnr, db1); });
+    finding::Fields fields;
+    p(2, [&] {
+        fields = finding::haemostasisFields(Pnr, AUFNAHME, h.name, h.vorname, h.gebdat, h.bgr, h.geschlecht, station, duplikat);
+        fields.emplace_back(QStringLiteral("Analysedatum"), analysedatum);
+    });
     const QString form = layout == QLatin1String("NEU") ? QStringLiteral("Thrombobef_NEU.rpt") : QStringLiteral("Thrombobef.rpt");
-    finding::printFinding(p, 1, form, fields);
+    finding::printFinding(r, p, 3, form, fields);
 }
 
 }  // namespace HMLOCREP_1

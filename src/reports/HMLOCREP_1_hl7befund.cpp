@@ -135,7 +135,7 @@ void setBase64ToolTimeoutForTest(int milliseconds) { toolTimeout() = millisecond
 
 namespace HMLOCREP_1 {
 
-void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& Printer_Name, const QString& Printer_Port,
+void report_outHL7Befund(const hemora::Released& r, const QString& Form, short desti, short Acti, QString& Printer_Name, const QString& Printer_Port,
                          const QString& Printer_Driver, short Other_ConnectString, short Anzahl, ReportPtr& Report1,
                          ApplicationPtr& crxApplication, const QString& sPNR, const QString& sAufnahme)
 {
@@ -160,6 +160,7 @@ void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& 
         });
         QString findingMsh, groupMsh;
         p(7, [&] {
+            r.require();
             findingMsh = mshStart("HL7BEFUNDMSH");
             groupMsh = mshStart("HL7BEFUNDBGRMSH");
             ts = clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
@@ -211,6 +212,7 @@ void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& 
                       obx(QStringLiteral("AB0^Blutgruppe"), abo) + obr + obx(QStringLiteral("RHESUS^Rhesusfaktor"), rh);
         });
         p.release(12, [&] {
+            r.require();
             const auto handOver = [&](const QString& findingFile, const QString& bgrFile, bool over) {
                 BesideFile finding(findingFile), group(bgrFile);
                 finding.write(toAnsi(hl7Text));

@@ -41,8 +41,8 @@ void printLabel(Proc& p, int first, const QString& templateName, const QString& 
     });
     p(first + 1, [&] { if (report) reports::fillFormulas(*report, fields); });
     // A template that could not be opened has nothing to print.
-    p(first + 2, [&] {
-        if (report) report_out(form, 1, 1, printer.name, printer.port, printer.driver, otherConnect, count, report, app);
+    p.release(first + 2, [&](const hemora::Released& r) {
+        if (report) report_out(r, form, 1, 1, printer.name, printer.port, printer.driver, otherConnect, count, report, app);
     });
 }
 
@@ -202,13 +202,13 @@ void receiptLabel(Proc& p, const QString& templateName, const QString& sbart, co
                                             {QStringLiteral("AblDat"), sabldat},
                                             {QStringLiteral("Hersteller"), sHersteller}});
     });
-    p(3, [&] {
+    p.release(3, [&](const hemora::Released& r) {
         if (!report) return;
         reports::PrinterSet printer = reports::printerSet(4);
         if (settings::integer(QStringLiteral("APO_EINGANG_ETIK_PRINTPDF")) == 1)
-            report_out_with_pdf(templateName, 1, 1, printer.name, printer.port, printer.driver, 0, 0, report, app);
+            report_out_with_pdf(r, templateName, 1, 1, printer.name, printer.port, printer.driver, 0, 0, report, app);
         else
-            report_out(templateName, 1, 1, printer.name, printer.port, printer.driver, 0, 0, report, app);
+            report_out(r, templateName, 1, 1, printer.name, printer.port, printer.driver, 0, 0, report, app);
     });
 }
 

@@ -22,14 +22,14 @@ const QString kControl = QStringLiteral("BLUTGRUPPENKONTROLLE");
 
 // Prints one list from its template; with ALDRUCK_STOP set the template is opened and filled but
 // not printed.
-void printList(const QString& form, const std::vector<std::pair<QString, QString>>& formulas, int printer, short copies)
+void printList(const hemora::Released& r, const QString& form, const std::vector<std::pair<QString, QString>>& formulas, int printer, short copies)
 {
     auto app = std::make_shared<reports::Application>();
     reports::ReportPtr report = app->OpenReport(reports::templatePath(form));
     reports::fillFormulas(*report, formulas);
     if (settings::integer(QStringLiteral("ALDRUCK_STOP")) != 0) return;
     reports::PrinterSet set = reports::printerSet(printer);
-    report_out(form, 1, 1, set.name, set.port, set.driver, 1, copies, report, app);
+    report_out(r, form, 1, 1, set.name, set.port, set.driver, 1, copies, report, app);
 }
 
 }  // namespace
@@ -62,9 +62,9 @@ void bgr_anforderung_druck(short i, short start, hemora::db::Database& db)
         if (!keys.isEmpty()) {
             // A list that failed to print leaves its requests unprinted for the next list.
             bool printed = false;
-            p(3, [&] {
+            p.release(3, [&](const hemora::Released& r) {
                 printed = Proc::outcomeOf([&] {
-                    printList(controlForm, {inst, dept, {QStringLiteral("AufNr"), QStringLiteral("3")}},
+                    printList(r, controlForm, {inst, dept, {QStringLiteral("AufNr"), QStringLiteral("3")}},
                               requestPrinter == 5 ? 5 : 1, 1);
                 }) == Proc::Completed;
             });
@@ -94,20 +94,20 @@ void bgr_anforderung_druck(short i, short start, hemora::db::Database& db)
     const int onlyOne = settings::integer(QStringLiteral("ONLY_ONE_BGARBLISTE"));
     if (onlyOne != 0 && onlyOne != 1) return;
     if (i == 0 || i == 1) {
-        p(6, [&] {
-            printList(settings::text(QStringLiteral("BGR_ARBPL_REP_1")),
+        p.release(6, [&](const hemora::Released& r) {
+            printList(r, settings::text(QStringLiteral("BGR_ARBPL_REP_1")),
                       {inst, dept, {QStringLiteral("AufNr"), QStringLiteral("1")}, {QStringLiteral("AuftrNr"), auftrNr}},
                       requestPrinter == 5 ? 5 : 1, 0);
         });
     }
     if (onlyOne != 0 || (i != 0 && i != 2)) return;
-    p(7, [&] {
+    p.release(7, [&](const hemora::Released& r) {
         int printer = 1;
         short copies = 0;
         if (requestPrinter == 2) printer = 2;
         else if (requestPrinter == 5) printer = 5;
         else if (settings::integer(QStringLiteral("ZWEITE_ZWEITE_ARBEITSPLATZLISTE")) == 1) copies = 2;
-        printList(settings::text(QStringLiteral("BGR_ARBPL_REP_2")),
+        printList(r, settings::text(QStringLiteral("BGR_ARBPL_REP_2")),
                   {inst, dept, {QStringLiteral("AufNr"), QStringLiteral("2")}, {QStringLiteral("AuftrNr"), auftrNr}},
                   printer, copies);
     });

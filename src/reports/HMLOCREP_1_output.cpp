@@ -274,7 +274,7 @@ void GetDruckAlternativReport(const QString& reportname, const QString& workstat
     }
 }
 
-void report_out(const QString& Form, short desti, short Acti, QString& Printer_Name, const QString& Printer_Port,
+void report_out(const hemora::Released& r, const QString& Form, short desti, short Acti, QString& Printer_Name, const QString& Printer_Port,
                 const QString& Printer_Driver, short Other_ConnectString, short Anzahl, ReportPtr& Report1,
                 ApplicationPtr& crxApplication)
 {
@@ -303,17 +303,23 @@ void report_out(const QString& Form, short desti, short Acti, QString& Printer_N
         // preview is no paper and shows as before.
         if (desti == 1 && Anzahl >= 0)
             p.release(11, [&] {
+                r.require();
                 printReport(report, Anzahl);
                 mod_tools::PrintOutLogging(QStringLiteral("Drucker: ") + Printer_Name + QStringLiteral(" -- Report: ") + Form);
             });
         else
-            p(11, [&] { preview(Report1); });
+            p(11, [&] {
+                r.require();
+                preview(Report1);
+            });
         p(12, [&] { platform::DoEvents(); });
-        p(13, [&] {
+        p.release(13, [&] {
+            r.require();
             if (copyWanted()) report.Export(settings::integer("CREXPORTFORMATTYPE"), copyName(Form));
         });
         // The MPA copy and the HL7 finding go only with a finding that printed whole.
         p.release(14, [&] {
+            r.require();
             const QString mpa = peerFolder(PeerFolder::MpaReport);
             if (vb::trim(mpa).isEmpty() || vb::trim(gMpaFileName).isEmpty()) return;
             if (Form != QLatin1String("bgrBEFK.rpt") && Form != settings::text("BEFUND_REPORT")) return;
@@ -325,15 +331,16 @@ void report_out(const QString& Form, short desti, short Acti, QString& Printer_N
             report.Export(format, joinPath(mpa, fileNamePart(gMpaFileName) + QStringLiteral("_1_1.") + settings::text("MPA_REPORT_EXTENSION")));
         });
         p.release(15, [&] {
+            r.require();
             if (settings::integer("DUKO_BEFUND_DUPLIKAT") == 3 && gReprintForMpa == -1) gHl7BefundDuplikat = 0;
             const QString befundReport = settings::text("BEFUND_REPORT");
             if (Form == befundReport && settings::integer("HL7BEFUND") == 1 && gHl7BefundDuplikat == 0 && !rtrim(gHl7BefundKisNr).isEmpty()) {
                 PrinterSet set1 = printerSet(1);
                 QString pnr = gHl7BefundPnr, aufnahme = gHl7BefundAufnahme;
                 // The output keeps its own reference: the hand-over releases only its arguments.
-                ReportPtr r = Report1;
+                ReportPtr own = Report1;
                 ApplicationPtr a = crxApplication;
-                report_outHL7Befund(befundReport, 1, 1, set1.name, set1.port, set1.driver, 1, 0, r, a, pnr, aufnahme);
+                report_outHL7Befund(r, befundReport, 1, 1, set1.name, set1.port, set1.driver, 1, 0, own, a, pnr, aufnahme);
             }
         });
     }
@@ -341,7 +348,7 @@ void report_out(const QString& Form, short desti, short Acti, QString& Printer_N
     p(17, [&] { release(Report1, crxApplication); });
 }
 
-void report_out_BGRAUSWEIS(const QString& Form, short desti, short Acti, QString& Printer_Name, const QString& Printer_Port,
+void report_out_BGRAUSWEIS(const hemora::Released& r, const QString& Form, short desti, short Acti, QString& Printer_Name, const QString& Printer_Port,
                            const QString& Printer_Driver, short Other_ConnectString, short Anzahl, ReportPtr& Report1,
                            ApplicationPtr& crxApplication, const QString& fileName)
 {
@@ -360,17 +367,26 @@ void report_out_BGRAUSWEIS(const QString& Form, short desti, short Acti, QString
         p(10, [&] { platform::DoEvents(); });
         // The paper only when every step before it completed; a preview shows as before.
         if (paperWanted(desti, Anzahl))
-            p.release(11, [&] { printCounted(report, desti, Anzahl, QStringLiteral("_bgrausweis.log")); });
+            p.release(11, [&] {
+                r.require();
+                printCounted(report, desti, Anzahl, QStringLiteral("_bgrausweis.log"));
+            });
         else
-            p(11, [&] { preview(Report1); });
+            p(11, [&] {
+                r.require();
+                preview(Report1);
+            });
         p(12, [&] { platform::DoEvents(); });
-        p(13, [&] { if (copyWanted()) exportPdfWithRetry(report, fileName); });
+        p.release(13, [&] {
+            r.require();
+            if (copyWanted()) exportPdfWithRetry(report, fileName);
+        });
     }
     p(16, [&] { traceOutput(false); });
     p(17, [&] { release(Report1, crxApplication); });
 }
 
-void report_out_Lindgau(const QString& Form, short& desti, short Acti, QString& Printer_Name, const QString& Printer_Port,
+void report_out_Lindgau(const hemora::Released& r, const QString& Form, short& desti, short Acti, QString& Printer_Name, const QString& Printer_Port,
                         const QString& Printer_Driver, short Other_ConnectString, short& Anzahl, ReportPtr& Report1,
                         ApplicationPtr& crxApplication, const QString& sFileName, bool bBefundVorschau)
 {
@@ -395,20 +411,28 @@ void report_out_Lindgau(const QString& Form, short& desti, short Acti, QString& 
         });
         // The paper only when every step before it completed; a preview shows as before.
         if (paperWanted(desti, Anzahl))
-            p.release(11, [&] { printCounted(report, desti, Anzahl, QStringLiteral("_befu.log")); });
+            p.release(11, [&] {
+                r.require();
+                printCounted(report, desti, Anzahl, QStringLiteral("_befu.log"));
+            });
         else
             p(11, [&] {
+                r.require();
                 if (bBefundVorschau && befundVorschau()) befundVorschau()(sFileName, Report1);
                 else preview(Report1);
             });
         p(12, [&] { platform::DoEvents(); });
-        p(13, [&] { if (copyWanted()) exportPdfWithRetry(report, sFileName); });
+        // A paper printed again after its PDF went has no file to write.
+        p.release(13, [&] {
+            r.require();
+            if (copyWanted() && !sFileName.isEmpty()) exportPdfWithRetry(report, sFileName);
+        });
     }
     p(16, [&] { traceOutput(false); });
     p(17, [&] { release(Report1, crxApplication); });
 }
 
-void report_out_with_pdf(const QString& Form, short desti, short Acti, QString& Printer_Name, const QString& Printer_Port,
+void report_out_with_pdf(const hemora::Released& r, const QString& Form, short desti, short Acti, QString& Printer_Name, const QString& Printer_Port,
                          const QString& Printer_Driver, short Other_ConnectString, short Anzahl, ReportPtr& Report1,
                          ApplicationPtr& crxApplication)
 {
@@ -432,7 +456,8 @@ void report_out_with_pdf(const QString& Form, short desti, short Acti, QString& 
             logOnReport(report, Other_ConnectString);
         });
         p(4, [&] { platform::DoEvents(); });
-        p(5, [&] {
+        p.release(5, [&] {
+            r.require();
             if (desti == 1 && Anzahl >= 0) {
                 const QString file = copyName(Form);
                 report.Export(settings::integer("CREXPORTFORMATTYPE"), file);
@@ -451,7 +476,8 @@ void report_out_with_pdf(const QString& Form, short desti, short Acti, QString& 
                 preview(Report1);
             }
         });
-        p(8, [&] {
+        p.release(8, [&] {
+            r.require();
             platform::DoEvents();
             if (copyWanted()) report.Export(settings::integer("CREXPORTFORMATTYPE"), copyName(Form));
         });

@@ -7,6 +7,7 @@
 //
 // No printer dialog is shown: the printer, paper source and copies are applied directly.
 #pragma once
+#include "core/Proc.h"
 #include "reports/ReportEngine.h"
 
 #include <QString>
@@ -41,30 +42,34 @@ namespace HMLOCREP_1 {
 using hemora::reports::ApplicationPtr;
 using hemora::reports::ReportPtr;
 
-void report_out(const QString& Form, short desti, short Acti, QString& Printer_Name, const QString& Printer_Port,
+// Every output takes the release of the step it runs in and asks it before each act (paper, a
+// preview one prints from, a PDF, the MPA copy, the HL7 finding): a failed step of the releasing
+// procedure or of anything it called stops the output.
+
+void report_out(const hemora::Released& r, const QString& Form, short desti, short Acti, QString& Printer_Name, const QString& Printer_Port,
                 const QString& Printer_Driver, short Other_ConnectString, short Anzahl, ReportPtr& Report1,
                 ApplicationPtr& crxApplication);
 
 // The blood-group card: the print plus a PDF file of the given name (when REPORT_COPY is set).
-void report_out_BGRAUSWEIS(const QString& Form, short desti, short Acti, QString& Printer_Name,
+void report_out_BGRAUSWEIS(const hemora::Released& r, const QString& Form, short desti, short Acti, QString& Printer_Name,
                            const QString& Printer_Port, const QString& Printer_Driver, short Other_ConnectString,
                            short Anzahl, ReportPtr& Report1, ApplicationPtr& crxApplication, const QString& fileName);
 
 // The archive findings documents; with bBefundVorschau the report is shown in the findings preview
 // instead of printed (desti becomes 0 and Anzahl 1 in the caller's variables).
-void report_out_Lindgau(const QString& Form, short& desti, short Acti, QString& Printer_Name,
+void report_out_Lindgau(const hemora::Released& r, const QString& Form, short& desti, short Acti, QString& Printer_Name,
                         const QString& Printer_Port, const QString& Printer_Driver, short Other_ConnectString,
                         short& Anzahl, ReportPtr& Report1, ApplicationPtr& crxApplication, const QString& sFileName,
                         bool bBefundVorschau);
 
 // The HL7 findings files (findings message with the PDF, blood-group message).
-void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& Printer_Name,
+void report_outHL7Befund(const hemora::Released& r, const QString& Form, short desti, short Acti, QString& Printer_Name,
                          const QString& Printer_Port, const QString& Printer_Driver, short Other_ConnectString,
                          short Anzahl, ReportPtr& Report1, ApplicationPtr& crxApplication, const QString& sPNR,
                          const QString& sAufnahme);
 
 // Prints through an exported file instead of the engine.
-void report_out_with_pdf(const QString& Form, short desti, short Acti, QString& Printer_Name,
+void report_out_with_pdf(const hemora::Released& r, const QString& Form, short desti, short Acti, QString& Printer_Name,
                          const QString& Printer_Port, const QString& Printer_Driver, short Other_ConnectString,
                          short Anzahl, ReportPtr& Report1, ApplicationPtr& crxApplication);
 

@@ -134,9 +134,9 @@ void kt_sammelanf_druck(const QString& Pnr, const QString& aufnahme, const QStri
                     {QStringLiteral("HemoraUser"), hemora::gUserDisplayName}};
         reports::fillFormulas(*o.report, pairs);
     });
-    p(12, [&] {
+    p.release(12, [&](const hemora::Released& r) {
         reports::PrinterSet printer = reports::printerSet(1);
-        report_out(QStringLiteral("kt_arb.rpt"), 1, 1, printer.name, printer.port, printer.driver, 0, 0, o.report, o.app);
+        report_out(r, QStringLiteral("kt_arb.rpt"), 1, 1, printer.name, printer.port, printer.driver, 0, 0, o.report, o.app);
     });
 }
 

@@ -31,10 +31,10 @@ void fillParameters(reports::Report& report, const Pairs& pairs)
     }
 }
 
-void printOnSet1(const char* form, short otherConnect, Opened& o)
+void printOnSet1(const hemora::Released& r, const char* form, short otherConnect, Opened& o)
 {
     reports::PrinterSet printer = reports::printerSet(1);
-    report_out(QString::fromLatin1(form), 1, 1, printer.name, printer.port, printer.driver, otherConnect, 0, o.report, o.app);
+    report_out(r, QString::fromLatin1(form), 1, 1, printer.name, printer.port, printer.driver, otherConnect, 0, o.report, o.app);
 }
 
 std::function<void()>& retourBetweenPrintAndMark()
@@ -88,9 +88,9 @@ void komplika_druck(const QString& knr, const QString& bart, const QString& Aufn
                                QLatin1Char(' ') + hemora::gWorkstation + QStringLiteral("\r\n"));
     });
     p(5, [&] { platform::DoEvents(); });
-    p(6, [&] {
-        fillParameters(*o.report, pairs);
-        printOnSet1("KONS_KOMPLIKATIONEN.rpt", 1, o);
+    p(6, [&] { fillParameters(*o.report, pairs); });
+    p.release(7, [&](const hemora::Released& r) {
+        printOnSet1(r, "KONS_KOMPLIKATIONEN.rpt", 1, o);
     });
 }
 
@@ -107,7 +107,7 @@ void antigen_konserven_druck(const QString& Pnr, const QString& AUFNAHME)
                                           {QStringLiteral("instname"), hemora::gInstName},
                                           {QStringLiteral("abteilung"), hemora::gDeptName}});
     });
-    p(3, [&] { printOnSet1("antigen_konserven.rpt", 1, o); });
+    p.release(3, [&](const hemora::Released& r) { printOnSet1(r, "antigen_konserven.rpt", 1, o); });
 }
 
 void kons_retour_print(Database& db1)
@@ -122,9 +122,9 @@ void kons_retour_print(Database& db1)
         for (const auto& row : rs.rows()) listed.push_back({row.at(0), row.at(1)});
     });
     Opened o;
-    p(2, [&] {
+    p.release(2, [&](const hemora::Released& r) {
         o = openTemplate(QStringLiteral("FreigabeKonserven.rpt"));
-        printOnSet1("FreigabeKonserven.rpt", 1, o);
+        printOnSet1(r, "FreigabeKonserven.rpt", 1, o);
     });
     p(3, [&] { platform::DoEvents(); });
     if (retourBetweenPrintAndMark()) retourBetweenPrintAndMark()();

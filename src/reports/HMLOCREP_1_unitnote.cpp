@@ -275,12 +275,12 @@ void konsbegleitschein_bar(const QString& KNR, const QString& bart, const QStrin
         }
         traceData(16);
     });
-    p(16, [&] {
+    p.release(16, [&](const hemora::Released& r) {
         trace("VOR REPORT_OUT");
         if (note.report) reports::fillFormulas(*note.report, pairs);
         if (hemora::gPrintUnitSlipReport == -1 && note.report) {
             reports::PrinterSet printer = reports::printerSet(2);
-            report_out(form, 1, 1, printer.name, printer.port, printer.driver, 0, 0, note.report, note.app);
+            report_out(r, form, 1, 1, printer.name, printer.port, printer.driver, 0, 0, note.report, note.app);
         }
         trace("NACH REPORT_OUT");
     });

@@ -13,6 +13,7 @@
 #include "reports/UnitDocsCommon.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace HMLOCREP_1 {
 
@@ -29,19 +30,19 @@ struct Unit {
 };
 
 // The DiaMed label template, on printer set 5 or 4, opened anew for every label.
-void printDiamed(const Pairs& pairs)
+void printDiamed(const hemora::Released& r, const Pairs& pairs)
 {
     Opened o = openTemplate(QStringLiteral("DIAMEDETIK.RPT"));
     reports::fillFormulas(*o.report, pairs);
     reports::PrinterSet printer = reports::printerSet(setting("DIAMED_ETIKDRUCKER") == 5 ? 5 : 4);
-    report_out(QStringLiteral("DIAMEDETIK.RPT"), 1, 1, printer.name, printer.port, printer.driver, 0,
+    report_out(r, QStringLiteral("DIAMEDETIK.RPT"), 1, 1, printer.name, printer.port, printer.driver, 0,
                static_cast<short>(setting("ANZAHL_DIAMED_ETIKETTEN")), o.report, o.app);
 }
 
-void unitLabel(const Unit& u)
+void unitLabel(const hemora::Released& r, const Unit& u)
 {
     const QString empty;
-    printDiamed({{QStringLiteral("PATMACBC"), empty},
+    printDiamed(r, {{QStringLiteral("PATMACBC"), empty},
                  {QStringLiteral("DiaMedNr"), u.knr},
                  {QStringLiteral("PatName"), u.bart},
                  {QStringLiteral("PatVorname"), u.bgr},
@@ -52,10 +53,10 @@ void unitLabel(const Unit& u)
                  {QStringLiteral("PatMAC"), empty}});
 }
 
-void patientLabel(const Recordset& pat, const QString& pnr, const QString& aufnahme)
+Pairs patientLabel(const Recordset& pat, const QString& pnr, const QString& aufnahme)
 {
     const QString empty;
-    printDiamed({{QStringLiteral("PATMACBC"), empty},
+    return Pairs{{QStringLiteral("PATMACBC"), empty},
                  {QStringLiteral("DiaMedNr"), pnr + aufnahme},
                  {QStringLiteral("PatName"), hemora::vb::trim(must(pat, "name"))},
                  {QStringLiteral("PatVorname"), hemora::vb::trim(must(pat, "vorname"))},
@@ -65,7 +66,7 @@ void patientLabel(const Recordset& pat, const QString& pnr, const QString& aufna
                  {QStringLiteral("PatStat"), empty},
                  {QStringLiteral("PatMACBC"), empty},
                  // The unit label empties it too: no value of an earlier label stays on this one.
-                 {QStringLiteral("PatMAC"), empty}});
+                 {QStringLiteral("PatMAC"), empty}};
 }
 
 // The ward of the patient's latest admission: the last active pat_stat row by admission. `found`
@@ -93,7 +94,7 @@ QString patientDayNumber(const QString& pnr, const QString& aufnahme, Database& 
 const QString kRows = QStringLiteral(" WHERE pnr = ? AND aktiv = -1 AND compname = ?");
 
 void completeRow(Database& db, const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart,
-                 bool& patientLabelDone)
+                 std::optional<Pairs>& patientLabelPairs)
 {
     const QString ws = hemora::gWorkstation;
     const int labels = setting("DIAMED_KP_ETIKETTEN");
@@ -102,10 +103,8 @@ void completeRow(Database& db, const QString& pnr, const QString& aufnahme, cons
                                             "WHERE pnr = ? AND aktiv = -1"),
                              {pnr});
     if (!pat.isEOF()) {
-        if ((labels == 1 || labels == 2) && !patientLabelDone) {
-            patientLabelDone = true;
-            patientLabel(pat, pnr, aufnahme);
-        }
+        // The label prints once the rows it is read with stand, in a release step of its own.
+        if ((labels == 1 || labels == 2) && !patientLabelPairs) patientLabelPairs = patientLabel(pat, pnr, aufnahme);
         for (; !pat.isEOF(); pat.MoveNext()) {
             const QVariant sex = pat.field(QStringLiteral("geschlecht"));
             const QString set = sex.isNull() ? QStringLiteral("name = ?, vorname = ?, gebdat = ?, patbgr = ?")
@@ -272,11 +271,12 @@ void kreuz_dru(Database& db1, const QString& sPnr)
             });
             if (onSheet.empty()) return;
             for (const worksheet::Unit& u : onSheet) {
-                if (unitLabels) p(4, [&] { worksheet::unitLabel(u); });
+                if (unitLabels) p.release(4, [&](const hemora::Released& r) { worksheet::unitLabel(r, u); });
                 if (p.left()) return;
             }
             QString lastPnr, lastAufnahme;
             QStringList patients;
+            std::optional<Pairs> patientLabelPairs;
             p(6, [&] {
                 struct Row {
                     QString pnr, aufnahme, knr, bart;
@@ -288,13 +288,15 @@ void kreuz_dru(Database& db1, const QString& sPnr)
                     rows.push_back({trimmed(rs, "pnr"), trimmed(rs, "aufnahme"), trimmed(rs, "knr"), trimmed(rs, "bart")});
                 printed.clear();
                 for (const Row& r : rows) printed.emplace_back(r.knr, r.bart);
-                bool patientLabelDone = false;
                 for (const Row& r : rows) {
                     lastPnr = r.pnr;
                     lastAufnahme = r.aufnahme;
                     if (!patients.contains(r.pnr)) patients << r.pnr;
-                    worksheet::completeRow(db1, r.pnr, r.aufnahme, r.knr, r.bart, patientLabelDone);
+                    worksheet::completeRow(db1, r.pnr, r.aufnahme, r.knr, r.bart, patientLabelPairs);
                 }
+            });
+            p.release(12, [&](const hemora::Released& r) {
+                if (patientLabelPairs) worksheet::printDiamed(r, *patientLabelPairs);
             });
             Opened sheet;
             QString form;
@@ -317,10 +319,10 @@ void kreuz_dru(Database& db1, const QString& sPnr)
                                               QString::number(Module5::frame::userCode()) + QStringLiteral(" ") +
                                               hemora::clock::now().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss")));
             });
-            p(10, [&] {
+            p.release(10, [&](const hemora::Released& r) {
                 if (setting("KP_ANFORDERUNG_DRUCK") != 1 || setting("ALDRUCKKP_STOP") != 0 || !sheet.report) return;
                 reports::PrinterSet printer = reports::printerSet(setting("ANFORDERUNGDRUCKER") == 2 ? 2 : 1);
-                report_out(form, 1, 1, printer.name, printer.port, printer.driver, 1, 0, sheet.report, sheet.app);
+                report_out(r, form, 1, 1, printer.name, printer.port, printer.driver, 1, 0, sheet.report, sheet.app);
             });
         });
         // This sheet's rows end with it: a sheet that failed gives its units back to the next one,

@@ -159,6 +159,21 @@ QString workListFolder()
     return configured.isEmpty() ? platform::ProgramFolder() : hemora::localPath(configured);
 }
 
+namespace {
+// Moves the list in under its series or the day's next free one; the name it took.
+QString moveInFree(hemora::BesideFile& file, const QDate& day, const QString& series)
+{
+    bool ok = false;
+    const int first = trim(series).toInt(&ok);
+    if (!ok) throw HemoraError(hemora::err::TypeMismatch, QStringLiteral("Serienummer ist keine Zahl: ") + series);
+    for (int n = first; n < first + 100; ++n) {
+        const QString name = QDir(workListFolder()).filePath(workListFileName(day, QString::number(n)));
+        if (file.tryMoveIn(name)) return name;
+    }
+    throw HemoraError(hemora::err::Overflow, QStringLiteral("Keine freie Serie mehr für die Arbeitsliste des Tages"));
+}
+}  // namespace
+
 void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
 {
     Proc p("[Module10] Sub bgr_arbeitsliste(anzahl As Integer, lstartserie As String, db1 As Database)",
@@ -170,11 +185,17 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
     // The analyser takes the list file as it finds it: it is written beside and moved in after its last
     // order, whole.
     hemora::BesideFile file;
-    QString fileName;
+    QString fileName, series;
+    const QDate today = hemora::clock::now().date();
     bool fileWhole = false;
+    int inFile = 0;
     p(1, [&] {
         if (!diamed) return;
-        fileName = QDir(workListFolder()).filePath(workListFileName(hemora::clock::now().date(), lstartserie));
+        // The series as it stands now, not as a screen read it at its opening: another run may have
+        // listed under that one meanwhile.
+        const hemora::db::Recordset rs = db1.query(QStringLiteral("SELECT lfdnr FROM heute"));
+        series = rs.isEOF() ? lstartserie : rs.text(QStringLiteral("lfdnr"));
+        fileName = QDir(workListFolder()).filePath(workListFileName(today, series));
         file.open(fileName);
         fileWhole = true;
     });
@@ -278,6 +299,7 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
                     const QString record = QStringList{o.pnr, o.aufnahme, o.name, o.vorname, o.gebdat, o.sex}.join(QLatin1Char('\t')) +
                                            QStringLiteral("\r\n\r\n");
                     file.write(hemora::toAnsi(record));
+                    ++inFile;
                 });
             }) == Proc::Completed;
         p(5, [&] {
@@ -296,12 +318,22 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
         if (p.left()) break;
         if (toList && ++written == anzahl) break;
     }
-    if (!fileName.isEmpty()) {
-        if (fileWhole && !p.left()) fileWhole = Proc::outcomeOf([&] { p(11, [&] { file.replace(); }); }) == Proc::Completed;
+    // A list the analyser has not taken is never replaced: the file goes in under the day's next free
+    // series, and an empty queue writes nothing at all.
+    if (!fileName.isEmpty() && (inFile > 0 || !fileWhole)) {
+        QString placed;
+        if (fileWhole && !p.left())
+            fileWhole = Proc::outcomeOf([&] { p(11, [&] { placed = moveInFree(file, today, series); }); }) == Proc::Completed &&
+                        !placed.isEmpty();
         if (!fileWhole)
             platform::MsgBox(QStringLiteral("Die Arbeitsliste ") + QFileInfo(fileName).fileName() +
                                  QStringLiteral(" wurde NICHT geschrieben; die Aufträge stehen in der Anforderungsliste."),
                              platform::vbExclamation);
+        else if (QFileInfo(placed).fileName() != QFileInfo(fileName).fileName())
+            platform::MsgBox(QStringLiteral("Die Arbeitsliste ") + QFileInfo(fileName).fileName() +
+                                 QStringLiteral(" liegt noch für den Analyser bereit; diese Liste wurde als ") + QFileInfo(placed).fileName() +
+                                 QStringLiteral(" geschrieben."),
+                             platform::vbInformation);
     }
     if (written == 0 || p.left()) return;
 

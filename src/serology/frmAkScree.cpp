@@ -62,9 +62,9 @@ ScreeningPrints& screeningPrints()
             QString job;
             HMLOCREP_1::bgrbef_dru(pnr, auf, job, 0, 0, ausgabe, db);
         },
-        [](const QString& pnr, const QString& aufnahme, const QString& ergebnis, db::Database& db) {
+        [](const hemora::Released& r, const QString& pnr, const QString& aufnahme, const QString& ergebnis, db::Database& db) {
             QString auf = aufnahme;
-            HMLOCREP_1::akscree_dru(pnr, auf, ergebnis, db);
+            HMLOCREP_1::akscree_dru(r, pnr, auf, ergebnis, db);
         }};
     return prints;
 }

@@ -3,6 +3,7 @@
 // selected requests are put one by one on the entry face, where "&Weiter" commits each and
 // "Untersuchungsanforderung löschen" withdraws them from the list. Opened by the menu item akscree.
 #pragma once
+#include "core/Proc.h"
 #include "controls/DataGrid.h"
 #include "core/Db.h"
 #include "data/IAntibodyScreeningScreen.h"
@@ -32,7 +33,8 @@ QString screeningMediumService(const QString& columnName);
 // The findings prints the screen runs; tests put recorders in their place.
 struct ScreeningPrints {
     std::function<void(const QString& pnr, const QString& aufnahme, short ausgabe, hemora::db::Database&)> bgrbef_dru;
-    std::function<void(const QString& pnr, const QString& aufnahme, const QString& ergebnis, hemora::db::Database&)>
+    std::function<void(const hemora::Released&, const QString& pnr, const QString& aufnahme, const QString& ergebnis,
+                       hemora::db::Database&)>
         akscree_dru;
 };
 ScreeningPrints& screeningPrints();

@@ -153,7 +153,7 @@ void frmAkScree::CWeiter_Click()
             if (!trim(Text1->text()).isEmpty()) Module5::write_to_anmerkung(Pnr, AUFNAHME, trim(Text1->text()), QStringLiteral("IntAnm"), dbAks);
         });
         // Validated and printed only after every filing step above completed (the suspicion filed).
-        p.release(7, [&] { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(QStringLiteral("AK_SCREE"), Pnr, AUFNAHME, dbAks); });
+        p.release(7, [&](const hemora::Released& r) { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(r, QStringLiteral("AK_SCREE"), Pnr, AUFNAHME, dbAks); });
         p.release(10, [&] {
             if (settings::integer("BGR_AUSDRUCK_WENN_AK_SUCHTEST") == 1) befund_wenn_noch_nicht_gedruckt(Pnr, AUFNAHME);
         });
@@ -182,17 +182,17 @@ void frmAkScree::CWeiter_Click()
                 });
                 if (!stopped) {
                     p.release(17, [&] { befund_out(Pnr, AUFNAHME); });
-                    p.release(18, [&] {
+                    p.release(18, [&](const hemora::Released& r) {
                         if (!rtrim(gUserArztCode).isEmpty() && settings::integer("LINDGAU_VIDIERUNG") == 0)
-                            service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(Pnr, AUFNAHME, trim(gUserCode), dbAks);
+                            service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(r, Pnr, AUFNAHME, trim(gUserCode), dbAks);
                     });
                 }
             }
         }
         if (!stopped) {
-            p.release(19, [&] {
+            p.release(19, [&](const hemora::Released& r) {
                 if (trim(Label7->text()).isEmpty() && settings::integer("AK_SCREE_BEFUND_DRUCK") == 1)
-                    serology::screeningPrints().akscree_dru(Pnr, AUFNAHME, finding, dbAks);
+                    serology::screeningPrints().akscree_dru(r, Pnr, AUFNAHME, finding, dbAks);
             });
         }
         if (!p.whole()) hemora::findings::holdBack(Pnr, AUFNAHME, dbAks, windowTitle());

@@ -115,10 +115,10 @@ void frmAnaAK4Kons::printUnit(const QString& templ, const QString& reportName, i
         if (!selectionWorkstation.isNull()) pairs.emplace_back(QStringLiteral("COMPNAME"), selectionWorkstation);
         reports::fillFormulas(*report, pairs);
     });
-    p(3, [&] {
+    p.release(3, [&](const hemora::Released& r) {
         if (!report) return;
         reports::PrinterSet ps = reports::printerSet(printer);
-        HMLOCREP_1::report_out(reportName, 1, 1, ps.name, ps.port, ps.driver, otherConnect, 0, report, app);
+        HMLOCREP_1::report_out(r, reportName, 1, 1, ps.name, ps.port, ps.driver, otherConnect, 0, report, app);
     });
 }
 

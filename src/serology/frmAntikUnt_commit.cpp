@@ -217,8 +217,8 @@ void frmAntikUnt::CWeiter_Click()
         Module10::ana_anz(QStringLiteral("AK"), akerg, station, dbAnt);
     });
     // Validated, checked with the archive and printed only after every filing step above completed.
-    p.release(11, [&] {
-        if (const auto& mark = lookupServices().SetVidierung4Tabelle) mark(QStringLiteral("AK_BEFUN"), Pnr, AUFNAHME, dbAnt);
+    p.release(11, [&](const hemora::Released& r) {
+        if (const auto& mark = lookupServices().SetVidierung4Tabelle) mark(r, QStringLiteral("AK_BEFUN"), Pnr, AUFNAHME, dbAnt);
     });
     const short mode = settings::integer("BGR_BEF_DRU_B_AK_DIFF");
     const bool print = mode >= 1 && settings::integer("PRINTBEF_AK") == 1;

@@ -4,6 +4,7 @@
 // mode) or rhesus (Rh-formula mode, gRhFormulaMode -1). Code outside works on it only through
 // IBgrAnalysisScreen; the screen state below keeps the names all its procedures share.
 #pragma once
+#include "core/Proc.h"
 #include "controls/DataGrid.h"
 #include "core/Db.h"
 #include "data/Module8_checks.h"
@@ -198,7 +199,7 @@ public:
     // The comparison with the patient master; true when it withdrew the analysis.
     bool compareWithMaster(const QString& pnr, const QString& aufnahme);
     // The antibody screening at commit: the validation mark before the checks, the store after.
-    void screeningValidationMark(const QString& pnr, const QString& aufnahme);
+    void screeningValidationMark(const hemora::Released& r, const QString& pnr, const QString& aufnahme);
     void storeScreening(const QString& pnr, const QString& aufnahme);
     void rhFormulaCommit(const QString& pnr, const QString& aufnahme, const QString& dwLang);
     void bgr_detail_prepare(QString& Pnr, QString& aufnahme, const QString& Bgr_one_two);

@@ -250,12 +250,12 @@ bool frmBgranalyse::checkResultAgainstCells()
 
 // ---- antibody screening at commit -------------------------------------------------------------
 
-void frmBgranalyse::screeningValidationMark(const QString& pnr, const QString& aufnahme)
+void frmBgranalyse::screeningValidationMark(const hemora::Released& r, const QString& pnr, const QString& aufnahme)
 {
     if (FrAK->isEnabled() || settings::integer("BEFUND_LINDGAU") != 1 || FrAK->isHidden()) return;
     if (rtrim(vlxPosNegNT2->text()).isEmpty() || rtrim(gUserArztCode).isEmpty() || settings::integer("LINDGAU_VIDIERUNG") != 0)
         return;
-    service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(pnr, aufnahme, rtrim(gUserCode), dbBgr);
+    service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(r, pnr, aufnahme, rtrim(gUserCode), dbBgr);
 }
 
 void frmBgranalyse::storeScreening(const QString& pnr, const QString& aufnahme)
@@ -325,7 +325,7 @@ void frmBgranalyse::storeScreening(const QString& pnr, const QString& aufnahme)
         }
     });
     // Validated only once the request, the count and the readings above are filed.
-    p.release(3, [&] { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(QStringLiteral("AK_SCREE"), pnr, aufnahme, dbBgr); });
+    p.release(3, [&](const hemora::Released& r) { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(r, QStringLiteral("AK_SCREE"), pnr, aufnahme, dbBgr); });
 }
 
 // ---- detail readings --------------------------------------------------------------------------
@@ -508,7 +508,7 @@ void frmBgranalyse::rhFormulaCommit(const QString& pnr, const QString& aufnahme,
                 Module5::write_to_anmerkung(pnr, aufnahme, trim(TInt->text()), QStringLiteral("IntAnm"), dbBgr);
         });
         // Validated and printed only after every step above completed.
-        p.release(7, [&] { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(QStringLiteral("PATBGR_A"), pnr, aufnahme, dbBgr); });
+        p.release(7, [&](const hemora::Released& r) { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(r, QStringLiteral("PATBGR_A"), pnr, aufnahme, dbBgr); });
         p.release(13, [&] {
             const short mode = settings::integer("RHFORMEL_PRINTBGRBEFUND");
             if (mode >= 1 && settings::integer("PRINTBEF_RHFO") == 1) printFinding(pnr, aufnahme, mode);
@@ -564,7 +564,7 @@ void frmBgranalyse::pbWeiter_Click()
     });
     p(5, [&] { end = !checkResultAgainstCells(); });
     if (stopped()) return;
-    p.release(6, [&] { screeningValidationMark(pnr, auf); });
+    p.release(6, [&](const hemora::Released& r) { screeningValidationMark(r, pnr, auf); });
     p(7, [&] { end = !checkDetailStrengths() || !checkSgpAgainstAbo() || !checkMissingScreening(); });
     if (stopped()) return;
     p(8, [&] { gBgrFirstResultDone = 0; });

@@ -198,8 +198,8 @@ void frmBgranalyse::pbBefWeiter_Click()
     }
     if (stored) {
         // Validated only after the archive check and the unit it vouches for both completed.
-        if (confirming) p.release(9, [&] {
-            service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(QStringLiteral("PATBGR_A"), pnr, auf, dbBgr);
+        if (confirming) p.release(9, [&](const hemora::Released& r) {
+            service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(r, QStringLiteral("PATBGR_A"), pnr, auf, dbBgr);
         });
         p(10, [&] {
             auf = stAufNr->text();

@@ -99,10 +99,7 @@ void frmHepaFunktion::CWeiter_Click()
     p(4, [&] { ssdbgrid_fill(db); });
     QString station;
     p(5, [&] { station = hs::station(pnr, aufnahme, db); });
-    p(6, [&] {
-        HMLOCREP_1::Hepa_Dru(pnr, aufnahme, trim(Label2->text()), trim(Label3->text()), trim(Label5->text()), trim(Label7->text()),
-                             trim(Label6->text()), station, 0);
-    });
+    p.release(6, [&](const hemora::Released& r) { HMLOCREP_1::Hepa_Dru(r, pnr, aufnahme, station, 0, db); });
     p(7, [&] { CAbbrechen_Click(); });
     p(8, [&] { Module2::ResetHourglass(this); });
 }
@@ -127,5 +124,5 @@ void frmHepaFunktion::CBefDrucken_Click()
     });
     QString station;
     p(2, [&] { station = hs::station(v.at(0), v.at(1), db); });
-    p(3, [&] { HMLOCREP_1::Hepa_Dru(v.at(0), v.at(1), v.at(2), v.at(3), v.at(4), v.at(5), v.at(6), station, -1); });
+    p.release(3, [&](const hemora::Released& r) { HMLOCREP_1::Hepa_Dru(r, v.at(0), v.at(1), station, -1, db); });
 }

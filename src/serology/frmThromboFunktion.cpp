@@ -419,10 +419,7 @@ void frmThromboFunktion::CWeiter_Click()
     p(4, [&] { ssdbgrid_fill(db); });
     QString station;
     p(5, [&] { station = hs::station(pnr, aufnahme, db); });
-    p(6, [&] {
-        HMLOCREP_1::thrombo_dru(pnr, aufnahme, trim(Label2->text()), trim(Label3->text()), trim(Label5->text()), trim(Label7->text()),
-                                trim(Label6->text()), station, datum, QStringLiteral("NEU"), 0);
-    });
+    p.release(6, [&](const hemora::Released& r) { HMLOCREP_1::thrombo_dru(r, pnr, aufnahme, station, datum, QStringLiteral("NEU"), 0, db); });
     p(7, [&] { CAbbrechen_Click(); });
     p(8, [&] { Module2::ResetHourglass(this); });
 }
@@ -495,7 +492,7 @@ void frmThromboFunktion::CBefDrucken_Click()
     });
     QString station;
     p(5, [&] { station = hs::station(v.at(0), v.at(1), db); });
-    p(6, [&] { HMLOCREP_1::thrombo_dru(v.at(0), v.at(1), v.at(2), v.at(3), v.at(4), v.at(5), v.at(6), station, datum, variant, -1); });
+    p.release(6, [&](const hemora::Released& r) { HMLOCREP_1::thrombo_dru(r, v.at(0), v.at(1), station, datum, variant, -1, db); });
 }
 
 // ---- closing -----------------------------------------------------------------------------------

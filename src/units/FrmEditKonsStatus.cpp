@@ -200,7 +200,8 @@ void FrmEditKonsStatus::pbEdit_Click()
                                     txtAusDat_->text()};
     hemora::stock::CorrectionResult result = hemora::stock::CorrectionResult::Failed;
     QString refusal;
-    p(5, [&] { result = hemora::stock::correctToIssued(c, &refusal); });
+    QStringList dropped;
+    p(5, [&] { result = hemora::stock::correctToIssued(c, &refusal, &dropped); });
     if (result != hemora::stock::CorrectionResult::Done) {
         p(6, [&] {
             if (result == hemora::stock::CorrectionResult::Failed)
@@ -228,11 +229,13 @@ void FrmEditKonsStatus::pbEdit_Click()
     // Committed: the user learns of it, whatever became of the archive and SAP afterwards; a
     // cancellation the archive did not take is named, kept and offered again.
     QString kept;
+    if (!dropped.isEmpty())
+        kept = QStringLiteral("\r\nNicht mehr gesendet (die Verabreichung besteht nicht mehr): ") + dropped.join(QStringLiteral(", "));
     p(81, [&] {
         if (hemora::settings::integer(QStringLiteral("BEFUND_LINDGAU")) != 1) return;
         const QStringList pending = hemora::stock::pendingCancellations(db_, c.knr, c.bart);
         if (!pending.isEmpty())
-            kept = QStringLiteral("\r\nDie Stornierung des Transfusionsberichts ") + pending.join(QStringLiteral(", ")) +
+            kept += QStringLiteral("\r\nDie Stornierung des Transfusionsberichts ") + pending.join(QStringLiteral(", ")) +
                    QStringLiteral(" hat das Archiv NICHT übernommen: sie ist vorgemerkt und wird beim nächsten Öffnen erneut angeboten.");
     });
     platform::MsgBox(QStringLiteral("Änderung erfoglreich durchgeführt") + kept, platform::vbInformation, kChangeTitle);

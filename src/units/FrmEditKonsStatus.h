@@ -28,7 +28,9 @@ enum class CorrectionResult {
 
 // The status procedures VRN2AUS, VER2AUS, ABG2AUS and BER2AUS: one unit of work on a connection of
 // their own from the configured database.
-CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal = nullptr);
+// The administration's due messages are deleted with it (named in `dropped`): none goes for a unit
+// standing issued.
+CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal = nullptr, QStringList* dropped = nullptr);
 // With BEFUND_LINDGAU 1, after the commit: the archive cancellation and the SAP reversal.
 void reverseAfterCorrection(const StatusCorrection& c, hemora::db::Database& db);
 // The report cancellations the archive did not take, kept to be offered again: "unit product

@@ -16,6 +16,7 @@
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
 #include "data/UnitGate.h"
+#include "units/TransfusionMessages.h"
 #include "units/mod_SAPMAT.h"
 #include "platform/Platform.h"
 
@@ -52,8 +53,9 @@ Group groupOf(const QString& stat, const char*& signature)
 
 }  // namespace
 
-CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal)
+CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal, QStringList* dropped)
 {
+    QStringList droppedMessages;
     const char* signature = nullptr;
     const Group group = groupOf(c.stat, signature);
     if (group == Group::None) return CorrectionResult::NoGroup;
@@ -162,12 +164,26 @@ CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal)
                 if (settings::integer("MEHRFACHKREUZEN") == 1) Module9::releaseOtherPatients(knr, bart, pnr, aufnahme, db);
                 Module9::delete_konszu_select(knr, bart, pnr, aufnahme, db);
             }
+            // The administration is undone: none of its messages may go any more (an SAP consumption
+            // or a transfusion report for a unit standing issued).
+            const db::Params record{knr, bart, rtrim(pnr), rtrim(aufnahme)};
+            const db::Recordset due = db.query(QStringLiteral("SELECT MELDUNG FROM KonsVerabMeldung WHERE RTRIM(KNR) = ? AND RTRIM(BART) = ? "
+                                                              "AND RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? ORDER BY MELDUNG"),
+                                               record);
+            QStringList dropped;
+            for (const QVariantList& row : due.rows()) dropped << transfusion::messageName(transfusion::messageOf(trim(row.at(0).toString())));
+            if (!dropped.isEmpty())
+                Module2::DBExecute(QStringLiteral("DELETE FROM KonsVerabMeldung WHERE RTRIM(KNR) = ? AND RTRIM(BART) = ? AND RTRIM(PNR) = ? "
+                                                  "AND RTRIM(AUFNAHME) = ?"),
+                                   db, record);
+            droppedMessages = dropped;
             result = CorrectionResult::Done;
         });
     } catch (const HemoraError&) {
         // Rolled back whole; the window tells the user.
         return CorrectionResult::Failed;
     }
+    if (dropped && result == CorrectionResult::Done) *dropped = droppedMessages;
     return result;
 }
 

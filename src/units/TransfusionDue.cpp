@@ -5,12 +5,16 @@
 #include "core/Globals.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "core/HemoraError.h"
+#include "core/UnitOfWork.h"
+#include "platform/Platform.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
 
 #include <algorithm>
+#include <optional>
 
 namespace hemora::transfusion {
 
@@ -81,86 +85,168 @@ QString messageName(Message m)
     return QStringLiteral("EDI-Meldung");
 }
 
+Message messageOf(const QString& code)
+{
+    for (const Message m : kMessages)
+        if (messageCode(m) == code) return m;
+    return Message::Edi;
+}
+
 void markDue(db::Database& db, Administration& a)
 {
     a.dueMark = QUuid::createUuid().toString(QUuid::Id128);
     const QString what = facts(a);
     const QString now = stamp(clock::now());
-    // Held by this workstation from the start: while it sends them no other one takes them.
     const QString workstation = vb::trim(gWorkstation);
+    // Nobody holds a mark by a column: a message is held only by the lock of the unit sending it.
     for (const Message m : kMessages)
         db.execute(QStringLiteral("INSERT INTO KonsVerabMeldung (MARKE, MELDUNG, PNR, AUFNAHME, KNR, BART, ANGABEN, WANNEIN, WEREIN, "
-                                  "GENOMMEN, GENOMMENWANN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {a.dueMark, messageCode(m), a.pnr, a.aufnahme, a.knr, a.bart, what, now, workstation, workstation, now});
+                                  "GENOMMEN, GENOMMENWANN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '', '')"),
+                   {a.dueMark, messageCode(m), a.pnr, a.aufnahme, a.knr, a.bart, what, now, workstation});
 }
 
 void clearDue(db::Database& db, const Administration& a, Message m)
 {
     if (a.dueMark.isEmpty()) return;
+    // The EDI line places itself outside the message's lock: another workstation that found it
+    // placed may have taken the mark out already.
     db.execute(QStringLiteral("DELETE FROM KonsVerabMeldung WHERE MARKE = ? AND MELDUNG = ?"), {a.dueMark, messageCode(m)});
 }
 
-bool sendAndClear(Proc& p, int step, Message m, const Administration& a, db::Database& db, const std::function<bool()>& send)
+namespace {
+
+// Thrown inside the message's unit when its message did not go: the unit is undone quietly, the
+// mark stays due.
+struct NotSent {};
+
+// The row locked, or nothing when another unit holds it (its message is being sent or its record
+// changed right now): the message waits for the next opening.
+std::optional<db::Recordset> lockedOrSkipped(db::Database& db, const QString& select, const db::Params& params, bool* held)
 {
-    if (p.left()) return false;
-    bool went = false;
-    if (Proc::outcomeOf([&] { went = send(); }) != Proc::Completed || !went || p.left()) return false;
-    return Proc::outcomeOf([&] { p(step, [&] { clearDue(db, a, m); }); }) == Proc::Completed;
+    if (db.engine() == schema::Engine::PostgreSQL) {
+        db::Recordset rs = db.query(select + QStringLiteral(" FOR UPDATE SKIP LOCKED"), params);
+        if (rs.isEOF() && !db.query(select, params).isEOF()) {
+            *held = true;
+            return std::nullopt;
+        }
+        return rs;
+    }
+    // The local file: BEGIN IMMEDIATE already keeps every other writer out.
+    return db.query(select, params);
 }
 
-// A due message this workstation may send: nobody holds it, it holds it itself, or its holder
-// let it lie for an hour (bound: the workstation, then the stale moment).
-#define HEMORA_DUE_FREE_FOR "GENOMMEN IS NULL OR GENOMMEN = '' OR GENOMMEN = ? OR GENOMMENWANN < ?"
+}  // namespace
 
-QList<DueMessage> takeDue(db::Database& db, const QString& workstation)
+bool recordStands(db::Database& db, const Administration& a)
 {
-    const QDateTime now = clock::now();
-    const QString stale = stamp(now.addSecs(-3600));
-    QList<DueMessage> taken;
-    const db::Recordset rs = db.query(QStringLiteral("SELECT MARKE, MELDUNG, ANGABEN FROM KonsVerabMeldung WHERE " HEMORA_DUE_FREE_FOR
-                                                     " ORDER BY WANNEIN, MARKE"),
-                                      {workstation, stale});
-    for (const QVariantList& row : rs.rows()) {
-        const QString mark = row.at(0).toString(), code = vb::trim(row.at(1).toString());
-        // Taken by its own statement: of two workstations opening at once, one sends it.
-        if (db.execute(QStringLiteral("UPDATE KonsVerabMeldung SET GENOMMEN = ?, GENOMMENWANN = ? WHERE MARKE = ? AND MELDUNG = ? "
-                                      "AND (" HEMORA_DUE_FREE_FOR ")"),
-                       {workstation, stamp(now), mark, code, workstation, stale}) != 1)
-            continue;
-        for (const Message m : kMessages)
-            if (messageCode(m) == code) taken.push_back({m, fromFacts(row.at(2).toString(), mark)});
+    const db::Params unit{vb::trim(a.knr), vb::trim(a.bart), vb::rtrim(a.pnr), vb::rtrim(a.aufnahme)};
+    const db::Recordset stock = db.query(QStringLiteral("SELECT stat FROM blutban1 WHERE RTRIM(knr) = ? AND RTRIM(bart) = ? AND RTRIM(Pnr) = ? "
+                                                        "AND RTRIM(AUFNAHME) = ? AND aktiv = -1"),
+                                         unit);
+    bool inStatus = false;
+    if (!stock.isEOF()) {
+        inStatus = vb::trim(stock.text(QStringLiteral("stat"))) == vb::trim(a.status);
+    } else {
+        // Moved on into the history with its administration.
+        inStatus = db.scalar(QStringLiteral("SELECT 1 FROM ban1old WHERE RTRIM(knr) = ? AND RTRIM(bart) = ? AND RTRIM(Pnr) = ? "
+                                            "AND RTRIM(AUFNAHME) = ? AND aktiv = -1"),
+                             unit)
+                       .has_value();
     }
+    if (!inStatus) return false;
+    return db.scalar(QStringLiteral("SELECT 1 FROM verabr_k WHERE RTRIM(knr) = ? AND RTRIM(bart) = ? AND RTRIM(pnr) = ? "
+                                    "AND RTRIM(aufnahme) = ? AND aktiv = -1"),
+                     unit)
+        .has_value();
+}
+
+SendResult sendAndClear(const Released& r, Message m, const Administration& a, db::Database& db, const std::function<bool()>& deliver)
+{
+    r.require();
+    SendResult result = SendResult::Went;
+    try {
+        db.transaction([&] {
+            result = SendResult::Went;
+            bool held = false;
+            const db::Params unit{vb::trim(a.knr), vb::trim(a.bart)};
+            // The unit's row first (a correction locks it too), then the mark: whoever holds either
+            // sends or changes it now.
+            if (!lockedOrSkipped(db, QStringLiteral("SELECT stat FROM blutban1 WHERE RTRIM(knr) = ? AND RTRIM(bart) = ? AND aktiv = -1"),
+                                 unit, &held) ||
+                !lockedOrSkipped(db, QStringLiteral("SELECT knr FROM ban1old WHERE RTRIM(knr) = ? AND RTRIM(bart) = ? AND aktiv = -1"),
+                                 unit, &held)) {
+                result = SendResult::Held;
+                return;
+            }
+            if (!a.dueMark.isEmpty()) {
+                const auto mark = lockedOrSkipped(db, QStringLiteral("SELECT MELDUNG FROM KonsVerabMeldung WHERE MARKE = ? AND MELDUNG = ?"),
+                                                  {a.dueMark, messageCode(m)}, &held);
+                if (!mark || mark->isEOF()) {
+                    result = held ? SendResult::Held : SendResult::NotDue;
+                    return;
+                }
+            }
+            if (!recordStands(db, a)) {
+                // Corrected away since: none of the record's messages goes.
+                if (!a.dueMark.isEmpty()) db.execute(QStringLiteral("DELETE FROM KonsVerabMeldung WHERE MARKE = ?"), {a.dueMark});
+                result = SendResult::RecordGone;
+                return;
+            }
+            // The EDI line places itself in units of its own, its note committed before the line goes
+            // into the shared file, so a stop between the two never writes it twice: it goes after
+            // this check, and clears its own mark.
+            if (m == Message::Edi) return;
+            bool went = false;
+            if (Proc::outcomeOf([&] { went = deliver(); }) != Proc::Completed || !went) throw NotSent{};
+            // Held under its lock since above: only the send itself may have taken it out already.
+            if (!a.dueMark.isEmpty())
+                db.execute(QStringLiteral("DELETE FROM KonsVerabMeldung WHERE MARKE = ? AND MELDUNG = ?"), {a.dueMark, messageCode(m)});
+        });
+    } catch (const NotSent&) {
+        return SendResult::NotSent;
+    }
+    if (m == Message::Edi && result == SendResult::Went) {
+        bool went = false;
+        if (Proc::outcomeOf([&] { went = deliver(); }) != Proc::Completed || !went) return SendResult::NotSent;
+        // Nothing to write (another outcome, no transfer folder): the mark ends here.
+        db.execute(QStringLiteral("DELETE FROM KonsVerabMeldung WHERE MARKE = ? AND MELDUNG = ?"), {a.dueMark, messageCode(m)});
+    }
+    if (result == SendResult::RecordGone)
+        db::afterUnit([a] {
+            platform::MsgBox(QStringLiteral("Die Verabreichung der Konserve ") + a.knr + QLatin1Char(' ') + a.bart + QStringLiteral(" für Patient ") +
+                                 a.pnr + QLatin1Char('/') + a.aufnahme +
+                                 QStringLiteral(" besteht nicht mehr: ihre fälligen Meldungen wurden gelöscht und nicht gesendet."),
+                             platform::vbOKOnly | platform::vbExclamation);
+        });
+    return result;
+}
+
+QList<DueMessage> dueMessages(db::Database& db)
+{
+    QList<DueMessage> due;
+    const db::Recordset rs = db.query(QStringLiteral("SELECT MARKE, MELDUNG, ANGABEN FROM KonsVerabMeldung ORDER BY WANNEIN, MARKE"));
+    for (const QVariantList& row : rs.rows())
+        due.push_back({messageOf(vb::trim(row.at(1).toString())), fromFacts(row.at(2).toString(), row.at(0).toString())});
     // Record by record, each record's messages in the order they go after it.
     QStringList marks;
-    for (const DueMessage& d : taken)
+    for (const DueMessage& d : due)
         if (!marks.contains(d.administration.dueMark)) marks << d.administration.dueMark;
-    std::stable_sort(taken.begin(), taken.end(), [&](const DueMessage& l, const DueMessage& r) {
+    std::stable_sort(due.begin(), due.end(), [&](const DueMessage& l, const DueMessage& r) {
         const qsizetype lm = marks.indexOf(l.administration.dueMark), rm = marks.indexOf(r.administration.dueMark);
         return lm != rm ? lm < rm : l.message < r.message;
     });
-    return taken;
+    return due;
 }
 
-void giveBack(db::Database& db, const Administration& a, Message m)
+QStringList stillDue(db::Database& db)
 {
-    db.execute(QStringLiteral("UPDATE KonsVerabMeldung SET GENOMMEN = '', GENOMMENWANN = '' WHERE MARKE = ? AND MELDUNG = ?"),
-               {a.dueMark, messageCode(m)});
-}
-
-QStringList stillDue(db::Database& db, const QString& workstation)
-{
-    const QString stale = stamp(clock::now().addSecs(-3600));
     QStringList out;
-    const db::Recordset rs = db.query(QStringLiteral("SELECT KNR, BART, PNR, AUFNAHME, MELDUNG FROM KonsVerabMeldung WHERE " HEMORA_DUE_FREE_FOR
-                                                     " ORDER BY WANNEIN, MARKE, MELDUNG"),
-                                      {workstation, stale});
+    const db::Recordset rs =
+        db.query(QStringLiteral("SELECT KNR, BART, PNR, AUFNAHME, MELDUNG FROM KonsVerabMeldung ORDER BY WANNEIN, MARKE, MELDUNG"));
     for (const QVariantList& row : rs.rows()) {
-        QString name = vb::trim(row.at(4).toString());
-        for (const Message m : kMessages)
-            if (messageCode(m) == name) name = messageName(m);
         out << QStringLiteral("Konserve ") + vb::trim(row.at(0).toString()) + QLatin1Char(' ') + vb::trim(row.at(1).toString()) +
                    QStringLiteral(", Patient ") + vb::trim(row.at(2).toString()) + QLatin1Char('/') + vb::trim(row.at(3).toString()) +
-                   QStringLiteral(": ") + name;
+                   QStringLiteral(": ") + messageName(messageOf(vb::trim(row.at(4).toString())));
     }
     return out;
 }

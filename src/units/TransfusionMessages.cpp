@@ -1,4 +1,5 @@
 #include "units/TransfusionMessages.h"
+#include "core/UnitOfWork.h"
 
 #include "core/PeerFolders.h"
 #include "core/AnsiFile.h"
@@ -106,7 +107,7 @@ bool pcsExport(Proc& p, int step, const Administration& a, db::Database& db)
     });
     if (!read) return false;
     if (view.IsError()) {
-        p(step, [&] {
+        db::afterUnit([] {
             platform::MsgBox(QStringLiteral("Fehler beim Lesen von View Offene Verabreicht"), platform::vbCritical,
                              QStringLiteral("frmKonsVerabreicht - Command1_click"));
         });
@@ -161,6 +162,7 @@ bool archiveFindingOf(const Administration& a, db::Database& db)
            {{"Pnr", a.pnr}, {"AUFNAHME", a.aufnahme}, {"KNR", a.knr}, {"BART", a.bart}, {"db", objParam}});
     const QDateTime now = clock::now();
     QString name(""), vorname(""), gebdat(""), geschlecht(""), svnr("");
+    bool patientRead = false;
     p(1, [&] {
         const db::Recordset rs = db.query(
             QStringLiteral("SELECT name, vorname, gebdat, GESCHLECHT, SVNR FROM patstamm WHERE pnr = ? AND aktiv = -1"), {a.pnr});
@@ -168,6 +170,7 @@ bool archiveFindingOf(const Administration& a, db::Database& db)
             QString* into[] = {&name, &vorname, &gebdat, &geschlecht, &svnr};
             for (int i = 0; i < 5; ++i)
                 if (!row.at(i).isNull()) *into[i] = row.at(i).toString();
+            patientRead = true;
         }
     });
     QString krOk(""), anadat("");
@@ -187,6 +190,19 @@ bool archiveFindingOf(const Administration& a, db::Database& db)
         anm = a.remark + Module7::GetKTBefAnm(a.pnr, a.aufnahme, a.knr, a.bart, anadat, db);
         if (rtrim(anm).size() > 2000) anm = anm.left(2000);
     });
+    // The archive files a document under name, birth date and case number: without them it is not
+    // handed over, and stays due until the admission has its case number.
+    if (p.whole() && (!patientRead || trim(name).isEmpty() || trim(gebdat).isEmpty() || trim(kisnr).isEmpty())) {
+        const QString missing = !patientRead ? QStringLiteral("Patient nicht gefunden")
+                                : trim(kisnr).isEmpty() ? QStringLiteral("keine Fallzahl (AZ) der Aufnahme ") + a.aufnahme
+                                                        : QStringLiteral("Name oder Geburtsdatum fehlt");
+        db::afterUnit([a, missing] {
+            platform::MsgBox(kArchiveNotHandedOver + QStringLiteral("\r\nKonserve: ") + a.knr + QStringLiteral("  Patient: ") + a.pnr +
+                                 QStringLiteral("\r\n") + missing,
+                             platform::vbOKOnly | platform::vbExclamation);
+        });
+        return false;
+    }
     // Made under a name of its own; the id and the PDF's name are drawn with the row.
     const QString made = provisionalDocumentFile(QStringLiteral("KVBEF"));
     const QString stamp14 = now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss"));
@@ -203,12 +219,15 @@ bool archiveFindingOf(const Administration& a, db::Database& db)
     });
     if (!whole || !p.whole()) {
         QFile::remove(localPath(made));
-        platform::MsgBox(kArchiveNotHandedOver + QStringLiteral("\r\nKonserve: ") + a.knr + QStringLiteral("  Patient: ") + a.pnr,
-                         platform::vbOKOnly | platform::vbExclamation);
+        // Said once the message's unit has ended: nobody waits on a window while its locks are held.
+        db::afterUnit([a] {
+            platform::MsgBox(kArchiveNotHandedOver + QStringLiteral("\r\nKonserve: ") + a.knr + QStringLiteral("  Patient: ") + a.pnr,
+                             platform::vbOKOnly | platform::vbExclamation);
+        });
         return false;
     }
     bool handedOver = false;
-    p.release(6, [&] {
+    p.release(6, [&](const hemora::Released& r) {
         claimDocumentId(db, QStringLiteral("LINDGAUKonserveVerab"), a.pnr + a.aufnahme, trim(gWorkstation), made,
                         [](const QString& id) { return archiveDocumentFile(QStringLiteral("KVBEF"), id); },
                         [&](const QString& befundId, const QString& datei) {
@@ -245,7 +264,7 @@ bool archiveFindingOf(const Administration& a, db::Database& db)
                                      anm,
                                      QString(""),
                                      svnr};
-            service(lookupServices().InsertKonsVerab, "InsertKonsVerab")(values, db);
+            service(lookupServices().InsertKonsVerab, "InsertKonsVerab")(r, values, db);
             // The row and its due mark's end in one unit: a report never goes twice.
             clearDue(db, a, Message::Archive);
             handedOver = true;

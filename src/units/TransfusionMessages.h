@@ -48,21 +48,23 @@ struct DueMessage {
 
 // Inside the record's unit: every message of `a` due under a new mark (set into `a.dueMark`).
 void markDue(db::Database& db, Administration& a);
-// The message went: its mark taken out. Joins the caller's unit of work where there is one.
+Message messageOf(const QString& code);
+// The message went: its mark taken out (joins the caller's unit of work).
 void clearDue(db::Database& db, const Administration& a, Message m);
-// Runs `send` (the message's steps; false when it did not go) and takes its mark out when they all
-// completed and it went; true then.
-bool sendAndClear(Proc& p, int step, Message m, const Administration& a, db::Database& db, const std::function<bool()>& send);
-// The due messages this workstation takes to send now: those nobody holds, its own (a record it
-// left or a life of it that crashed), or held by another workstation for over an hour (it crashed
-// while sending). Each taken one is held until cleared or given back. A record's own messages are
-// held by its workstation from the record on.
-QList<DueMessage> takeDue(db::Database& db, const QString& workstation);
-// A taken message that failed again: back to due for the next opening.
-void giveBack(db::Database& db, const Administration& a, Message m);
-// "Konserve <knr> <bart>, Patient <pnr>/<aufnahme>: <message>" of every message still due that no
-// other workstation is sending now.
-QStringList stillDue(db::Database& db, const QString& workstation);
+// Whether the record still stands: the unit in the record's status for that patient and admission
+// (or in the history), and its administration active.
+bool recordStands(db::Database& db, const Administration& a);
+enum class SendResult { Went, NotSent, NotDue, Held, RecordGone };
+// One message in a unit of work of its own: the unit's row and then its mark locked (another
+// workstation's held one is skipped), the record read again (gone: the record's marks deleted,
+// said after the unit), `deliver` run (its steps; false when it did not go), the mark deleted. A
+// message that did not go leaves everything as it stood. The lock dies with its holder: a killed
+// sender's message is due again at once.
+SendResult sendAndClear(const Released& r, Message m, const Administration& a, db::Database& db, const std::function<bool()>& deliver);
+// Every due message, record by record in the order they go after it; nothing is claimed.
+QList<DueMessage> dueMessages(db::Database& db);
+// "Konserve <knr> <bart>, Patient <pnr>/<aufnahme>: <message>" of every message still due.
+QStringList stillDue(db::Database& db);
 // Whether the findings file follows the services of the site's branch B.
 bool findingsFileBranch();
 

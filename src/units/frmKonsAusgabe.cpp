@@ -507,10 +507,10 @@ void frmKonsAusgabe::Command3_Click()
     reports::ReportPtr rpt;
     p(1, [&] { Command3_->setEnabled(false); });
     p(2, [&] { rpt = app->OpenReport(reports::templatePath(QStringLiteral("konsaus_32.rpt"))); });
-    p(3, [&] {
+    p.release(3, [&](const hemora::Released& r) {
         reports::fillFormulas(*rpt, {{QStringLiteral("instname"), gInstName}, {QStringLiteral("abteilung"), gDeptName}});
         reports::PrinterSet set = reports::printerSet(1);
-        HMLOCREP_1::report_out(QStringLiteral("konsaus_32.rpt"), 1, 1, set.name, set.port, set.driver, 1, 0, rpt, app);
+        HMLOCREP_1::report_out(r, QStringLiteral("konsaus_32.rpt"), 1, 1, set.name, set.port, set.driver, 1, 0, rpt, app);
     });
     Command3_->setEnabled(true);
 }

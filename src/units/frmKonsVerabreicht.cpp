@@ -616,9 +616,9 @@ void frmKonsVerabreicht::Command3_Click()
     auto app = std::make_shared<reports::Application>();
     reports::ReportPtr rpt;
     p(1, [&] { rpt = app->OpenReport(reports::templatePath(QStringLiteral("bl_ausgegeben.RPT"))); });
-    p(2, [&] {
+    p.release(2, [&](const hemora::Released& r) {
         reports::PrinterSet set = reports::printerSet(1);
-        HMLOCREP_1::report_out(QStringLiteral("bl_ausgegeben.RPT"), 1, 1, set.name, set.port, set.driver, 1, 0, rpt, app);
+        HMLOCREP_1::report_out(r, QStringLiteral("bl_ausgegeben.RPT"), 1, 1, set.name, set.port, set.driver, 1, 0, rpt, app);
     });
 }
 

@@ -82,7 +82,8 @@ private:
     // the line.
     void ediMsg(const hemora::transfusion::Administration& a);
     // One message after a record, its due mark taken out once it went; true then.
-    bool sendMessage(hemora::Proc& p, int step, hemora::transfusion::Message m, const hemora::transfusion::Administration& a);
+    hemora::transfusion::SendResult sendMessage(const hemora::Proc& record, bool readsWhole, int step, hemora::transfusion::Message m,
+                                                const hemora::transfusion::Administration& a);
     // At opening: the messages of earlier records still due go, and those left are named.
     void sendDueMessages();
 

@@ -281,6 +281,7 @@ void frmKonsVerabreicht::Command1_Click()
             if (bedsideRh > 0) book(QStringLiteral("BS/RH"), bedsideRh, trim(startTime), 0);
         });
         // 11: the supplier's message, for a record that stands.
+        const bool patientRead = Proc::outcomeOf([&] {
         p(11, [&] {
             if (destroyed) return;
             const db::Recordset rs = mDb_.query(QStringLiteral("SELECT BGR, name FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
@@ -289,7 +290,8 @@ void frmKonsVerabreicht::Command1_Click()
             adm.patBgr = verabText(rs, "BGR");
             adm.surname = verabText(rs, "name");
         });
-        sendMessage(p, 11, transfusion::Message::Supplier, adm);
+        }) == Proc::Completed;
+        sendMessage(p, patientRead, 11, transfusion::Message::Supplier, adm);
         // 17: the ward change once the record stands, then 16: the complications report.
         p(17, [&] {
             const QString ward = trim(Combo2_->currentText());
@@ -311,11 +313,14 @@ void frmKonsVerabreicht::Command1_Click()
                                {knr, bart});
         });
         QString station("");
+        const bool stationRead = Proc::outcomeOf([&] {
         p(20, [&] {
             Label5_->setText(QStringLiteral("Station lesen"));
             QApplication::processEvents();
             Module10::read_station(pnr, aufnahme, station, mDb_);
         });
+        }) == Proc::Completed;
+        const bool readsWhole = patientRead && stationRead;
         adm.station = station;
         p(21, [&] {
             Label5_->setText(QStringLiteral("Anzahl der verabreichten Konserven erhöhen"));
@@ -365,12 +370,12 @@ void frmKonsVerabreicht::Command1_Click()
             }
         });
         // The findings file at the end of service branch B only.
-        sendMessage(p, 23, transfusion::Message::FindingsFile, adm);
+        sendMessage(p, readsWhole, 23, transfusion::Message::FindingsFile, adm);
         p(24, [&] {
             if (setting("PCS_ANFORDERUNG") != 1) return;
             if (!bart.isEmpty()) book(bart, 1, QString(""), 1);
         });
-        sendMessage(p, 24, transfusion::Message::Pcs, adm);
+        sendMessage(p, readsWhole, 24, transfusion::Message::Pcs, adm);
         p(25, [&] {
             mGebucht_ = 1;
             if (listMode_) ssdbgrid1_fill(QStringLiteral(" "), QStringLiteral("pnr, aufnahme, bgr, bart"), mDb_);
@@ -378,7 +383,7 @@ void frmKonsVerabreicht::Command1_Click()
         p(26, [&] { Frame1_->hide(); });
         for (const transfusion::Message m : {transfusion::Message::SapUnitFinding, transfusion::Message::SapGoodsMovement,
                                              transfusion::Message::Archive, transfusion::Message::Edi})
-            sendMessage(p, 26, m, adm);
+            sendMessage(p, readsWhole, 26, m, adm);
     }
     // A record that did not stand books nothing further: the unit stays in the list.
     p(27, [&] {

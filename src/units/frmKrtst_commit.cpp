@@ -576,10 +576,10 @@ void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QSt
                 checkLeft = answer.outcome == Proc::LeftAfterError;
             });
             if (checkLeft) return;  // a check that was left ends the commit here
-            p.release(3, [&] {
+            p.release(3, [&](const hemora::Released& r) {
                 if (!print) return;
                 if (!vb::rtrim(gUserArztCode).isEmpty() && settings::integer(QStringLiteral("LINDGAU_VIDIERUNG")) == 0)
-                    service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(pnr, aufnahme, trim(gUserCode), db);
+                    service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(r, pnr, aufnahme, trim(gUserCode), db);
             });
         }
         p.release(4, [&] {
@@ -590,7 +590,7 @@ void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QSt
     }
     const bool due = CommandButton1->text() != QLatin1String("NEIN") && !followUp;
     if (!archive || !due || settings::integer(QStringLiteral("LDGA_KT2KORVADOC_JA")) != 1) return;
-    p(5, [&] {
+    p.release(5, [&](const hemora::Released& r) {
         const QDateTime now = clock::now();
         const QString digits = now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss"));
         const QString az = krtstCaseNumber(pnr, aufnahme, db);
@@ -614,7 +614,7 @@ void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QSt
         claimDocumentId(db, QStringLiteral("LINDGAUKreuztest"), pnr + aufnahme, trim(gWorkstation), made,
                         [](const QString& id) { return archiveDocumentFile(QStringLiteral("KTBEF"), reports::fileNamePart(id)); },
                         [&](const QString& docId, const QString& file) {
-            service(lookupServices().InsertKreuztest, "InsertKreuztest")(
+            service(lookupServices().InsertKreuztest, "InsertKreuztest")(r, 
                 {docId, settings::text(QStringLiteral("LINDGAU_KHKUERZEL")), pnr, aufnahme, QStringLiteral("FERTIG"),
                  QStringLiteral("START"), digits, QStringLiteral("OPEN"), digits, QString(), QString(), QString(), wannein,
                  trim(gUserCode), QString(), QStringLiteral("1.0"), gAppVersion, datastr[8], datastr[9], datastr[10], datastr[11],

@@ -711,11 +711,48 @@ TEST_P(SiteGen, ATransfusionWithADueMessageIsNamed)
     due("M1", "F4", "U1", 2 * 3600);
     due("M1", "EDI", "U1", 2 * 3600);
     due("M2", "F1", "U2", 60);
+    for (const char* knr : {"U1", "U2"})
+        db_.execute(QStringLiteral("INSERT INTO verabr_k (knr, bart, pnr, aufnahme, aktiv) VALUES (?, 'EK', 'P1', '1', -1)"),
+                    {QString::fromLatin1(knr)});
     const auto broken = sitecheck::check(db_);
     ASSERT_EQ(broken.size(), 1u);
     EXPECT_EQ(broken.front().rule, QStringLiteral("Transfusion mit fälliger Meldung"));
     EXPECT_EQ(broken.front().rows, 1);
     EXPECT_EQ(broken.front().example, QStringLiteral("U1/EK"));
+}
+
+// A due message or a transfusion report for an administration that no longer stands, and two
+// reports for one administration, are named; a report whose cancellation waits is not.
+TEST_P(SiteGen, MessagesAndReportsOfAnAdministrationThatNoLongerStands)
+{
+    const auto administered = [&](const char* knr) {
+        db_.execute(QStringLiteral("INSERT INTO verabr_k (knr, bart, pnr, aufnahme, aktiv) VALUES (?, 'EK', 'P1', '1', -1)"),
+                    {QString::fromLatin1(knr)});
+    };
+    const auto due = [&](const char* knr) {
+        db_.execute(QStringLiteral("INSERT INTO KonsVerabMeldung (MARKE, MELDUNG, PNR, AUFNAHME, KNR, BART, WANNEIN) VALUES (?, 'F6', 'P1', "
+                                   "'1', ?, 'EK', ?)"),
+                    {QString::fromLatin1(knr), QString::fromLatin1(knr), clock::now().toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"))});
+    };
+    const auto report = [&](const char* id, const char* knr, const char* status) {
+        db_.execute(QStringLiteral("INSERT INTO LINDGAUKonserveVerab (BEFUNDID, LFDNR, PNR, AUFNAHME, KNR, BART, VALIDSTATUS) "
+                                   "VALUES (?, 1, 'P1', '1', ?, 'EK', ?)"),
+                    {QString::fromLatin1(id), QString::fromLatin1(knr), QString::fromLatin1(status)});
+    };
+    administered("U1");
+    due("U1");                   // stands
+    due("U2");                   // corrected away, its mark left
+    report("D1", "U1", "FERTIG");
+    report("D2", "U1", "FERTIG");  // a second report of one administration
+    report("D3", "U1", "FERTIGS");  // cancelled: no second
+    report("D4", "U3", "FERTIG");   // no administration
+    report("D5", "U4", "FERTIG");   // no administration, its cancellation waits
+    db_.execute(QStringLiteral("INSERT INTO LINDGAUStornoVorgemerkt (PNR, AUFNAHME, KNR, BART) VALUES ('P1', '1', 'U4', 'EK')"));
+    std::map<QString, QString> named;
+    for (const auto& b : sitecheck::check(db_)) named[b.rule] = b.example + QLatin1Char('|') + QString::number(b.rows);
+    EXPECT_EQ(named[QStringLiteral("Fällige Meldung einer Verabreichung, die nicht mehr besteht")], QStringLiteral("U2/EK/F6|1"));
+    EXPECT_EQ(named[QStringLiteral("Zwei Transfusionsberichte für eine Verabreichung")], QStringLiteral("U1/EK/P1/1|1"));
+    EXPECT_EQ(named[QStringLiteral("Transfusionsbericht ohne bestehende Verabreichung")], QStringLiteral("U3/EK/P1/1|1"));
 }
 
 // An "OPEN" archive row without the patient it names, and the files a peer would take half.

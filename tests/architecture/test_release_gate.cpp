@@ -285,3 +285,79 @@ TEST(ReleaseGate, AUnitDocumentIsWrittenOnlyUnderAnIdDrawnFree)
     }
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();
 }
+
+// Every output act takes the release of the step it runs in: a print, a preview one prints from, a
+// PDF, a hand-over slot, a due message. Without one nothing compiles, and only a release step makes
+// one.
+TEST(ReleaseGate, EveryOutputActTakesARelease)
+{
+    const QSet<QString> acts{QStringLiteral("report_out"),          QStringLiteral("report_out_BGRAUSWEIS"), QStringLiteral("report_out_Lindgau"),
+                             QStringLiteral("report_outHL7Befund"), QStringLiteral("report_out_with_pdf"),   QStringLiteral("reportAndPrint"),
+                             QStringLiteral("befundschreiben_RFC2"), QStringLiteral("sendAndClear"),         QStringLiteral("bgrausweis_druck"),
+                             QStringLiteral("akscree_dru"),         QStringLiteral("Hepa_Dru"),              QStringLiteral("thrombo_dru"),
+                             QStringLiteral("InsertKonsVerab"),     QStringLiteral("InsertKreuztest"),       QStringLiteral("SetVidierung4Tabelle"),
+                             QStringLiteral("SetCodeVI4AKScree"),   QStringLiteral("closeDocument")};
+    // The slots and the outbox type: their function type names the release.
+    const QSet<QString> slotNames{QStringLiteral("InsertKonsVerab"), QStringLiteral("InsertKreuztest"), QStringLiteral("SetVidierung4Tabelle"),
+                              QStringLiteral("SetCodeVI4AKScree"), QStringLiteral("BefundRFC2"), QStringLiteral("akscree_dru")};
+    std::vector<Finding> found;
+    int declarations = 0, slotTypes = 0;
+    for (const SourceFile& f : files()) {
+        const auto& t = f.tokens;
+        for (size_t i = 1; i + 1 < t.size(); ++i) {
+            // A declaration or definition: "void Name(" or "void Space::Name(" / "Result Name(".
+            if (t[i].kind == Token::Identifier && acts.contains(t[i].text) && isPunct(t[i + 1], "(")) {
+                static const QSet<QString> statements{QStringLiteral("return"), QStringLiteral("else"), QStringLiteral("do"),
+                                                      QStringLiteral("throw"), QStringLiteral("co_return")};
+                const bool declared = (t[i - 1].kind == Token::Identifier && !statements.contains(t[i - 1].text)) ||
+                                      (i >= 3 && isPunct(t[i - 1], "::") && t[i - 3].kind == Token::Identifier);
+                if (!declared) continue;
+                // Its first parameter: "const hemora::Released&" or "const Released&".
+                size_t k = i + 2;
+                if (k < t.size() && t[k].text == QLatin1String("const")) ++k;
+                if (k + 1 < t.size() && t[k].text == QLatin1String("hemora") && isPunct(t[k + 1], "::")) k += 2;
+                ++declarations;
+                if (k >= t.size() || t[k].text != QLatin1String("Released"))
+                    found.push_back({f.path, t[i].line, t[i].text + QStringLiteral(" takes no release as its first parameter")});
+            }
+            // A slot or type: "std::function<...> Name;" or "using Name = std::function<...>".
+            if (t[i].kind == Token::Identifier && slotNames.contains(t[i].text) && i >= 1 &&
+                ((isPunct(t[i + 1], ";") && isPunct(t[i - 1], ">")) || (t[i - 1].text == QLatin1String("using") && isPunct(t[i + 1], "=")))) {
+                size_t from = i, to = i;
+                if (isPunct(t[i + 1], ";")) {
+                    int depth = 0;
+                    for (size_t k = i - 1; k > 0; --k) {
+                        if (isPunct(t[k], ">")) ++depth;
+                        else if (isPunct(t[k], "<") && --depth == 0) { from = k; break; }
+                    }
+                } else {
+                    for (size_t k = i; k < t.size() && !isPunct(t[k], ";"); ++k) to = k;
+                }
+                ++slotTypes;
+                bool named = false;
+                for (size_t k = from; k <= to; ++k) named = named || t[k].text == QLatin1String("Released");
+                if (!named) found.push_back({f.path, t[i].line, t[i].text + QStringLiteral(": a slot type without the release")});
+            }
+        }
+    }
+    EXPECT_GE(declarations, 20) << "the output acts were not found";
+    EXPECT_GE(slotTypes, 5) << "the slot types were not found";
+    EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+}
+
+TEST(ReleaseGate, OnlyAReleaseStepMakesARelease)
+{
+    std::vector<Finding> found;
+    for (const SourceFile& f : files()) {
+        if (f.path == QLatin1String("src/core/Proc.h")) continue;
+        const auto& t = f.tokens;
+        for (size_t i = 0; i + 2 < t.size(); ++i) {
+            if (t[i].kind != Token::Identifier || t[i].text != QLatin1String("Released")) continue;
+            // "Released r(" / "Released r{" / "Released(" / "Released{": a release made here.
+            const bool made = isPunct(t[i + 1], "(") || isPunct(t[i + 1], "{") ||
+                              (t[i + 1].kind == Token::Identifier && (isPunct(t[i + 2], "(") || isPunct(t[i + 2], "{") || isPunct(t[i + 2], "=")));
+            if (made) found.push_back({f.path, t[i].line, QStringLiteral("a release made outside Proc::release")});
+        }
+    }
+    EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+}

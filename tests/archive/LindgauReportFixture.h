@@ -85,7 +85,7 @@ protected:
         reports::setDatabaseOpener([this] { return openAnother(); });
         HMLOCREP_1::lindgau::install();
         HMLOCREP_1::lindgau::setBefundschreibenRFC2(
-            [this](const QString& bid, const QString& kisnr, const QString& bgr, const QString& rh, const QString& rhform,
+            [this](const Released&, const QString& bid, const QString& kisnr, const QString& bgr, const QString& rh, const QString& rhform,
                    const QString& kell, const QString& station, const QString& konto, const QString& pnr, const QString& auf,
                    const QString& jobnr, db::Database&) {
                 sap << QStringList{bid, kisnr, bgr, rh, rhform, kell, station, konto, pnr, auf, jobnr}.join(QLatin1Char('|'));

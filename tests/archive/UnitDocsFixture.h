@@ -1,6 +1,7 @@
 // Fixture of the unit documents handed to the archive and of their cancellation: the site's and
 // the archive's tables, the user table, and rows of a patient, a unit and its reports.
 #pragma once
+#include "support/Released.h"
 #include "ArchiveFixture.h"
 #include "archive/Lindgau_konsverab.h"
 #include "core/Globals.h"
@@ -42,7 +43,7 @@ protected:
     // id when given, as the archive side fills it.
     void report(const QString& id, const QString& beginn, const QString& portwerkDokId = QString(), const QString& knr = QStringLiteral("U1"))
     {
-        Lindgau::InsertKonsVerab({id,         QStringLiteral("KH1"), QStringLiteral("P1"), QStringLiteral("0001"),
+        hemora::test::released([&](const hemora::Released& rel) { Lindgau::InsertKonsVerab(rel, {id,         QStringLiteral("KH1"), QStringLiteral("P1"), QStringLiteral("0001"),
                                   QStringLiteral("FERTIG"), QStringLiteral("START"), beginn, QStringLiteral("OPEN"), beginn,
                                   QString(),  QString(),  QString(),  QStringLiteral("2026.03.3010:00:00"), QStringLiteral("7"),
                                   QStringLiteral("Dr. Arzt"), QStringLiteral("1.0"), QStringLiteral("4.2.0"), QStringLiteral("Huber"),
@@ -51,7 +52,7 @@ protected:
                                   QStringLiteral("JA"), QStringLiteral("30.03.2026"), QStringLiteral("NEIN"),
                                   pdfName(id), QStringLiteral("gut vertragen  "),
                                   QString(), QStringLiteral("1234140780")},
-                                 db());
+                                 db()); });
         if (!portwerkDokId.isNull())
             db().execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET PORTWERKDOKID = ? WHERE BEFUNDID = ?"), {portwerkDokId, id});
     }

@@ -1,4 +1,5 @@
 // The status box and the preview window of the archive findings report.
+#include "support/Released.h"
 #include "ArchiveFixture.h"
 #include "core/ErrDesk.h"
 #include "archive/exchange/Exchange.h"
@@ -229,7 +230,7 @@ TEST_P(BefundWindows, TheReportOutputShowsThePreviewHereNotInTheReportWindow)
     short desti = 1, anzahl = 0;
     QString printer = QStringLiteral("Befunde");
     const QString file = QStringLiteral("C:\\befunde\\BGRBEFDOC1.pdf");
-    HMLOCREP_1::report_out_Lindgau(QStringLiteral("BGRBEF.RPT"), desti, 1, printer, {}, {}, 1, anzahl, r, a, file, true);
+    hemora::test::released([&](const hemora::Released& rel) { HMLOCREP_1::report_out_Lindgau(rel, QStringLiteral("BGRBEF.RPT"), desti, 1, printer, {}, {}, 1, anzahl, r, a, file, true); });
     EXPECT_EQ(w.label("lBefundDateiName")->text(), file);
     ASSERT_NE(w.CRBefvorschauReport(), nullptr);
     EXPECT_EQ(w.CRVW1()->reportSource(), w.CRBefvorschauReport());

@@ -1,7 +1,9 @@
 // The crossmatch commit at a site that hands its findings to the association's archive: the check
 // before the blood-group finding against a stand-in reader that answers through the request row,
 // and the crossmatch document row with its PDF; the document writer and the result wording.
+#include "support/Released.h"
 #include "archive/ArchiveTables.h"
+#include "archive/Lindgau_konsverab.h"
 #include "archive/Lindgau_kreuztest.h"
 #include "archive/exchange/Korvadoc.h"
 #include "core/AnsiFile.h"
@@ -287,13 +289,13 @@ TEST_P(CrossmatchArchive, TheDocumentWriterNumbersPerIdAndTheResultWording)
 {
     QStringList values(31);
     values[0] = QStringLiteral("ID1");
-    Lindgau::InsertKreuztest(values, db());
-    Lindgau::InsertKreuztest(values, db());
+    hemora::test::released([&](const hemora::Released& rel) { Lindgau::InsertKreuztest(rel, values, db()); });
+    hemora::test::released([&](const hemora::Released& rel) { Lindgau::InsertKreuztest(rel, values, db()); });
     values[0] = QStringLiteral("ID2");
-    Lindgau::InsertKreuztest(values, db());
+    hemora::test::released([&](const hemora::Released& rel) { Lindgau::InsertKreuztest(rel, values, db()); });
     EXPECT_EQ(dbColumn("SELECT BEFUNDID || LFDNR FROM LINDGAUKreuztest ORDER BY BEFUNDID, LFDNR"),
               (QStringList{"ID11", "ID12", "ID21"}));
-    EXPECT_THROW(Lindgau::InsertKreuztest(QStringList(30), db()), HemoraError);
+    EXPECT_THROW(Lindgau::InsertUnitDocument(Lindgau::UnitDocument::Crossmatch, QStringList(30), db()), HemoraError);
     const std::pair<const char*, const char*> wording[] = {{"JA", "VERTRÄGLICH"},     {"NEIN", "UNVERTRÄGLICH"},
                                                            {"OB  ", "OHNE BEFUND"},   {"O_KT", "OHNE KREUZTEST"},
                                                            {"ja", "OHNE KREUZTEST"},  {"", "OHNE KREUZTEST"}};

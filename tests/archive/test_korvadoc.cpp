@@ -1,6 +1,7 @@
 // The archive check before a finding: the request row, the reader's start, the polling with its
 // pauses and the reactions to the answers, against a stand-in reader that works as the exchange
 // format describes it (it takes its command line and writes its answer into the request row).
+#include "support/Released.h"
 #include "archive/ArchiveTables.h"
 #include "platform/PlatformPrintWait.h"
 #include "archive/Lindgau.h"
@@ -330,7 +331,7 @@ TEST_P(ValidationMarks, SetByThePhysicianOrLeftOpen)
         settings::setInteger(QStringLiteral("LINDGAU_VIDIERUNG"), static_cast<short>(c.vidierung));
         gUserArztCode = QString::fromLatin1(c.arzt);
         QString table = QString::fromLatin1(c.table);
-        Lindgau::SetVidierung4Tabelle(table, QStringLiteral("M1"), QStringLiteral("0002"), db());
+        hemora::test::released([&](const hemora::Released& rel) { Lindgau::SetVidierung4Tabelle(rel, table, QStringLiteral("M1"), QStringLiteral("0002"), db()); });
         EXPECT_EQ(marks(), c.expected) << c.table;
         if (c.lindgau == 1) {
             EXPECT_EQ(table, vb::rtrim(QString::fromLatin1(c.table)).toUpper());
@@ -340,7 +341,7 @@ TEST_P(ValidationMarks, SetByThePhysicianOrLeftOpen)
     EXPECT_EQ(value("SELECT wanncode3 FROM patbgr_a WHERE aktiv = -1"), "<NULL>");
     settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
     QString t = QStringLiteral("PATBGR_A");
-    Lindgau::SetVidierung4Tabelle(t, QStringLiteral("M1"), QStringLiteral("0002"), db());
+    hemora::test::released([&](const hemora::Released& rel) { Lindgau::SetVidierung4Tabelle(rel, t, QStringLiteral("M1"), QStringLiteral("0002"), db()); });
     EXPECT_EQ(value("SELECT wanncode3 FROM patbgr_a WHERE aktiv = -1"), "2026.03.3110:15:00");
     EXPECT_EQ(value("SELECT code3 FROM patbgr_a WHERE aktiv = 0"), "0");
 }
@@ -351,14 +352,14 @@ TEST_P(ValidationMarks, AnUnknownTableNameNeverReachesAStatement)
     gUserArztCode = QStringLiteral("A12");
     ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     QString t = QStringLiteral("patstamm; DELETE FROM patbgr_a");
-    Lindgau::SetVidierung4Tabelle(t, QStringLiteral("M1"), QStringLiteral("0002"), db());
+    hemora::test::released([&](const hemora::Released& rel) { Lindgau::SetVidierung4Tabelle(rel, t, QStringLiteral("M1"), QStringLiteral("0002"), db()); });
     EXPECT_EQ(count(QStringLiteral("patbgr_a")), 2);
     EXPECT_EQ(marks(), "0 0 0 0 0 0 0 0");
 }
 
 TEST_P(ValidationMarks, ScreeningCodeAndTheResetOfAnAdmission)
 {
-    Lindgau::SetCodeVI4AKScree(QStringLiteral("M1"), QStringLiteral("0002"), QStringLiteral("12 "), db());
+    hemora::test::released([&](const hemora::Released& rel) { Lindgau::SetCodeVI4AKScree(rel, QStringLiteral("M1"), QStringLiteral("0002"), QStringLiteral("12 "), db()); });
     EXPECT_EQ(marks(), "0 12 0 0 0 0 0 0");
     // The reset ignores BEFUND_LINDGAU and the inactive rows.
     Lindgau::ResetVidierung4Aufnahme(QStringLiteral("M1"), QStringLiteral("0002"), db());

@@ -1,6 +1,7 @@
 // The unit documents handed to the association's archive: the running number both tables share,
 // the transfusion report's row and its print, the words of the archive's status codes and the
 // display name of a user.
+#include "support/Released.h"
 #include "UnitDocsFixture.h"
 #include "archive/Lindgau_kreuztest.h"
 #include "archive/Lindgau_storno.h"
@@ -29,6 +30,36 @@ struct UnitDocuments : UnitDocsTest {
     }
 };
 
+// A unit document reaches the archive ("OPEN") only from a release step: the database refuses the
+// row under any other road, in any spelling; opening it again ("NOSEND") is never guarded.
+TEST_P(UnitDocuments, AnOpenRowGoesInOnlyUnderTheReleaseGrant)
+{
+    for (const char* table : {"LINDGAUKonserveVerab", "LINDGAUKreuztest"}) {
+        SCOPED_TRACE(table);
+        const QString t = QString::fromLatin1(table);
+        try {
+            db().transaction([&] {
+                db().execute(QStringLiteral("INSERT INTO %1 (BEFUNDID, LFDNR, SENDESTATUS) VALUES ('X1', 1, ' OPEN')").arg(t));
+            });
+            ADD_FAILURE() << "an OPEN row without the release's grant went in";
+        } catch (const HemoraError& e) {
+            EXPECT_EQ(e.number(), err::UngrantedWrite) << e.description().toStdString();
+        }
+        EXPECT_EQ(count(t), 0);
+        // From a release step it goes in; it is opened again without a grant.
+        const bool transfusion = t == QLatin1String("LINDGAUKonserveVerab");
+        released([&](const Released& r) {
+            db().transaction([&] {
+                if (transfusion) Lindgau::InsertKonsVerab(r, values(33, QStringLiteral("X2")), db());
+                else Lindgau::InsertKreuztest(r, values(31, QStringLiteral("X2")), db());
+                db().execute(QStringLiteral("UPDATE %1 SET SENDESTATUS = 'OPEN' WHERE BEFUNDID = 'X2'").arg(t));
+            });
+        });
+        db().transaction([&] { db().execute(QStringLiteral("UPDATE %1 SET SENDESTATUS = 'NOSEND' WHERE BEFUNDID = 'X2'").arg(t)); });
+        EXPECT_EQ(count(t, QStringLiteral("SENDESTATUS = 'NOSEND'")), 1);
+    }
+}
+
 TEST_P(UnitDocuments, BothTablesNumberTheirRowsByTheTrimmedDocumentId)
 {
     const struct {
@@ -44,9 +75,9 @@ TEST_P(UnitDocuments, BothTablesNumberTheirRowsByTheTrimmedDocumentId)
             QStringList v = values(t.values, QString::fromLatin1(id));
             if (!anm.isNull()) v[t.anmColumn - 2] = anm;
             if (t.kind == UnitDocument::Transfusion)
-                Lindgau::InsertKonsVerab(v, db());
+                hemora::test::released([&](const hemora::Released& rel) { Lindgau::InsertKonsVerab(rel, v, db()); });
             else
-                Lindgau::InsertKreuztest(v, db());
+                hemora::test::released([&](const hemora::Released& rel) { Lindgau::InsertKreuztest(rel, v, db()); });
         };
         insert("ID1", QStringLiteral("Bemerkung  "));
         insert("ID1");
@@ -65,7 +96,7 @@ TEST_P(UnitDocuments, BothTablesNumberTheirRowsByTheTrimmedDocumentId)
 
 TEST_P(UnitDocuments, TheTransfusionReportStoresItsValuesInColumnOrder)
 {
-    Lindgau::InsertKonsVerab(values(33, QStringLiteral("ID1")), db());
+    hemora::test::released([&](const hemora::Released& rel) { Lindgau::InsertKonsVerab(rel, values(33, QStringLiteral("ID1")), db()); });
     const QStringList columns{"BEFUNDID", "LFDNR", "KH", "PNR", "AUFNAHME", "VALIDSTATUS", "HMRSTATUS", "HMRSTATUSWANN",
                               "SENDESTATUS", "BEGINNWANNEIN", "ENDEWANNEIN", "ERRORTEXT", "ERRORNR", "WANNEIN", "VALIDWER",
                               "VALIDNAME", "XMLVERSION", "HEMORAVERSION", "NAME", "VORNAME", "GEBDAT", "GESCHLECHT", "PID",

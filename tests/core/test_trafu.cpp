@@ -15,6 +15,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace hemora;
 
 namespace {
@@ -58,18 +62,23 @@ struct Trafu : test::DbTest {
                      {QString::number(nr), nr, QString::fromLatin1(art), datei});
     }
     // The transfusion-message writer: appends to the open file, or starts a new one.
-    void writeMessage(const QByteArray& message)
+    void writeMessage(const QByteArray& message) { writeMessageOn(db(), message); }
+    void writeMessageOn(db::Database& on, const QByteArray& message)
     {
-        auto open = db().scalar(QStringLiteral("select datei from edidatei where art = 'TRANS' and gesendet = 0"));
-        QString name;
-        if (open) {
-            name = open->toString().trimmed();
-        } else {
-            const int nr = db().scalar(QStringLiteral("select max(nr) from edidatei where art = 'TRANS'"))->toInt() + 1;
-            name = QStringLiteral("T%1").arg(nr, 7, 10, QLatin1Char('0'));
-            registerFile(nr, "TRANS", name);
-        }
-        file(dir.filePath("send/" + name + ".edi"), message, true);
+        on.transaction([&] {
+            auto open = on.scalar(QStringLiteral("select datei from edidatei where art = 'TRANS' and gesendet = 0"));
+            QString name;
+            if (open) {
+                name = open->toString().trimmed();
+            } else {
+                const int nr = on.scalar(QStringLiteral("select max(nr) from edidatei where art = 'TRANS'"))->toInt() + 1;
+                name = QStringLiteral("T%1").arg(nr, 7, 10, QLatin1Char('0'));
+                on.execute(QStringLiteral("insert into edidatei (INTedi, nr, art, datei, gesendet, quit) values (?, ?, 'TRANS', ?, 0, 0)"),
+                           {QString::number(nr), nr, name});
+            }
+            QFile f(dir.filePath("send/" + name + ".edi"));
+            if (f.open(QIODevice::Append)) f.write(message);
+        });
     }
     QString col(const char* sql) { return db().scalar(QString::fromLatin1(sql))->toString(); }
     static QByteArray read(const QString& path)
@@ -111,8 +120,17 @@ TEST_P(Trafu, OpenFileIsCopiedOverTheOldOneAndOnlyItsRowIsMarked)
 TEST_P(Trafu, AMessageWrittenWhileShippingGoesIntoANewFile)
 {
     writeMessage("MSG1\r\n");
-    trafu::setBeforeCopyHookForTest([this] { writeMessage("MSG2\r\n"); });
+    // Another workstation writes while the copy runs (the local file lets it in after the copy's unit).
+    std::thread other;
+    trafu::setBeforeCopyHookForTest([&] {
+        other = std::thread([&] {
+            db::Database second = openAnother();
+            writeMessageOn(second, "MSG2\r\n");
+        });
+        if (isServer()) other.join();
+    });
     services::Trafu_Click();
+    if (other.joinable()) other.join();
     EXPECT_EQ(read(dir.filePath("trx/T0000001.edi")), QByteArray("MSG1\r\n"));
     EXPECT_EQ(col("select datei from edidatei where art = 'TRANS' and gesendet = 0"), "T0000002");
     trafu::setBeforeCopyHookForTest({});
@@ -181,23 +199,41 @@ TEST_P(Trafu, AStepFailingAnywhereMarksShippedOnlyWhatWentWhole)
     EXPECT_GT(failedRounds, 10);
 }
 
-// A workstation that ended between its claim and its copy: its claim is left alone while it may
-// still be copying, and shipped by a later click once it is old.
-TEST_P(Trafu, AClaimWhoseWorkstationEndedBeforeItsCopyIsShippedLater)
+// A claim is held by the lock of the workstation copying it, however long the copy takes: another
+// click leaves it alone while that lock stands, and ships it once its holder has gone (no clock
+// decides). The server shows it with a second connection holding the lock; on the local file a
+// holder keeps every writer out.
+TEST_P(Trafu, AClaimIsShippedOnceWhateverItsAgeAndOnlyByWhoeverHoldsIt)
 {
     writeMessage("MSG1\r\n");
-    db().execute(QStringLiteral("update edidatei set gesendet = 2, wanngesend = ? where nr = 1"), {QStringLiteral("2026121609:01:00")});
-    services::Trafu_Click();
-    EXPECT_FALSE(QFile::exists(dir.filePath("trx/T0000001.edi")));
-    EXPECT_EQ(col("select gesendet from edidatei where nr = 1"), "2");
-    // Another workstation's message meanwhile went into a new file.
-    EXPECT_EQ(col("select count(*) from edidatei where art = 'TRANS' and gesendet = 0"), "0");
-    clock::setForTest([] { return QDateTime(QDate(2026, 12, 16), QTime(9, 11, 7)); });
+    db().execute(QStringLiteral("update edidatei set gesendet = 2, wanngesend = ? where nr = 1"), {QStringLiteral("2026121609:05:00")});
+    if (isServer()) {
+        std::atomic<bool> holding{false}, done{false};
+        std::thread copier([&] {
+            db::Database other = openAnother();
+            other.transaction([&] {
+                other.query(QStringLiteral("select datei from edidatei where nr = 1 FOR UPDATE"));
+                holding = true;
+                while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            });
+        });
+        while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        services::Trafu_Click();
+        done = true;
+        copier.join();
+        EXPECT_FALSE(QFile::exists(dir.filePath("trx/T0000001.edi"))) << "held by a workstation copying it";
+        EXPECT_EQ(col("select gesendet from edidatei where nr = 1"), "2");
+    }
+    // Its holder gone, a claim a minute old is shipped at once.
     services::Trafu_Click();
     EXPECT_EQ(read(dir.filePath("trx/T0000001.edi")), QByteArray("MSG1\r\n"));
     EXPECT_EQ(col("select gesendet from edidatei where nr = 1"), "1");
-    EXPECT_EQ(col("select wanngesend from edidatei where nr = 1"), "2026121609:11:07");
+    EXPECT_EQ(col("select wanngesend from edidatei where nr = 1"), "2026121609:05:07");
     EXPECT_TRUE(platform::script::shown().isEmpty());
+    // Shipped once: a second click copies nothing again.
+    QFile::remove(dir.filePath("trx/T0000001.edi"));
+    services::Trafu_Click();
+    EXPECT_FALSE(QFile::exists(dir.filePath("trx/T0000001.edi")));
 }
 
 TEST_P(Trafu, ARowNamingAnotherFolderIsRefused)

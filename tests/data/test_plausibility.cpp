@@ -29,7 +29,7 @@ struct Plausibility : test::LookupTest {
                          (sign ? QStringLiteral(" N") : QString());
             return true;
         };
-        s.SetVidierung4Tabelle = [this](const QString& t, const QString&, const QString&, db::Database&) {
+        s.SetVidierung4Tabelle = [this](const Released&, const QString& t, const QString&, const QString&, db::Database&) {
             calls << QStringLiteral("vid ") + t;
         };
         s.WriteErgDWLang4BGR = [this](const QString&, const QString&, const QString& dw, db::Database&) {

@@ -220,10 +220,24 @@ TEST_P(PcsSender, ServiceCodesDatesVersionsAndClients)
                                "erledigt, erstellt_am) VALUES (100, 0, 0, 2, 'bgr', 1, '03.05.2021', '1011', '1011', "
                                "'A #+#ccDee## BLUTGRUPPE A pos', 7, 0, '03.06.2021')"))
         << trace.toStdString();
-    EXPECT_TRUE(trace.contains("SELECT medi_zahl FROM order_leist WHERE medi_zahl = 100 AND kml_code = 'bgr' AND erledigt = 0 "
+    EXPECT_TRUE(trace.contains("SELECT medi_zahl FROM order_leist WHERE medi_zahl = 100 AND kml_code = 'bgr' "
                                "AND in_mode = 2 AND pcs_mand = 7"));
     EXPECT_FALSE(trace.contains("0x"));
     EXPECT_FALSE(trace.contains("geheim"));
+}
+
+// PCS completes the position before the run confirms it: the finding is confirmed all the same and
+// not sent (and billed) again at the next run.
+TEST_P(PcsSender, APositionPcsCompletedFirstIsConfirmed)
+{
+    writeRow(QStringLiteral("KH1"));
+    standIn().execute(QStringLiteral("CREATE TRIGGER pcs_done AFTER INSERT ON order_leist BEGIN "
+                                     "UPDATE order_leist SET erledigt = 1 WHERE rowid = NEW.rowid; END"));
+    queued(QStringLiteral("Q01"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("100"));
+    send();
+    EXPECT_EQ(queue(), QStringList{"P1 0001 -1 -1"});
+    send();
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM order_leist"), QStringList{"1"});
 }
 
 TEST_P(PcsSender, TheLookupConnectionGivesOrderAndPositionNumbers)

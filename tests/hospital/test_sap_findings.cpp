@@ -1,5 +1,6 @@
 // Blood-group findings to SAP: the message a validated finding leaves in the findings outbox, read
 // as the sender reads it.
+#include "support/Released.h"
 #include "SapFixture.h"
 
 #include "hospital/sap/RfcOutbox.h"
@@ -37,10 +38,10 @@ struct SapFindings : SapTest {
     }
     void write()
     {
-        mod_rfcbef::befundschreiben_RFC2(QStringLiteral("BID1"), QStringLiteral("KIS9"), QStringLiteral("A"), QStringLiteral("pos"),
+        hemora::test::released([&](const hemora::Released& rel) { mod_rfcbef::befundschreiben_RFC2(rel, QStringLiteral("BID1"), QStringLiteral("KIS9"), QStringLiteral("A"), QStringLiteral("pos"),
                                          QStringLiteral("CcD.ee"), QStringLiteral("neg"), QStringLiteral("ST1"),
                                          QStringLiteral("4711"), QStringLiteral("P1"), QStringLiteral("A1"), QStringLiteral("J1"),
-                                         db());
+                                         db()); });
     }
     SapMessage only()
     {

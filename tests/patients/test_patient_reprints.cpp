@@ -10,10 +10,16 @@
 #include "reports/FieldRecorder.h"
 #include "reports/FrmReport.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 using namespace hemora;
 using namespace hemora::test;
 
 namespace {
+
+const QString kCardHeld = QStringLiteral("Der Blutgruppenausweis für A2401001 wurde nicht ausgegeben: nicht alle Daten des Patienten konnten "
+                                         "gelesen werden.");
 
 struct PatientReprints : PatEditTest {
     void SetUp() override
@@ -165,10 +171,59 @@ TEST_P(PatientReprints, AssociationCardWithoutTheArchiveServiceIsAnInternalError
     choose();
     ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
     press("pbBGRAusweis");
-    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
+    EXPECT_EQ(prompts(), QStringList{kCardHeld}) << prompts().join(u'|').toStdString();
     EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("AKStatus4Patient ist nicht verfügbar")));
     EXPECT_FALSE(reports::FrmReport::exists() && reports::FrmReport::instance().isVisible());
     EXPECT_TRUE(w<QPushButton>("pbBGRAusweis")->isEnabled());
+}
+
+// The card vouches for the group and the antibodies: after a failed read of either, whatever the
+// user answered, no card is shown or stored, and the user is told.
+TEST_P(PatientReprints, NoCardAfterAFailedReadOfTheAntibodies)
+{
+    QTemporaryDir copies;
+    settings::setText(QStringLiteral("REPORT_COPY"), copies.path());
+    insert(db(), "ak_befun", {"intak", "pnr", "aufnahme", "befund", "aktiv"},
+           {QStringLiteral("K1"), QStringLiteral("A2401001"), QStringLiteral("0000"), QStringLiteral("Anti-K"), -1});
+    struct Case {
+        const char* name;
+        short lindgau;
+        const char* procedure;
+        int step;
+        int choice;
+    };
+    const Case cases[] = {
+        {"the findings' read, go on", 0, "AKText4Befund", 2, ErrDesk::ContinueNext},
+        {"the screening's read inside the summary, go on", 0, "AKScreePositiv4Patient", 1, ErrDesk::ContinueNext},
+        {"the summary's own step, leave", 0, "AKText4Befund", 5, ErrDesk::LeaveProcedure},
+        {"the archive status, go on", 1, "AKStatus4Patient", 1, ErrDesk::ContinueNext},
+        {"the patient's master row, go on", 0, "get_patstamm_info", 3, ErrDesk::ContinueNext},
+    };
+    lookupServices().AKStatus4Patient = [](const QString&, QString& akText, QString&, const QString&, short, db::Database&) {
+        Proc p("[modLindgau4dll] Sub AKStatus4Patient(sPNR As String)");
+        p(1, [&] { akText = QStringLiteral("Anti-K (Archiv)"); });
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), c.lindgau);
+        choose();
+        if (reports::FrmReport::exists()) reports::FrmReport::instance().hide();
+        Proc::failStepForTest(QString::fromLatin1(c.procedure), c.step);
+        ErrDesk::instance().scriptChoices({c.choice});
+        press("pbBGRAusweis");
+        EXPECT_EQ(card("BGR"), QStringLiteral("<kein Ausweis>"));
+        EXPECT_TRUE(QDir(copies.path()).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(recorder->jobs().isEmpty());
+        EXPECT_TRUE(prompts().contains(kCardHeld)) << prompts().join(u'|').toStdString();
+        EXPECT_TRUE(w<QPushButton>("pbBGRAusweis")->isEnabled());
+    }
+    // Read whole, the card carries the antibody.
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 0);
+    choose();
+    press("pbBGRAusweis");
+    EXPECT_EQ(card("BGR"), QStringLiteral("A"));
+    EXPECT_EQ(card("AK"), QStringLiteral("Anti-K"));
 }
 
 // Before a search, and with no row chosen, the reprints and the actions on a row only explain.

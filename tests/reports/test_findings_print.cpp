@@ -2,6 +2,7 @@
 // arguments -> summaries, formula values, printed results, file names and log lines.
 #include "BefundFixture.h"
 #include "FieldRecorder.h"
+#include "support/Released.h"
 
 #include "core/Proc.h"
 #include "reports/FrmReport.h"
@@ -92,19 +93,24 @@ TEST_P(Findings, AntibodySummaryOfTheCard)
         // Withdrawn rows never count.
         akBefund(pnr, QStringLiteral("0009"), QStringLiteral("Anti-Fya"), 0);
         akScree(pnr, QStringLiteral("0009"), QStringLiteral("positiv"), 0);
-        EXPECT_EQ(HMLOCREP_1::AKText4BefundStandard(pnr), QString::fromUtf8(c.summary));
+        EXPECT_EQ(HMLOCREP_1::AKText4BefundStandard(pnr), std::optional<QString>(QString::fromUtf8(c.summary)));
     }
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 
-// Its errors go to the error window under the archive module's names; leaving gives no summary.
-TEST_P(Findings, AntibodySummaryLeftAfterAnErrorIsEmpty)
+// Its errors go to the error window under the archive module's names. A read that failed gives no
+// summary, whatever the user chose: "go on" after the findings' read is not "no antibody".
+TEST_P(Findings, AntibodySummaryAfterAFailedReadIsNone)
 {
-    akBefund(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("Anti-D"));
-    Proc::failStepForTest(QStringLiteral("AKText4Befund"), 7);
-    ErrDesk::instance().scriptChoices({2});
-    EXPECT_EQ(HMLOCREP_1::AKText4BefundStandard(QStringLiteral("P1")), QString());
-    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    akBefund(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("Anti-K"));
+    for (const auto& [step, choice] : {std::pair{2, 1}, std::pair{2, 2}, std::pair{7, 2}, std::pair{4, 1}}) {
+        SCOPED_TRACE(testing::Message() << "step " << step << " choice " << choice);
+        ErrDesk::instance().resetForTest();
+        Proc::failStepForTest(QStringLiteral("AKText4Befund"), step);
+        ErrDesk::instance().scriptChoices({choice});
+        EXPECT_EQ(HMLOCREP_1::AKText4BefundStandard(QStringLiteral("P1")), std::nullopt);
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    }
     EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("Lindgau")));
 }
 
@@ -140,9 +146,9 @@ TEST_P(Findings, CardShowsTheTenPartsAndStoresItsPdfInsideTheCopyFolder)
                           Case{"../../Huber", "A/B\\C", "BGRAUSWEIS_.._.._Huber_A_B_C20240305101112.pdf"},
                           Case{"C:Huber", "Anna", "BGRAUSWEIS_C_Huber_Anna20240305101112.pdf"}}) {
         SCOPED_TRACE(c.name);
-        HMLOCREP_1::bgrausweis_druck(QString::fromLatin1(c.name), QString::fromLatin1(c.vorname), QStringLiteral("1950.03.07"),
+        released([&](const Released& r) { HMLOCREP_1::bgrausweis_druck(r, QString::fromLatin1(c.name), QString::fromLatin1(c.vorname), QStringLiteral("1950.03.07"),
                                      QStringLiteral("A "), QStringLiteral("+"), QStringLiteral("CcDee"), QStringLiteral("-"),
-                                     QStringLiteral("Anti-D; Anti-C"), QString(""), QStringLiteral("1234070350"));
+                                     QStringLiteral("Anti-D; Anti-C"), QString(""), QStringLiteral("1234070350")); });
         const QStringList written = QDir(copies.path()).entryList(QDir::Files);
         ASSERT_EQ(written, QStringList{QString::fromLatin1(c.file)});
         EXPECT_TRUE(pdfText(copies.filePath(written.first())).contains(QStringLiteral("Anti-D; Anti-C")));
@@ -159,8 +165,8 @@ TEST_P(Findings, CardShowsTheTenPartsAndStoresItsPdfInsideTheCopyFolder)
     for (const auto& [name, value] : expected) EXPECT_EQ(shown->formula(QString::fromLatin1(name)), QString::fromLatin1(value)) << name;
     // A birth date not in the stored form passes unchanged; without REPORT_COPY no file is written.
     setText("REPORT_COPY", QString(""));
-    HMLOCREP_1::bgrausweis_druck(QStringLiteral("Huber"), QStringLiteral("Anna"), QStringLiteral("07.03.1950 "), QString(""),
-                                 QString(""), QString(""), QString(""), QString(""), QStringLiteral("J-17"), QString(""));
+    released([&](const Released& r) { HMLOCREP_1::bgrausweis_druck(r, QStringLiteral("Huber"), QStringLiteral("Anna"), QStringLiteral("07.03.1950 "), QString(""),
+                                 QString(""), QString(""), QString(""), QString(""), QStringLiteral("J-17"), QString("")); });
     EXPECT_EQ(reports::FrmReport::instance().Report1()->reportSource()->formula(QStringLiteral("GEBDAT")), QStringLiteral("07.03.1950"));
     EXPECT_EQ(reports::FrmReport::instance().Report1()->reportSource()->formula(QStringLiteral("JOURNALNR")), QStringLiteral("J-17"));
     EXPECT_TRUE(QDir(copies.path()).entryList(QDir::Files).isEmpty());
@@ -174,8 +180,8 @@ TEST_P(Findings, CardWithoutTemplateReportsTheError)
     setText("REPORT_COPY", copies.path());
     QFile::remove(tpl.filePath(QStringLiteral("BGRAUSWEIS.RPT")));
     ErrDesk::instance().scriptChoices({1});
-    HMLOCREP_1::bgrausweis_druck(QStringLiteral("Huber"), QStringLiteral("Anna"), QString(""), QString(""), QString(""),
-                                 QString(""), QString(""), QString(""), QString(""), QString(""));
+    released([&](const Released& r) { HMLOCREP_1::bgrausweis_druck(r, QStringLiteral("Huber"), QStringLiteral("Anna"), QString(""), QString(""), QString(""),
+                                 QString(""), QString(""), QString(""), QString(""), QString("")); });
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
     EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("bgrausweis_druck")));
     EXPECT_FALSE(reports::FrmReport::exists() && reports::FrmReport::instance().isVisible());
@@ -205,7 +211,7 @@ TEST_P(Findings, ScreeningFindingCarriesPatientAdmissionWardAndRemark)
                           Case{"an admission without row", "0009", "0009", ""}}) {
         SCOPED_TRACE(c.name);
         QString aufnahme = QString::fromLatin1(c.aufnahmeIn);
-        HMLOCREP_1::akscree_dru(QStringLiteral("P1"), aufnahme, QStringLiteral("Antkörper-Suchtest POSITIV"), db());
+        released([&](const Released& r) { HMLOCREP_1::akscree_dru(r, QStringLiteral("P1"), aufnahme, QStringLiteral("Antkörper-Suchtest POSITIV"), db()); });
         EXPECT_EQ(aufnahme, QString::fromLatin1(c.aufnahmeOut));
         const int job = static_cast<int>(recorder->jobs().size()) - 1;
         ASSERT_GE(job, 0);
@@ -239,7 +245,7 @@ TEST_P(Findings, ScreeningFindingWithMissingData)
     admission(QStringLiteral("P2"), QStringLiteral("0001"), QString(), QString(), QStringLiteral("ORT"));
     db().execute(QStringLiteral("INSERT INTO konten (stat, konto, aktiv) VALUES ('ORT', NULL, -1)"));
     QString aufnahme = QStringLiteral("0001");
-    HMLOCREP_1::akscree_dru(QStringLiteral("P2"), aufnahme, QStringLiteral("Antkörper-Suchtest NEGATIV"), db());
+    released([&](const Released& r) { HMLOCREP_1::akscree_dru(r, QStringLiteral("P2"), aufnahme, QStringLiteral("Antkörper-Suchtest NEGATIV"), db()); });
     ASSERT_EQ(recorder->jobs().size(), 1);
     const std::vector<std::pair<const char*, const char*>> expected = {
         {"PatName", "---"}, {"PatVorname", "Eva"}, {"PatGebDat", "--..--"}, {"PatGeschl", "-"}, {"PatKonto", "---"},
@@ -251,10 +257,55 @@ TEST_P(Findings, ScreeningFindingWithMissingData)
     QFile::remove(tpl.filePath(QStringLiteral("akscree.rpt")));
     ErrDesk::instance().scriptChoices({1});
     aufnahme.clear();
-    HMLOCREP_1::akscree_dru(QStringLiteral("P9"), aufnahme, QStringLiteral("Antkörper-Suchtest NEGATIV"), db());
+    released([&](const Released& r) { HMLOCREP_1::akscree_dru(r, QStringLiteral("P9"), aufnahme, QStringLiteral("Antkörper-Suchtest NEGATIV"), db()); });
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
     EXPECT_EQ(recorder->jobs().size(), 1);
     EXPECT_TRUE(befuLog().endsWith("REPORT-AKSCREE P9   PC07\r\n"));
+}
+
+// A finding prints only after every read it shows: a failed read answered "go on" would print it
+// without name and group, without the remark ("Anti-K bekannt: nur K-negative Konserven") or the ward.
+TEST_P(Findings, AFindingAfterAFailedReadDoesNotPrint)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("A +CcDee-"));
+    admission(QStringLiteral("P1"), QStringLiteral("0002"), QStringLiteral("K2"), QString(), QStringLiteral("CHI"));
+    db().execute(QStringLiteral("INSERT INTO dat_an (intpd, pnr, aufnahme, anm1, aktiv) VALUES "
+                                "('P100021', 'P1', '0002', 'Anti-K bekannt: nur K-negative Konserven', -1)"));
+    struct Case {
+        const char* procedure;
+        int step;
+        std::function<void(const Released&)> print;
+    };
+    const auto screening = [this](const Released& r) {
+        QString aufnahme = QStringLiteral("0002");
+        HMLOCREP_1::akscree_dru(r, QStringLiteral("P1"), aufnahme, QStringLiteral("Antkörper-Suchtest POSITIV"), db());
+    };
+    const auto heparin = [this](const Released& r) { HMLOCREP_1::Hepa_Dru(r, QStringLiteral("P1"), QStringLiteral("0002"), QStringLiteral("CHI"), 0, db()); };
+    const Case cases[] = {
+        {"akscree_dru", 1, screening},         // name and group
+        {"akscree_dru", 2, screening},         // admission and case number
+        {"akscree_dru", 4, screening},         // the remark
+        {"akscree_dru", 6, screening},         // the group's parts
+        {"akscree_dru", 9, screening},         // the fill
+        {"get_station", 1, screening},         // a callee's read
+        {"Hepa_Dru", 1, heparin},              // name and group
+        {"Hepa_Dru", 3, heparin},              // the fill
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.procedure << " step " << c.step);
+        recorder->clear();
+        ErrDesk::instance().resetForTest();
+        Proc::failStepForTest(QString::fromLatin1(c.procedure), c.step);
+        ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+        released(c.print);
+        EXPECT_TRUE(recorder->jobs().isEmpty());
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    }
+    // Whole, each prints.
+    recorder->clear();
+    released(screening);
+    released(heparin);
+    EXPECT_EQ(recorder->jobs().size(), 2);
 }
 
 // ---- heparin and platelet-function findings
@@ -270,17 +321,18 @@ TEST_P(Findings, HaemostasisFindingsPrintTheStoredResultOfTheAdmission)
                                 "d_Ristocetin_Co_F, b_Ristocetin_Co_F, ANALYSEDATUM, s_ANMERKUNG, s_Hipa_Test, werein, wannein, aktiv) "
                                 "VALUES ('t1', 'P1', '0002', '212', '95', 'N', '48', '-', '77', 'N', '101', '+', '88', 'N', '', '', "
                                 "'05.03.2024', 'Thrombozytenfunktion unauffällig', 'NEU', 12, '2024.03.0510:00:00', -1)"));
-    const auto hepa = [](short dup) {
-        return [dup] {
-            HMLOCREP_1::Hepa_Dru(QStringLiteral("P1"), QStringLiteral("0002"), QStringLiteral("Huber"), QStringLiteral("Anna"),
-                                 QStringLiteral("07.03.1950"), QStringLiteral("A  pos"), QStringLiteral("W"), QStringLiteral("CHI"), dup);
+    patient(QStringLiteral("P1"), QStringLiteral("A  pos"));
+    const auto hepa = [this](short dup) {
+        return [this, dup] {
+            released([&](const Released& r) { HMLOCREP_1::Hepa_Dru(r, QStringLiteral("P1"), QStringLiteral("0002"), QStringLiteral("CHI"), dup, db()); });
         };
     };
-    const auto thrombo = [](const char* layout, const char* datum, short dup) {
-        return [=] {
-            HMLOCREP_1::thrombo_dru(QStringLiteral("P1"), QStringLiteral("0002"), QStringLiteral("Huber"), QStringLiteral("Anna"),
-                                    QStringLiteral("07.03.1950"), QStringLiteral("A  pos"), QStringLiteral("W"), QStringLiteral("CHI"),
-                                    QString::fromLatin1(datum), QString::fromLatin1(layout), dup);
+    const auto thrombo = [this](const char* layout, const char* datum, short dup) {
+        return [=, this] {
+            released([&](const Released& r) {
+                HMLOCREP_1::thrombo_dru(r, QStringLiteral("P1"), QStringLiteral("0002"), QStringLiteral("CHI"), QString::fromLatin1(datum),
+                                        QString::fromLatin1(layout), dup, db());
+            });
         };
     };
     struct Case {

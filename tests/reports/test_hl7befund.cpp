@@ -1,3 +1,4 @@
+#include "support/Released.h"
 #include "ReportTestSupport.h"
 
 #include "core/AnsiFile.h"
@@ -79,7 +80,7 @@ struct Hl7Befund : testing::Test {
         ReportPtr r = app->OpenReport(gReportPath + QStringLiteral("bgrbef1.rpt"));
         r->setFormula(QStringLiteral("name"), QStringLiteral("Müller"));
         QString printer = QStringLiteral("Labor");
-        HMLOCREP_1::report_out(form, desti, 1, printer, {}, {}, 1, 0, r, app);
+        test::released([&](const Released& rel) { HMLOCREP_1::report_out(rel, form, desti, 1, printer, {}, {}, 1, 0, r, app); });
     }
     QStringList hl7Files() const { return QDir(copies()).entryList({QStringLiteral("*.hl7")}, QDir::Files, QDir::Name); }
 

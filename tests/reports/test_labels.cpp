@@ -229,7 +229,10 @@ TEST_P(Labels, DiaMedAlternativeTemplateAndPrinterOfTheWorkstation)
         diamedLabel();
         EXPECT_EQ(ErrDesk::instance().errorsShown(), c.errors);
         if (c.errors) {
+            // A label goes only after every step before it: after "go on" none is printed.
             EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("Berichtsvorlage")));
+            EXPECT_TRUE(recorder->jobs().isEmpty());
+            continue;
         }
         ASSERT_EQ(recorder->jobs().size(), 1);
         EXPECT_EQ(recorder->jobs().first().document, QString::fromLatin1(c.document));

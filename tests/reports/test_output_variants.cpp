@@ -1,3 +1,4 @@
+#include "support/Released.h"
 #include "ReportTestSupport.h"
 
 #include "core/Clock.h"
@@ -58,7 +59,7 @@ struct Variants : testing::Test {
     {
         ApplicationPtr app;
         ReportPtr r = open(app);
-        HMLOCREP_1::report_out_BGRAUSWEIS(QStringLiteral("BGRAUSWEIS.RPT"), desti, 1, printer, {}, {}, 0, anzahl, r, app, pdf());
+        hemora::test::released([&](const hemora::Released& rel) { HMLOCREP_1::report_out_BGRAUSWEIS(rel, QStringLiteral("BGRAUSWEIS.RPT"), desti, 1, printer, {}, {}, 0, anzahl, r, app, pdf()); });
         EXPECT_EQ(r, nullptr);
     }
     QString pdf() const { return dir.filePath(QStringLiteral("ausweis.pdf")); }
@@ -115,7 +116,7 @@ TEST_F(Variants, ArchiveFindingsPreviewDoesNotPrintAndWritesThePdf)
     short desti = 1, anzahl = 0;
     QString printer = QStringLiteral("Karten");
     const QString file = dir.filePath(QStringLiteral("befund.pdf"));
-    HMLOCREP_1::report_out_Lindgau(QStringLiteral("BGRAUSWEIS.RPT"), desti, 1, printer, {}, {}, 1, anzahl, r, app, file, true);
+    hemora::test::released([&](const hemora::Released& rel) { HMLOCREP_1::report_out_Lindgau(rel, QStringLiteral("BGRAUSWEIS.RPT"), desti, 1, printer, {}, {}, 1, anzahl, r, app, file, true); });
     EXPECT_EQ(desti, 0);
     EXPECT_EQ(anzahl, 1);
     EXPECT_TRUE(printers->jobs().isEmpty());
@@ -127,7 +128,7 @@ TEST_F(Variants, ArchiveFindingsPreviewDoesNotPrintAndWritesThePdf)
     r = open(app);
     desti = 1;
     anzahl = 0;
-    HMLOCREP_1::report_out_Lindgau(QStringLiteral("BGRAUSWEIS.RPT"), desti, 1, printer, {}, {}, 1, anzahl, r, app, file, false);
+    hemora::test::released([&](const hemora::Released& rel) { HMLOCREP_1::report_out_Lindgau(rel, QStringLiteral("BGRAUSWEIS.RPT"), desti, 1, printer, {}, {}, 1, anzahl, r, app, file, false); });
     EXPECT_EQ(printers->jobs().size(), 1);
     EXPECT_EQ(log("W_befu.log"), QByteArray("REPORT Print 2\r\n"));
 }
@@ -147,7 +148,7 @@ TEST_F(Variants, ReceiptLabelPrintsTheExportedFileOncePerCopy)
         ApplicationPtr app = std::make_shared<Application>();
         ReportPtr r = app->OpenReport(gReportPath + QStringLiteral("kno_eingang_etik.rpt"));
         QString printer = QStringLiteral("Karten");
-        HMLOCREP_1::report_out_with_pdf(QStringLiteral("KNO_EINGANG_ETIK.RPT"), c.desti, 1, printer, {}, {}, 0, c.anzahl, r, app);
+        hemora::test::released([&](const hemora::Released& rel) { HMLOCREP_1::report_out_with_pdf(rel, QStringLiteral("KNO_EINGANG_ETIK.RPT"), c.desti, 1, printer, {}, {}, 0, c.anzahl, r, app); });
         const QString file = dir.filePath(QStringLiteral("W_KNO_EINGANG_ETIK_20200930140509.pdf"));
         EXPECT_TRUE(QFile::exists(file));
         ASSERT_EQ(platform::shellCalls().size(), c.prints);
@@ -167,7 +168,7 @@ TEST_F(Variants, ReceiptLabelWithoutReportCopyWritesItsPrintFileInTheProgramFold
     ApplicationPtr app = std::make_shared<Application>();
     ReportPtr r = app->OpenReport(gReportPath + QStringLiteral("KNO_EINGANG_ETIK.RPT"));
     QString printer = QStringLiteral("Karten");
-    HMLOCREP_1::report_out_with_pdf(QStringLiteral("KNO_EINGANG_ETIK.RPT"), 1, 1, printer, {}, {}, 0, 0, r, app);
+    hemora::test::released([&](const hemora::Released& rel) { HMLOCREP_1::report_out_with_pdf(rel, QStringLiteral("KNO_EINGANG_ETIK.RPT"), 1, 1, printer, {}, {}, 0, 0, r, app); });
     const QString file = platform::ProgramFile(QStringLiteral("W_KNO_EINGANG_ETIK_20200930140509.rpt"));
     EXPECT_TRUE(QFile::exists(file));
     ASSERT_EQ(platform::shellCalls().size(), 1);

@@ -1,4 +1,5 @@
 // Exported findings printed through the system's print command, and the validation program's window.
+#include "support/Released.h"
 #include "ReportTestSupport.h"
 
 #include "core/ErrDesk.h"
@@ -110,7 +111,7 @@ TEST_F(PrintCommand, EachCopyOfAnExportedReportIsOneJob)
     reports::ApplicationPtr app = std::make_shared<reports::Application>();
     reports::ReportPtr r = app->OpenReport(gReportPath + QStringLiteral("KNO_EINGANG_ETIK.RPT"));
     QString printer = QStringLiteral("Etiketten");
-    HMLOCREP_1::report_out_with_pdf(QStringLiteral("KNO_EINGANG_ETIK.RPT"), 1, 1, printer, {}, {}, 0, 3, r, app);
+    hemora::test::released([&](const hemora::Released& rel) { HMLOCREP_1::report_out_with_pdf(rel, QStringLiteral("KNO_EINGANG_ETIK.RPT"), 1, 1, printer, {}, {}, 0, 3, r, app); });
     const QStringList lines = jobs();
     EXPECT_EQ(lines.count(QStringLiteral("--")), 3);
     EXPECT_EQ(lines.count(QStringLiteral("Etiketten")), 3);

@@ -1,3 +1,4 @@
+#include "support/Released.h"
 #include "ReportTestSupport.h"
 
 #include "core/Clock.h"
@@ -83,7 +84,7 @@ struct ReportOut : test::DbTest {
         ApplicationPtr app = std::make_shared<Application>();
         ReportPtr r = app->OpenReport(gReportPath + file);
         r->setFormula(QStringLiteral("instname"), QStringLiteral("Spital Nord"));
-        HMLOCREP_1::report_out(form.isEmpty() ? file : form, desti, 1, printer, QStringLiteral("NE01:"), QStringLiteral("winspool"), 1, anzahl, r, app);
+        hemora::test::released([&](const hemora::Released& rel) { HMLOCREP_1::report_out(rel, form.isEmpty() ? file : form, desti, 1, printer, QStringLiteral("NE01:"), QStringLiteral("winspool"), 1, anzahl, r, app); });
         EXPECT_EQ(r, nullptr);
         EXPECT_EQ(app, nullptr);
         return printer;
@@ -290,13 +291,13 @@ TEST_P(ReportOut, LogOnNeverKeepsThePassword)
     ReportPtr r = app->OpenReport(gReportPath + QStringLiteral("FreigabeKonserven.rpt"));
     ReportPtr keep = r;
     QString printer;
-    HMLOCREP_1::report_out(QStringLiteral("FreigabeKonserven.rpt"), 1, 1, printer, {}, {}, 1, 1, r, app);
+    hemora::test::released([&](const hemora::Released& rel) { HMLOCREP_1::report_out(rel, QStringLiteral("FreigabeKonserven.rpt"), 1, 1, printer, {}, {}, 1, 1, r, app); });
     EXPECT_EQ(keep->logOn().count, 2);
     EXPECT_FALSE(keep->logOn().server.contains(QStringLiteral("geheim")));
     settings.set(QStringLiteral("OLEDB_REPORT_CONNECT"), QStringLiteral("1"));
     r = keep;
     app = std::make_shared<Application>();
-    HMLOCREP_1::report_out(QStringLiteral("FreigabeKonserven.rpt"), 1, 1, printer, {}, {}, 0, 1, r, app);
+    hemora::test::released([&](const hemora::Released& rel) { HMLOCREP_1::report_out(rel, QStringLiteral("FreigabeKonserven.rpt"), 1, 1, printer, {}, {}, 0, 1, r, app); });
     EXPECT_TRUE(keep->logOn().connectionString);
     EXPECT_FALSE(keep->logOn().server.contains(QStringLiteral("geheim")));
     for (const QString& line : ErrDesk::instance().callStackLines()) EXPECT_FALSE(line.contains(QStringLiteral("geheim")));
@@ -308,7 +309,7 @@ TEST_P(ReportOut, NoReportIsAnErrorAndATemplateWithoutTablesIsNotLoggedOn)
     ApplicationPtr app;
     QString printer;
     ErrDesk::instance().scriptChoices({1});
-    HMLOCREP_1::report_out(QStringLiteral("x.rpt"), 1, 1, printer, {}, {}, 1, 1, none, app);
+    hemora::test::released([&](const hemora::Released& rel) { HMLOCREP_1::report_out(rel, QStringLiteral("x.rpt"), 1, 1, printer, {}, {}, 1, 1, none, app); });
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
     EXPECT_TRUE(printers->jobs().isEmpty());
 
@@ -316,7 +317,7 @@ TEST_P(ReportOut, NoReportIsAnErrorAndATemplateWithoutTablesIsNotLoggedOn)
     app = std::make_shared<Application>();
     ReportPtr r = app->OpenReport(gReportPath + QStringLiteral("ETIK.RPT"));
     ReportPtr keep = r;
-    HMLOCREP_1::report_out(QStringLiteral("ETIK.RPT"), 1, 1, printer, {}, {}, 1, 1, r, app);
+    hemora::test::released([&](const hemora::Released& rel) { HMLOCREP_1::report_out(rel, QStringLiteral("ETIK.RPT"), 1, 1, printer, {}, {}, 1, 1, r, app); });
     EXPECT_EQ(keep->logOn().count, 0);
     EXPECT_EQ(printers->jobs().size(), 1);
 }

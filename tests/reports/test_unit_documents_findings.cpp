@@ -487,6 +487,32 @@ TEST_P(ArchiveCopies, PaperCopiesAndFileFollowTheSettings)
     }
 }
 
+// Made inside the unit of work that hands it over (a cancellation, a transfusion report), the
+// document writes its PDF there and goes to paper only once that unit has committed: an undone
+// unit leaves no "STORNIERT" paper out, and a retry prints one paper, not two.
+TEST_P(ArchiveCopies, ThePaperOfADocumentGoesOnlyOnceItsUnitCommitted)
+{
+    setInt("LDGA_VERABMELDUNG_PRINT_JA", 1);
+    setInt("KT_BEFUND_ANZAHL", 1);
+    struct Undo {};
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "undone");
+        clearJobs();
+        const QString pdf = file(commit ? "storno2.pdf" : "storno1.pdf");
+        try {
+            db().transaction([&] {
+                transfusionCopy(pdf, -1);
+                EXPECT_TRUE(QFileInfo::exists(pdf)) << "the PDF is made in the unit";
+                EXPECT_TRUE(recorder->jobs().isEmpty()) << "no paper while the unit is open";
+                if (!commit) throw Undo{};
+            });
+        } catch (const Undo&) {
+        }
+        EXPECT_EQ(recorder->jobs().size(), commit ? 1 : 0);
+    }
+    EXPECT_EQ(last(QStringLiteral("KONSVERAB.rpt")).value("STORNO"), QStringLiteral("STORNIERT"));
+}
+
 TEST_P(ArchiveCopies, NoPatientNoDocumentAndAMissingLineIsAnError)
 {
     db().execute(QStringLiteral("UPDATE patstamm SET aktiv = 0"));

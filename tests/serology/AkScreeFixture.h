@@ -48,7 +48,7 @@ protected:
         serology::screeningPrints().bgrbef_dru = [this](const QString& pnr, const QString& auf, short mode, db::Database&) {
             printed << QStringLiteral("bgrbef %1/%2 %3").arg(pnr, auf).arg(mode);
         };
-        serology::screeningPrints().akscree_dru = [this](const QString& pnr, const QString& auf, const QString& erg, db::Database&) {
+        serology::screeningPrints().akscree_dru = [this](const Released&, const QString& pnr, const QString& auf, const QString& erg, db::Database&) {
             printed << QStringLiteral("akscree %1/%2 %3").arg(pnr, auf, erg);
         };
         registerScreens();

@@ -142,14 +142,14 @@ TEST_P(RequestLists, OrderNumber)
     for (const Case& k : cases) EXPECT_EQ(HMLOCREP_1::orderNumber(k.start, k.perSeries), QString::fromLatin1(k.expected)) << k.start;
     EXPECT_THROW(HMLOCREP_1::orderNumber(1, 0), HemoraError);
 
-    // A divisor of 0 is reported; the lists still print, without the order number.
+    // A divisor of 0 is reported; a list without its order number is not printed, whatever the choice.
     setSetting(QStringLiteral("BGR_ARBPL_ANZAHL"), 0);
     setSetting(QStringLiteral("BGR_ARBPL_REP_1"), QStringLiteral("liste.rpt"));
     request(QStringLiteral("R"), QString(""));
     ErrDesk::instance().scriptChoices({1});
     HMLOCREP_1::bgr_anforderung_druck(0, 1, db());
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
-    EXPECT_EQ(jobs(), QStringList{QStringLiteral("PR1 3 L1/")});
+    EXPECT_TRUE(jobs().isEmpty()) << jobs().join(u',').toStdString();
 }
 
 TEST_P(RequestLists, AControlRequestStoredDuringThePrintStaysUnprinted)

@@ -42,7 +42,7 @@ struct WorkList : SerologyTest {
         reports::setDatabaseOpener([this] { return openAnother(); });
         gArbplDr = folder.path();
         setSetting(QStringLiteral("DIAMED"), 1);
-        row("heute", {"intheute", "lfdnr"}, {QStringLiteral("H"), 1});
+        row("heute", {"intheute", "lfdnr"}, {QStringLiteral("H"), 5});
     }
     void TearDown() override
     {
@@ -114,10 +114,10 @@ TEST_P(WorkList, FileRequestRowsMasterCounterAndPrint)
     EXPECT_TRUE(page.contains(QStringLiteral("Weiß"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("Serie 1"))) << page.toStdString();  // series 4 of 10 per series
 
-    // The next run on the same day with the same series number overwrites the file; an empty
-    // queue leaves it empty and changes nothing else.
+    // An empty queue writes nothing over the list the analyser has not taken, and changes nothing else.
+    const QByteArray listed = file(QStringLiteral("15032405.arb"));
     EXPECT_EQ(run(), QStringLiteral(" 5"));
-    EXPECT_EQ(file(QStringLiteral("15032405.arb")), QByteArray());
+    EXPECT_EQ(file(QStringLiteral("15032405.arb")), listed);
     EXPECT_EQ(value(QStringLiteral("SELECT lfdnr FROM heute")), QStringLiteral("5"));
     EXPECT_EQ(printers->jobs().size(), 1);
 
@@ -169,18 +169,28 @@ TEST_P(WorkList, AListFileWithAFailedOrderIsNotHandedToTheAnalyser)
 
 TEST_P(WorkList, SeriesNumberAndFolderOfTheFile)
 {
-    for (const auto& [series, name] : {std::pair{" 7", "15032407.arb"}, std::pair{"123", "150324123.arb"}}) {
-        run(0, QString::fromLatin1(series));
+    // Named by the day's series as it stands at the run, whatever the screen read at its opening.
+    int order = 1;
+    const auto listed = [&](int series) {
+        db().execute(QStringLiteral("UPDATE heute SET lfdnr = ?"), {series});
+        queue(QStringLiteral("P%1").arg(order), QStringLiteral("0002"), order);
+        ++order;
+    };
+    for (const auto& [series, name] : {std::pair{7, "15032407.arb"}, std::pair{123, "150324123.arb"}}) {
+        listed(series);
+        run(0, QStringLiteral(" 5"));
         EXPECT_NE(file(QString::fromLatin1(name)), QByteArray("<missing>")) << name;
     }
     // Without ARBPLDR the file goes into the workstation folder.
     gArbplDr = QStringLiteral(" ");
+    listed(8);
     run(0, QStringLiteral("8"));
     EXPECT_TRUE(QFile::exists(QDir(platform::ProgramFolder()).filePath(QStringLiteral("15032408.arb"))));
     QFile::remove(QDir(platform::ProgramFolder()).filePath(QStringLiteral("15032408.arb")));
     // Without DIAMED no file at all.
     setSetting(QStringLiteral("DIAMED"), 0);
     gArbplDr = folder.path();
+    listed(9);
     run(0, QStringLiteral("9"));
     EXPECT_EQ(file(QStringLiteral("15032409.arb")), QByteArray("<missing>"));
 }
@@ -261,11 +271,33 @@ TEST_P(WorkList, TwoWorkstationsTakeEachOrderOnce)
         Module10::bgr_arbeitsliste(n, s, other);
         return 0;
     };
+    platform::script::clearShown();
     run();
     EXPECT_EQ(column(QStringLiteral("SELECT pnr FROM bgr_az ORDER BY lfdnr")),
               (QStringList{QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3")}));
-    EXPECT_EQ(file(QStringLiteral("15032405.arb")), toAnsi(QStringLiteral("P1\t0002\tMuster\tEva\t1961.03.07\tM\r\n\r\n")));
-    EXPECT_EQ(file(QStringLiteral("15032406.arb")).count("\r\n\r\n"), 2);
+    // Both read series 5: the second finished first and took its name, the first took the next free
+    // one, said; no list replaced another, each order is in one list.
+    EXPECT_EQ(file(QStringLiteral("15032405.arb")).count("\r\n\r\n"), 2);
+    EXPECT_EQ(file(QStringLiteral("15032406.arb")), toAnsi(QStringLiteral("P1\t0002\tMuster\tEva\t1961.03.07\tM\r\n\r\n")));
+    EXPECT_TRUE(platform::script::shownPrompts().contains(QStringLiteral(
+        "Die Arbeitsliste 15032405.arb liegt noch für den Analyser bereit; diese Liste wurde als 15032406.arb geschrieben.")))
+        << platform::script::shownPrompts().join(u'|').toStdString();
+}
+
+// Two admission screens opened at series 5 list P1, then P2: the second list never replaces the
+// first, which the analyser has not taken yet.
+TEST_P(WorkList, AListTheAnalyserHasNotTakenIsNeverReplaced)
+{
+    queue(QStringLiteral("P1"), QStringLiteral("0002"), 1);
+    run(0, QStringLiteral(" 5"));
+    // The other screen read series 5 at its opening; the day's counter as well, as if reset.
+    db().execute(QStringLiteral("UPDATE heute SET lfdnr = 5"));
+    queue(QStringLiteral("P2"), QStringLiteral("0002"), 2);
+    platform::script::clearShown();
+    run(0, QStringLiteral(" 5"));
+    EXPECT_TRUE(file(QStringLiteral("15032405.arb")).startsWith("P1\t"));
+    EXPECT_TRUE(file(QStringLiteral("15032406.arb")).startsWith("P2\t"));
+    EXPECT_EQ(platform::script::shownPrompts().size(), 1);
 }
 
 TEST_P(WorkList, AFailingEntryIsUndoneWholeAndTheRunGoesOn)

@@ -5,6 +5,7 @@
 #include "controls/frmKonserven4Auswahl.h"
 #include "core/Hooks.h"
 #include "units/FrmEditKonsStatus.h"
+#include "units/TransfusionTables.h"
 
 #include <QGroupBox>
 #include <QTest>
@@ -13,6 +14,12 @@ namespace hemora::test {
 
 class TraceTest : public StockTest {
 protected:
+    // A correction deletes the due messages of the administration it undoes.
+    void addTables(schema::Catalog& c) override
+    {
+        StockTest::addTables(c);
+        schema::addTransfusionTables(c);
+    }
     void SetUp() override
     {
         StockTest::SetUp();

@@ -205,21 +205,27 @@ TEST_P(TransfusionEdi, ACreationThatFailsLeavesNoOpenRowAndTheNextFileHasItsHead
     EXPECT_TRUE(registered().isEmpty());
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = 'U1' AND stat = 'VER'")), 1);
 
-    // The registration fails (the table's key refuses the row): the new file is removed again.
+    // The registration fails (the table's key refuses the row): at the next opening the line still
+    // due makes a new file, which is removed again.
     gEdiSendPath = send_.path() + QLatin1Char('/');
     db().execute(QStringLiteral("CREATE UNIQUE INDEX edidatei_test_art ON edidatei (art)"));
     row("edidatei", {"INTedi", "nr", "art", "datei", "gesendet", "quit"},
         {QStringLiteral("X"), 0, QStringLiteral("TRANS"), QStringLiteral("T0000000"), 1, 0});
     ErrDesk::instance().scriptChoices({1, 1});
-    record();
+    openRecording();
+    screen_.reset();
     EXPECT_FALSE(QFile::exists(send_.filePath(QStringLiteral("T0000001.edi"))));
     EXPECT_EQ(count(QStringLiteral("edidatei"), QStringLiteral("gesendet = 0")), 0);
+    EXPECT_EQ(count(QStringLiteral("KonsVerabMeldung"), QStringLiteral("MELDUNG = 'EDI'")), 1);
 
-    // With the fault gone the next opening starts a proper file with the two lines still due,
-    // and its record adds its own.
+    // With the fault gone the next opening starts a proper file with the line still due; the next
+    // record adds its own (its unit issued afresh: the record before it stands no more).
     db().execute(QStringLiteral("DELETE FROM edidatei WHERE INTedi = 'X'"));
+    openRecording();
+    screen_.reset();
+    EXPECT_EQ(file(1), head() + unitLine("2026/03/30/00/00"));
     record();
-    EXPECT_EQ(file(1), head() + unitLine("2026/03/30/00/00") + unitLine("2026/03/30/00/00") + unitLine("2026/03/30/00/00"));
+    EXPECT_EQ(file(1), head() + unitLine("2026/03/30/00/00") + unitLine("2026/03/30/00/00"));
 }
 
 TEST_P(TransfusionEdi, ALineInPlaceWhoseMarkDidNotClearGoesOnceAtTheNextOpening)

@@ -3,6 +3,7 @@
 // finding each setting sends, their order, the archive record's values, and the failures that
 // leave the record standing. The other subsystems' services are recorders in their slots.
 #include "TransfusionFixture.h"
+#include "units/FrmEditKonsStatus.h"
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
 #include "core/ErrDesk.h"
@@ -20,7 +21,9 @@
 #include <QRegularExpression>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 namespace hemora::test {
 namespace {
@@ -113,7 +116,7 @@ protected:
         s.write_konserven_to_pcs = [this, join](const QString& pnr, const QString& aufnahme, const QString& code, db::Database&) {
             calls_ << QStringLiteral("F3 PCS ") + join({pnr, aufnahme, code});
         };
-        s.InsertKonsVerab = [this](const QStringList& values, db::Database& db1) {
+        s.InsertKonsVerab = [this](const Released&, const QStringList& values, db::Database& db1) {
             archived_ = values;
             calls_ << QStringLiteral("F6 InsertKonsVerab");
             db1.execute(QStringLiteral("INSERT INTO LINDGAUKonserveVerab (BEFUNDID) VALUES (?)"), {values.at(0)});
@@ -351,7 +354,8 @@ TEST_P(TransfusionMessages, AReportWithAFailedReadIsNotHandedToTheArchive)
         ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
         record({{"BEFUND_LINDGAU", 1}});
         EXPECT_FALSE(calls_.contains(QStringLiteral("F6 InsertKonsVerab"))) << calls_.join(QLatin1Char(',')).toStdString();
-        EXPECT_TRUE(platform::script::shownPrompts().contains(kArchiveNotHandedOver + QStringLiteral("\r\nKonserve: U1  Patient: P1")));
+        // The report's unit is undone and its error shown; the other messages went.
+        EXPECT_GE(ErrDesk::instance().errorsShown(), 1);
         EXPECT_EQ(dbColumn(QStringLiteral("SELECT MELDUNG FROM KonsVerabMeldung")), QStringList{"F6"}) << "the report stays due";
     }
 }
@@ -441,23 +445,38 @@ TEST_P(TransfusionMessages, AMessageThatDidNotGoIsSentOnceAtTheNextOpening)
         EXPECT_EQ(due(), c.leftDue);
         EXPECT_FALSE(calls_.contains(QStringLiteral("F6 InsertKonsVerab")) && c.leftDue.contains(QStringLiteral("F6")));
 
-        // The next opening: while the first message goes, a second workstation opens the screen.
+        // The next opening: while the SAP finding goes, a second workstation (its own connection)
+        // tries to send the same message; the first one's lock keeps it out until the message went.
         calls_.clear();
         platform::script::clearShown();
-        QStringList secondSent;
+        std::atomic<int> secondSent{0};
+        std::atomic<bool> secondRead{false};
+        std::vector<transfusion::SendResult> secondResults;
         bool secondOpened = false;
+        std::thread second;
         const auto first = lookupServices().KonBefRFC;
         const auto openSecond = [&] {
             if (secondOpened) return;
             secondOpened = true;
-            const QString ws = gWorkstation;
-            gWorkstation = QStringLiteral("WS2");
-            const qsizetype before = calls_.size();
-            frmKonsVerabreicht other;
-            other.Form_Load();
-            other.Form_Unload();
-            secondSent = calls_.mid(before);
-            gWorkstation = ws;
+            second = std::thread([&] {
+                db::Database other = openAnother();
+                const auto dueNow = transfusion::dueMessages(other);
+                secondRead = true;
+                for (const transfusion::DueMessage& d : dueNow) {
+                    if (d.message != transfusion::Message::SapUnitFinding) continue;
+                    Proc q("[test] Sub secondWorkstation()");
+                    q.release(1, [&](const Released& r) {
+                        secondResults.push_back(transfusion::sendAndClear(r, d.message, d.administration, other, [&] {
+                            ++secondSent;
+                            return true;
+                        }));
+                    });
+                }
+            });
+            // It has read what is due (the SAP finding too); the server skips a row another unit holds
+            // at once, the local file waits for the first's commit.
+            while (!secondRead) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (db().engine() == schema::Engine::PostgreSQL) second.join();
         };
         lookupServices().KonBefRFC = [&](const QString& pnr, const QString& aufnahme, const QString& bart, const QString& knr,
                                          db::Database& db1) {
@@ -470,8 +489,12 @@ TEST_P(TransfusionMessages, AMessageThatDidNotGoIsSentOnceAtTheNextOpening)
         openRecording();
         screen_.reset();
         lookupServices().KonBefRFC = working;
+        if (second.joinable()) second.join();
         EXPECT_TRUE(secondOpened);
-        EXPECT_TRUE(secondSent.isEmpty()) << secondSent.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(secondSent, 0);
+        EXPECT_EQ(secondResults, std::vector<transfusion::SendResult>{db().engine() == schema::Engine::PostgreSQL
+                                                                          ? transfusion::SendResult::Held
+                                                                          : transfusion::SendResult::NotDue});
         EXPECT_EQ(kinds(), c.sentAtOpening);
         EXPECT_TRUE(due().isEmpty());
         EXPECT_TRUE(warned().isEmpty()) << warned().toStdString();
@@ -500,20 +523,121 @@ TEST_P(TransfusionMessages, AMessageThatDidNotGoIsSentOnceAtTheNextOpening)
     EXPECT_EQ(due(), QStringList{"F4"});
     EXPECT_EQ(warned(), QStringLiteral("Transfusion mit fälliger Meldung:\r\nKonserve U1 EK, Patient P1/1: SAP-Konservenbefund"));
     lookupServices().KonBefRFC = working;
-    const auto heldSince = [this](int seconds) {
-        db().execute(QStringLiteral("UPDATE KonsVerabMeldung SET GENOMMEN = 'WS9', GENOMMENWANN = ?"),
-                     {clock::now().addSecs(-seconds).toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"))});
-    };
-    heldSince(600);
+    // A stamp of who took it decides nothing: the message goes.
+    db().execute(QStringLiteral("UPDATE KonsVerabMeldung SET GENOMMEN = 'WS9', GENOMMENWANN = ?"),
+                 {clock::now().toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"))});
     calls_.clear();
-    openRecording();
-    screen_.reset();
-    EXPECT_TRUE(calls_.isEmpty()) << "held by a workstation sending it now";
-    heldSince(2 * 3600);
     openRecording();
     screen_.reset();
     EXPECT_EQ(kinds(), QStringList{"F4 KonBefRFC"});
     EXPECT_TRUE(due().isEmpty());
+}
+
+// The archive files a report under name, birth date and case number: an admission without its
+// case number, or a patient not found, hands nothing over; it is said with unit and patient, and the
+// report stays due until the admission has its case number, then goes once.
+TEST_P(TransfusionMessages, AReportWithoutCaseNumberOrPatientStaysDue)
+{
+    const auto readPatDat = lookupServices().ReadPatDat;
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"no case number",
+         [] {
+             lookupServices().ReadPatDat = [](const QString&, const QString&, QString& kisnr, QString&, QString&, db::Database&) {
+                 kisnr = QStringLiteral(" ");
+             };
+         },
+         "keine Fallzahl (AZ) der Aufnahme 1"},
+        {"no patient", [this] { db().execute(QStringLiteral("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'P1'")); }, "Patient nicht gefunden"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("DELETE FROM KonsVerabMeldung"));
+        db().execute(QStringLiteral("UPDATE patstamm SET aktiv = -1 WHERE pnr = 'P1'"));
+        lookupServices().ReadPatDat = readPatDat;
+        c.fault();
+        platform::script::clearShown();
+        record({{"BEFUND_LINDGAU", 1}}, {}, false);
+        EXPECT_FALSE(calls_.contains(QStringLiteral("F6 InsertKonsVerab"))) << calls_.join(u',').toStdString();
+        EXPECT_TRUE(platform::script::shownPrompts().contains(kArchiveNotHandedOver + QStringLiteral("\r\nKonserve: U1  Patient: P1\r\n") +
+                                                              QString::fromUtf8(c.said)))
+            << platform::script::shownPrompts().join(u'|').toStdString();
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT MELDUNG FROM KonsVerabMeldung")), QStringList{"F6"});
+        // Mended, the next opening hands it over once.
+        lookupServices().ReadPatDat = readPatDat;
+        db().execute(QStringLiteral("UPDATE patstamm SET aktiv = -1 WHERE pnr = 'P1'"));
+        calls_.clear();
+        openRecording();
+        screen_.reset();
+        EXPECT_EQ(calls_.filter(QStringLiteral("F6 InsertKonsVerab")).size(), 1) << calls_.join(u',').toStdString();
+        EXPECT_TRUE(dbColumn(QStringLiteral("SELECT MELDUNG FROM KonsVerabMeldung")).isEmpty());
+    }
+}
+
+// A record corrected away sends nothing more: the correction deletes its due messages and names
+// them; a record undone by any other road (its unit issued again, its administration gone) is
+// decided again at each send, its messages deleted and said, none sent.
+TEST_P(TransfusionMessages, ADueMessageOfARecordCorrectedAwayNeverGoes)
+{
+    QTemporaryDir send, exchange;
+    gEdiSendPath = send.path() + QLatin1Char('/');
+    gEdiTrx400 = exchange.path() + QLatin1Char('/');
+    row("whoami", {"INSTNAME", "aktiv"}, {QStringLiteral("Klinikum"), -1});
+    const std::map<const char*, QVariant> site{{"REDLINE_TRM", 1}, {"KONSBEFUND_TO_RFC", 1}, {"BEFUND_LINDGAU", 1}};
+    const auto due = [this] { return dbColumn(QStringLiteral("SELECT MELDUNG FROM KonsVerabMeldung ORDER BY MELDUNG")); };
+    struct Case {
+        const char* name;
+        std::function<void()> undo;
+        bool namedByTheCorrection;
+    };
+    const Case cases[] = {
+        {"the status correction puts it back to issued",
+         [] {
+             QStringList dropped;
+             ASSERT_EQ(stock::correctToIssued({QStringLiteral("U1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1"),
+                                               QStringLiteral("VER"), QStringLiteral("U1"), QStringLiteral("31.03.2026")},
+                                              nullptr, &dropped),
+                       stock::CorrectionResult::Done);
+             EXPECT_EQ(dropped.size(), 7) << dropped.join(u',').toStdString();
+             EXPECT_TRUE(dropped.contains(QStringLiteral("Transfusionsbericht")));
+             EXPECT_TRUE(dropped.contains(QStringLiteral("SAP-Warenbewegung")));
+         },
+         true},
+        {"its unit stands issued again by another road",
+         [this] { db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE knr = 'U1'")); }, false},
+        {"its administration is no longer active",
+         [this] { db().execute(QStringLiteral("UPDATE verabr_k SET aktiv = 0 WHERE knr = 'U1'")); }, false},
+    };
+    gDbArt = dbArt();
+    gDbName = dbName();
+    gDbConnect = dbConnect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("DELETE FROM KonsVerabMeldung"));
+        // The person leaves right after the record: all seven are due.
+        Proc::failStepForTest(QStringLiteral("Command1_Click"), 6);
+        ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+        record(site, {}, false);
+        ASSERT_EQ(due().size(), 7);
+        c.undo();
+        EXPECT_EQ(due().isEmpty(), c.namedByTheCorrection);
+
+        calls_.clear();
+        platform::script::clearShown();
+        openRecording();
+        screen_.reset();
+        EXPECT_TRUE(calls_.isEmpty()) << calls_.join(u',').toStdString();
+        EXPECT_TRUE(due().isEmpty());
+        EXPECT_EQ(count(QStringLiteral("LINDGAUKonserveVerab")), 0);
+        const QString said = QStringLiteral("Die Verabreichung der Konserve U1 EK für Patient P1/1 besteht nicht mehr: ihre fälligen "
+                                            "Meldungen wurden gelöscht und nicht gesendet.");
+        EXPECT_EQ(platform::script::shownPrompts().contains(said), !c.namedByTheCorrection)
+            << platform::script::shownPrompts().join(u'|').toStdString();
+    }
 }
 
 // A step fails anywhere in a recording, at random, and the person goes on or leaves: nothing half

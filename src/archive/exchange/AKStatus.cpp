@@ -1,3 +1,4 @@
+#include "data/RequestIds.h"
 #include "archive/exchange/AKStatus.h"
 
 #include "archive/exchange/Exchange.h"
@@ -179,19 +180,6 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
         doc.id = sPNR + latest + t.toString(QStringLiteral("yyyyMMdd")) + t.toString(QStringLiteral("HHmmss")) + vb::trim(gWorkstation);
     };
     formId();
-    if (doc.lindgau) {
-        for (;;) {
-            const auto n = own.scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundHeader WHERE BEFUNDID = ?"), {doc.id});
-            if (!n || n->toInt() == 0) break;
-            QDateTime next = t.addSecs(1);
-            next.setTime(QTime(next.time().hour(), next.time().minute(), next.time().second()));
-            const qint64 wait = clock::now().msecsTo(next);
-            if (wait > 0) platform::Pause(static_cast<int>(wait));
-            const QDateTime now = clock::now();
-            t = now > next ? now : next;
-            formId();
-        }
-    }
 
     // The local rows and what each admission's rows carry are read before the first row is
     // written: the evaluation writes none of what it reads here, and reads of the caller's
@@ -262,32 +250,38 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
             if (!r.at(1).isNull() && !vb::rtrim(r.at(1).toString()).isEmpty()) gather(cellText(r.at(0)));
     }
 
-    // 7. Header with its request row ("WAIT").
+    // 7. Header with its request row ("WAIT"), its id drawn free under the table's lock: a second
+    // call in the same second, on any workstation window, takes the next free second.
     if (doc.lindgau) {
-        BefundHeader h;
-        h.BEFUNDID = doc.id;
-        h.KH = doc.kh;
-        h.PNR = sPNR;
-        h.AUFNAHME = latest;
-        h.VALIDSTATUS = QStringLiteral("TV");
-        h.HMRSTATUS = QStringLiteral("START");
-        h.HMRSTATUSWANN = t.toString(QStringLiteral("yyyyMMdd")) + t.toString(QStringLiteral("HHmmss"));
-        h.SENDESTATUS = QStringLiteral("WAIT");
-        h.BEGINNWANNEIN = h.HMRSTATUSWANN;
-        h.WANNEIN = t.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"));
-        h.XMLVERSION = QStringLiteral("1.0");
-        h.HEMORAVERSION = gAppVersion;
-        h.NAME = name;
-        h.VORNAME = vorname;
-        h.GEBDAT = gebdat;
-        h.GESCHLECHT = geschlecht;
-        h.PID = QStringLiteral("PID");
-        h.AZ = az;
-        h.STATION = station;
-        h.BEFUNDDATEI = BefundDatei(doc.id);
-        h.SVNR = svnr;
-        QString sendeNr;
-        InsertBefundHeader(h, sendeNr, own);
+        const QString head = sPNR + latest;
+        claimRequestId(own, QStringLiteral("LINDGAUBefundHeader"), head, vb::trim(gWorkstation), [&](const QString& id) {
+            doc.id = id;
+            t = QDateTime::fromString(id.mid(head.size(), 14), QStringLiteral("yyyyMMddHHmmss"));
+            BefundHeader h;
+            h.BEFUNDID = doc.id;
+            h.KH = doc.kh;
+            h.PNR = sPNR;
+            h.AUFNAHME = latest;
+            h.VALIDSTATUS = QStringLiteral("TV");
+            h.HMRSTATUS = QStringLiteral("START");
+            h.HMRSTATUSWANN = t.toString(QStringLiteral("yyyyMMdd")) + t.toString(QStringLiteral("HHmmss"));
+            h.SENDESTATUS = QStringLiteral("WAIT");
+            h.BEGINNWANNEIN = h.HMRSTATUSWANN;
+            h.WANNEIN = t.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"));
+            h.XMLVERSION = QStringLiteral("1.0");
+            h.HEMORAVERSION = gAppVersion;
+            h.NAME = name;
+            h.VORNAME = vorname;
+            h.GEBDAT = gebdat;
+            h.GESCHLECHT = geschlecht;
+            h.PID = QStringLiteral("PID");
+            h.AZ = az;
+            h.STATION = station;
+            h.BEFUNDDATEI = BefundDatei(doc.id);
+            h.SVNR = svnr;
+            QString sendeNr;
+            InsertBefundHeader(h, sendeNr, own);
+        });
     }
     ++doc.lfdNr;
 

@@ -16,6 +16,7 @@
 #include "data/FindingRelease.h"
 #include "data/LookupServices.h"
 #include "data/Module7_lookups.h"
+#include "data/RequestIds.h"
 #include "platform/Platform.h"
 #include "platform/PlatformPrintWait.h"
 #include "reports/BefundRun.h"
@@ -178,56 +179,49 @@ void readAdmission(Lauf& l)
 
 void openDocument(Lauf& l)
 {
-    QDateTime t = clock::now();
-    formIds(l, t);
+    formIds(l, clock::now());
     if (!l.lindgau) return;
-    // A second document of this admission in the same second would share the first one's id and
-    // rows: the run takes the next free second instead.
-    for (;;) {
-        const auto n = l.db.scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundHeader WHERE BEFUNDID = ?"), {l.befundId});
-        if (!n || n->toInt() == 0) break;
-        QDateTime next = t.addSecs(1);
-        next.setTime(QTime(next.time().hour(), next.time().minute(), next.time().second()));
-        const qint64 wait = clock::now().msecsTo(next);
-        if (wait > 0) platform::Pause(static_cast<int>(wait));
-        const QDateTime now = clock::now();
-        t = now > next ? now : next;
-        formIds(l, t);
-    }
     if (blank(l.az) && l.duplikat == -1) l.az = l.fallbackAz;
-    const QString stamp = t.toString(QStringLiteral("yyyyMMdd")) + t.toString(QStringLiteral("HHmmss"));
-    modLindgau4dll::BefundHeader h;
-    h.BEFUNDID = l.befundId;
-    h.KH = l.kh;
-    h.PNR = l.pnr;
-    h.AUFNAHME = l.aufnahme;
-    h.VALIDSTATUS = QStringLiteral("TV");
-    h.HMRSTATUS = QStringLiteral("START");
-    h.HMRSTATUSWANN = stamp;
-    h.SENDESTATUS = QStringLiteral("WAIT");
-    h.BEGINNWANNEIN = stamp;
-    h.WANNEIN = l.validZeit;
-    h.XMLVERSION = QStringLiteral("1.0");
-    h.HEMORAVERSION = gAppVersion;
-    h.NAME = l.name;
-    h.VORNAME = l.vorname;
-    h.GEBDAT = l.gebdat;
-    h.GESCHLECHT = l.geschlecht;
-    h.PID = QStringLiteral("PID");
-    h.AZ = l.az;
-    h.STATION = l.station;
-    h.BEFUNDDATEI = l.pdfName;
-    h.SVNR = l.svnr;
-    // The writer numbers LFDNR and SENDENR itself.
-    l.last = reports::befund::statementText(
-        QStringLiteral("INSERT INTO LINDGAUBefundHeader (BEFUNDID, KH, PNR, AUFNAHME, VALIDSTATUS, HMRSTATUS, HMRSTATUSWANN, "
-                       "SENDESTATUS, BEGINNWANNEIN, ENDEWANNEIN, ERRORTEXT, ERRORNR, WANNEIN, VALIDWER, VALIDNAME, XMLVERSION, "
-                       "HEMORAVERSION, NAME, VORNAME, GEBDAT, GESCHLECHT, PID, AZ, STATION, BEFUNDDATEI, SVNR) VALUES (?, ?, ?, ?, ?, "
-                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {h.BEFUNDID, h.KH, h.PNR, h.AUFNAHME, h.VALIDSTATUS, h.HMRSTATUS, h.HMRSTATUSWANN, h.SENDESTATUS, h.BEGINNWANNEIN,
-         h.ENDEWANNEIN, h.ERRORTEXT, h.ERRORNR, h.WANNEIN, h.VALIDWER, h.VALIDNAME, h.XMLVERSION, h.HEMORAVERSION, h.NAME,
-         h.VORNAME, h.GEBDAT, h.GESCHLECHT, h.PID, h.AZ, h.STATION, h.BEFUNDDATEI, h.SVNR});
-    modLindgau4dll::InsertBefundHeader(h, l.sendeNr, l.db);
+    // The id drawn free and its header written under the table's lock: a second document of this
+    // admission in the same second, on any workstation window, takes the next free second.
+    const QString head = l.pnr + l.aufnahme;
+    claimRequestId(l.db, QStringLiteral("LINDGAUBefundHeader"), head, vb::trim(gWorkstation), [&](const QString& id) {
+        const QDateTime t = QDateTime::fromString(id.mid(head.size(), 14), QStringLiteral("yyyyMMddHHmmss"));
+        formIds(l, t);
+        const QString stamp = t.toString(QStringLiteral("yyyyMMdd")) + t.toString(QStringLiteral("HHmmss"));
+        modLindgau4dll::BefundHeader h;
+        h.BEFUNDID = l.befundId;
+        h.KH = l.kh;
+        h.PNR = l.pnr;
+        h.AUFNAHME = l.aufnahme;
+        h.VALIDSTATUS = QStringLiteral("TV");
+        h.HMRSTATUS = QStringLiteral("START");
+        h.HMRSTATUSWANN = stamp;
+        h.SENDESTATUS = QStringLiteral("WAIT");
+        h.BEGINNWANNEIN = stamp;
+        h.WANNEIN = l.validZeit;
+        h.XMLVERSION = QStringLiteral("1.0");
+        h.HEMORAVERSION = gAppVersion;
+        h.NAME = l.name;
+        h.VORNAME = l.vorname;
+        h.GEBDAT = l.gebdat;
+        h.GESCHLECHT = l.geschlecht;
+        h.PID = QStringLiteral("PID");
+        h.AZ = l.az;
+        h.STATION = l.station;
+        h.BEFUNDDATEI = l.pdfName;
+        h.SVNR = l.svnr;
+        // The writer numbers LFDNR and SENDENR itself.
+        l.last = reports::befund::statementText(
+            QStringLiteral("INSERT INTO LINDGAUBefundHeader (BEFUNDID, KH, PNR, AUFNAHME, VALIDSTATUS, HMRSTATUS, HMRSTATUSWANN, "
+                           "SENDESTATUS, BEGINNWANNEIN, ENDEWANNEIN, ERRORTEXT, ERRORNR, WANNEIN, VALIDWER, VALIDNAME, XMLVERSION, "
+                           "HEMORAVERSION, NAME, VORNAME, GEBDAT, GESCHLECHT, PID, AZ, STATION, BEFUNDDATEI, SVNR) VALUES (?, ?, ?, ?, ?, "
+                           "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {h.BEFUNDID, h.KH, h.PNR, h.AUFNAHME, h.VALIDSTATUS, h.HMRSTATUS, h.HMRSTATUSWANN, h.SENDESTATUS, h.BEGINNWANNEIN,
+             h.ENDEWANNEIN, h.ERRORTEXT, h.ERRORNR, h.WANNEIN, h.VALIDWER, h.VALIDNAME, h.XMLVERSION, h.HEMORAVERSION, h.NAME,
+             h.VORNAME, h.GEBDAT, h.GESCHLECHT, h.PID, h.AZ, h.STATION, h.BEFUNDDATEI, h.SVNR});
+        modLindgau4dll::InsertBefundHeader(h, l.sendeNr, l.db);
+    });
     const short vid = l.vidmodul == -1 ? -1 : 0;
     const QString sql = QStringLiteral("UPDATE LINDGAUBefundHeader SET VIDMODUL = ?, VIDDRUCK = ?, BEFUNDVORSCHAU = ? WHERE RTRIM(BEFUNDID) = ?");
     const db::Params params{vid, vid, l.vorschau == -1 ? -1 : 0, vb::rtrim(l.befundId)};
@@ -250,20 +244,22 @@ void sendStatusUpdate(Lauf& l, const QString& sendeStatus)
     l.db.executePassThrough(sql, params);
 }
 
-void closeDocument(Lauf& l)
+// A step gone on from after an error left rows out: the document is never released, marked a
+// duplicate or handed to SAP, whatever the mode.
+void holdDocument(Lauf& l)
 {
-    // A step gone on from after an error left rows out: the document is never released, marked a
-    // duplicate or handed to SAP, whatever the mode.
-    if (!l.complete) {
-        if (l.ausgabe == 1 || l.ausgabe == 2)
-            l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QStringLiteral(" Sendekorvadoc"));
-        sendStatusUpdate(l, QStringLiteral("NOSEND"));
-        if (l.lindgau)
-            platform::MsgBox(QStringLiteral("Fehler bei der Befunderstellung - Befund wird NICHT gedruckt und NICHT gesendet\r\nPNR = ") + l.pnr +
-                                 QStringLiteral(" AUFNAHME = ") + l.aufnahme,
-                             platform::vbCritical, QStringLiteral("Lindgau - BGRBefund"));
-        return;
-    }
+    if (l.ausgabe == 1 || l.ausgabe == 2)
+        l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QStringLiteral(" Sendekorvadoc"));
+    sendStatusUpdate(l, QStringLiteral("NOSEND"));
+    if (l.lindgau)
+        platform::MsgBox(QStringLiteral("Fehler bei der Befunderstellung - Befund wird NICHT gedruckt und NICHT gesendet\r\nPNR = ") + l.pnr +
+                             QStringLiteral(" AUFNAHME = ") + l.aufnahme,
+                         platform::vbCritical, QStringLiteral("Lindgau - BGRBefund"));
+}
+
+void closeDocument(const hemora::Released& r, Lauf& l)
+{
+    r.require();
     if (l.ausgabe == 1 || l.ausgabe == 2) {
         l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QStringLiteral(" Sendekorvadoc"));
         if (vb::rtrim(gUserArztCode).isEmpty() && settings::integer(QStringLiteral("LINDGAU_NOSEND_MTA")) == 1)
@@ -276,7 +272,7 @@ void closeDocument(Lauf& l)
         sendStatusUpdate(l, gBefundValidateOnPrint == -1 ? QStringLiteral("OPEN") : QStringLiteral("NOSEND"));
         if (gBefundValidateOnPrint == -1 && !blank(l.az) && settings::integer(QStringLiteral("BEFUND_TO_RFC")) == 1 &&
             l.secondReading > 0 && l.duplikat == 0 && l.status == QLatin1String("VID")) {
-            service(rfcSlot(), "befundschreiben_RFC2")(l.befundId, l.az, l.abo, l.rh, l.rhform, l.kell, l.station, l.konto,
+            service(rfcSlot(), "befundschreiben_RFC2")(r, l.befundId, l.az, l.abo, l.rh, l.rhform, l.kell, l.station, l.konto,
                                                        l.pnr, l.aufnahme, l.jobnr, l.db);
         }
     } else if (l.duplikat == -1) {
@@ -488,7 +484,7 @@ void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, s
         l.step(28, [&] { printFlagPasses(l); });
         l.step(29, [&] { finalStatus(l); });
         // The paper reads final: it prints only what every step before it wrote.
-        l.release(30, [&] { reportAndPrint(l); });
+        l.release(30, [&](const hemora::Released& r) { reportAndPrint(r, l); });
         return Ended::Road;
     };
     Ended ended = Ended::Road;
@@ -500,10 +496,11 @@ void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, s
         l.status_(QStringLiteral("ENDE"));
         return;
     }
-    l.complete = outcome == Proc::Completed;
-    l.step(31, [&] { closeDocument(l); });
+    const bool whole = outcome == Proc::Completed && l.p.whole();
+    if (whole) l.release(31, [&](const hemora::Released& r) { closeDocument(r, l); });
+    else l.step(31, [&] { holdDocument(l); });
     // A first finding left incomplete goes back to validation; a duplicate leaves the sent one be.
-    if (!l.complete && l.duplikat == 0 && l.vorschau == 0) findings::holdBack(l.pnr, l.aufnahme, l.db, QString(), false);
+    if (!whole && l.duplikat == 0 && l.vorschau == 0) findings::holdBack(l.pnr, l.aufnahme, l.db, QString(), false);
     l.step(32, [&] { l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QLatin1Char(' ') + l.last); });
     giveBack();
     closeDb();

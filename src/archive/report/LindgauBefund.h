@@ -4,6 +4,7 @@
 // document's send status. The findings print, the patient list and the preview window reach it
 // through the findings print's hand-over point (install()).
 #pragma once
+#include "core/Proc.h"
 #include "core/Db.h"
 
 #include <QString>
@@ -24,7 +25,7 @@ void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, s
 
 // The blood-group finding's hand-over to the SAP findings outbox (finding id, case number, ABO,
 // Rh, Rh formula, Kell, station, ward account, patient, admission, job number).
-using BefundRFC2 = std::function<void(const QString& sBID, const QString& kisnr, const QString& BGR, const QString& rh,
+using BefundRFC2 = std::function<void(const hemora::Released& r, const QString& sBID, const QString& kisnr, const QString& BGR, const QString& rh,
                                       const QString& rhform, const QString& KELL, const QString& station,
                                       const QString& konto, const QString& Pnr, const QString& AUFNAHME,
                                       const QString& jobnr, Database& db1)>;

@@ -28,7 +28,7 @@ void setLabel(const char* name, const QString& value)
 
 }  // namespace
 
-void reportAndPrint(Lauf& l)
+void reportAndPrint(const hemora::Released& r, Lauf& l)
 {
     // Template and formula fields.
     auto app = std::make_shared<reports::Application>();
@@ -107,7 +107,7 @@ void reportAndPrint(Lauf& l)
             short desti = 1;
             short anzahl = copies;
             reports::ApplicationPtr a = app;
-            HMLOCREP_1::report_out_Lindgau(defaultTemplate, desti, 1, name, printer.port, printer.driver, 1, anzahl, report, a,
+            HMLOCREP_1::report_out_Lindgau(r, defaultTemplate, desti, 1, name, printer.port, printer.driver, 1, anzahl, report, a,
                                            l.pdfName, l.vorschau == -1);
         };
         if (keinDruck == 0 && (code > 0 || (code == 0 && reportSetting("VORL_BEFUNDDRUCK") == 1) || reportSetting("DCOOMBS_DRUCK") == 1)) {

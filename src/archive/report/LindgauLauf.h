@@ -53,7 +53,6 @@ struct Lauf {
     QString status;
     QString akText;
     QString last;           // the last statement, values written in
-    bool complete = true;   // every step of the road ran without an error
 
     // Runs one numbered step: a failure writes the error line and "ENDE", then asks the user.
     template <class F>
@@ -86,7 +85,15 @@ struct Lauf {
     template <class F>
     void release(int n, F&& body)
     {
-        if (p.whole()) step(n, std::forward<F>(body));
+        p.release(n, [&](const hemora::Released& r) {
+            try {
+                if constexpr (std::is_invocable_v<F&, const hemora::Released&>) body(r);
+                else body();
+            } catch (const std::exception&) {
+                failed();
+                throw;
+            }
+        });
     }
     bool left() const { return p.left(); }
 
@@ -126,7 +133,7 @@ void archiveWait(Lauf& l);
 void validationStatus(Lauf& l);
 void finalStatus(Lauf& l);
 void printFlagPasses(Lauf& l);
-void reportAndPrint(Lauf& l);
+void reportAndPrint(const hemora::Released& r, Lauf& l);
 
 // Helpers shared by the stretches.
 QString text(const QVariant& v);

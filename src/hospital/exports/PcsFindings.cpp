@@ -326,10 +326,12 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
         const QString auf = trim(rows.text(QStringLiteral("aufnahme")));
         const QString key = admission(pnr, auf);
         if (!sent.contains(key) || confirmed.contains(key) || rows.isNull(QStringLiteral("kisnr"))) continue;
+        // This run's position, whatever PCS made of it meanwhile: one it completed first is confirmed
+        // too, never billed again at the next run.
         step(12, [&] {
             db::Params params{static_cast<qlonglong>(settings::readNumber(trim(rows.text(QStringLiteral("kisnr"))))), code};
             QString sql = QStringLiteral("SELECT medi_zahl FROM ") + prae +
-                          QStringLiteral("order_leist WHERE medi_zahl = ? AND kml_code = ? AND erledigt = 0 AND in_mode = 2");
+                          QStringLiteral("order_leist WHERE medi_zahl = ? AND kml_code = ? AND in_mode = 2");
             client.condition(sql, params);
             if (pcs(writeConnect, sql, params, true).isEOF()) return;
             // Only the findings this run sent: one refused meanwhile stays waiting for the next run.

@@ -57,7 +57,7 @@ const char* testTableOf(const QString& field)
 
 }  // namespace
 
-void befundschreiben_RFC2(const QString& sBID, const QString& kisnr, const QString& BGR, const QString& rh,
+void befundschreiben_RFC2(const hemora::Released& r, const QString& sBID, const QString& kisnr, const QString& BGR, const QString& rh,
                           const QString& rhform, const QString& KELL, const QString& station, const QString& konto,
                           const QString& Pnr, const QString& AUFNAHME, const QString& jobnr, db::Database& db1)
 {
@@ -78,6 +78,7 @@ void befundschreiben_RFC2(const QString& sBID, const QString& kisnr, const QStri
     QString wannein;
     CDBRFCBEFMAIN mainGw;
     p.guard(1, [&] {
+        r.require();
         wannein = hemora::rfc::freeStamp("RFCBefMain", hemora::gWorkstation, Pnr, AUFNAHME, hemora::clock::now(), db1);
         mainGw.Insert(hemora::rfc::openingHeader(wannein, Pnr, AUFNAHME, kisnr), db1);
     });

@@ -3,6 +3,7 @@
 #pragma once
 #include "core/Db.h"
 
+#include "core/Proc.h"
 #include <QString>
 
 namespace mod_rfcbef {
@@ -10,7 +11,7 @@ namespace mod_rfcbef {
 // Writes the header with send status -1, the fixed block of 18 field rows (group "AAAAA") and the
 // antibody and Coombs results of the finding from number 20, then sets the status to 0, or to 5
 // when a required value is missing or a row failed (with the message "RFC-Befund").
-void befundschreiben_RFC2(const QString& sBID, const QString& kisnr, const QString& BGR, const QString& rh,
+void befundschreiben_RFC2(const hemora::Released& r, const QString& sBID, const QString& kisnr, const QString& BGR, const QString& rh,
                           const QString& rhform, const QString& KELL, const QString& station, const QString& konto,
                           const QString& Pnr, const QString& AUFNAHME, const QString& jobnr, hemora::db::Database& db1);
 

@@ -115,6 +115,7 @@
 //   docid:<folder>               a transfusion report handed to the archive with its PDF in
 //                                <folder>, as workstation "WSD": "doc <document id>"
 //   and the writes of LockRaces.h
+#include "support/Released.h"
 #include "FindingSteps.h"
 #include "UnitSteps.h"
 #include "Workstation.h"
@@ -913,13 +914,17 @@ int main(int argc, char** argv)
                 db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Bgr, aktiv) SELECT 'K0000000', 'K0000000', 'Kill', "
                                           "'Test', 'A +', -1 WHERE NOT EXISTS (SELECT 1 FROM patstamm WHERE pnr = 'K0000000')"));
             });
-            Lindgau::InsertKonsVerab({id, QString(), QStringLiteral("K0000000"), QStringLiteral("0001"), QStringLiteral("FERTIG"),
+            // Handed over as the recording does: from a release step, in the unit of work of its
+            // administration (the report stands for one).
+            hemora::test::released([&](const hemora::Released& rel) { db.transaction([&] {
+                db.execute(QStringLiteral("INSERT INTO verabr_k (knr, bart, pnr, aufnahme, aktiv) VALUES (?, 'EK', 'K0000000', '0001', -1)"), {knr});
+                Lindgau::InsertKonsVerab(rel, {id, QString(), QStringLiteral("K0000000"), QStringLiteral("0001"), QStringLiteral("FERTIG"),
                                       QStringLiteral("START"), QString(), QStringLiteral("OPEN"), QString(), QString(), QString(),
                                       QString(), QString(), gUserCode, QStringLiteral("Dr. Arzt"), QStringLiteral("1.0"), gAppVersion,
                                       QStringLiteral("Kill"), QStringLiteral("Test"), QStringLiteral("01.01.1960"), QString(), QStringLiteral("PID"),
                                       QStringLiteral("0"), QStringLiteral("STAT1"), QStringLiteral("EK"), knr, QString(), QString(),
                                       QStringLiteral("NEIN"), QString(), QString(), QString(), QString()},
-                                     db);
+                                     db); }); });
             if (i % 4 != 3)
                 db.execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET PORTWERKDOKID = ? WHERE BEFUNDID = ?"),
                            {QStringLiteral("PW") + knr, id});
