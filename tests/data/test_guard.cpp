@@ -31,6 +31,16 @@ struct Guard : StatusTest {
         }
         return 0;
     }
+    using Writes = std::vector<std::pair<const char*, std::function<void(db::Database&)>>>;
+    // Each write refused in a unit of work, on this connection and on another workstation's.
+    void expectRefused(const Writes& writes, db::Database& other)
+    {
+        for (const auto& [name, write] : writes) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(inUnit(db(), [&] { write(db()); }), err::UngrantedWrite);
+            EXPECT_EQ(inUnit(other, [&] { write(other); }), err::UngrantedWrite);
+        }
+    }
     QString stock(const QString& knr)
     {
         return value(QStringLiteral("SELECT stat || '|' || Pnr FROM blutban1 WHERE KNR = ? AND AKTIV = -1"), {knr});
@@ -41,7 +51,7 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
 {
     unit(QStringLiteral("K1"), QStringLiteral("FRE"));
     const QString column = QStringLiteral("stat");
-    const std::vector<std::pair<const char*, std::function<void(db::Database&)>>> writes = {
+    const Writes writes = {
         {"alias", [](db::Database& d) { d.execute(QStringLiteral("UPDATE blutban1 AS b SET stat = 'BER' WHERE b.KNR = 'K1'")); }},
         {"glued column",
          [&](db::Database& d) { d.execute(QStringLiteral("UPDATE blutban1 SET ") + column + QStringLiteral(" = 'AUS' WHERE KNR = 'K1'")); }},
@@ -60,10 +70,9 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
     db().execute(QStringLiteral("INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, Status, aktiv) VALUES ('m1', 'P1', '0001', 'K1', 'EK', '', -1)"));
     endFixtureSetUp();
     db::Database other = openAnother();
+    expectRefused(writes, other);
     for (const auto& [name, write] : writes) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(inUnit(db(), [&] { write(db()); }), err::UngrantedWrite);
-        EXPECT_EQ(inUnit(other, [&] { write(other); }), err::UngrantedWrite);
         // Outside a unit of work no grant can stand.
         try {
             write(other);
@@ -91,7 +100,7 @@ TEST_P(Guard, AGroupReachesTheMasterOrAConfirmationOnlyThroughTheBloodGroupGate)
     for (const char* pnr : {"P1", "P2"})
         db().execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, BGR, aktiv) VALUES (?, ?, '0001', 7, 0, 'A +', -1)"),
                      {QString::fromLatin1(pnr) + QStringLiteral("1"), QString::fromLatin1(pnr)});
-    const std::vector<std::pair<const char*, std::function<void(db::Database&)>>> writes = {
+    const Writes writes = {
         {"row value",
          [](db::Database& d) {
              d.execute(QStringLiteral("UPDATE patstamm SET (bgr, rh, kell) = (?, ?, ?) WHERE pnr = 'P1' AND aktiv = -1"),
@@ -113,11 +122,7 @@ TEST_P(Guard, AGroupReachesTheMasterOrAConfirmationOnlyThroughTheBloodGroupGate)
     };
     endFixtureSetUp();
     db::Database other = openAnother();
-    for (const auto& [name, write] : writes) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(inUnit(db(), [&] { write(db()); }), err::UngrantedWrite);
-        EXPECT_EQ(inUnit(other, [&] { write(other); }), err::UngrantedWrite);
-    }
+    expectRefused(writes, other);
     const auto master = [&](const char* pnr) {
         return value(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {QString::fromLatin1(pnr)});
     };

@@ -703,6 +703,7 @@ TEST_P(MeetingRaceTest, TwoDeliveriesReceivedAtOnceKeepTheirLines)
         for (const QString& a : ws)
             for (const QString& din : a.split(QLatin1Char(' '), Qt::SkipEmptyParts))
                 EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {din}), 1) << din.toStdString();
+}
 
 // Two workstations taking one analyser run over at once: one takes it, the other is refused, and
 // the run stands marked by the one that took it.

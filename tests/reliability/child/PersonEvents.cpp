@@ -201,7 +201,7 @@ void licTake(db::Database& db, const QString& tag, int i)
                                   "VALUES (?, ?, ?, 'EVA', '07.03.1961', '1961.03.07', 'W', -1)"),
                    {pnr, pnr, name});
     });
-    auto* s = dynamic_cast<S*>(screens::load(frmPateinneux1::Name));
+    auto* s = dynamic_cast<frmPateinneux1*>(screens::load(frmPateinneux1::Name));
     if (!s) fail(QStringLiteral("the admission screen did not open"));
     s->setCaption(S::Caption::Lkisname, name);
     s->setCaption(S::Caption::LKISVorname, QStringLiteral("EVA"));
