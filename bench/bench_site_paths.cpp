@@ -390,7 +390,9 @@ void storeDaysResults()
     static bool done = false;
     if (done) return;
     done = true;
-    auto db = openSite();
+    // The day's results are the site's rows: the filing gate's grant is the intake's, not timed here.
+    SetUpSite own;
+    auto& db = own.db;
     db.execute(QStringLiteral("UPDATE Patdat SET kisnr = ? WHERE pnr = ? AND aufnahme = ?"),
                {kCoombsSample, site().pnr, site().aufnahme});
     db.execute(QStringLiteral("INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail) VALUES ('DCT', 1, 'TERG1'), "

@@ -186,6 +186,15 @@ void frmKonsVerabreicht::ediMsg(const transfusion::Administration& a)
                     if (!created.isEmpty()) QFile::remove(created);
                     created.clear();
                     hemora::db::lockTables(mDb_, QStringLiteral("edidatei"));
+                    // Its mark gone: another workstation placed the line and took the mark out.
+                    if (!a.dueMark.isEmpty()) {
+                        bool due = false;
+                        dueFacts(mDb_, a, due);
+                        if (!due) {
+                            done = true;
+                            return;
+                        }
+                    }
                     const EdiNote note = readNote(mDb_, a);
                     if (note.noted && linePlaced(mDb_, note, ansiLine)) {
                         transfusion::clearDue(mDb_, a, transfusion::Message::Edi);

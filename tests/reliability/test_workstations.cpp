@@ -371,7 +371,14 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
                 QFile file(site.sharedDir() + QStringLiteral("/edi/") + f);
                 if (file.open(QIODevice::ReadOnly)) lines += file.readAll().count("\r\nWB08\t");
             }
-            EXPECT_EQ(lines, rows(db, QStringLiteral("verabr_k"), QStringLiteral("st_verni = 0")));
+            // Each standing administration's line went or stays due for the next opening; one the
+            // status correction took back goes only if it went before (the file cannot take it back),
+            // and nothing goes twice.
+            const int due = rows(db, QStringLiteral("KonsVerabMeldung"), QStringLiteral("MELDUNG = 'EDI'"));
+            const int standing = rows(db, QStringLiteral("verabr_k"), QStringLiteral("st_verni = 0 AND aktiv = -1"));
+            const int ever = rows(db, QStringLiteral("verabr_k"), QStringLiteral("st_verni = 0"));
+            EXPECT_GE(lines + due, standing) << due << " still due";
+            EXPECT_LE(lines + due, ever) << due << " still due";
         }
         QHash<QString, int> taken;
         for (const QString& a : all)
