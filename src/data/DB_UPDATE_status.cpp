@@ -424,13 +424,16 @@ void update_patstamm_aktiv(const QString& sPNR, const QString& sVonWo, Database&
     });
 }
 
-void UPDATE_PATBGR_A_SETDRUCK1_BY_PNRAUFNAHME(const QString& Pnr, const QString& AUFNAHME, Database& db1)
+void UPDATE_PATBGR_A_SETDRUCK1_BY_PNRAUFNAHME(const hemora::Released& r, const QString& Pnr, const QString& AUFNAHME, Database& db1)
 {
     Proc p("[DB_UPDATE] Sub UPDATE_PATBGR_A_SETDRUCK1_BY_PNRAUFNAHME(Pnr As String, AUFNAHME As String, db1 As Database)",
            {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"db1", objParam}});
     p(1, [&] {
-        exec(db1, QStringLiteral("UPDATE patbgr_a SET Druck = -1 WHERE pnr = ? AND aufnahme = ? AND (Druck = 0 OR Druck IS NULL) AND aktiv = -1"),
-             {txt(Pnr), txt(AUFNAHME)});
+        db1.transaction([&] {
+            r.grant(db1, QStringLiteral("Patbgr_a"), {txt(Pnr), txt(AUFNAHME)});
+            exec(db1, QStringLiteral("UPDATE patbgr_a SET Druck = -1 WHERE pnr = ? AND aufnahme = ? AND (Druck = 0 OR Druck IS NULL) AND aktiv = -1"),
+                 {txt(Pnr), txt(AUFNAHME)});
+        });
     });
 }
 

@@ -155,7 +155,7 @@ void write_to_subdepot(const QString& Pnr, const QString& AUFNAHME, const QStrin
 }
 
 void write_to_konsbew(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart, short krtest,
-                      const QString& was, short fk, Database& db1)
+                      const QString& was, short fk, Database& db1, const std::optional<std::pair<QString, QString>>& carried)
 {
     Proc p("[Module5] Sub write_to_konsbew(Pnr As String, aufnahme As String, KNR As String, bart As String, "
            "krtest As Integer, was As String, db1 As Database)",
@@ -167,7 +167,10 @@ void write_to_konsbew(const QString& Pnr, const QString& aufnahme, const QString
                             QString::number(rndInt(10000));
         db1.transaction([&] {
             QString aladatum(""), aladat("");
-            if (krtest == -1) {
+            if (carried) {
+                aladatum = carried->first;
+                aladat = carried->second;
+            } else if (krtest == -1) {
                 const QDate alarm = hemora::clock::now().date().addDays(hemora::settings::integer("KT_ALARM_NORMAL"));
                 aladatum = alarm.toString(QStringLiteral("dd.MM.yyyy"));
                 aladat = alarm.toString(QStringLiteral("yyyy.MM.dd"));

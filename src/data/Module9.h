@@ -23,6 +23,7 @@
 #include <vector>
 
 namespace hemora {
+class Released;
 // Name of the person taking units over, typed on the issue screen.
 inline QString gIssueTakenOverBy;
 }  // namespace hemora
@@ -177,7 +178,7 @@ void update_konto_to_kons_gesamt_info(const QString& int_kons, const QString& st
 void update_patkr_a(short kanz, short k_rest, const QString& Pnr, const QString& aufnahme, const QString& bart,
                     Database& db1);
 void update_patstamm_aktiv(const QString& sPNR, const QString& sVonWo, Database& db1);
-void UPDATE_PATBGR_A_SETDRUCK1_BY_PNRAUFNAHME(const QString& Pnr, const QString& AUFNAHME, Database& db1);
+void UPDATE_PATBGR_A_SETDRUCK1_BY_PNRAUFNAHME(const hemora::Released& r, const QString& Pnr, const QString& AUFNAHME, Database& db1);
 // Not instrumented: a failure reaches the caller.
 void UPDATE_BGR_AZ_SETDRUCK0_BY_PNRAUFNAHME(const QString& Pnr, const QString& AUFNAHME, Database& Db1);
 

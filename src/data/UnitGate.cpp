@@ -37,6 +37,26 @@ void openGrant(db::Database& db, const Permit& p, const Ask& ask)
     if (!trim(ask.switchTo).isEmpty()) hemora::guard::grant(pass, db, tables, {p.knr(), trim(ask.switchTo)}, {p.pnr(), p.aufnahme()});
 }
 
+}  // namespace
+
+void bringAlarmsForward(db::Database& db, const QString& pnr, const QString& aufnahme, const QDate& alarm)
+{
+    if (!db.inTransaction())
+        throw hemora::HemoraError(hemora::err::InternalError, QStringLiteral("Alarmdatum außerhalb einer Transaktion vorgezogen"));
+    const QString to = alarm.toString(QStringLiteral("yyyy.MM.dd"));
+    const db::Params keys{trim(pnr), trim(aufnahme), to};
+    const QString where = QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND aladat > ?");
+    const db::Recordset later = db.query(QStringLiteral("SELECT knr, bart FROM konsbew") + where + db.forUpdate(), keys);
+    const auto pass = hemora::guard::GatePass<UnitGatePass>::make();
+    for (const auto& r : later.rows())
+        hemora::guard::grant(pass, db, {QStringLiteral("konsbew")}, {trim(r.at(0).toString()), trim(r.at(1).toString())},
+                             {trim(pnr), trim(aufnahme)});
+    db.execute(QStringLiteral("UPDATE konsbew SET aladatum = ?, aladat = ?") + where,
+               {alarm.toString(QStringLiteral("dd.MM.yyyy")), to, trim(pnr), trim(aufnahme), to});
+}
+
+namespace {
+
 QString unitName(const QString& knr, const QString& bart) { return trim(knr) + QLatin1Char(' ') + trim(bart); }
 
 QString groupShown(const QString& bgr) { return rtrim(bgr.left(3)); }

@@ -141,6 +141,10 @@ void requirePermit(const hemora::db::Database& db, const Permit* permit, const Q
 // Whether the state is one only a permit writes: AUS, AUE, WTG, BER, BEE, VER.
 bool needsPermit(const QString& stat);
 
+// After a transfusion her other units' crossmatch alarm is brought forward to `alarm` (yyyy.MM.dd),
+// never later: each active movement of the admission with a later alarm, locked and granted here.
+void bringAlarmsForward(hemora::db::Database& db, const QString& pnr, const QString& aufnahme, const QDate& alarm);
+
 // The text the assignment rule reads for her stored group: ABO padded to two places, then D as the
 // gate holds it ("-" for none or with her recipient mark); empty unless the group is known.
 QString ruleGroup(const bloodgroup::Reference& stored);

@@ -79,6 +79,20 @@ Guard groupGuard(QStringList columns, QStringList key)
     return g;
 }
 
+// A finding marked printed only by the release step whose print completed: an unprinted one
+// stays for the next collective print. The copy of a printed row keeps its mark.
+Guard printedMark(const QString& column, QStringList key)
+{
+    Guard g;
+    g.gate = QStringLiteral("release");
+    g.columns = {column};
+    g.kind = Guard::Kind::Values;
+    g.values = {QStringLiteral("-1")};
+    g.key = std::move(key);
+    g.onInsert = false;
+    return g;
+}
+
 }  // namespace
 
 Index patientNameIndex() { return Index{QStringLiteral("patstamm_name"), {QStringLiteral("Name")}, false, true}; }
@@ -179,6 +193,7 @@ void addWriterTables(Catalog& c)
         current.values = {QStringLiteral("-1")};
         current.onInsert = false;
         c.addGuard(QStringLiteral("Patbgr_a"), current);
+        c.addGuard(QStringLiteral("Patbgr_a"), printedMark(QStringLiteral("Druck"), key));
     }
 
     // Blood-group order queue and work lists (bgr_arbeitsplatzliste also in the DiaMed work-list file).
@@ -289,6 +304,7 @@ void addWriterTables(Catalog& c)
           "ZusText1:T160 ZusText2:T160 ZusText3:T160 ZusText4:T160 ZusText5:T160 ZusText6:T160 K_BEF:T20 K_ERG:S "
           "NACHTEST:S DRUCK:S",
           {idx("ktstbef_knr", {"KNR", "BART"}), idx("ktstbef_pnr", {"PNR"})});
+    c.addGuard(QStringLiteral("ktstbef"), printedMark(QStringLiteral("DRUCK"), {QStringLiteral("INTktstbef")}));
     table(c, "rohdata",
           "introhdata:T60 " PNR "aufnahme:T10 bereich:T10 bestimmung:T50 Gruppe:T20 Art:T20 Ergebnis:T20 JJMM:T4 "
           "aktiv:S",
@@ -328,6 +344,14 @@ void addWriterTables(Catalog& c)
                                       QStringLiteral("Aufnahme"));
         ready.values = {QStringLiteral("FK")};
         c.addGuard(QStringLiteral("konsbew"), ready);
+        // The crossmatch's validity the issue reads: a standing movement's alarm moves only by the unit
+        // gate (a new reservation or return writes its own with the movement).
+        Guard alarm = ready;
+        alarm.columns = {QStringLiteral("aladat")};
+        alarm.kind = Guard::Kind::Change;
+        alarm.values.clear();
+        alarm.onInsert = false;
+        c.addGuard(QStringLiteral("konsbew"), alarm);
     }
     table(c, "retour",
           "intkranal:T90 knr:T30 bart:T10 aufnahme:T10 " PNR "werein:S wannein:T18 retdatum:T10 retdat:T10 aktiv:S");

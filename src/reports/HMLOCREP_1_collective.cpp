@@ -102,9 +102,10 @@ void kt_sammel_bef(const QString& sPnr, const QString& sName, const QString& sVo
     // always did. Never after a failure, whatever the user answered: they come on the next one.
     if (!printing)
         for (const Row& r : unprinted) toMark.push_back(&r);
-    p.release(9, [&] {
+    p.release(9, [&](const hemora::Released& released) {
         db1.transaction([&] {
             for (const Row* r : toMark) {
+                released.grant(db1, QStringLiteral("ktstbef"), {r->key});
                 if (r->verdict.isNull())
                     db1.execute(QStringLiteral("UPDATE ktstbef SET Druck = -1 WHERE INTktstbef = ? AND K_BEF IS NULL AND druck = 0"), {r->key});
                 else

@@ -251,7 +251,7 @@ void frmAkScree::update_und_druck(const QString& Pnr, const QString& AUFNAHME)
         if (settings::integer("PRINTBEF_AKS") == 1)
             serology::screeningPrints().bgrbef_dru(Pnr, AUFNAHME, settings::integer("BGR_BEF_DRU_B_AK_SCREE"), dbAks);
     });
-    p.release(1, [&] { DB_UPDATE::UPDATE_PATBGR_A_SETDRUCK1_BY_PNRAUFNAHME(Pnr, AUFNAHME, dbAks); });
+    p.release(1, [&](const hemora::Released& r) { DB_UPDATE::UPDATE_PATBGR_A_SETDRUCK1_BY_PNRAUFNAHME(r, Pnr, AUFNAHME, dbAks); });
 }
 
 // ---- withdrawal ----------------------------------------------------------------------------------

@@ -140,15 +140,15 @@ ReturnOutcome returnIssuedUnit(const IssuedUnit& unit, int choice, bool konsOk, 
             } else {
                 Module2::DBExecute(moveAll, db, {kons::vonwo(kons::kVonwoReturnB, gUserCode, time, 20), pnr, aufnahme, bart, knr});
                 Module2::DBExecute(QStringLiteral("UPDATE konsbew SET aktiv = 0 WHERE bart = ? AND knr = ? AND aktiv = -1"), db, {bart, knr});
-                Module5::write_to_konsbew(pnr, aufnahme, knr, bart, -1, QStringLiteral("MANUKONS"), 0, db);
-                // The alarm date of the admission's most recent closed movement of the unit.
+                // The new movement keeps the alarm of the admission's most recent closed one: a return
+                // prolongs no crossmatch.
                 const db::Recordset closed = db.query(QStringLiteral("SELECT ALADATUM, ALADAT FROM konsbew WHERE pnr = ? AND aufnahme = ? "
                                                                      "AND knr = ? AND bart = ? AND aktiv = 0 ORDER BY Wannein DESC"),
                                                       {pnr, aufnahme, knr, bart});
+                std::optional<std::pair<QString, QString>> carried;
                 if (!closed.isEOF() && !closed.isNull(QStringLiteral("ALADATUM")) && !closed.isNull(QStringLiteral("ALADAT")))
-                    DB_UPDATE::Update_KONSBEW_AlaDat_BY_PNR_AUFNAHME_ETC(trim(closed.text(QStringLiteral("ALADATUM"))),
-                                                                         trim(closed.text(QStringLiteral("ALADAT"))), pnr, aufnahme, knr,
-                                                                         bart, 0, db);
+                    carried.emplace(trim(closed.text(QStringLiteral("ALADATUM"))), trim(closed.text(QStringLiteral("ALADAT"))));
+                Module5::write_to_konsbew(pnr, aufnahme, knr, bart, -1, QStringLiteral("MANUKONS"), 0, db, carried);
                 Module5::write_to_retour(pnr, aufnahme, bart, knr, QStringLiteral("AUS"), db);
             }
             pending.returned = true;

@@ -239,9 +239,7 @@ void frmKonsVerabreicht::Command1_Click()
                                                "AND stat IN ('AUS', 'BER', 'BEE')"),
                                 {pnr, aufnahme})) {
                     const QDate alarm = clock::today().addDays(setting("KT_ALARM_NACH_TRANSFU"));
-                    DB_UPDATE::Update_KONSBEW_AlaDat_BY_PNR_AUFNAHME_ETC(alarm.toString(QStringLiteral("dd.MM.yyyy")),
-                                                                        alarm.toString(QStringLiteral("yyyy.MM.dd")), pnr, aufnahme,
-                                                                        QString(""), QString(""), 1, mDb_);
+                    unitgate::bringAlarmsForward(mDb_, pnr, aufnahme, alarm);
                 }
             });
             if (o != Proc::Completed)

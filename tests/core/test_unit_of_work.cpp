@@ -76,11 +76,14 @@ TEST_P(UnitOfWork, ADeadlockOnTheServerIsRerunWhole)
 {
     if (!isServer()) GTEST_SKIP() << "SQLite serialises writers at BEGIN IMMEDIATE: no deadlock";
     std::atomic<int> phase{0};
+    int otherRuns = 0;
     std::thread other([&] {
         db::Database own = openAnother();
         own.transaction([&] {
+            ++otherRuns;
             own.execute(QStringLiteral("UPDATE uw_rows SET n = n + 10 WHERE k = 'B'"));
-            phase = 1;
+            int first = 0;
+            phase.compare_exchange_strong(first, 1);
             while (phase < 2) std::this_thread::yield();
             std::this_thread::sleep_for(std::chrono::milliseconds(200));  // this one waits second
             own.execute(QStringLiteral("UPDATE uw_rows SET n = n + 10 WHERE k = 'A'"));
@@ -91,7 +94,8 @@ TEST_P(UnitOfWork, ADeadlockOnTheServerIsRerunWhole)
     int runs = 0;
     book(db(), "A", "B", runs, [&] { phase = 2; });
     other.join();
-    EXPECT_EQ(runs, 2);  // the first waiter is the one the server fails
+    // The server fails one of the two (mostly the first waiter); that one alone is rerun.
+    EXPECT_EQ(runs + otherRuns, 3);
     EXPECT_EQ(n("A"), 11);
     EXPECT_EQ(n("B"), 11);
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);

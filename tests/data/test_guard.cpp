@@ -3,6 +3,7 @@
 // connection it comes from; a grant covers one unit of one patient in one unit of work.
 #include "core/CurrentRow.h"
 #include "core/Guard.h"
+#include "core/Proc.h"
 #include "core/HemoraError.h"
 #include "core/mod_hemorauh.h"
 #include "data/BloodGroupCheck.h"
@@ -63,11 +64,17 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
         {"verdict", [](db::Database& d) { d.execute(QStringLiteral("UPDATE kr_anal SET KR_OK = 'JA' WHERE knr = 'K1'")); }},
         {"verdict removed", [](db::Database& d) { d.execute(QStringLiteral("DELETE FROM kr_anal WHERE knr = 'K2'")); }},
         {"foreign crossmatch", [](db::Database& d) { d.execute(QStringLiteral("UPDATE konsbew SET Status = 'FK' WHERE knr = 'K1'")); }},
+        {"crossmatch prolonged", [](db::Database& d) { d.execute(QStringLiteral("UPDATE konsbew SET aladat = '2099.12.31' WHERE knr = 'K1'")); }},
+        {"finding marked printed", [](db::Database& d) { d.execute(QStringLiteral("UPDATE ktstbef SET DRUCK = -1 WHERE KNR = 'K1'")); }},
+        {"reading marked printed", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patbgr_a SET Druck = -1 WHERE pnr = 'P1'")); }},
     };
     for (const auto& [knr, verdict] : {std::pair{"K1", "NEIN"}, std::pair{"K2", "JA"}})
         db().execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, aktiv) VALUES (?, 'P1', '0001', ?, 'EK', ?, -1)"),
                      {QString::fromLatin1(knr), QString::fromLatin1(knr), QString::fromLatin1(verdict)});
-    db().execute(QStringLiteral("INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, Status, aktiv) VALUES ('m1', 'P1', '0001', 'K1', 'EK', '', -1)"));
+    db().execute(QStringLiteral("INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, Status, aladat, aktiv) "
+                                "VALUES ('m1', 'P1', '0001', 'K1', 'EK', '', '2026.12.30', -1)"));
+    db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) VALUES ('f1', 'K1', 'EK', 'P1', '0001', 'JA', 0)"));
+    db().execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, Druck, aktiv) VALUES ('r1', 'P1', '0001', 0, 0, 0, -1)"));
     endFixtureSetUp();
     db::Database other = openAnother();
     expectRefused(writes, other);
@@ -84,7 +91,8 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
     EXPECT_EQ(count(QStringLiteral("konszu")), 0);
     EXPECT_EQ(count(QStringLiteral("kr_anal"), QStringLiteral("KR_OK = 'JA'")), 1);
-    EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("Status = 'FK'")), 0);
+    EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("Status = 'FK' OR aladat <> '2026.12.30'")), 0);
+    EXPECT_EQ(count(QStringLiteral("ktstbef"), QStringLiteral("DRUCK = -1")) + count(QStringLiteral("patbgr_a"), QStringLiteral("Druck = -1")), 0);
     // What nobody guards is written as before.
     EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES', Pnr = 'P1' WHERE KNR = 'K1'")); }), 0);
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("RES|P1"));
@@ -296,6 +304,48 @@ TEST_P(Guard, AVersionCopyCarriesTheLockedRowsValuesOnly)
     EXPECT_EQ(copy(QStringLiteral("AUS"), QStringLiteral("P1"), QStringLiteral("0  pos")), err::UngrantedWrite);
     EXPECT_EQ(copy(QStringLiteral("AUS"), QStringLiteral("P1")), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT STANDORT FROM blutban1 WHERE KNR = 'K1' AND AKTIV = -1")), QStringLiteral("Station 3"));
+}
+
+// A transfusion brings her other units' crossmatch alarm forward through the unit gate, never
+// later and never another admission's; a finding is marked printed only under its release's grant.
+TEST_P(Guard, AnAlarmComesForwardAndAPrintMarkStandsOnlyThroughTheirGates)
+{
+    const auto move = [&](const char* key, const char* pnr, const char* knr, const char* alarm) {
+        db().execute(QStringLiteral("INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, aladat, aktiv) VALUES (?, ?, '0001', ?, 'EK', ?, -1)"),
+                     {QString::fromLatin1(key), QString::fromLatin1(pnr), QString::fromLatin1(knr), QString::fromLatin1(alarm)});
+    };
+    move("m1", "P1", "K1", "2027.01.10");
+    move("m2", "P1", "K2", "2026.12.30");
+    move("m3", "P2", "K3", "2027.01.10");
+    for (const char* f : {"f1", "f2"})
+        db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) VALUES (?, 'K1', 'EK', 'P1', '0001', 'JA', 0)"),
+                     {QString::fromLatin1(f)});
+    endFixtureSetUp();
+    EXPECT_EQ(inUnit(db(), [&] { unitgate::bringAlarmsForward(db(), QStringLiteral("P1"), QStringLiteral("0001"), QDate(2027, 1, 1)); }), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT aladat FROM konsbew WHERE INTKRANAL = 'm1'")), QStringLiteral("2027.01.01"));
+    EXPECT_EQ(value(QStringLiteral("SELECT aladat FROM konsbew WHERE INTKRANAL = 'm2'")), QStringLiteral("2026.12.30"));
+    EXPECT_EQ(value(QStringLiteral("SELECT aladat FROM konsbew WHERE INTKRANAL = 'm3'")), QStringLiteral("2027.01.10"));
+    EXPECT_THROW(unitgate::bringAlarmsForward(db(), QStringLiteral("P1"), QStringLiteral("0001"), QDate(2026, 12, 1)), HemoraError);
+
+    long second = -1;
+    Proc print("print");
+    print.release(1, [&](const Released& r) {
+        second = inUnit(db(), [&] {
+            r.grant(db(), QStringLiteral("ktstbef"), {QStringLiteral("f1")});
+            db().execute(QStringLiteral("UPDATE ktstbef SET DRUCK = -1 WHERE INTktstbef = 'f1'"));
+            db().execute(QStringLiteral("UPDATE ktstbef SET DRUCK = -1 WHERE INTktstbef = 'f2'"));
+        });
+    });
+    EXPECT_EQ(second, err::UngrantedWrite);
+    EXPECT_EQ(count(QStringLiteral("ktstbef"), QStringLiteral("DRUCK = -1")), 0);
+    print.release(2, [&](const Released& r) {
+        EXPECT_EQ(inUnit(db(), [&] {
+                      r.grant(db(), QStringLiteral("ktstbef"), {QStringLiteral("f1")});
+                      db().execute(QStringLiteral("UPDATE ktstbef SET DRUCK = -1 WHERE INTktstbef = 'f1'"));
+                  }),
+                  0);
+    });
+    EXPECT_EQ(value(QStringLiteral("SELECT INTktstbef FROM ktstbef WHERE DRUCK = -1")), QStringLiteral("f1"));
 }
 
 // A unit enters the stock, and changes its number or group, only under the label gate's grant for

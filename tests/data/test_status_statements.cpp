@@ -2,6 +2,7 @@
 // fixture prepares every statement again on the schema a new site gets), and the writers'
 // column widths: a text longer than its column is refused with 3163 and nothing is changed, on
 // both engines.
+#include "core/Proc.h"
 #include "data/Module8_checks.h"
 #include "test_status_fixture.h"
 
@@ -53,7 +54,12 @@ TEST_P(StatusStatements, ScreeningResultPrintMarkAndOpenAssignments)
     db().execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, aufnahme, Druck, aktiv) VALUES ('B1', 'P1', '0001', 0, -1)"));
     // A reading marked meanwhile (here: -5 as another print left it) keeps its mark.
     db().execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, aufnahme, Druck, aktiv) VALUES ('B2', 'P1', '0001', -5, -1)"));
-    DB_UPDATE::UPDATE_PATBGR_A_SETDRUCK1_BY_PNRAUFNAHME(QStringLiteral("P1"), QStringLiteral("0001"), db());
+    {
+        hemora::Proc print("print");
+        print.release(1, [&](const hemora::Released& r) {
+            DB_UPDATE::UPDATE_PATBGR_A_SETDRUCK1_BY_PNRAUFNAHME(r, QStringLiteral("P1"), QStringLiteral("0001"), db());
+        });
+    }
     EXPECT_EQ(value(QStringLiteral("SELECT Druck FROM patbgr_a WHERE Intpatbgr = 'B1'")).toInt(), -1);
     EXPECT_EQ(value(QStringLiteral("SELECT Druck FROM patbgr_a WHERE Intpatbgr = 'B2'")).toInt(), -5);
 
