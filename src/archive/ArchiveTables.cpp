@@ -101,6 +101,8 @@ Table befundHeaderTable()
     // A second header under one id (two documents of one workstation in one second) takes the next number.
     t.indexes = {{QStringLiteral("lindgaubefheader_id"), {QStringLiteral("BEFUNDID"), QStringLiteral("LFDNR")}, true},
                  {QStringLiteral("lindgaubefheader_adm"), {QStringLiteral("PNR"), QStringLiteral("AUFNAHME")}, false}};
+    // A finding or its cancellation goes to the archive only from its release step.
+    t.guards.push_back(openDocumentGuard());
     return t;
 }
 

@@ -244,8 +244,10 @@ QString GetUserName4Code(const QString& code)
     return name;
 }
 
-void StornoBefund4DokID(const QString& az, const QString& dokId, const QString& validStatus, const QString& pnr, db::Database& db1)
+void StornoBefund4DokID(const hemora::Released& r, const QString& az, const QString& dokId, const QString& validStatus, const QString& pnr,
+                        db::Database& db1)
 {
+    r.require();
     const QString validWer = vb::trim(gUserCode);
     // A cancellation carries the cancelled document's ids as well; it is no finding to cancel.
     const QString columns = QStringLiteral("SELECT AUFNAHME, NAME, VORNAME, GEBDAT, GESCHLECHT, STATION, SVNR, PORTWERKDOKIDT, "
@@ -278,6 +280,7 @@ void StornoBefund4DokID(const QString& az, const QString& dokId, const QString& 
         // second keeps its own.
         claimRequestId(db1, QStringLiteral("LINDGAUBefundHeader"), pnr + c.AUFNAHME, vb::trim(gWorkstation), [&](const QString& id) {
             c.BEFUNDID = id;
+            r.grant(db1, QStringLiteral("LINDGAUBefundHeader"), {vb::rtrim(id)});
             InsertBefundHeader4DokID(c, sendeNr, dokId, dokIdT, db1);
         });
         platform::MsgBox(QStringLiteral("Stornierung an korvadoc-Schnittstelle gesendet"), platform::vbInformation,

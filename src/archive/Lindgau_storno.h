@@ -5,6 +5,10 @@
 #include <QList>
 #include <QString>
 
+namespace hemora {
+class Released;
+}
+
 namespace hemora::db {
 class Database;
 }
@@ -43,7 +47,8 @@ QList<PendingCancellation> retryPendingCancellations(hemora::db::Database& db1);
 // status word chooses the newest of that word among several, else the newest), or by case number
 // and patient when the user agrees, writes the cancellation header with its request row and tells
 // the user. Errors reach the caller.
-void StornoBefund4DokID(const QString& az, const QString& dokId, const QString& validStatus, const QString& pnr,
+// Only from a release step: the cancellation header is handed over under its grant.
+void StornoBefund4DokID(const hemora::Released& r, const QString& az, const QString& dokId, const QString& validStatus, const QString& pnr,
                         hemora::db::Database& db1);
 
 // "Titel Name vorname" of the user's active pcode row (code compared as a number), read on a

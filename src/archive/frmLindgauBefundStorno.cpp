@@ -389,12 +389,12 @@ void frmLindgauBefundStorno::pbBefundStorno_Click()
         }
     });
     if (missing || p.left()) return;
-    p(4, [&] {
+    p.release(4, [&](const hemora::Released& r) {
         if (platform::MsgBox(QStringLiteral("Wollen Sie den Befund tatsächlich stornieren ?"), platform::vbYesNo | platform::vbQuestion,
                              Caption) != platform::vbYes)
             return;
         db::Database db = db::Database::open(gDbArt, gDbName, gDbConnect);
-        Lindgau::StornoBefund4DokID(az, dokId, status, pnr, db);
+        Lindgau::StornoBefund4DokID(r, az, dokId, status, pnr, db);
         db.close();
     });
     p(5, [&] { screens::closeWindow(this); });

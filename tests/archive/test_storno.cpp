@@ -362,8 +362,11 @@ TEST_P(StornoBefund, AFindingIsFoundByItsArchiveIdAndThePatient)
         platform::script::clearShown();
         if (c.answer) platform::script::answer(c.answer);
         const int before = count(QStringLiteral("LINDGAUBefundHeader"));
-        Lindgau::StornoBefund4DokID(QString::fromLatin1(c.az), QString::fromLatin1(c.dok), QString::fromLatin1(c.word),
-                                    QStringLiteral("P1"), db());
+        hemora::Proc cancel("cancel");
+        cancel.release(1, [&](const hemora::Released& r) {
+            Lindgau::StornoBefund4DokID(r, QString::fromLatin1(c.az), QString::fromLatin1(c.dok), QString::fromLatin1(c.word),
+                                        QStringLiteral("P1"), db());
+        });
         QStringList shown;
         for (const platform::ShownDialog& d : platform::script::shown())
             shown << d.prompt + QLatin1Char('|') + d.title + QLatin1Char('|') + QString::number(d.buttons) +

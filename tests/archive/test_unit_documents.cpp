@@ -58,6 +58,33 @@ TEST_P(UnitDocuments, AnOpenRowGoesInOnlyUnderTheReleaseGrant)
         db().transaction([&] { db().execute(QStringLiteral("UPDATE %1 SET SENDESTATUS = 'NOSEND' WHERE BEFUNDID = 'X2'").arg(t)); });
         EXPECT_EQ(count(t, QStringLiteral("SENDESTATUS = 'NOSEND'")), 1);
     }
+    // A finding's header alike, opened only by its release for its own id.
+    const QString header = QStringLiteral("LINDGAUBefundHeader");
+    db().transaction([&] {
+        db().execute(QStringLiteral("INSERT INTO LINDGAUBefundHeader (BEFUNDID, LFDNR, SENDESTATUS) VALUES ('H1', 1, 'WAIT'), ('H2', 1, 'WAIT')"));
+    });
+    const auto open = [&](const Released* r) {
+        try {
+            db().transaction([&] {
+                if (r) r->grant(db(), header, {QStringLiteral("H1")});
+                db().execute(QStringLiteral("UPDATE LINDGAUBefundHeader SET SENDESTATUS = 'OPEN' WHERE BEFUNDID = 'H1'"));
+                if (r) db().execute(QStringLiteral("UPDATE LINDGAUBefundHeader SET SENDESTATUS = 'OPEN' WHERE BEFUNDID = 'H2'"));
+            });
+        } catch (const HemoraError& e) {
+            return e.number();
+        }
+        return 0L;
+    };
+    EXPECT_EQ(open(nullptr), err::UngrantedWrite);
+    released([&](const Released& r) { EXPECT_EQ(open(&r), err::UngrantedWrite); });
+    EXPECT_EQ(count(header, QStringLiteral("SENDESTATUS = 'OPEN'")), 0);
+    released([&](const Released& r) {
+        db().transaction([&] {
+            r.grant(db(), header, {QStringLiteral("H1")});
+            db().execute(QStringLiteral("UPDATE LINDGAUBefundHeader SET SENDESTATUS = 'OPEN' WHERE BEFUNDID = 'H1'"));
+        });
+    });
+    EXPECT_EQ(count(header, QStringLiteral("SENDESTATUS = 'OPEN'")), 1);
 }
 
 TEST_P(UnitDocuments, BothTablesNumberTheirRowsByTheTrimmedDocumentId)

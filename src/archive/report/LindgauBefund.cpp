@@ -269,7 +269,14 @@ void closeDocument(const hemora::Released& r, Lauf& l)
             platform::MsgBox(QStringLiteral("Keine Übertragung ins Korvadoc möglich da keine AZ vorhanden"), platform::vbCritical);
             gBefundValidateOnPrint = 0;
         }
-        sendStatusUpdate(l, gBefundValidateOnPrint == -1 ? QStringLiteral("OPEN") : QStringLiteral("NOSEND"));
+        if (gBefundValidateOnPrint == -1) {
+            l.db.transaction([&] {
+                r.grant(l.db, QStringLiteral("LINDGAUBefundHeader"), {vb::rtrim(l.befundId)});
+                sendStatusUpdate(l, QStringLiteral("OPEN"));
+            });
+        } else {
+            sendStatusUpdate(l, QStringLiteral("NOSEND"));
+        }
         if (gBefundValidateOnPrint == -1 && !blank(l.az) && settings::integer(QStringLiteral("BEFUND_TO_RFC")) == 1 &&
             l.secondReading > 0 && l.duplikat == 0 && l.status == QLatin1String("VID")) {
             service(rfcSlot(), "befundschreiben_RFC2")(r, l.befundId, l.az, l.abo, l.rh, l.rhform, l.kell, l.station, l.konto,
