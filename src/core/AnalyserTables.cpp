@@ -37,6 +37,18 @@ Guard takeoverGuard(const char* status)
     g.owner = {QStringLiteral("PNR"), QStringLiteral("AUFNAHME")};
     return g;
 }
+// A run taken over stays taken: no gate grants its status back (a new run is a new row).
+Guard settledGuard(const char* status)
+{
+    Guard g = takeoverGuard(status);
+    g.gate = QStringLiteral("settled");
+    g.columns = {QString::fromLatin1(status)};
+    g.kind = Guard::Kind::Change;
+    g.values.clear();
+    g.onInsert = false;
+    g.rowCondition = QStringLiteral("TRIM(COALESCE(OLD.") + QString::fromLatin1(status) + QStringLiteral(", '')) = 'RESOK'");
+    return g;
+}
 }  // namespace
 
 void addAnalyserTables(Catalog& catalog)
@@ -52,7 +64,7 @@ void addAnalyserTables(Catalog& catalog)
                       false},
                      {QStringLiteral("astmsamples_status"), {QStringLiteral("ASTMSTATUS"), QStringLiteral("AKTIV")}, false}};
         t.guards = {filingGuard("ASTMSTATUS", {QStringLiteral("PNR"), QStringLiteral("HEMORATEST"), QStringLiteral("KNR"), QStringLiteral("KISNR")}),
-                    takeoverGuard("ASTMSTATUS")};
+                    takeoverGuard("ASTMSTATUS"), settledGuard("ASTMSTATUS")};
         catalog.add(t);
     }
     {
@@ -66,7 +78,7 @@ void addAnalyserTables(Catalog& catalog)
                       false}};
         // The order link's detail row carries no sample number: its order is its patient, test and unit.
         t.guards = {filingGuard("DETAILSTATUS", {QStringLiteral("PNR"), QStringLiteral("HEMORATEST"), QStringLiteral("KNR")}),
-                    takeoverGuard("DETAILSTATUS")};
+                    takeoverGuard("DETAILSTATUS"), settledGuard("DETAILSTATUS")};
         catalog.add(t);
     }
 }

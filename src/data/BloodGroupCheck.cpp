@@ -274,6 +274,25 @@ std::optional<QString> checkAgainstGroup(const QString& storedText, const QStrin
     return signContradiction(keptFromMaster(stored, group));
 }
 
+bool masterRestsOnFirstReading(hemora::db::Database& db, const QString& pnr, const QString& aufnahme)
+{
+    const QString p = hemora::vb::trim(pnr);
+    const QString master = aboAndSign(normalised(readMaster(db, p).bgr));
+    if (master.isEmpty()) return false;
+    bool firstHolds = false;
+    for (const Determination& r : readDetermination(db, p, hemora::vb::trim(aufnahme)))
+        firstHolds = firstHolds || (!r.rhRow && personCode(r.code1) && !personCode(r.code2) && aboAndSign(normalised(r.bgr)) == master);
+    if (!firstHolds) return false;
+    const hemora::db::Recordset confirmed =
+        db.query(QStringLiteral("SELECT BGR, code1, code2, AB0D3 FROM patbgr_a WHERE pnr = ? AND aktiv = -1"), {p});
+    for (const auto& row : confirmed.rows()) {
+        const bool rh = hemora::vb::trim(row.at(3).toString()).compare(QLatin1String("RH"), Qt::CaseInsensitive) == 0;
+        if (!rh && personCode(row.at(1)) && personCode(row.at(2)) && aboAndSign(normalised(row.at(0).toString())) == master)
+            return false;
+    }
+    return true;
+}
+
 QString storedGroup(hemora::db::Database& db, const QString& pnr)
 {
     const Master m = readMaster(db, hemora::vb::trim(pnr));

@@ -170,6 +170,11 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask);
 // the patient has no current master row or no group in it.
 QString storedGroup(hemora::db::Database& db, const QString& pnr);
 
+// Whether her master's ABO and sign rest only on this admission's unconfirmed first reading, about
+// to be withdrawn: the reading holds them and no confirmed determination of hers (any admission)
+// does. Master first, then the determination, under lock in the caller's unit of work.
+bool masterRestsOnFirstReading(hemora::db::Database& db, const QString& pnr, const QString& aufnahme);
+
 // The only statements that put a group into the master or confirm one.
 // Updates the current master row: Bgr = the checked group, rh and kell when given, then `more`.
 void writeMaster(hemora::db::Database& db, const Checked& group, const std::optional<QString>& rh,

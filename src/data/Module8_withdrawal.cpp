@@ -1,5 +1,6 @@
 // Withdrawal of an implausible blood-group result: the determination starts again.
 #include "core/VbStrings.h"
+#include "data/BloodGroupCheck.h"
 #include "data/LookupServices.h"
 #include "core/Settings.h"
 #include "core/HemoraError.h"
@@ -46,8 +47,12 @@ void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database&
     const QString screeningKey = rtrim(Pnr) + rtrim(AUFNAHME);
     // The request is replaced in one unit of work with its current row locked first: a withdrawal on
     // another workstation waits and then replaces this request instead of standing beside it.
+    // A master that holds only the withdrawn first reading's group (a site choosing units on the first
+    // reading) is emptied with it, whichever admission and whatever the caller keeps.
+    bool restsOnFirst = false;
     p(1, [&] {
         Module9::frame::atomically(db1, [&] {
+            restsOnFirst = bloodgroup::masterRestsOnFirstReading(db1, Pnr, AUFNAHME);
             hemora::db::readCurrentForUpdate(db1, QStringLiteral("patbgr_a"), {Pnr, AUFNAHME}, QStringLiteral("SELECT pnr FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
                                              {Pnr, AUFNAHME});
             Module2::DBExecute(QStringLiteral("UPDATE patbgr_a SET aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
@@ -55,9 +60,11 @@ void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database&
             Module5::write_to_Patbgr_a(Pnr, AUFNAHME, db1);
         });
     });
-    if (first && !keepMaster && settings::integer("PATSTAMMBGRLEEREN_BEI_0001_UND_UNGLEICHER_BGR") == 1) {
+    const bool emptyOnSetting = first && !keepMaster && settings::integer("PATSTAMMBGRLEEREN_BEI_0001_UND_UNGLEICHER_BGR") == 1;
+    if (emptyOnSetting || restsOnFirst) {
         p(3, [&] { service(svc.Patientenstamm_Leeren4BGR, "Patientenstamm_Leeren4BGR")(Pnr, db1); });
         p(4, [&] {
+            if (!emptyOnSetting) return;
             short pending = 0;
             Module7::get_ak_scre_anf(Pnr, AUFNAHME, pending, db1);
             if (pending != 0 || !anyActive(db1, "AK_SCREE", Pnr, &AUFNAHME)) return;

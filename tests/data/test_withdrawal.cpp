@@ -38,8 +38,9 @@ struct Withdrawal : test::LookupTest {
             {"P1", -1, " MEIER ", "ANNA", "1960.02.01", "W", "A +"});
         row("patdat", {"pnr", "aufnahme", "aktiv", "kisnr"}, {"P1", "0001", -1, "AZ1"});
         row("patdat", {"pnr", "aufnahme", "aktiv", "kisnr"}, {"P1", "0002", -1, "AZ2"});
-        for (const char* a : {"0001", "0002"})
-            row("patbgr_a", {"pnr", "aufnahme", "code1", "bgr", "aktiv"}, {"P1", a, 12, "A +", -1});
+        // Her group stands on the first admission's confirmed determination.
+        row("patbgr_a", {"pnr", "aufnahme", "code1", "code2", "bgr", "aktiv"}, {"P1", "0001", 12, 13, "A +", -1});
+        row("patbgr_a", {"pnr", "aufnahme", "code1", "bgr", "aktiv"}, {"P1", "0002", 12, "A +", -1});
     }
     void TearDown() override
     {
@@ -83,6 +84,30 @@ TEST_P(Withdrawal, FirstAdmissionClearsTheMasterBloodGroupAndWarnsOnce)
     ASSERT_EQ(scr.RecordCount(), 1);
     EXPECT_TRUE(scr.text("erg").trimmed().isEmpty());
     EXPECT_TRUE(scr.text("wannein").trimmed().isEmpty());
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+// A master that took a first reading's group (units chosen on the first reading, or a mislabelled
+// tube over "NB") loses it with that reading's withdrawal, on any admission and even where the
+// caller keeps the master; one a confirmed determination of hers holds keeps it.
+TEST_P(Withdrawal, AMasterRestingOnlyOnTheWithdrawnFirstReadingIsEmptied)
+{
+    db().execute(QStringLiteral("UPDATE patstamm SET bgr = 'B +'"));
+    db().execute(QStringLiteral("UPDATE patbgr_a SET bgr = 'B +' WHERE aufnahme = '0002'"));
+    row("konszu", {"pnr", "aufnahme", "bart", "knr", "stat", "aktiv"}, {"P1", "0002", "EK", "1", "RES", -1});
+    Module8::reset_codeandbgr("P1", "0002", db(), true);
+    ASSERT_FALSE(calls.isEmpty());
+    EXPECT_EQ(calls.first(), QStringLiteral("stamm P1 []"));
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{QStringLiteral("Achtung für den Patient(in) wurden bereits Konserven zugewiesen, reserviert oder ausgegeben !!!!!")});
+
+    // Confirmed "B +" on the first admission: the master stands.
+    calls.clear();
+    platform::script::clearShown();
+    db().execute(QStringLiteral("UPDATE patbgr_a SET bgr = 'B +' WHERE aufnahme = '0001'"));
+    db().execute(QStringLiteral("UPDATE patbgr_a SET code1 = 12, bgr = 'B +' WHERE aufnahme = '0002' AND aktiv = -1"));
+    Module8::reset_codeandbgr("P1", "0002", db(), true);
+    EXPECT_FALSE(calls.contains(QStringLiteral("stamm P1 []")));
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 

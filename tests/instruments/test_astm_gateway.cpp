@@ -308,6 +308,12 @@ TEST_P(AstmGateway, TheDatabaseRefusesARunOrAMarkNoGateGranted)
     }
     EXPECT_TRUE(raised);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESOK'"), 0);
+
+    // Taken, the run stays taken: neither back to an open order nor to "RESULT" under its own filing.
+    db().transaction([&] { EXPECT_FALSE(CASTMWork::takeOver(db(), t)); });
+    EXPECT_TRUE(refused(QStringLiteral("UPDATE ASTMSamples SET ASTMSTATUS = 'NEW' WHERE HEMORATEST = 'BGR'")));
+    EXPECT_TRUE(refused(QStringLiteral("UPDATE ASTMSamples SET ASTMSTATUS = 'RESULT' WHERE HEMORATEST = 'BGR'")));
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESOK'"), 1);
 }
 
 // Two workstations take one run: the second waits for the first's unit and is refused, whatever it
