@@ -631,7 +631,7 @@ int edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Tab
     if (hemora::settings::integer("BEFUND_LINDGAU") != 1) return int(resulted.size());
     Tabelle = hemora::vb::rtrim(Tabelle.toUpper());
     // The validation mark of the rows just resulted (an extra test's table without marks gets none).
-    p(3, [&] {
+    p.release(3, [&](const hemora::Released& r) {
         const hemora::schema::Table* def = tableDef(table);
         if (resulted.isEmpty() || (def && !def->column(QStringLiteral("codeVI")))) return;
         const bool toValidate = hemora::vb::trim(hemora::gUserArztCode).isEmpty() ||
@@ -640,6 +640,7 @@ int edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Tab
         const QVariant mark = toValidate ? QVariant(-10) : QVariant(userCode());
         const QString when = stamp();
         db1.transaction([&] {
+            r.grant(db1, table, key);
             for (const QString& intdc : resulted)
                 exec(db1, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET codeVI = ?, wannVI = ? WHERE INTDC = ? AND pnr = ? AND aufnahme = ? AND aktiv = -1"),
                      Params{mark, when, intdc} + key);

@@ -81,6 +81,20 @@ Guard groupGuard(QStringList columns, QStringList key)
 
 // A finding marked printed only by the release step whose print completed: an unprinted one
 // stays for the next collective print. The copy of a printed row keeps its mark.
+// A result is marked validated (a person's code) only by the release step that vouches for it; open
+// (-10, -777) and unset marks are free.
+Guard validatedMark(const QString& column, QStringList key)
+{
+    Guard g;
+    g.gate = QStringLiteral("release");
+    g.columns = {column};
+    g.kind = Guard::Kind::NotValues;
+    g.values = {QStringLiteral("0"), QStringLiteral("-10"), QStringLiteral("-777"), QStringLiteral("-9999")};
+    g.key = std::move(key);
+    g.onInsert = false;
+    return g;
+}
+
 Guard printedMark(const QString& column, QStringList key)
 {
     Guard g;
@@ -194,6 +208,7 @@ void addWriterTables(Catalog& c)
         current.onInsert = false;
         c.addGuard(QStringLiteral("Patbgr_a"), current);
         c.addGuard(QStringLiteral("Patbgr_a"), printedMark(QStringLiteral("Druck"), key));
+        c.addGuard(QStringLiteral("Patbgr_a"), validatedMark(QStringLiteral("code3"), key));
     }
 
     // Blood-group order queue and work lists (bgr_arbeitsplatzliste also in the DiaMed work-list file).
@@ -236,10 +251,12 @@ void addWriterTables(Catalog& c)
           "intak:T60 Pnr:T20 " AUF "verdacht:S aktiv:S gefunden:S befund:T255 code:L wannein:T18 codevi:S wannVI:T18 "
           "manz:S extbefund:S VersandDatum:T50",
           {idx("ak_befun_pnr", {"Pnr", "Aufnahme", "aktiv"})});
+    c.addGuard(QStringLiteral("ak_befun"), validatedMark(QStringLiteral("codevi"), {QStringLiteral("Pnr"), QStringLiteral("Aufnahme")}));
     // A remark takes what the screen's box allows (ANM1_MAX_LEN) and the sentence the commit appends.
     table(c, "Ak_anm", "INTpd:T60 " PNR AUF "Anm:M aktiv:S", {idx("ak_anm_pnr", {"pnr"})});
     table(c, "AK_SCREE", "INTAks:T60 " PNR AUF "erg:T50 " STAMP "aktiv:S codevi:L wannVI:T18",
           {idx("ak_scree_pnr", {"pnr", "Aufnahme"})});
+    c.addGuard(QStringLiteral("AK_SCREE"), validatedMark(QStringLiteral("codevi"), {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}));
     // erg holds the IgG-subclass and D-variant lists of the Coombs screen (up to about 110 characters).
     // The tables a patient's findings and the weak-D search read are found by patient.
     for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"}) {
@@ -248,6 +265,7 @@ void addWriterTables(Catalog& c)
             qstrcmp(t, "DU_SUCH") == 0)
             byPatient.push_back(Index{QString::fromLatin1(t).toLower() + QStringLiteral("_pnr"), {QStringLiteral("pnr")}, false});
         table(c, t, "INTDC:T60 " PNR AUF "aktiv:S erg:T255 Wannein:T18 Werein:S rhform:T20 codeVI:S wannVI:T18", std::move(byPatient));
+        c.addGuard(QString::fromLatin1(t), validatedMark(QStringLiteral("codeVI"), {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}));
     }
     // The haemostasis results: values and grades as typed (the grade is one of "N", "+", "-"), the
     // analysis date cut to ten characters; remarks and the free interpretation have no bound.

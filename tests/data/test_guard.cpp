@@ -67,6 +67,8 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
         {"crossmatch prolonged", [](db::Database& d) { d.execute(QStringLiteral("UPDATE konsbew SET aladat = '2099.12.31' WHERE knr = 'K1'")); }},
         {"finding marked printed", [](db::Database& d) { d.execute(QStringLiteral("UPDATE ktstbef SET DRUCK = -1 WHERE KNR = 'K1'")); }},
         {"reading marked printed", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patbgr_a SET Druck = -1 WHERE pnr = 'P1'")); }},
+        {"result marked validated", [](db::Database& d) { d.execute(QStringLiteral("UPDATE AK_SCREE SET codevi = 12 WHERE pnr = 'P1'")); }},
+        {"group marked validated", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patbgr_a SET code3 = 12 WHERE pnr = 'P1'")); }},
     };
     for (const auto& [knr, verdict] : {std::pair{"K1", "NEIN"}, std::pair{"K2", "JA"}})
         db().execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, aktiv) VALUES (?, 'P1', '0001', ?, 'EK', ?, -1)"),
@@ -75,6 +77,7 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
                                 "VALUES ('m1', 'P1', '0001', 'K1', 'EK', '', '2026.12.30', -1)"));
     db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) VALUES ('f1', 'K1', 'EK', 'P1', '0001', 'JA', 0)"));
     db().execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, Druck, aktiv) VALUES ('r1', 'P1', '0001', 0, 0, 0, -1)"));
+    db().execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, Aufnahme, erg, aktiv, codevi) VALUES ('s1', 'P1', '0001', 'negativ', -1, -10)"));
     endFixtureSetUp();
     db::Database other = openAnother();
     expectRefused(writes, other);
@@ -93,6 +96,9 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
     EXPECT_EQ(count(QStringLiteral("kr_anal"), QStringLiteral("KR_OK = 'JA'")), 1);
     EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("Status = 'FK' OR aladat <> '2026.12.30'")), 0);
     EXPECT_EQ(count(QStringLiteral("ktstbef"), QStringLiteral("DRUCK = -1")) + count(QStringLiteral("patbgr_a"), QStringLiteral("Druck = -1")), 0);
+    EXPECT_EQ(count(QStringLiteral("AK_SCREE"), QStringLiteral("codevi = 12")) + count(QStringLiteral("patbgr_a"), QStringLiteral("code3 = 12")), 0);
+    // An open mark is free.
+    EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE AK_SCREE SET codevi = -777 WHERE pnr = 'P1'")); }), 0);
     // What nobody guards is written as before.
     EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES', Pnr = 'P1' WHERE KNR = 'K1'")); }), 0);
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("RES|P1"));
