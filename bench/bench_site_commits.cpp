@@ -511,6 +511,16 @@ void BM_IssueBooking(benchmark::State& state)
 
 // ---- workstations issuing by barcode at once
 
+// The list's rebuild as the screen's timer runs it, its time on the output ("rebuild <ms>").
+void timedRebuild(frmKonsAusgabe& issue)
+{
+    QElapsedTimer r;
+    r.start();
+    issue.Timer1_Timer();
+    std::printf("rebuild %.3f\n", double(r.nsecsElapsed()) / 1e6);
+    std::fflush(stdout);
+}
+
 // One workstation of the barcode issue, in a process of its own: the screen opened and its list
 // rebuilt, "ready" on its output, then on "go" each unit scanned and issued; the time from the scan
 // to the settled screen is printed per unit ("ms <time>"), "unissued <knr>" for one not booked.
@@ -542,11 +552,7 @@ int issueWorkstation(const QString& workstation, const QStringList& units)
         if (issued) std::printf("ms %.3f\n", ms);
         else std::printf("unissued %s\n", qPrintable(knr));
         std::fflush(stdout);
-        QElapsedTimer r;
-        r.start();
-        issue->Timer1_Timer();
-        std::printf("rebuild %.3f\n", double(r.nsecsElapsed()) / 1e6);
-        std::fflush(stdout);
+        timedRebuild(*issue);
     }
     issue->Form_Unload();
     return 0;
@@ -566,11 +572,7 @@ int rebuildWorkstation(const QString& workstation, const QString& stop)
     std::string line;
     if (!std::getline(std::cin, line) || line != "go") return 1;
     while (!QFileInfo::exists(stop)) {
-        QElapsedTimer r;
-        r.start();
-        issue->Timer1_Timer();
-        std::printf("rebuild %.3f\n", double(r.nsecsElapsed()) / 1e6);
-        std::fflush(stdout);
+        timedRebuild(*issue);
     }
     issue->Form_Unload();
     return 0;

@@ -112,6 +112,25 @@ struct CrossmatchCommit : CrossmatchTest {
         s->Command1->click();
         return s;
     }
+    // Her unit of admission 1 on the verdict panel, "JA" chosen, with the Rh formula "CcD.ee" entered or not.
+    frmKrtst* judgedJa(const QString& pnr, const QString& knr, bool formula)
+    {
+        frmKrtst* s = open();
+        mark(s, {int(listed(s).indexOf(pnr + "/1/" + knr))});
+        s->Command3->click();
+        if (formula) enterFormula(s);
+        s->CommandButton1->click();
+        s->Command1->click();
+        return s;
+    }
+    // The Rh formula "CcD.ee" entered on the entry panel.
+    static void enterFormula(frmKrtst* s)
+    {
+        s->vlxRhC1->setValue("Cc");
+        s->vlxRhD_1_m1->setValue("D.");
+        s->vlxRhE1->setValue("ee");
+        s->rh_ges_check();
+    }
     // Steps the verdict button to a caption (JA, NEIN, OHNE KREUZTEST, OHNE BEFUND) on the entry panel.
     static void chooseVerdict(frmKrtst* s, const QString& caption)
     {
@@ -777,12 +796,7 @@ TEST_P(CrossmatchCommit, TheEntryCompletesThePatientsBloodGroup)
         mark(s, {int(listed(s).indexOf(pnr + "/1/" + knr))});
         s->Command3->click();
         EXPECT_EQ(s->vlxPosNegNT1->isHidden(), QString(c.shown).size() >= 10);
-        if (c.formula) {
-            s->vlxRhC1->setValue("Cc");
-            s->vlxRhD_1_m1->setValue("D.");
-            s->vlxRhE1->setValue("ee");
-            s->rh_ges_check();
-        }
+        if (c.formula) enterFormula(s);
         s->vlxPosNegNT1->setText(QString::fromLatin1(c.kell));
         s->CommandButton1->click();  // "JA" chosen
         s->Command1->click();
@@ -836,10 +850,7 @@ TEST_P(CrossmatchCommit, TheReservationsTakeTheGroupOnlyAsTheMasterHoldsIt)
     frmKrtst* s = open();
     mark(s, {int(listed(s).indexOf("B1/1/G1"))});
     s->Command3->click();
-    s->vlxRhC1->setValue("Cc");
-    s->vlxRhD_1_m1->setValue("D.");
-    s->vlxRhE1->setValue("ee");
-    s->rh_ges_check();
+    enterFormula(s);
     s->CommandButton1->click();
     s->Command1->click();
     s->Command8->click();
@@ -1133,17 +1144,7 @@ TEST_P(CrossmatchCommit, AGroupCorrectedOnAnotherWorkstationDuringTheCommitRefus
             krtstDocuments().bgrbef_dru = [&](const QString&, QString&, QString&, short, short, short, db::Database&) { correct(); };
         else
             Module5::services().Write_Leistung = [&](const QString&, const QString&, const QString&, long, db::Database&) { correct(); };
-        frmKrtst* s = open();
-        mark(s, {int(listed(s).indexOf(pnr + "/1/" + knr))});
-        s->Command3->click();
-        if (c.formula) {
-            s->vlxRhC1->setValue("Cc");
-            s->vlxRhD_1_m1->setValue("D.");
-            s->vlxRhE1->setValue("ee");
-            s->rh_ges_check();
-        }
-        s->CommandButton1->click();  // "JA" chosen
-        s->Command1->click();
+        frmKrtst* s = judgedJa(pnr, knr, c.formula);
         platform::script::clearShown();
         krtstRecord().clear();
         s->Command8->click();
@@ -1203,17 +1204,7 @@ TEST_P(CrossmatchCommit, TheDocumentsPrintThePatientAsTheVerdictReadIt)
         patient(pnr);
         admission(pnr, "1", "ST1");
         unit(knr, pnr, "1");
-        frmKrtst* s = open();
-        mark(s, {int(listed(s).indexOf(pnr + "/1/" + knr))});
-        s->Command3->click();
-        if (c.formula) {
-            s->vlxRhC1->setValue("Cc");
-            s->vlxRhD_1_m1->setValue("D.");
-            s->vlxRhE1->setValue("ee");
-            s->rh_ges_check();
-        }
-        s->CommandButton1->click();  // "JA" chosen
-        s->Command1->click();
+        frmKrtst* s = judgedJa(pnr, knr, c.formula);
         printers_->clear();
         test::watchMasterReads();
         s->Command8->click();
