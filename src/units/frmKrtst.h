@@ -255,6 +255,13 @@ private:
     // one unit of work; the unit documents; the findings print with the archive hand-over.
     enum class VerdictRows { Stored, Refused, GateRefused, GroupChanged, Failed };
     QString gateRefusal_;  // the issue gate's refusal of the last commit, said after its unit
+    // A press refused because her group changed meanwhile: the unit ("pnr|aufnahme|knr|bart") whose
+    // remark lines, screening and services it stored, and the remark lines, for the next press on it.
+    struct ConfirmAgain {
+        QString unit;
+        QStringList remarks;
+    };
+    std::optional<ConfirmAgain> confirmAgain_;
     // Locks the patient's master row first in the same unit of work and gives it back when stored;
     // a group other than the one the commit left (groupLeft) refuses the verdict.
     VerdictRows commitVerdictRows(std::vector<QString>& datastr, const QString& groupRead, const QString& groupLeft,

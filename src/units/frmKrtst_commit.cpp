@@ -169,12 +169,20 @@ void frmKrtst::Command8_Click()
         base = text.left(3);
     });
     p(6, [&] { trace("FRMKRTST - COMMAND8_CLICK - VOR OPENDATABASE"); });
+    // The remark lines, screening and services a press refused for her changed group stored
+    // already: confirmed again for the same unit, they are not stored twice.
+    QStringList remarks;
+    for (int i = 0; i < 3; ++i)
+        if (Check[i]->isChecked()) remarks << LBeftext[2 * i]->text() + QLatin1Char(' ') + LBeftext[2 * i + 1]->text();
+    // The remark is stored as typed.
+    if (trim(Text1->text()).size() > 1) remarks << Text1->text();
+    const QString unitKey = QStringList{pnr, aufnahme, knr, bart}.join(QLatin1Char('|'));
+    const bool again = confirmAgain_ && confirmAgain_->unit == unitKey;
+    const bool remarksStored = again && confirmAgain_->remarks == remarks;
+    confirmAgain_.reset();
     p(7, [&] {
-        for (int i = 0; i < 3; ++i)
-            if (Check[i]->isChecked())
-                anm_text(pnr, aufnahme, knr, bart, LBeftext[2 * i]->text() + QLatin1Char(' ') + LBeftext[2 * i + 1]->text());
-        // The remark is stored as typed.
-        if (trim(Text1->text()).size() > 1) anm_text(pnr, aufnahme, knr, bart, Text1->text());
+        if (remarksStored) return;
+        for (const QString& line : remarks) anm_text(pnr, aufnahme, knr, bart, line);
     });
     p(8, [&] {
         datastr[1] = knr;
@@ -201,7 +209,7 @@ void frmKrtst::Command8_Click()
     });
     p(9, [&] {
         const QString screen = vlxPosNegNT2->text();
-        if (trim(screen).isEmpty()) return;
+        if (trim(screen).isEmpty() || again) return;
         // Resulted or withdrawn elsewhere meanwhile (or not stored): no request is filed, nothing counted.
         bool taken = false;
         if (Proc::outcomeOf([&] { taken = Module9::edit_to_ak_scree_erg(pnr, aufnahme, screen, db); }) != Proc::Completed) return;
@@ -241,6 +249,7 @@ void frmKrtst::Command8_Click()
                 erg[c * 5 + t] = vlxKT_Detail1->cellText(vlxKT_Detail::cellIndex(c, t));
                 eig[c * 5 + t] = vlxKT_Detail2->cellText(vlxKT_Detail::cellIndex(c, t));
             }
+        if (again) return;
         if (settings::integer(QStringLiteral("ERG_DETAIL_KT")) == 1) {
             QString pp = pnr, aa = aufnahme;
             Module5::write_detail_krtest(pp, aa, erg, eig, art, cols, Label7->text(), db);
@@ -300,7 +309,11 @@ void frmKrtst::Command8_Click()
         if (stored == VerdictRows::GateRefused || stored == VerdictRows::GroupChanged)
             platform::MsgBox(gateRefusal_, platform::vbCritical, windowTitle());
         // The entry and its verdict stay for the person to confirm against her group as it is now.
-        if (stored == VerdictRows::GroupChanged || confirmAgain) Command8->setEnabled(true);
+        if (stored == VerdictRows::GroupChanged || confirmAgain) {
+            Command8->setEnabled(true);
+            // Only what stood: after a step that failed, the next press stores it all again.
+            if (p.whole()) confirmAgain_ = ConfirmAgain{unitKey, remarks};
+        }
         if (stored == VerdictRows::Refused) {
             platform::MsgBox(QStringLiteral("Die Konserve ") + knr + QStringLiteral(" ist nicht mehr für diesen Patienten reserviert.\r\n"
                                                                                    "Das Ergebnis der Kreuzprobe wurde nicht gespeichert."),

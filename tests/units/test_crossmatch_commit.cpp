@@ -1140,11 +1140,15 @@ TEST_P(CrossmatchCommit, AGroupCorrectedOnAnotherWorkstationDuringTheCommitRefus
             krtstDocuments().bgrbef_dru = savedPrint;
             Module5::services().Write_Leistung = savedService;
         });
+        int booked = 0;
         if (c.formula)
             krtstDocuments().bgrbef_dru = [&](const QString&, QString&, QString&, short, short, short, db::Database&) { correct(); };
-        else
-            Module5::services().Write_Leistung = [&](const QString&, const QString&, const QString&, long, db::Database&) { correct(); };
+        Module5::services().Write_Leistung = [&](const QString&, const QString&, const QString&, long, db::Database&) {
+            ++booked;
+            if (!c.formula) correct();
+        };
         frmKrtst* s = judgedJa(pnr, knr, c.formula);
+        s->Text1->setText(QStringLiteral("Bemerkung der Kreuzprobe"));
         platform::script::clearShown();
         krtstRecord().clear();
         s->Command8->click();
@@ -1164,6 +1168,9 @@ TEST_P(CrossmatchCommit, AGroupCorrectedOnAnotherWorkstationDuringTheCommitRefus
         EXPECT_EQ(prompts(), QStringList{});
         EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = ? AND aktiv = -1", {knr}), "JA");
         EXPECT_EQ(value("SELECT Patbgr FROM ktstbef WHERE knr = ?", {knr}), "AB+");
+        // What the refused press stored already is not stored twice: one service, one remark line.
+        EXPECT_EQ(booked, 1);
+        EXPECT_EQ(value("SELECT COUNT(*) FROM KT_BEF_A WHERE knr = ?", {knr}), "1");
         closeScreen(s);
     }
 }
