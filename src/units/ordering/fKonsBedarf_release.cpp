@@ -255,16 +255,28 @@ void fKonsBedarf::bestEDI(db::Database& db)
                                          "", "ctrcode", "", "", "rtktonr", "rtbankbez", "rtblz"});
                 text += ediFields(sep, wb06);
             }
-            // The open file as it stands: a try whose rename went in but whose commit did not left its
-            // orders' lines there, unmarked; they are marked now and not written again.
-            const QString target = localPath(peerFolder(PeerFolder::EdiSend) + datei + QStringLiteral(".edi"));
-            QByteArray bytes;
-            if (!newFile && QFileInfo::exists(target)) {
-                QFile old(target);
+            const auto fileOf = [](const QString& name) {
+                return localPath(peerFolder(PeerFolder::EdiSend) + name + QStringLiteral(".edi"));
+            };
+            const auto whole = [](const QString& path) {
+                QByteArray content;
+                if (!QFileInfo::exists(path)) return content;
+                QFile old(path);
                 if (!old.open(QIODevice::ReadOnly)) throw HemoraError(err::PathFileAccess, old.errorString());
-                bytes = old.readAll();
+                content = old.readAll();
                 if (old.error() != QFileDevice::NoError) throw HemoraError(err::PathFileAccess, old.errorString());
-            }
+                return content;
+            };
+            const QString target = fileOf(datei);
+            QByteArray bytes;
+            if (!newFile) bytes = whole(target);
+            // A try whose rename went in but whose commit did not left its orders' lines in the file
+            // then open, the orders unmarked: that file is still open, or the transfer has shipped
+            // it since. Those orders are marked now and not written again.
+            QByteArray placed = bytes;
+            const db::Recordset shipped =
+                db.query(QStringLiteral("SELECT datei FROM edidatei WHERE art = 'BEST' AND gesendet <> 0 ORDER BY nr DESC"));
+            if (!shipped.isEOF()) placed += whole(fileOf(vb::trim(shipped.text(QStringLiteral("datei")))));
             bool placedBefore = false;
             const db::Recordset bgrCodes = db.query(QStringLiteral("SELECT bgr, ab0d2 FROM edibest_bgrcode"));
             const db::Recordset rhCodes = db.query(QStringLiteral("SELECT rhc, rhe, kell, abod3 FROM edibest_rhkellcode"));
@@ -300,7 +312,7 @@ void fKonsBedarf::bestEDI(db::Database& db)
                     f << vb::trim(ediValue(pos.at(6)));
                     lines += ediFields(sep, f);
                 }
-                if (!lines.isEmpty() && bytes.contains(toAnsi(QStringLiteral("\r\n") + lines))) placedBefore = true;
+                if (!lines.isEmpty() && placed.contains(toAnsi(QStringLiteral("\r\n") + lines))) placedBefore = true;
                 else text += lines;
             }
             // A batch wholly placed by an earlier try has its empty line there too.
