@@ -29,6 +29,8 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -273,8 +275,9 @@ void BM_BloodGroupCommitFloor(benchmark::State& state)
 // ---- the crossmatch commit ("JA") and the issue booking of one unit
 
 // Free red-cell units of the stock reserved for recent admissions with a unit request, as the
-// assignment leaves them: the stock row, the assignment, the movement and the request.
-std::vector<QString> reserveUnits(int n, const QString& stat)
+// assignment leaves them: the stock row, the assignment, the movement and the request. With
+// `oneAdmission` every unit goes to one admission, her request counting them all.
+std::vector<QString> reserveUnits(int n, const QString& stat, bool oneAdmission = false)
 {
     auto db = openSite();
     // Free red cells a patient may still get: the generated site's units expire as the calendar moves on,
@@ -304,13 +307,20 @@ std::vector<QString> reserveUnits(int n, const QString& stat)
                                                  QString(""), rows, db);
     }
     std::vector<QString> knrs;
-    const std::vector<Admission> adm = admissionsWithoutDetermination(db, n);
+    std::vector<Admission> adm = admissionsWithoutDetermination(db, oneAdmission ? 200 : n);
+    // Her admission holds no unit yet: what her request counts is hers alone.
+    if (oneAdmission) {
+        const auto free = std::find_if(adm.begin(), adm.end(), [&db](const Admission& a) {
+            return count(db, "SELECT COUNT(*) FROM konszu WHERE pnr = ? AND Aufnahme = ?", {a.pnr, a.aufnahme}) == 0;
+        });
+        adm = free == adm.end() ? std::vector<Admission>{} : std::vector<Admission>{*free};
+    }
     const std::vector<QVariantList> units = usable();
     // The set-up's own rows, written as a site's set-up (the paths timed pass the gates).
     const hemora::guard::SetUp setUp(db);
     db.transaction([&] {
-        for (size_t i = 0; i < adm.size() && i < units.size(); ++i) {
-            const Admission& a = adm[i];
+        for (size_t i = 0; i < (oneAdmission ? size_t(n) : adm.size()) && i < units.size() && !adm.empty(); ++i) {
+            const Admission& a = adm[oneAdmission ? 0 : i];
             const QString knr = units[i].at(0).toString(), bgr = units[i].at(1).toString(), key = a.pnr + a.aufnahme + knr + QStringLiteral("B");
             db.execute(QStringLiteral("UPDATE blutban1 SET stat = ?, Pnr = ?, AUFNAHME = ? WHERE KNR = ? AND bart = 'EK' AND AKTIV = -1"),
                        {stat, a.pnr, a.aufnahme, knr});
@@ -328,7 +338,8 @@ std::vector<QString> reserveUnits(int n, const QString& stat)
                            {key, a.pnr, a.aufnahme, knr});
             if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM patkr_a WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1"), {a.pnr, a.aufnahme})
                     ->toInt() == 0)
-                Module5::write_to_patkr_a(a.pnr, a.aufnahme, 2, 2, QString(), QStringLiteral("EK"), QString(), 0, 0, db);
+                Module5::write_to_patkr_a(a.pnr, a.aufnahme, oneAdmission ? short(n) : short(2), oneAdmission ? short(n) : short(2), QString(),
+                                          QStringLiteral("EK"), QString(), 0, 0, db);
             knrs.push_back(knr);
         }
     });
@@ -500,6 +511,16 @@ void BM_IssueBooking(benchmark::State& state)
 
 // ---- workstations issuing by barcode at once
 
+// The list's rebuild as the screen's timer runs it, its time on the output ("rebuild <ms>").
+void timedRebuild(frmKonsAusgabe& issue)
+{
+    QElapsedTimer r;
+    r.start();
+    issue.Timer1_Timer();
+    std::printf("rebuild %.3f\n", double(r.nsecsElapsed()) / 1e6);
+    std::fflush(stdout);
+}
+
 // One workstation of the barcode issue, in a process of its own: the screen opened and its list
 // rebuilt, "ready" on its output, then on "go" each unit scanned and issued; the time from the scan
 // to the settled screen is printed per unit ("ms <time>"), "unissued <knr>" for one not booked.
@@ -531,7 +552,27 @@ int issueWorkstation(const QString& workstation, const QStringList& units)
         if (issued) std::printf("ms %.3f\n", ms);
         else std::printf("unissued %s\n", qPrintable(knr));
         std::fflush(stdout);
-        issue->Timer1_Timer();
+        timedRebuild(*issue);
+    }
+    issue->Form_Unload();
+    return 0;
+}
+
+// A workstation that only rebuilds its issue list, as its timer does at a counter nobody books at:
+// "ready", then on "go" one rebuild after the other, each timed ("rebuild <time>"), until the
+// file `stop` stands.
+int rebuildWorkstation(const QString& workstation, const QString& stop)
+{
+    asUser();
+    hemora::gWorkstation = workstation;
+    hemora::settings::setInteger(QStringLiteral("DAYLY_CHECK"), 0);
+    auto issue = openIssueScreen(true);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::string line;
+    if (!std::getline(std::cin, line) || line != "go") return 1;
+    while (!QFileInfo::exists(stop)) {
+        timedRebuild(*issue);
     }
     issue->Form_Unload();
     return 0;
@@ -548,16 +589,28 @@ Spread spread(std::vector<double> v)
     return {at(0.5), at(0.95), v.back()};
 }
 
-// `n` workstations started at once, each with its share of `units`; their scan-to-settled times,
-// or an error text.
-std::vector<double> issueAtOnce(int n, const std::vector<QString>& units, QString& error)
+struct Waits {
+    std::vector<double> issues, rebuilds;
+};
+
+// `n` workstations started at once, each with its share of `units`, beside `rebuilding` that only
+// rebuild their lists until the last unit is issued; the scan-to-settled times and the rebuilds'
+// times, or an error text.
+Waits issueAtOnce(int n, const std::vector<QString>& units, QString& error, int rebuilding = 0)
 {
     std::vector<std::unique_ptr<QProcess>> ws;
     std::vector<std::unique_ptr<QTemporaryDir>> homes;
+    QTemporaryDir stopDir;
+    const QString stop = stopDir.filePath(QStringLiteral("stop"));
     const size_t share = units.size() / size_t(n);
-    for (int i = 0; i < n; ++i) {
-        QStringList args{QStringLiteral("--issue-workstation"), QStringLiteral("WS%1").arg(i + 1)};
-        for (size_t u = size_t(i) * share; u < size_t(i + 1) * share; ++u) args << units[u];
+    for (int i = 0; i < n + rebuilding; ++i) {
+        QStringList args;
+        if (i < n) {
+            args = QStringList{QStringLiteral("--issue-workstation"), QStringLiteral("WS%1").arg(i + 1)};
+            for (size_t u = size_t(i) * share; u < size_t(i + 1) * share; ++u) args << units[u];
+        } else {
+            args = QStringList{QStringLiteral("--rebuild-workstation"), QStringLiteral("WS%1").arg(i + 1), stop};
+        }
         homes.push_back(std::make_unique<QTemporaryDir>());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HEMORA_HOME"), homes.back()->path());
@@ -579,45 +632,80 @@ std::vector<double> issueAtOnce(int n, const std::vector<QString>& units, QStrin
         p->readLine();
         p->write("go\n");
     }
-    std::vector<double> times;
-    for (auto& p : ws) {
-        p->waitForFinished(600000);
-        for (const QByteArray& l : p->readAllStandardOutput().split('\n')) {
-            if (l.startsWith("ms ")) times.push_back(l.mid(3).toDouble());
+    Waits times;
+    const auto collect = [&](QProcess& p) {
+        p.waitForFinished(600000);
+        for (const QByteArray& l : p.readAllStandardOutput().split('\n')) {
+            if (l.startsWith("ms ")) times.issues.push_back(l.mid(3).toDouble());
+            else if (l.startsWith("rebuild ")) times.rebuilds.push_back(l.mid(8).toDouble());
             else if (l.startsWith("unissued ")) error = QString::fromLatin1(l);
         }
-        if (p->exitCode() != 0 || p->exitStatus() != QProcess::NormalExit) error = QStringLiteral("a workstation failed");
-    }
+        if (p.exitCode() != 0 || p.exitStatus() != QProcess::NormalExit) error = QStringLiteral("a workstation failed");
+    };
+    for (int i = 0; i < n; ++i) collect(*ws[size_t(i)]);
+    // The issuing ones have ended: the rebuilding ones stop after their current rebuild.
+    if (QFile stopping(stop); !stopping.open(QIODevice::WriteOnly)) error = QStringLiteral("the rebuilding workstations were not stopped");
+    for (size_t i = size_t(n); i < ws.size(); ++i) collect(*ws[i]);
     return times;
 }
 
-// Eight workstations issue distinct prepared units by barcode on one site, beside one workstation
-// alone with as many units as each of them: median and 95th percentile of scan to settled screen.
+// Eight workstations issue the prepared units of one patient's admission by barcode on one site,
+// each its share, beside one workstation issuing as many units of other admissions while seven
+// others rebuild their lists: median and 95th percentile of scan to settled screen, and of the
+// rebuilds of both runs. Afterwards each of her units stands issued once and her request as it was.
 void BM_IssueByBarcodeEightWorkstations(benchmark::State& state)
 {
     asUser();
     const int each = commits();
-    const std::vector<QString> units = reserveUnits(9 * each, QStringLiteral("BER"));
-    if (units.size() < size_t(9 * each)) {
+    const std::vector<QString> alone = reserveUnits(each, QStringLiteral("BER"));
+    const std::vector<QString> together = reserveUnits(8 * each, QStringLiteral("BER"), true);
+    // Every run reports the same counters, zero where it stopped short.
+    for (const char* c : {"one_median_ms", "one_p95_ms", "eight_median_ms", "eight_p95_ms", "eight_max_ms", "median_ratio",
+                          "rebuild_median_ms", "rebuild_p95_ms", "rebuild_max_ms"})
+        state.counters[c] = 0;
+    if (alone.size() < size_t(each) || together.size() < size_t(8 * each)) {
         state.SkipWithError("too few units to prepare");
         return;
     }
-    const std::vector<QString> alone(units.begin(), units.begin() + each), together(units.begin() + each, units.end());
+    auto db = openSite();
+    const auto herRequest = [&] {
+        return db.query(QStringLiteral("SELECT k.Kanz, k.K_rest FROM patkr_a k, blutban1 b WHERE b.KNR = ? AND b.bart = 'EK' AND b.AKTIV = -1 "
+                                       "AND k.pnr = b.Pnr AND k.Aufnahme = b.AUFNAHME AND k.aktiv = -1"),
+                        {together.front()})
+            .rows();
+    };
+    const auto requestBefore = herRequest();
     for (auto _ : state) {
         QString error;
-        const Spread one = spread(issueAtOnce(1, alone, error));
-        const std::vector<double> eightTimes = issueAtOnce(8, together, error);
-        const Spread eight = spread(eightTimes);
-        if (!error.isEmpty() || eightTimes.size() != together.size()) {
+        const Waits oneWaits = issueAtOnce(1, alone, error, 7);
+        const Waits eightWaits = issueAtOnce(8, together, error);
+        if (!error.isEmpty() || oneWaits.issues.size() != alone.size() || eightWaits.issues.size() != together.size()) {
             state.SkipWithError(qPrintable(error.isEmpty() ? QStringLiteral("a unit was not issued") : error));
             break;
         }
+        for (const QString& knr : together)
+            if (count(db, "SELECT COUNT(*) FROM blutban1 WHERE KNR = ? AND stat = 'AUS' AND AKTIV = -1", {knr}) != 1 ||
+                count(db, "SELECT COUNT(*) FROM konsbew WHERE knr = ? AND ausdat IS NOT NULL AND aktiv = -1", {knr}) != 1) {
+                error = QStringLiteral("a unit of her admission was not issued once: ") + knr;
+                break;
+            }
+        if (error.isEmpty() && (requestBefore.size() != 1 || herRequest() != requestBefore)) error = QStringLiteral("her request changed");
+        if (!error.isEmpty()) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+        std::vector<double> rebuilds = oneWaits.rebuilds;
+        rebuilds.insert(rebuilds.end(), eightWaits.rebuilds.begin(), eightWaits.rebuilds.end());
+        const Spread one = spread(oneWaits.issues), eight = spread(eightWaits.issues), rebuild = spread(rebuilds);
         state.counters["one_median_ms"] = one.median;
         state.counters["one_p95_ms"] = one.p95;
         state.counters["eight_median_ms"] = eight.median;
         state.counters["eight_p95_ms"] = eight.p95;
         state.counters["eight_max_ms"] = eight.max;
         state.counters["median_ratio"] = one.median > 0 ? eight.median / one.median : 0;
+        state.counters["rebuild_median_ms"] = rebuild.median;
+        state.counters["rebuild_p95_ms"] = rebuild.p95;
+        state.counters["rebuild_max_ms"] = rebuild.max;
     }
 }
 
@@ -1058,6 +1146,12 @@ int main(int argc, char** argv)
         QStringList units;
         for (int i = 3; i < argc; ++i) units << QString::fromLocal8Bit(argv[i]);
         return issueWorkstation(QString::fromLocal8Bit(argv[2]), units);
+    }
+    if (argc == 4 && std::string(argv[1]) == "--rebuild-workstation") {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        unattended();
+        return rebuildWorkstation(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     return sitebench::run(argc, argv, [] {
         // The eight workstations run apart (HEMORA_BENCH_EIGHT=1): their counters are theirs alone,

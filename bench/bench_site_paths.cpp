@@ -3,6 +3,7 @@
 // ratios of one run (scripts/bench-site.sh prints them as a table, at two scales). The site and the
 // floor's connection: SiteBench.h.
 #include "SiteBench.h"
+#include "core/Guard.h"
 #include "support/ListedUnits.h"
 #include "core/MDIForm1.h"
 #include "core/MainMenu.h"
@@ -481,6 +482,8 @@ void prepareUnitsForIssue()
     if (done) return;
     done = true;
     auto db = openSite();
+    // The prepared units are the benchmark's own, written as the site's set-up.
+    const hemora::guard::SetUp setUp(db);
     db.transaction([&] {
         db.execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER' WHERE INTB1OLD IN (SELECT INTB1OLD FROM blutban1 "
                                   "WHERE stat = 'RES' AND AKTIV = -1 ORDER BY INTB1OLD LIMIT 200)"));

@@ -31,9 +31,9 @@ run() {
   awk -F, -v e="$1" -v s="$2" '
     NR == 1 { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); col[$i] = i } next }
     /^"?BM_IssueByBarcodeEightWorkstations/ {
-      one = $col["one_median_ms"]; eight = $col["eight_median_ms"]; top = $col["eight_max_ms"]
-      printf "%s scale %s, eight workstations issuing by barcode: one alone median %.1f ms; eight median %.1f ms (goal at most %.1f: %s), slowest %.1f ms (goal at most 1000: %s)\n",
-        e, s, one, eight, 2 * one, eight <= 2 * one ? "met" : "MISSED", top, top <= 1000 ? "met" : "MISSED"
+      one = $col["one_median_ms"]; eight = $col["eight_median_ms"]; top = $col["eight_max_ms"]; rebuild = $col["rebuild_max_ms"]
+      printf "%s scale %s, eight workstations issuing the units of one admission by barcode: one beside seven rebuilding median %.1f ms; eight median %.1f ms (goal at most %.1f: %s), slowest %.1f ms (goal at most 1000: %s), slowest rebuild %.1f ms (goal at most 1000: %s)\n",
+        e, s, one, eight, 2 * one, eight <= 2 * one ? "met" : "MISSED", top, top <= 1000 ? "met" : "MISSED", rebuild, rebuild <= 1000 ? "met" : "MISSED"
     }' "$work/out" >>"$work/eight"
   for bench in bench_site_commits bench_site_paths bench_site_waits; do
     if ! "$build/bench/$bench" --benchmark_format=csv >"$work/out" 2>"$work/err"; then

@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/HemoraError.h"
 #include "core/Settings.h"
+#include "core/UnitOfWork.h"
 #include "core/VbStrings.h"
 #include "core/mod_tools.h"
 #include "data/ArchiveDocumentFile.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <exception>
+#include <memory>
 
 namespace Lindgau {
 
@@ -33,6 +35,18 @@ QString stornoStamp14(const QDateTime& at) { return at.toString(QStringLiteral("
 QString stornoField(const db::Recordset& rs, const char* column) { return vb::rtrim(rs.text(QString::fromLatin1(column))); }
 
 const QString kStornoTitle = QStringLiteral("Befundstorno Korvadoc");
+
+// The cancellation stands: its PDF goes to the name its row gives, or it stays beside and is said.
+void moveInOrReport(const QString& made, const QString& file)
+{
+    try {
+        moveWholeIn(made, file);
+    } catch (const HemoraError& e) {
+        platform::MsgBox(QStringLiteral("Die Stornierung ist gespeichert, ihr Dokument konnte aber nicht abgelegt werden:\r\n") + file +
+                             QStringLiteral("\r\nEs liegt unter ") + made + QStringLiteral(" (") + e.description() + QLatin1Char(')'),
+                         platform::vbExclamation, kStornoTitle);
+    }
+}
 
 }  // namespace
 
@@ -85,6 +99,10 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
     KonsVerabDruck d;
     QString datei;
     bool made = false;
+    // Made under a name no row holds and moved to its row's name once the row stands: a unit that
+    // is undone leaves no PDF under an id another document may draw.
+    const QString beside = provisionalDocumentFile(QStringLiteral("KVBEF"));
+    const auto committed = std::make_shared<bool>(false);
     // The report is chosen again under its lock: a report that another workstation cancelled
     // meanwhile is not cancelled twice, and the row, the report's mark and the cancellation's PDF
     // stand or fall together: a PDF that is not made leaves neither the row nor the mark.
@@ -159,21 +177,25 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
                                 own);
             });
             datei = archiveDocumentFile(QStringLiteral("KVBEF"), newId);
-            d.datei = datei;
+            d.datei = beside;
             if (dokId.isEmpty()) return;
             own.execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET VALIDSTATUS = 'FERTIGS' WHERE RTRIM(BEFUNDID) = ? AND VALIDSTATUS = 'FERTIG'"),
                         {oldId});
-            made = madeWhole(datei, [&] { KonsVerabBefund(d, own); });
-            if (!made) {
-                // Still under the lock, so the name is this row's alone: after the rollback another
-                // document may draw the id again and put its PDF there.
-                QFile::remove(localPath(datei));
-                throw HemoraError(err::PathFileAccess, kArchiveNotHandedOver);
-            }
+            made = madeWhole(beside, [&] { KonsVerabBefund(d, own); });
+            if (!made) throw HemoraError(err::PathFileAccess, kArchiveNotHandedOver);
+            db::afterCommit([committed, beside, file = datei] {
+                *committed = true;
+                moveInOrReport(beside, file);
+            });
+            db::afterUnit([committed, beside] {
+                if (!*committed) QFile::remove(localPath(beside));
+            });
         });
     } catch (...) {
         failure = std::current_exception();
     }
+    // Committed, a PDF whose move failed stays beside for the site check; undone, it goes.
+    if (!*committed && !db::unitOpen()) QFile::remove(localPath(beside));
     });
     own.close();
     if (failure) std::rethrow_exception(failure);

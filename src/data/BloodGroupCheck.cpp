@@ -299,6 +299,12 @@ QString storedGroup(hemora::db::Database& db, const QString& pnr)
     return m.bgr;
 }
 
+void lockMasterAndDetermination(hemora::db::Database& db, const QString& pnr, const QString& aufnahme)
+{
+    readMaster(db, trim(pnr));
+    readDetermination(db, trim(pnr), trim(aufnahme));
+}
+
 Checked Checked::copy() const
 {
     Checked c;

@@ -169,6 +169,9 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask);
 // The master's group as it stands, read under lock in the caller's unit of work; empty (null) when
 // the patient has no current master row or no group in it.
 QString storedGroup(hemora::db::Database& db, const QString& pnr);
+// Takes the patient's master and then the admission's determination rows under lock in the caller's
+// unit of work: a unit that writes or books anything before its group check takes them first.
+void lockMasterAndDetermination(hemora::db::Database& db, const QString& pnr, const QString& aufnahme);
 
 // Whether her master's ABO and sign rest only on this admission's unconfirmed first reading, about
 // to be withdrawn: the reading holds them and no confirmed determination of hers (any admission)

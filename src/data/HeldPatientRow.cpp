@@ -1,5 +1,6 @@
 #include "data/HeldPatientRow.h"
 
+#include "core/CurrentRow.h"
 #include "core/VbStrings.h"
 
 namespace hemora {
@@ -16,10 +17,19 @@ HeldPatientRow::HeldPatientRow(const QString& pnr, db::Recordset row) : pnr_(pnr
 
 HeldPatientRow::~HeldPatientRow() { innermost = outer_; }
 
-db::Recordset readPatientMasterRow(const QString& pnr, db::Database& db)
+namespace {
+QString masterColumns()
 {
-    return db.query(QStringLiteral("SELECT name, vorname, gdat, gebdat, geschlecht, bgr, svnr FROM patstamm WHERE pnr = ? AND aktiv = -1"),
-                    {vb::trim(pnr)});
+    return QStringLiteral("SELECT name, vorname, gdat, gebdat, geschlecht, bgr, svnr FROM patstamm WHERE pnr = ? AND aktiv = -1");
+}
+}  // namespace
+
+db::Recordset readPatientMasterRow(const QString& pnr, db::Database& db) { return db.query(masterColumns(), {vb::trim(pnr)}); }
+
+db::Recordset lockPatientMasterRow(const QString& pnr, db::Database& db)
+{
+    const QString key = vb::trim(pnr);
+    return db::readCurrentForUpdate(db, QStringLiteral("patstamm"), {key}, masterColumns(), {key});
 }
 
 const db::Recordset* heldPatientRow(const QString& pnr)

@@ -25,6 +25,8 @@ private:
 
 // The columns the commits' documents take from the master, in one read.
 db::Recordset readPatientMasterRow(const QString& pnr, db::Database& db);
+// The same columns of the current master row, locked in the caller's unit of work.
+db::Recordset lockPatientMasterRow(const QString& pnr, db::Database& db);
 
 // The held row of that patient (at its first record), or nullptr outside a scope for it.
 const db::Recordset* heldPatientRow(const QString& pnr);

@@ -254,6 +254,9 @@ void FrmBgrDetail::storeAndMoveOn(bool finish)
             dbDetail.transaction([&] {
                 bDeterminationChanged = false;
                 sGroupRefusal.clear();
+                // Her master and the determination before the reactions and services below: every
+                // road deciding her group takes them in this order.
+                bloodgroup::lockMasterAndDetermination(dbDetail, pnr, auf);
                 const Proc::Outcome o = Proc::outcomeOf([&] {
                     erg_write();
                     if (finish && !bDeterminationChanged) erg_beenden(pnr, auf);

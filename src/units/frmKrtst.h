@@ -253,10 +253,19 @@ private:
     void loadResult4KP(const QString& pnr, const QString& aufnahme, const QString& knr);
     // The commit in three pieces: the rows of the verdict (request counters, unit status, result row) as
     // one unit of work; the unit documents; the findings print with the archive hand-over.
-    enum class VerdictRows { Stored, Refused, GateRefused, Failed };
+    enum class VerdictRows { Stored, Refused, GateRefused, GroupChanged, Failed };
     QString gateRefusal_;  // the issue gate's refusal of the last commit, said after its unit
-    // Reads the patient's master row in the same unit of work and gives it back when stored.
-    VerdictRows commitVerdictRows(std::vector<QString>& datastr, const std::optional<QString>& groupBefore, hemora::db::Recordset& patient);
+    // A press refused because her group changed meanwhile: the unit ("pnr|aufnahme|knr|bart") whose
+    // remark lines, screening and services it stored, and the remark lines, for the next press on it.
+    struct ConfirmAgain {
+        QString unit;
+        QStringList remarks;
+    };
+    std::optional<ConfirmAgain> confirmAgain_;
+    // Locks the patient's master row first in the same unit of work and gives it back when stored;
+    // a group other than the one the commit left (groupLeft) refuses the verdict.
+    VerdictRows commitVerdictRows(std::vector<QString>& datastr, const QString& groupRead, const QString& groupLeft,
+                                  hemora::db::Recordset& patient);
     // The finding row this commit stored (INTktstbef and K_BEF as committed): a series of one marks
     // only it printed.
     struct VerdictRowKey {

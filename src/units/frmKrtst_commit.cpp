@@ -75,6 +75,14 @@ QString krtstCaseNumber(const QString& pnr, const QString& aufnahme, db::Databas
     return rs.isEOF() ? QString() : rs.text(QStringLiteral("kisnr"));
 }
 
+// The refusal of a verdict whose patient's group another workstation changed since the commit read it.
+std::optional<QString> groupChangedText(const QString& expected, const QString& now)
+{
+    if (bloodgroup::normalised(expected) == bloodgroup::normalised(now)) return std::nullopt;
+    return QStringLiteral("Die Blutgruppe des Patienten wurde inzwischen an einem anderen Arbeitsplatz geändert (") + trim(expected) +
+           QStringLiteral(" → ") + trim(now) + QStringLiteral("); bitte die Kreuzprobe erneut bestätigen.");
+}
+
 // Stops a unit of work at the first part that did not complete, so it is rolled back whole.
 void krtstWhole(const std::function<void()>& part)
 {
@@ -98,9 +106,12 @@ void frmKrtst::Command8_Click()
     const QString verdictCaption = CommandButton1->text();
     const bool followUp = verdictCaption == QLatin1String("OHNE KREUZTEST") && Check5->isChecked();
     bool groupRefused = false;
+    bool confirmAgain = false;  // her group changed meanwhile: the entry stays to be confirmed anew
     QString akRequestNote;  // said after the verdict's own line
-    // The master's group before this commit completed it: the report row keeps the group it found.
-    std::optional<QString> groupBefore;
+    // The master's group as this commit found it (the report row keeps it), and as the commit left
+    // it: the verdict's unit finds it so, or another workstation changed it meanwhile.
+    QString groupRead;
+    std::optional<QString> groupLeft;
     db::Recordset patient;
 
     // A verdict is stored only as a person chose it, and "JA" never over a reaction read positive.
@@ -158,12 +169,20 @@ void frmKrtst::Command8_Click()
         base = text.left(3);
     });
     p(6, [&] { trace("FRMKRTST - COMMAND8_CLICK - VOR OPENDATABASE"); });
+    // The remark lines, screening and services a press refused for her changed group stored
+    // already: confirmed again for the same unit, they are not stored twice.
+    QStringList remarks;
+    for (int i = 0; i < 3; ++i)
+        if (Check[i]->isChecked()) remarks << LBeftext[2 * i]->text() + QLatin1Char(' ') + LBeftext[2 * i + 1]->text();
+    // The remark is stored as typed.
+    if (trim(Text1->text()).size() > 1) remarks << Text1->text();
+    const QString unitKey = QStringList{pnr, aufnahme, knr, bart}.join(QLatin1Char('|'));
+    const bool again = confirmAgain_ && confirmAgain_->unit == unitKey;
+    const bool remarksStored = again && confirmAgain_->remarks == remarks;
+    confirmAgain_.reset();
     p(7, [&] {
-        for (int i = 0; i < 3; ++i)
-            if (Check[i]->isChecked())
-                anm_text(pnr, aufnahme, knr, bart, LBeftext[2 * i]->text() + QLatin1Char(' ') + LBeftext[2 * i + 1]->text());
-        // The remark is stored as typed.
-        if (trim(Text1->text()).size() > 1) anm_text(pnr, aufnahme, knr, bart, Text1->text());
+        if (remarksStored) return;
+        for (const QString& line : remarks) anm_text(pnr, aufnahme, knr, bart, line);
     });
     p(8, [&] {
         datastr[1] = knr;
@@ -175,7 +194,9 @@ void frmKrtst::Command8_Click()
             expiry = expiry.mid(6, 4) + QLatin1Char('.') + expiry.mid(3, 2) + QLatin1Char('.') + expiry.left(2);
         datastr[5] = Module8::ChangeDat2DDMMYYYY(expiry);
         datastr[6] = Label4->text();
-        // datastr[7], the patient's group, comes from the master row the verdict's unit of work reads.
+        // datastr[7], the patient's group: as read here, and only while the master holds it when the verdict stands.
+        if (const auto bgr = db.scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}); bgr && !bgr->isNull())
+            groupRead = bgr->toString();
         datastr[8] = Label1->text();
         datastr[9] = Label2->text();
         datastr[10] = Label3->text();
@@ -188,7 +209,7 @@ void frmKrtst::Command8_Click()
     });
     p(9, [&] {
         const QString screen = vlxPosNegNT2->text();
-        if (trim(screen).isEmpty()) return;
+        if (trim(screen).isEmpty() || again) return;
         // Resulted or withdrawn elsewhere meanwhile (or not stored): no request is filed, nothing counted.
         bool taken = false;
         if (Proc::outcomeOf([&] { taken = Module9::edit_to_ak_scree_erg(pnr, aufnahme, screen, db); }) != Proc::Completed) return;
@@ -228,6 +249,7 @@ void frmKrtst::Command8_Click()
                 erg[c * 5 + t] = vlxKT_Detail1->cellText(vlxKT_Detail::cellIndex(c, t));
                 eig[c * 5 + t] = vlxKT_Detail2->cellText(vlxKT_Detail::cellIndex(c, t));
             }
+        if (again) return;
         if (settings::integer(QStringLiteral("ERG_DETAIL_KT")) == 1) {
             QString pp = pnr, aa = aufnahme;
             Module5::write_detail_krtest(pp, aa, erg, eig, art, cols, Label7->text(), db);
@@ -250,13 +272,16 @@ void frmKrtst::Command8_Click()
             bloodgroup::Ask ask{pnr, aufnahme, bloodgroup::Road::Tail, bgr};
             ask.tailName = QStringLiteral("Kell der Kreuzprobe wird");
             const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db, ask);
-            groupBefore = bloodgroup::storedGroup(db, pnr);
-            refusal = verdict.refusal();
+            // Completed onto the group this commit found, or nothing of the formula or Kell goes on.
+            refusal = groupChangedText(groupRead, bloodgroup::storedGroup(db, pnr));
+            confirmAgain = refusal.has_value();
+            if (!refusal) refusal = verdict.refusal();
             if (refusal) return;
             short edited = 0;
-            if (!Module9::edit_patstamm_bgr(verdict.checked(), edited, db)) return;
-            Module2::DBExecute(QStringLiteral("UPDATE konszu SET bgr = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), db,
-                               {verdict.checked().group(), pnr, aufnahme});
+            if (Module9::edit_patstamm_bgr(verdict.checked(), edited, db))
+                Module2::DBExecute(QStringLiteral("UPDATE konszu SET bgr = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), db,
+                                   {verdict.checked().group(), pnr, aufnahme});
+            groupLeft = bloodgroup::storedGroup(db, pnr);
         });
         if (refusal) {
             platform::MsgBox(*refusal, platform::vbCritical, windowTitle());
@@ -275,13 +300,20 @@ void frmKrtst::Command8_Click()
     // The report row and the verdict's rows are one unit of work. A verdict that was not stored
     // prints nothing and hands nothing on, whatever the user chose: the commit leaves here.
     VerdictRows stored = VerdictRows::Failed;
-    if (!groupRefused) p(16, [&] { stored = commitVerdictRows(datastr, groupBefore, patient); });
+    if (!groupRefused) p(16, [&] { stored = commitVerdictRows(datastr, groupRead, groupLeft.value_or(groupRead), patient); });
     if (stored != VerdictRows::Stored) {
         Module2::ResetHourglass(this);
         // Back to the entry or cancel stay open to the user.
         Command6->setEnabled(true);
         Command7->setEnabled(true);
-        if (stored == VerdictRows::GateRefused) platform::MsgBox(gateRefusal_, platform::vbCritical, windowTitle());
+        if (stored == VerdictRows::GateRefused || stored == VerdictRows::GroupChanged)
+            platform::MsgBox(gateRefusal_, platform::vbCritical, windowTitle());
+        // The entry and its verdict stay for the person to confirm against her group as it is now.
+        if (stored == VerdictRows::GroupChanged || confirmAgain) {
+            Command8->setEnabled(true);
+            // Only what stood: after a step that failed, the next press stores it all again.
+            if (p.whole()) confirmAgain_ = ConfirmAgain{unitKey, remarks};
+        }
         if (stored == VerdictRows::Refused) {
             platform::MsgBox(QStringLiteral("Die Konserve ") + knr + QStringLiteral(" ist nicht mehr für diesen Patienten reserviert.\r\n"
                                                                                    "Das Ergebnis der Kreuzprobe wurde nicht gespeichert."),
@@ -357,8 +389,8 @@ void frmKrtst::Command8_Click()
     closeIfSeriesClosedScreen();
 }
 
-frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr, const std::optional<QString>& groupBefore,
-                                                  db::Recordset& patient)
+frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr, const QString& groupRead,
+                                                  const QString& groupLeft, db::Recordset& patient)
 {
     // The report row, the request counters, the unit's status and the result row stand or fall
     // together: a unit is never ready for issue without its result row, nor freed without its
@@ -373,6 +405,7 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
     VerdictRowKey row;
     std::optional<ReleasedIncompatible> released;
     QString refusal;
+    std::optional<QString> groupChanged;
     std::optional<unitgate::Permit> permit;
     verdictRow_ = {};
     releasedIncompatible_.reset();
@@ -382,8 +415,15 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
             row = {};
             released.reset();
             refusal.clear();
+            groupChanged.reset();
             permit.reset();
             std::vector<QString> d = datastr;
+            // Her master first (its lock comes before the unit's): the finding names her group only
+            // while she still holds the one this commit left.
+            db::Recordset master = lockPatientMasterRow(pnr, db);
+            const QString groupNow = master.isEOF() || master.isNull(QStringLiteral("bgr")) ? QString() : master.text(QStringLiteral("bgr"));
+            groupChanged = groupChangedText(groupLeft, groupNow);
+            if (groupChanged) return;
             // The stock row before the reservation, as the issue and the release take them: two
             // units of work on one unit never wait for each other's rows.
             const db::Recordset unit = db.query(
@@ -432,9 +472,7 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
                     return;
                 }
             }
-            // The patient's master row once, for the report row and every document of the commit.
-            db::Recordset master = readPatientMasterRow(pnr, db);
-            if (!master.isEOF()) d[7] = groupBefore ? *groupBefore : master.text(QStringLiteral("bgr"));
+            if (!master.isEOF()) d[7] = groupRead;
             // Read before the finding row is rewritten: a unit released as an emergency is at her ward.
             const db::Recordset before = db.query(
                 QStringLiteral("SELECT NACHTEST FROM ktstbef WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?") + db.forUpdate(),
@@ -473,6 +511,10 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
         });
     });
     if (outcome != Proc::Completed) return VerdictRows::Failed;
+    if (groupChanged) {
+        gateRefusal_ = *groupChanged;
+        return VerdictRows::GroupChanged;
+    }
     if (!reserved) return VerdictRows::Refused;
     if (!refusal.isEmpty()) {
         gateRefusal_ = refusal;

@@ -397,6 +397,7 @@ void frmKrtst::reset_erfassung()
 void frmKrtst::reset_status()
 {
     Proc p("[frmKrtst] Public Sub reset_status()");
+    confirmAgain_.reset();
     p(1, [&] { timer1_->stop(); });
     p(2, [&] {
         CommandButton1->setText(QStringLiteral("NEIN"));

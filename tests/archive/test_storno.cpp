@@ -141,8 +141,11 @@ TEST_P(StornoReport, AReportWithArchiveIdGetsItsCancellationRowItsMarkAndThePrin
     ASSERT_EQ(printed().size(), 1);
     const QStringList print = printed().first().split(QLatin1Char('|'));
     EXPECT_EQ(print.mid(0, 11).join(QLatin1Char('|')), "U2|P1|EK|0001|15.04.2026|B +|Huber|Eva|1980.07.14|A +|W");
-    EXPECT_EQ(print.mid(print.size() - 8).join(QLatin1Char('|')),
-              pdfName(id) + "|30.03.2026|Dr. Arzt|NEIN|gut vertragen||KH000001    0000AB12|-1");
+    // Made beside under a name of its own, then moved to the row's name.
+    EXPECT_EQ(print.mid(print.size() - 7).join(QLatin1Char('|')), "30.03.2026|Dr. Arzt|NEIN|gut vertragen||KH000001    0000AB12|-1");
+    EXPECT_TRUE(print.at(print.size() - 8).startsWith(copies_.path() + QStringLiteral("\\~KVBEF"))) << print.at(print.size() - 8).toStdString();
+    EXPECT_EQ(QDir(copies_.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("KVBEF") + id + QStringLiteral(".pdf")});
     EXPECT_TRUE(platform::script::shown().isEmpty());
 }
 
@@ -206,7 +209,36 @@ TEST_P(StornoReport, ARolledBackCancellationLeavesTheReportOfItsSecondAlone)
     EXPECT_TRUE(QFileInfo::exists(localPath(pdfName(sameSecond))));
     EXPECT_EQ(states(), (QStringList{sameSecond + "|FERTIG", "R1|FERTIG"}));
     ASSERT_EQ(printed().size(), 1);
-    EXPECT_TRUE(printed().first().contains(pdfName("P1000120260331101501WS7"))) << printed().first().toStdString();
+    EXPECT_EQ(QDir(copies_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("KVBEF") + sameSecond + QStringLiteral(".pdf")});
+}
+
+// The cancellation stood but its PDF could not be put under the row's name: said after the unit,
+// the row and the mark stand, and the PDF stays beside for the site check, never removed.
+TEST_P(StornoReport, APdfThatCannotBeMovedInIsSaidAndLeftBeside)
+{
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
+    const QString id = QStringLiteral("P1000120260331101500WS7");
+    // The row's name is taken by a folder by the time the unit has ended.
+    Lindgau::setKonsVerabPrintForTest([&](const QStringList&, const QStringList&, short, const QString& file, const QString&, const QString&,
+                                          const QString&, const QString&, const QString&, const QString&, short, db::Database&) {
+        QFile pdf(localPath(file));
+        ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+        pdf.write("%PDF-1.4\n");
+        ASSERT_TRUE(QDir().mkpath(localPath(pdfName(id))));
+    });
+    platform::script::clearShown();
+    cancel("U2");
+    recordPrints();
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_TRUE(platform::script::shown().first().prompt.startsWith(
+        QStringLiteral("Die Stornierung ist gespeichert, ihr Dokument konnte aber nicht abgelegt werden:\r\n") + pdfName(id)))
+        << platform::script::shown().first().prompt.toStdString();
+    EXPECT_EQ(platform::script::shown().first().title, QStringLiteral("Befundstorno Korvadoc"));
+    EXPECT_EQ(cancellations().size(), 1);
+    EXPECT_EQ(states(), QStringList{"R1|FERTIGS"});
+    const QStringList left = QDir(copies_.path()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(left.first().startsWith(QStringLiteral("~KVBEF")) && left.first().endsWith(QStringLiteral(".pdf"))) << left.first().toStdString();
 }
 
 TEST_P(StornoReport, TwoReportsAreCancelledOldestFirstOnePerCall)

@@ -123,6 +123,40 @@ void expectRecordingMessages(db::Database& db, const QString& ediFolder)
         << "a due mark without its record";
 }
 
+// The EDI order files: each order's lines once, an order marked sent only with its lines in a
+// file, every acknowledged order marked, and none left unsent once a later one went (a release
+// killed between its rename and its commit is marked by the next, its lines not written again).
+void expectOrdersSentOnce(db::Database& db, const QString& folder, const QStringList& acked)
+{
+    QHash<QString, int> lines;
+    for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("*.edi")}, QDir::Files)) {
+        QFile file(f.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.endsWith("\r\n")) << f.fileName().toStdString() << ": an order file ends inside a record";
+        for (const QString& line : fromAnsi(bytes).split(QStringLiteral("\r\n")))
+            if (line.startsWith(QLatin1String("WB01"))) ++lines[line.section(QLatin1Char('\t'), 1, 1)];
+    }
+    qlonglong newestSent = -1;
+    QList<qlonglong> unsent;
+    const db::Recordset orders = db.query(QStringLiteral("SELECT bnr, gesendet FROM b_header WHERE bnr >= 10000 ORDER BY bnr"));
+    for (const QVariantList& r : orders.rows()) {
+        const QString bnr = r.at(0).toString();
+        const bool sent = r.at(1).toInt() != 0;
+        EXPECT_LE(lines.value(bnr), 1) << bnr.toStdString() << ": the order's lines twice";
+        if (sent) {
+            EXPECT_EQ(lines.value(bnr), 1) << bnr.toStdString() << ": marked sent, not in a file";
+            newestSent = std::max(newestSent, r.at(0).toLongLong());
+        } else {
+            unsent << r.at(0).toLongLong();
+        }
+    }
+    for (qlonglong bnr : unsent) EXPECT_GT(bnr, newestSent) << bnr << ": left unsent by a later release";
+    for (const QString& a : acked)
+        EXPECT_EQ(rows(db, QStringLiteral("b_header"), QStringLiteral("bnr = ? AND gesendet = -1"), {a.section(QLatin1Char(' '), 1, 1).toLongLong()}), 1)
+            << a.toStdString() << ": acknowledged, not marked sent";
+}
+
 // The ASTM work file the analyser takes: whole frames only (each header with its end, the file
 // ending in one), each order in it once and stored "WAITR", both orders of every acknowledged round
 // in it; the site checker's file rules hold.
@@ -296,7 +330,8 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             expectRecordingMessages(db, site.sharedDir() + QStringLiteral("/edi"));
         } else if (write == QLatin1String("orderfiles")) {
             ackedAll << acked;
-            expectWholeWorkFile(db, site.folder() + QStringLiteral("/home-WS1/orders/"), ackedAll);
+            expectWholeWorkFile(db, site.folder() + QStringLiteral("/home-WS1/orders/"), ackedAll.filter(QRegularExpression(QStringLiteral("^sent "))));
+            expectOrdersSentOnce(db, site.folder() + QStringLiteral("/home-WS1/edisend/"), ackedAll.filter(QRegularExpression(QStringLiteral("^ordered "))));
         } else if (write == QLatin1String("listaction")) {
             ackedAll << acked;
             expectListActions(db, ackedAll);
@@ -325,6 +360,13 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                 const QFileInfo pdf(localPath(r.at(1).toString()));
                 EXPECT_TRUE(pdf.isFile() && pdf.size() > 0) << r.at(0).toString().toStdString() << ": an OPEN row without its PDF";
             }
+            // Nor is a PDF under a document's name without its row: one made by a unit that never
+            // stood stays beside under a name of its own ("~KVBEF…"), or is gone.
+            QSet<QString> named;
+            const db::Recordset files = db.query(QStringLiteral("SELECT BEFUNDDATEI FROM LINDGAUKonserveVerab"));
+            for (const auto& r : files.rows()) named << QFileInfo(localPath(r.at(0).toString())).fileName();
+            for (const QFileInfo& pdf : QDir(site.sharedDir() + QStringLiteral("/archive")).entryInfoList({QStringLiteral("KVBEF*.pdf")}, QDir::Files))
+                EXPECT_TRUE(named.contains(pdf.fileName())) << pdf.fileName().toStdString() << ": a final PDF without its row";
         } else if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) {
             ackedAll << acked;
             expectWholeHaemostasisFindings(db, ackedAll);

@@ -77,6 +77,40 @@ TEST_P(MeetingRaceTest, AReleaseMeetingAVerdictLeavesEachUnitReleasedOrJudged)
     }
 }
 
+// Her master corrected on the patient window between the crossmatch's completion of her group (its
+// unit committed, its finding printing) and the verdict's unit: every verdict is refused, nothing of
+// it stored, each unit still reserved for her, and her master holds the last correction.
+TEST_P(MeetingRaceTest, AMasterCorrectionBetweenTheCompletionAndTheVerdictRefusesTheVerdict)
+{
+    Site site(GetParam());
+    const int each = rounds(6, 4);
+    const QString patient = Site::requestPatient(1);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("reserved:Z00000001:") + patient, each));
+    {
+        db::Database db = site.open();
+        db.execute(QStringLiteral("UPDATE Patdat SET akut = -1 WHERE pnr = ? AND Aufnahme = '0001'"), {patient});
+    }
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("verdictacross:Z00000001:") + patient, QStringLiteral("correctbetween:") + patient}, each);
+    figures("verdictacross", acked);
+    ASSERT_EQ(acked.size(), 2u);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    ASSERT_EQ(acked[0].size(), each) << acked[0].join(QLatin1String(", ")).toStdString();
+    ASSERT_EQ(acked[1].size(), each) << acked[1].join(QLatin1String(", ")).toStdString();
+    for (int i = 0; i < each; ++i) {
+        const QString knr = unit("Z", i);
+        EXPECT_EQ(acked[0][i], QStringLiteral("refused ") + knr);
+        EXPECT_EQ(rows(db, QStringLiteral("kr_anal"), QStringLiteral("knr = ?"), {knr}), 0) << knr.toStdString() << ": a verdict stored";
+        EXPECT_EQ(rows(db, QStringLiteral("ktstbef"), QStringLiteral("knr = ?"), {knr}), 0) << knr.toStdString() << ": a finding stored";
+        EXPECT_EQ(rows(db, QStringLiteral("konszu"), QStringLiteral("knr = ? AND pnr = ? AND stat = 'RES' AND aktiv = -1"), {knr, patient}), 1)
+            << knr.toStdString() << ": no longer reserved for her";
+    }
+    EXPECT_EQ(tableRows(db, QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = '") + patient + QStringLiteral("' AND aktiv = -1")),
+              QStringList{acked[1].back().section(QLatin1Char(' '), 1)});
+}
+
 // Autologous units taken in for her, each bound to her standing request of its product, while a
 // second workstation assigns units to her and a third finds reserved units of hers incompatible:
 // each autologous unit is stored once, ready for her with its movement, and every request of hers

@@ -112,6 +112,25 @@ struct CrossmatchCommit : CrossmatchTest {
         s->Command1->click();
         return s;
     }
+    // Her unit of admission 1 on the verdict panel, "JA" chosen, with the Rh formula "CcD.ee" entered or not.
+    frmKrtst* judgedJa(const QString& pnr, const QString& knr, bool formula)
+    {
+        frmKrtst* s = open();
+        mark(s, {int(listed(s).indexOf(pnr + "/1/" + knr))});
+        s->Command3->click();
+        if (formula) enterFormula(s);
+        s->CommandButton1->click();
+        s->Command1->click();
+        return s;
+    }
+    // The Rh formula "CcD.ee" entered on the entry panel.
+    static void enterFormula(frmKrtst* s)
+    {
+        s->vlxRhC1->setValue("Cc");
+        s->vlxRhD_1_m1->setValue("D.");
+        s->vlxRhE1->setValue("ee");
+        s->rh_ges_check();
+    }
     // Steps the verdict button to a caption (JA, NEIN, OHNE KREUZTEST, OHNE BEFUND) on the entry panel.
     static void chooseVerdict(frmKrtst* s, const QString& caption)
     {
@@ -506,14 +525,15 @@ TEST_P(CrossmatchCommit, AVerdictLocksTheStockRowBeforeTheReservationAndTheReque
     gLockedReads.clear();
     db::setStatementWatcher([](const db::Database&, const QString& sql) {
         if (!sql.contains(QLatin1String("FOR UPDATE"), Qt::CaseInsensitive)) return;
-        for (const char* table : {"blutban1", "konszu", "patkr_a"})
+        for (const char* table : {"patstamm", "blutban1", "konszu", "patkr_a"})
             if (sql.contains(QLatin1String(" FROM ") + QLatin1String(table), Qt::CaseInsensitive) && !gLockedReads.contains(QLatin1String(table)))
                 gLockedReads << QString::fromLatin1(table);
     });
     s->Command8->click();
     db::setStatementWatcher(nullptr);
-    ASSERT_GE(gLockedReads.size(), 2);
-    EXPECT_EQ(gLockedReads.mid(0, 2), (QStringList{"blutban1", "konszu"}));
+    // Her master first, as every unit deciding on her group takes it.
+    ASSERT_GE(gLockedReads.size(), 3);
+    EXPECT_EQ(gLockedReads.mid(0, 3), (QStringList{"patstamm", "blutban1", "konszu"}));
     EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K1'"), "NEIN");
 }
 
@@ -776,12 +796,7 @@ TEST_P(CrossmatchCommit, TheEntryCompletesThePatientsBloodGroup)
         mark(s, {int(listed(s).indexOf(pnr + "/1/" + knr))});
         s->Command3->click();
         EXPECT_EQ(s->vlxPosNegNT1->isHidden(), QString(c.shown).size() >= 10);
-        if (c.formula) {
-            s->vlxRhC1->setValue("Cc");
-            s->vlxRhD_1_m1->setValue("D.");
-            s->vlxRhE1->setValue("ee");
-            s->rh_ges_check();
-        }
+        if (c.formula) enterFormula(s);
         s->vlxPosNegNT1->setText(QString::fromLatin1(c.kell));
         s->CommandButton1->click();  // "JA" chosen
         s->Command1->click();
@@ -835,10 +850,7 @@ TEST_P(CrossmatchCommit, TheReservationsTakeTheGroupOnlyAsTheMasterHoldsIt)
     frmKrtst* s = open();
     mark(s, {int(listed(s).indexOf("B1/1/G1"))});
     s->Command3->click();
-    s->vlxRhC1->setValue("Cc");
-    s->vlxRhD_1_m1->setValue("D.");
-    s->vlxRhE1->setValue("ee");
-    s->rh_ges_check();
+    enterFormula(s);
     s->CommandButton1->click();
     s->Command1->click();
     s->Command8->click();
@@ -1093,9 +1105,80 @@ TEST_P(CrossmatchCommit, AVerdictTheGateRefusesIsSaidAndStoresNothing)
     EXPECT_EQ(value("SELECT COUNT(*) FROM ktstbef WHERE knr = 'K1'"), "0");
 }
 
-// The commit reads the patient's master once, in the verdict's unit of work, and every document
-// prints the patient as read there: the report row keeps the group the commit found, the finding
-// and the unit note the group as the commit completed it.
+// Another workstation corrects her group while the commit runs: after the completing unit of her
+// formula (its acute blood-group finding prints between the two), or before the verdict without
+// one. The verdict's unit finds her master changed: nothing of it is stored, the message comes
+// after the unit, and the entry stays for a second confirmation, which names the group she holds.
+TEST_P(CrossmatchCommit, AGroupCorrectedOnAnotherWorkstationDuringTheCommitRefusesTheVerdict)
+{
+    settings::setInteger(QStringLiteral("RHFORM_ANZEIGE_KREUZTEST"), 1);
+    settings::setInteger(QStringLiteral("BEFUND_BGR_PRINT_BEI_KREUZPROBE"), 1);
+    settings::setInteger(QStringLiteral("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST"), 1);
+    unit("K0");  // keeps the list from running empty
+    struct Case {
+        bool formula;  // the correction comes after the completing unit, else at the services
+        const char* left;
+    };
+    const Case cases[] = {{true, "A +"}, {false, "A +"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const QString pnr = QStringLiteral("R%1").arg(++n), knr = QStringLiteral("R%1K").arg(n);
+        patient(pnr);
+        admission(pnr, "1", "ST1");
+        db().execute("UPDATE patdat SET akut = -1 WHERE pnr = ?", {pnr});
+        unit(knr, pnr, "1");
+        bool corrected = false;
+        const auto correct = [&] {
+            if (corrected) return;
+            corrected = true;
+            openAnother().execute("UPDATE patstamm SET Bgr = 'AB+' WHERE pnr = ?", {pnr});
+        };
+        const auto savedPrint = krtstDocuments().bgrbef_dru;
+        const auto savedService = Module5::services().Write_Leistung;
+        const auto restore = qScopeGuard([&] {
+            krtstDocuments().bgrbef_dru = savedPrint;
+            Module5::services().Write_Leistung = savedService;
+        });
+        int booked = 0;
+        if (c.formula)
+            krtstDocuments().bgrbef_dru = [&](const QString&, QString&, QString&, short, short, short, db::Database&) { correct(); };
+        Module5::services().Write_Leistung = [&](const QString&, const QString&, const QString&, long, db::Database&) {
+            ++booked;
+            if (!c.formula) correct();
+        };
+        frmKrtst* s = judgedJa(pnr, knr, c.formula);
+        s->Text1->setText(QStringLiteral("Bemerkung der Kreuzprobe"));
+        platform::script::clearShown();
+        krtstRecord().clear();
+        s->Command8->click();
+        ASSERT_TRUE(corrected);
+        EXPECT_EQ(prompts(), QStringList{QStringLiteral("Die Blutgruppe des Patienten wurde inzwischen an einem anderen Arbeitsplatz "
+                                                        "geändert (") + c.left + QStringLiteral(" → AB+); bitte die Kreuzprobe erneut bestätigen.")});
+        EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = ?", {knr}), "<none>");
+        EXPECT_EQ(value("SELECT COUNT(*) FROM ktstbef WHERE knr = ?", {knr}), "0");
+        EXPECT_EQ(value("SELECT stat FROM blutban1 WHERE knr = ?", {knr}), "RES");
+        EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE pnr = ?", {pnr}), "AB+");
+        EXPECT_TRUE(docs("kt_einzelbef_druck").isEmpty());
+        // The entry and its verdict are kept: confirmed again, the finding names her group now.
+        ASSERT_TRUE(s->Command8->isEnabled());
+        EXPECT_EQ(s->verdict(), "JA");
+        platform::script::clearShown();
+        s->Command8->click();
+        EXPECT_EQ(prompts(), QStringList{});
+        EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = ? AND aktiv = -1", {knr}), "JA");
+        EXPECT_EQ(value("SELECT Patbgr FROM ktstbef WHERE knr = ?", {knr}), "AB+");
+        // What the refused press stored already is not stored twice: one service, one remark line.
+        EXPECT_EQ(booked, 1);
+        EXPECT_EQ(value("SELECT COUNT(*) FROM KT_BEF_A WHERE knr = ?", {knr}), "1");
+        closeScreen(s);
+    }
+}
+
+// The commit reads her group once before its units (what the verdict compares with), the master row
+// once under lock in the verdict's unit of work, and every document prints the patient as read
+// there: the report row keeps the group the commit found, the finding and the unit note the group
+// as the commit completed it.
 
 TEST_P(CrossmatchCommit, TheDocumentsPrintThePatientAsTheVerdictReadIt)
 {
@@ -1117,9 +1200,10 @@ TEST_P(CrossmatchCommit, TheDocumentsPrintThePatientAsTheVerdictReadIt)
         int reads;  // of the master during the commit; -1: not counted
         const char *reportGroup, *printedGroup;
     };
-    // The commit's read and the issue gate's read of her stored group, both in the verdict's unit of
-    // work; with a formula the group check and the completing write read the master under lock first.
-    const Case cases[] = {{false, 2, "A +", "A +"}, {true, -1, "A +", "A +CcD.ee"}};
+    // Her group read first, then the commit's locked read and the issue gate's read of her stored
+    // group in the verdict's unit of work; with a formula the group check and the completing write
+    // read the master under lock first.
+    const Case cases[] = {{false, 3, "A +", "A +"}, {true, -1, "A +", "A +CcD.ee"}};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(n);
@@ -1127,26 +1211,16 @@ TEST_P(CrossmatchCommit, TheDocumentsPrintThePatientAsTheVerdictReadIt)
         patient(pnr);
         admission(pnr, "1", "ST1");
         unit(knr, pnr, "1");
-        frmKrtst* s = open();
-        mark(s, {int(listed(s).indexOf(pnr + "/1/" + knr))});
-        s->Command3->click();
-        if (c.formula) {
-            s->vlxRhC1->setValue("Cc");
-            s->vlxRhD_1_m1->setValue("D.");
-            s->vlxRhE1->setValue("ee");
-            s->rh_ges_check();
-        }
-        s->CommandButton1->click();  // "JA" chosen
-        s->Command1->click();
+        frmKrtst* s = judgedJa(pnr, knr, c.formula);
         printers_->clear();
         test::watchMasterReads();
         s->Command8->click();
         const test::MasterReads& reads = test::stopMasterReads();
         if (c.reads >= 0) {
-            // On the server the gate's locked read of the stored group is checked by a plain one.
-            EXPECT_EQ(reads.all, c.reads + (db().engine() == schema::Engine::PostgreSQL ? 1 : 0));
+            // On the server each locked read of the master is checked by a plain one.
+            EXPECT_EQ(reads.all, c.reads + (db().engine() == schema::Engine::PostgreSQL ? 2 : 0));
         }
-        EXPECT_EQ(reads.outsideAUnit, 0);
+        EXPECT_EQ(reads.outsideAUnit, 1);
         EXPECT_EQ(value("SELECT Patbgr, Name FROM ktstbef WHERE knr = ?", {knr}), QString::fromLatin1(c.reportGroup) + "/Muster");
         QStringList documents;
         for (const auto& job : printers_->jobs()) {

@@ -449,6 +449,78 @@ TEST_P(OrderRelease, EdiFileCarriesTheUnsentOrdersAndMarksExactlyThoseWhenWritte
     gEdiSendPath.clear();
 }
 
+// A release whose rename went in but whose commit did not (a failed commit rerun, a stop between
+// the two) left its orders' lines in the file and the orders unsent: the next try marks them and
+// writes only what the file does not hold yet, on the open file and on a new one alike, and also
+// when the transfer has shipped that file meanwhile.
+TEST_P(OrderRelease, OrdersTheFileHoldsFromAnUndoneTryAreMarkedNotWrittenAgain)
+{
+    QTemporaryDir folder;
+    ediSite(folder);
+    const auto pos = [&](int bnr) {
+        row("b_pos", {"bnr", "posnr", "bgr", "anz", "erhalten", "dringl", "blutart", "status", "aktiv"},
+            {bnr, 1, QStringLiteral("A +"), bnr, 0, QStringLiteral(" 1"), QStringLiteral("EK"), QStringLiteral("BES"), -1});
+    };
+    const auto file = [&] {
+        QFile f(folder.filePath(QStringLiteral("B0000001.edi")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    for (const bool newFile : {true, false}) {
+        SCOPED_TRACE(newFile);
+        db().execute(QStringLiteral("DELETE FROM b_pos"));
+        db().execute(QStringLiteral("DELETE FROM b_header"));
+        db().execute(QStringLiteral("DELETE FROM edidatei"));
+        QFile::remove(folder.filePath(QStringLiteral("B0000001.edi")));
+        QFile::remove(folder.filePath(QStringLiteral("B0000002.edi")));
+        if (!newFile) {
+            header(2, 0);
+            pos(2);
+            fKonsBedarf::bestEDI(db());
+        }
+        header(3, 0);
+        pos(3);
+        fKonsBedarf::bestEDI(db());
+        const QByteArray placed = file();
+        ASSERT_EQ(placed.count("WB01\t3\t"), 1);
+        // What the undone commit takes back: the marks, and a new file's registration.
+        db().execute(QStringLiteral("UPDATE b_header SET gesendet = 0 WHERE bnr = 3"));
+        if (newFile) db().execute(QStringLiteral("DELETE FROM edidatei"));
+        header(4, 0);
+        pos(4);
+        fKonsBedarf::bestEDI(db());
+        const QByteArray now = file();
+        EXPECT_EQ(now.count("WB01\t3\t"), 1);
+        EXPECT_EQ(now.count("WB01\t4\t"), 1);
+        EXPECT_EQ(now.count("WB00\t"), 1);
+        if (!newFile) {
+            EXPECT_TRUE(now.startsWith(placed)) << now.toStdString();
+        }
+        EXPECT_TRUE(now.endsWith("\r\n\r\n"));
+        EXPECT_EQ(rows(QStringLiteral("SELECT bnr, gesendet FROM b_header WHERE gesendet = 0")), QStringList{});
+        EXPECT_EQ(rows(QStringLiteral("SELECT nr, gesendet FROM edidatei")), QStringList{"1|0"});
+        // Found whole by the next try, nothing is added, not even its empty line.
+        db().execute(QStringLiteral("UPDATE b_header SET gesendet = 0 WHERE bnr = 4"));
+        fKonsBedarf::bestEDI(db());
+        EXPECT_EQ(file(), now);
+        EXPECT_EQ(rows(QStringLiteral("SELECT bnr FROM b_header WHERE gesendet = 0")), QStringList{});
+        // The transfer ships the file before the next release: order 4, left unsent by its undone
+        // try, goes into no second file; the new file holds only the new order 5.
+        db().execute(QStringLiteral("UPDATE b_header SET gesendet = 0 WHERE bnr = 4"));
+        db().execute(QStringLiteral("UPDATE edidatei SET gesendet = -1"));
+        header(5, 0);
+        pos(5);
+        fKonsBedarf::bestEDI(db());
+        QFile second(folder.filePath(QStringLiteral("B0000002.edi")));
+        ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+        const QByteArray next = second.readAll();
+        EXPECT_EQ(next.count("WB01\t4\t"), 0);
+        EXPECT_EQ(next.count("WB01\t5\t"), 1);
+        EXPECT_EQ(file(), now);
+        EXPECT_EQ(rows(QStringLiteral("SELECT bnr FROM b_header WHERE gesendet = 0")), QStringList{});
+    }
+    gEdiSendPath.clear();
+}
+
 // A write cut off midway (here the file size limit of the process) leaves the file the transfer
 // collects as it was, no part of the batch in it, nothing beside it, and the orders unsent.
 TEST_P(OrderRelease, ACutOffEdiWriteLeavesTheCollectedFileWhole)

@@ -255,12 +255,36 @@ void fKonsBedarf::bestEDI(db::Database& db)
                                          "", "ctrcode", "", "", "rtktonr", "rtbankbez", "rtblz"});
                 text += ediFields(sep, wb06);
             }
+            const auto fileOf = [](const QString& name) {
+                return localPath(peerFolder(PeerFolder::EdiSend) + name + QStringLiteral(".edi"));
+            };
+            const auto whole = [](const QString& path) {
+                QByteArray content;
+                if (!QFileInfo::exists(path)) return content;
+                QFile old(path);
+                if (!old.open(QIODevice::ReadOnly)) throw HemoraError(err::PathFileAccess, old.errorString());
+                content = old.readAll();
+                if (old.error() != QFileDevice::NoError) throw HemoraError(err::PathFileAccess, old.errorString());
+                return content;
+            };
+            const QString target = fileOf(datei);
+            QByteArray bytes;
+            if (!newFile) bytes = whole(target);
+            // A try whose rename went in but whose commit did not left its orders' lines in the file
+            // then open, the orders unmarked: that file is still open, or the transfer has shipped
+            // it since. Those orders are marked now and not written again.
+            QByteArray placed = bytes;
+            const db::Recordset shipped =
+                db.query(QStringLiteral("SELECT datei FROM edidatei WHERE art = 'BEST' AND gesendet <> 0 ORDER BY nr DESC"));
+            if (!shipped.isEOF()) placed += whole(fileOf(vb::trim(shipped.text(QStringLiteral("datei")))));
+            bool placedBefore = false;
             const db::Recordset bgrCodes = db.query(QStringLiteral("SELECT bgr, ab0d2 FROM edibest_bgrcode"));
             const db::Recordset rhCodes = db.query(QStringLiteral("SELECT rhc, rhe, kell, abod3 FROM edibest_rhkellcode"));
             const db::Recordset orders = db.query(QStringLiteral("SELECT bnr FROM b_header WHERE gesendet = 0 ORDER BY bnr"));
             db::Params batch;
             for (const auto& o : orders.rows()) {
                 batch << o.at(0);
+                QString lines;
                 const db::Recordset positions = db.query(
                     QStringLiteral("SELECT bnr, posnr, anz, bgr, rhform, kell, dringl, blutart FROM b_pos WHERE bnr = ? AND aktiv = -1 ORDER BY posnr"),
                     {o.at(0)});
@@ -286,10 +310,13 @@ void fKonsBedarf::bestEDI(db::Database& db)
                     for (int i = 0; i < 25; ++i) f << QString();
                     // The priority as a plain number; the column keeps the writer's leading blank.
                     f << vb::trim(ediValue(pos.at(6)));
-                    text += ediFields(sep, f);
+                    lines += ediFields(sep, f);
                 }
+                if (!lines.isEmpty() && placed.contains(toAnsi(QStringLiteral("\r\n") + lines))) placedBefore = true;
+                else text += lines;
             }
-            text += QStringLiteral("\r\n");
+            // A batch wholly placed by an earlier try has its empty line there too.
+            if (!placedBefore || text.contains(QLatin1String("WB01"))) text += QStringLiteral("\r\n");
             // Exactly the orders of this batch are marked sent.
             if (!batch.isEmpty()) {
                 QStringList marks;
@@ -300,16 +327,9 @@ void fKonsBedarf::bestEDI(db::Database& db)
             }
             // The file is written beside its place (the old batch and this one) and renamed over it as
             // the unit's last act: the transfer never collects half a batch, and a failed write rolls
-            // the marks back. A commit that fails after the rename leaves the orders unsent, so the
-            // next release sends them again in the file they already stand in.
-            const QString target = localPath(peerFolder(PeerFolder::EdiSend) + datei + QStringLiteral(".edi"));
-            QByteArray bytes;
-            if (!newFile && QFileInfo::exists(target)) {
-                QFile old(target);
-                if (!old.open(QIODevice::ReadOnly)) throw HemoraError(err::PathFileAccess, old.errorString());
-                bytes = old.readAll();
-                if (old.error() != QFileDevice::NoError) throw HemoraError(err::PathFileAccess, old.errorString());
-            }
+            // the marks back. A commit that fails after the rename leaves the orders unsent in the file
+            // they already stand in: the rerun, or the next release, only marks them.
+            if (text.isEmpty()) return;
             bytes += toAnsi(text);
             BesideFile file(target);
             file.write(bytes);

@@ -12,7 +12,9 @@
 #include "core/Settings.h"
 #include "core/UnitOfWork.h"
 #include "hospital/sap/frmSAPMAT1.h"
+#include "patients/frmPatListnew.h"
 #include "serology/mod_rhformel.h"
+#include "units/frmKrtst_documents.h"
 #include "units/frmKonsEin.h"
 #include "units/frmKonsEinList.h"
 #include "units/frmKonsZuweis.h"
@@ -81,6 +83,10 @@ void judge(const QString& pnr, const QString& knr, int presses)
     closeCrossmatch();
 }
 
+// The verdict "JA" with her Rh formula entered: the completion's unit commits, its blood-group
+// finding prints, and the other workstation corrects her master before the verdict's unit runs.
+void judgeAcrossACorrection(const QString& pnr, const QString& knr, long i);
+
 void receiveAutologous(const QString& pnr, const QString& knr, db::Database& db)
 {
     auto s = openReceipt(QStringLiteral("EB"));
@@ -119,6 +125,53 @@ void touch(const QString& file)
 {
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly)) fail(QStringLiteral("no mark ") + file);
+}
+
+void judgeAcrossACorrection(const QString& pnr, const QString& knr, long i)
+{
+    settings::setInteger(QStringLiteral("RHFORM_ANZEIGE_KREUZTEST"), 1);
+    settings::setInteger(QStringLiteral("BEFUND_BGR_PRINT_BEI_KREUZPROBE"), 1);
+    settings::setInteger(QStringLiteral("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST"), 1);
+    krtstDocuments().bgrbef_dru = [i](const QString&, QString&, QString&, short, short, short, db::Database&) {
+        if (db::unitOpen()) fail(QStringLiteral("the blood-group finding prints inside a unit of work"));
+        touch(mark(QStringLiteral("completed-"), i));
+        if (!waitFor(mark(QStringLiteral("corrected-"), i), 60000)) fail(QStringLiteral("no correction came in round %1").arg(i));
+    };
+    frmKrtst* s = openCrossmatch();
+    if (!s) fail(QStringLiteral("the crossmatch screen is held"));
+    const int at = crossmatchRow(*s, pnr, knr);
+    if (at < 0) fail(QStringLiteral("not listed: ") + knr);
+    test::userClickRow(*s->SSDBGrid1, at);
+    s->Command3->click();
+    s->vlxRhC1->setValue(QStringLiteral("Cc"));
+    s->vlxRhD_1_m1->setValue(QStringLiteral("D."));
+    s->vlxRhE1->setValue(QStringLiteral("ee"));
+    s->rh_ges_check();
+    s->CommandButton1->click();
+    s->Command1->click();
+    platform::script::clearShown();
+    s->Command8->click();
+    const bool refused = !platform::script::shownPrompts().filter(QStringLiteral("inzwischen an einem anderen Arbeitsplatz geändert")).isEmpty();
+    ack(refused ? QStringLiteral("refused ") + knr : QStringLiteral("judged ") + knr + QStringLiteral(" JA"));
+    closeCrossmatch();
+    resetKrtstDocuments();
+}
+
+// Her master's Kell corrected on the patient window's road once the other workstation's
+// completion stood: by turns "-" and "+".
+void correctBetween(const QString& pnr, long i, db::Database& db)
+{
+    if (!waitFor(mark(QStringLiteral("completed-"), i), 120000)) fail(QStringLiteral("no completion came in round %1").arg(i));
+    patlist::MasterVersion v;
+    v.pnr = pnr;
+    v.name = QStringLiteral("Huber");
+    v.vorname = QStringLiteral("Eva");
+    v.gebdat = QStringLiteral("14.07.1980");
+    v.sex = QStringLiteral("M");
+    v.bgr = i % 2 == 0 ? QStringLiteral("A +      -") : QStringLiteral("A +      +");
+    patlist::storeMasterVersion(db, v, QStringLiteral("race"));
+    ack(QStringLiteral("corrected ") + v.bgr);
+    touch(mark(QStringLiteral("corrected-"), i));
 }
 
 void receiveAsked(const QString& knr, long i)
@@ -169,7 +222,7 @@ bool handles(const QString& write)
 {
     return write == QLatin1String("releaseheld") || write == QLatin1String("verdictby") || write == QLatin1String("autologous") ||
            write == QLatin1String("rhformula") || write == QLatin1String("sapasked") || write == QLatin1String("issueasked") ||
-           write == QLatin1String("idleunit");
+           write == QLatin1String("idleunit") || write == QLatin1String("verdictacross") || write == QLatin1String("correctbetween");
 }
 
 void round(const QString& write, const QString& argument, const QString& second, long i, db::Database& db)
@@ -180,6 +233,8 @@ void round(const QString& write, const QString& argument, const QString& second,
     else if (write == QLatin1String("autologous")) receiveAutologous(second, knr, db);
     else if (write == QLatin1String("sapasked")) receiveAsked(knr, i);
     else if (write == QLatin1String("issueasked")) issueAsked(knr, i, db);
+    else if (write == QLatin1String("verdictacross")) judgeAcrossACorrection(second, knr, i);
+    else if (write == QLatin1String("correctbetween")) correctBetween(argument, i, db);
     else if (write == QLatin1String("idleunit")) {
         db.transaction([&] {
             db.query(QStringLiteral("SELECT COUNT(*) FROM blutban1 WHERE AKTIV = -1"));

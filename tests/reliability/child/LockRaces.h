@@ -21,6 +21,12 @@
 //                                   then "SWAE" is chosen: "stored <unit>"
 //   issueasked:<first unit>         the ready unit of the round issued from the list while the
 //                                   other workstation's question stands: "issued <unit>"
+//   verdictacross:<first unit>:<pnr>  the unit of the round judged "JA" for <pnr> with her Rh formula
+//                                   entered; once the formula's unit stood the workstation doing
+//                                   "correctbetween" corrects her master before the verdict's unit:
+//                                   "refused <unit>" (her group changed meanwhile) or "judged <unit> JA"
+//   correctbetween:<pnr>            her master's Kell corrected on the patient window's road between
+//                                   the other workstation's completion and its verdict: "corrected <group>"
 //   idleunit:<seconds>              a unit of work that reads a row, says "open" and then runs no
 //                                   statement for the seconds given, as one a window stood in would
 #pragma once

@@ -1,9 +1,12 @@
 #include "OrderFilesRound.h"
 
 #include "core/Clock.h"
+#include "core/Globals.h"
+#include "core/Proc.h"
 #include "core/Settings.h"
 #include "instruments/astm/CASTMRequestFile.h"
 #include "instruments/ortho/Schnittstelle.h"
+#include "units/ordering/fKonsBedarf.h"
 
 #include <QDir>
 
@@ -42,6 +45,25 @@ void orderFilesRound(db::Database& db, const QString& home, const QString& first
                                                    {pnr, QStringLiteral("AKS"), QStringLiteral("AKS"), QStringLiteral("R"), QString()}};
     if (!Schnittstelle::Export_to_Ortho({clock::now()}, {patient}, orders, db)) return;
     ack(QStringLiteral("sent ") + pnr);
+    // The round's order of red cells, released to the supplier's EDI file.
+    const qlonglong bnr = first.toLongLong() + i;
+    db.transaction([&] {
+        // The sender's address and the releasing person, which the file's head records name.
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM edibest_adresse")).value_or(0).toInt() == 0)
+            db.execute(QStringLiteral("INSERT INTO edibest_adresse (instname) VALUES ('Spital')"));
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM pcode WHERE CODE = ? AND aktiv = -1"), {gUserCode.trimmed().toInt()}).value_or(0).toInt() == 0)
+            db.execute(QStringLiteral("INSERT INTO pcode (CODE, NAME, aktiv) VALUES (?, 'ORDERS', -1)"), {gUserCode.trimmed().toInt()});
+        db.execute(QStringLiteral("INSERT INTO b_header (bnr, instnr, status, gesendet, aktiv) VALUES (?, '100', 'BES', 0, -1)"), {bnr});
+        db.execute(QStringLiteral("INSERT INTO b_pos (bnr, posnr, anz, bgr, erhalten, dringl, blutart, status, aktiv) "
+                                  "VALUES (?, 1, 2, 'A +', 0, ' 1', 'EK', 'BES', -1)"),
+                   {bnr});
+    });
+    const QString send = home + QStringLiteral("/edisend/");
+    QDir().mkpath(send);
+    gEdiSendPath = send;
+    gEdiFieldSep = QStringLiteral("\t");
+    if (Proc::outcomeOf([&] { fKonsBedarf::bestEDI(db); }) != Proc::Completed) return;
+    ack(QStringLiteral("ordered %1").arg(bnr));
 }
 
 }  // namespace hemora::reliability
