@@ -174,6 +174,8 @@ void frmBgranalyse::buildList()
     pbSetASTMLERG = bgrHiddenButton(picmain, "pbSetASTMLERG", QString());
     for (QWidget* w : std::initializer_list<QWidget*>{pbErgeberf, Cmd_Analyse_Retour, pbCheckASTM, pbReadFile, stHinweis})
         buttons->addWidget(w);
+    // A button coming or going never moves the others under the pointer.
+    screens::keepPlaceWhenHidden({pbErgeberf, Cmd_Analyse_Retour, pbCheckASTM, pbReadFile, stHinweis});
     buttons->addStretch();
     v->addLayout(buttons);
 }
@@ -516,15 +518,7 @@ void frmBgranalyse::Timer1_Timer()
         picBlutgruppen->setVisible(false);
         picPatient->setVisible(false);
         picBefund->setVisible(false);
-        if (gridPatienten->rowCount() > 0) {
-            gridPatienten->setVisibleFlag(true);
-            pbErgeberf->setVisible(true);
-        } else {
-            picmain->setVisible(true);
-            pbErgeberf->setVisible(false);
-            Cmd_Analyse_Retour->setVisible(false);
-            gridPatienten->setVisibleFlag(false);
-        }
+        showList();
     });
     // The list shows only now: the window grows to its columns.
     p(3, [&] { screens::fitToContent(this); });
@@ -556,24 +550,24 @@ void frmBgranalyse::Timer3_Timer()
 {
     Proc p("[frmBgranalyse] Private Sub Timer3_Timer()");
     p(1, [&] { timer(3)->stop(); });
-    p(2, [&] {
-        gridPatienten->setVisibleFlag(false);
-        gridPatienten->setVisibleFlag(true);
-        for (QPushButton* b : {pbReadFile, pbCheckASTM})
-            if (!b->isHidden()) {
-                b->setVisible(false);
-                b->setVisible(true);
-            }
-        pbErgeberf->setVisible(false);
-        Cmd_Analyse_Retour->setVisible(false);
-        pbErgeberf->setVisible(true);
-        Cmd_Analyse_Retour->setVisible(true);
-    });
-    p(3, [&] {
-        gridPatienten->raise();
-        update();
-        platform::DoEvents();
-    });
+    // The redraw the list once needed: the list as it stands, shown again in its final form.
+    p(2, [&] { showList(); });
+}
+
+// The list page in its final form: the grid, empty or not, with the result button (disabled
+// without rows) and the rejection only where there is something to reject.
+void frmBgranalyse::showList()
+{
+    const bool rows = gridPatienten->rowCount() > 0;
+    picmain->setVisible(true);
+    gridPatienten->setVisibleFlag(true);
+    gridPatienten->raise();
+    pbErgeberf->setVisible(true);
+    if (!rows) {
+        pbErgeberf->setEnabled(false);
+        Cmd_Analyse_Retour->setEnabled(false);
+    }
+    Cmd_Analyse_Retour->setVisible(rows);
 }
 
 // ---- tabs ------------------------------------------------------------------------------------

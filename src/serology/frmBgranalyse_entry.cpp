@@ -471,7 +471,8 @@ void frmBgranalyse::all_reset()
         gridPatienten->setUpdatesEnabled(true);
         platform::DoEvents();
     });
-    p(8, [&] { timer(3)->start(); });
+    // Shown at once in its final form: nothing comes or jumps a second later.
+    p(8, [&] { showList(); });
     p(9, [&] { Module2::ResetHourglass(this); });
     p(10, [&] {
         if (gridPatienten->rowCount() == 0) timer(1)->start();

@@ -347,6 +347,11 @@ void frmKonsEin::resetEntry()
     Text2_->clear();
     clearUnitGroup();
     txtKonsAnm_->clear();
+    // The next bag's codes are scanned into empty boxes, never appended to this one's.
+    txtProduktcode4BC_->clear();
+    txtBGR4BC_->clear();
+    txtAblDat4BC_->clear();
+    bcRefusal_.clear();
     if (autologousMode()) {
         Text2_->setFocus();
     } else {

@@ -51,7 +51,9 @@ TEST_P(BgrWorkList, BloodGroupModeListsWhatThisUserStillHasToRead)
     frmBgranalyse* s = open("BGR");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->windowTitle(), QStringLiteral("Blutgruppenanalyse"));
-    EXPECT_EQ(s->gridPatienten->caption(), QStringLiteral("Offene Blutgruppenbestimmung"));
+    // Berg's determination, read first by this user, waits for another person's reading: it leaves this list, and the list says so.
+    EXPECT_EQ(s->gridPatienten->caption(),
+              QStringLiteral("Offene Blutgruppenbestimmung – 1 Patient wartet auf die zweite Ablesung einer anderen Person"));
     EXPECT_EQ(listed(s), (QStringList{"300/0001", "100/0001"}));
     EXPECT_EQ(value(QStringLiteral("SELECT intdruck FROM patbgr_a WHERE pnr = '300'")), QStringLiteral("0"));
     EXPECT_TRUE(s->gridPatienten->visibleFlag());
