@@ -90,18 +90,18 @@ void closeScreen(const QString& screen)
     QCoreApplication::processEvents();
 }
 
-// Runs the event loop as a person's program does until the screen's named timers have all run
-// (each fill it defers to one of them) and what they changed is painted. False after ten seconds.
-bool settle(const QString& screen, std::initializer_list<const char*> timers)
+// Runs the event loop as a person's program does until none of the screen's single-shot timers
+// is pending (each deferred step has run) and what they changed is painted: the person sees the
+// screen settled only then. False after ten seconds.
+bool settle(const QString& screen)
 {
     QElapsedTimer clock;
     clock.start();
     const auto waiting = [&] {
         QWidget* s = hemora::screens::instance(screen);
-        for (const char* name : timers) {
-            auto* t = s ? s->findChild<QTimer*>(QString::fromLatin1(name)) : nullptr;
-            if (t && t->isActive()) return true;
-        }
+        if (!s) return false;
+        for (const QTimer* t : s->findChildren<QTimer*>())
+            if (t->isSingleShot() && t->isActive()) return true;
         return false;
     };
     QCoreApplication::processEvents();
@@ -125,8 +125,7 @@ void press(const char* item)
 }
 
 // Opens a screen from its menu item until it stands filled; the screen is closed untimed.
-void openWait(benchmark::State& state, const char* item, const char* screen, std::initializer_list<const char*> timers,
-              const std::function<void(QWidget*)>& check = {})
+void openWait(benchmark::State& state, const char* item, const char* screen, const std::function<void(QWidget*)>& check = {})
 {
     asUser();
     mainWindow();
@@ -134,7 +133,7 @@ void openWait(benchmark::State& state, const char* item, const char* screen, std
     for (auto _ : state) {
         statements.resume();
         press(item);
-        const bool settled = settle(QString::fromLatin1(screen), timers);
+        const bool settled = settle(QString::fromLatin1(screen));
         statements.pause();
         state.PauseTiming();
         QWidget* s = hemora::screens::instance(QString::fromLatin1(screen));
@@ -164,7 +163,7 @@ void bareWindow(int rows, int columns)
 
 // ---- the reagent window ("REAGENZIEN › Bearbeiten")
 
-void BM_ReagentWindowOpen(benchmark::State& state) { openWait(state, "Rbearbeiten", "frmReagVerw", {"Timer1"}); }
+void BM_ReagentWindowOpen(benchmark::State& state) { openWait(state, "Rbearbeiten", "frmReagVerw"); }
 
 // The expired lots marked, then what the window shows at opening, each read once: the makers for
 // the choice, the lots in use and every active lot; a bare window of those rows.
@@ -185,7 +184,7 @@ void BM_ReagentWindowOpenFloor(benchmark::State& state)
 
 // ---- the blood-group list ("ANALYSEN › Blutgruppenbestimmung")
 
-void BM_BloodGroupListOpen(benchmark::State& state) { openWait(state, "BGR", "frmBgranalyse", {"Timer4", "Timer1"}); }
+void BM_BloodGroupListOpen(benchmark::State& state) { openWait(state, "BGR", "frmBgranalyse"); }
 
 // The unprinted marks reset, then the open analyses the logged-on user may read, with their
 // patients, read once; a bare window of those rows.
@@ -206,8 +205,8 @@ void BM_BloodGroupListOpenFloor(benchmark::State& state)
 
 // ---- the Coombs lists ("ANALYSEN › Direkter Coombs", "Monospezifischer Coombs")
 
-void BM_DirectCoombsListOpen(benchmark::State& state) { openWait(state, "dcoombs", "frmCoomb", {"Timer1"}); }
-void BM_MonoCoombsListOpen(benchmark::State& state) { openWait(state, "mcoombs", "frmCoomb", {"Timer1"}); }
+void BM_DirectCoombsListOpen(benchmark::State& state) { openWait(state, "dcoombs", "frmCoomb"); }
+void BM_MonoCoombsListOpen(benchmark::State& state) { openWait(state, "mcoombs", "frmCoomb"); }
 
 // The open requests of the kind with their patients, read once; a bare window of those rows.
 void coombsFloor(benchmark::State& state, const char* table)
@@ -273,7 +272,7 @@ void BM_WardTransferOpen(benchmark::State& state)
     for (auto _ : state) {
         statements.resume();
         frmPatEdit1* w = openTransfer();
-        const bool settled = w && settle(frmPatEdit1::Name, {"Timer1"});
+        const bool settled = w && settle(frmPatEdit1::Name);
         statements.pause();
         state.PauseTiming();
         if (!settled || w->ListView1()->rowCount() == 0) {
@@ -313,7 +312,7 @@ void BM_WardTransfer(benchmark::State& state)
         return;
     }
     frmPatEdit1* w = openTransfer();
-    if (!w || !settle(frmPatEdit1::Name, {"Timer1"}) || w->ListView1()->rowCount() == 0) {
+    if (!w || !settle(frmPatEdit1::Name) || w->ListView1()->rowCount() == 0) {
         state.SkipWithError("the transfer window did not list the admissions");
         return;
     }
@@ -851,16 +850,17 @@ std::vector<Admission> deliveredGroups(int n)
     return out;
 }
 
-void BM_AnalyserTakeoverCommit(benchmark::State& state)
+void BM_AnalyserTakeoverCommit(benchmark::State& state, short mode)
 {
     asUser();
     mainWindow();
     const short astm = hemora::settings::integer(QStringLiteral("ASTM"));
-    hemora::settings::setInteger(QStringLiteral("ASTM"), 3);
+    // The mode of the run: 1 as the demo site has it, 3 the Ortho link.
+    hemora::settings::setInteger(QStringLiteral("ASTM"), mode);
     const std::vector<Admission> delivered = deliveredGroups(commits());
     press("BGR");
     auto* s = qobject_cast<frmBgranalyse*>(hemora::screens::instance(QStringLiteral("frmBgranalyse")));
-    if (!s || !settle(QStringLiteral("frmBgranalyse"), {"Timer4", "Timer1"}) || delivered.size() < size_t(commits())) {
+    if (!s || !settle(QStringLiteral("frmBgranalyse")) || delivered.size() < size_t(commits())) {
         state.SkipWithError("the blood-group screen did not open, or too few analyser results to take over");
         hemora::settings::setInteger(QStringLiteral("ASTM"), astm);
         return;
@@ -872,7 +872,7 @@ void BM_AnalyserTakeoverCommit(benchmark::State& state)
         // The analyser view, the next delivered patient marked and taken to the entry: the takeover.
         if (s->bASTMListe) s->pbCheckASTM_Click();
         s->pbCheckASTM_Click();
-        settle(QStringLiteral("frmBgranalyse"), {"Timer4", "Timer1"});
+        settle(QStringLiteral("frmBgranalyse"));
         const Admission& a = delivered.at(next++);
         const int row = listRowOf(*s->gridPatienten, a.pnr);
         if (row < 0) {
@@ -892,7 +892,7 @@ void BM_AnalyserTakeoverCommit(benchmark::State& state)
         state.ResumeTiming();
         statements.resume();
         s->pbWeiter->click();
-        settle(QStringLiteral("frmBgranalyse"), {"Timer4", "Timer1"});
+        settle(QStringLiteral("frmBgranalyse"));
         statements.pause();
     }
     statements.report(state);
@@ -940,8 +940,9 @@ int main(int argc, char** argv)
                  {"BM_ScreeningCommitFloor", BM_ScreeningCommitFloor},
                  {"BM_FurtherAdmissionStore", BM_FurtherAdmissionStore},
                  {"BM_FurtherAdmissionStoreFloor", BM_FurtherAdmissionStoreFloor},
-                 {"BM_NewAdmissionStore", BM_NewAdmissionStore},
-                 {"BM_AnalyserTakeoverCommit", BM_AnalyserTakeoverCommit}})
+                 {"BM_NewAdmissionStore", BM_NewAdmissionStore}})
             benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(commits());
+        for (const auto& [name, mode] : {std::pair{"BM_AnalyserTakeoverCommitAstm1", short(1)}, std::pair{"BM_AnalyserTakeoverCommitAstm3", short(3)}})
+            benchmark::RegisterBenchmark(name, BM_AnalyserTakeoverCommit, mode)->Unit(benchmark::kMillisecond)->Iterations(commits());
     });
 }

@@ -325,6 +325,9 @@ TEST_P(AdmissionMenu, ClosingAsksForTheWorkListOnlyWithAQueue)
     EXPECT_EQ(platform::script::shown().first().buttons, platform::vbQuestion | platform::vbYesNo);
     EXPECT_EQ(count(QStringLiteral("patein")), 1);
     EXPECT_TRUE(item("PAt_auf")->isEnabled());
+    // The queue's wait for the work list is said.
+    EXPECT_EQ(menus::said(), QStringLiteral("1 Aufnahme wartet in \"Aufnahmen zur BGR-Bestg.\": erst nach \"Arbeitsliste 10er Paket "
+                                            "Drucken\" steht sie in der Blutgruppenliste und unter \"Prüfe ASTM-Daten\"."));
 
     // Answered Yes: the whole queue goes onto a work list of the current series.
     platform::script::clearShown();

@@ -51,7 +51,8 @@ TEST_P(BgrWorkList, BloodGroupModeListsWhatThisUserStillHasToRead)
     frmBgranalyse* s = open("BGR");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->windowTitle(), QStringLiteral("Blutgruppenanalyse"));
-    // Berg's determination, read first by this user, waits for another person's reading: it leaves this list, and the list says so.
+    // Berg's determination, read first by this user, waits for another person's reading: it
+    // leaves this list, and the list says so.
     EXPECT_EQ(s->gridPatienten->caption(),
               QStringLiteral("Offene Blutgruppenbestimmung – 1 Patient wartet auf die zweite Ablesung einer anderen Person"));
     EXPECT_EQ(listed(s), (QStringList{"300/0001", "100/0001"}));
@@ -116,12 +117,48 @@ TEST_P(BgrWorkList, ConsecutiveRowsOfOneAdmissionShowOnce)
     EXPECT_EQ(listed(s), (QStringList{"100/0001", "200/0001", "100/0001"}));
 }
 
-TEST_P(BgrWorkList, EmptyListHidesTheGridAndItsButtons)
+TEST_P(BgrWorkList, AnEmptyListShowsTheGridAndADisabledButton)
 {
     frmBgranalyse* s = open();
     EXPECT_EQ(s->gridPatienten->rowCount(), 0);
-    EXPECT_FALSE(s->gridPatienten->visibleFlag());
-    EXPECT_TRUE(s->pbErgeberf->isHidden());
+    EXPECT_TRUE(s->gridPatienten->visibleFlag());
+    EXPECT_FALSE(s->gridPatienten->isHidden());
+    EXPECT_FALSE(s->pbErgeberf->isHidden());
+    EXPECT_FALSE(s->pbErgeberf->isEnabled());
+    EXPECT_TRUE(s->Cmd_Analyse_Retour->isHidden());
+}
+
+// A reset shows the list in its final form at once: no step waits on a timer above 0 ms, and no
+// button moves when the rejection comes or goes with the rows.
+TEST_P(BgrWorkList, AResetShowsTheFinalListAtOnceAndNoButtonMoves)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    patient("100", "Adam");
+    analysis("100", "0001", 0, 0, 0, "A");
+    frmBgranalyse* s = open();
+    ASSERT_EQ(listed(s), QStringList{"100/0001"});
+    QApplication::processEvents();
+    const int checkAt = s->pbCheckASTM->x(), resultAt = s->pbErgeberf->x();
+    ASSERT_FALSE(s->pbCheckASTM->isHidden());
+    const auto settled = [&](const char* when) {
+        for (int n = 1; n <= 5; ++n)
+            EXPECT_FALSE(s->timer(n)->isActive() && s->timer(n)->interval() > 0) << when << ": Timer" << n;
+        QApplication::processEvents();
+        EXPECT_EQ(s->pbCheckASTM->x(), checkAt) << when;
+        EXPECT_EQ(s->pbErgeberf->x(), resultAt) << when;
+        EXPECT_FALSE(s->gridPatienten->isHidden()) << when;
+        EXPECT_FALSE(s->pbErgeberf->isHidden()) << when;
+    };
+    s->all_reset();
+    settled("with a row");
+    EXPECT_FALSE(s->Cmd_Analyse_Retour->isHidden());
+    db().execute(QStringLiteral("DELETE FROM patbgr_a"));
+    s->all_reset();
+    settled("empty");
+    EXPECT_TRUE(s->Cmd_Analyse_Retour->isHidden());
+    EXPECT_FALSE(s->pbErgeberf->isEnabled());
+    fire(s, 1);
+    settled("after the list's timer");
     EXPECT_TRUE(s->Cmd_Analyse_Retour->isHidden());
 }
 
@@ -198,7 +235,7 @@ TEST_P(BgrWorkList, StartingWithoutMarksWarns)
     EXPECT_EQ(page(s), QStringLiteral("list"));
     EXPECT_EQ(s->gridPatienten->selectedCount(), 0);
     EXPECT_FALSE(s->pbErgeberf->isEnabled());
-    EXPECT_TRUE(fire(s, 3));  // the list redraw shows both buttons again
+    EXPECT_FALSE(s->timer(3)->isActive());  // the list stands in its final form at once
     EXPECT_FALSE(s->Cmd_Analyse_Retour->isHidden());
     test::userClickRow(*s->gridPatienten, 0);
     EXPECT_TRUE(s->pbErgeberf->isEnabled());

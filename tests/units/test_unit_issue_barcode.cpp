@@ -194,6 +194,9 @@ TEST_P(IssueBarcode, PanelAndLookupScenarios)
     platform::script::clearShown();
     scan(QString());
     EXPECT_EQ(panel(), (QStringList{"KEINE ENTSPRECHENDE KONSERVENNUMMER/BLUTGRUPPE GEFUNDEN", "", "", "", "", "", "", "", "", "", "", "", ""}));
+    EXPECT_FALSE(shown("Cmd_ausgabe"));
+    EXPECT_FALSE(shown("Cmd_retour"));
+    EXPECT_TRUE(prompts().isEmpty());
     // A unit in stock but on no issue list: said whole, with where it stands.
     db().execute(QStringLiteral("DELETE FROM blutaust WHERE KNR = 'U00002'"));
     scan(QStringLiteral("U00002"));
@@ -206,9 +209,6 @@ TEST_P(IssueBarcode, PanelAndLookupScenarios)
     db().execute(QStringLiteral("UPDATE blutaust SET Abldatum = '2026.05.30' WHERE KNR = 'U00001'"));
     scan(QStringLiteral("U00001"));
     EXPECT_EQ(lbl("L_Ablaufdatum"), QStringLiteral("20.04.2026"));
-    EXPECT_FALSE(shown("Cmd_ausgabe"));
-    EXPECT_FALSE(shown("Cmd_retour"));
-    EXPECT_TRUE(prompts().isEmpty());
 
     // The preset number: every reset puts it in with the caret behind it, and the scan appends.
     settings::setText(QStringLiteral("KONSNR_VORGABE"), QStringLiteral("U"));
