@@ -238,6 +238,8 @@ QWidget* frmPateinneux1::buildSearchTab()
     for (int i = 0; i < 5; ++i) n->addWidget(option(options[i], optionNames[i], QStringLiteral("%1. Kind").arg(i + 1)));
     k->addWidget(nkind);
     lay->addWidget(kind, 0, 2);
+    // The child frame comes and goes with the field searched by: its place stays, the buttons beside it never move.
+    screens::keepPlaceWhenHidden({kind});
 
     QGroupBox* lfd = group(page, "FrameLfd", QStringLiteral("Bg.Best.LfdNr./Serie"));
     panels_[at(Panel::FrameLfd)] = lfd;

@@ -574,8 +574,12 @@ void frmPateinneux1::TPnr_LostFocus()
 
 void frmPateinneux1::Tkisnr_GotFocus()
 {
-    if (!resetFocus_) setGridVisible(Grid::PatDat, false);
-    setPanelVisible(Panel::FrameKind, false);
+    // The reset's focus move leaves the tab as it opened: only a person entering the field starts a
+    // search by number, without the child frame.
+    if (!resetFocus_) {
+        setGridVisible(Grid::PatDat, false);
+        setPanelVisible(Panel::FrameKind, false);
+    }
     bNamePruefen_ = 0;
     for (Field f : {Field::Tname, Field::TVname, Field::TPnr}) setFieldText(f, QString());
     bNamePruefen_ = -1;

@@ -203,11 +203,12 @@ void frmBgranalyse::buildHeader()
     g->addWidget(stGebDatum, 3, 1);
     L_erg = bgrLabel(picPatient, "L_erg", QString(), 24);
     L_erg->setStyleSheet(QStringLiteral("color: red;"));
-    L_erg->setAlignment(Qt::AlignCenter);
+    // Left-aligned: the group stays where it stood when "Kell negativ" comes or goes behind it.
+    L_erg->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     g->addWidget(L_erg, 2, 2, 2, 1);
     L_BGR_DISP = bgrLabel(picPatient, "L_BGR_DISP", QString(), 24);
     L_BGR_DISP->setStyleSheet(QStringLiteral("color: red;"));
-    L_BGR_DISP->setAlignment(Qt::AlignCenter);
+    L_BGR_DISP->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     L_BGR_DISP->setVisible(false);
     g->addWidget(L_BGR_DISP, 2, 2, 2, 1);
     // The result grows to "AB+CcD.ee    Kell positiv": its column has that room from the opening, so

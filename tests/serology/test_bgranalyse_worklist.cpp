@@ -128,6 +128,25 @@ TEST_P(BgrWorkList, AnEmptyListShowsTheGridAndADisabledButton)
     EXPECT_TRUE(s->Cmd_Analyse_Retour->isHidden());
 }
 
+// The composed result stands where it stood when "Kell negativ" comes behind it: its first
+// painted column does not move.
+TEST_P(BgrWorkList, TheResultDoesNotMoveWhenItsKellPartComes)
+{
+    frmBgranalyse* s = open();
+    const auto firstInk = [&](const QString& text) {
+        s->L_erg->setText(text);
+        const QImage img = s->L_erg->grab().toImage();
+        const QRgb background = img.pixel(0, 0);
+        for (int x = 0; x < img.width(); ++x)
+            for (int y = 0; y < img.height(); ++y)
+                if (img.pixel(x, y) != background) return x;
+        return -1;
+    };
+    const int alone = firstInk(QStringLiteral("A +CcD.ee"));
+    ASSERT_GE(alone, 0);
+    EXPECT_EQ(firstInk(QStringLiteral("A +CcD.ee    Kell negativ")), alone);
+}
+
 // A reset shows the list in its final form at once: no step waits on a timer above 0 ms, and no
 // button moves when the rejection comes or goes with the rows.
 TEST_P(BgrWorkList, AResetShowsTheFinalListAtOnceAndNoButtonMoves)

@@ -47,8 +47,8 @@
 //                                every other pair of units is received and destroyed with the
 //                                association's SAP goods movements, the receipt's and the
 //                                destruction's units then meeting the transient failure too
-//   road:<first unit>[:<pnr>]    a unit without crossmatch received (every other one's delivery data
-//                                corrected), assigned, issued (together with a unit of the shared
+//   road:<first unit>[:<pnr>]    a unit without crossmatch received, assigned (every other one's
+//                                delivery data and expiry then corrected), issued (together with a unit of the shared
 //                                request another workstation may be issuing), transfused and moved
 //                                into the history; every third one then billed its emergency service,
 //                                put back to issued on the status correction and transfused again;
@@ -788,14 +788,15 @@ int main(int argc, char** argv)
             const QString knr = unitNumber(argument, i);
             receive({knr}, QStringLiteral("FFP"));
             ack(QStringLiteral("received ") + knr);
-            // Every other unit's delivery data corrected while it waits in the stock.
-            if (i % 2 == 0)
-                correct(knr, QStringLiteral("FFP"), QStringLiteral("LS-%1-%2").arg(workstation).arg(i), clock::today().addDays(10 + i % 7));
             const QString own = second.isEmpty() ? QStringLiteral("R0000001") : second;
             // Each issue also reaches for a unit of the shared request that another workstation may
             // be issuing at that moment.
-            if (!assign(i % 2 == 1 ? QStringLiteral("R0000000") : own, knr, QStringLiteral("FFP")).isEmpty() &&
-                issue(knr, db, QStringLiteral("R0000000"))) {
+            const bool assigned = !assign(i % 2 == 1 ? QStringLiteral("R0000000") : own, knr, QStringLiteral("FFP")).isEmpty();
+            // Every other unit's delivery data and expiry corrected while it stands ready: its
+            // reservation and the issue list take the new expiry in the same unit of work.
+            if (assigned && i % 2 == 0)
+                correct(knr, QStringLiteral("FFP"), QStringLiteral("LS-%1-%2").arg(workstation).arg(i), clock::today().addDays(10 + i % 7));
+            if (assigned && issue(knr, db, QStringLiteral("R0000000"))) {
                 record(knr);
                 // Every third administered unit: its emergency service billed afterwards, then the unit
                 // put back to issued through the status correction and recorded again.
