@@ -30,6 +30,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -199,6 +200,24 @@ void BM_BloodGroupListOpenFloor(benchmark::State& state)
               "patstamm.aktiv = -1 ORDER BY patbgr_a.intpatbgr",
               {"12"});
         bareWindow(rows, 11);
+    }
+    b.check(state);
+}
+
+// ---- the heparin-test list ("ANALYSEN › Heparintest")
+
+void BM_HeparinListOpen(benchmark::State& state) { openWait(state, "Hepa_f", "frmHepaFunktion"); }
+
+// The open heparin-test requests with their patients, read once; a bare window of those rows.
+void BM_HeparinListOpenFloor(benchmark::State& state)
+{
+    Bare b;
+    for (auto _ : state) {
+        const int rows = b.run("SELECT hepa_befun.pnr, hepa_befun.aufnahme, patstamm.name, patstamm.vorname, patstamm.gebdat, patstamm.bgr, "
+                               "patstamm.geschlecht FROM patstamm, hepa_befun WHERE hepa_befun.aktiv = -1 AND patstamm.pnr = "
+                               "hepa_befun.pnr AND patstamm.aktiv = -1 AND hepa_befun.werein IS NULL ORDER BY patstamm.name, "
+                               "patstamm.vorname, hepa_befun.pnr, hepa_befun.aufnahme");
+        bareWindow(rows, 7);
     }
     b.check(state);
 }
@@ -817,6 +836,32 @@ void BM_NewAdmissionStore(benchmark::State& state)
         }
 }
 
+// The first store of a workstation's day: this program started again for that one store, so its
+// first prints, statements and windows count as a person meets them after the log-on.
+void BM_NewAdmissionStoreFirst(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!onServer()) env.insert(QStringLiteral("HEMORA_BENCH_SITE"), site().path);
+        env.insert(QStringLiteral("HEMORA_BENCH_COMMITS"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^BM_NewAdmissionStore/"),
+                                                              QStringLiteral("--benchmark_format=csv")});
+        double ms = -1;
+        if (child.waitForFinished(300000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+            for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+                const QList<QByteArray> f = line.split(',');
+                // name, iterations, real_time (ms), ..., error_occurred: a run that failed gives no time.
+                if (f.size() > 8 && f.at(0).contains("BM_NewAdmissionStore/") && f.at(8).trimmed().isEmpty()) ms = f.at(2).toDouble();
+            }
+        if (ms < 0) {
+            state.SkipWithError("the fresh program's first admission store did not run");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
 
 // ---- the analyser takeover's commit ("Prüfe ASTM-Daten", the patient's entry, "&Weiter")
 
@@ -842,6 +887,14 @@ std::vector<Admission> deliveredGroups(int n)
         // The sample number the takeover looks the result up by, as the site's settings name it.
         QString sample;
         Module7::get_Patdat_TagesnummerOrtho(a.pnr, a.aufnahme, sample, db);
+        // Without the Ortho link (ASTM 1) the sample is the admission's number on the printed work
+        // list: the set-up lists it under a day of its own.
+        if (sample.trimmed().isEmpty() && hemora::settings::integer(QStringLiteral("ASTM")) != 3) {
+            static int drawn = 0;
+            sample = QStringLiteral("20261231%1").arg(++drawn, 3, 10, QLatin1Char('0'));
+            db.execute(QStringLiteral("INSERT INTO bgr_arbeitsplatzliste (INTBGR_AZ, pnr, aufnahme, lfdnr, aktiv) VALUES (?, ?, ?, ?, -1)"),
+                       {QStringLiteral("WT") + sample, a.pnr, a.aufnahme, sample});
+        }
         hemora::sim::InstrumentSimulator server(QStringLiteral("BENCH"));
         if (sample.trimmed().isEmpty() ||
             !server.storeOrthoResult(a.pnr, QStringLiteral("BGR"), sample, QString::fromLatin1(kAnalyserGroup), db))
@@ -862,6 +915,7 @@ void BM_AnalyserTakeoverCommit(benchmark::State& state, short mode)
     auto* s = qobject_cast<frmBgranalyse*>(hemora::screens::instance(QStringLiteral("frmBgranalyse")));
     if (!s || !settle(QStringLiteral("frmBgranalyse")) || delivered.size() < size_t(commits())) {
         state.SkipWithError("the blood-group screen did not open, or too few analyser results to take over");
+        closeScreen(QStringLiteral("frmBgranalyse"));
         hemora::settings::setInteger(QStringLiteral("ASTM"), astm);
         return;
     }
@@ -927,6 +981,8 @@ int main(int argc, char** argv)
                  {"BM_DirectCoombsListOpenFloor", BM_DirectCoombsListOpenFloor},
                  {"BM_MonoCoombsListOpen", BM_MonoCoombsListOpen},
                  {"BM_MonoCoombsListOpenFloor", BM_MonoCoombsListOpenFloor},
+                 {"BM_HeparinListOpen", BM_HeparinListOpen},
+                 {"BM_HeparinListOpenFloor", BM_HeparinListOpenFloor},
                  {"BM_WardTransferOpen", BM_WardTransferOpen},
                  {"BM_WardTransferOpenFloor", BM_WardTransferOpenFloor},
                  {"BM_WardTransfer", BM_WardTransfer},
@@ -942,6 +998,10 @@ int main(int argc, char** argv)
                  {"BM_FurtherAdmissionStoreFloor", BM_FurtherAdmissionStoreFloor},
                  {"BM_NewAdmissionStore", BM_NewAdmissionStore}})
             benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(commits());
+        benchmark::RegisterBenchmark("BM_NewAdmissionStoreFirst", BM_NewAdmissionStoreFirst)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
         for (const auto& [name, mode] : {std::pair{"BM_AnalyserTakeoverCommitAstm1", short(1)}, std::pair{"BM_AnalyserTakeoverCommitAstm3", short(3)}})
             benchmark::RegisterBenchmark(name, BM_AnalyserTakeoverCommit, mode)->Unit(benchmark::kMillisecond)->Iterations(commits());
     });

@@ -39,7 +39,7 @@ constexpr ItemDef kTree[] = {
     {"Kons_anm", "Konserven", u"Konserven Anmerkung", false, false},  // 21
     {"Konservenbestand", "Konserven", u"Konserven &Bestandsprüfung", false, true},  // 22
     {"nix4", "Konserven", u"-------------------------", false, false},  // 23
-    {"Trafu", "Konserven", u"Transfusuonsrückmeldung starten", false, false},  // 24
+    {"Trafu", "Konserven", u"Transfusionsrückmeldung starten", false, false},  // 24
     {"nix5", "Konserven", u"-------------------------", false, false},  // 25
     {"konsbest", "Konserven", u"Konserven&bestellung", false, false},  // 26
     {"mnunix6", "Konserven", u"-------------------------", false, false},  // 27

@@ -455,7 +455,9 @@ void frmPateinneux1::CSuchen_Click()
                 if (!rs.isEOF() && gAcuteIssueMode == 0) {
                     queued = true;
                     tab_->setCurrentIndex(1);
-                    platform::MsgBox(QStringLiteral("Ein Patient mit dem Namen ") + name + QLatin1Char(' ') + vname +
+                    // The name as typed, without a blank left by an empty first name.
+                    const QString whole = vb::trim(vb::trim(name) + QLatin1Char(' ') + vb::trim(vname));
+                    platform::MsgBox(QStringLiteral("Ein Patient mit dem Namen ") + whole +
                                          QStringLiteral(" befindet sich bereits in Ihrer Arbeitsliste"),
                                      platform::vbExclamation);
                 }

@@ -155,7 +155,7 @@ TEST_P(AdmissionFollowUps, WardMailLineAndTheImmediateWorkList)
     ASSERT_EQ(again.commit(), S::CommitOutcome::Stored);
     EXPECT_EQ(record(), line + "\r\n");
     // Only the search's note that the first admission queued the patient; nothing about mail.
-    EXPECT_EQ(prompts(), QStringList{QStringLiteral("Ein Patient mit dem Namen MUSTER  befindet sich bereits in Ihrer Arbeitsliste")});
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("Ein Patient mit dem Namen MUSTER befindet sich bereits in Ihrer Arbeitsliste")});
     QDir::setCurrent(cwd);
 }
 

@@ -46,6 +46,8 @@ TEST_P(UnitEntry, ExpiryIsAcceptedFromTodayToTheShelfLife)
         type("Text2", QString::fromLatin1(c.typed));
         EXPECT_EQ(s.CheckAblDat(), c.ok) << c.typed;
         EXPECT_EQ(prompts(), c.messages) << c.typed;
+        // Every refusal of the date carries its warning icon.
+        for (const auto& shown : platform::script::shown()) EXPECT_NE(shown.buttons & platform::vbExclamation, 0) << c.typed;
         EXPECT_EQ(w<QLineEdit>("Text2")->text(), QString::fromLatin1(c.after));
     }
 }

@@ -91,10 +91,11 @@ frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
     LTabelle->setVisible(false);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    // The list fills shortly after the window stands painted (0.3 s, not 0.5): the screen's
-    // button walks press what shows before the fill, and an extra test the site does not
-    // configure reports its unknown table only from the fill.
-    Timer1->setInterval(300);
+    // The list fills at the next turn of the event loop, once the window stands painted: a
+    // person waits for no pause of ours, and an extra test the site does not configure reports its
+    // unknown table only from the fill. One tick: the handler stops it.
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(0);
 
     // ---- work-list page
     Frame2 = new QWidget(this);
