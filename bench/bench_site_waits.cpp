@@ -8,6 +8,9 @@
 #include "controls/ListView.h"
 #include "controls/UserActions.h"
 #include "core/MDIForm1.h"
+#include "core/frmLogon.h"
+#include "platform/Registry.h"
+#include "core/modPWD.h"
 #include "core/MainMenu.h"
 #include "core/ScreenRegistry.h"
 #include "core/SettingsLoad.h"
@@ -29,6 +32,8 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
@@ -160,6 +165,89 @@ void bareWindow(int rows, int columns)
     table.show();
     QCoreApplication::processEvents();
     table.repaint();
+}
+
+// ---- the log-on (name, password, "OK")
+
+// The workstation's registry naming the site, as a person's workstation has it; set once.
+void workstationRegistry()
+{
+    static QTemporaryDir dir;
+    static const bool written = [] {
+        const auto value = [](QString v) {
+            v.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+            return "\"" + v.toUtf8() + "\"";
+        };
+        QFile f(dir.filePath(QStringLiteral("machine.reg")));
+        if (!f.open(QIODevice::WriteOnly)) return false;
+        f.write("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\start]\r\n");
+        f.write("\"DB_ART\"=" + value(hemora::gDbArt) + "\r\n\"Ext_Data\"=" + value(hemora::gDbName) + "\r\n\"Connect\"=" +
+                value(hemora::gDbConnect) + "\r\n\"REPORT_PATH\"=" + value(QStringLiteral(HEMORA_TEMPLATES_DIR)) + "\r\n\"DSN\"=\"HEMO\"\r\n");
+        f.write("\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\DAYLY]\r\n\"PFAD_DAYLY\"=" + value(dir.path()) + "\r\n");
+        f.close();
+        qputenv("HEMORA_REGISTRY", f.fileName().toLocal8Bit());
+        qputenv("HEMORA_USER_REGISTRY", dir.filePath(QStringLiteral("none.reg")).toLocal8Bit());
+        platform::ReloadRegistry();
+        return true;
+    }();
+    Q_UNUSED(written);
+}
+
+// The log-on window loaded, name and password typed (untimed), then "OK" pressed and timed until
+// the window has closed and the main window stands: its argon2id check included.
+void BM_LogOn(benchmark::State& state)
+{
+    asUser();
+    mainWindow();
+    workstationRegistry();
+    auto db = openSite();
+    // The person's row as the user administration stores it.
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM pcode WHERE CODE = 77"))->toInt() == 0)
+        db.execute(QStringLiteral("INSERT INTO pcode (CODE, NAME, passwort, PWDV, aktiv, LABEL) VALUES (77, 'BENCHLOGON', ?, '3', -1, 3)"),
+                   {modPWD::HashPassword(QStringLiteral("Geheim7"))});
+    hemora::frmLogon::setInstanceCounter([] { return 1; });
+    hemora::frmLogon::setDailyRunCheck([](Database&, bool) { return true; });
+    StatementCount statements;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QPointer<hemora::frmLogon> form = hemora::frmLogon::Load(mainWindow());
+        if (!form->closed() && form->timer()->isActive()) form->Timer1_Timer();
+        form->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("BENCHLOGON"));
+        form->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("Geheim7"));
+        auto* ok = form->findChild<QPushButton*>(QStringLiteral("Command1"));
+        hemora::gLoggedOn = 0;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        statements.resume();
+        ok->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        statements.pause();
+        state.PauseTiming();
+        const bool on = hemora::gLoggedOn == 1;
+        if (form) delete form->parentWidget();
+        state.ResumeTiming();
+        if (!on) {
+            state.SkipWithError("the log-on did not log the person on");
+            break;
+        }
+    }
+    statements.report(state);
+    hemora::frmLogon::setInstanceCounter({});
+    hemora::frmLogon::setDailyRunCheck({});
+}
+
+// The person's row read by name, then the password checked against its stored argon2id hash:
+// the floor of the log-on is the check the design keeps.
+void BM_LogOnFloor(benchmark::State& state)
+{
+    Bare b;
+    const QString stored = modPWD::HashPassword(QStringLiteral("Geheim7"));
+    for (auto _ : state) {
+        b.run("SELECT * FROM pcode WHERE NAME = ? AND aktiv = -1", {"BENCHLOGON"});
+        benchmark::DoNotOptimize(modPWD::Verify(QStringLiteral("Geheim7"), stored, QStringLiteral("3")));
+    }
+    b.check(state);
 }
 
 // ---- the reagent window ("REAGENZIEN › Bearbeiten")
@@ -973,6 +1061,8 @@ int main(int argc, char** argv)
 {
     return sitebench::run(argc, argv, [] {
         for (auto [name, fn] : std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>>{
+                 {"BM_LogOn", BM_LogOn},
+                 {"BM_LogOnFloor", BM_LogOnFloor},
                  {"BM_ReagentWindowOpen", BM_ReagentWindowOpen},
                  {"BM_ReagentWindowOpenFloor", BM_ReagentWindowOpenFloor},
                  {"BM_BloodGroupListOpen", BM_BloodGroupListOpen},
