@@ -70,7 +70,8 @@ frmPateinneux1::frmPateinneux1(QWidget* parent) : QWidget(parent)
     timer4_->setInterval(500);
     timer5_ = new QTimer(this);
     timer5_->setObjectName(QStringLiteral("Timer5"));
-    timer5_->setInterval(250);
+    // The name field's focus after a reset, at the next turn of the loop.
+    timer5_->setInterval(0);
     timer5_->setSingleShot(true);
     buildLayout();
     connectHandlers();

@@ -114,14 +114,14 @@ frmBgranalyse::frmBgranalyse(QWidget* parent) : QWidget(parent)
     buildEntry();
     buildFindings();
 
-    // The list loads (4, 5) and the list shown after them (1) run once the window stands painted,
-    // the next turn of the event loop, in the order they were started.
-    const int intervals[5] = {0, 100, 1000, 0, 0};
+    // The list loads (4, 5), the list shown after them (1) and the detail controls' redraw (2) run
+    // once the window stands painted, the next turn of the event loop, in the order they were
+    // started: nothing comes a moment later under the person's pointer.
     for (int i = 0; i < 5; ++i) {
         timers_[i] = new QTimer(this);
         timers_[i]->setObjectName(QStringLiteral("Timer%1").arg(i + 1));
         timers_[i]->setSingleShot(true);
-        timers_[i]->setInterval(intervals[i]);
+        timers_[i]->setInterval(0);
     }
     connectHandlers();
 

@@ -557,10 +557,19 @@ void frmCoomb::Timer1_Timer()
     p(6, [&] { platform::DoEvents(); });
     // The view's name goes into the statement: only the request tables of the Coombs-type tests
     // and of the configured extra tests.
+    bool unknown = false;
     p.guard(7, [&] {
-        if (!Module9::isRequestTable(sTestTabelle) || !schema::Catalog::isPlainName(sOffeneView))
-            throw HemoraError(err::InternalError, QStringLiteral("Unbekannte Tabelle: ") + sTestTabelle);
+        if (Module9::isRequestTable(sTestTabelle) && schema::Catalog::isPlainName(sOffeneView)) return;
+        // An extra test the site names without its request table is a set-up gap, said as such:
+        // the list stays empty and nothing of the screen acts on a table that is not there.
+        unknown = true;
+        platform::MsgBox(QStringLiteral("Die Untersuchung ") + trim(LTabelle->text()) +
+                             QStringLiteral(" ist an diesem Arbeitsplatz nicht eingerichtet: ihre Anforderungstabelle fehlt."),
+                         platform::vbOKOnly | platform::vbExclamation);
+        sTestTabelle.clear();
+        sOffeneView.clear();
     });
+    if (unknown) return;
     p(8, [&] {
         QString sql;
         if (sOffeneView.toUpper() == QLatin1String("OFFENE_DCOOMBS"))
