@@ -165,6 +165,8 @@ void frmBgranalyse::buildList()
     big.setPointSize(12);
     big.setBold(true);
     pbErgeberf->setFont(big);
+    // Its caption whole in its large font: the row never squeezes it below its text.
+    pbErgeberf->setMinimumWidth(pbErgeberf->sizeHint().width());
     Cmd_Analyse_Retour = bgrButton(picmain, QStringLiteral("Cmd_Analyse_Retour"), QStringLiteral("Analyse zurückweisen"));
     pbCheckASTM = bgrButton(picmain, QStringLiteral("pbCheckASTM"), QStringLiteral("Prüfe ASTM-Daten"));
     pbReadFile = bgrButton(picmain, QStringLiteral("pbReadFile"), QStringLiteral("Orthodatei einlesen"));

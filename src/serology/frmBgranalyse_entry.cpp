@@ -504,7 +504,14 @@ void frmBgranalyse::Fill_Label_picPatient()
                 if (settings::integer("ASTM_CHECK_ROHDATA4ERSTEINGABE") == 1)
                     firstEntry = Module7::BGREingabeID4ASTM_bei_0001(stPatNr->text(), stAufNr->text(), dbBgr);
                 if (stAufNr->text() != QLatin1String("0001")) firstEntry = false;
-                if (!firstEntry) fill_data2();
+                if (!firstEntry) {
+                    fill_data2();
+                } else {
+                    // The takeover's panel says which reading it takes, as the entry's does.
+                    iCode1 = 0;
+                    L_Eingabe->setText(QStringLiteral("Ersteingabe"));
+                    L_Eingabe->setVisible(gRhFormulaMode != -1);
+                }
             }
             bool okay = false;
             if (bRhFormelListe)

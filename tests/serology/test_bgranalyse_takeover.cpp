@@ -112,6 +112,9 @@ TEST_P(BgrTakeover, AFirstReadingFillsThePageIdAndTheControls)
     EXPECT_EQ(s->L_erg->text(), "");
     const auto v = i->astmSample(Set::Bgr);
     EXPECT_EQ(QStringList({v.pnr, v.hemoratest, v.kisnr}), (QStringList{"100", "BGR", "75"}));
+    // The panel says which reading the takeover fills.
+    EXPECT_FALSE(s->L_Eingabe->isHidden());
+    EXPECT_EQ(s->L_Eingabe->text(), QStringLiteral("Ersteingabe"));
 }
 
 // A result whose patient still waits in the admission's queue is not on the analyser view: the

@@ -44,6 +44,8 @@
 //                                step of the next unit, which reruns it whole, while a second
 //                                connection holds the unit's stock row a moment; each unit's label
 //                                gives its own expiry, now and then first typed missing or past;
+//                                every fourth round from the second also three bags of other groups
+//                                and expiries scanned in a row through goods-in's barcode frame;
 //                                every other pair of units is received and destroyed with the
 //                                association's SAP goods movements, the receipt's and the
 //                                destruction's units then meeting the transient failure too
@@ -700,6 +702,14 @@ int main(int argc, char** argv)
                 if (stored != (right || isbt::checkCharacter(isbt::checkValue(plain.left(13))) == check))
                     fail(QStringLiteral("a typed donation number was ") + (stored ? QStringLiteral("taken: ") : QStringLiteral("refused: ")) + entered);
                 ack((stored ? QStringLiteral("typed ") : QStringLiteral("mistyped ")) + plain.left(13));
+            }
+            // Every fourth round, from the second on, goods-in scans bags of other groups and
+            // expiries in a row through its barcode frame.
+            if (i % 4 == 1) {
+                QStringList bags;
+                for (int k = 0; k < 3; ++k) bags << QStringLiteral("S") + unitNumber(argument, 3 * i + k).mid(1);
+                receiveScannedInARow(bags, db);
+                for (const QString& b : bags) ack(QStringLiteral("scanned ") + b);
             }
             const QString knr = unitNumber(argument, i);
             const long transient = db.isServer() ? err::SerializationFailure : err::Locked;
