@@ -244,14 +244,7 @@ TEST_P(AdmissionFollowUps, UnitRequestOpensAssignmentOrPrintsTheRequestSheet)
     QTemporaryDir shared;
     gDaylyPath = shared.path();
     row("pcode", {"CODE", "NAME", "aktiv"}, {25, QStringLiteral("BERG"), -1});
-    screens::ScreenHooks hooks;
-    hooks.create = [] {
-        auto* w = new QWidget;
-        w->setObjectName(QStringLiteral("frmKonsZuweis"));
-        return w;
-    };
-    screens::registerScreen(QStringLiteral("frmKonsZuweis"), hooks);
-    setSetting(QStringLiteral("K_AUSWAHL"), 1);
+    assignmentStandIn();
     const auto assignmentOpen = [] { return screens::instance(QStringLiteral("frmKonsZuweis")) != nullptr; };
 
     // Another workstation works in the assignment: its message, the screen stays closed, the
@@ -319,14 +312,7 @@ TEST_P(AdmissionFollowUps, TheAssignmentTheStoreOpensStaysInFront)
     main.resize(1280, 1024);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-    screens::ScreenHooks hooks;
-    hooks.create = [] {
-        auto* w = new QLineEdit;
-        w->setObjectName(QStringLiteral("frmKonsZuweis"));
-        return w;
-    };
-    screens::registerScreen(QStringLiteral("frmKonsZuweis"), hooks);
-    setSetting(QStringLiteral("K_AUSWAHL"), 1);
+    assignmentStandIn();
     QFile::remove(Module10::ModuleLockFile(QStringLiteral("konszu.txt")));
     frmPateinneux1& s = further();
     ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);

@@ -120,6 +120,7 @@
 #include "support/Released.h"
 #include "FindingSteps.h"
 #include "UnitSteps.h"
+#include "data/UnitExpiry.h"
 #include "Workstation.h"
 #include "AnalyserRound.h"
 #include "OrderFilesRound.h"
@@ -839,8 +840,12 @@ int main(int argc, char** argv)
                 ack(QStringLiteral("received ") + old);
                 if (!assign(own, old, QStringLiteral("FFP")).isEmpty()) {
                     const QDate yesterday = clock::today().addDays(-1);
-                    db.execute(QStringLiteral("UPDATE blutban1 SET abldat = ?, ABLDATUM = ? WHERE KNR = ? AND AKTIV = -1"),
-                               {yesterday.toString(QStringLiteral("yyyy.MM.dd")), yesterday.toString(QStringLiteral("dd.MM.yyyy")), old});
+                    // Its expiry gone by as a site's own set-up: the stock row and its copies together.
+                    db.transaction([&] {
+                        db.execute(QStringLiteral("UPDATE blutban1 SET abldat = ?, ABLDATUM = ? WHERE KNR = ? AND AKTIV = -1"),
+                                   {yesterday.toString(QStringLiteral("yyyy.MM.dd")), yesterday.toString(QStringLiteral("dd.MM.yyyy")), old});
+                        hemora::writeUnitExpiryCopies(db, old, QStringLiteral("FFP"), yesterday);
+                    });
                     if (restore(old, QStringLiteral("FFP"))) fail(QStringLiteral("an expired unit was put to issued: ") + old);
                 }
             }
