@@ -290,6 +290,8 @@ QWidget* frmPateinneux1::buildQueueTab()
         GridColumn c;
         c.name = name;
         c.caption = caption;
+        // Every queued row is active: "-1" in each row tells a person nothing.
+        c.visible = name != QLatin1String("AKTIV");
         cols.append(c);
     }
     queue->setColumns(cols);
