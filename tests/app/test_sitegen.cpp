@@ -58,6 +58,8 @@ TEST_P(SiteGen, TheTablesHangTogetherAsTheWritersLeaveThem)
         {"reserved unit without its assignment",
          "SELECT COUNT(*) FROM blutban1 b WHERE b.stat = 'RES' AND NOT EXISTS (SELECT 1 FROM konszu z WHERE z.knr = b.knr "
          "AND z.pnr = b.pnr AND z.stat = 'RES' AND z.aktiv = -1)"},
+        {"current admission without its sample's collection date",
+         "SELECT COUNT(*) FROM Patdat WHERE aktiv = -1 AND (ABDATUM IS NULL OR TRIM(ABDATUM) = '' OR ABZEIT IS NULL OR TRIM(ABZEIT) = '')"},
         {"assignment without its unit's expiry",
          "SELECT COUNT(*) FROM konszu z WHERE z.aktiv = -1 AND NOT EXISTS (SELECT 1 FROM blutban1 b WHERE b.knr = z.knr "
          "AND b.bart = z.bart AND b.abldat = z.abldat)"},
