@@ -8,6 +8,9 @@
 #include "controls/ListView.h"
 #include "controls/UserActions.h"
 #include "core/MDIForm1.h"
+#include "core/frmLogon.h"
+#include "platform/Registry.h"
+#include "core/modPWD.h"
 #include "core/MainMenu.h"
 #include "core/ScreenRegistry.h"
 #include "core/SettingsLoad.h"
@@ -29,7 +32,10 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -90,18 +96,18 @@ void closeScreen(const QString& screen)
     QCoreApplication::processEvents();
 }
 
-// Runs the event loop as a person's program does until the screen's named timers have all run
-// (each fill it defers to one of them) and what they changed is painted. False after ten seconds.
-bool settle(const QString& screen, std::initializer_list<const char*> timers)
+// Runs the event loop as a person's program does until none of the screen's single-shot timers
+// is pending (each deferred step has run) and what they changed is painted: the person sees the
+// screen settled only then. False after ten seconds.
+bool settle(const QString& screen)
 {
     QElapsedTimer clock;
     clock.start();
     const auto waiting = [&] {
         QWidget* s = hemora::screens::instance(screen);
-        for (const char* name : timers) {
-            auto* t = s ? s->findChild<QTimer*>(QString::fromLatin1(name)) : nullptr;
-            if (t && t->isActive()) return true;
-        }
+        if (!s) return false;
+        for (const QTimer* t : s->findChildren<QTimer*>())
+            if (t->isSingleShot() && t->isActive()) return true;
         return false;
     };
     QCoreApplication::processEvents();
@@ -125,8 +131,7 @@ void press(const char* item)
 }
 
 // Opens a screen from its menu item until it stands filled; the screen is closed untimed.
-void openWait(benchmark::State& state, const char* item, const char* screen, std::initializer_list<const char*> timers,
-              const std::function<void(QWidget*)>& check = {})
+void openWait(benchmark::State& state, const char* item, const char* screen, const std::function<void(QWidget*)>& check = {})
 {
     asUser();
     mainWindow();
@@ -134,7 +139,7 @@ void openWait(benchmark::State& state, const char* item, const char* screen, std
     for (auto _ : state) {
         statements.resume();
         press(item);
-        const bool settled = settle(QString::fromLatin1(screen), timers);
+        const bool settled = settle(QString::fromLatin1(screen));
         statements.pause();
         state.PauseTiming();
         QWidget* s = hemora::screens::instance(QString::fromLatin1(screen));
@@ -162,9 +167,92 @@ void bareWindow(int rows, int columns)
     table.repaint();
 }
 
+// ---- the log-on (name, password, "OK")
+
+// The workstation's registry naming the site, as a person's workstation has it; set once.
+void workstationRegistry()
+{
+    static QTemporaryDir dir;
+    static const bool written = [] {
+        const auto value = [](QString v) {
+            v.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+            return "\"" + v.toUtf8() + "\"";
+        };
+        QFile f(dir.filePath(QStringLiteral("machine.reg")));
+        if (!f.open(QIODevice::WriteOnly)) return false;
+        f.write("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\start]\r\n");
+        f.write("\"DB_ART\"=" + value(hemora::gDbArt) + "\r\n\"Ext_Data\"=" + value(hemora::gDbName) + "\r\n\"Connect\"=" +
+                value(hemora::gDbConnect) + "\r\n\"REPORT_PATH\"=" + value(QStringLiteral(HEMORA_TEMPLATES_DIR)) + "\r\n\"DSN\"=\"HEMO\"\r\n");
+        f.write("\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\DAYLY]\r\n\"PFAD_DAYLY\"=" + value(dir.path()) + "\r\n");
+        f.close();
+        qputenv("HEMORA_REGISTRY", f.fileName().toLocal8Bit());
+        qputenv("HEMORA_USER_REGISTRY", dir.filePath(QStringLiteral("none.reg")).toLocal8Bit());
+        platform::ReloadRegistry();
+        return true;
+    }();
+    Q_UNUSED(written);
+}
+
+// The log-on window loaded, name and password typed (untimed), then "OK" pressed and timed until
+// the window has closed and the main window stands: its argon2id check included.
+void BM_LogOn(benchmark::State& state)
+{
+    asUser();
+    mainWindow();
+    workstationRegistry();
+    auto db = openSite();
+    // The person's row as the user administration stores it.
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM pcode WHERE CODE = 77"))->toInt() == 0)
+        db.execute(QStringLiteral("INSERT INTO pcode (CODE, NAME, passwort, PWDV, aktiv, LABEL) VALUES (77, 'BENCHLOGON', ?, '3', -1, 3)"),
+                   {modPWD::HashPassword(QStringLiteral("Geheim7"))});
+    hemora::frmLogon::setInstanceCounter([] { return 1; });
+    hemora::frmLogon::setDailyRunCheck([](Database&, bool) { return true; });
+    StatementCount statements;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QPointer<hemora::frmLogon> form = hemora::frmLogon::Load(mainWindow());
+        if (!form->closed() && form->timer()->isActive()) form->Timer1_Timer();
+        form->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("BENCHLOGON"));
+        form->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("Geheim7"));
+        auto* ok = form->findChild<QPushButton*>(QStringLiteral("Command1"));
+        hemora::gLoggedOn = 0;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        statements.resume();
+        ok->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        statements.pause();
+        state.PauseTiming();
+        const bool on = hemora::gLoggedOn == 1;
+        if (form) delete form->parentWidget();
+        state.ResumeTiming();
+        if (!on) {
+            state.SkipWithError("the log-on did not log the person on");
+            break;
+        }
+    }
+    statements.report(state);
+    hemora::frmLogon::setInstanceCounter({});
+    hemora::frmLogon::setDailyRunCheck({});
+}
+
+// The person's row read by name, then the password checked against its stored argon2id hash:
+// the floor of the log-on is the check the design keeps.
+void BM_LogOnFloor(benchmark::State& state)
+{
+    Bare b;
+    const QString stored = modPWD::HashPassword(QStringLiteral("Geheim7"));
+    for (auto _ : state) {
+        b.run("SELECT * FROM pcode WHERE NAME = ? AND aktiv = -1", {"BENCHLOGON"});
+        benchmark::DoNotOptimize(modPWD::Verify(QStringLiteral("Geheim7"), stored, QStringLiteral("3")));
+    }
+    b.check(state);
+}
+
 // ---- the reagent window ("REAGENZIEN › Bearbeiten")
 
-void BM_ReagentWindowOpen(benchmark::State& state) { openWait(state, "Rbearbeiten", "frmReagVerw", {"Timer1"}); }
+void BM_ReagentWindowOpen(benchmark::State& state) { openWait(state, "Rbearbeiten", "frmReagVerw"); }
 
 // The expired lots marked, then what the window shows at opening, each read once: the makers for
 // the choice, the lots in use and every active lot; a bare window of those rows.
@@ -185,7 +273,7 @@ void BM_ReagentWindowOpenFloor(benchmark::State& state)
 
 // ---- the blood-group list ("ANALYSEN › Blutgruppenbestimmung")
 
-void BM_BloodGroupListOpen(benchmark::State& state) { openWait(state, "BGR", "frmBgranalyse", {"Timer4", "Timer1"}); }
+void BM_BloodGroupListOpen(benchmark::State& state) { openWait(state, "BGR", "frmBgranalyse"); }
 
 // The unprinted marks reset, then the open analyses the logged-on user may read, with their
 // patients, read once; a bare window of those rows.
@@ -204,10 +292,28 @@ void BM_BloodGroupListOpenFloor(benchmark::State& state)
     b.check(state);
 }
 
+// ---- the heparin-test list ("ANALYSEN › Heparintest")
+
+void BM_HeparinListOpen(benchmark::State& state) { openWait(state, "Hepa_f", "frmHepaFunktion"); }
+
+// The open heparin-test requests with their patients, read once; a bare window of those rows.
+void BM_HeparinListOpenFloor(benchmark::State& state)
+{
+    Bare b;
+    for (auto _ : state) {
+        const int rows = b.run("SELECT hepa_befun.pnr, hepa_befun.aufnahme, patstamm.name, patstamm.vorname, patstamm.gebdat, patstamm.bgr, "
+                               "patstamm.geschlecht FROM patstamm, hepa_befun WHERE hepa_befun.aktiv = -1 AND patstamm.pnr = "
+                               "hepa_befun.pnr AND patstamm.aktiv = -1 AND hepa_befun.werein IS NULL ORDER BY patstamm.name, "
+                               "patstamm.vorname, hepa_befun.pnr, hepa_befun.aufnahme");
+        bareWindow(rows, 7);
+    }
+    b.check(state);
+}
+
 // ---- the Coombs lists ("ANALYSEN › Direkter Coombs", "Monospezifischer Coombs")
 
-void BM_DirectCoombsListOpen(benchmark::State& state) { openWait(state, "dcoombs", "frmCoomb", {"Timer1"}); }
-void BM_MonoCoombsListOpen(benchmark::State& state) { openWait(state, "mcoombs", "frmCoomb", {"Timer1"}); }
+void BM_DirectCoombsListOpen(benchmark::State& state) { openWait(state, "dcoombs", "frmCoomb"); }
+void BM_MonoCoombsListOpen(benchmark::State& state) { openWait(state, "mcoombs", "frmCoomb"); }
 
 // The open requests of the kind with their patients, read once; a bare window of those rows.
 void coombsFloor(benchmark::State& state, const char* table)
@@ -273,7 +379,7 @@ void BM_WardTransferOpen(benchmark::State& state)
     for (auto _ : state) {
         statements.resume();
         frmPatEdit1* w = openTransfer();
-        const bool settled = w && settle(frmPatEdit1::Name, {"Timer1"});
+        const bool settled = w && settle(frmPatEdit1::Name);
         statements.pause();
         state.PauseTiming();
         if (!settled || w->ListView1()->rowCount() == 0) {
@@ -313,7 +419,7 @@ void BM_WardTransfer(benchmark::State& state)
         return;
     }
     frmPatEdit1* w = openTransfer();
-    if (!w || !settle(frmPatEdit1::Name, {"Timer1"}) || w->ListView1()->rowCount() == 0) {
+    if (!w || !settle(frmPatEdit1::Name) || w->ListView1()->rowCount() == 0) {
         state.SkipWithError("the transfer window did not list the admissions");
         return;
     }
@@ -818,6 +924,32 @@ void BM_NewAdmissionStore(benchmark::State& state)
         }
 }
 
+// The first store of a workstation's day: this program started again for that one store, so its
+// first prints, statements and windows count as a person meets them after the log-on.
+void BM_NewAdmissionStoreFirst(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!onServer()) env.insert(QStringLiteral("HEMORA_BENCH_SITE"), site().path);
+        env.insert(QStringLiteral("HEMORA_BENCH_COMMITS"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^BM_NewAdmissionStore/"),
+                                                              QStringLiteral("--benchmark_format=csv")});
+        double ms = -1;
+        if (child.waitForFinished(300000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+            for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+                const QList<QByteArray> f = line.split(',');
+                // name, iterations, real_time (ms), ..., error_occurred: a run that failed gives no time.
+                if (f.size() > 8 && f.at(0).contains("BM_NewAdmissionStore/") && f.at(8).trimmed().isEmpty()) ms = f.at(2).toDouble();
+            }
+        if (ms < 0) {
+            state.SkipWithError("the fresh program's first admission store did not run");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
 
 // ---- the analyser takeover's commit ("Prüfe ASTM-Daten", the patient's entry, "&Weiter")
 
@@ -843,6 +975,14 @@ std::vector<Admission> deliveredGroups(int n)
         // The sample number the takeover looks the result up by, as the site's settings name it.
         QString sample;
         Module7::get_Patdat_TagesnummerOrtho(a.pnr, a.aufnahme, sample, db);
+        // Without the Ortho link (ASTM 1) the sample is the admission's number on the printed work
+        // list: the set-up lists it under a day of its own.
+        if (sample.trimmed().isEmpty() && hemora::settings::integer(QStringLiteral("ASTM")) != 3) {
+            static int drawn = 0;
+            sample = QStringLiteral("20261231%1").arg(++drawn, 3, 10, QLatin1Char('0'));
+            db.execute(QStringLiteral("INSERT INTO bgr_arbeitsplatzliste (INTBGR_AZ, pnr, aufnahme, lfdnr, aktiv) VALUES (?, ?, ?, ?, -1)"),
+                       {QStringLiteral("WT") + sample, a.pnr, a.aufnahme, sample});
+        }
         hemora::sim::InstrumentSimulator server(QStringLiteral("BENCH"));
         if (sample.trimmed().isEmpty() ||
             !server.storeOrthoResult(a.pnr, QStringLiteral("BGR"), sample, QString::fromLatin1(kAnalyserGroup), db))
@@ -851,17 +991,19 @@ std::vector<Admission> deliveredGroups(int n)
     return out;
 }
 
-void BM_AnalyserTakeoverCommit(benchmark::State& state)
+void BM_AnalyserTakeoverCommit(benchmark::State& state, short mode)
 {
     asUser();
     mainWindow();
     const short astm = hemora::settings::integer(QStringLiteral("ASTM"));
-    hemora::settings::setInteger(QStringLiteral("ASTM"), 3);
+    // The mode of the run: 1 as the demo site has it, 3 the Ortho link.
+    hemora::settings::setInteger(QStringLiteral("ASTM"), mode);
     const std::vector<Admission> delivered = deliveredGroups(commits());
     press("BGR");
     auto* s = qobject_cast<frmBgranalyse*>(hemora::screens::instance(QStringLiteral("frmBgranalyse")));
-    if (!s || !settle(QStringLiteral("frmBgranalyse"), {"Timer4", "Timer1"}) || delivered.size() < size_t(commits())) {
+    if (!s || !settle(QStringLiteral("frmBgranalyse")) || delivered.size() < size_t(commits())) {
         state.SkipWithError("the blood-group screen did not open, or too few analyser results to take over");
+        closeScreen(QStringLiteral("frmBgranalyse"));
         hemora::settings::setInteger(QStringLiteral("ASTM"), astm);
         return;
     }
@@ -872,7 +1014,7 @@ void BM_AnalyserTakeoverCommit(benchmark::State& state)
         // The analyser view, the next delivered patient marked and taken to the entry: the takeover.
         if (s->bASTMListe) s->pbCheckASTM_Click();
         s->pbCheckASTM_Click();
-        settle(QStringLiteral("frmBgranalyse"), {"Timer4", "Timer1"});
+        settle(QStringLiteral("frmBgranalyse"));
         const Admission& a = delivered.at(next++);
         const int row = listRowOf(*s->gridPatienten, a.pnr);
         if (row < 0) {
@@ -892,7 +1034,7 @@ void BM_AnalyserTakeoverCommit(benchmark::State& state)
         state.ResumeTiming();
         statements.resume();
         s->pbWeiter->click();
-        settle(QStringLiteral("frmBgranalyse"), {"Timer4", "Timer1"});
+        settle(QStringLiteral("frmBgranalyse"));
         statements.pause();
     }
     statements.report(state);
@@ -919,6 +1061,8 @@ int main(int argc, char** argv)
 {
     return sitebench::run(argc, argv, [] {
         for (auto [name, fn] : std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>>{
+                 {"BM_LogOn", BM_LogOn},
+                 {"BM_LogOnFloor", BM_LogOnFloor},
                  {"BM_ReagentWindowOpen", BM_ReagentWindowOpen},
                  {"BM_ReagentWindowOpenFloor", BM_ReagentWindowOpenFloor},
                  {"BM_BloodGroupListOpen", BM_BloodGroupListOpen},
@@ -927,6 +1071,8 @@ int main(int argc, char** argv)
                  {"BM_DirectCoombsListOpenFloor", BM_DirectCoombsListOpenFloor},
                  {"BM_MonoCoombsListOpen", BM_MonoCoombsListOpen},
                  {"BM_MonoCoombsListOpenFloor", BM_MonoCoombsListOpenFloor},
+                 {"BM_HeparinListOpen", BM_HeparinListOpen},
+                 {"BM_HeparinListOpenFloor", BM_HeparinListOpenFloor},
                  {"BM_WardTransferOpen", BM_WardTransferOpen},
                  {"BM_WardTransferOpenFloor", BM_WardTransferOpenFloor},
                  {"BM_WardTransfer", BM_WardTransfer},
@@ -940,8 +1086,13 @@ int main(int argc, char** argv)
                  {"BM_ScreeningCommitFloor", BM_ScreeningCommitFloor},
                  {"BM_FurtherAdmissionStore", BM_FurtherAdmissionStore},
                  {"BM_FurtherAdmissionStoreFloor", BM_FurtherAdmissionStoreFloor},
-                 {"BM_NewAdmissionStore", BM_NewAdmissionStore},
-                 {"BM_AnalyserTakeoverCommit", BM_AnalyserTakeoverCommit}})
+                 {"BM_NewAdmissionStore", BM_NewAdmissionStore}})
             benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(commits());
+        benchmark::RegisterBenchmark("BM_NewAdmissionStoreFirst", BM_NewAdmissionStoreFirst)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+        for (const auto& [name, mode] : {std::pair{"BM_AnalyserTakeoverCommitAstm1", short(1)}, std::pair{"BM_AnalyserTakeoverCommitAstm3", short(3)}})
+            benchmark::RegisterBenchmark(name, BM_AnalyserTakeoverCommit, mode)->Unit(benchmark::kMillisecond)->Iterations(commits());
     });
 }

@@ -285,6 +285,17 @@ const Rule kRules[] = {
      "|| SUBSTR(TRIM(m.ausdat), 1, 2) ELSE TRIM(m.ausdat) END) > "
      "(CASE WHEN SUBSTR(TRIM(u.abldat), 3, 1) = '.' THEN SUBSTR(TRIM(u.abldat), 7, 4) || '.' || SUBSTR(TRIM(u.abldat), 4, 2) || '.' "
      "|| SUBSTR(TRIM(u.abldat), 1, 2) ELSE TRIM(u.abldat) END) GROUP BY u.KNR, u.bart"},
+    // A unit's expiry is its stock row's: a reservation or the issue list showing another day
+    // would let a person or a print vouch for a date the issue refuses. Dates in either form.
+    {"Ablaufdatum einer Reservierung oder Ausgabeliste weicht vom Bestand ab",
+     "SELECT c.knr || '/' || c.bart FROM (SELECT knr, bart, abldat FROM konszu WHERE aktiv = -1 UNION ALL "
+     "SELECT KNR, Bart, Abldatum FROM blutaust WHERE COALESCE(Name, '') <> '***') c, blutban1 b "
+     "WHERE TRIM(b.KNR) = TRIM(c.knr) AND TRIM(b.bart) = TRIM(c.bart) AND b.AKTIV = -1 AND LENGTH(TRIM(c.abldat)) = 10 "
+     "AND LENGTH(TRIM(b.abldat)) = 10 AND "
+     "(CASE WHEN SUBSTR(TRIM(c.abldat), 3, 1) = '.' THEN SUBSTR(TRIM(c.abldat), 7, 4) || '.' || SUBSTR(TRIM(c.abldat), 4, 2) || '.' "
+     "|| SUBSTR(TRIM(c.abldat), 1, 2) ELSE TRIM(c.abldat) END) <> "
+     "(CASE WHEN SUBSTR(TRIM(b.abldat), 3, 1) = '.' THEN SUBSTR(TRIM(b.abldat), 7, 4) || '.' || SUBSTR(TRIM(b.abldat), 4, 2) || '.' "
+     "|| SUBSTR(TRIM(b.abldat), 1, 2) ELSE TRIM(b.abldat) END) GROUP BY c.knr, c.bart"},
     // A delivery line closes only with its unit in stock: a bag whose save stored nothing keeps its line.
     {"Geschlossene Lieferdatei-Zeile ohne Konserve",
      "SELECT k.knr || '/' || k.bart FROM konsein k WHERE k.aktiv = 0 AND NOT EXISTS "

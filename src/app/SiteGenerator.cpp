@@ -437,10 +437,12 @@ private:
         if (chance(0.1)) {
             // An admission changed later keeps its first row inactive.
             patdat.add({p.pnr + auf + ymd(day) + hms(t - 120), p.pnr, auf, QStringLiteral(" "), tagesnr, ymd(day), dmy(day),
-                        QStringLiteral("A"), QString(), kisnr, 0, 0, 0, u, ymd(day) + hms(t - 120), 0, QString::fromLatin1(ward.konto)});
+                        QStringLiteral("A"), QString(), kisnr, 0, 0, 0, u, ymd(day) + hms(t - 120), 0, QString::fromLatin1(ward.konto),
+                        dmy(day), hms(t - 120).left(5)});
         }
+        // The sample's collection, as the admission records it: the crossmatch names its tube by it.
         patdat.add({p.pnr + auf + at, p.pnr, auf, QStringLiteral(" "), tagesnr, ymd(day), dmy(day), QStringLiteral("A"),
-                    QString(), kisnr, 0, 0, 0, u, at, -1, QString::fromLatin1(ward.konto)});
+                    QString(), kisnr, 0, 0, 0, u, at, -1, QString::fromLatin1(ward.konto), dmy(day), at.mid(10, 5)});
         patStat.add({p.pnr + auf + at, p.pnr, auf, QString::fromLatin1(ward.stat), u, at, -1});
         service(p, auf, QString(), 1, "3970", day, ward, kisnr, at);
         service(p, auf, QString(), 1, "3985", day, ward, kisnr, at);
@@ -641,7 +643,7 @@ private:
                   {"intPST", "pnr", "Name", "Vorname", "Gdat", "Gebdat", "Bgr", "Geschlecht", "Werein", "Wannein", "aktiv"}};
     Bulk patdat{db_, QStringLiteral("Patdat"),
                 {"intPd", "pnr", "Aufnahme", "INTNUMMER", "TAGESNUMM", "Eindat", "Eindatum", "Klasse", "opdatum", "kisnr", "akut",
-                 "bestrahlt", "eigenblut", "Werein", "Wannein", "aktiv", "STAND_KST"}};
+                 "bestrahlt", "eigenblut", "Werein", "Wannein", "aktiv", "STAND_KST", "ABDATUM", "ABZEIT"}};
     Bulk patStat{db_, QStringLiteral("Pat_stat"), {"Intpstat", "pnr", "Aufnahme", "stat", "Werein", "Wannein", "aktiv"}};
     Bulk patbgr{db_, QStringLiteral("Patbgr_a"),
                 {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "code3", "Wanncode1", "Wanncode2", "Wanncode3", "AB0D2", "AB0D3",

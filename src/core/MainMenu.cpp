@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QStatusBar>
 #include <algorithm>
 
@@ -37,7 +39,7 @@ constexpr ItemDef kTree[] = {
     {"Kons_anm", "Konserven", u"Konserven Anmerkung", false, false},  // 21
     {"Konservenbestand", "Konserven", u"Konserven &Bestandsprüfung", false, true},  // 22
     {"nix4", "Konserven", u"-------------------------", false, false},  // 23
-    {"Trafu", "Konserven", u"Transfusuonsrückmeldung starten", false, false},  // 24
+    {"Trafu", "Konserven", u"Transfusionsrückmeldung starten", false, false},  // 24
     {"nix5", "Konserven", u"-------------------------", false, false},  // 25
     {"konsbest", "Konserven", u"Konserven&bestellung", false, false},  // 26
     {"mnunix6", "Konserven", u"-------------------------", false, false},  // 27
@@ -104,10 +106,32 @@ const char* const kOrder = "hemoraMenuOrder";
 const char* const kSeparatorCaption = "hemoraSeparatorCaption";
 QPointer<QMainWindow> g_main;
 QString g_said;
+QString g_tip;
+// The line belongs to the action that said it until the person's next key or click: a later
+// action's note starts its own line.
+bool g_actionOpen = false;
+
+struct NextAction : QObject {
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        const QEvent::Type t = e->type();
+        if (t == QEvent::MouseButtonPress || t == QEvent::KeyPress || t == QEvent::ShortcutOverride) g_actionOpen = false;
+        return false;
+    }
+};
 
 void showSaid()
 {
-    if (g_main) g_main->statusBar()->showMessage(g_said);
+    static const bool watching = [] {
+        if (!QCoreApplication::instance()) return false;
+        QCoreApplication::instance()->installEventFilter(new NextAction);
+        return true;
+    }();
+    (void)watching;
+    g_actionOpen = true;
+    if (!g_main) return;
+    g_main->statusBar()->showMessage(g_said);
+    g_main->statusBar()->setToolTip(g_tip);
 }
 
 bool hasChildren(const char* name)
@@ -191,14 +215,19 @@ void show(QAction* action, bool on)
 void say(const QString& text)
 {
     g_said = text;
+    g_tip.clear();
     showSaid();
 }
 
-void sayToo(const QString& note)
+void sayToo(const QString& note, const QString& tip)
 {
-    // Appended only to a line still shown: an older store is not named beside a later print.
+    // Appended only to a line of this action still shown: an older store is not named beside a
+    // later print.
     const bool shown = !g_main || g_main->statusBar()->currentMessage() == g_said;
-    g_said = g_said.isEmpty() || !shown ? note : g_said + QStringLiteral(" \u2013 ") + note;
+    const bool append = !g_said.isEmpty() && shown && g_actionOpen;
+    g_said = append ? g_said + QStringLiteral(" \u2013 ") + note : note;
+    if (!append) g_tip.clear();
+    if (!tip.isEmpty()) g_tip = tip;
     showSaid();
 }
 

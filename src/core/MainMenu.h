@@ -43,8 +43,10 @@ void show(QAction* action, bool on);
 // What a commit stored, said on the status line once its unit of work completed: the line stays
 // until the next one. Without a main window the line is only kept (said() gives it back).
 void say(const QString& text);
-// A note to the line shown now (where a print went), appended after it.
-void sayToo(const QString& note);
+// A note to the line of the same action (where its print went), appended after it; after that
+// action's turn of the event loop the note starts a line of its own. `tip` goes to the line's
+// tooltip (the folder of a file the note names).
+void sayToo(const QString& note, const QString& tip = QString());
 // The line the status line shows now.
 QString said();
 

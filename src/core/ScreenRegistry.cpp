@@ -244,12 +244,17 @@ QWidget* load(const QString& name)
         // One without a size opens at the size its layout prefers, so its content shows.
         const QSize want = given.isValid() ? sub->size() + given - w->size() : sub->sizeHint();
         sub->resize(want.expandedTo(sub->minimumSizeHint()));
-        // At the area's top left, each further window a step down and to the right of the one before,
-        // so no window opens at the lower edge or under another's title.
-        int others = 0;
-        for (QMdiSubWindow* s : mdi->subWindowList())
-            if (s != sub && s->isVisible()) ++others;
-        const int step = 24 * (others % 8);
+        // At the area's top left, or on the first step down and to the right that no open window
+        // stands on: a window closed in between leaves its step free, and no window opens on
+        // another's spot, at the lower edge or under another's title.
+        int free = 0;
+        for (; free < 8; ++free) {
+            bool taken = false;
+            for (QMdiSubWindow* s : mdi->subWindowList())
+                if (s != sub && s->isVisible() && s->pos() == QPoint(24 * free, 24 * free)) taken = true;
+            if (!taken) break;
+        }
+        const int step = 24 * (free % 8);
         sub->move(step, step);
         sub->followScreen(w);
     } else {

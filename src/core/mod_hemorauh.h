@@ -45,7 +45,7 @@ void DuplicateDBRowKons(const QString& sTabelle, const QString& sknr, const QStr
                         const QString& sEditWert2, const QString& sEditField3, const QString& sEditWert3,
                         const QString& sEditField4, const QString& sEditWert4, const QString& sEditField5,
                         const QString& sEditWert5, const QString& sEditField6, const QString& sEditWert6,
-                        hemora::db::Database& db1);
+                        hemora::db::Database& db1, const std::function<void()>& alsoWithin = {});
 void DuplicateDBRow4PK1(const QString& sTabelle, const QString& sPKWert, const QString& sPKField, bool bAktiv,
                         bool bDeaktivieren, const QString& sEditField1, const QString& sEditWert1,
                         const QString& sEditField2, const QString& sEditWert2, const QString& sEditField3,

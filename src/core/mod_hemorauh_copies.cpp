@@ -107,7 +107,7 @@ using Derive = std::function<bool(const db::Recordset& current, QList<Pair>& pai
 
 // True when the copy was stored.
 bool duplicate(Proc& p, const QString& sTabelle, const QList<Key>& keys, bool bAktiv, bool replaceOld, Stamp stamp,
-               const QList<Pair>& pairs, db::Database& db1, const Derive& derive = {})
+               const QList<Pair>& pairs, db::Database& db1, const Derive& derive = {}, const std::function<void()>& alsoWithin = {})
 {
     bool stored = false;
     QString where;
@@ -154,6 +154,8 @@ bool duplicate(Proc& p, const QString& sTabelle, const QList<Key>& keys, bool bA
                                        QStringLiteral(" and aktiv = -1"),
                                    db1, keyValues);
             Module2::DBExecute(insert, db1, copy.values);
+            // What depends on the new version is written with it, under the row's lock.
+            if (alsoWithin) alsoWithin();
             wrote = true;
         });
         stored = wrote;
@@ -252,7 +254,7 @@ void DuplicateDBRowKons(const QString& sTabelle, const QString& sknr, const QStr
                         const QString& sEditWert2, const QString& sEditField3, const QString& sEditWert3,
                         const QString& sEditField4, const QString& sEditWert4, const QString& sEditField5,
                         const QString& sEditWert5, const QString& sEditField6, const QString& sEditWert6,
-                        db::Database& db1)
+                        db::Database& db1, const std::function<void()>& alsoWithin)
 {
     Proc p("[mod_hemorauh] Sub DuplicateDBRowKons(sTabelle As String, sknr As String, sbart As String, bAktiv As "
            "Boolean, sEditField1 As String, sEditWert1 As String, sEditField2 As String, sEditWert2 As String, "
@@ -264,7 +266,7 @@ void DuplicateDBRowKons(const QString& sTabelle, const QString& sknr, const QStr
     duplicate(p, sTabelle, {{QStringLiteral("KNR"), rtrim(sknr)}, {QStringLiteral("bart"), sbart}}, bAktiv, bAktiv,
               Stamp::Source,
               {HEMORA_EDIT_PAIRS_5, {sEditField6, sEditWert6}},
-              db1);
+              db1, {}, alsoWithin);
 }
 
 void DuplicateDBRow4PK1(const QString& sTabelle, const QString& sPKWert, const QString& sPKField, bool bAktiv,

@@ -1,5 +1,7 @@
 #include "data/UnitExpiry.h"
 
+#include "core/Db.h"
+
 namespace hemora {
 
 QDate unitExpiryDate(const QString& abldat)
@@ -28,6 +30,34 @@ QString unitExpiredText(const QString& knr, const QString& bart, const QString& 
 {
     return QStringLiteral("Die Konserve ") + knr.trimmed() + QLatin1Char(' ') + bart.trimmed() + QStringLiteral(" ist abgelaufen (Ablaufdatum ") +
            unitExpiryShown(abldat) + QStringLiteral(") und wurde nicht ausgegeben.");
+}
+
+namespace {
+const ExpiryCopy kCopies[] = {
+    {"konszu", "knr", "bart", "abldat", "aktiv = -1"},
+    {"ktstbef", "KNR", "BART", "Abldat", ""},
+    {"blutaust", "KNR", "Bart", "Abldatum", ""},
+};
+}  // namespace
+
+const ExpiryCopy* unitExpiryCopies(int& count)
+{
+    count = static_cast<int>(std::size(kCopies));
+    return kCopies;
+}
+
+void writeUnitExpiryCopies(db::Database& db, const QString& knr, const QString& bart, const QDate& expiry)
+{
+    const QString dmy = expiry.toString(QStringLiteral("dd.MM.yyyy")), ymd = expiry.toString(QStringLiteral("yyyy.MM.dd"));
+    for (const ExpiryCopy& c : kCopies) {
+        const QString column = QString::fromLatin1(c.expiry);
+        // Trimmed keys: a copy written with a blank behind the number is still this unit's.
+        db.execute(QStringLiteral("UPDATE ") + QString::fromLatin1(c.table) + QStringLiteral(" SET ") + column +
+                       QStringLiteral(" = CASE WHEN SUBSTR(TRIM(") + column + QStringLiteral("), 3, 1) = '.' THEN CAST(? AS VARCHAR(10)) ELSE CAST(? AS VARCHAR(10)) END WHERE TRIM(") +
+                       QString::fromLatin1(c.knr) + QStringLiteral(") = ? AND TRIM(") + QString::fromLatin1(c.bart) + QStringLiteral(") = ?") +
+                       (*c.current ? QStringLiteral(" AND ") + QString::fromLatin1(c.current) : QString()),
+                   {dmy, ymd, knr.trimmed(), bart.trimmed()});
+    }
 }
 
 }  // namespace hemora

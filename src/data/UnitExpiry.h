@@ -5,6 +5,10 @@
 
 namespace hemora {
 
+namespace db {
+class Database;
+}
+
 // The day a unit's expiry names: `abldat` holds it as "yyyy.mm.dd", `ABLDATUM` as "dd.mm.yyyy";
 // either form is read. An invalid date when the text names no day.
 QDate unitExpiryDate(const QString& abldat);
@@ -17,5 +21,21 @@ bool unitExpired(const QString& abldat, const QDate& today);
 QString unitExpiryShown(const QString& abldat);
 // The refusal of a write that would bring an expired unit nearer a patient.
 QString unitExpiredText(const QString& knr, const QString& bart, const QString& abldat);
+
+// The unit's expiry copied onto its reservations (`konszu.abldat`), its crossmatch findings
+// (`ktstbef.Abldat`) and the issue list (`blutaust.Abldatum`), each in the form the row holds
+// ("dd.mm.yyyy" or "yyyy.mm.dd"). Called in the unit of work that writes the unit's new stock
+// version, under that row's lock: the copies are all old or all new.
+void writeUnitExpiryCopies(db::Database& db, const QString& knr, const QString& bart, const QDate& expiry);
+
+// The copies of an expiry, as table and column, for the readers and checks that compare them.
+struct ExpiryCopy {
+    const char* table;
+    const char* knr;
+    const char* bart;
+    const char* expiry;
+    const char* current;  // condition of a current row, "" when every row is current
+};
+const ExpiryCopy* unitExpiryCopies(int& count);
 
 }  // namespace hemora

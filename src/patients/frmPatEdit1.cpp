@@ -98,6 +98,7 @@ frmPatEdit1::frmPatEdit1(QWidget* parent)
     Timer1_->setObjectName(QStringLiteral("Timer1"));
     // The list fills once the window stands painted: the next turn of the event loop.
     Timer1_->setInterval(0);
+    Timer1_->setSingleShot(true);  // its handler stops it at the first tick
 
     auto* header = new QGridLayout;
     header->addWidget(lName_, 0, 0, 1, 6);

@@ -247,6 +247,8 @@ void frmPatListnew::buildSearchPage()
     lGebDat_ = makeLabel("lGebDat", QStringLiteral("GebDat (TT.MM.JJJJ):"), Frame2_);
     txtGDAT_ = makeEdit("txtGDAT", 0, Frame2_);
     CheckBox1_ = makeCheck("CheckBox1", QStringLiteral("Gelöschte Patienten anzeigen"), Frame2_);
+    // Its caption whole: the column never squeezes it below its text.
+    CheckBox1_->setMinimumWidth(CheckBox1_->sizeHint().width());
     // The fields keep the window's plain font.
     for (QWidget* w : std::initializer_list<QWidget*>{MaskEdit1_, Text2_, Combo1_, Text3_, TVname_, txtSVNR_, txtGDAT_}) {
         QFont plain = w->font();

@@ -70,7 +70,8 @@ frmPateinneux1::frmPateinneux1(QWidget* parent) : QWidget(parent)
     timer4_->setInterval(500);
     timer5_ = new QTimer(this);
     timer5_->setObjectName(QStringLiteral("Timer5"));
-    timer5_->setInterval(250);
+    // The name field's focus after a reset, at the next turn of the loop.
+    timer5_->setInterval(0);
     timer5_->setSingleShot(true);
     buildLayout();
     connectHandlers();
@@ -238,6 +239,8 @@ QWidget* frmPateinneux1::buildSearchTab()
     for (int i = 0; i < 5; ++i) n->addWidget(option(options[i], optionNames[i], QStringLiteral("%1. Kind").arg(i + 1)));
     k->addWidget(nkind);
     lay->addWidget(kind, 0, 2);
+    // The child frame comes and goes with the field searched by: its place stays, the buttons beside it never move.
+    screens::keepPlaceWhenHidden({kind});
 
     QGroupBox* lfd = group(page, "FrameLfd", QStringLiteral("Bg.Best.LfdNr./Serie"));
     panels_[at(Panel::FrameLfd)] = lfd;
@@ -287,6 +290,8 @@ QWidget* frmPateinneux1::buildQueueTab()
         GridColumn c;
         c.name = name;
         c.caption = caption;
+        // Every queued row is active: "-1" in each row tells a person nothing.
+        c.visible = name != QLatin1String("AKTIV");
         cols.append(c);
     }
     queue->setColumns(cols);

@@ -29,6 +29,7 @@
 #include "platform/Platform.h"
 #include "data/LookupServices.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -122,6 +123,20 @@ bool frmPateinneux1::eventFilter(QObject* watched, QEvent* event)
 // the field starts a new search and puts the list away.
 void frmPateinneux1::placeResetFocus(QLineEdit* field)
 {
+    // A window a follow-up opened (the unit assignment) stays in front: the field takes the focus
+    // when this screen is worked again, never by pulling it over that window.
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QMdiSubWindow* front = sub && sub->mdiArea() ? sub->mdiArea()->activeSubWindow() : nullptr;
+    if (front && front != sub && front->isVisible()) {
+        QPointer<QLineEdit> later(field);
+        connect(sub, &QMdiSubWindow::aboutToActivate, this, [this, later] {
+            if (!later || !later->isVisible() || !later->isEnabled()) return;
+            const bool before = std::exchange(resetFocus_, true);
+            later->setFocus(Qt::OtherFocusReason);
+            resetFocus_ = before;
+        }, Qt::SingleShotConnection);
+        return;
+    }
     const bool before = std::exchange(resetFocus_, true);
     field->setFocus(Qt::OtherFocusReason);
     resetFocus_ = before;
@@ -358,6 +373,13 @@ void frmPateinneux1::form_unload()
         if (answer == platform::vbYes) {
             short all = 0;
             Module6::arbeitsliste(all, db_);
+        } else {
+            // Until their work list is printed these admissions are on no blood-group list: said.
+            const int n = gridRowCount(Grid::PatEinGrid);
+            menus::say(QString::number(n) + (n == 1 ? QStringLiteral(" Aufnahme wartet") : QStringLiteral(" Aufnahmen warten")) +
+                       QStringLiteral(" in \"Aufnahmen zur BGR-Bestg.\": erst nach \"Arbeitsliste 10er Paket Drucken\" ") +
+                       (n == 1 ? QStringLiteral("steht sie") : QStringLiteral("stehen sie")) +
+                       QStringLiteral(" in der Blutgruppenliste und unter \"Prüfe ASTM-Daten\"."));
         }
     });
     // The menu items come back with the registry's closing of the screen.
@@ -433,7 +455,9 @@ void frmPateinneux1::CSuchen_Click()
                 if (!rs.isEOF() && gAcuteIssueMode == 0) {
                     queued = true;
                     tab_->setCurrentIndex(1);
-                    platform::MsgBox(QStringLiteral("Ein Patient mit dem Namen ") + name + QLatin1Char(' ') + vname +
+                    // The name as typed, without a blank left by an empty first name.
+                    const QString whole = vb::trim(vb::trim(name) + QLatin1Char(' ') + vb::trim(vname));
+                    platform::MsgBox(QStringLiteral("Ein Patient mit dem Namen ") + whole +
                                          QStringLiteral(" befindet sich bereits in Ihrer Arbeitsliste"),
                                      platform::vbExclamation);
                 }
@@ -552,8 +576,12 @@ void frmPateinneux1::TPnr_LostFocus()
 
 void frmPateinneux1::Tkisnr_GotFocus()
 {
-    if (!resetFocus_) setGridVisible(Grid::PatDat, false);
-    setPanelVisible(Panel::FrameKind, false);
+    // The reset's focus move leaves the tab as it opened: only a person entering the field starts a
+    // search by number, without the child frame.
+    if (!resetFocus_) {
+        setGridVisible(Grid::PatDat, false);
+        setPanelVisible(Panel::FrameKind, false);
+    }
     bNamePruefen_ = 0;
     for (Field f : {Field::Tname, Field::TVname, Field::TPnr}) setFieldText(f, QString());
     bNamePruefen_ = -1;

@@ -43,7 +43,9 @@ public:
             for (int n = 2; QFile::exists(file); ++n) file = base + QStringLiteral("_%1.pdf").arg(n);
             report.Export(FormatPdf, file);
             // Nothing came out of a printer: the status line says where the print went.
-            menus::sayToo(QStringLiteral("Kein Drucker eingerichtet: Ausdruck gespeichert als ") + QDir::toNativeSeparators(file));
+            // The file's name on the line, its folder in the tooltip: the line stays short enough to read.
+            menus::sayToo(QStringLiteral("Kein Drucker eingerichtet: Ausdruck gespeichert als ") + QFileInfo(file).fileName(),
+                          QDir::toNativeSeparators(folder));
             return;
         }
         QPrinter printer(info, QPrinter::HighResolution);

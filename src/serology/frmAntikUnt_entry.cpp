@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "serology/ReactionEntry.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -327,6 +328,10 @@ void frmAntikUnt::make_erg()
                 } else {
                     iAKGefunden = 1;
                     iAKLeistung = 1;
+                    // An antibody with its titre is named once, with the titre (below).
+                    const bool titred = std::any_of(TiterListe.begin(), TiterListe.end(),
+                                                    [&](const TiterEintrag& t) { return t.name == caption && !akBlank(t.titer); });
+                    if (titred) continue;
                     if (i >= 37 && i <= 41) erg += caption + QStringLiteral("; ");
                     else if (i == 45) erg += caption + QStringLiteral("-Antikörper; ");
                     else erg += QStringLiteral("Anti ") + caption + QStringLiteral("; ");

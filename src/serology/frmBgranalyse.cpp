@@ -114,14 +114,14 @@ frmBgranalyse::frmBgranalyse(QWidget* parent) : QWidget(parent)
     buildEntry();
     buildFindings();
 
-    // The list loads (4, 5) and the list shown after them (1) run once the window stands painted,
-    // the next turn of the event loop, in the order they were started.
-    const int intervals[5] = {0, 100, 1000, 0, 0};
+    // The list loads (4, 5), the list shown after them (1) and the detail controls' redraw (2) run
+    // once the window stands painted, the next turn of the event loop, in the order they were
+    // started: nothing comes a moment later under the person's pointer.
     for (int i = 0; i < 5; ++i) {
         timers_[i] = new QTimer(this);
         timers_[i]->setObjectName(QStringLiteral("Timer%1").arg(i + 1));
         timers_[i]->setSingleShot(true);
-        timers_[i]->setInterval(intervals[i]);
+        timers_[i]->setInterval(0);
     }
     connectHandlers();
 
@@ -165,6 +165,8 @@ void frmBgranalyse::buildList()
     big.setPointSize(12);
     big.setBold(true);
     pbErgeberf->setFont(big);
+    // Its caption whole in its large font: the row never squeezes it below its text.
+    pbErgeberf->setMinimumWidth(pbErgeberf->sizeHint().width());
     Cmd_Analyse_Retour = bgrButton(picmain, QStringLiteral("Cmd_Analyse_Retour"), QStringLiteral("Analyse zurückweisen"));
     pbCheckASTM = bgrButton(picmain, QStringLiteral("pbCheckASTM"), QStringLiteral("Prüfe ASTM-Daten"));
     pbReadFile = bgrButton(picmain, QStringLiteral("pbReadFile"), QStringLiteral("Orthodatei einlesen"));
@@ -174,6 +176,8 @@ void frmBgranalyse::buildList()
     pbSetASTMLERG = bgrHiddenButton(picmain, "pbSetASTMLERG", QString());
     for (QWidget* w : std::initializer_list<QWidget*>{pbErgeberf, Cmd_Analyse_Retour, pbCheckASTM, pbReadFile, stHinweis})
         buttons->addWidget(w);
+    // A button coming or going never moves the others under the pointer.
+    screens::keepPlaceWhenHidden({pbErgeberf, Cmd_Analyse_Retour, pbCheckASTM, pbReadFile, stHinweis});
     buttons->addStretch();
     v->addLayout(buttons);
 }
@@ -201,11 +205,12 @@ void frmBgranalyse::buildHeader()
     g->addWidget(stGebDatum, 3, 1);
     L_erg = bgrLabel(picPatient, "L_erg", QString(), 24);
     L_erg->setStyleSheet(QStringLiteral("color: red;"));
-    L_erg->setAlignment(Qt::AlignCenter);
+    // Left-aligned: the group stays where it stood when "Kell negativ" comes or goes behind it.
+    L_erg->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     g->addWidget(L_erg, 2, 2, 2, 1);
     L_BGR_DISP = bgrLabel(picPatient, "L_BGR_DISP", QString(), 24);
     L_BGR_DISP->setStyleSheet(QStringLiteral("color: red;"));
-    L_BGR_DISP->setAlignment(Qt::AlignCenter);
+    L_BGR_DISP->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     L_BGR_DISP->setVisible(false);
     g->addWidget(L_BGR_DISP, 2, 2, 2, 1);
     // The result grows to "AB+CcD.ee    Kell positiv": its column has that room from the opening, so
@@ -516,15 +521,7 @@ void frmBgranalyse::Timer1_Timer()
         picBlutgruppen->setVisible(false);
         picPatient->setVisible(false);
         picBefund->setVisible(false);
-        if (gridPatienten->rowCount() > 0) {
-            gridPatienten->setVisibleFlag(true);
-            pbErgeberf->setVisible(true);
-        } else {
-            picmain->setVisible(true);
-            pbErgeberf->setVisible(false);
-            Cmd_Analyse_Retour->setVisible(false);
-            gridPatienten->setVisibleFlag(false);
-        }
+        showList();
     });
     // The list shows only now: the window grows to its columns.
     p(3, [&] { screens::fitToContent(this); });
@@ -556,24 +553,24 @@ void frmBgranalyse::Timer3_Timer()
 {
     Proc p("[frmBgranalyse] Private Sub Timer3_Timer()");
     p(1, [&] { timer(3)->stop(); });
-    p(2, [&] {
-        gridPatienten->setVisibleFlag(false);
-        gridPatienten->setVisibleFlag(true);
-        for (QPushButton* b : {pbReadFile, pbCheckASTM})
-            if (!b->isHidden()) {
-                b->setVisible(false);
-                b->setVisible(true);
-            }
-        pbErgeberf->setVisible(false);
-        Cmd_Analyse_Retour->setVisible(false);
-        pbErgeberf->setVisible(true);
-        Cmd_Analyse_Retour->setVisible(true);
-    });
-    p(3, [&] {
-        gridPatienten->raise();
-        update();
-        platform::DoEvents();
-    });
+    // The redraw the list once needed: the list as it stands, shown again in its final form.
+    p(2, [&] { showList(); });
+}
+
+// The list page in its final form: the grid, empty or not, with the result button (disabled
+// without rows) and the rejection only where there is something to reject.
+void frmBgranalyse::showList()
+{
+    const bool rows = gridPatienten->rowCount() > 0;
+    picmain->setVisible(true);
+    gridPatienten->setVisibleFlag(true);
+    gridPatienten->raise();
+    pbErgeberf->setVisible(true);
+    if (!rows) {
+        pbErgeberf->setEnabled(false);
+        Cmd_Analyse_Retour->setEnabled(false);
+    }
+    Cmd_Analyse_Retour->setVisible(rows);
 }
 
 // ---- tabs ------------------------------------------------------------------------------------

@@ -122,6 +122,7 @@ public:
     void resetKTDetails();
     void reset_picPatient();
     void all_reset();
+    void showList();
     void Fill_Label_picPatient();
     void fill_data2();
     void load_rohdata();

@@ -652,6 +652,8 @@ void frmBgranalyse::pbWeiter_Click()
     if (stopped()) return;
     p(18, [&] { LStatus->setVisible(true); });
     p(19, [&] { storeScreening(pnr, auf); });
+    // Whose reading came first, before the step below forgets it for the findings page.
+    const int firstReading = iCode1;
     p(20, [&] {
         codecount = 1;
         if (trim(sRhFormelAnzeige).isEmpty() || iCode1 == 0 ||
@@ -685,13 +687,19 @@ void frmBgranalyse::pbWeiter_Click()
         p(28, [&] { endCommit(true, true, true); });
         return;
     }
+    const QString whose = QStringLiteral(" für Patient ") + trim(pnr) + QStringLiteral(", Aufnahme ") + trim(auf);
     if (!withdrawn && OK == 1 && p.outcome() == Proc::Completed)
     {
-        menus::say(QStringLiteral("Blutgruppe ") + trim(sBgrKomplett) + QStringLiteral(" gespeichert für Patient ") + trim(pnr) +
-                   QStringLiteral(", Aufnahme ") + trim(auf));
+        // Another person's agreeing reading confirms the group: the line says so, not merely "stored".
+        const bool confirms = gBgrFirstResultDone != 1 && firstReading > 0;
+        menus::say(QStringLiteral("Blutgruppe ") + trim(sBgrKomplett) + (confirms ? QStringLiteral(" bestätigt") : QStringLiteral(" gespeichert")) +
+                   whose);
         if (akRequestStood_) menus::sayToo(Module5::akRequestStandsText());
         // A first reading is no finding yet: the line says what it waits for.
         if (gBgrFirstResultDone == 1) menus::sayToo(QStringLiteral("Zweiteingabe durch eine andere Person ausstehend"));
+    } else if (withdrawn || OK != 1) {
+        // The refusal was said in its box; the line keeps no earlier patient's store beside it.
+        menus::say(QStringLiteral("Blutgruppe") + whose + QStringLiteral(": nichts gespeichert"));
     }
     p(24, [&] {
         // The internal remark of a stored reading, unless the findings page that follows stores it.

@@ -471,7 +471,8 @@ void frmBgranalyse::all_reset()
         gridPatienten->setUpdatesEnabled(true);
         platform::DoEvents();
     });
-    p(8, [&] { timer(3)->start(); });
+    // Shown at once in its final form: nothing comes or jumps a second later.
+    p(8, [&] { showList(); });
     p(9, [&] { Module2::ResetHourglass(this); });
     p(10, [&] {
         if (gridPatienten->rowCount() == 0) timer(1)->start();
@@ -503,7 +504,14 @@ void frmBgranalyse::Fill_Label_picPatient()
                 if (settings::integer("ASTM_CHECK_ROHDATA4ERSTEINGABE") == 1)
                     firstEntry = Module7::BGREingabeID4ASTM_bei_0001(stPatNr->text(), stAufNr->text(), dbBgr);
                 if (stAufNr->text() != QLatin1String("0001")) firstEntry = false;
-                if (!firstEntry) fill_data2();
+                if (!firstEntry) {
+                    fill_data2();
+                } else {
+                    // The takeover's panel says which reading it takes, as the entry's does.
+                    iCode1 = 0;
+                    L_Eingabe->setText(QStringLiteral("Ersteingabe"));
+                    L_Eingabe->setVisible(gRhFormulaMode != -1);
+                }
             }
             bool okay = false;
             if (bRhFormelListe)

@@ -10,6 +10,7 @@
 #include "controls/vlxPosNegNT.h"
 #include "core/AnsiFile.h"
 #include "core/HemoraError.h"
+#include "core/MainMenu.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/ScreenRegistry.h"
@@ -99,6 +100,22 @@ void frmBgranalyse::pbCheckASTM_Click()
             }
             sListSQL = sSQL;
             ssdbgrid_fill(dbBgr);
+        });
+        // A result whose patient still waits in the admission's queue for the work list is not on
+        // this view: it is named, so nobody takes it for lost.
+        if (!bRhFormelListe) p(9, [&] {
+            const db::Recordset rs = dbBgr.query(QStringLiteral(
+                "SELECT DISTINCT e.Pnr, e.Name, e.vorname FROM ASTMSamples s, patein e WHERE s.PNR = e.Pnr AND e.aktiv = -1 "
+                "AND s.ASTMStatus = 'RESULT' AND s.HEMORATEST IN ('BGR', 'BGR2', 'BGRO50', 'BGRNB2', 'BGRNB') AND s.aktiv = -1 "
+                "AND NOT EXISTS (SELECT 1 FROM patbgr_a a WHERE a.pnr = s.PNR AND a.aktiv = -1) ORDER BY e.Pnr"));
+            QStringList waiting;
+            for (const QVariantList& r : rs.rows())
+                waiting << trim(r.at(1).toString()) + QStringLiteral(", ") + trim(r.at(2).toString()) + QStringLiteral(" (") +
+                               trim(r.at(0).toString()) + QLatin1Char(')');
+            if (!waiting.isEmpty())
+                menus::say(QStringLiteral("Analysator-Ergebnis für ") + waiting.join(QStringLiteral("; ")) +
+                           QStringLiteral(": wartet in \"Aufnahmen zur BGR-Bestg.\" und steht erst nach \"Arbeitsliste 10er Paket "
+                                          "Drucken\" in dieser Liste."));
         });
         p(5, [&] { listLoadCommon(); });
     } else {

@@ -192,6 +192,21 @@ void frmBgranalyse::ssdbgrid_fill(db::Database& db1)
             prevAuf = auf;
         }
     });
+    // Determinations whose first reading is this user's own leave the list for another person's
+    // second reading: the list says how many wait so, nobody takes them for lost.
+    if (!bRhFormelListe) p(4, [&] {
+        const auto waiting = db1.scalar(
+            QStringLiteral("SELECT COUNT(DISTINCT patbgr_a.pnr) FROM patbgr_a, patstamm WHERE patbgr_a.pnr = patstamm.pnr AND "
+                           "patbgr_a.aktiv = -1 AND patstamm.aktiv = -1 AND patbgr_a.code1 = ? AND patbgr_a.code2 = 0 AND "
+                           "patbgr_a.intdruck = 0"),
+            {userCodeParam()});
+        const int n = waiting ? waiting->toInt() : 0;
+        gridPatienten->setCaption(QStringLiteral("Offene Blutgruppenbestimmung") +
+                                  (n == 0 ? QString()
+                                          : QStringLiteral(" – ") + QString::number(n) +
+                                                (n == 1 ? QStringLiteral(" Patient wartet") : QStringLiteral(" Patienten warten")) +
+                                                QStringLiteral(" auf die zweite Ablesung einer anderen Person")));
+    });
 }
 
 void frmBgranalyse::gridPatienten_Click()

@@ -208,7 +208,9 @@ void isbtUnit(Reading& r, const Lookups& l, const QString& line, int position, L
     QString rhd;
     if (f9.contains(QLatin1String("dd"))) rhd = QStringLiteral("-");
     if (f9.contains(QLatin1Char('D'))) rhd = QStringLiteral("+");
-    const QString formula = f9.size() < 5 ? QString() : QString(f9).remove(QLatin1Char(' '));
+    // A formula is stored in the stock's pairs, as the assignment compares it; one of no form the
+    // stock knows is said and not taken, never cut into pairs it does not hold.
+    const QString formula = f9.size() < 5 ? QString() : stockFormula(f9);
     const QString f8 = field(f, 8);
     const QString abo = aboGroup(f8);
     if (f8.isEmpty()) {
@@ -259,6 +261,10 @@ void isbtUnit(Reading& r, const Lookups& l, const QString& line, int position, L
     }
     if (vb::trim(code).size() > 10) code = vb::trim(code).left(10);
     if (refused) return;
+    if (f9.size() >= 5 && formula.isEmpty())
+        r.messages.push_back(ok(QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" Konserve Nr.: ") + knr +
+                                QStringLiteral(" ist die Rh-Formel ") + vb::trim(f9) +
+                                QStringLiteral(" nicht lesbar! Die Konserve wird ohne Rh-Formel aufgenommen.")));
     r.units.push_back({knr, bgr, abldat, code, r.lsnr, f8, bart, bezeichnun, position, QString()});
 }
 

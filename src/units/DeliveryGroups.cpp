@@ -40,6 +40,21 @@ QString groupContradiction(const QString& abo, const QString& rhSign, const QStr
     return QString();
 }
 
+QString stockFormula(const QString& delivered)
+{
+    QString f = delivered;
+    f.remove(QLatin1Char(' '));
+    const auto pair = [](const QString& p, QChar big) {
+        return p.size() == 2 && (p == QString(2, big) || p == QString(big) + big.toLower() || p == QString(2, big.toLower()));
+    };
+    if (f.size() == 5 && f.count(QLatin1Char('D')) == 1 && f.at(2) == QLatin1Char('D')) f = f.left(2) + QStringLiteral("D.") + f.mid(3);
+    if (f.size() != 6 || !pair(f.left(2), QLatin1Char('C')) || !pair(f.mid(4), QLatin1Char('E'))) return QString();
+    const QString d = f.mid(2, 2);
+    for (const char* known : {"D.", "dd", "Dw", "Du"})
+        if (d == QLatin1String(known)) return f;
+    return QString();
+}
+
 QString groupRefusal(const QString& bart, const QString& knr, const QString& contradiction)
 {
     return QStringLiteral("Bei dem Blutprodukt ") + vb::trim(bart) + QStringLiteral(" Konserve Nr.: ") + vb::trim(knr) +

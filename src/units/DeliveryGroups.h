@@ -15,6 +15,11 @@ namespace hemora::delivery {
 // the like are D positive in a donor unit). The text goes on after "Konserve Nr.: <number> ".
 QString groupContradiction(const QString& abo, const QString& rhSign, const QString& formula, const QString& isbtCode);
 
+// A delivered Rh formula (blanks allowed) in the stock's form of three pairs: "CcD.ee" for the
+// five letters "CcDee", "ccddee" as it stands; a formula already in that form ("ccD.ee", "CcDwee")
+// is kept. "" for a text of neither form: that unit's formula is not taken.
+QString stockFormula(const QString& delivered);
+
 // The refusal of a unit by its ABO/RhD code: "trägt den Blutgruppencode <code> (<name>)".
 QString codeRefusal(const isbt::AboRh& code);
 

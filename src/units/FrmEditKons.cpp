@@ -1,5 +1,7 @@
 #include "units/FrmEditKons.h"
 
+#include "data/UnitExpiry.h"
+
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
@@ -234,10 +236,15 @@ void FrmEditKons::pbEdit_Click()
     p(6, [&] {
         db::Database own = db::Database::open(hemora::gDbArt, hemora::gDbName, hemora::gDbConnect);
         const QString key = bart + knr + mod_tools::CreateWannein();
+        // A new expiry reaches the unit's reservations, findings and issue list with its new version:
+        // no screen or print shows the old day beside the stock's new one.
+        const QDate expiry = QDate::fromString(pairs[2][1], QStringLiteral("yyyy.MM.dd"));
         written = Proc::outcomeOf([&] {
             mod_hemorauh::DuplicateDBRowKons(QStringLiteral("BLUTBAN1"), knr, bart, true, pairs[0][0], pairs[0][1], pairs[1][0], pairs[1][1],
                                              pairs[4][0], pairs[4][1], pairs[2][0], pairs[2][1], pairs[3][0], pairs[3][1],
-                                             QStringLiteral("INTB1OLD"), key, own);
+                                             QStringLiteral("INTB1OLD"), key, own, [&] {
+                                                 if (expiry.isValid()) hemora::writeUnitExpiryCopies(own, knr, bart, expiry);
+                                             });
         });
     });
     // A copy that was not stored is no correction: no daily job, no success.

@@ -30,4 +30,14 @@ struct Expiry {
 };
 Expiry expiryFromCode(const QString& scanned, const QString& identifier);
 
+// The three boxes of the frame. A box holds one code: its own identifier at most in front, no
+// other identifier and no blank inside; a product code of the ISBT 128 shape (a letter and four
+// digits) at most its eight characters, a blood-group code at most four, an expiry at most date
+// and time (ten characters). The refusal names the box; "" when it holds one code or none.
+enum class Box { Product, BloodGroup, Expiry };
+struct Identifiers {
+    QString product, bloodGroup, expiry;
+};
+QString moreThanOneCode(Box box, const QString& text, const Identifiers& identifiers);
+
 }  // namespace hemora::unitbarcode

@@ -234,7 +234,9 @@ void frmKonsAusgabe::buildWidgets()
     chk_notfallausgabe_->setObjectName(QStringLiteral("chk_notfallausgabe"));
     Timer1_ = new QTimer(this);
     Timer1_->setObjectName(QStringLiteral("Timer1"));
-    Timer1_->setInterval(100);
+    // The list's rebuild runs at the next turn of the loop; its handler stops it at the first tick.
+    Timer1_->setInterval(0);
+    Timer1_->setSingleShot(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(schliessen_);

@@ -15,6 +15,7 @@
 #include "core/mod_sendkeys.h"
 #include "data/LookupServices.h"
 #include "data/Module8_checks.h"
+#include "data/UnitExpiry.h"
 #include "platform/Platform.h"
 #include "units/Frm_Att_Kons_Retour.h"
 #include "units/frmKonsausPatienten.h"
@@ -113,6 +114,8 @@ void frmKonsAusgabe::buildBarcodePanel()
                          {"L_PNR", "PNR:", &L_PNR_},
                          {"L_AUFNAHME", "Aufnahme:", &L_AUFNAHME_},
                          {"L_OPDatum", "OP-Datum:", &L_OPDatum_}});
+    // The name row also says why no unit is shown: wrapped, never cut.
+    L_NAME_->setWordWrap(true);
     Frame3_ = dataFrame("Frame3", "Blutproduktdaten", Picture1_,
                         {{"L_KNR", "Konserven Nr.:", &L_KNR_},
                          {"L_BLUTART", "Blutprodukt:", &L_BLUTART_},
@@ -298,7 +301,17 @@ void frmKonsAusgabe::txt_knr_LostFocus()
             keys << trim(gPickedPnr) << trim(gPickedAufnahme);
         }
         unit = db_.query(sql + QStringLiteral(" ORDER BY Pnr, Aufnahme"), keys);
-        if (unit.isEOF()) L_NAME_->setText(kNoUnitFound);
+        if (!unit.isEOF()) return;
+        // Whole, and with where the unit stands: the person sees why it is not offered for issue.
+        QString standing;
+        if (!knr.isEmpty()) {
+            const auto stat = db_.scalar(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = ? AND bart = ? AND AKTIV = -1"), {knr, bart});
+            standing = !stat ? QStringLiteral("nicht im Bestand")
+                       : trim(stat->toString()).isEmpty() ? QStringLiteral("frei, keinem Patienten bereitgestellt")
+                                                          : QStringLiteral("Status ") + trim(stat->toString());
+            standing = QStringLiteral("\n") + knr + QLatin1Char(' ') + bart + QStringLiteral(": ") + standing;
+        }
+        L_NAME_->setText(kNoUnitFound + standing);
     });
     if (p.left() || unit.isEOF()) return;
     p.guard(7, [&] {
@@ -316,7 +329,9 @@ void frmKonsAusgabe::txt_knr_LostFocus()
         put(L_BLUTART_, "Bart");
         put(L_PNR_, "Pnr");
         put(L_AUFNAHME_, "Aufnahme");
-        put(L_Ablaufdatum_, "Abldatum", true);
+        // The expiry is the stock row's, the one the issue checks: the list's copy may be older.
+        const auto stock = db_.scalar(QStringLiteral("SELECT abldat FROM blutban1 WHERE KNR = ? AND bart = ? AND AKTIV = -1"), {knr, bart});
+        L_Ablaufdatum_->setText(stock ? unitExpiryShown(stock->toString()) : QString());
         put(L_PATIENTENBLUTGRUPPE_, "PatBgr");
         put(L_Blutgruppe_, "Bgr");
         put(L_OPDatum_, "opdatum");

@@ -400,8 +400,9 @@ void frmKonsEin::connectSignals()
     // lands there and not on a button.
     connect(Text3_, &QLineEdit::returnPressed, this, [this] {
         guarded("frmKonsEin", "text3_lostfocus", [this] { text3_lostfocus(); });
-        // A number the check found too short was refused there with its message.
-        if (Module8::tstknrText(Text3_->text(), false).tooShort) return;
+        // A number the check refused (too short, or against its check character) was named there
+        // with its message: the road ends, the number kept for correcting.
+        if (knrRefused_) return;
         guarded("frmKonsEin", "Command1_Click", [this] { Command1_Click(); });
     });
     for (int i = 0; i < 3; ++i)

@@ -130,6 +130,7 @@ private:
     QPushButton *Command1_, *Command2_, *Command3_, *Command4_, *pbStartBC_, *pbBCClean_;
     // A scanned blood-group code refused: no unit is taken until "Leeren" empties the boxes.
     QString bcRefusal_;
+    bool knrRefused_ = false;
     // What the barcode frame set from the label for the unit in the entry (ABO, Rh, formula, Kell).
     QStringList bcSet_;
     QWidget* Picture1_;

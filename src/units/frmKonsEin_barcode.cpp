@@ -43,6 +43,20 @@ void frmKonsEin::pbStartBC_Click()
 {
     Proc p("[frmKonsEin] Private Sub pbStartBC_Click()");
     p(1, [&] { clearUnitGroup(); });
+    // A box holding a second code (a scan appended to the one before) is refused whole: no box's
+    // first code is taken for the bag on the table.
+    const unitbarcode::Identifiers ids{settings::text(QStringLiteral("KONSEIN_PRAEFIX_PRODUKTCODE")),
+                                       settings::text(QStringLiteral("KONSEIN_PRAEFIX_BGR")),
+                                       settings::text(QStringLiteral("KONSEIN_PRAEFIX_VERDAT"))};
+    for (const auto& [box, edit] : {std::pair{unitbarcode::Box::Product, txtProduktcode4BC_}, std::pair{unitbarcode::Box::BloodGroup, txtBGR4BC_},
+                                    std::pair{unitbarcode::Box::Expiry, txtAblDat4BC_}}) {
+        const QString refusal = unitbarcode::moreThanOneCode(box, edit->text(), ids);
+        if (refusal.isEmpty()) continue;
+        bcRefusal_ = refusal;
+        platform::MsgBox(refusal, platform::vbOKOnly | platform::vbCritical);
+        edit->setFocus();
+        return;
+    }
     QString barttyp;
     p(2, [&] { takeProductCode(barttyp); });
     p(3, [&] { takeBloodGroupCode(barttyp); });

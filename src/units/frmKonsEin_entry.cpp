@@ -85,9 +85,10 @@ bool frmKonsEin::CheckAblDat()
     });
     p(4, [&] {
         if (ok && sortable(expiry) < sortable(today)) {
+            // A refusal: it carries the warning icon like the unit's other refusals.
             platform::MsgBox(QStringLiteral("Es wurde ein Ablaufdatum kleiner als das heutige Datum eingegeben (") + expiry +
                                  QStringLiteral(")"),
-                             platform::vbOKOnly);
+                             platform::vbOKOnly | platform::vbExclamation);
             expiry.clear();
             ok = false;
             Text2_->setFocus();
@@ -97,7 +98,7 @@ bool frmKonsEin::CheckAblDat()
         if (ok && sortable(expiry) > sortable(limit)) {
             platform::MsgBox(QStringLiteral("Es wurde ein Ablaufdatum größer als heute + Laufzeit der Konserve eingegeben (") +
                                  expiry + QStringLiteral(")"),
-                             platform::vbOKOnly);
+                             platform::vbOKOnly | platform::vbExclamation);
             expiry.clear();
             ok = false;
             Text2_->setFocus();
@@ -347,6 +348,11 @@ void frmKonsEin::resetEntry()
     Text2_->clear();
     clearUnitGroup();
     txtKonsAnm_->clear();
+    // The next bag's codes are scanned into empty boxes, never appended to this one's.
+    txtProduktcode4BC_->clear();
+    txtBGR4BC_->clear();
+    txtAblDat4BC_->clear();
+    bcRefusal_.clear();
     if (autologousMode()) {
         Text2_->setFocus();
     } else {

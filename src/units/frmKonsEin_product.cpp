@@ -152,11 +152,17 @@ void frmKonsEin::ssdbgrid_Hersteller_fill(db::Database& db1)
 void frmKonsEin::text3_lostfocus()
 {
     Proc p("[frmKonsEin] Private Sub text3_lostfocus()");
+    // A check that could not be made ends the Enter road too.
+    knrRefused_ = true;
     p(1, [&] {
         QString knr = Text3_->text();
         short test = 0;
         Module8::tstknr(knr, vb::trim(Combo1_->currentText()), test, dbKonsEin_);
-        Text3_->setText(knr);
+        knrRefused_ = test != 0;
+        // A refused number stays as typed and selected: the person sees what was refused, and the
+        // next scan replaces it.
+        if (knrRefused_) Text3_->selectAll();
+        else Text3_->setText(knr);
     });
 }
 

@@ -182,7 +182,8 @@ void frmKonsList::buildWidgets()
 
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("Timer1"));
-    timer_->setInterval(10);
+    timer_->setInterval(0);
+    timer_->setSingleShot(true);  // the product list's fill, once, at the next turn of the loop
 
     auto* top = new QHBoxLayout;
     top->addWidget(Frame3_);

@@ -111,6 +111,8 @@ public:
     // back; the year is read from "dd.mm.yyyy" and from "yyyy.mm.dd".
     static short frauUnter50(const QString& geschlecht, const QString& gdat, int currentYear);
 
+    QString notOfferedText(const QString& knr);
+
     // State of the opened request.
     QString sPnr, sAufnahme, sName, sVorname, sGdat, sGeschlecht, sPatBgr, sBart, sBartTyp, sKonsBgr;
     // Her stored group and recipient mark as the opened request read them, normalised as the gate reads them.

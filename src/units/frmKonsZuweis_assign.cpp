@@ -512,5 +512,33 @@ void frmKonsZuweis::txt_knr_LostFocus()
             txt_knr->setFocus();
             return;
         }
+        // A number no offered unit carries is said with the unit's standing, never passed over.
+        if (test == 0) {
+            platform::MsgBox(notOfferedText(t), platform::vbOKOnly | platform::vbExclamation);
+            txt_knr->selectAll();
+            txt_knr->setFocus();
+        }
     });
+}
+
+// Why a scanned unit is not among those offered for this patient: its stock row, read now.
+QString frmKonsZuweis::notOfferedText(const QString& knr)
+{
+    const QString patient = vb::trim(sName) + QStringLiteral(" (") + vb::trim(sPatBgr) + QLatin1Char(')');
+    const db::Recordset rs = db1.query(QStringLiteral("SELECT bart, BGR, stat, abldat FROM blutban1 WHERE KNR = ? AND AKTIV = -1"), {knr});
+    if (rs.isEOF()) return QStringLiteral("Die Konserve ") + knr + QStringLiteral(" ist nicht im Bestand und wird nicht zugewiesen.");
+    QVariantList row = rs.rows().front();
+    for (const QVariantList& r : rs.rows())
+        if (vb::trim(r.at(0).toString()) == vb::trim(sBart)) row = r;
+    const QString bart = vb::trim(row.at(0).toString()), bgr = vb::trim(row.at(1).toString()), stat = vb::trim(row.at(2).toString());
+    const QString unit = QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ') + bart + QStringLiteral(" (") + bgr + QLatin1Char(')');
+    if (bart != vb::trim(sBart))
+        return unit + QStringLiteral(" ist kein ") + vb::trim(sBart) + QStringLiteral(" und wird für ") + patient + QStringLiteral(" nicht angeboten.");
+    if (!stat.isEmpty())
+        return unit + QStringLiteral(" hat den Status ") + stat + QStringLiteral(" und ist nicht frei: sie wird nicht zugewiesen.");
+    const QString abldat = row.at(3).toString();
+    if (unitExpired(abldat, clock::today()))
+        return unit + QStringLiteral(" ist abgelaufen (Ablaufdatum ") + unitExpiryShown(abldat) + QStringLiteral(") und wird nicht zugewiesen.");
+    return unit + QStringLiteral(" passt nicht zur Auswahl für ") + patient +
+           QStringLiteral(" (Blutgruppe, Kell oder angekreuzte Alternativen) und wird nicht zugewiesen.");
 }

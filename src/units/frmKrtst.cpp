@@ -120,7 +120,8 @@ frmKrtst::frmKrtst(QWidget* parent) : QWidget(parent)
     timer1_->setInterval(500);
     timer2_ = new QTimer(this);
     timer2_->setObjectName(QStringLiteral("Timer2"));
-    timer2_->setInterval(100);
+    // The list refills at the next turn of the loop: settled at once, not a moment later.
+    timer2_->setInterval(0);
     timer2_->setSingleShot(true);
     connectHandlers();
 

@@ -117,7 +117,8 @@ void konseinok::setUserForTest(std::function<void(konseinok&)> user) { okTestUse
 konseinbest::konseinbest(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("konseinbest"));
-    setWindowTitle(QString());
+    // A window a person finds in the window list by what it holds.
+    setWindowTitle(QStringLiteral("Konserveneingang aus Lieferungsdatei"));
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     paint(this, QColor(0xFF, 0xFF, 0xE0));
 
@@ -230,7 +231,7 @@ void konseinbest::Form_Load()
     p(3, [&] {
         showOpenLines();
     });
-    p(4, [&] { grid_->setCaption(QStringLiteral("Konserven entsprechend der Lieferunggsdatei ") + Lbl_LsNr_->text()); });
+    p(4, [&] { grid_->setCaption(QStringLiteral("Konserven entsprechend der Lieferungsdatei ") + Lbl_LsNr_->text()); });
     p(5, [&] {
         const bool lindgau = settings::integer(QStringLiteral("BEFUND_LINDGAU")) == 1;
         for (QWidget* w : std::initializer_list<QWidget*>{txtLSNR_, cmbLieferant_, Label2_, Label3_}) {
@@ -270,7 +271,8 @@ void konseinbest::setDeliveryFile(const QString& fileName)
     Proc p("[konseinbest] Sub setDeliveryFile(fileName As String)", {{"fileName", fileName}});
     p(1, [&] {
         Lbl_LsNr_->setText(fileName);
-        grid_->setCaption(QStringLiteral("Konserven entsprechend der Lieferunggsdatei ") + fileName);
+        setWindowTitle(QStringLiteral("Konserveneingang aus Lieferungsdatei ") + fileName);
+        grid_->setCaption(QStringLiteral("Konserven entsprechend der Lieferungsdatei ") + fileName);
         // A new file's lines: nothing of them is in the list yet.
         taken_.clear();
         showOpenLines();

@@ -123,7 +123,9 @@ TEST_F(DemoButtons, EveryButtonOfEveryScreenOfTheDemoSite)
             for (const QString& k : pressed) std::printf("    %s\n", qPrintable(k));
         }
     }
-    EXPECT_GT(presses, 150);
+    // The Coombs-type lists are walked as they stand once filled: on the demo's empty lists their
+    // row buttons are off, as a person finds them.
+    EXPECT_GT(presses, 135);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     if (!byDesign.isEmpty()) std::printf("By design:\n%s\n", qPrintable(byDesign.join(u'\n')));
 }

@@ -58,6 +58,8 @@ TEST_P(SiteGen, TheTablesHangTogetherAsTheWritersLeaveThem)
         {"reserved unit without its assignment",
          "SELECT COUNT(*) FROM blutban1 b WHERE b.stat = 'RES' AND NOT EXISTS (SELECT 1 FROM konszu z WHERE z.knr = b.knr "
          "AND z.pnr = b.pnr AND z.stat = 'RES' AND z.aktiv = -1)"},
+        {"current admission without its sample's collection date",
+         "SELECT COUNT(*) FROM Patdat WHERE aktiv = -1 AND (ABDATUM IS NULL OR TRIM(ABDATUM) = '' OR ABZEIT IS NULL OR TRIM(ABZEIT) = '')"},
         {"assignment without its unit's expiry",
          "SELECT COUNT(*) FROM konszu z WHERE z.aktiv = -1 AND NOT EXISTS (SELECT 1 FROM blutban1 b WHERE b.knr = z.knr "
          "AND b.bart = z.bart AND b.abldat = z.abldat)"},
@@ -254,6 +256,23 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
          "UPDATE blutban1 SET AKTIV = -1 WHERE KNR = (SELECT knr FROM konszu WHERE INTKZU = 'g')",
          "Zuordnung einer gelöschten Konserve"},
         {"DELETE FROM konszu WHERE INTKZU = 'g'", nullptr, nullptr},
+        // A unit reserved for X0000001 whose reservation, then the issue list, keep an expiry the stock
+        // row does not have, in either form.
+        {"UPDATE blutban1 SET stat = 'RES', Pnr = 'X0000001', AUFNAHME = '0001' WHERE INTB1OLD = (SELECT MIN(INTB1OLD) FROM blutban1 "
+         "WHERE stat = '' AND LENGTH(TRIM(abldat)) = 10)",
+         nullptr, nullptr},
+        {"INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, stat, abldat, aktiv) SELECT 'e', 'X0000001', '0001', bart, KNR, 'RES', "
+         "abldat, -1 FROM blutban1 WHERE Pnr = 'X0000001' AND stat = 'RES' AND AKTIV = -1",
+         nullptr, nullptr},
+        {"UPDATE konszu SET abldat = '2099.01.01' WHERE INTKZU = 'e'",
+         "UPDATE konszu SET abldat = (SELECT b.abldat FROM blutban1 b WHERE b.KNR = konszu.knr AND b.bart = konszu.bart AND b.AKTIV = -1) "
+         "WHERE INTKZU = 'e'",
+         "Ablaufdatum einer Reservierung oder Ausgabeliste weicht vom Bestand ab"},
+        {"INSERT INTO blutaust (Intb1old, Pnr, Aufnahme, KNR, Bart, Name, Vorname, Abldatum) SELECT 'e', pnr, Aufnahme, knr, bart, 'N', "
+         "'V', '01.01.2099' FROM konszu WHERE INTKZU = 'e'",
+         "DELETE FROM blutaust WHERE Intb1old = 'e'", "Ablaufdatum einer Reservierung oder Ausgabeliste weicht vom Bestand ab"},
+        {"DELETE FROM konszu WHERE INTKZU = 'e'", nullptr, nullptr},
+        {"UPDATE blutban1 SET stat = '', Pnr = '', AUFNAHME = '' WHERE Pnr = 'X0000001' AND stat = 'RES'", nullptr, nullptr},
         {"INSERT INTO konsein (INTKnsein, knr, bart, posnr, aktiv) VALUES ('c1', 'NIEGESPEICHERT', 'EK', '001', 0)",
          "DELETE FROM konsein WHERE INTKnsein = 'c1'", "Geschlossene Lieferdatei-Zeile ohne Konserve"},
         // A free unit stored under its donation number typed with the label's check character.

@@ -114,7 +114,7 @@ TEST_F(Menus, TreeHasTheDesignNamesCaptionsAndStates)
         {"nix_1", "", true, true},
         {"nix1_2", "", false, false},
         {"KonsRet", "Konserven Retour ", false, false},
-        {"Trafu", "Transfusuonsrückmeldung starten", false, false},
+        {"Trafu", "Transfusionsrückmeldung starten", false, false},
         {"Konservenbestand", "Konserven &Bestandsprüfung", false, true},
         {"mnuExtratest_0", "Extratest", false, false},
         {"mnuExtratest_2", "ET3", false, false},

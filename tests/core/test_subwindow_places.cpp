@@ -1,5 +1,5 @@
 // Where a child window opens and what stands there while its screen is hidden: at the area's top
-// left, each further one a step further, and a screen that hides itself takes its frame along.
+// left, each further one on the first free step, and a screen that hides itself takes its frame along.
 #include "core/MDIForm1.h"
 #include "core/MainMenu.h"
 #include "core/ScreenRegistry.h"
@@ -39,6 +39,18 @@ TEST(SubWindowPlaces, WindowsOpenCascadedFromTheTopLeftAndHideWhole)
     EXPECT_TRUE(subs[1]->isVisible());
     EXPECT_TRUE(subs[1]->widget()->isVisible());
 
-    for (QMdiSubWindow* s : subs) screens::closeWindow(s->widget());
+    // A window closed in between leaves its step free: the next one takes it, not another's spot.
+    screens::closeWindow(subs[0]->widget());
+    QApplication::processEvents();
+    screens::registerScreen(QStringLiteral("frmPlaceD"), {[] { return new QLabel(QStringLiteral("Inhalt")); }, {}, {}, {}, {}});
+    QWidget* d = screens::show(QStringLiteral("frmPlaceD"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->parentWidget()->pos(), QPoint(0, 0));
+    screens::registerScreen(QStringLiteral("frmPlaceE"), {[] { return new QLabel(QStringLiteral("Inhalt")); }, {}, {}, {}, {}});
+    QWidget* e = screens::show(QStringLiteral("frmPlaceE"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->parentWidget()->pos(), QPoint(72, 72));
+
+    for (QWidget* w : {subs[1]->widget(), subs[2]->widget(), d, e}) screens::closeWindow(w);
     QApplication::processEvents();
 }

@@ -12,6 +12,7 @@
 #include "patients/Module6_followups.h"
 
 #include <QFile>
+#include <QLineEdit>
 
 namespace hemora::test {
 
@@ -86,6 +87,19 @@ protected:
         frmPateinneux1& s = knownPatient(addRows);
         s.setCaption(S::Caption::tkisnr3, QStringLiteral("12345678"));
         return s;
+    }
+    // The unit assignment the store opens, as a stand-in window with a field to focus; the site
+    // asks for it after a unit request.
+    void assignmentStandIn()
+    {
+        screens::ScreenHooks hooks;
+        hooks.create = [] {
+            auto* w = new QLineEdit;
+            w->setObjectName(QStringLiteral("frmKonsZuweis"));
+            return w;
+        };
+        screens::registerScreen(QStringLiteral("frmKonsZuweis"), hooks);
+        setSetting(QStringLiteral("K_AUSWAHL"), 1);
     }
     void requestUnits(frmPateinneux1& s, const QString& bart, const QString& anzahl)
     {

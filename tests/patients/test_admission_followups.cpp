@@ -2,10 +2,17 @@
 // rows of the ticked analyses with the Rh-formula request and the work list, and the unit request's
 // follow-up; and the order in which one commit sets them off.
 #include "patients/FollowUpsFixture.h"
+#include "core/MDIForm1.h"
+#include "core/MainMenu.h"
 #include "core/Module10_locks.h"
 #include "support/TestEnv.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -148,7 +155,7 @@ TEST_P(AdmissionFollowUps, WardMailLineAndTheImmediateWorkList)
     ASSERT_EQ(again.commit(), S::CommitOutcome::Stored);
     EXPECT_EQ(record(), line + "\r\n");
     // Only the search's note that the first admission queued the patient; nothing about mail.
-    EXPECT_EQ(prompts(), QStringList{QStringLiteral("Ein Patient mit dem Namen MUSTER  befindet sich bereits in Ihrer Arbeitsliste")});
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("Ein Patient mit dem Namen MUSTER befindet sich bereits in Ihrer Arbeitsliste")});
     QDir::setCurrent(cwd);
 }
 
@@ -237,14 +244,7 @@ TEST_P(AdmissionFollowUps, UnitRequestOpensAssignmentOrPrintsTheRequestSheet)
     QTemporaryDir shared;
     gDaylyPath = shared.path();
     row("pcode", {"CODE", "NAME", "aktiv"}, {25, QStringLiteral("BERG"), -1});
-    screens::ScreenHooks hooks;
-    hooks.create = [] {
-        auto* w = new QWidget;
-        w->setObjectName(QStringLiteral("frmKonsZuweis"));
-        return w;
-    };
-    screens::registerScreen(QStringLiteral("frmKonsZuweis"), hooks);
-    setSetting(QStringLiteral("K_AUSWAHL"), 1);
+    assignmentStandIn();
     const auto assignmentOpen = [] { return screens::instance(QStringLiteral("frmKonsZuweis")) != nullptr; };
 
     // Another workstation works in the assignment: its message, the screen stays closed, the
@@ -296,6 +296,40 @@ TEST_P(AdmissionFollowUps, UnitRequestOpensAssignmentOrPrintsTheRequestSheet)
         EXPECT_EQ(assignmentOpen(), c.opens);
         EXPECT_EQ(calls, c.calls);
     }
+    gDaylyPath.clear();
+    gWorkstation.clear();
+}
+
+// The assignment an admission opens stands in front of it: the reset's focus moves wait until the
+// person comes back to the admission, and then land in its field.
+TEST_P(AdmissionFollowUps, TheAssignmentTheStoreOpensStaysInFront)
+{
+    QTemporaryDir shared;
+    gDaylyPath = shared.path();
+    gWorkstation = QStringLiteral("PC5");
+    MDIForm1 main;
+    menus::build(main);
+    main.resize(1280, 1024);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    assignmentStandIn();
+    QFile::remove(Module10::ModuleLockFile(QStringLiteral("konszu.txt")));
+    frmPateinneux1& s = further();
+    ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
+    QApplication::processEvents();
+    QWidget* zu = screens::instance(QStringLiteral("frmKonsZuweis"));
+    ASSERT_TRUE(zu);
+    auto* area = qobject_cast<QMdiArea*>(main.centralWidget());
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->activeSubWindow(), zu->parentWidget());
+    EXPECT_NE(area->activeSubWindow(), s.parentWidget());
+    // Back at the admission, its reset's field has the focus.
+    area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(s.parentWidget()));
+    QApplication::processEvents();
+    EXPECT_TRUE(s.isAncestorOf(QApplication::focusWidget()));
+    screens::closeWindow(zu);
+    closeScreen();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     gDaylyPath.clear();
     gWorkstation.clear();
 }

@@ -5,6 +5,8 @@
 #include "data/Module6_summaries.h"
 #include "patients/AdmissionFixture.h"
 
+#include <QApplication>
+#include <QLineEdit>
 namespace hemora::test {
 namespace {
 
@@ -115,6 +117,30 @@ TEST_P(AdmissionReset, AcuteIssueResetPresetsTheEmergencyEntry)
     EXPECT_EQ(s.emergencyKind(S::Emergency::vlxPosNegNT1), "AK-Suchtest");
     EXPECT_TRUE(s.isEmergencyVisible(S::Emergency::vlxPosNegNT1));
     EXPECT_FALSE(s.isTabEnabled(1));
+}
+
+// After the acute admission's reset the search tab stands as it opened: the child frame there,
+// the buttons in their place.
+TEST_P(AdmissionReset, TheSearchTabStandsAsOpenedAfterTheAcuteReset)
+{
+    gAcuteIssueMode = -1;
+    frmPateinneux1& s = open();
+    s.resize(1280, 900);
+    s.show();
+    QApplication::processEvents();
+    QWidget* search = s.findChild<QWidget*>(QStringLiteral("CSuchen"));
+    QWidget* kind = s.findChild<QWidget*>(QStringLiteral("FrameKind"));
+    ASSERT_TRUE(search && kind);
+    const QPoint at = search->mapTo(&s, QPoint(0, 0));
+    const bool kindShown = kind->isVisible();
+    s.cancel();
+    QApplication::processEvents();
+    EXPECT_EQ(kind->isVisible(), kindShown);
+    EXPECT_EQ(search->mapTo(&s, QPoint(0, 0)), at);
+    // A person entering the number field hides the child frame; the buttons stay.
+    s.findChild<QLineEdit*>(QStringLiteral("TKisNr"))->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(search->mapTo(&s, QPoint(0, 0)), at);
 }
 
 TEST_P(AdmissionReset, NameFocusAfterTheReset)

@@ -76,9 +76,11 @@ TEST_P(AdmissionScreen, OpeningFillsListsCaptionsAndDesignedStates)
     EXPECT_EQ(s.gridCaption(S::Grid::PatEinGrid), "Aufgenommene Patienten zur Blutgruppenbestimmung");
     auto* queue = child<DataGrid>("PatEinGrid");
     QStringList headers;
-    for (int c = 0; c < queue->columnCount(); ++c) headers << queue->columnAt(c).caption;
+    for (int c = 0; c < queue->columnCount(); ++c)
+        if (queue->columnAt(c).visible) headers << queue->columnAt(c).caption;
+    // Every queued row is active: no column shows its "-1".
     EXPECT_EQ(headers, (QStringList{"LFDNR", "SVNR", "AZ", "PNR", "AUFNAHME", "NAME", "VORNAME", "GDAT", "WANNEIN", "M/W",
-                                    "WEREIN", "AKTIV", "TITEL", "PRENAME"}));
+                                    "WEREIN", "TITEL", "PRENAME"}));
     auto* rb = child<DataGrid>("SSDBGrid_RB");
     EXPECT_EQ(rb->columnAt(2).caption, "Datun");
     EXPECT_EQ(child<QTabWidget>("SSIndexTab1")->tabText(1), "Aufnahmen zur BGR-Bestg.");
@@ -325,6 +327,9 @@ TEST_P(AdmissionMenu, ClosingAsksForTheWorkListOnlyWithAQueue)
     EXPECT_EQ(platform::script::shown().first().buttons, platform::vbQuestion | platform::vbYesNo);
     EXPECT_EQ(count(QStringLiteral("patein")), 1);
     EXPECT_TRUE(item("PAt_auf")->isEnabled());
+    // The queue's wait for the work list is said.
+    EXPECT_EQ(menus::said(), QStringLiteral("1 Aufnahme wartet in \"Aufnahmen zur BGR-Bestg.\": erst nach \"Arbeitsliste 10er Paket "
+                                            "Drucken\" steht sie in der Blutgruppenliste und unter \"Prüfe ASTM-Daten\"."));
 
     // Answered Yes: the whole queue goes onto a work list of the current series.
     platform::script::clearShown();

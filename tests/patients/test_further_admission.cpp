@@ -64,8 +64,8 @@ TEST_P(FurtherAdmission, ProposedAdmissionNumber)
         closeScreen();
     }
     // Only the search's notes on the queued patients.
-    EXPECT_EQ(prompts(), (QStringList{"Ein Patient mit dem Namen PATE  befindet sich bereits in Ihrer Arbeitsliste",
-                                      "Ein Patient mit dem Namen PATF  befindet sich bereits in Ihrer Arbeitsliste"}));
+    EXPECT_EQ(prompts(), (QStringList{"Ein Patient mit dem Namen PATE befindet sich bereits in Ihrer Arbeitsliste",
+                                      "Ein Patient mit dem Namen PATF befindet sich bereits in Ihrer Arbeitsliste"}));
 }
 
 TEST_P(FurtherAdmission, NoNumberAfterTheLastOne)

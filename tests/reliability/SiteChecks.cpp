@@ -248,6 +248,10 @@ void expectJourneys(db::Database& db, const QStringList& acked)
                 << knr.toStdString() << ": an acknowledged emergency billing is lost or doubled";
         } else if (step == QLatin1String("received")) {
             EXPECT_EQ(in("blutban1", "", knr) + in("ban1old", "", knr), 1) << knr.toStdString() << ": an acknowledged receipt is lost";
+        } else if (step == QLatin1String("scanned")) {
+            // A bag scanned in a row stands once, as its own label's group: the workstation checked
+            // the label's group and expiry at the save.
+            EXPECT_EQ(in("blutban1", "", knr) + in("ban1old", "", knr), 1) << knr.toStdString() << ": an acknowledged scanned bag is lost";
         } else if (step == QLatin1String("destroyed")) {
             EXPECT_EQ(in("ban1old", " AND stat = 'VRN'", knr), 1) << knr.toStdString();
             EXPECT_EQ(in("blutban1", "", knr), 0) << knr.toStdString();

@@ -524,6 +524,31 @@ TEST_P(MeetingRaceTest, TwoDataCorrectionsOfOneUnitKeepOneCurrentRow)
     }
 }
 
+// A correction of ready units' expiry while another workstation issues them from the list: each
+// unit is issued once, and whichever came first, its reservation and the issue list never show
+// another expiry than its stock row (the site check says so).
+TEST_P(MeetingRaceTest, AnExpiryCorrectionMeetingAnIssueKeepsOneExpiry)
+{
+    Site site(GetParam());
+    const int each = rounds(10, 5);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:W00000001:") + Site::requestPatient(1), each));
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("correct:W00000001"), QStringLiteral("issueone:W00000001")}, each);
+    figures("correctissue", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("W%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {knr}), 1) << knr.toStdString();
+        EXPECT_LE(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}), 1)
+            << knr.toStdString() << ": issued twice";
+        for (const QString& a : acked.at(0))
+            if (a.startsWith(QStringLiteral("corrected ") + knr + QLatin1Char(' ')))
+                EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1 AND abldat = ?"), {knr, a.section(QLatin1Char(' '), 3, 3)}), 1)
+                    << a.toStdString() << ": an acknowledged correction is lost";
+    }
+}
+
 // Two workstations recording the same issued units as transfused at once: each unit is recorded
 // once, the other workstation refused (the unit no longer issued when it records).
 TEST_P(MeetingRaceTest, TwoRecordingsOfOneUnitRecordItOnce)

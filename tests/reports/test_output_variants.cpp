@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QPrinterInfo>
 #include <QStatusBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace hemora;
@@ -195,8 +196,8 @@ TEST(SystemPrinters, AWorkstationWithoutPrintersKeepsTheJobAsPdf)
     clock::setForTest({});
     const QString folder = platform::ProgramFile(QStringLiteral("Druckausgabe"));
     // The person at the workstation is told where the print went.
-    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Kein Drucker eingerichtet: Ausdruck gespeichert als ") +
-                                                      QDir::toNativeSeparators(folder + QStringLiteral("/20210102030405_Liste_2.pdf")));
+    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Kein Drucker eingerichtet: Ausdruck gespeichert als 20210102030405_Liste_2.pdf"));
+    EXPECT_EQ(main.statusBar()->toolTip(), QDir::toNativeSeparators(folder));
     EXPECT_TRUE(test::pdfText(folder + QStringLiteral("/20210102030405_Liste.pdf")).contains(QStringLiteral("Zeile eins")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/20210102030405_Liste_2.pdf")));
     // After a store's line the note is appended to it, so neither hides the other.
@@ -205,8 +206,13 @@ TEST(SystemPrinters, AWorkstationWithoutPrintersKeepsTheJobAsPdf)
     printerSystem().print(*r, QString(), 0, 1);
     clock::setForTest({});
     EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Aufnahme 0001 für Patient P1 gespeichert \u2013 Kein Drucker eingerichtet: "
-                                                                 "Ausdruck gespeichert als ") +
-                                                      QDir::toNativeSeparators(folder + QStringLiteral("/20210102030405_Liste_3.pdf")));
+                                                                 "Ausdruck gespeichert als 20210102030405_Liste_3.pdf"));
+    // A later action's print starts its own line: nothing is appended behind the store before.
+    QTest::keyClick(main.statusBar(), Qt::Key_F5);
+    clock::setForTest([] { return QDateTime(QDate(2021, 1, 2), QTime(3, 4, 5)); });
+    printerSystem().print(*r, QString(), 0, 1);
+    clock::setForTest({});
+    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Kein Drucker eingerichtet: Ausdruck gespeichert als 20210102030405_Liste_4.pdf"));
     QDir(folder).removeRecursively();
 }
 

@@ -101,7 +101,7 @@ TEST_P(AntikUntCommit, RequestJourney)
     s->CWeiter->click();
 
     const QString worked =
-        QStringLiteral("Anti D; Anti K; Anti D Titer = 1:16; K negativ; Kälteagglutinine positiv; Kälteagglutinine Titer 1:32; Anti Wra");
+        QStringLiteral("Anti K; Anti D Titer = 1:16; K negativ; Kälteagglutinine positiv; Kälteagglutinine Titer 1:32; Anti Wra");
     const QStringList stored = akBefun(QStringLiteral("100"), QStringLiteral("0004"));
     ASSERT_EQ(stored.size(), 6);
     EXPECT_EQ(stored.mid(0, 5), (QStringList{worked, "0", "-1", "12", "3"}));

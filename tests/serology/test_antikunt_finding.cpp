@@ -65,7 +65,7 @@ TEST_P(AntikUntEntry, FindingTextAndFlagsFromTheEntries)
              titre(s, kaelte, QStringLiteral("32"));
              s->Txt_Anderer->setText(QStringLiteral("Anti Wra"));
          },
-         QStringLiteral("Anti D; Anti K; Anti D Titer = 1:16; K negativ; Kälteagglutinine positiv; Kälteagglutinine Titer 1:32; Anti Wra"),
+         QStringLiteral("Anti K; Anti D Titer = 1:16; K negativ; Kälteagglutinine positiv; Kälteagglutinine Titer 1:32; Anti Wra"),
          1, 1, 1, 1},
         {"nothing", {}, [](frmAntikUnt*) {}, QString(), 0, 0, 0, 0},
         {"box 35 alone", {}, [](frmAntikUnt* s) { s->CAKErg[35]->setChecked(true); }, QString(), 0, 0, 0, 0},
@@ -94,7 +94,7 @@ TEST_P(AntikUntEntry, FindingTextAndFlagsFromTheEntries)
              s->CAKErg[38]->setChecked(true);
              titre(s, QStringLiteral("Auto-anti-c"), QStringLiteral("4"));
          },
-         QStringLiteral("Auto-anti-c; Auto-anti-c Titer = 1:4"), 1, 1, 0, 0},
+         QStringLiteral("Auto-anti-c Titer = 1:4"), 1, 1, 0, 0},
         {"Lua +", {}, [](frmAntikUnt* s) { s->TextANTIGEN[21]->setText(QStringLiteral("+")); }, QStringLiteral("Lua positiv"), 0,
          0, 0, 1},
         {"Lua + with ANTIGEN_TEXT", {{"ANTIGEN_TEXT", QStringLiteral("Antigen ")}},
@@ -114,7 +114,7 @@ TEST_P(AntikUntEntry, FindingTextAndFlagsFromTheEntries)
              titre(s, kaelte, QStringLiteral("32"));
              titre(s, QStringLiteral("D"), QStringLiteral("4"));
          },
-         QStringLiteral("Anti D; Anti D Titer = 1:4; Kälteagglutinine positiv"), 1, 1, 1, 0},
+         QStringLiteral("Anti D Titer = 1:4; Kälteagglutinine positiv"), 1, 1, 1, 0},
         {"other antibody alone, trimmed", {}, [](frmAntikUnt* s) { s->Txt_Anderer->setText(QStringLiteral("  Anti Wra  ")); },
          QStringLiteral("Anti Wra"), 1, 1, 0, 0},
         {"captions of 34, 47 and 48 from the settings",
@@ -176,7 +176,7 @@ TEST_P(AntikUntEntry, TitreList)
     EXPECT_EQ(titres(s), QStringList{"D=32"});
     EXPECT_EQ(s->Label12->text(), "");
     EXPECT_FALSE(s->Text3->isEnabled());
-    EXPECT_EQ(finding(s), "Anti D; Anti D Titer = 1:32");
+    EXPECT_EQ(finding(s), "Anti D Titer = 1:32");
 
     // Text that is no titre is refused with a message: the box stays open with it, nothing recorded.
     for (const char* typed : {"abc", "0", "1:", "2:16", "16a", "1:16:2"}) {
@@ -206,7 +206,7 @@ TEST_P(AntikUntEntry, TitreList)
         typeTitre(s, QString::fromLatin1(c.typed));
         EXPECT_EQ(titres(s).last(), QString::fromLatin1(c.stored)) << c.typed;
     }
-    EXPECT_EQ(finding(s), "Anti D; Anti K; Anti k; Anti Kpa; Anti D Titer = 1:32; Anti K Titer = 1:16; Anti Kpa Titer = 1:64");
+    EXPECT_EQ(finding(s), "Anti k; Anti D Titer = 1:32; Anti K Titer = 1:16; Anti Kpa Titer = 1:64");
 
     // The same name again, through the cold-agglutinin rule: a titre replaces the entry in its place,
     // "abc" and an empty box remove it; a titre after the removal takes a new place.

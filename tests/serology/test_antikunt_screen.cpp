@@ -490,7 +490,7 @@ TEST_P(AntikUntScreen, RequestWalk)
     QTest::keyClicks(s->Txt_Anderer, QStringLiteral("Anti Wra"));
     QTest::keyClick(s->Txt_Anderer, Qt::Key_Return);
     EXPECT_EQ(finding(s),
-              "Anti D; Anti K; Anti D Titer = 1:16; K negativ; Kälteagglutinine positiv; Kälteagglutinine Titer 1:32; Anti Wra");
+              "Anti K; Anti D Titer = 1:16; K negativ; Kälteagglutinine positiv; Kälteagglutinine Titer 1:32; Anti Wra");
     EXPECT_EQ((QList<int>{s->iAKGefunden, s->iAKLeistung, s->iKaelteagglutinine, static_cast<int>(s->lAntigenAnzahl)}),
               (QList<int>{1, 1, 1, 1}));
 

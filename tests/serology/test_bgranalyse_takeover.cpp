@@ -4,6 +4,7 @@
 #include "InstrumentSimulator.h"
 #include "core/ErrDesk.h"
 #include "core/Clock.h"
+#include "core/MainMenu.h"
 #include "data/Module8_checks.h"
 #include "instruments/InstrumentTables.h"
 #include "instruments/takeover/mod_astm_bgr.h"
@@ -111,6 +112,26 @@ TEST_P(BgrTakeover, AFirstReadingFillsThePageIdAndTheControls)
     EXPECT_EQ(s->L_erg->text(), "");
     const auto v = i->astmSample(Set::Bgr);
     EXPECT_EQ(QStringList({v.pnr, v.hemoratest, v.kisnr}), (QStringList{"100", "BGR", "75"}));
+    // The panel says which reading the takeover fills.
+    EXPECT_FALSE(s->L_Eingabe->isHidden());
+    EXPECT_EQ(s->L_Eingabe->text(), QStringLiteral("Ersteingabe"));
+}
+
+// A result whose patient still waits in the admission's queue is not on the analyser view: the
+// view names it, with where the patient waits.
+TEST_P(BgrTakeover, TheAnalyserViewNamesAResultWhosePatientWaitsInTheQueue)
+{
+    analysis("100", "0001", 0, 0, 0, "A");
+    result("BGR", QStringLiteral("A^POS^M4+^-^4+^K-^M1+^X^A"));
+    row("patdat", {"intPd", "pnr", "Aufnahme", "kisnr", "aktiv"}, {"2000001", "200", "0001", "76", -1});
+    row("patein", {"intPE", "pnr", "Aufnahme", "Name", "Vorname", "lfdnr", "aktiv"}, {"2000001", "200", "0001", "NEUMANN", "NORA", 1, -1});
+    result("BGR", QStringLiteral("A^POS^M4+^-^4+^K-^M1+^X^A"), QStringLiteral("200"), QStringLiteral("76"));
+    menus::say(QString());
+    frmBgranalyse* s = open();
+    s->pbCheckASTM->click();
+    EXPECT_EQ(listed(s), QStringList{"100/0001"});
+    EXPECT_EQ(menus::said(), QStringLiteral("Analysator-Ergebnis für NEUMANN, NORA (200): wartet in \"Aufnahmen zur BGR-Bestg.\" und "
+                                            "steht erst nach \"Arbeitsliste 10er Paket Drucken\" in dieser Liste."));
 }
 
 TEST_P(BgrTakeover, ASecondReadingFillsThePageTube)

@@ -51,7 +51,10 @@ TEST_P(BgrWorkList, BloodGroupModeListsWhatThisUserStillHasToRead)
     frmBgranalyse* s = open("BGR");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->windowTitle(), QStringLiteral("Blutgruppenanalyse"));
-    EXPECT_EQ(s->gridPatienten->caption(), QStringLiteral("Offene Blutgruppenbestimmung"));
+    // Berg's determination, read first by this user, waits for another person's reading: it
+    // leaves this list, and the list says so.
+    EXPECT_EQ(s->gridPatienten->caption(),
+              QStringLiteral("Offene Blutgruppenbestimmung – 1 Patient wartet auf die zweite Ablesung einer anderen Person"));
     EXPECT_EQ(listed(s), (QStringList{"300/0001", "100/0001"}));
     EXPECT_EQ(value(QStringLiteral("SELECT intdruck FROM patbgr_a WHERE pnr = '300'")), QStringLiteral("0"));
     EXPECT_TRUE(s->gridPatienten->visibleFlag());
@@ -114,12 +117,67 @@ TEST_P(BgrWorkList, ConsecutiveRowsOfOneAdmissionShowOnce)
     EXPECT_EQ(listed(s), (QStringList{"100/0001", "200/0001", "100/0001"}));
 }
 
-TEST_P(BgrWorkList, EmptyListHidesTheGridAndItsButtons)
+TEST_P(BgrWorkList, AnEmptyListShowsTheGridAndADisabledButton)
 {
     frmBgranalyse* s = open();
     EXPECT_EQ(s->gridPatienten->rowCount(), 0);
-    EXPECT_FALSE(s->gridPatienten->visibleFlag());
-    EXPECT_TRUE(s->pbErgeberf->isHidden());
+    EXPECT_TRUE(s->gridPatienten->visibleFlag());
+    EXPECT_FALSE(s->gridPatienten->isHidden());
+    EXPECT_FALSE(s->pbErgeberf->isHidden());
+    EXPECT_FALSE(s->pbErgeberf->isEnabled());
+    EXPECT_TRUE(s->Cmd_Analyse_Retour->isHidden());
+}
+
+// The composed result stands where it stood when "Kell negativ" comes behind it: its first
+// painted column does not move.
+TEST_P(BgrWorkList, TheResultDoesNotMoveWhenItsKellPartComes)
+{
+    frmBgranalyse* s = open();
+    const auto firstInk = [&](const QString& text) {
+        s->L_erg->setText(text);
+        const QImage img = s->L_erg->grab().toImage();
+        const QRgb background = img.pixel(0, 0);
+        for (int x = 0; x < img.width(); ++x)
+            for (int y = 0; y < img.height(); ++y)
+                if (img.pixel(x, y) != background) return x;
+        return -1;
+    };
+    const int alone = firstInk(QStringLiteral("A +CcD.ee"));
+    ASSERT_GE(alone, 0);
+    EXPECT_EQ(firstInk(QStringLiteral("A +CcD.ee    Kell negativ")), alone);
+}
+
+// A reset shows the list in its final form at once: no step waits on a timer above 0 ms, and no
+// button moves when the rejection comes or goes with the rows.
+TEST_P(BgrWorkList, AResetShowsTheFinalListAtOnceAndNoButtonMoves)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    patient("100", "Adam");
+    analysis("100", "0001", 0, 0, 0, "A");
+    frmBgranalyse* s = open();
+    ASSERT_EQ(listed(s), QStringList{"100/0001"});
+    QApplication::processEvents();
+    const int checkAt = s->pbCheckASTM->x(), resultAt = s->pbErgeberf->x();
+    ASSERT_FALSE(s->pbCheckASTM->isHidden());
+    const auto settled = [&](const char* when) {
+        for (int n = 1; n <= 5; ++n)
+            EXPECT_FALSE(s->timer(n)->isActive() && s->timer(n)->interval() > 0) << when << ": Timer" << n;
+        QApplication::processEvents();
+        EXPECT_EQ(s->pbCheckASTM->x(), checkAt) << when;
+        EXPECT_EQ(s->pbErgeberf->x(), resultAt) << when;
+        EXPECT_FALSE(s->gridPatienten->isHidden()) << when;
+        EXPECT_FALSE(s->pbErgeberf->isHidden()) << when;
+    };
+    s->all_reset();
+    settled("with a row");
+    EXPECT_FALSE(s->Cmd_Analyse_Retour->isHidden());
+    db().execute(QStringLiteral("DELETE FROM patbgr_a"));
+    s->all_reset();
+    settled("empty");
+    EXPECT_TRUE(s->Cmd_Analyse_Retour->isHidden());
+    EXPECT_FALSE(s->pbErgeberf->isEnabled());
+    fire(s, 1);
+    settled("after the list's timer");
     EXPECT_TRUE(s->Cmd_Analyse_Retour->isHidden());
 }
 
@@ -196,7 +254,7 @@ TEST_P(BgrWorkList, StartingWithoutMarksWarns)
     EXPECT_EQ(page(s), QStringLiteral("list"));
     EXPECT_EQ(s->gridPatienten->selectedCount(), 0);
     EXPECT_FALSE(s->pbErgeberf->isEnabled());
-    EXPECT_TRUE(fire(s, 3));  // the list redraw shows both buttons again
+    EXPECT_FALSE(s->timer(3)->isActive());  // the list stands in its final form at once
     EXPECT_FALSE(s->Cmd_Analyse_Retour->isHidden());
     test::userClickRow(*s->gridPatienten, 0);
     EXPECT_TRUE(s->pbErgeberf->isEnabled());

@@ -105,11 +105,15 @@ TEST_P(CoombScreen, AnExtraTestTableThatIsNoRequestTableIsRefused)
 {
     setExtraTests({extra(QStringLiteral("Böse"), QStringLiteral("ET_KAELTE; DELETE FROM patstamm"), QStringLiteral("M"))});
     patient(QStringLiteral("P1"), QStringLiteral("Berg"));
-    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     const int before = ErrDesk::instance().errorsShown();
+    platform::script::clearShown();
     frmCoomb* s = open("mnuExtratest_0");
     ASSERT_TRUE(s);
-    EXPECT_EQ(ErrDesk::instance().errorsShown(), before + 1);
+    // Said as the set-up gap it is, once; no statement names the table.
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), before);
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{QStringLiteral("Die Untersuchung ET_KAELTE; DELETE FROM patstamm ist an diesem Arbeitsplatz nicht eingerichtet: "
+                                         "ihre Anforderungstabelle fehlt.")});
     EXPECT_EQ(s->SSDataGrid1->rowCount(), 0);
     EXPECT_EQ(count(QStringLiteral("patstamm")), 1);
 }

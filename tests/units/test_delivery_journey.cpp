@@ -93,7 +93,8 @@ TEST_P(DeliveryJourney, AnIsbtFileWithATypedDeliveryNoteNumber)
     rw<QPushButton>("Command1")->click();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(receipt(), nullptr);
-    EXPECT_EQ(stock(), (QStringList{"A999926000001|EK|A +       -|2026.04.20|20.04.2026|LS-BOTE-1|||200",
+    // The delivered formula "CcDee" is stored in the stock's pairs, with its Kell sign behind it.
+    EXPECT_EQ(stock(), (QStringList{"A999926000001|EK|A +CcD.ee-|2026.04.20|20.04.2026|LS-BOTE-1|||200",
                                     "A999926000002|EK|A +|2026.04.20|20.04.2026|LS-BOTE-1|||200"}));
     EXPECT_EQ(offered(QStringLiteral("A +")), (QStringList{"A999926000001", "A999926000002"}));
 }

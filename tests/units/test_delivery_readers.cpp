@@ -225,6 +225,12 @@ QString conflict(const char* group, const char* code)
            QStringLiteral("! Die Konserve wird nicht aufgenommen.");
 }
 
+QString unread(const char* formula)
+{
+    return QStringLiteral("Bei dem Blutprodukt EK Konserve Nr.: A999926000001 ist die Rh-Formel ") + QString::fromLatin1(formula) +
+           QStringLiteral(" nicht lesbar! Die Konserve wird ohne Rh-Formel aufgenommen.");
+}
+
 TEST_F(DeliveryReaders, IsbtBloodGroupFromFormulaAndCode)
 {
     struct Case {
@@ -261,7 +267,7 @@ TEST_F(DeliveryReaders, IsbtBloodGroupFromFormulaAndCode)
         {"0", "", "9900", "", {notForStock("9900", "unbekannter Code")}},
         // A subgroup is its group.
         {"A2", "", "6200", "A +" + seven, {}},
-        {"A2", "CcDee", "6200", "A +" + seven, {}},
+        {"A2", "CcDee", "6200", "A +CcD.ee", {}},
         {"A2B", "ccddee", "2800", "AB-ccddee", {}},
         {"A2B", "", "6200", "", {conflict("AB", "6200")}},
         {"AB", "", "8800", "AB" + seven, {}},
@@ -273,7 +279,11 @@ TEST_F(DeliveryReaders, IsbtBloodGroupFromFormulaAndCode)
         {"AB", "", "7700", "", {conflict("AB", "7700")}},
         {"B", "CcDee", "8800", "", {conflict("B +", "8800")}},
         {"B", "", "", "B " + seven, {"Bei dem Blutprodukt EK ist keine Blutgruppecode vorhanden!"}},
-        {"A", "Cc D ee", "", "A +" + seven, {}},
+        // Five letters with one D are the stock's pairs; a formula of neither form is said and not taken.
+        {"A", "Cc D ee", "", "A +CcD.ee", {}},
+        {"0", "CCDee", "5100", "0 +CCD.ee", {}},
+        {"0", "CcDeE", "5100", "0 +" + seven, {unread("CcDeE")}},
+        {"0", "CcD ee x", "5100", "0 +" + seven, {unread("CcD ee x")}},
         {"0", "dd", "", "0 -" + seven, {}},
         {"A1", "ccD.ee", "6200", "A +ccD.ee", {}},
         {"", "CcDee", "6200", "", {"Bei dem Blutprodukt EK Konserve Nr.: A999926000001 ist keine Blutgruppe vorhanden!"}},

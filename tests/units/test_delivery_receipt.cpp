@@ -115,7 +115,8 @@ TEST_P(DeliveryImport, TheSupplierSettingChoosesTheReader)
         EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr || '/' || lsnr || '/' || lsfilenr FROM konsein ORDER BY posnr")), c.rows);
         EXPECT_EQ(prompts(), c.messages);
         EXPECT_EQ(rw<QLabel>("Lbl_LsNr")->text(), c.file);
-        EXPECT_EQ(delivery().caption(), QStringLiteral("Konserven entsprechend der Lieferunggsdatei ") + c.file);
+        EXPECT_EQ(delivery().caption(), QStringLiteral("Konserven entsprechend der Lieferungsdatei ") + c.file);
+        EXPECT_EQ(r->windowTitle(), QStringLiteral("Konserveneingang aus Lieferungsdatei ") + c.file);
         EXPECT_EQ(delivery().rowCount(), c.rows.size());
         EXPECT_TRUE(delivery().multiSelect());
         EXPECT_FALSE(import_->findChild<QPushButton*>("cmdCommand1")->isEnabled());

@@ -890,11 +890,31 @@ TEST_P(UnitAssignment, UnitCountAndScannedNumbers)
     zu_->txt_knr_LostFocus();
     EXPECT_EQ(zu_->SSDBGrid3->selectedCount(), 2);
     EXPECT_TRUE(zu_->Command4->isEnabled());
-    // Not in the list: the number stays, nothing else happens.
-    zu_->txt_knr->setText(QStringLiteral("99999999"));
-    zu_->txt_knr_LostFocus();
-    EXPECT_EQ(zu_->txt_knr->text(), QStringLiteral("99999999"));
-    EXPECT_EQ(zu_->SSDBGrid3->selectedCount(), 2);
+    // Not in the list: the unit is named with its standing, the number stays selected, nothing is chosen.
+    unit("44444444", "EK3", QStringLiteral("B +"));
+    unit("55555555", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"), QStringLiteral("RES"), QStringLiteral("00000009"), A1);
+    unit("66666666", "EK3", QStringLiteral("A +"), QStringLiteral("2020.01.01"));
+    unit("77777777", "TK", QStringLiteral("A +"));
+    const struct {
+        const char* knr;
+        const char* said;
+    } refused[] = {
+        {"99999999", "Die Konserve 99999999 ist nicht im Bestand und wird nicht zugewiesen."},
+        {"44444444", "Die Konserve 44444444 EK3 (B +) passt nicht zur Auswahl für Huber (A +) (Blutgruppe, Kell oder angekreuzte "
+                     "Alternativen) und wird nicht zugewiesen."},
+        {"55555555", "Die Konserve 55555555 EK3 (A +) hat den Status RES und ist nicht frei: sie wird nicht zugewiesen."},
+        {"66666666", "Die Konserve 66666666 EK3 (A +) ist abgelaufen (Ablaufdatum 01.01.2020) und wird nicht zugewiesen."},
+        {"77777777", "Die Konserve 77777777 TK (A +) ist kein EK3 und wird für Huber (A +) nicht angeboten."},
+    };
+    for (const auto& c : refused) {
+        platform::script::clearShown();
+        zu_->txt_knr->setText(QString::fromLatin1(c.knr));
+        zu_->txt_knr_LostFocus();
+        EXPECT_EQ(platform::script::shownPrompts(), QStringList{QString::fromUtf8(c.said)});
+        EXPECT_EQ(zu_->txt_knr->text(), QString::fromLatin1(c.knr));
+        EXPECT_EQ(zu_->txt_knr->selectedText(), QString::fromLatin1(c.knr));
+        EXPECT_EQ(zu_->SSDBGrid3->selectedCount(), 2);
+    }
     zu_->Command7->click();
     EXPECT_EQ(counts(P1), QStringLiteral("1|1"));
     zu_->Command7->click();

@@ -54,6 +54,47 @@ TEST(UnitBarcodeCodes, IdentifierGroupAnswerAndExpiry)
     for (const auto& d : dates) EXPECT_EQ(unitbarcode::expiryFromCode(QString::fromLatin1(d.scanned), "&>"), d.expiry) << d.scanned;
 }
 
+// A box holds one code: a scan appended to the code before is refused by the box's name, never
+// read by its first code.
+TEST(UnitBarcodeCodes, ABoxHoldingASecondCodeIsRefusedByItsName)
+{
+    using unitbarcode::Box;
+    const unitbarcode::Identifiers ids{"=<", "=%", "&>"};
+    const struct {
+        Box box;
+        const char* text;
+        const char* refused;  // the box's name, nullptr when taken
+    } cases[] = {
+        {Box::Product, "=<E0336V00", nullptr},
+        {Box::Product, "E0336V00", nullptr},
+        {Box::Product, "E1", nullptr},  // a site's own short code
+        {Box::Product, "", nullptr},
+        {Box::Product, "E0336V00E3086V00", "Produktcode"},
+        {Box::Product, "E0336V00=<E3086V00", "Produktcode"},
+        {Box::Product, "E0336V00 E3086V00", "Produktcode"},
+        {Box::BloodGroup, "=%6200", nullptr},
+        {Box::BloodGroup, "6200", nullptr},
+        {Box::BloodGroup, "510", nullptr},
+        {Box::BloodGroup, "62009510", "Blutgruppe"},
+        {Box::BloodGroup, "6200=%9510", "Blutgruppe"},
+        {Box::BloodGroup, "=%6200&>027031", "Blutgruppe"},
+        {Box::Expiry, "&>0270312359", nullptr},
+        {Box::Expiry, "027031", nullptr},
+        {Box::Expiry, "027025027031", "Ablaufatum"},
+        {Box::Expiry, "027025&>027031", "Ablaufatum"},
+        {Box::Expiry, "02702A", nullptr},  // one code naming no day: the expiry check refuses it
+    };
+    for (const auto& c : cases) {
+        const QString refusal = unitbarcode::moreThanOneCode(c.box, QString::fromLatin1(c.text), ids);
+        if (!c.refused) {
+            EXPECT_EQ(refusal, "") << c.text;
+            continue;
+        }
+        EXPECT_TRUE(refusal.startsWith(QStringLiteral("Das Feld \"") + c.refused + "\" enthält mehr als ")) << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(QStringLiteral("(") + c.text + ")")) << refusal.toStdString();
+    }
+}
+
 struct UnitBarcodes : UnitsTest {
     std::function<QString(const QString&, db::Database&)> savedLookup;
     void SetUp() override
@@ -326,6 +367,62 @@ TEST_P(UnitBarcodes, JourneyFromTheLabelsBarcodesIntoTheStock)
     QStringList stored;
     for (const QVariant& v : rs.rows().at(0)) stored << v.toString();
     EXPECT_EQ(stored, (QStringList{"DE7654321", "EK", "0 +CcD.ee", "2020.02.03"}));
+}
+
+// Bags of other groups and expiries in a row: each bag's codes are read from empty boxes, and a
+// scan appended to the codes of the bag before refuses the take-over, naming the box.
+TEST_P(UnitBarcodes, EachBagIsReadFromEmptyBoxesAndAnAppendedScanIsRefused)
+{
+    clock::setForTest([] { return QDateTime(QDate(2020, 1, 10), QTime(9, 30, 0)); });
+    frmKonsEin& s = open();
+    const struct {
+        const char* group;
+        const char* expiry;
+        const char* knr;
+        QStringList row;  // expiry, number, group, product
+    } bags[] = {{"=%5100", "&>0200342359", "DE7654321", {"03.02.2020", "DE7654321", "0 +", "EK"}},
+                {"06", "&>020030", "DE7654322", {"30.01.2020", "DE7654322", "A -", "EK"}}};
+    for (const auto& b : bags) {
+        SCOPED_TRACE(b.knr);
+        platform::script::clearShown();
+        scan("txtProduktcode4BC", QStringLiteral("=<E0336V00"));
+        scan("txtBGR4BC", QString::fromLatin1(b.group));
+        scan("txtAblDat4BC", QString::fromLatin1(b.expiry), false);
+        press("pbStartBC");
+        ASSERT_EQ(s.focusWidget(), w("Text3"));
+        QTest::keyClicks(w<QLineEdit>("Text3"), QString::fromLatin1(b.knr));
+        QTest::keyClick(w<QLineEdit>("Text3"), Qt::Key_Return);
+        EXPECT_TRUE(prompts().isEmpty()) << prompts().join('|').toStdString();
+        const int last = grid().rowCount() - 1;
+        ASSERT_GE(last, 0);
+        QStringList cells = grid().row(last).cells.mid(0, 4);
+        for (QString& c : cells) c = vb::trim(c);
+        EXPECT_EQ(cells, b.row);
+        for (const char* box : {"txtProduktcode4BC", "txtBGR4BC", "txtAblDat4BC", "Text2"}) EXPECT_EQ(w<QLineEdit>(box)->text(), "") << box;
+    }
+    ASSERT_EQ(grid().rowCount(), 2);
+
+    // The next bag's group scanned behind the last one's: nothing of either is taken.
+    scan("txtProduktcode4BC", QStringLiteral("=<E0336V00"));
+    scan("txtBGR4BC", QStringLiteral("=%5100"));
+    scan("txtAblDat4BC", QStringLiteral("&>020034"), false);
+    press("pbStartBC");
+    scan("txtBGR4BC", QStringLiteral("06"));
+    platform::script::clearShown();
+    press("pbStartBC");
+    ASSERT_EQ(prompts().size(), 1);
+    EXPECT_EQ(prompts().at(0), QStringLiteral("Das Feld \"Blutgruppe\" enthält mehr als einen Code (510006)! Die Konserve wird nicht aufgenommen."));
+    EXPECT_EQ(entry(), (QStringList{"", "", "", "", "", "", "<hidden>"}));
+    EXPECT_EQ(s.focusWidget(), w("txtBGR4BC"));
+    pick<vlxBlutgruppe>("vlxBlutgruppe1", "0");
+    pick<vlxRh>("vlxRh1", "+");
+    type("Text2", QStringLiteral("03.02.2020"));
+    type("Text3", QStringLiteral("DE7654323"));
+    platform::script::clearShown();
+    press("Command1");
+    ASSERT_EQ(prompts().size(), 1);
+    EXPECT_TRUE(prompts().at(0).endsWith("Bitte mit \"Leeren\" die Barcodefelder leeren.")) << prompts().at(0).toStdString();
+    EXPECT_EQ(grid().rowCount(), 2);
 }
 
 // Kell and formula are the label's: its third character gives them or nothing, the site's rows

@@ -199,6 +199,47 @@ TEST_P(DataCorrection, HiddenSupplierFieldsAreWrittenBackAndANewSearchShowsTheCo
     EXPECT_EQ(versions().value(0), QStringLiteral("-1|LS9|200|2026.03.0100:00:00|2026.05.10|10.05.2026|12"));
 }
 
+// A corrected expiry is the unit's everywhere: its current reservations, its crossmatch findings
+// and the issue list take it in the unit of work of the new version, each in the form it holds; a
+// failure after the last copy leaves every copy and the stock row as they were.
+TEST_P(DataCorrection, ACorrectedExpiryReachesEveryCopyOfTheUnitOrNone)
+{
+    db().execute(QStringLiteral("INSERT INTO konszu (INTKZU, pnr, Aufnahme, knr, bart, stat, abldat, aktiv) VALUES "
+                                "('Z1', 'P1', '1', 'DATA01', 'EK', 'RES', '2026.04.20', -1), "
+                                "('Z0', 'P1', '1', 'DATA01', 'EK', 'RES', '2026.04.20', 0), "
+                                "('Z2', 'P2', '1', 'DATA02', 'EK', 'RES', '2026.04.20', -1)"));
+    db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, Abldat) VALUES "
+                                "('K1', 'DATA01', 'EK', 'P1', '1', '20.04.2026'), ('K2', 'DATA02', 'EK', 'P2', '1', '20.04.2026')"));
+    db().execute(QStringLiteral("INSERT INTO blutaust (Intb1old, Pnr, Aufnahme, KNR, Bart, Name, Vorname, Abldatum) VALUES "
+                                "('Z1', 'P1', '1', 'DATA01 ', 'EK', 'N', 'V', '2026.04.20')"));
+    const auto copies = [&] {
+        return dbColumn(QStringLiteral("SELECT INTKZU || '|' || abldat FROM konszu ORDER BY INTKZU")) +
+               dbColumn(QStringLiteral("SELECT INTktstbef || '|' || Abldat FROM ktstbef ORDER BY INTktstbef")) +
+               dbColumn(QStringLiteral("SELECT Intb1old || '|' || Abldatum FROM blutaust"));
+    };
+    const QStringList before = copies();
+
+    // The server gone after the last copy: the unit of work stands whole or not at all.
+    {
+        AfterStatement broken(QStringLiteral("UPDATE blutaust"), [] { throw HemoraError(err::InternalError, QStringLiteral("weg")); });
+        ErrDesk::instance().scriptChoices({int(ErrDesk::LeaveProcedure)});
+        openData();
+        traceData(QStringLiteral("DATA01"));
+        typeDate("txtAblaufdatum", QStringLiteral("10.05.2026"));
+        dw<QPushButton>("pbEdit")->click();
+        ASSERT_TRUE(broken.fired());
+    }
+    EXPECT_EQ(copies(), before);
+    EXPECT_EQ(versions().size(), 1);
+
+    openData();
+    traceData(QStringLiteral("DATA01"));
+    typeDate("txtAblaufdatum", QStringLiteral("10.05.2026"));
+    dw<QPushButton>("pbEdit")->click();
+    EXPECT_EQ(versions().value(0), QStringLiteral("-1|LS1|100|2026.03.0100:00:00|2026.05.10|10.05.2026|12"));
+    EXPECT_EQ(copies(), (QStringList{"Z0|2026.04.20", "Z1|2026.05.10", "Z2|2026.04.20", "K1|10.05.2026", "K2|20.04.2026", "Z1|2026.05.10"}));
+}
+
 TEST_P(DataCorrection, TheCorrectionActsOnTheTracedUnitWhateverProductIsTypedAfterwards)
 {
     unit(QStringLiteral("DATA01"), QStringLiteral("TK"), QString(""), QStringLiteral("0 +"), QStringLiteral("2026.04.05"));

@@ -2,6 +2,8 @@
 // batches, and the blood group composed from the entry controls.
 #include "units/UnitsFixture.h"
 
+#include "data/Isbt128.h"
+
 #include "controls/vlxPosNegNT.h"
 #include "data/Module8_checks.h"
 
@@ -44,6 +46,8 @@ TEST_P(UnitEntry, ExpiryIsAcceptedFromTodayToTheShelfLife)
         type("Text2", QString::fromLatin1(c.typed));
         EXPECT_EQ(s.CheckAblDat(), c.ok) << c.typed;
         EXPECT_EQ(prompts(), c.messages) << c.typed;
+        // Every refusal of the date carries its warning icon.
+        for (const auto& shown : platform::script::shown()) EXPECT_NE(shown.buttons & platform::vbExclamation, 0) << c.typed;
         EXPECT_EQ(w<QLineEdit>("Text2")->text(), QString::fromLatin1(c.after));
     }
 }
@@ -158,6 +162,35 @@ TEST_P(UnitEntry, ADonationNumberTypedFromTheLabelIsListedAsTheBagCarriesIt)
                                              QStringLiteral(" passt nicht zu ihrem Prüfzeichen")});
         }
     }
+}
+
+// A scanned number its check character refuses ends the Enter road with that one message: the
+// number stays in its box, selected, and the next scan replaces it.
+TEST_P(UnitEntry, ANumberItsCheckCharacterRefusesEndsTheEnterRoadAndStaysSelected)
+{
+    settings::setText(QStringLiteral("LS_LIEFERANT"), QString::fromLatin1(Module8::kIsbtSupplier));
+    frmKonsEin& s = open();
+    groupAPlus();
+    type("Text2", "20.04.2026");
+    auto* number = w<QLineEdit>("Text3");
+    number->setFocus();
+    number->clear();
+    platform::script::clearShown();
+    QTest::keyClicks(number, QStringLiteral("A999926100001X"));
+    QTest::keyClick(number, Qt::Key_Return);
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("Die Spendennummer A999926100001X passt nicht zu ihrem Prüfzeichen")});
+    EXPECT_EQ(grid().rowCount(), 0);
+    EXPECT_EQ(number->text(), "A999926100001X");
+    EXPECT_EQ(number->selectedText(), "A999926100001X");
+    EXPECT_EQ(s.focusWidget(), number);
+    // The next scan replaces the refused number and is taken.
+    const QChar check = isbt::checkCharacter(isbt::checkValue(QStringLiteral("A999926100001")));
+    platform::script::clearShown();
+    QTest::keyClicks(number, QStringLiteral("A999926100001") + check);
+    QTest::keyClick(number, Qt::Key_Return);
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join('|').toStdString();
+    ASSERT_EQ(grid().rowCount(), 1);
+    EXPECT_EQ(vb::trim(grid().row(0).cells.at(1)), "A999926100001");
 }
 
 TEST_P(UnitEntry, SingleUnitIsListedAndTheEntryIsResetForTheNext)

@@ -197,6 +197,18 @@ TEST_P(IssueBarcode, PanelAndLookupScenarios)
     EXPECT_FALSE(shown("Cmd_ausgabe"));
     EXPECT_FALSE(shown("Cmd_retour"));
     EXPECT_TRUE(prompts().isEmpty());
+    // A unit in stock but on no issue list: said whole, with where it stands.
+    db().execute(QStringLiteral("DELETE FROM blutaust WHERE KNR = 'U00002'"));
+    scan(QStringLiteral("U00002"));
+    EXPECT_EQ(lbl("L_NAME"), QStringLiteral("KEINE ENTSPRECHENDE KONSERVENNUMMER/BLUTGRUPPE GEFUNDEN\nU00002 EK: Status ") + stockStat(QStringLiteral("U00002")));
+    auto* name = c<QLabel>("L_NAME");
+    EXPECT_TRUE(name->wordWrap());
+    QApplication::processEvents();
+    EXPECT_GE(name->height(), name->heightForWidth(name->width()));
+    // The expiry is the stock row's, whatever the list's copy says.
+    db().execute(QStringLiteral("UPDATE blutaust SET Abldatum = '2026.05.30' WHERE KNR = 'U00001'"));
+    scan(QStringLiteral("U00001"));
+    EXPECT_EQ(lbl("L_Ablaufdatum"), QStringLiteral("20.04.2026"));
 
     // The preset number: every reset puts it in with the caret behind it, and the scan appends.
     settings::setText(QStringLiteral("KONSNR_VORGABE"), QStringLiteral("U"));

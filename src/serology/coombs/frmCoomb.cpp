@@ -91,10 +91,11 @@ frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
     LTabelle->setVisible(false);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    // The list fills shortly after the window stands painted (0.3 s, not 0.5): the screen's
-    // button walks press what shows before the fill, and an extra test the site does not
-    // configure reports its unknown table only from the fill.
-    Timer1->setInterval(300);
+    // The list fills at the next turn of the event loop, once the window stands painted: a
+    // person waits for no pause of ours, and an extra test the site does not configure reports its
+    // unknown table only from the fill. One tick: the handler stops it.
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(0);
 
     // ---- work-list page
     Frame2 = new QWidget(this);
@@ -556,10 +557,19 @@ void frmCoomb::Timer1_Timer()
     p(6, [&] { platform::DoEvents(); });
     // The view's name goes into the statement: only the request tables of the Coombs-type tests
     // and of the configured extra tests.
+    bool unknown = false;
     p.guard(7, [&] {
-        if (!Module9::isRequestTable(sTestTabelle) || !schema::Catalog::isPlainName(sOffeneView))
-            throw HemoraError(err::InternalError, QStringLiteral("Unbekannte Tabelle: ") + sTestTabelle);
+        if (Module9::isRequestTable(sTestTabelle) && schema::Catalog::isPlainName(sOffeneView)) return;
+        // An extra test the site names without its request table is a set-up gap, said as such:
+        // the list stays empty and nothing of the screen acts on a table that is not there.
+        unknown = true;
+        platform::MsgBox(QStringLiteral("Die Untersuchung ") + trim(LTabelle->text()) +
+                             QStringLiteral(" ist an diesem Arbeitsplatz nicht eingerichtet: ihre Anforderungstabelle fehlt."),
+                         platform::vbOKOnly | platform::vbExclamation);
+        sTestTabelle.clear();
+        sOffeneView.clear();
     });
+    if (unknown) return;
     p(8, [&] {
         QString sql;
         if (sOffeneView.toUpper() == QLatin1String("OFFENE_DCOOMBS"))

@@ -314,6 +314,7 @@ frmReagVerw::frmReagVerw(QWidget* parent) : QWidget(parent)
     // The first fill runs once the window stands painted (the next turn of the event loop), not
     // seconds later: the person waits for nothing but the fill.
     Timer1_->setInterval(0);
+    Timer1_->setSingleShot(true);  // its handler stops it at the first tick
 
     const auto on = [this](auto* sender, auto signal, const char* proc, auto handler) {
         connect(sender, signal, this, [proc, handler] { guarded("frmReagVerw", proc, handler); });

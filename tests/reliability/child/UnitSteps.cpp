@@ -1,4 +1,6 @@
 #include "UnitSteps.h"
+
+#include <QTest>
 #include "Workstation.h"
 
 #include "app/Screens.h"
@@ -150,6 +152,61 @@ void receiveLabelled(const QString& knr, const QDate& expiry, int slip, db::Data
     if (!stored || stored->toString().trimmed() != expiry.toString(QStringLiteral("yyyy.MM.dd")))
         fail(QStringLiteral("the unit ") + knr + QStringLiteral(" was stored with the expiry ") + (stored ? stored->toString() : QString()) +
              QStringLiteral(", its label says ") + label);
+}
+
+void receiveScannedInARow(const QStringList& knrs, db::Database& db)
+{
+    // The labels' ISBT 128 blood-group codes as the site's table gives them.
+    const struct {
+        const char* code;
+        const char* group;
+    } labels[] = {{"5100", "0 +"}, {"1700", "B -"}, {"8400", "AB+"}};
+    for (const auto& l : labels)
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM BCCode2BGR WHERE BCCode = ? AND typ = 'BGR'"), {QString::fromLatin1(l.code).left(2)})
+                ->toInt() == 0)
+            db.execute(QStringLiteral("INSERT INTO BCCode2BGR (BCCode, typ, BGR) VALUES (?, 'BGR', ?)"),
+                       {QString::fromLatin1(l.code).left(2), QString::fromLatin1(l.group)});
+    settings::setInteger(QStringLiteral("KONSEIN_WITH_BC"), 1);
+    auto s = openReceipt(QStringLiteral("EK"));
+    control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
+    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-S"));
+    const auto scan = [&](const char* box, const QString& code) {
+        auto* e = control<QLineEdit>(s.get(), box);
+        e->setFocus();
+        QTest::keyClicks(e, code);
+        QTest::keyClick(e, Qt::Key_Return);
+    };
+    QList<QDate> expiries;
+    for (int k = 0; k < knrs.size(); ++k) {
+        const auto& l = labels[k % 3];
+        const QDate expiry = clock::today().addDays(10 + 3 * k);
+        expiries << expiry;
+        platform::script::clearShown();
+        scan("txtBGR4BC", QStringLiteral("=%") + QString::fromLatin1(l.code));
+        scan("txtAblDat4BC", QStringLiteral("&>%1%2").arg(expiry.year() - 2000, 3, 10, QLatin1Char('0')).arg(expiry.dayOfYear(), 3, 10, QLatin1Char('0')) +
+                                 QStringLiteral("2359"));
+        control<QPushButton>(s.get(), "pbStartBC")->click();
+        auto* number = control<QLineEdit>(s.get(), "Text3");
+        number->setFocus();
+        number->selectAll();
+        QTest::keyClicks(number, knrs.at(k));
+        QTest::keyClick(number, Qt::Key_Return);
+        if (s->list()->grdGrid1()->rowCount() != k + 1)
+            fail(QStringLiteral("a scanned bag was not taken: ") + knrs.at(k) + QStringLiteral(" (") +
+                 platform::script::shownPrompts().join(QLatin1Char('|')) + QLatin1Char(')'));
+    }
+    control<QPushButton>(s.get(), "Command2")->click();
+    settings::setInteger(QStringLiteral("KONSEIN_WITH_BC"), 0);
+    if (!s->isHidden()) fail(QStringLiteral("the scanned receipt was not saved"));
+    for (int k = 0; k < knrs.size(); ++k) {
+        const db::Recordset rs = db.query(QStringLiteral("SELECT BGR, abldat FROM blutban1 WHERE KNR = ? AND bart = 'EK' AND AKTIV = -1"), {knrs.at(k)});
+        const QString group = rs.isEOF() ? QString() : rs.text(QStringLiteral("BGR")).trimmed();
+        const QString expiry = rs.isEOF() ? QString() : rs.text(QStringLiteral("abldat")).trimmed();
+        if (group != QString::fromLatin1(labels[k % 3].group) || expiry != expiries.at(k).toString(QStringLiteral("yyyy.MM.dd")))
+            fail(QStringLiteral("the scanned bag ") + knrs.at(k) + QStringLiteral(" was stored as ") + group + QLatin1Char(' ') + expiry +
+                 QStringLiteral(", its label says ") + QString::fromLatin1(labels[k % 3].group) + QLatin1Char(' ') +
+                 expiries.at(k).toString(QStringLiteral("yyyy.MM.dd")));
+    }
 }
 
 bool receiveTyped(const QString& typed)

@@ -27,6 +27,10 @@ void receive(const QStringList& units, const QString& product = QStringLiteral("
 // the label's date missing or already past, which must be refused with the number kept. The stored
 // expiry is the label's.
 void receiveLabelled(const QString& knr, const QDate& expiry, int slip, hemora::db::Database& db);
+// The receipt screen's barcode frame: bags of other groups and expiries scanned in a row, each
+// taken with Enter and the receipt saved; each stored unit must carry its own label's group and
+// expiry, never a code left in a box by the bag before.
+void receiveScannedInARow(const QStringList& knrs, hemora::db::Database& db);
 // The receipt screen under the ISBT 128 setting, a donation number typed with its check character:
 // listed and stored under the number alone (true), or refused as not matching it (false).
 bool receiveTyped(const QString& typed);

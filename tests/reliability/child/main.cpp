@@ -44,11 +44,13 @@
 //                                step of the next unit, which reruns it whole, while a second
 //                                connection holds the unit's stock row a moment; each unit's label
 //                                gives its own expiry, now and then first typed missing or past;
+//                                every fourth round from the second also three bags of other groups
+//                                and expiries scanned in a row through goods-in's barcode frame;
 //                                every other pair of units is received and destroyed with the
 //                                association's SAP goods movements, the receipt's and the
 //                                destruction's units then meeting the transient failure too
-//   road:<first unit>[:<pnr>]    a unit without crossmatch received (every other one's delivery data
-//                                corrected), assigned, issued (together with a unit of the shared
+//   road:<first unit>[:<pnr>]    a unit without crossmatch received, assigned (every other one's
+//                                delivery data and expiry then corrected), issued (together with a unit of the shared
 //                                request another workstation may be issuing), transfused and moved
 //                                into the history; every third one then billed its emergency service,
 //                                put back to issued on the status correction and transfused again;
@@ -118,6 +120,7 @@
 #include "support/Released.h"
 #include "FindingSteps.h"
 #include "UnitSteps.h"
+#include "data/UnitExpiry.h"
 #include "Workstation.h"
 #include "AnalyserRound.h"
 #include "OrderFilesRound.h"
@@ -701,6 +704,14 @@ int main(int argc, char** argv)
                     fail(QStringLiteral("a typed donation number was ") + (stored ? QStringLiteral("taken: ") : QStringLiteral("refused: ")) + entered);
                 ack((stored ? QStringLiteral("typed ") : QStringLiteral("mistyped ")) + plain.left(13));
             }
+            // Every fourth round, from the second on, goods-in scans bags of other groups and
+            // expiries in a row through its barcode frame.
+            if (i % 4 == 1) {
+                QStringList bags;
+                for (int k = 0; k < 3; ++k) bags << QStringLiteral("S") + unitNumber(argument, 3 * i + k).mid(1);
+                receiveScannedInARow(bags, db);
+                for (const QString& b : bags) ack(QStringLiteral("scanned ") + b);
+            }
             const QString knr = unitNumber(argument, i);
             const long transient = db.isServer() ? err::SerializationFailure : err::Locked;
             const auto failSomeStep = [&] { Proc::failStepForTest(QString(), int(QRandomGenerator::global()->bounded(1, 8)), transient); };
@@ -788,14 +799,15 @@ int main(int argc, char** argv)
             const QString knr = unitNumber(argument, i);
             receive({knr}, QStringLiteral("FFP"));
             ack(QStringLiteral("received ") + knr);
-            // Every other unit's delivery data corrected while it waits in the stock.
-            if (i % 2 == 0)
-                correct(knr, QStringLiteral("FFP"), QStringLiteral("LS-%1-%2").arg(workstation).arg(i), clock::today().addDays(10 + i % 7));
             const QString own = second.isEmpty() ? QStringLiteral("R0000001") : second;
             // Each issue also reaches for a unit of the shared request that another workstation may
             // be issuing at that moment.
-            if (!assign(i % 2 == 1 ? QStringLiteral("R0000000") : own, knr, QStringLiteral("FFP")).isEmpty() &&
-                issue(knr, db, QStringLiteral("R0000000"))) {
+            const bool assigned = !assign(i % 2 == 1 ? QStringLiteral("R0000000") : own, knr, QStringLiteral("FFP")).isEmpty();
+            // Every other unit's delivery data and expiry corrected while it stands ready: its
+            // reservation and the issue list take the new expiry in the same unit of work.
+            if (assigned && i % 2 == 0)
+                correct(knr, QStringLiteral("FFP"), QStringLiteral("LS-%1-%2").arg(workstation).arg(i), clock::today().addDays(10 + i % 7));
+            if (assigned && issue(knr, db, QStringLiteral("R0000000"))) {
                 record(knr);
                 // Every third administered unit: its emergency service billed afterwards, then the unit
                 // put back to issued through the status correction and recorded again.
@@ -828,8 +840,12 @@ int main(int argc, char** argv)
                 ack(QStringLiteral("received ") + old);
                 if (!assign(own, old, QStringLiteral("FFP")).isEmpty()) {
                     const QDate yesterday = clock::today().addDays(-1);
-                    db.execute(QStringLiteral("UPDATE blutban1 SET abldat = ?, ABLDATUM = ? WHERE KNR = ? AND AKTIV = -1"),
-                               {yesterday.toString(QStringLiteral("yyyy.MM.dd")), yesterday.toString(QStringLiteral("dd.MM.yyyy")), old});
+                    // Its expiry gone by as a site's own set-up: the stock row and its copies together.
+                    db.transaction([&] {
+                        db.execute(QStringLiteral("UPDATE blutban1 SET abldat = ?, ABLDATUM = ? WHERE KNR = ? AND AKTIV = -1"),
+                                   {yesterday.toString(QStringLiteral("yyyy.MM.dd")), yesterday.toString(QStringLiteral("dd.MM.yyyy")), old});
+                        hemora::writeUnitExpiryCopies(db, old, QStringLiteral("FFP"), yesterday);
+                    });
                     if (restore(old, QStringLiteral("FFP"))) fail(QStringLiteral("an expired unit was put to issued: ") + old);
                 }
             }
