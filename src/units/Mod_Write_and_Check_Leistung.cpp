@@ -30,17 +30,18 @@ namespace leistung_detail {
 // Never the null QString, so an empty text is bound as '' and not as NULL.
 QString nn(const QString& s) { return s.isNull() ? QString("") : s; }
 
-// Lines of one booking's unit of work wait here and reach the log once it has ended, so a retried
-// unit does not write its lines twice.
-std::vector<QString>* pendingLines = nullptr;
-
+// A service line tells what was stored: it goes once the caller's unit has committed (a rerun
+// writes it once, an undone booking none). A failure line goes once the unit has ended, whichever
+// way. An unwritable log is reported on its own and undoes nothing.
 void serviceLog(const QString& line)
 {
-    if (pendingLines) pendingLines->push_back(line);
-    else appendAnsi(serviceLogPath(), line + QStringLiteral("\r\n"));
+    hemora::db::afterCommit([path = serviceLogPath(), line] { appendAnsi(path, line + QStringLiteral("\r\n")); });
 }
 
-void failureLog(const QString& line) { appendAnsi(failureLogPath(), line + QStringLiteral("\r\n")); }
+void failureLog(const QString& line)
+{
+    hemora::db::afterUnit([path = failureLogPath(), line] { appendAnsi(path, line + QStringLiteral("\r\n")); });
+}
 
 // A random number below 1000 as a single-precision value's text.
 QString randomText()
@@ -285,18 +286,7 @@ bool patend(QString Pnr, QString AUFNAHME, QString ref_nr, long Anzahl, const QS
     // Reading the open rows and writing stand together: two workstations booking the same service
     // and case at once do not both create a row.
     p(10, [&] {
-        std::vector<QString> lines;
-        struct Flush {
-            std::vector<QString>& lines;
-            ~Flush()
-            {
-                pendingLines = nullptr;
-                for (const QString& l : lines) appendAnsi(serviceLogPath(), l + QStringLiteral("\r\n"));
-            }
-        } flush{lines};
         db1.transaction([&] {
-            lines.clear();
-            pendingLines = &lines;
             hemora::db::lockTables(db1, QStringLiteral("patend"));
             const Proc::Outcome o = Proc::outcomeOf([&] {
                 const QString anmCond = lsnrPart.isEmpty() ? QStringLiteral("(anm = ? OR anm IS NULL)") : QStringLiteral("anm = ?");

@@ -213,11 +213,14 @@ void storeRow(db::Database& c, const QString& key, const SAPMATBuchungsdaten& bu
         // nothing it did not store, nor anything twice.
         const QString path = JournalPath(false);
         if (QFile f(path); !f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            try {
-                hemora::appendAnsi(JournalPath(true), journal);
-            } catch (const HemoraError&) {
-                // Both journals failed: the lines are lost; the booking's failure is reported.
-            }
+            // The fallback journal keeps the lines of the booking not stored, once its unit is undone.
+            db::afterUnit([fallback = JournalPath(true), journal] {
+                try {
+                    hemora::appendAnsi(fallback, journal);
+                } catch (const HemoraError&) {
+                    // Both journals failed: the lines are lost; the booking's failure is reported.
+                }
+            });
             throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
         }
         db::afterCommit([path, journal] {
