@@ -15,6 +15,7 @@
 #include "core/UnitOfWork.h"
 
 #include <QDateTime>
+#include <memory>
 #include <vector>
 
 using namespace hemora;
@@ -30,18 +31,40 @@ namespace leistung_detail {
 // Never the null QString, so an empty text is bound as '' and not as NULL.
 QString nn(const QString& s) { return s.isNull() ? QString("") : s; }
 
+// The lines one unit of work gives a log, written together once it has ended: one write, and an
+// unwritable log is reported once. The batch goes with the unit's queued action (a rerun's too).
+struct LogBatch {
+    std::weak_ptr<QString> open;
+};
+thread_local LogBatch serviceBatch, failureBatch;
+
+void logAfterUnit(LogBatch& batch, bool onlyCommitted, const QString& path, const QString& line)
+{
+    const QString text = line + QStringLiteral("\r\n");
+    if (!hemora::db::unitOpen()) {
+        appendAnsi(path, text);
+        return;
+    }
+    if (const auto lines = batch.open.lock()) {
+        *lines += text;
+        return;
+    }
+    auto lines = std::make_shared<QString>(text);
+    batch.open = lines;
+    auto write = [&batch, path, lines] {
+        if (batch.open.lock() == lines) batch.open.reset();
+        appendAnsi(path, *lines);
+    };
+    if (onlyCommitted) hemora::db::afterCommit(std::move(write));
+    else hemora::db::afterUnit(std::move(write));
+}
+
 // A service line tells what was stored: it goes once the caller's unit has committed (a rerun
 // writes it once, an undone booking none). A failure line goes once the unit has ended, whichever
 // way. An unwritable log is reported on its own and undoes nothing.
-void serviceLog(const QString& line)
-{
-    hemora::db::afterCommit([path = serviceLogPath(), line] { appendAnsi(path, line + QStringLiteral("\r\n")); });
-}
+void serviceLog(const QString& line) { logAfterUnit(serviceBatch, true, serviceLogPath(), line); }
 
-void failureLog(const QString& line)
-{
-    hemora::db::afterUnit([path = failureLogPath(), line] { appendAnsi(path, line + QStringLiteral("\r\n")); });
-}
+void failureLog(const QString& line) { logAfterUnit(failureBatch, false, failureLogPath(), line); }
 
 // A random number below 1000 as a single-precision value's text.
 QString randomText()

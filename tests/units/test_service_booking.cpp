@@ -397,7 +397,9 @@ TEST_P(ServiceBooking, AnUnwritableLogLeavesTheServiceStoredAndIsReportedAfter)
     reading(2, [&] { db().transaction([&] { book("KP/L", 1, "2026.03.20", "09:00", "", 0, "P9"); }); });
     EXPECT_EQ(reading.outcome(), Proc::Completed);
     EXPECT_EQ(services(), QStringList{"0001|1|1001|2026.03.2009:00||||K1|A|CHIR|4711"});
-    EXPECT_GT(ErrDesk::instance().errorsShown(), shownBefore);
+    // One window for each log a unit wrote to, whatever number of lines it lost: the service
+    // log of each unit, the failure log of the second.
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), shownBefore + 3);
     EXPECT_TRUE(ErrDesk::instance().window()->report().number.startsWith(QStringLiteral("75 ")));
 }
 
