@@ -132,6 +132,12 @@ public:
 
     QSqlDatabase qt() const;
 
+    // Inside a unit of work on another connection of this thread, a write, a locked read or a BEGIN
+    // here could only wait for that unit's locks: raises ("Zweite Verbindung innerhalb einer offenen
+    // Transaktion: …", naming `what`). The layer asks it before each; code that would take a unit
+    // of its own beside the caller's asks it first.
+    void refuseBesideOpenUnit(const QString& what) const;
+
 private:
     friend class hemora::guard::Access;
     enum class SetUp { None, All, OutsideUnits };
@@ -150,9 +156,6 @@ private:
     // After an open as a reader: read-only from now on, and kept for the next reader only.
     void becomeReader(bool fresh);
     void checkUsable() const;
-    // Inside a unit of work on another connection of this thread, a write, a locked read or a BEGIN
-    // here could only wait for that unit's locks: refused, naming the statement.
-    void refuseBesideOpenUnit(const QString& sql) const;
     QString prepareLocal(const QString& sql) const;
     int run(const QString& sql, const Params& params, bool local);
     // Prepares, binds and runs a read, forward only; raises on failure.

@@ -38,25 +38,24 @@ struct LogBatch {
 };
 thread_local LogBatch serviceBatch, failureBatch;
 
+void writeBatch(LogBatch& batch, const QString& path, const std::shared_ptr<QString>& lines)
+{
+    if (batch.open.lock() == lines) batch.open.reset();
+    appendAnsi(path, *lines);
+}
+
 void logAfterUnit(LogBatch& batch, bool onlyCommitted, const QString& path, const QString& line)
 {
     const QString text = line + QStringLiteral("\r\n");
-    if (!hemora::db::unitOpen()) {
-        appendAnsi(path, text);
-        return;
-    }
     if (const auto lines = batch.open.lock()) {
         *lines += text;
         return;
     }
     auto lines = std::make_shared<QString>(text);
-    batch.open = lines;
-    auto write = [&batch, path, lines] {
-        if (batch.open.lock() == lines) batch.open.reset();
-        appendAnsi(path, *lines);
-    };
-    if (onlyCommitted) hemora::db::afterCommit(std::move(write));
-    else hemora::db::afterUnit(std::move(write));
+    if (hemora::db::unitOpen()) batch.open = lines;
+    // Outside every unit both run at once.
+    if (onlyCommitted) hemora::db::afterCommit([&batch, path, lines] { writeBatch(batch, path, lines); });
+    else hemora::db::afterUnit([&batch, path, lines] { writeBatch(batch, path, lines); });
 }
 
 // A service line tells what was stored: it goes once the caller's unit has committed (a rerun

@@ -168,7 +168,12 @@ QString GetDateiname4Senden(const QString& werk, const QString& referenz, const 
         gPendingName = QStringList{werk, referenz, bart, bewegungsart};
         return QString();
     }
-    if (db && db->inTransaction()) return fileName(werk, referenz, bart, bewegungsart, drawCounter(*db));
+    // Inside a unit the counter is drawn on the unit's connection, never on one of its own that
+    // would wait for the unit's locks.
+    if (db && db::unitOpen()) {
+        db->refuseBesideOpenUnit(QStringLiteral("SAP-Dateiname"));
+        return fileName(werk, referenz, bart, bewegungsart, drawCounter(*db));
+    }
     return fileName(werk, referenz, bart, bewegungsart, GetLfdNr4Dateiname());
 }
 

@@ -3,7 +3,6 @@
 #include "core/Clock.h"
 #include "core/Db.h"
 #include "core/Globals.h"
-#include "core/HemoraError.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/mod_tools.h"
@@ -84,9 +83,7 @@ void common(const Movement& m, K& k, B& b, const QString& reference, const QStri
 void store(const Movement& m, K& k, const B& b, Db& db)
 {
     if (hemora::db::unitOpen()) {
-        if (!db.inTransaction())
-            throw hemora::HemoraError(hemora::err::InternalError, QStringLiteral("Zweite Verbindung innerhalb einer offenen Transaktion: "
-                                                                 "SAP-Buchung ") + QString::fromLatin1(m.type));
+        db.refuseBesideOpenUnit(QStringLiteral("SAP-Buchung ") + QString::fromLatin1(m.type));
         Insert2SAPMATKommunikation(b, k, db);
         return;
     }
