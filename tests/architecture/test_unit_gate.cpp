@@ -307,10 +307,9 @@ const std::vector<AllowedFunction> kUnitFunctions = {
 // Units whose rework stands apart, each with its reason; their bodies are not read here for now.
 const std::vector<Allowed> kUnitsApart = {};
 
-bool functionAllowed(const QString& path, const QString& name)
+bool functionAllowed(const QString& path, const QString& name, const std::vector<AllowedFunction>& list = kUnitFunctions)
 {
-    return std::any_of(std::begin(kUnitFunctions), std::end(kUnitFunctions),
-                       [&](const AllowedFunction& a) { return a.path == path && a.function == name; });
+    return std::any_of(std::begin(list), std::end(list), [&](const AllowedFunction& a) { return a.path == path && a.function == name; });
 }
 
 bool isPunctTok(const Token& t, const char* p) { return t.kind == Token::Punct && t.text == QLatin1String(p); }
@@ -483,11 +482,7 @@ const std::vector<AllowedFunction> kSideWriteFunctions = {
      QStringLiteral("the print run's error log; units reach it only through other functions named failed")},
 };
 
-bool sideWriteAllowed(const QString& path, const QString& name)
-{
-    return std::any_of(std::begin(kSideWriteFunctions), std::end(kSideWriteFunctions),
-                       [&](const AllowedFunction& a) { return a.path == path && a.function == name; });
-}
+
 
 constexpr size_t kSameNameFiles = 2;
 
@@ -513,7 +508,7 @@ UnitScan scanUnits(const std::vector<SourceFile>& files)
     std::set<std::pair<const SourceFile*, qsizetype>> seen;
     for (size_t q = 0; q < queue.size(); ++q) {
         const Reached r = queue[q];
-        if (!sideWriteAllowed(r.file->path, r.name))
+        if (!functionAllowed(r.file->path, r.name, kSideWriteFunctions))
             for (const auto& [at, what] : matchesOutsideAfter(*r.file, r.begin, r.end, sideWritePattern()))
                 scan.sideWrites.push_back({r.file->path, r.file->lineOf(at), what + QStringLiteral(" inside the unit of ") + r.via});
         if (allowed(r.file->path, kUnitWindowFiles) || functionAllowed(r.file->path, r.name)) continue;
