@@ -632,6 +632,18 @@ std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter)
                           if (rows++ == 0) example = row.value(0).toString();
                       });
         if (rows > 0) out.push_back({QStringLiteral("Transaktion offen ohne Anweisung seit mehr als 30 s"), rows, example});
+        // A session waiting for a lock that another session of the same program holds (a second
+        // connection written on inside a unit): no deadlock detection sees it, it waits for good.
+        rows = 0;
+        example.clear();
+        db.forEachRow(QStringLiteral("SELECT w.application_name FROM pg_stat_activity w JOIN pg_stat_activity b "
+                                     "ON b.pid = ANY(pg_blocking_pids(w.pid)) WHERE w.datname = current_database() "
+                                     "AND w.application_name <> '' AND b.application_name = w.application_name "
+                                     "AND w.pid <> pg_backend_pid() ORDER BY w.pid"),
+                      {}, [&](const QVariantList& row) {
+                          if (rows++ == 0) example = row.value(0).toString();
+                      });
+        if (rows > 0) out.push_back({QStringLiteral("Sitzung wartet auf eine Sperre desselben Programms"), rows, example});
     }
     readAnalyserCodes(db);
     for (const CodeRule& r : kCodeRules) {

@@ -1,8 +1,9 @@
 // A screen's paints held while a booking runs: the update points inside it (the original's
-// DoEvents, here processEvents) then paint nothing, and the screen is painted once, as it stands
-// when the booking's unit of work has ended. Holds nest: only the outermost one paints.
+// DoEvents) then paint nothing, and the screen is painted once, as it stands when the booking's
+// unit of work has ended. Holds nest: only the outermost one paints.
 #pragma once
-#include <QCoreApplication>
+#include "platform/Platform.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <exception>
@@ -23,8 +24,8 @@ public:
         QPointer<QWidget> screen = screen_;
         if (!release()) return;
         // A requested update would wait for the window's next frame: the person waits for this one.
-        if (screen && screen->isVisible()) screen->repaint();
-        QCoreApplication::processEvents();
+        // Painted directly, no event taken: a queued click must not run inside the caller.
+        if (screen && screen->isVisible()) platform::paintNow(screen);
     }
     // Ends the hold without painting: the event loop paints the screen when the handler returns.
     ~HeldPaints() { release(); }

@@ -2,6 +2,7 @@
 
 #include "core/ErrDesk.h"
 #include "core/HemoraError.h"
+#include "core/Proc.h"
 #include "core/UnitOfWork.h"
 #include "platform/Platform.h"
 
@@ -10,12 +11,15 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QCoreApplication>
+#include <QRegularExpression>
 #include <QThread>
 #include <sqlite3.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <atomic>
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -65,21 +69,63 @@ void refuseDialogInUnit(const QString& kind, const QString& text)
 
 bool eventsHeld() { return tOpenUnits > 0; }
 
-// What the thread's outermost unit does when it has ended (true: only when committed).
-thread_local std::vector<std::pair<bool, std::function<void()>>> tAfterUnit;
+// A program fault of the open unit (failOpenUnit): the unit ends undone with it.
+thread_local std::optional<HemoraError> tUnitFault;
 
-// Every action runs, one failing or not; the unit's own error, else the first action's, goes on.
-void runAfterUnit(std::exception_ptr& failed)
+void faultInUnit(const QString& what)
 {
-    const bool committed = !failed;
+    failOpenUnit(HemoraError(err::DialogInUnit, err::text(err::DialogInUnit) + QStringLiteral(" Ereignis ") + what));
+}
+
+// On the GUI thread a loop turned inside a unit is caught whatever the road: the application holds
+// the events that would start work there, and a marker arriving inside the unit names the turn.
+void holdEventsOnGuiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return;
+    platform::holdEventsInUnits(&faultInUnit);
+    platform::postUnitMarker();
+}
+
+// What the thread's outermost unit does when it has ended (onlyCommitted: only when committed),
+// with the procedure that queued it, under which a failure is shown.
+struct AfterUnit {
+    bool onlyCommitted;
+    std::function<void()> action;
+    const char* signature;
+    int step;
+};
+thread_local std::vector<AfterUnit> tAfterUnit;
+
+void queueAfterUnit(bool onlyCommitted, std::function<void()> action)
+{
+    const Proc* p = Proc::innermost();
+    tAfterUnit.push_back({onlyCommitted, std::move(action), p ? p->signature() : nullptr, p ? p->step() : 0});
+}
+
+void reportAfterUnit(const AfterUnit& a, long number, const QString& description)
+{
+    ErrDesk::ReportAlone(a.signature ? Proc::moduleOf(a.signature) : QStringLiteral("Db"),
+                         a.signature ? Proc::procedureOf(a.signature) : QStringLiteral("afterUnit"), a.step, number, description);
+}
+
+// Every action runs, one failing or not, apart from the procedures running now. A failure is shown
+// on its own: it never becomes the unit's error, so a committed unit is reported committed and an
+// undone one keeps its own error.
+void runAfterUnit(bool committed)
+{
     auto actions = std::move(tAfterUnit);
     tAfterUnit.clear();
-    for (auto& [onlyCommitted, action] : actions) {
-        if (onlyCommitted && !committed) continue;
+    for (const AfterUnit& a : actions) {
+        if (a.onlyCommitted && !committed) continue;
         try {
-            action();
-        } catch (...) {
-            if (!failed) failed = std::current_exception();
+            Proc::apart(a.action);
+        } catch (const HemoraError& e) {
+            reportAfterUnit(a, e.number(), e.description());
+        } catch (const std::bad_alloc&) {
+            reportAfterUnit(a, err::OutOfMemory, err::text(err::OutOfMemory));
+        } catch (const std::exception& e) {
+            reportAfterUnit(a, err::InternalError, QString::fromLocal8Bit(e.what()));
         }
     }
 }
@@ -90,16 +136,21 @@ void runAfterUnit(std::exception_ptr& failed)
 
 bool unitOpen() { return tOpenUnits > 0; }
 
+void failOpenUnit(const HemoraError& error)
+{
+    if (tOpenUnits > 0 && !tUnitFault) tUnitFault = error;
+}
+
 void afterUnit(std::function<void()> action)
 {
     if (tOpenUnits == 0) action();
-    else tAfterUnit.emplace_back(false, std::move(action));
+    else queueAfterUnit(false, std::move(action));
 }
 
 void afterCommit(std::function<void()> action)
 {
     if (tOpenUnits == 0) action();
-    else tAfterUnit.emplace_back(true, std::move(action));
+    else queueAfterUnit(true, std::move(action));
 }
 
 void setStatementWatcher(StatementWatcher watcher) { gWatcher = watcher; }
@@ -109,6 +160,22 @@ void Database::checkUsable() const
     if (closed_) throw HemoraError(err::ObjectInvalid);
     if (connectionName_.isEmpty()) throw HemoraError(err::ObjectNotSet);
 }
+
+void Database::refuseBesideOpenUnit(const QString& sql) const
+{
+    if (tOpenUnits == 0 || txDepth_ > 0 || peer_ || boundary_) return;
+    throw HemoraError(err::InternalError, QStringLiteral("Zweite Verbindung innerhalb einer offenen Transaktion: ") + describe() +
+                                              QStringLiteral(" (") + sql.simplified().left(80) + QLatin1Char(')'));
+}
+
+namespace {
+bool lockingRead(const QString& sql)
+{
+    static const QRegularExpression locking(QStringLiteral(R"(\bFOR\s+(NO\s+KEY\s+)?(UPDATE|SHARE|KEY\s+SHARE)\b)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return sql.contains(QLatin1String("FOR"), Qt::CaseInsensitive) && locking.match(sql).hasMatch();
+}
+}  // namespace
 
 QString Database::prepareLocal(const QString& sql) const
 {
@@ -158,6 +225,7 @@ QString Database::prepareLocal(const QString& sql) const
 int Database::run(const QString& sql, const Params& params, bool local)
 {
     checkUsable();
+    refuseBesideOpenUnit(sql);
     QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
     if (!q.isOpen()) throw HemoraError(err::ObjectInvalid);
     const QString text = local && !server_ ? prepareLocal(sql) : sql;
@@ -190,6 +258,7 @@ int Database::executePassThrough(const QString& sql, const Params& params) { ret
 QSqlQuery Database::runRead(const QString& sql, const Params& params)
 {
     checkUsable();
+    if (tOpenUnits > 0 && lockingRead(sql)) refuseBesideOpenUnit(sql);
     QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
     if (!q.isOpen()) throw HemoraError(err::ObjectInvalid);
     const QString text = server_ ? sql : prepareLocal(sql);
@@ -208,6 +277,7 @@ QSqlQuery Database::runRead(const QString& sql, const Params& params)
 
 Recordset Database::query(const QString& sql, const Params& params)
 {
+    if (tOpenUnits > 0 && lockingRead(sql)) refuseBesideOpenUnit(sql);
     if (Kept* kept = keptFor(connectionName_)) {
         checkUsable();
         QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
@@ -230,6 +300,7 @@ Recordset Database::query(const QString& sql, const Params& params)
 void Database::forEachRow(const QString& sql, const Params& params, const std::function<void(const QVariantList& values)>& row)
 {
     checkUsable();
+    if (tOpenUnits > 0 && lockingRead(sql)) refuseBesideOpenUnit(sql);
     if (LiteReader* lite = server_ ? nullptr : liteReader(connectionName_)) {
         sqlite3* h = lite->handle;
         sqlite3_stmt* st = lite->statements.value(sql);
@@ -285,6 +356,7 @@ void Database::transaction(const std::function<void()>& body, int attempts)
         body();
         return;
     }
+    refuseBesideOpenUnit(QStringLiteral("BEGIN"));
     // Only the thread's outermost unit reruns: a unit on another connection inside it would rerun
     // on its own while the outer one keeps the locks it waited for.
     const bool outermost = tOpenUnits == 0;
@@ -299,6 +371,7 @@ void Database::transaction(const std::function<void()>& body, int attempts)
     };
     const auto rollback = [this, &endGrants] {
         txDepth_ = 0;
+        boundary_ = false;
         endGrants();
         if (!isSet() || closed_) return;
         QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
@@ -316,13 +389,17 @@ void Database::transaction(const std::function<void()>& body, int attempts)
             if (outermost) {
                 ErrDesk::DropNotedInUnit();
                 tAfterUnit.clear();
+                tUnitFault.reset();
+                holdEventsOnGuiThread();
             }
             QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
             try {
                 if (server_) {
                     if (!q.transaction()) raise(q.lastError(), QStringLiteral("BEGIN"), true);
                 } else {
+                    boundary_ = true;
                     executePassThrough(QStringLiteral("BEGIN IMMEDIATE"));
+                    boundary_ = false;
                 }
                 txDepth_ = 1;
                 unitSerial_ = ++gUnitSerial;
@@ -331,12 +408,16 @@ void Database::transaction(const std::function<void()>& body, int attempts)
                 if (server_ && setUp_ == SetUp::OutsideUnits)
                     executePassThrough(QStringLiteral("SELECT set_config('hemora.setup', '', true)"));
                 body();
+                // A loop turned or a handler failed inside: the unit is undone, whatever its body made of it.
+                if (outermost && tUnitFault) throw HemoraError(*tUnitFault);
                 txDepth_ = 0;
                 if (server_) {
                     if (!q.commit())
                         raise(q.lastError(), QStringLiteral("COMMIT"), true, odbcStates(q.driver()->handle(), SQL_HANDLE_DBC));
                 } else {
+                    boundary_ = true;
                     executePassThrough(QStringLiteral("COMMIT"));
+                    boundary_ = false;
                 }
                 endGrants();
                 return;
@@ -346,10 +427,18 @@ void Database::transaction(const std::function<void()>& body, int attempts)
                 if (!outermost || attempt >= attempts) raise(stale.error, stale.sql, true, stale.states);
             } catch (const HemoraError& e) {
                 rollback();
+                if (outermost && tUnitFault) {
+                    const HemoraError fault = *std::exchange(tUnitFault, std::nullopt);
+                    throw fault;
+                }
                 if (!outermost || !isTransient(e.number()) || attempt >= attempts) throw;
                 QThread::msleep(static_cast<unsigned long>(25 * attempt * attempt));
             } catch (...) {
                 rollback();
+                if (outermost && tUnitFault) {
+                    const HemoraError fault = *std::exchange(tUnitFault, std::nullopt);
+                    throw fault;
+                }
                 throw;
             }
         }
@@ -365,7 +454,7 @@ void Database::transaction(const std::function<void()>& body, int attempts)
     } catch (...) {
         failed = std::current_exception();
     }
-    runAfterUnit(failed);
+    runAfterUnit(!failed);
     if (failed) std::rethrow_exception(failed);
 }
 

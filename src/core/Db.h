@@ -16,6 +16,10 @@
 
 class QSqlQuery;
 
+namespace hemora {
+class HemoraError;
+}
+
 namespace hemora::guard {
 class Access;
 }
@@ -128,6 +132,12 @@ public:
 
     QSqlDatabase qt() const;
 
+    // Inside a unit of work on another connection of this thread, a write, a locked read or a BEGIN
+    // here could only wait for that unit's locks: raises ("Zweite Verbindung innerhalb einer offenen
+    // Transaktion: …", naming `what`). The layer asks it before each; code that would take a unit
+    // of its own beside the caller's asks it first.
+    void refuseBesideOpenUnit(const QString& what) const;
+
 private:
     friend class hemora::guard::Access;
     enum class SetUp { None, All, OutsideUnits };
@@ -157,6 +167,8 @@ private:
     QString describe_;
     QString poolKey_;  // empty: closed for good, never handed to the next open
     bool server_ = false;
+    bool peer_ = false;  // another system's database (openPeer), which no unit of ours locks
+    bool boundary_ = false;  // the unit's own BEGIN or COMMIT runs
     bool closed_ = false;
     schema::Engine engine_ = schema::Engine::SQLite;
     int txDepth_ = 0;
@@ -262,6 +274,14 @@ private:
 // Whether a unit of work is open on this thread (on any connection): its locks are held, so no
 // window may wait for a person and no second connection to the site's database is opened.
 bool unitOpen();
+// A program fault inside the thread's open unit of work (a loop turned there, a handler run and
+// failed there): the unit is undone with `error` at its end, whatever its body does, and not rerun.
+// The first fault of a unit stands. Outside every unit it does nothing.
+void failOpenUnit(const HemoraError& error);
+
+// The name a server session of this program carries (application_name): the computer's name and
+// the process id, so the site check tells two programs of one workstation apart.
+QString sessionName();
 
 // A connect string with every password (PWD=, Password=) replaced by "***".
 QString maskConnect(const QString& connect);

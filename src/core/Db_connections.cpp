@@ -252,6 +252,7 @@ Database& Database::operator=(Database&& o) noexcept
         describe_ = o.describe_;
         poolKey_ = std::exchange(o.poolKey_, QString());
         server_ = o.server_;
+        peer_ = o.peer_;
         closed_ = std::exchange(o.closed_, false);
         engine_ = o.engine_;
         txDepth_ = std::exchange(o.txDepth_, 0);
@@ -298,6 +299,11 @@ void Database::becomeReader(bool fresh)
 }
 
 Database Database::openSqlite(const QString& path, bool create) { return openSqliteAs(path, create, false); }
+
+QString sessionName()
+{
+    return platform::ComputerName().left(48) + QStringLiteral(" pid ") + QString::number(QCoreApplication::applicationPid());
+}
 
 namespace {
 // A unit of work writes on its own connection: one opened inside it would wait for the unit's own
@@ -364,6 +370,7 @@ Database Database::openServer(const QString& connect, const QString& dbArt, bool
     Database d;
     d.dbArt_ = dbArt;
     d.server_ = true;
+    d.peer_ = peer;
     d.describe_ = maskConnect(connect);
     // PostgreSQL is the server we run and test on; its DDL is the one rendered for servers.
     d.engine_ = schema::Engine::PostgreSQL;
@@ -398,7 +405,7 @@ Database Database::openServer(const QString& connect, const QString& dbArt, bool
     }
     // The site's sessions carry the workstation's name, so the site check can name the one that
     // keeps a unit of work open without a statement.
-    if (!peer) d.query(QStringLiteral("SELECT set_config('application_name', ?, false)"), {platform::ComputerName().left(63)});
+    if (!peer) d.query(QStringLiteral("SELECT set_config('application_name', ?, false)"), {sessionName()});
     // The grants of the session's open unit of work, which the guard's row triggers read: gone with
     // each commit or rollback. A session without it (another program's, psql) writes no guarded value.
     if (!peer && !readOnly)

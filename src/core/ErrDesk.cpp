@@ -25,6 +25,7 @@
 
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace hemora {
 
@@ -540,7 +541,7 @@ int ErrDesk::waitForChoice(ErrorReport report)
     pending.loop = &loop;
     waiting_.push_back(&pending);
     if (errorsWaiting() == 1) present(pending.report);
-    while (pending.choice == 0) loop.exec(QEventLoop::DialogExec);
+    while (pending.choice == 0) platform::runLoop(loop);
     waiting_.pop_back();  // every later call has returned by now
     // A call below that was answered meanwhile may sit in a dispatcher that went back to sleep:
     // wake it so it returns now rather than at the next event.
@@ -588,8 +589,22 @@ void ErrDesk::NoteInUnit(const QString& module, const QString& procedure, int ma
 
 void ErrDesk::DropNotedInUnit() { tNoted.reset(); }
 
+void ErrDesk::ReportAlone(const QString& module, const QString& procedure, int step, long number, const QString& description)
+{
+    std::optional<NotedInUnit> unitsOwn = std::exchange(tNoted, std::nullopt);
+    ErrDesk& d = instance();
+    d.setCurrentError(number, description, step);
+    const int choice = OnError(module, procedure, 255);
+    tNoted = std::move(unitsOwn);
+    if (choice == EndProgram) d.terminateProgram();
+}
+
 int ErrDesk::onError(const QString& module, const QString& procedure, int mask)
 {
+    // The window waits for a person: never while a unit of work holds its locks.
+    if (db::unitOpen())
+        throw HemoraError(err::DialogInUnit, err::text(err::DialogInUnit) + QStringLiteral(" Fehlerfenster: ") + module +
+                                                 QLatin1Char('.') + procedure);
     ++errorsShown_;
     // The error is read at once: a handler run below may raise and report one of its own. The one
     // that left a unit of work is shown as the step inside it that failed.
@@ -663,23 +678,28 @@ void popWatch(Proc::Watch& w)
 
 Proc::Proc(const char* signature, std::initializer_list<ProcParam> params) : signature_(signature)
 {
+    watch_.proc = this;
     pushWatch(watch_);
     ErrDesk::CallStackUtf8(signature);
     // Last declared first, so they stand in declared order below the procedure line.
     for (auto it = std::rbegin(params); it != std::rend(params); ++it) ErrDesk::CallStackParamUtf8(it->name, it->text);
 }
 
-QString Proc::moduleName() const
+QString Proc::moduleName() const { return moduleOf(signature_); }
+
+QString Proc::procedureName() const { return procedureOf(signature_); }
+
+QString Proc::moduleOf(const char* signature)
 {
-    const QString sig = QString::fromUtf8(signature_);
+    const QString sig = QString::fromUtf8(signature);
     const qsizetype open = sig.indexOf(QLatin1Char('['));
     const qsizetype close = sig.indexOf(QLatin1Char(']'));
     return open >= 0 && close > open ? sig.mid(open + 1, close - open - 1) : QString();
 }
 
-QString Proc::procedureName() const
+QString Proc::procedureOf(const char* signature)
 {
-    QString sig = QString::fromUtf8(signature_);
+    QString sig = QString::fromUtf8(signature);
     const qsizetype close = sig.indexOf(QLatin1Char(']'));
     if (close >= 0) sig = sig.mid(close + 1);
     const qsizetype paren = sig.indexOf(QLatin1Char('('));
@@ -699,6 +719,22 @@ Proc::Outcome Proc::outcomeOf(const std::function<void()>& body)
     } scope;
     body();
     return scope.watch.worst;
+}
+
+void Proc::apart(const std::function<void()>& body)
+{
+    struct Apart {
+        Watch* outer = std::exchange(tWatch, nullptr);
+        ~Apart() { tWatch = outer; }
+    } apart;
+    body();
+}
+
+const Proc* Proc::innermost()
+{
+    for (Watch* w = tWatch; w; w = w->outer)
+        if (w->proc) return w->proc;
+    return nullptr;
 }
 
 void Proc::fail(long number, const QString& description)

@@ -67,6 +67,11 @@ public:
     static void NoteInUnit(const QString& module, const QString& procedure, int mask);
     // Forgets the noted report (the unit of work begins again).
     static void DropNotedInUnit();
+    // A failure of what a unit of work does once it has ended (a log line, a message, a print):
+    // shown on its own under the procedure that queued it, outside every unit; a report the unit
+    // noted stays for the unit's own error. Choices 1 and 2 go on, 3 ends the program.
+    static void ReportAlone(const QString& module, const QString& procedure, int step, long number,
+                            const QString& description);
     static void SetProgInfo(const QString& text);
     static QString LPSTRToVBString(const QString& text);
 

@@ -1,5 +1,6 @@
 #include "core/HemoraApplication.h"
 
+#include "core/Db.h"
 #include "core/ErrDesk.h"
 #include "core/ProgramIcon.h"
 
@@ -64,6 +65,13 @@ void HemoraApplication::reportStray(QObject* receiver, QEvent* event, long numbe
 {
     ErrDesk& desk = ErrDesk::instance();
     desk.setCurrentError(number, description, 0);
+    // A handler that failed inside a unit of work: its report waits for the unit's end, and the
+    // unit is undone with it, so nothing half done stands and nobody is asked under its locks.
+    if (db::unitOpen()) {
+        ErrDesk::NoteInUnit(strayModule(receiver), strayProcedure(receiver, event), 255);
+        db::failOpenUnit(HemoraError(number, description));
+        return;
+    }
     if (ErrDesk::OnError(strayModule(receiver), strayProcedure(receiver, event), 255) == ErrDesk::EndProgram)
         desk.terminateProgram();
 }

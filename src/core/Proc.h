@@ -170,11 +170,20 @@ public:
     struct Watch {
         Outcome worst = Completed;
         Watch* outer = nullptr;
+        const Proc* proc = nullptr;  // the procedure holding it; none for outcomeOf's
     };
     // Runs `body` and returns the worst outcome of every procedure that failed while it ran (the
     // one called and those it called in turn); Completed when none failed. An exception that
     // leaves `body` passes through.
     static Outcome outcomeOf(const std::function<void()>& body);
+    // Runs `body` apart from every procedure running now: what fails in it counts in none of their
+    // outcomes (what a unit does after it has ended is no step of the unit's procedure).
+    static void apart(const std::function<void()>& body);
+    // The innermost procedure running on this thread (nullptr outside every one).
+    static const Proc* innermost();
+    // "Module5" and "get_station" from a signature text.
+    static QString moduleOf(const char* signature);
+    static QString procedureOf(const char* signature);
     // Tests: the next run of step `step` of the procedure `procedure` (its name as in the
     // signature) fails with `number` before its body runs, so paths after a failure can be tried.
     // Without a procedure, the step-th step run inside a unit of work fails; a step below 1 disarms.

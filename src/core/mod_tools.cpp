@@ -1,3 +1,4 @@
+#include "core/UnitOfWork.h"
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/mod_tools.h"
@@ -133,7 +134,13 @@ void PCS_LOG_SQLSTMT(const QString& SqlStmt, const QString& VonWo)
         line = VonWo + QStringLiteral(" -- ") + hemora::clock::now().toString(QStringLiteral("HH:mm:ss")) +
                QStringLiteral(" -- ") + SqlStmt + QStringLiteral("\r\n");
     });
-    p(2, [&] { hemora::appendAnsi(platform::ProgramFile(hemora::gWorkstation + QStringLiteral("_sqltext.text")), line); });
+    // A trace of a statement run inside a unit goes once the unit has ended: never twice for a
+    // rerun, and an unwritable trace undoes nothing.
+    p(2, [&] {
+        hemora::db::afterUnit([path = platform::ProgramFile(hemora::gWorkstation + QStringLiteral("_sqltext.text")), line] {
+            hemora::appendAnsi(path, line);
+        });
+    });
 }
 
 void PrintOutLogging(const QString& sText)

@@ -5,6 +5,7 @@
 #include "data/Module8_checks.h"
 
 #include "core/Proc.h"
+#include "platform/Platform.h"
 
 #include <QCoreApplication>
 
@@ -136,7 +137,7 @@ void GET_KONTO_F_KONTEN(const QString& station, QString& konto, QString& Abtname
         konto.clear();
         Abtname.clear();
     });
-    p(2, [&] { QCoreApplication::processEvents(); });
+    p(2, [&] { platform::DoEvents(); });
     p(3, [&] {
         const db::Recordset rs = db1.query(QStringLiteral("SELECT * FROM konten WHERE stat = ?"), {station});
         if (rs.isEOF()) return;

@@ -57,7 +57,8 @@ void logLostUnit(const QString& pnr, const QString& aufnahme, const QString& bar
                           QString::number(gAppWindowCount) + CRLF + QStringLiteral("\tMEHRFACHKREUZEN -->   ") + pnr +
                           QLatin1Char('/') + aufnahme + CRLF + QLatin1Char('\t') + pad + bart + QLatin1Char('/') + knr + CRLF +
                           QLatin1Char('\t') + pad + QStringLiteral("steht nicht mehr zur Verfügung!") + CRLF + CRLF;
-    appendAnsi(platform::ProgramFile(QStringLiteral("M_KR.LOG")), entry);
+    // The note tells what the unit stored: once it has committed, and an unwritable log undoes nothing.
+    hemora::db::afterCommit([path = platform::ProgramFile(QStringLiteral("M_KR.LOG")), entry] { appendAnsi(path, entry); });
 }
 
 struct CountGatePass {

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
+#include "platform/Platform.h"
 
 #include <QCoreApplication>
 
@@ -28,7 +29,7 @@ void Blutban1_check()
             const QString pnr = hemora::vb::trim(rs.text(QStringLiteral("Pnr")));
             if (!pnr.isEmpty() && hemora::vb::trim(rs.text(QStringLiteral("AUFNAHME"))).isEmpty())
                 units.push_back({pnr, hemora::vb::trim(rs.text(QStringLiteral("KNR"))), hemora::vb::trim(rs.text(QStringLiteral("bart")))});
-            QCoreApplication::processEvents();
+            platform::DoEvents();
         }
     });
     p(3, [&] {

@@ -77,7 +77,7 @@ void frmPatListnew::CSuchen_Click()
                                                      rs.text(QStringLiteral("pwd")));
             sSuchKhnr_ = rs.text(QStringLiteral("khnr"));
         }
-        QApplication::processEvents();
+        platform::DoEvents();
     });
     p(3, [&] {
         if (searchIsLocal()) {
@@ -179,7 +179,7 @@ void frmPatListnew::CSuchen_Click()
         }
         patdat_->show();
         ListView1_->clear();
-        QApplication::processEvents();
+        platform::DoEvents();
         ListView1_->setEnabled(true);
         const auto cell = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
         // The list keeps its sort column from the search before and moves a row when that column

@@ -22,6 +22,9 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMetaEnum>
+#include <QPointer>
+#include <QEventLoop>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -515,6 +518,102 @@ void DoEvents()
 {
     if (unitHooks().held && unitHooks().held()) return;
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+int runLoop(QEventLoop& loop)
+{
+    refuseInUnit(QStringLiteral("Ereignisschleife"), QStringLiteral("runLoop"));
+    return loop.exec(QEventLoop::DialogExec);
+}
+
+void paintNow(QWidget* widget)
+{
+    if (!widget || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    // repaint() paints directly: no event is taken from the queue.
+    QWidget* window = widget->window();
+    if (window && window->isVisible()) window->repaint();
+    else if (widget->isVisible()) widget->repaint();
+}
+
+namespace {
+const QEvent::Type kUnitMarker = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+bool isInput(QEvent::Type t)
+{
+    switch (t) {
+    case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick: case QEvent::MouseMove:
+    case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::ShortcutOverride: case QEvent::Shortcut: case QEvent::Wheel:
+    case QEvent::TouchBegin: case QEvent::TouchUpdate: case QEvent::TouchEnd: case QEvent::TouchCancel:
+    case QEvent::TabletPress: case QEvent::TabletRelease: case QEvent::TabletMove: case QEvent::ContextMenu:
+    case QEvent::InputMethod: case QEvent::DragEnter: case QEvent::DragMove: case QEvent::Drop: case QEvent::NativeGesture:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString receiverName(const QObject* o)
+{
+    if (!o) return QStringLiteral("?");
+    const QString cls = QString::fromLatin1(o->metaObject()->className());
+    return o->objectName().isEmpty() ? cls : o->objectName() + QStringLiteral(" (") + cls + QLatin1Char(')');
+}
+
+QString eventName(const QEvent* e)
+{
+    if (e->type() == kUnitMarker) return QStringLiteral("Markierung der Transaktion");
+    const char* key = QMetaEnum::fromType<QEvent::Type>().valueToKey(e->type());
+    return key ? QString::fromLatin1(key) : QString::number(static_cast<int>(e->type()));
+}
+
+class UnitEventHold : public QObject {
+public:
+    void (*fault)(const QString& what) = nullptr;
+    bool markerOnItsWay = false;
+
+    bool eventFilter(QObject* receiver, QEvent* e) override
+    {
+        const QEvent::Type t = e->type();
+        const bool marker = t == kUnitMarker;
+        if (marker) markerOnItsWay = false;
+        if (QThread::currentThread() != thread()) return marker;
+        const bool held = unitHooks().held && unitHooks().held();
+        if (!held) return marker;
+        const bool stopped = marker || t == QEvent::Timer || t == QEvent::MetaCall || t == QEvent::SockAct ||
+                             t == QEvent::SockClose || (e->spontaneous() && (isInput(t) || t == QEvent::Close));
+        if (!stopped) return false;
+        if (fault) fault(eventName(e) + QStringLiteral(" an ") + receiverName(receiver));
+        if (t == QEvent::Close) e->ignore();
+        return true;
+    }
+};
+
+UnitEventHold* unitEventHold()
+{
+    static QPointer<UnitEventHold> hold;
+    if (!hold && QCoreApplication::instance()) {
+        hold = new UnitEventHold;
+        hold->moveToThread(QCoreApplication::instance()->thread());
+        hold->setParent(QCoreApplication::instance());
+    }
+    return hold;
+}
+}  // namespace
+
+void holdEventsInUnits(void (*fault)(const QString& what))
+{
+    UnitEventHold* hold = unitEventHold();
+    if (!hold || hold->fault) return;
+    hold->fault = fault;
+    QCoreApplication::instance()->installEventFilter(hold);
+}
+
+void postUnitMarker()
+{
+    UnitEventHold* hold = unitEventHold();
+    if (!hold || hold->markerOnItsWay) return;
+    hold->markerOnItsWay = true;
+    QCoreApplication::postEvent(hold, new QEvent(kUnitMarker));
 }
 
 void Sleep(int milliseconds)

@@ -9,6 +9,7 @@
 
 class QDate;
 class QDialog;
+class QEventLoop;
 class QWidget;
 
 namespace platform {
@@ -132,8 +133,23 @@ bool PrintLines(const QStringList& lines, const QString& jobName = QString());
 const QList<QStringList>& printedJobs();
 void clearPrintedJobs();
 
-// Lets pending window events run once.
+// Lets pending window events run once; inside a unit of work it does nothing (a handler would
+// start its work under the unit's locks), so what is pending runs once the unit has ended.
 void DoEvents();
+// Turns `loop` until it exits (a window waiting for its own close); raises inside a unit of work
+// as a dialog does. The only place besides execModal and DoEvents where the program's loop turns.
+int runLoop(QEventLoop& loop);
+// Paints `widget` (its window when it shows) at once, taking no event from the queue.
+void paintNow(QWidget* widget);
+
+// Installed by the database layer with the GUI thread's first unit of work: while `held()` says a
+// unit is open, the application lets no timer, queued call, socket, spontaneous input or close
+// event through; each one held back, and a marker (postUnitMarker) delivered while held, goes to
+// `fault` with the event's and the receiver's names (a loop turned inside the unit). A timer or a
+// socket held back fires again.
+void holdEventsInUnits(void (*fault)(const QString& what));
+// Posts the marker unless one is still on its way.
+void postUnitMarker();
 
 // Sleep on the calling thread (milliseconds) while keeping no events pending.
 void Sleep(int milliseconds);

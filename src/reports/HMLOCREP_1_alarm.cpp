@@ -4,6 +4,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "reports/HMLOCREP_1_output.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
 
@@ -32,7 +33,7 @@ void kons_alarm_druck(const QString& report, hemora::db::Database& db)
             report_out(r, report, 1, 1, set.name, set.port, set.driver, 1, 0, rpt, app);
         });
     }
-    p(7, [&] { QApplication::processEvents(); });
+    p(7, [&] { platform::DoEvents(); });
 }
 
 }  // namespace HMLOCREP_1

@@ -216,7 +216,7 @@ void frmAK4KonsZuweis::Command4_Click()
     if (p.left()) return;
     p(2, [&] {
         Module2::SetHourglass(this);
-        QApplication::processEvents();
+        platform::DoEvents();
         Command4->setEnabled(false);
         Command3->setEnabled(false);
         bListeGedruckt = false;
@@ -292,7 +292,7 @@ void frmAK4KonsZuweis::Command5_Click()
     Proc p("[frmAK4KonsZuweis] Private Sub Command5_Click()");
     p(1, [&] {
         Module2::SetHourglass(this);
-        QApplication::processEvents();
+        platform::DoEvents();
     });
     p(2, [&] {
         const QList<Bookmark> sel = SSDBGrid2->selectedBookmarks();

@@ -278,7 +278,7 @@ void frmAnaAK4Kons::CAbbrechen_Click()
         Frame2->show();
     });
     p(2, [&] { RefreshAnzPat(); });
-    p(3, [&] { QApplication::processEvents(); });
+    p(3, [&] { platform::DoEvents(); });
 }
 
 void frmAnaAK4Kons::pbDeleAna_Click()

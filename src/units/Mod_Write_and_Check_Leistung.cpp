@@ -15,6 +15,7 @@
 #include "core/UnitOfWork.h"
 
 #include <QDateTime>
+#include <memory>
 #include <vector>
 
 using namespace hemora;
@@ -30,17 +31,39 @@ namespace leistung_detail {
 // Never the null QString, so an empty text is bound as '' and not as NULL.
 QString nn(const QString& s) { return s.isNull() ? QString("") : s; }
 
-// Lines of one booking's unit of work wait here and reach the log once it has ended, so a retried
-// unit does not write its lines twice.
-std::vector<QString>* pendingLines = nullptr;
+// The lines one unit of work gives a log, written together once it has ended: one write, and an
+// unwritable log is reported once. The batch goes with the unit's queued action (a rerun's too).
+struct LogBatch {
+    std::weak_ptr<QString> open;
+};
+thread_local LogBatch serviceBatch, failureBatch;
 
-void serviceLog(const QString& line)
+void writeBatch(LogBatch& batch, const QString& path, const std::shared_ptr<QString>& lines)
 {
-    if (pendingLines) pendingLines->push_back(line);
-    else appendAnsi(serviceLogPath(), line + QStringLiteral("\r\n"));
+    if (batch.open.lock() == lines) batch.open.reset();
+    appendAnsi(path, *lines);
 }
 
-void failureLog(const QString& line) { appendAnsi(failureLogPath(), line + QStringLiteral("\r\n")); }
+void logAfterUnit(LogBatch& batch, bool onlyCommitted, const QString& path, const QString& line)
+{
+    const QString text = line + QStringLiteral("\r\n");
+    if (const auto lines = batch.open.lock()) {
+        *lines += text;
+        return;
+    }
+    auto lines = std::make_shared<QString>(text);
+    if (hemora::db::unitOpen()) batch.open = lines;
+    // Outside every unit both run at once.
+    if (onlyCommitted) hemora::db::afterCommit([&batch, path, lines] { writeBatch(batch, path, lines); });
+    else hemora::db::afterUnit([&batch, path, lines] { writeBatch(batch, path, lines); });
+}
+
+// A service line tells what was stored: it goes once the caller's unit has committed (a rerun
+// writes it once, an undone booking none). A failure line goes once the unit has ended, whichever
+// way. An unwritable log is reported on its own and undoes nothing.
+void serviceLog(const QString& line) { logAfterUnit(serviceBatch, true, serviceLogPath(), line); }
+
+void failureLog(const QString& line) { logAfterUnit(failureBatch, false, failureLogPath(), line); }
 
 // A random number below 1000 as a single-precision value's text.
 QString randomText()
@@ -285,18 +308,7 @@ bool patend(QString Pnr, QString AUFNAHME, QString ref_nr, long Anzahl, const QS
     // Reading the open rows and writing stand together: two workstations booking the same service
     // and case at once do not both create a row.
     p(10, [&] {
-        std::vector<QString> lines;
-        struct Flush {
-            std::vector<QString>& lines;
-            ~Flush()
-            {
-                pendingLines = nullptr;
-                for (const QString& l : lines) appendAnsi(serviceLogPath(), l + QStringLiteral("\r\n"));
-            }
-        } flush{lines};
         db1.transaction([&] {
-            lines.clear();
-            pendingLines = &lines;
             hemora::db::lockTables(db1, QStringLiteral("patend"));
             const Proc::Outcome o = Proc::outcomeOf([&] {
                 const QString anmCond = lsnrPart.isEmpty() ? QStringLiteral("(anm = ? OR anm IS NULL)") : QStringLiteral("anm = ?");

@@ -288,7 +288,7 @@ void UnitTraceWindow::Command2_Click()
     p(2, [&] {
         status_->setText(opt_.historyFirst ? QStringLiteral("Suche in Archiv-Blutbank nach der Konserve")
                                            : QStringLiteral("Suche in Blutbank nach der Konserve"));
-        QApplication::processEvents();
+        platform::DoEvents();
         // A connection of the trace's own, from the configured database name and connect string.
         db_ = db::Database::open(hemora::gDbArt, hemora::gDbName, hemora::gDbConnect);
     });
@@ -304,7 +304,7 @@ void UnitTraceWindow::Command2_Click()
         if (unit.isEOF() && opt_.searchHistory) {
             status_->setText(opt_.historyFirst ? QStringLiteral("Suche in aktueller Blutbank nach Konserve")
                                                : QStringLiteral("Suche in historischer Blutbank nach Konserve"));
-            QApplication::processEvents();
+            platform::DoEvents();
             lookup(opt_.historyFirst ? "blutban1" : "ban1old");
         }
         if (!unit.isEOF() && !unit.isNull(QStringLiteral("Pnr"))) {
@@ -350,7 +350,7 @@ void UnitTraceWindow::Command2_Click()
     db::Recordset moves;
     if (!ended) p(8, [&] {
         status_->setText(QStringLiteral("Suche historische Daten der Konserve"));
-        QApplication::processEvents();
+        platform::DoEvents();
         const QString knr = opt_.rtrimMovementKeys ? rtrim(Text1_->text()) : traced_.knr;
         const QString bart = opt_.rtrimMovementKeys ? rtrim(Combo1_->currentText()) : traced_.bart;
         moves = db_.query(QStringLiteral("SELECT pnr, aufnahme, IntkrAnal FROM konsbew WHERE knr = ? AND bart = ? AND pnr = ? "
@@ -378,7 +378,7 @@ void UnitTraceWindow::Command2_Click()
             traced_.ready = false;
             walkRowStarted();
             Label5_->setText(QStringLiteral("Lese Stammdaten"));
-            QApplication::processEvents();
+            platform::DoEvents();
             const db::Recordset patient = db_.query(
                 QStringLiteral("SELECT Name, vorname, gebdat FROM patstamm WHERE pnr = ? AND aktiv = -1"), {trim(mPnr)});
             if (patient.isEOF()) continue;

@@ -434,7 +434,7 @@ void frmKonsAusgabe::check_externe_haeuser(short& i_ok)
         bool stop = false;
         p(1, [&] {
             LStatus_->setText(QStringLiteral("Konserven für externe Häuser prüfen!"));
-            QApplication::processEvents();
+            platform::DoEvents();
             const QString code = trim(SSDBGrid1_->row(marked.at(i)).cells.value(7));
             const db::Recordset rs =
                 db_.query(QStringLiteral("SELECT ext_kurz FROM ext_haus WHERE ext_kurz = ? AND AKTIV = -1"), {code});
@@ -532,7 +532,7 @@ void frmKonsAusgabe::status_end()
     });
     p(2, [&] { fill_grid(); });
     p(3, [&] { setRowActions(true); });
-    p(4, [&] { QApplication::processEvents(); });
+    p(4, [&] { platform::DoEvents(); });
     p(5, [&] { Module2::ResetHourglass(this); });
 }
 
@@ -552,7 +552,7 @@ bool frmKonsAusgabe::Form_Unload()
     bool refused = false;
     p(1, [&] {
         Module2::SetHourglass(this);
-        QApplication::processEvents();
+        platform::DoEvents();
     });
     p(2, [&] {
         if (mIssueRunning != -1) return;

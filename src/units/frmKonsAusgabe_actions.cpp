@@ -119,7 +119,7 @@ void frmKonsAusgabe::CMD_Bestrahlt_Click()
             if (p.left()) break;
             p(4, [&] {
                 LStatus_->setText(QStringLiteral("Konserve wird/wurde bestrahlt!"));
-                QApplication::processEvents();
+                platform::DoEvents();
                 switchRow(SSDBGrid1_->row(b));
             });
         }
@@ -268,7 +268,7 @@ void frmKonsAusgabe::Cmd_Konserven_Kreuzprobe_Click()
         for (int i = 0; i < n && !p.left(); ++i) {
             p(4, [&] {
                 LStatus_->setText(QStringLiteral("Konserven zur Kreuzprobe zurücksetzen"));
-                QApplication::processEvents();
+                platform::DoEvents();
                 const QStringList entry = unitEntry(SSDBGrid1_->row(marked.at(i)));
                 QString pnr = entry.at(0), auf = entry.at(1), knr = entry.at(2), bart = entry.at(3);
                 if (collected(knr, bart)) return;
@@ -386,7 +386,7 @@ void frmKonsAusgabe::CmdAnforderungRuecknahme_Click()
             if (p.left()) break;
             p(4, [&] {
                 LStatus_->setText(QStringLiteral("Rücknahme der Konservenanforderung"));
-                QApplication::processEvents();
+                platform::DoEvents();
                 const QStringList entry = unitEntry(SSDBGrid1_->row(b));
                 QString pnr = entry.at(0), auf = entry.at(1), knr = entry.at(2), bart = entry.at(3);
                 const db::Recordset product =

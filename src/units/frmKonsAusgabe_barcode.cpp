@@ -225,7 +225,7 @@ void frmKonsAusgabe::reset_barcode()
         chk_NotfallausgabeBC_->hide();
         chk_NotfallausgabeBC_->setEnabled(true);
     });
-    p(5, [&] { QApplication::processEvents(); });
+    p(5, [&] { platform::DoEvents(); });
     p(6, [&] {
         resettingFocus_ = true;
         txt_knr_->setFocus();

@@ -11,6 +11,7 @@
 #include "data/Module5.h"
 #include "data/Module9.h"
 #include "data/SqlDialect.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
 
@@ -38,7 +39,7 @@ void frmKonsAusgabe::check_on_exit_Ausgabe()
     db::Recordset units;
     p(1, [&] {
         Module2::SetHourglass(this);
-        QApplication::processEvents();
+        platform::DoEvents();
     });
     p(2, [&] {
         // The dialect's functions come only from their fixed names.

@@ -9,6 +9,7 @@
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/VbStrings.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -152,7 +153,7 @@ void frmKonsAusgabe::pat_frieren_status()
         showFreezingPanel(true);
         next_frieren_fill();
         Module2::ResetHourglass(this);
-        QApplication::processEvents();
+        platform::DoEvents();
     });
 }
 

@@ -174,7 +174,7 @@ void frmKonsAusgabe::schliessen_Click()
     }
 
     p(9, [&] { set_status_to_aus(mLocationKind); });
-    p(10, [&] { QApplication::processEvents(); });
+    p(10, [&] { platform::DoEvents(); });
     p(11, [&] { fill_grid(); });
     end();
     paints.paintNow();
@@ -251,7 +251,7 @@ void frmKonsAusgabe::dropIssue()
 {
     mIssueRunning = 0;
     schliessen_->setEnabled(true);
-    QApplication::processEvents();
+    platform::DoEvents();
     fill_grid();
     Module2::ResetHourglass(this);
 }
@@ -300,7 +300,7 @@ void frmKonsAusgabe::set_status_to_aus(QString& ort)
         if (p.left()) break;
         p(1, [&] {
             LStatus_->setText(QStringLiteral("Konserven in der Blutbank den Status auf >AUS< ändern!"));
-            QApplication::processEvents();
+            platform::DoEvents();
         });
         GridRow row;
         p(2, [&] { row = SSDBGrid1_->row(b); });
@@ -316,6 +316,7 @@ void frmKonsAusgabe::set_status_to_aus(QString& ort)
         const int at = mUnitCount++;
         if (at >= static_cast<int>(mUnitTable.size())) mUnitTable.resize(at + 1, QStringList(9));
         mUnitTable[at] = entry;
+        bool stood = false;
         p(3, [&] {
             QString auf = entry.at(1);
             IssueWay way;
@@ -325,12 +326,15 @@ void frmKonsAusgabe::set_status_to_aus(QString& ort)
             way.taker = trim(Text1_->text());
             if (bookUnit(entry, trim(row.cells.value(7)), ort, way, lsnr, auf)) {
                 mUnitTable[at][1] = auf;
-            } else {
-                // Refused: the unit was not issued, so it is no entry of the run.
-                mUnitTable[at] = QStringList(9);
-                --mUnitCount;
+                stood = true;
             }
         });
+        if (!stood) {
+            // Refused or undone (an error answered "go on"): the unit was not issued, so it is no
+            // entry of the run and nothing is frozen for it.
+            mUnitTable[at] = QStringList(9);
+            --mUnitCount;
+        }
     }
     if (p.left()) return;
     p(4, [&] {

@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/Module8_checks.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -131,14 +132,14 @@ void frmKonsAusgabe::fill_grid()
     p(3, [&] {
         SSDBGrid1_->setEnabled(true);
         SSDBGrid1_->removeAll();
-        QApplication::processEvents();
+        platform::DoEvents();
     });
     if (p.left() || !read) return;
     if (!any) {
         p(4, [&] {
             LBerStatus_->setText(QStringLiteral("Keine Konserven mit dem Status BEREIT gefunden!"));
             LBerStatus_->show();
-            QApplication::processEvents();
+            platform::DoEvents();
         });
         return;
     }
@@ -163,6 +164,6 @@ void frmKonsAusgabe::fill_grid()
     p(7, [&] {
         SSDBGrid1_->moveFirst();
         SSDBGrid1_->setCurrentRow(-1);
-        QApplication::processEvents();
+        platform::DoEvents();
     });
 }

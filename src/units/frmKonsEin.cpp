@@ -423,7 +423,7 @@ void frmKonsEin::connectSignals()
         on(c, &vlxEntryBase::clicked, "bgr_gesamt_KONSEIN", [this] { bgr_gesamt_KONSEIN(QStringLiteral("NORMAL")); });
     on(vlxBlutgruppe2_, &vlxEntryBase::clicked, "vlxBlutgruppe2_Click", [this] {
         bgr_gesamt_KONSEIN(QStringLiteral("EIGENBLUT"));
-        QApplication::processEvents();
+        platform::DoEvents();
     });
     on(vlxRh2_, &vlxEntryBase::clicked, "vlxRh2_Click", [this] { vlxRh2_Click(); });
     for (vlxEntryBase* c : std::initializer_list<vlxEntryBase*>{vlxRhC2_, vlxRhD_1_m2_, vlxRhE2_, vlxPosNegNT2_})
@@ -513,7 +513,7 @@ void frmKonsEin::Form_Load()
     });
     p(14, [&] {
         update();
-        QApplication::processEvents();
+        platform::DoEvents();
         Module2::ResetHourglass(this);
     });
 }

@@ -373,7 +373,7 @@ void frmKonsList::Command1_Click()
     }
     p(4, [&] {
         grid_->hide();
-        QApplication::processEvents();
+        platform::DoEvents();
         ssdbgrid1_fill(condition, params, sort);
     });
     p(5, [&] {

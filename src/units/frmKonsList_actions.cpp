@@ -264,7 +264,7 @@ void frmKonsList::Command3_Click()
         hemora::stock::copyStockList(*grid_, db_);
         filled = true;
     });
-    p(3, [&] { QApplication::processEvents(); });
+    p(3, [&] { platform::DoEvents(); });
     p(4, [&] {
         if (filled) HMLOCREP_1::kons_lager_druck(1, Chk_komprimiert_->isChecked() ? 1 : 0);
     });

@@ -93,7 +93,7 @@ FrmVerni::FrmVerni(QWidget* owner)
     connect(abbrechen, &QPushButton::clicked, this, [this] { hemora::guarded("FrmVerni", "Command2_Click", [this] { Command2_Click(); }); });
     p(1, [&] {
         if (auto* owner = dynamic_cast<frmKonsRetour*>(parentWidget())) owner->Label8()->setText(QStringLiteral("ABBRECHEN"));
-        QApplication::processEvents();
+        platform::DoEvents();
     });
 }
 
@@ -111,7 +111,7 @@ void FrmVerni::Command1_Click()
     Proc p("[FrmVerni] Private Sub Command1_Click()");
     p(1, [&] {
         if (auto* owner = dynamic_cast<frmKonsRetour*>(parentWidget())) owner->Label8()->setText(QStringLiteral("WEITER"));
-        QApplication::processEvents();
+        platform::DoEvents();
         close();
     });
 }
@@ -121,7 +121,7 @@ void FrmVerni::Command2_Click()
     Proc p("[FrmVerni] Private Sub Command2_Click()");
     p(1, [&] {
         if (auto* owner = dynamic_cast<frmKonsRetour*>(parentWidget())) owner->Label8()->setText(QStringLiteral("ABBRECHEN"));
-        QApplication::processEvents();
+        platform::DoEvents();
         close();
     });
 }
@@ -429,6 +429,6 @@ void frmKonsRetour::Form_Unload()
     });
     p(2, [&] {
         if (db_.isSet()) db_.close();
-        else QApplication::processEvents();
+        else platform::DoEvents();
     });
 }

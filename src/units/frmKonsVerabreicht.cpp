@@ -548,7 +548,7 @@ void frmKonsVerabreicht::Command2_Click()
         mKnr_ = trim(Text1_->text().toUpper());
         short err = 0;
         Module8::tstknr(mKnr_, trim(Combo1_->currentText()), err, mDb_);
-        QApplication::processEvents();
+        platform::DoEvents();
         fillpage2(trim(mKnr_), trim(mBart_));
     });
     p(3, [&] {

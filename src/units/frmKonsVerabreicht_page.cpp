@@ -237,7 +237,7 @@ void frmKonsVerabreicht::Text1_LostFocus()
     });
     p(2, [&] {
         if (!mod_hemorauh::CheckKonserve4Maske(Text1_, Combo1_) && !rtrim(Text1_->text()).isEmpty()) Combo1_->setFocus();
-        else QApplication::processEvents();
+        else platform::DoEvents();
     });
 }
 

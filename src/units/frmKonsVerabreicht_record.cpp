@@ -314,7 +314,7 @@ void frmKonsVerabreicht::Command1_Click()
         const bool stationRead = Proc::outcomeOf([&] {
         p(20, [&] {
             Label5_->setText(QStringLiteral("Station lesen"));
-            QApplication::processEvents();
+            platform::DoEvents();
             Module10::read_station(pnr, aufnahme, station, mDb_);
         });
         }) == Proc::Completed;
@@ -323,13 +323,13 @@ void frmKonsVerabreicht::Command1_Click()
         p(21, [&] {
             Label5_->setText(QStringLiteral("Anzahl der verabreichten Konserven erhöhen"));
             Label5_->setText(QStringLiteral("Statistikdatei aktualisieren"));
-            QApplication::processEvents();
+            platform::DoEvents();
             Module5::write_to_verab_verni(destroyed ? QStringLiteral("VERNI") : QStringLiteral("VERAB"), monthKey,
                                           mProduktPrefix_ + bart, statKey, station, mDb_);
         });
         p(22, [&] {
             Label5_->setText(QStringLiteral("Durchsuche Blutbank nach Konserven mit dem Status 'AUS' und 'BER' oder 'BEE'"));
-            QApplication::processEvents();
+            platform::DoEvents();
         });
         p(23, [&] {
             const auto serviceLog = [](const QString& line) {

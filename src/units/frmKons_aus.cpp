@@ -14,6 +14,7 @@
 #include "data/Module8_checks.h"
 #include "data/SqlDialect.h"
 #include "reports/HMLOCREP_1_alarm.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -134,7 +135,7 @@ void frmKons_aus::Form_Load()
         }
         move(at);
         raise();
-        QApplication::processEvents();
+        platform::DoEvents();
     });
     p(2, [&] { db_ = db::Database::open(gDbArt, gDbName, gDbConnect); });
     p(3, [&] {
@@ -270,7 +271,7 @@ void frmKons_aus::konssearch(short mode)
             Label3_->setText(QLatin1Char(' ') + QString::number(count));
             Label4_->setText(bart);
             Label7_->setText(muster);
-            QApplication::processEvents();
+            platform::DoEvents();
             // gdat holds the birth date as dd.mm.yyyy: its last four characters are the year.
             const bool kellRestricted =
                 clock::today().year() - lookups::leadingNumber(gdat.right(4)) < 50 && sex != QLatin1String("M");

@@ -99,7 +99,7 @@ void frmStatInfo::showModal()
     show();
     raise();
     activateWindow();
-    loop.exec(QEventLoop::DialogExec);
+    platform::runLoop(loop);
 }
 
 void frmStatInfo::changeEvent(QEvent* event)

@@ -22,6 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace hemora;
 using hemora::test::DbEngine;
 
@@ -699,6 +703,49 @@ TEST_P(SiteGen, AnOpenArchiveRowWithoutItsFileIsNamed)
     EXPECT_EQ(broken.front().rule, QStringLiteral("Archivzeile OPEN ohne ihre Datei"));
     EXPECT_EQ(broken.front().rows, 1);
     EXPECT_EQ(broken.front().example, QStringLiteral("T1/KTBEFT1.pdf"));
+}
+
+// A session of the program waiting for a lock that another session of the same program holds
+// (a write on a second connection inside a unit would) is named by the program's session; no
+// deadlock detection ever ends that wait. A wait on another program's session is not named.
+TEST_P(SiteGen, ASessionWaitingForALockOfTheSameProgramIsNamed)
+{
+    if (GetParam() == DbEngine::SQLite) GTEST_SKIP() << "the local file has no sessions to look at";
+    db_.execute(QStringLiteral("INSERT INTO patnr (BJJMM, LFDNR) VALUES ('9912', 1)"));
+    ASSERT_TRUE(sitecheck::check(db_).empty());
+    const QString connect = server_->connect();
+    std::atomic<int> phase{0};
+    std::thread holder([&] {
+        db::Database own = db::Database::openOdbc(connect);
+        own.transaction([&] {
+            own.execute(QStringLiteral("UPDATE patnr SET LFDNR = LFDNR + 1 WHERE BJJMM = '9912'"));
+            phase = 1;
+            while (phase < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        own.close();
+    });
+    while (phase < 1) std::this_thread::yield();
+    std::thread waiter([&] {
+        db::Database own = db::Database::openOdbc(connect);
+        own.execute(QStringLiteral("UPDATE patnr SET LFDNR = LFDNR + 1 WHERE BJJMM = '9912'"));
+        own.close();
+    });
+    const auto named = [&] {
+        for (const sitecheck::Violation& v : sitecheck::check(db_))
+            if (v.rule == QLatin1String("Sitzung wartet auf eine Sperre desselben Programms")) return v.example + QStringLiteral(" %1").arg(v.rows);
+        return QString();
+    };
+    QString found;
+    for (int i = 0; i < 100 && found.isEmpty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        found = named();
+    }
+    phase = 2;
+    holder.join();
+    waiter.join();
+    EXPECT_EQ(found, db::sessionName() + QStringLiteral(" 1"));
+    EXPECT_EQ(named(), QString());
+    EXPECT_EQ(count(QStringLiteral("SELECT LFDNR FROM patnr WHERE BJJMM = '9912'")), 3);
 }
 
 // Two documents under one id share their PDF: the check names the id, in either table.

@@ -275,13 +275,20 @@ struct AllowedFunction {
 
 const std::vector<Allowed> kUnitWindowFiles = {
     {QStringLiteral("src/platform/Platform.cpp"), QStringLiteral("the dialogs themselves, behind the refusal inside a unit")},
-    {QStringLiteral("src/core/ErrDesk.cpp"), QStringLiteral("the error window, shown outside every unit")},
     {QStringLiteral("src/core/ErrDeskWindow.cpp"), QStringLiteral("the error window, shown outside every unit")},
     {QStringLiteral("src/core/Db.cpp"), QStringLiteral("the unit of work itself: rollback and rerun")},
     {QStringLiteral("src/core/Db_connections.cpp"), QStringLiteral("the opens, which refuse inside a unit")},
 };
 
 const std::vector<AllowedFunction> kUnitFunctions = {
+    {QStringLiteral("src/core/ErrDesk.cpp"), QStringLiteral("reportGuarded"),
+     QStringLiteral("inside a unit notes the report and rethrows; asks OnError only outside every unit")},
+    {QStringLiteral("src/core/ErrDesk.cpp"), QStringLiteral("onError"),
+     QStringLiteral("the error window: refuses inside a unit before anything (ErrDeskRefusesInAUnit)")},
+    {QStringLiteral("src/core/ErrDesk.cpp"), QStringLiteral("waitForChoice"),
+     QStringLiteral("waits through runLoop, which refuses inside a unit, and only after onError's refusal")},
+    {QStringLiteral("src/core/ErrDesk.cpp"), QStringLiteral("ReportAlone"),
+     QStringLiteral("shows what failed after a unit had ended: runs outside every unit")},
     {QStringLiteral("src/hospital/sap/mod_SAPMAT_outbox.cpp"), QStringLiteral("allocate"),
      QStringLiteral("draws the outbox key in a unit of its own; the journal fallback rethrows")},
     {QStringLiteral("src/hospital/sap/mod_SAPMAT_outbox.cpp"), QStringLiteral("storeRow"),
@@ -300,10 +307,9 @@ const std::vector<AllowedFunction> kUnitFunctions = {
 // Units whose rework stands apart, each with its reason; their bodies are not read here for now.
 const std::vector<Allowed> kUnitsApart = {};
 
-bool functionAllowed(const QString& path, const QString& name)
+bool functionAllowed(const QString& path, const QString& name, const std::vector<AllowedFunction>& list = kUnitFunctions)
 {
-    return std::any_of(std::begin(kUnitFunctions), std::end(kUnitFunctions),
-                       [&](const AllowedFunction& a) { return a.path == path && a.function == name; });
+    return std::any_of(std::begin(list), std::end(list), [&](const AllowedFunction& a) { return a.path == path && a.function == name; });
 }
 
 bool isPunctTok(const Token& t, const char* p) { return t.kind == Token::Punct && t.text == QLatin1String(p); }
@@ -397,11 +403,24 @@ std::vector<Reached> unitBodies(const SourceFile& f)
     return out;
 }
 
-// What a person waits for, or a connection of its own, in [begin, end).
-std::vector<std::pair<qsizetype, QString>> askingOrOpening(const SourceFile& f, qsizetype begin, qsizetype end)
+// What a person waits for, a turn of the loop, or a connection of its own, in [begin, end).
+const QRegularExpression& askingPattern()
 {
     static const QRegularExpression forbidden(QStringLiteral(
-        R"(\b(MsgBox|InputBox|ChoosePrinter|GetOpenFileName|GetSaveFileName|execModal|enteringModal|showModal|openSqlite|openOdbc|openReadOnly|ownConnection|openConnection)\s*\(|\bDatabase\s*::\s*open\s*\()"));
+        R"(\b(MsgBox|InputBox|ChoosePrinter|GetOpenFileName|GetSaveFileName|execModal|enteringModal|showModal|runLoop|OnError|openSqlite|openOdbc|openReadOnly|ownConnection|openConnection)\s*\(|\bDatabase\s*::\s*open\s*\()"));
+    return forbidden;
+}
+
+// What leaves the database before the commit: a log line, a file for a peer, a rename, a print.
+const QRegularExpression& sideWritePattern()
+{
+    static const QRegularExpression forbidden(QStringLiteral(R"(\b(appendAnsi|madeWhole|rename|print)\s*\(|\bBesideFile\b)"));
+    return forbidden;
+}
+
+std::vector<std::pair<qsizetype, QString>> matchesOutsideAfter(const SourceFile& f, qsizetype begin, qsizetype end,
+                                                               const QRegularExpression& forbidden)
+{
     std::vector<std::pair<qsizetype, QString>> out;
     const QString code = f.code.mid(begin, end - begin);
     const auto after = afterTheUnit(f, begin, end);
@@ -412,6 +431,11 @@ std::vector<std::pair<qsizetype, QString>> askingOrOpening(const SourceFile& f, 
         out.push_back({begin + m.capturedStart(), m.captured(0).remove(QRegularExpression(QStringLiteral(R"(\s)")))});
     }
     return out;
+}
+
+std::vector<std::pair<qsizetype, QString>> askingOrOpening(const SourceFile& f, qsizetype begin, qsizetype end)
+{
+    return matchesOutsideAfter(f, begin, end, askingPattern());
 }
 
 // A `catch (…) { … }` in [begin, end) whose block throws nothing: the unit would commit after a failure.
@@ -432,7 +456,33 @@ std::vector<qsizetype> swallowingCatches(const SourceFile& f, qsizetype begin, q
 struct UnitScan {
     std::vector<Finding> asking;
     std::vector<Finding> catches;
+    std::vector<Finding> sideWrites;
 };
+
+// Functions that write beside the database although a unit reaches them by name, each with its reason.
+const std::vector<AllowedFunction> kSideWriteFunctions = {
+    {QStringLiteral("src/core/BesideFile.cpp"), QStringLiteral("replace"),
+     QStringLiteral("the file helper's own move; each caller is held to the rule where it calls it")},
+    {QStringLiteral("src/units/ordering/fKonsBedarf_release.cpp"), QStringLiteral("bestEDI"),
+     QStringLiteral("the order file: the orders marked sent and their file moved into the send folder last in the unit, "
+                    "complete or not at all")},
+    {QStringLiteral("src/units/frmKonsVerabreicht_edi.cpp"), QStringLiteral("ediMsg"),
+     QStringLiteral("the transfusion message: its line placed last in the unit that marks it, a line the file holds "
+                    "already never written again")},
+    {QStringLiteral("src/instruments/astm/CASTMRequestFile.cpp"), QStringLiteral("WriteNewRequestfile"),
+     QStringLiteral("the request file is written beside inside the unit and moved in only after its commit")},
+    {QStringLiteral("src/core/MDIForm1_trafu.cpp"), QStringLiteral("copyOver"),
+     QStringLiteral("the claimed file's copy under its claim's lock, renamed over the same target: an undone claim "
+                    "copies the same bytes again")},
+    {QStringLiteral("src/archive/Lindgau_storno.cpp"), QStringLiteral("StornoKonsVerab"),
+     QStringLiteral("the cancellation's PDF, made under its row's lock and removed when undone, until it is made beside "
+                    "and moved in after the commit")},
+    // Names the index confuses.
+    {QStringLiteral("src/archive/report/LindgauBefund.cpp"), QStringLiteral("failed"),
+     QStringLiteral("the print run's error log; units reach it only through other functions named failed")},
+};
+
+
 
 constexpr size_t kSameNameFiles = 2;
 
@@ -458,6 +508,9 @@ UnitScan scanUnits(const std::vector<SourceFile>& files)
     std::set<std::pair<const SourceFile*, qsizetype>> seen;
     for (size_t q = 0; q < queue.size(); ++q) {
         const Reached r = queue[q];
+        if (!functionAllowed(r.file->path, r.name, kSideWriteFunctions))
+            for (const auto& [at, what] : matchesOutsideAfter(*r.file, r.begin, r.end, sideWritePattern()))
+                scan.sideWrites.push_back({r.file->path, r.file->lineOf(at), what + QStringLiteral(" inside the unit of ") + r.via});
         if (allowed(r.file->path, kUnitWindowFiles) || functionAllowed(r.file->path, r.name)) continue;
         for (const auto& [at, what] : askingOrOpening(*r.file, r.begin, r.end))
             scan.asking.push_back({r.file->path, r.file->lineOf(at), what + QStringLiteral(" inside the unit of ") + r.via});
@@ -502,12 +555,87 @@ void later() { Module9::frame::atomically(db, [&] { svc.ask(); db::afterUnit([] 
     EXPECT_EQ(asking, (QStringList{QStringLiteral("2 MsgBox("), QStringLiteral("5 Database::open(")}));
     ASSERT_EQ(scan.catches.size(), 1u);
     EXPECT_EQ(scan.catches[0].line, 9);
+
+    const SourceFile g = parse(QStringLiteral("y.cpp"), QStringLiteral(R"x(
+void log(const QString& l) { appendAnsi(path, l); }
+void later(const QString& l) { db::afterCommit([l] { appendAnsi(path, l); }); }
+void move(Database& db) {
+    db.transaction([&] {
+        log(a);
+        later(b);
+        QFile::rename(x, y);
+        db::afterUnit([&] { report.print(); });
+        runLoop(loop);
+    });
+}
+)x"));
+    const UnitScan sides = scanUnits({g});
+    QStringList side;
+    for (const Finding& x : sides.sideWrites) side << QString::number(x.line) + QLatin1Char(' ') + x.what.section(QLatin1Char(' '), 0, 0);
+    side.sort();
+    EXPECT_EQ(side, (QStringList{QStringLiteral("2 appendAnsi("), QStringLiteral("8 rename(")}));
+    ASSERT_EQ(sides.asking.size(), 1u);
+    EXPECT_EQ(sides.asking[0].line, 10);
 }
 
 TEST(UnitOfWorkGate, NoUnitAsksOrOpensAConnection)
 {
     const UnitScan scan = scanUnits(loadAll(QStringLiteral("src")));
     EXPECT_TRUE(scan.asking.empty()) << scan.asking.size() << " found:\n" << describe(scan.asking).toStdString();
+}
+
+TEST(UnitOfWorkGate, NothingLeavesTheDatabaseInsideAUnit)
+{
+    const UnitScan scan = scanUnits(loadAll(QStringLiteral("src")));
+    EXPECT_TRUE(scan.sideWrites.empty()) << scan.sideWrites.size() << " found:\n" << describe(scan.sideWrites).toStdString();
+}
+
+// The error window refuses inside a unit before it shows anything, and waits only through runLoop.
+TEST(UnitOfWorkGate, ErrDeskRefusesInAUnit)
+{
+    const SourceFile f = load(QStringLiteral("src/core/ErrDesk.cpp"));
+    std::map<QString, QString> bodies;
+    for (const auto& fn : f.functions()) bodies[fn.name] = fn.body(f);
+    static const QRegularExpression refusesFirst(QStringLiteral(R"(^\s*if\s*\(\s*db::unitOpen\(\)\s*\)\s*throw\s+HemoraError\s*\(\s*err::DialogInUnit\b)"));
+    EXPECT_TRUE(refusesFirst.match(bodies[QStringLiteral("onError")].remove(QRegularExpression(QStringLiteral(R"(//[^\n]*)")))).hasMatch());
+    const QString wait = bodies[QStringLiteral("waitForChoice")];
+    EXPECT_TRUE(wait.contains(QStringLiteral("platform::runLoop(loop)")));
+    EXPECT_FALSE(wait.contains(QStringLiteral(".exec(")));
+}
+
+// Only the platform turns the event loop: DoEvents (nothing inside a unit), execModal and runLoop
+// (both refused inside one), paintNow (paints, takes no event).
+std::vector<Finding> loopTurns(const std::vector<SourceFile>& files)
+{
+    static const QRegularExpression turn(QStringLiteral(
+        R"(\bprocessEvents\s*\(|\bsendPostedEvents\s*\(|\bQProgressDialog\b|\bQ(EventLoop|Menu|Drag)\s*::\s*exec\b|)"
+        R"((\.|->)\s*exec\s*\(\s*(QEventLoop::|Qt::|QCursor::|pos\b|point\b|at\b|mapToGlobal)|\b\w*(loop|Loop|menu|Menu|drag|Drag)\s*(\.|->)\s*exec\s*\()"));
+    std::vector<Finding> found;
+    for (const SourceFile& f : files) {
+        if (f.path.startsWith(QLatin1String("src/platform/"))) continue;
+        for (auto it = turn.globalMatch(f.code); it.hasNext();) {
+            const auto m = it.next();
+            if (insideLiteral(f, m.capturedStart())) continue;
+            found.push_back({f.path, f.lineOf(m.capturedStart()), m.captured(0).trimmed()});
+        }
+    }
+    return found;
+}
+
+TEST(UnitOfWorkGate, OnlyThePlatformTurnsTheLoop)
+{
+    const auto turns = [](const char* code) { return loopTurns({parse(QStringLiteral("src/x.cpp"), QString::fromUtf8(code))}).size(); };
+    EXPECT_EQ(turns("void f() { QCoreApplication::processEvents(); }"), 1u);
+    EXPECT_EQ(turns("void f() { qApp->processEvents(QEventLoop::AllEvents, 50); }"), 1u);
+    EXPECT_EQ(turns("void f() { QEventLoop loop; loop.exec(); }"), 1u);
+    EXPECT_EQ(turns("void f() { QEventLoop l; l.exec(QEventLoop::DialogExec); }"), 1u);
+    EXPECT_EQ(turns("void f() { QMenu m; m.exec(QCursor::pos()); contextMenu->exec(pos); }"), 2u);
+    EXPECT_EQ(turns("void f() { auto* d = new QDrag(this); d->exec(Qt::CopyAction); }"), 1u);
+    EXPECT_EQ(turns("void f() { QProgressDialog progress(this); }"), 1u);
+    EXPECT_EQ(turns("void f() { platform::DoEvents(); platform::runLoop(loop); query.exec(); clearDetailResults(bool processEvents); }"), 0u);
+    EXPECT_EQ(turns(R"x(void f() { say("processEvents()"); })x"), 0u);
+    const std::vector<Finding> found = loopTurns(loadAll(QStringLiteral("src")));
+    EXPECT_TRUE(found.empty()) << describe(found).toStdString();
 }
 
 TEST(UnitOfWorkGate, NoCatchInAUnitBodyKeepsItsError)

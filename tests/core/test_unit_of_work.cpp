@@ -3,6 +3,7 @@
 // connection and pending events are refused while the unit holds its locks.
 #include "core/ErrDesk.h"
 #include "core/ErrDeskWindow.h"
+#include "core/HemoraApplication.h"
 #include "core/Proc.h"
 #include "core/UnitOfWork.h"
 #include "platform/FileDialog.h"
@@ -11,7 +12,9 @@
 #include "support/DbFixture.h"
 #include "support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <atomic>
@@ -193,7 +196,7 @@ TEST_P(UnitOfWork, AServerSessionCarriesTheWorkstationsName)
 {
     if (!isServer()) GTEST_SKIP() << "a server's sessions only";
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT application_name FROM pg_stat_activity WHERE pid = pg_backend_pid()"))->toString(),
-              platform::ComputerName().left(63));
+              db::sessionName());
 }
 
 // What a unit says or logs comes once after it ends: dropped with an undone try that is rerun,
@@ -220,6 +223,156 @@ TEST_P(UnitOfWork, ActionsAfterTheUnitRunOnceWhenItHasEnded)
     EXPECT_EQ(said, QStringList{QStringLiteral("undone 0")});
     db::afterUnit([&] { said << QStringLiteral("now"); });
     EXPECT_EQ(said.last(), QStringLiteral("now"));
+}
+
+// A road that turns the loop inside a unit anyway (here the bare call the platform forbids):
+// the application holds the timer that would start work there, the unit is undone with 3299
+// naming the event, and the timer fires once after the unit. Through the platform nothing turns:
+// DoEvents does nothing, runLoop raises.
+TEST_P(UnitOfWork, ALoopTurnedInsideAUnitUndoesItAndWhatWaitsRunsOnceAfter)
+{
+    int fired = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++fired;
+        timer.stop();
+    });
+    timer.start();
+    try {
+        db().transaction([&] {
+            db().execute(QStringLiteral("UPDATE uw_rows SET n = 7 WHERE k = 'A'"));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(fired, 0) << "the timer ran inside the unit";
+        });
+        ADD_FAILURE() << "the unit stood";
+    } catch (const HemoraError& e) {
+        EXPECT_EQ(e.number(), err::DialogInUnit);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("Ereignis"))) << e.description().toStdString();
+    }
+    EXPECT_EQ(n("A"), 0);
+    EXPECT_EQ(fired, 0);
+    // A marker posted by the unit is delivered outside it without a fault.
+    db().transaction([&] {
+        db().execute(QStringLiteral("UPDATE uw_rows SET n = 1 WHERE k = 'B'"));
+        platform::DoEvents();
+        QEventLoop loop;
+        EXPECT_THROW(platform::runLoop(loop), HemoraError);
+    });
+    EXPECT_EQ(fired, 0);
+    platform::DoEvents();
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(n("B"), 1);
+    db().transaction([&] { db().execute(QStringLiteral("UPDATE uw_rows SET n = 2 WHERE k = 'B'")); });
+    platform::DoEvents();
+    EXPECT_EQ(n("B"), 2);
+}
+
+// What a unit does after it has ended never undoes it: after a commit a failing action is shown
+// on its own under the procedure that queued it (choice 2 goes on too), the next action runs, the
+// unit's procedure reads as completed; after an undone unit the unit's own error goes on.
+TEST_P(UnitOfWork, AFailingActionAfterTheUnitIsShownAloneAndChangesNotWhatTheUnitDid)
+{
+    QStringList trace;
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure, ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    Proc outer("[modTest] Sub issue()");
+    outer(1, [&] {
+        db().transaction([&] {
+            db().execute(QStringLiteral("UPDATE uw_rows SET n = 3 WHERE k = 'A'"));
+            Proc log("[modTest] Sub writeLog(line As String)", {{"line", "x"}});
+            log(4, [&] {
+                db::afterCommit([] { throw HemoraError(err::PathFileAccess); });
+                db::afterUnit([&] { trace << QStringLiteral("second action"); });
+            });
+        });
+        trace << QStringLiteral("after the unit");
+    });
+    outer(2, [&] { trace << QStringLiteral("next step"); });
+    EXPECT_EQ(trace, (QStringList{QStringLiteral("second action"), QStringLiteral("after the unit"), QStringLiteral("next step")}));
+    EXPECT_EQ(outer.outcome(), Proc::Completed);
+    EXPECT_TRUE(outer.whole());
+    EXPECT_EQ(n("A"), 3);
+    ASSERT_EQ(ErrDesk::instance().errorsShown(), 1);
+    const ErrorReport& r = ErrDesk::instance().window()->report();
+    EXPECT_EQ(r.procedure, QStringLiteral("writeLog"));
+    EXPECT_EQ(r.line, QStringLiteral("4"));
+    EXPECT_TRUE(r.number.startsWith(QStringLiteral("75 "))) << r.number.toStdString();
+
+    // Undone: the action's failure is shown alone, and the unit's own error goes on.
+    try {
+        db().transaction([&] {
+            db::afterUnit([] { throw HemoraError(err::PathFileAccess); });
+            throw HemoraError(err::FileNotFound);
+        });
+        ADD_FAILURE() << "the undone unit raised nothing";
+    } catch (const HemoraError& e) {
+        EXPECT_EQ(e.number(), err::FileNotFound);
+    }
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 2);
+    EXPECT_EQ(n("A"), 3);
+}
+
+// A handler's error inside a unit (an event sent there) opens no window under its locks: the
+// report is noted, the unit is undone with it, and the report is shown after the rollback.
+TEST_P(UnitOfWork, AHandlersErrorInsideAUnitUndoesItAndIsShownAfter)
+{
+    QObject receiver;
+    receiver.setObjectName(QStringLiteral("cmdRefresh"));
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    Proc outer("[modTest] Sub readings()");
+    bool inUnitWhenShown = true;
+    ErrDesk::instance().setTestMode(true, [&](const QString&) { inUnitWhenShown = db::unitOpen(); });
+    outer(1, [&] {
+        db().transaction([&] {
+            db().execute(QStringLiteral("UPDATE uw_rows SET n = 9 WHERE k = 'A'"));
+            QEvent event(QEvent::User);
+            HemoraApplication::deliverGuarded(&receiver, &event, []() -> bool { throw HemoraError(err::FileNotFound); });
+        });
+    });
+    test::failOnUnscriptedErrors();
+    EXPECT_EQ(n("A"), 0);
+    ASSERT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_EQ(ErrDesk::instance().window()->report().procedure, QStringLiteral("cmdRefresh_User"));
+    EXPECT_TRUE(ErrDesk::instance().window()->report().number.startsWith(QStringLiteral("53 ")));
+}
+
+// Another connection of the thread, opened before the unit, could only wait for the unit's locks:
+// its write, locked read and BEGIN are refused at once; a plain read and a peer's database are free.
+TEST_P(UnitOfWork, ASecondConnectionWritesLocksOrBeginsNothingInsideAUnit)
+{
+    db::Database other = openAnother();
+    const QString locked = QStringLiteral("SELECT n FROM uw_rows WHERE k = 'A'") + other.forUpdate();
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        bool refused;
+    } cases[] = {
+        {"write", [&] { other.execute(QStringLiteral("UPDATE uw_rows SET n = 4 WHERE k = 'B'")); }, true},
+        {"locked read", [&] { other.query(locked); }, isServer()},
+        {"locked read, row by row", [&] { other.forEachRow(locked, {}, [](const QVariantList&) {}); }, isServer()},
+        {"begin", [&] { other.transaction([] {}); }, true},
+        {"plain read", [&] { other.query(QStringLiteral("SELECT n FROM uw_rows")); }, false},
+    };
+    for (const auto& c : cases) {
+        const auto started = std::chrono::steady_clock::now();
+        db().transaction([&] {
+            db().execute(QStringLiteral("UPDATE uw_rows SET n = n + 1 WHERE k = 'B'"));
+            try {
+                c.run();
+                EXPECT_FALSE(c.refused) << c.what;
+            } catch (const HemoraError& e) {
+                EXPECT_TRUE(c.refused) << c.what << ": " << e.description().toStdString();
+                EXPECT_EQ(e.number(), err::InternalError) << c.what;
+                EXPECT_TRUE(e.description().startsWith(QStringLiteral("Zweite Verbindung innerhalb einer offenen Transaktion: ")))
+                    << e.description().toStdString();
+            }
+        });
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.what << " waited";
+    }
+    EXPECT_EQ(n("B"), 5);
+    other.execute(QStringLiteral("UPDATE uw_rows SET n = 0 WHERE k = 'B'"));  // outside: as before
+    EXPECT_EQ(n("B"), 0);
+    other.close();
 }
 
 HEMORA_DB_TEST_SUITE(UnitOfWork);

@@ -567,23 +567,29 @@ TEST_P(StatusUnits, AssignmentRepairLocksEveryUnitTheListNames)
     unit(QStringLiteral("U2"), QStringLiteral("RES"), QStringLiteral("P1"), QStringLiteral("0001"));
     assignment(QStringLiteral("U2"), QStringLiteral("P7"), QStringLiteral("0001"), QStringLiteral("BER"));
     unit(QStringLiteral("U3"), QStringLiteral("RES"), QStringLiteral("P1"), QStringLiteral("0001"));
-    db::Database other = openAnother();
+    // Another workstation asks for the lock: a connection of its own, on a thread of its own (on
+    // this thread a second connection inside the unit is refused before it could wait).
     const auto lockedElsewhere = [&](const char* knr) {
-        try {
-            other.transaction([&] {
-                other.query(QStringLiteral("SELECT knr FROM blutban1 WHERE knr = ? FOR UPDATE NOWAIT"), {QString::fromLatin1(knr)});
-            }, 1);
-            return false;
-        } catch (const HemoraError&) {
-            return true;
-        }
+        bool locked = false;
+        std::thread probe([&] {
+            db::Database other = openAnother();
+            try {
+                other.transaction([&] {
+                    other.query(QStringLiteral("SELECT knr FROM blutban1 WHERE knr = ? FOR UPDATE NOWAIT"), {QString::fromLatin1(knr)});
+                }, 1);
+            } catch (const HemoraError&) {
+                locked = true;
+            }
+            other.close();
+        });
+        probe.join();
+        return locked;
     };
     db().transaction([&] {
         Module9::update_konszu(db());
         EXPECT_TRUE(lockedElsewhere("U2"));
         EXPECT_FALSE(lockedElsewhere("U3"));
     });
-    other.close();
     EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U2'")), QStringLiteral("RES"));
     EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = 'U2' AND stat = 'BER'")), 1);
     EXPECT_EQ(errors(), 0);

@@ -339,6 +339,27 @@ TEST_P(SapBookings, AJournalThatCannotBeWrittenUndoesTheBooking)
     EXPECT_FALSE(QDir(logDir.path() + QStringLiteral("/fehlt")).exists());
 }
 
+// A booking inside a unit of work is stored on the unit's connection; one asked for on another
+// connection while the unit is open raises at once: a unit of its own would wait for the open
+// unit's locks, and its refusal would become a message box inside the unit.
+TEST_P(SapBookings, ABookingOnAnotherConnectionInsideAUnitRaisesAndStoresNothing)
+{
+    db::Database other = openAnother();
+    try {
+        other.transaction([&] { wee(); });
+        ADD_FAILURE() << "the booking went through";
+    } catch (const HemoraError& e) {
+        EXPECT_EQ(e.number(), err::InternalError);
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("Zweite Verbindung innerhalb einer offenen Transaktion: "))) << e.description().toStdString();
+    }
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION")), 0);
+    // On the unit's own connection it is stored with the unit.
+    db().transaction([&] { wee(); });
+    EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION")), 1);
+    other.close();
+}
+
 TEST_P(SapBookings, ChainAndSendFileName)
 {
     K k;

@@ -256,7 +256,9 @@ TEST_P(MeetingRaceTest, AUnitOfWorkLeftOpenWithoutAStatementIsNamedByTheSiteChec
     };
     EXPECT_EQ(idleRule(std::chrono::seconds(30)), QString());
     QThread::sleep(7);
-    EXPECT_EQ(idleRule(std::chrono::seconds(5)), QSysInfo::machineHostName().left(63) + QStringLiteral(" 1"));
+    const QString named = idleRule(std::chrono::seconds(5));
+    EXPECT_TRUE(named.startsWith(QSysInfo::machineHostName().left(48) + QStringLiteral(" pid ")) && named.endsWith(QStringLiteral(" 1")))
+        << named.toStdString();
     EXPECT_EQ(idleRule(std::chrono::seconds(30)), QString());
     ASSERT_TRUE(p->waitForFinished(60000));
     out += p->readAllStandardOutput();

@@ -1,12 +1,18 @@
 // The service booking: catalogue lookup, patient and admission, the merge modes and the service
 // and failure logs, and the ward at the administration.
+#include "core/ErrDesk.h"
+#include "core/ErrDeskWindow.h"
 #include "core/Globals.h"
+#include "core/Proc.h"
 #include "data/LookupFixture.h"
 #include "data/Module5.h"
 #include "units/Mod_Write_and_Check_Leistung.h"
 #include "units/TransfusionTables.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QTimer>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -332,6 +338,69 @@ TEST_P(ServiceBooking, TheWritersHookBooksWhenConnected)
     Module5::services().Write_Leistung(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("KP/L"), 1, db());
     Module5::services().Write_Leistung = nullptr;
     EXPECT_EQ(services(), QStringList{"0001|1|1001|2026.03.3110:15||||K1|A|CHIR|4711"});
+}
+
+// A reading books its service inside its unit of work (the ward's account is looked up there): no
+// loop turns in it, so a handler waiting meanwhile (it asks, and reads her master under lock on a
+// connection opened before) runs once after the commit. A transient failure reruns the unit: its
+// service line is written once, after the commit.
+TEST_P(ServiceBooking, InsideAUnitNothingWaitingRunsAndTheLineGoesOnceAfterTheCommit)
+{
+    db::Database other = openAnother();
+    int ran = 0;
+    QString herGroup;
+    QTimer::singleShot(0, [&] {
+        ++ran;
+        if (platform::MsgBox(QStringLiteral("Liste aktualisieren?"), platform::vbYesNo) != platform::vbYes) return;
+        herGroup = other.scalar(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = 'P1' AND aktiv = -1") + other.forUpdate())->toString();
+    });
+    platform::script::answer(platform::vbYes);
+    Proc::failStepForTest(QStringLiteral("Write_Leistung"), 4, err::SerializationFailure);
+    int tries = 0;
+    db().transaction([&] {
+        ++tries;
+        book("KP/L", 1, "2026.03.20", "09:00");
+        EXPECT_EQ(ran, 0) << "a handler ran inside the unit";
+        EXPECT_FALSE(QFile::exists(L::serviceLogPath())) << "a line was written inside the unit";
+    });
+    EXPECT_EQ(tries, 2);
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(services(), QStringList{"0001|1|1001|2026.03.2009:00||||K1|A|CHIR|4711"});
+    EXPECT_EQ(logHeads(20).filter(QStringLiteral("KP/L Ref.Nr.: 1001")).size(), 1) << logHeads(20).join(QLatin1Char('/')).toStdString();
+    platform::DoEvents();
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(herGroup, QStringLiteral("A +"));
+    EXPECT_EQ(platform::script::shownPrompts().filter(QStringLiteral("Liste aktualisieren?")).size(), 1);
+    other.close();
+}
+
+// An unwritable service or failure log undoes nothing: the service stands, the log's error is
+// shown on its own once the unit has ended, and the caller's procedure reads as completed.
+TEST_P(ServiceBooking, AnUnwritableLogLeavesTheServiceStoredAndIsReportedAfter)
+{
+    ASSERT_TRUE(QDir().mkpath(L::serviceLogPath()));
+    ASSERT_TRUE(QDir().mkpath(L::failureLogPath()));
+    const auto removeDirs = qScopeGuard([] {
+        QDir(L::serviceLogPath()).removeRecursively();
+        QDir(L::failureLogPath()).removeRecursively();
+    });
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext, ErrDesk::ContinueNext, ErrDesk::ContinueNext,
+                                       ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    const int shownBefore = ErrDesk::instance().errorsShown();
+    Proc reading("[modTest] Sub reading()");
+    reading(1, [&] {
+        db().transaction([&] {
+            book("KP/L", 1, "2026.03.20", "09:00");
+            EXPECT_EQ(ErrDesk::instance().errorsShown(), shownBefore) << "a window inside the unit";
+        });
+    });
+    reading(2, [&] { db().transaction([&] { book("KP/L", 1, "2026.03.20", "09:00", "", 0, "P9"); }); });
+    EXPECT_EQ(reading.outcome(), Proc::Completed);
+    EXPECT_EQ(services(), QStringList{"0001|1|1001|2026.03.2009:00||||K1|A|CHIR|4711"});
+    // One window for each log a unit wrote to, whatever number of lines it lost: the service
+    // log of each unit, the failure log of the second.
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), shownBefore + 3);
+    EXPECT_TRUE(ErrDesk::instance().window()->report().number.startsWith(QStringLiteral("75 ")));
 }
 
 HEMORA_DB_TEST_SUITE(ServiceBooking);

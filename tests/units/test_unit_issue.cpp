@@ -8,6 +8,8 @@
 #include "core/MainMenu.h"
 
 #include "core/ErrDesk.h"
+#include "core/ErrDeskWindow.h"
+#include "platform/Platform.h"
 #include "core/MDIForm1_menus.h"
 #include "core/Proc.h"
 #include "data/HeldPatientRow.h"
@@ -17,7 +19,10 @@
 #include "units/frmKonsAusgabe.h"
 #include "units/frmStatInfo.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTimer>
 
@@ -369,6 +374,33 @@ TEST_P(UnitIssue, TheNotePrintsThePatientAsTheBookingReadIt)
     EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("AUS"));
     EXPECT_EQ(notes_, (QStringList{"U1 held Alpha", "U2 held Alpha"}));
     EXPECT_EQ(reads.outsideAUnit, 0);
+}
+
+// The issue's log lines go once its unit has ended: an unwritable log ("go on") undoes nothing and
+// is no failure of the issue. The unit stands issued, the issue is said and its note prints, and a
+// second try is not needed (it would be refused as not ready).
+TEST_P(UnitIssue, AnUnwritableIssueLogLeavesTheIssueSaidWithItsNote)
+{
+    settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), 1);
+    settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 1);
+    const QString log = platform::ProgramFile(QStringLiteral("TEST_KONSERVEN.LOG"));
+    QFile::remove(log);
+    ASSERT_TRUE(QDir().mkpath(log));
+    const auto removeLog = qScopeGuard([log] { QDir(log).removeRecursively(); });
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    open();
+    mark({QStringLiteral("U1")});
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    const int shownBefore = ErrDesk::instance().errorsShown();
+    menus::say(QString());
+    click("schliessen");
+    EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("AUS"));
+    EXPECT_EQ(menus::said(), QStringLiteral("Konserve U1 EK ausgegeben an Patient 100, Aufnahme 0001"));
+    EXPECT_EQ(notes_, QStringList{"U1 EK 100 0001"});
+    EXPECT_GT(ErrDesk::instance().errorsShown(), shownBefore);
+    EXPECT_TRUE(ErrDesk::instance().window()->report().number.startsWith(QStringLiteral("75 ")))
+        << ErrDesk::instance().window()->report().number.toStdString();
+    EXPECT_EQ(issue_->mIssueRunning, 0);
 }
 
 TEST_P(UnitIssue, AFailureMidwayLeavesTheUnitWhollyUnbooked)

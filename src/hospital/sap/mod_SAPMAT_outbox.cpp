@@ -168,7 +168,12 @@ QString GetDateiname4Senden(const QString& werk, const QString& referenz, const 
         gPendingName = QStringList{werk, referenz, bart, bewegungsart};
         return QString();
     }
-    if (db && db->inTransaction()) return fileName(werk, referenz, bart, bewegungsart, drawCounter(*db));
+    // Inside a unit the counter is drawn on the unit's connection, never on one of its own that
+    // would wait for the unit's locks.
+    if (db && db::unitOpen()) {
+        db->refuseBesideOpenUnit(QStringLiteral("SAP-Dateiname"));
+        return fileName(werk, referenz, bart, bewegungsart, drawCounter(*db));
+    }
     return fileName(werk, referenz, bart, bewegungsart, GetLfdNr4Dateiname());
 }
 
@@ -213,11 +218,14 @@ void storeRow(db::Database& c, const QString& key, const SAPMATBuchungsdaten& bu
         // nothing it did not store, nor anything twice.
         const QString path = JournalPath(false);
         if (QFile f(path); !f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            try {
-                hemora::appendAnsi(JournalPath(true), journal);
-            } catch (const HemoraError&) {
-                // Both journals failed: the lines are lost; the booking's failure is reported.
-            }
+            // The fallback journal keeps the lines of the booking not stored, once its unit is undone.
+            db::afterUnit([fallback = JournalPath(true), journal] {
+                try {
+                    hemora::appendAnsi(fallback, journal);
+                } catch (const HemoraError&) {
+                    // Both journals failed: the lines are lost; the booking's failure is reported.
+                }
+            });
             throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
         }
         db::afterCommit([path, journal] {

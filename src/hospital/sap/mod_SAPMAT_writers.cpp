@@ -1,6 +1,7 @@
 #include "hospital/sap/mod_SAPMAT_bookings.h"
 
 #include "core/Clock.h"
+#include "core/Db.h"
 #include "core/Globals.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
@@ -76,11 +77,13 @@ void common(const Movement& m, K& k, B& b, const QString& reference, const QStri
 }
 
 // Hands the pair to the outbox; a booking that is not stored is reported. WEE tries four times,
-// 500 ms apart, before it reports. Inside the caller's unit of work the row is stored on its
-// connection and a failure undoes the unit, so nobody waits or is told anything there.
+// 500 ms apart, before it reports. Inside a unit of work the row is stored on the unit's connection
+// and a failure undoes the unit, so nobody waits or is told anything there; a unit open on another
+// connection is a caller's fault: a unit of its own would wait for that unit's locks.
 void store(const Movement& m, K& k, const B& b, Db& db)
 {
-    if (db.inTransaction()) {
+    if (hemora::db::unitOpen()) {
+        db.refuseBesideOpenUnit(QStringLiteral("SAP-Buchung ") + QString::fromLatin1(m.type));
         Insert2SAPMATKommunikation(b, k, db);
         return;
     }

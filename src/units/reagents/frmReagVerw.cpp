@@ -64,7 +64,7 @@ Selection rvViewOf(int box)
 
 short rvSetting(const char* key) { return settings::integer(QString::fromLatin1(key)); }
 
-void rvYield() { QCoreApplication::processEvents(); }
+void rvYield() { platform::DoEvents(); }
 
 QString rvTodayDmy(int plusDays = 0) { return clock::today().addDays(plusDays).toString(QStringLiteral("dd.MM.yyyy")); }
 

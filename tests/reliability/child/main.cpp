@@ -800,6 +800,23 @@ int main(int argc, char** argv)
             receive({knr}, QStringLiteral("FFP"));
             ack(QStringLiteral("received ") + knr);
             const QString own = second.isEmpty() ? QStringLiteral("R0000001") : second;
+            // Work pending while the issue runs (a refresh's timer, a queued call): it asks, and reads
+            // the patient under lock on a connection of its own opened before. It runs once, after
+            // the issue's unit of work, never inside it.
+            db::Database handlers = sqlite ? db::Database::openSqlite(target) : db::Database::openOdbc(target);
+            int pendingRuns = 0;
+            bool ranInUnit = false;
+            const auto pending = [&] {
+                ++pendingRuns;
+                ranInUnit = ranInUnit || db::unitOpen();
+                platform::MsgBox(QStringLiteral("Liste aktualisieren?"), platform::vbYesNo);
+                handlers.query(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1") + handlers.forUpdate(), {own});
+            };
+            QTimer pendingTimer;
+            pendingTimer.setSingleShot(true);
+            QObject::connect(&pendingTimer, &QTimer::timeout, pending);
+            if (i % 2 == 0) pendingTimer.start(0);
+            else QTimer::singleShot(0, pending);
             // Each issue also reaches for a unit of the shared request that another workstation may
             // be issuing at that moment.
             const bool assigned = !assign(i % 2 == 1 ? QStringLiteral("R0000000") : own, knr, QStringLiteral("FFP")).isEmpty();
@@ -807,7 +824,12 @@ int main(int argc, char** argv)
             // reservation and the issue list take the new expiry in the same unit of work.
             if (assigned && i % 2 == 0)
                 correct(knr, QStringLiteral("FFP"), QStringLiteral("LS-%1-%2").arg(workstation).arg(i), clock::today().addDays(10 + i % 7));
-            if (assigned && issue(knr, db, QStringLiteral("R0000000"))) {
+            const bool issuedHere = assigned && issue(knr, db, QStringLiteral("R0000000"));
+            platform::DoEvents();
+            if (pendingRuns != 1 || ranInUnit)
+                fail(QStringLiteral("pending work ran %1 times, inside a unit: %2").arg(pendingRuns).arg(ranInUnit ? 1 : 0));
+            handlers.close();
+            if (issuedHere) {
                 record(knr);
                 // Every third administered unit: its emergency service billed afterwards, then the unit
                 // put back to issued through the status correction and recorded again.
