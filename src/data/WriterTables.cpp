@@ -79,32 +79,33 @@ Guard groupGuard(QStringList columns, QStringList key)
     return g;
 }
 
-// A finding marked printed only by the release step whose print completed: an unprinted one
-// stays for the next collective print. The copy of a printed row keeps its mark.
-// A result is marked validated (a person's code) only by the release step that vouches for it; open
-// (-10, -777) and unset marks are free.
-Guard validatedMark(const QString& column, QStringList key)
+// A mark set by a release step only, under its grant for the row's key; a copy of a marked row keeps
+// its mark.
+Guard releaseMark(const QString& column, QStringList key, Guard::Kind kind, QStringList values)
 {
     Guard g;
     g.gate = QStringLiteral("release");
     g.columns = {column};
-    g.kind = Guard::Kind::NotValues;
-    g.values = {QStringLiteral("0"), QStringLiteral("-10"), QStringLiteral("-777"), QStringLiteral("-9999")};
+    g.kind = kind;
+    g.values = std::move(values);
     g.key = std::move(key);
     g.onInsert = false;
     return g;
 }
 
+// A finding marked printed only by the release step whose print completed: an unprinted one stays
+// for the next collective print.
 Guard printedMark(const QString& column, QStringList key)
 {
-    Guard g;
-    g.gate = QStringLiteral("release");
-    g.columns = {column};
-    g.kind = Guard::Kind::Values;
-    g.values = {QStringLiteral("-1")};
-    g.key = std::move(key);
-    g.onInsert = false;
-    return g;
+    return releaseMark(column, std::move(key), Guard::Kind::Values, {QStringLiteral("-1")});
+}
+
+// A result marked validated (a person's code) only by the release step that vouches for it; open
+// (-10, -777) and unset marks are free.
+Guard validatedMark(const QString& column, QStringList key)
+{
+    return releaseMark(column, std::move(key), Guard::Kind::NotValues,
+                       {QStringLiteral("0"), QStringLiteral("-10"), QStringLiteral("-777"), QStringLiteral("-9999")});
 }
 
 }  // namespace
