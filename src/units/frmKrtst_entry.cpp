@@ -390,6 +390,7 @@ void frmKrtst::reset_erfassung()
     p(3, [&] {
         presetDetails();
         analyserVerdict_ = unitgate::AnalyserVerdict::None;
+        astm_ = AstmSample();
         orthoFileRead_ = false;
     });
 }

@@ -350,11 +350,15 @@ TEST_P(CrossmatchEntry, WithoutTheDetailEntryCellsAndAnalyserAnswerAreEmptiedWit
     frmKrtst* s = entry();
     s->setDetailCell(ICrossmatchScreen::Detail::Crossmatch, 0, 0, QStringLiteral("+"));
     s->setAnalyserVerdict(unitgate::AnalyserVerdict::Refuses);
+    s->setAstmSample({QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("T1"), QStringLiteral("2026.03.31 10:00:00"),
+                      QStringLiteral("KP"), QStringLiteral("K1"), QStringLiteral("EK")});
     s->CommandButton1->click();
     s->Command1->click();
     s->Command6->click();
     EXPECT_EQ(s->detailCell(ICrossmatchScreen::Detail::Crossmatch, 0, 0), "");
     EXPECT_EQ(s->analyserVerdict(), unitgate::AnalyserVerdict::None);
+    // Nor is the last unit's analyser run offered with the next unit's verdict.
+    EXPECT_EQ(s->astmSample().pnr, "");
 }
 
 TEST_P(CrossmatchEntry, TheStandardTextPickerAppendsToTheFindingText)
