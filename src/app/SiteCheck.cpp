@@ -633,13 +633,16 @@ std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter)
                       });
         if (rows > 0) out.push_back({QStringLiteral("Transaktion offen ohne Anweisung seit mehr als 30 s"), rows, example});
         // A session waiting for a lock that another session of the same program holds (a second
-        // connection written on inside a unit): no deadlock detection sees it, it waits for good.
+        // connection written on inside a unit): no deadlock detection sees it, it waits for good. Only
+        // a holder on this site's tables counts: another site of the server is not this one's.
         rows = 0;
         example.clear();
         db.forEachRow(QStringLiteral("SELECT w.application_name FROM pg_stat_activity w JOIN pg_stat_activity b "
                                      "ON b.pid = ANY(pg_blocking_pids(w.pid)) WHERE w.datname = current_database() "
                                      "AND w.application_name <> '' AND b.application_name = w.application_name "
-                                     "AND w.pid <> pg_backend_pid() ORDER BY w.pid"),
+                                     "AND w.pid <> pg_backend_pid() AND EXISTS (SELECT 1 FROM pg_locks l JOIN pg_class c "
+                                     "ON c.oid = l.relation WHERE l.pid = b.pid AND c.relnamespace = current_schema()::regnamespace) "
+                                     "ORDER BY w.pid"),
                       {}, [&](const QVariantList& row) {
                           if (rows++ == 0) example = row.value(0).toString();
                       });
