@@ -299,7 +299,8 @@ std::vector<QString> reserveUnits(int n, const QString& stat, bool oneAdmission 
         const QStringList captions = {"Ablaufdatum", "Kons.Nr.:", "Blutgruppe", "Blutart", "Standort", "PNR", "Hersteller", "BartTyp", "Suchlänge"};
         std::vector<Write_spec_for_hemora::KonsEinRow> rows;
         for (qint64 i = onShelf; i < n; ++i)
-            rows.push_back(hemora::test::listedUnit(captions, {"20.04.2030", QStringLiteral("BD%1U%2").arg(delivery).arg(i, 3, 10, QLatin1Char('0')),
+            // Numbered by process too: the eight workstations' run delivers on the same site before this one.
+            rows.push_back(hemora::test::listedUnit(captions, {"20.04.2030", QStringLiteral("BD%1P%2U%3").arg(delivery).arg(QCoreApplication::applicationPid()).arg(i, 3, 10, QLatin1Char('0')),
                                                                "0 -         ", "EK", "", "-", "100", "", "10"}));
         short present = 0;
         // The receipt runs its own unit of work.
