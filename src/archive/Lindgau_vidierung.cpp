@@ -54,8 +54,7 @@ void SetVidierung4Tabelle(const hemora::Released& r, QString& tabelle, const QSt
         const QString stamp = clock::now().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss"));
         const bool bgr = tabelle == QLatin1String("PATBGR_A");
         const QString sets = bgr ? QStringLiteral("code3 = ?, wanncode3 = ?") : QStringLiteral("codeVI = ?, wannVI = ?");
-        db1.transaction([&] {
-            r.grant(db1, tabelle, {vb::rtrim(pnr), vb::rtrim(aufnahme)});
+        r.mark(db1, tabelle, {vb::rtrim(pnr), vb::rtrim(aufnahme)}, [&] {
             db1.execute(QStringLiteral("UPDATE %1 SET %2 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1").arg(tabelle, sets),
                         {mark, stamp, vb::rtrim(pnr), vb::rtrim(aufnahme)});
         });
@@ -75,8 +74,7 @@ void SetCodeVI4AKScree(const hemora::Released& r, const QString& pnr, const QStr
     });
     p(2, [&] {
         r.require();
-        db1.transaction([&] {
-            r.grant(db1, QStringLiteral("AK_SCREE"), {vb::rtrim(pnr), vb::rtrim(aufnahme)});
+        r.mark(db1, QStringLiteral("AK_SCREE"), {vb::rtrim(pnr), vb::rtrim(aufnahme)}, [&] {
             db1.execute(QStringLiteral("UPDATE AK_SCREE SET codevi = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
                         {value, vb::rtrim(pnr), vb::rtrim(aufnahme)});
         });

@@ -80,6 +80,8 @@ public:
     // The release gate's grant for one row it hands over (a guarded mark or "OPEN" row), in `db`'s
     // open unit of work; asks require() first.
     void grant(db::Database& db, const QString& table, const QVariantList& key) const;
+    // One row's mark: `write` runs in a unit of work of `db` holding the grant for that row.
+    void mark(db::Database& db, const QString& table, const QVariantList& key, const std::function<void()>& write) const;
     const Proc& proc() const { return proc_; }
 
 private:

@@ -429,8 +429,7 @@ void UPDATE_PATBGR_A_SETDRUCK1_BY_PNRAUFNAHME(const hemora::Released& r, const Q
     Proc p("[DB_UPDATE] Sub UPDATE_PATBGR_A_SETDRUCK1_BY_PNRAUFNAHME(Pnr As String, AUFNAHME As String, db1 As Database)",
            {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"db1", objParam}});
     p(1, [&] {
-        db1.transaction([&] {
-            r.grant(db1, QStringLiteral("Patbgr_a"), {txt(Pnr), txt(AUFNAHME)});
+        r.mark(db1, QStringLiteral("Patbgr_a"), {txt(Pnr), txt(AUFNAHME)}, [&] {
             exec(db1, QStringLiteral("UPDATE patbgr_a SET Druck = -1 WHERE pnr = ? AND aufnahme = ? AND (Druck = 0 OR Druck IS NULL) AND aktiv = -1"),
                  {txt(Pnr), txt(AUFNAHME)});
         });

@@ -361,8 +361,7 @@ void frmKrtst::Command8_Click()
     // printed, by the key and verdict it committed; another workstation's row stays open.
     if (SSDBGrid1->selectedCount() <= 1 && !verdictRow_.key.isEmpty())
         p.release(18, [&](const hemora::Released& r) {
-            db.transaction([&] {
-                r.grant(db, QStringLiteral("ktstbef"), {verdictRow_.key});
+            r.mark(db, QStringLiteral("ktstbef"), {verdictRow_.key}, [&] {
                 db.execute(QStringLiteral("UPDATE ktstbef SET DRUCK = -1 WHERE INTktstbef = ? AND K_BEF = ? AND DRUCK = 0"),
                            {verdictRow_.key, verdictRow_.verdict});
             });

@@ -270,10 +270,7 @@ void closeDocument(const hemora::Released& r, Lauf& l)
             gBefundValidateOnPrint = 0;
         }
         if (gBefundValidateOnPrint == -1) {
-            l.db.transaction([&] {
-                r.grant(l.db, QStringLiteral("LINDGAUBefundHeader"), {vb::rtrim(l.befundId)});
-                sendStatusUpdate(l, QStringLiteral("OPEN"));
-            });
+            r.mark(l.db, QStringLiteral("LINDGAUBefundHeader"), {vb::rtrim(l.befundId)}, [&] { sendStatusUpdate(l, QStringLiteral("OPEN")); });
         } else {
             sendStatusUpdate(l, QStringLiteral("NOSEND"));
         }
