@@ -915,6 +915,16 @@ Upgrade deliveryLinesPerWorkstation()
     return step;
 }
 
+// Version 60: the person gate looks for another patient's current admission under the short case
+// number before it lets one be written; without the index that read goes through every admission.
+Upgrade shortCaseNumberSearch()
+{
+    Upgrade step;
+    step.version = 60;
+    step.add([](Engine e) { return QStringList{Catalog::indexStatement(QStringLiteral("Patdat"), shortCaseIndex(), e)}; });
+    return step;
+}
+
 Upgrade orderPositionsAndQueueByKey()
 {
     Upgrade step;
@@ -988,6 +998,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(guardedWritesAndIdentities());
     catalog.addUpgrade(assignmentServesItsRequest());
     catalog.addUpgrade(deliveryLinesPerWorkstation());
+    catalog.addUpgrade(shortCaseNumberSearch());
 }
 
 }  // namespace hemora::schema

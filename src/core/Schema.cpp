@@ -193,6 +193,11 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
             if (!g.rowCondition.isEmpty())
                 op.when = QLatin1Char('(') + op.when + QStringLiteral(") AND (") + QString(g.rowCondition).replace(QStringLiteral("%ROW%"), op.row) +
                           QLatin1Char(')');
+            const QString lookup = QString(g.rowLookup).replace(QStringLiteral("%ROW%"), op.row);
+            if (!lookup.isEmpty() && e == Engine::SQLite) op.when = QLatin1Char('(') + op.when + QStringLiteral(") AND (") + lookup + QLatin1Char(')');
+            const QString lookupFirst =
+                lookup.isEmpty() || e == Engine::SQLite ? QString() : QStringLiteral("IF NOT (") + lookup + QStringLiteral(") THEN RETURN ") + op.row +
+                                                                           QStringLiteral("; END IF; ");
             const QString base = QStringLiteral("hemora_g_%1_%2%3%4").arg(t.name.toLower(), g.gate).arg(n).arg(QLatin1String(op.suffix));
             QStringList body;
             if (e == Engine::SQLite) {
@@ -216,7 +221,7 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
                                        "DECLARE v_shown text; v_key text; v_owner text; v_vals text; BEGIN ") +
                             QStringLiteral("v_shown := ") + shown + QStringLiteral("; v_key := ") + key + QStringLiteral("; v_owner := ") +
                             owner + QStringLiteral("; v_vals := ") + vals + QStringLiteral("; ") +
-                            QStringLiteral("IF current_setting('hemora.setup', true) = 'on' THEN RETURN ") + op.row +
+                            lookupFirst + QStringLiteral("IF current_setting('hemora.setup', true) = 'on' THEN RETURN ") + op.row +
                             QStringLiteral("; END IF; IF to_regclass('pg_temp.hemora_grant') IS NULL THEN RAISE EXCEPTION ") +
                             refusal +
                             QStringLiteral(", v_shown, replace(v_key, chr(31), '/'); END IF; "

@@ -66,6 +66,9 @@ struct Guard {
     bool onDelete = false;  // a deletion of a row in the guarded state
     // Only rows meeting this condition too (common dialect, %ROW% for the row written).
     QString rowCondition = {};
+    // A further condition that reads other rows (a subquery): the local file's trigger asks it with
+    // rowCondition, the server's trigger function first thing (a server trigger's WHEN takes none).
+    QString rowLookup = {};
 };
 
 struct Table {

@@ -54,6 +54,8 @@ void openGrant(hemora::db::Database& db, const QString& pnr, const QString& aufn
     const auto pass = hemora::guard::GatePass<GroupGatePass>::make();
     if (master) hemora::guard::grant(pass, db, QStringLiteral("patstamm"), {pnr});
     hemora::guard::grant(pass, db, QStringLiteral("patbgr_a"), {pnr, aufnahme});
+    // Her requests' search pattern and her assignments' group follow what was checked.
+    hemora::guard::grant(pass, db, QStringList{QStringLiteral("patkr_a"), QStringLiteral("konszu")}, {pnr});
 }
 
 struct Master {

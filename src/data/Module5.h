@@ -76,7 +76,7 @@ void write_to_titel(const QString& intpst, const QString& titel, Database& db1);
 // Admission rows.
 // Under the taken person's number and hospital case.
 void write_to_Patdat(const person::Taken& who, const QString& aufnahme, const QString& Klasse, const QString& bestrahlt,
-                     short eigenblut, QString& tagesnummer, const QString& optermin, QString& intnumm,
+                     short eigenblut, QString& tagesnummer, const QString& optermin,
                      const QString& endValue, QString& hbValue, const QString& thromboValue, const QString& abdatumValue,
                      const QString& abzeitValue, const QString& akstatusValue, Database& db1);
 void write_to_Pat_stat(const QString& Pnr, const QString& aufnahme, const QString& stat, Database& db1);

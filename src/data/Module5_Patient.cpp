@@ -136,12 +136,14 @@ void write_to_titel(const QString& intpst, const QString& titel, Database& db1)
 }
 
 void write_to_Patdat(const person::Taken& who, const QString& aufnahme, const QString& Klasse, const QString& bestrahlt,
-                     short eigenblut, QString& tagesnummer, const QString& optermin, QString& intnumm,
+                     short eigenblut, QString& tagesnummer, const QString& optermin,
                      const QString& endValue, QString& hbValue, const QString& thromboValue, const QString& abdatumValue,
                      const QString& abzeitValue, const QString& akstatusValue, Database& db1)
 {
     const QString& Pnr = who.pnr();
     const QString& kisnr = who.caseNo();
+    // The short case number is the one the gate decided on, never a caller's.
+    QString intnumm = who.internal();
     Proc p("[Module5] Sub write_to_Patdat(Pnr As String, aufnahme As String, Klasse As String, bestrahlt As String, "
            "kisnr As String, eigenblut As Integer, tagesnummer As String, optermin As String, intnumm As String)",
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"Klasse", Klasse}, {"bestrahlt", bestrahlt}, {"kisnr", kisnr},

@@ -14,11 +14,16 @@ using namespace hemora;
 
 namespace person {
 
+// The short case number's own grant: a case number's grant never lets it through, nor the reverse.
+struct ShortCase {
+    static constexpr const char* kGate = "shortcase";
+};
+
 // The gate's own maker of a Taken, and the one place where it allows a write for a patient's rows.
 struct Gate {
-    static Taken make(const QString& pnr, const QString& lic, const QString& caseNo, bool fresh = false)
+    static Taken make(const QString& pnr, const QString& lic, const QString& caseNo, bool fresh = false, const QString& internal = {})
     {
-        return Taken(pnr, lic, caseNo, fresh);
+        return Taken(pnr, lic, caseNo, fresh, internal);
     }
     // Every decision a writer's unit writes under ends here (newPatient, admit, corrected, grant):
     // the database guard's grant for this patient's rows in the open unit belongs at this place.
@@ -29,6 +34,8 @@ struct Gate {
         const auto pass = guard::GatePass<Gate>::make();
         guard::grant(pass, db, QStringList{QStringLiteral("patstamm"), QStringLiteral("patein")}, {t.pnr()}, {t.lic()});
         guard::grant(pass, db, QStringLiteral("Patdat"), {t.pnr()}, {t.caseNo()});
+        if (!t.internal().isEmpty())
+            guard::grant(guard::GatePass<ShortCase>::make(), db, QStringLiteral("Patdat"), {t.pnr()}, {t.internal()});
         return Decided{std::move(t), QString()};
     }
     static constexpr const char* kGate = "person";
@@ -36,8 +43,8 @@ struct Gate {
     static bool fresh(const Taken& t) { return t.fresh_; }
 };
 
-Taken::Taken(QString pnr, QString lic, QString caseNo, bool fresh)
-    : pnr_(vb::trim(pnr)), lic_(vb::trim(lic)), case_(vb::trim(caseNo)), fresh_(fresh)
+Taken::Taken(QString pnr, QString lic, QString caseNo, bool fresh, QString internal)
+    : pnr_(vb::trim(pnr)), lic_(vb::trim(lic)), case_(vb::trim(caseNo)), internal_(vb::trim(internal)), fresh_(fresh)
 {
 }
 
@@ -396,6 +403,24 @@ QString caseRefusal(db::Database& db, const QString& pnr, const QString& own, co
     return {};
 }
 
+// The short case number against the other patients' current admissions: "" when no other carries it.
+// The admissions' table lock keeps a second workstation from giving it to another patient meanwhile.
+QString internalRefusal(db::Database& db, const QString& pnr, const QString& internal)
+{
+    const QString number = vb::trim(internal);
+    if (number.isEmpty()) return {};
+    db::lockTables(db, QStringLiteral("patdat"));
+    QStringList who;
+    db.forEachRow(QStringLiteral("SELECT pnr FROM Patdat WHERE aktiv = -1 AND TRIM(INTNUMMER) = ? ORDER BY pnr"), {number},
+                  [&](const QVariantList& r) {
+                      const QString other = vb::trim(r.value(0).toString());
+                      if (other != vb::trim(pnr) && !who.contains(other)) who << other;
+                  });
+    if (who.isEmpty()) return {};
+    return QStringLiteral("Die kurze Fallnummer %1 gehört zu Patient %2, nicht zu Patient %3: es wird nichts gespeichert.")
+        .arg(number, who.join(QStringLiteral(", ")), vb::trim(pnr));
+}
+
 void requireUnit(db::Database& db, const char* what)
 {
     if (!db.inTransaction()) throw HemoraError(err::InternalError, QString::fromLatin1(what) + QStringLiteral(" außerhalb einer Transaktion"));
@@ -413,23 +438,25 @@ std::optional<QString> lockedLic(db::Database& db, const QString& pnr)
 
 }  // namespace
 
-Decided newPatient(db::Database& db, const QString& pnr, const QString& outsideLic, const QString& caseNo)
+Decided newPatient(db::Database& db, const QString& pnr, const QString& outsideLic, const QString& caseNo, const QString& internal)
 {
     requireUnit(db, "Neuer Patient");
     const QString lic = vb::trim(outsideLic);
     QString refusal;
     if (!lic.isEmpty()) refusal = carriedRefusal(db, lic, pnr, pnr, QStringLiteral("es wird kein neuer Patient angelegt."));
     if (refusal.isEmpty()) refusal = caseRefusal(db, pnr, lic, caseNo);
+    if (refusal.isEmpty()) refusal = internalRefusal(db, pnr, internal);
     if (!refusal.isEmpty()) return Gate::refused(refusal);
-    return Gate::granted(db, Gate::make(pnr, lic, caseNo, true));
+    return Gate::granted(db, Gate::make(pnr, lic, caseNo, true, internal));
 }
 
-Decided admit(db::Database& db, const QString& pnr, const QString& caseNo)
+Decided admit(db::Database& db, const QString& pnr, const QString& caseNo, const QString& internal)
 {
     requireUnit(db, "Aufnahme");
     const QString own = lockedLic(db, pnr).value_or(QString());
     if (const QString refusal = caseRefusal(db, pnr, own, caseNo); !refusal.isEmpty()) return Gate::refused(refusal);
-    return Gate::granted(db, Gate::make(pnr, own, caseNo));
+    if (const QString refusal = internalRefusal(db, pnr, internal); !refusal.isEmpty()) return Gate::refused(refusal);
+    return Gate::granted(db, Gate::make(pnr, own, caseNo, false, internal));
 }
 
 Decided corrected(db::Database& db, const QString& pnr, const QString& lic)
@@ -445,7 +472,7 @@ Decided corrected(db::Database& db, const QString& pnr, const QString& lic)
 Decided grant(db::Database& db, const Taken& t)
 {
     requireUnit(db, "Schreiben für einen übernommenen Patienten");
-    if (Gate::fresh(t)) return newPatient(db, t.pnr(), t.lic(), t.caseNo());
+    if (Gate::fresh(t)) return newPatient(db, t.pnr(), t.lic(), t.caseNo(), t.internal());
     const std::optional<QString> own = lockedLic(db, t.pnr());
     if (!own)
         return Gate::refused(QStringLiteral("Patient %1 ist nicht mehr im Patientenstamm: es wird nichts gespeichert.").arg(t.pnr()));
@@ -457,8 +484,9 @@ Decided grant(db::Database& db, const Taken& t)
     QString refusal;
     if (lic != *own) refusal = carriedRefusal(db, lic, t.pnr(), t.pnr(), QStringLiteral("es wird nichts gespeichert."));
     if (refusal.isEmpty()) refusal = caseRefusal(db, t.pnr(), lic, t.caseNo());
+    if (refusal.isEmpty()) refusal = internalRefusal(db, t.pnr(), t.internal());
     if (!refusal.isEmpty()) return Gate::refused(refusal);
-    return Gate::granted(db, Gate::make(t.pnr(), lic, t.caseNo()));
+    return Gate::granted(db, Gate::make(t.pnr(), lic, t.caseNo(), false, t.internal()));
 }
 
 QString gatewayCase(db::Database& db, const QString& id, const QString& az)

@@ -92,10 +92,13 @@ public:
     const QString& pnr() const { return pnr_; }
     const QString& lic() const { return lic_; }
     const QString& caseNo() const { return case_; }
+    // The short case number the admission row carries ("" for none): the analysers' sample number
+    // and the hospital number of a patient without one, so a second identity of the case.
+    const QString& internal() const { return internal_; }
 
 private:
-    Taken(QString pnr, QString lic, QString caseNo, bool fresh);
-    QString pnr_, lic_, case_;
+    Taken(QString pnr, QString lic, QString caseNo, bool fresh, QString internal = {});
+    QString pnr_, lic_, case_, internal_;
     bool fresh_ = false;  // a new patient: no master row yet
     friend struct Gate;
     friend struct TakenForTests;
@@ -119,12 +122,15 @@ Decided chosen(hemora::db::Database& db, const Outside& outside, const QString& 
 // row carries the number or another new patient waits in the admission queue with it (decided
 // under the master's table lock, so two workstations never both admit one hospital patient as new),
 // or while the case is another number's or in conflict.
-Decided newPatient(hemora::db::Database& db, const QString& pnr, const QString& outsideLic, const QString& caseNo);
+// The short case number `internal` ("" for none) is refused while another patient's current
+// admission carries it (decided under the admissions' table lock); the same holds for admit.
+Decided newPatient(hemora::db::Database& db, const QString& pnr, const QString& outsideLic, const QString& caseNo,
+                   const QString& internal = {});
 
 // A patient on the master admitted under a case, inside the writing unit of work: her number read
 // under lock; refused while the case is another number's or in conflict, and a row without number
 // under a case whose number another row or queued new patient carries. The number is the row's.
-Decided admit(hemora::db::Database& db, const QString& pnr, const QString& caseNo);
+Decided admit(hemora::db::Database& db, const QString& pnr, const QString& caseNo, const QString& internal = {});
 
 // A person's own correction of a master row to the number typed: refused while another active row
 // carries it or another new patient waits in the admission queue with it, decided under the

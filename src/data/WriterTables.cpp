@@ -56,10 +56,10 @@ Index identity(const char* name, QStringList cols, const char* where)
 
 // A hospital number or case written non-empty only as the person gate took it for that patient: the
 // value written is the grant's owner.
-Guard personGuard(const char* column, bool onUpdate = true)
+Guard personGuard(const char* column, bool onUpdate = true, const char* gate = "person")
 {
     Guard g;
-    g.gate = QStringLiteral("person");
+    g.gate = QString::fromLatin1(gate);
     g.columns = {QString::fromLatin1(column)};
     g.kind = Guard::Kind::Change;
     g.key = {QStringLiteral("pnr")};
@@ -76,6 +76,19 @@ Guard groupGuard(QStringList columns, QStringList key)
     g.columns = std::move(columns);
     g.kind = Guard::Kind::Change;
     g.key = std::move(key);
+    return g;
+}
+
+// A patient's group copied beside a request or an assignment: her master's current group, or its
+// beginning (without Kell, without sign), goes in freely; any other only under the group gate's
+// grant for her (a reading it checked in this unit).
+Guard copiedGroupGuard(const char* column)
+{
+    Guard g = groupGuard({QString::fromLatin1(column)}, {QStringLiteral("pnr")});
+    const QString value = QStringLiteral("TRIM(COALESCE(%ROW%.") + QString::fromLatin1(column) + QStringLiteral(", ''))");
+    g.rowCondition = value + QStringLiteral(" <> ''");
+    g.rowLookup = QStringLiteral("SUBSTR(COALESCE((SELECT TRIM(m.Bgr) FROM patstamm m WHERE m.pnr = %ROW%.pnr AND m.aktiv = -1), ''), 1, LENGTH(") +
+                  value + QStringLiteral(")) <> ") + value;
     return g;
 }
 
@@ -111,6 +124,13 @@ Guard validatedMark(const QString& column, QStringList key)
 }  // namespace
 
 Index patientNameIndex() { return Index{QStringLiteral("patstamm_name"), {QStringLiteral("Name")}, false, true}; }
+
+Index shortCaseIndex()
+{
+    Index i{QStringLiteral("patdat_intnummer"), {QStringLiteral("TRIM(INTNUMMER)")}, false};
+    i.where = QStringLiteral("aktiv = -1");
+    return i;
+}
 
 namespace {
 
@@ -163,8 +183,9 @@ void addWriterTables(Catalog& c)
     table(c, "Patdat",
           "intPd:T60 " PNR AUF "INTNUMMER:T20 TAGESNUMM:T20 Eindat:T10 Eindatum:T10 Klasse:T10 opdatum:T20 kisnr:T20 "
           "akut:S bestrahlt:S eigenblut:S end:D " STAMP "HB:D THROMBO:D ABDATUM:T10 ABZEIT:T10 AKSTATUS:M aktiv:S STAND_KST:T20",
-          {idx("patdat_pnr", {"pnr", "Aufnahme", "aktiv"})});
+          {idx("patdat_pnr", {"pnr", "Aufnahme", "aktiv"}), shortCaseIndex()});
     c.addGuard(QStringLiteral("Patdat"), personGuard("kisnr"));
+    c.addGuard(QStringLiteral("Patdat"), personGuard("INTNUMMER", true, "shortcase"));
     table(c, "Pat_stat", "Intpstat:T60 " PNR AUF "stat:T20 " STAMP "aktiv:S verdatum:T10 verdat:T10",
           {idx("pat_stat_pnr", {"pnr", "Aufnahme", "aktiv"})});
     table(c, "Patkr_a", PNR AUF "Kanz:S Kellog:T10 BART:T10 bgrMuster:T20 autosearch:S K_rest:S intPD:T60 aktiv:S racknr:T50 rackpos:T20",
@@ -182,6 +203,7 @@ void addWriterTables(Catalog& c)
         g.rowCondition = QStringLiteral("%ROW%.aktiv = -1");
         c.addGuard(QStringLiteral("Patkr_a"), g);
     }
+    c.addGuard(QStringLiteral("Patkr_a"), copiedGroupGuard("bgrMuster"));
     table(c, "Patbgr_a",
           "Intpatbgr:T60 " PNR AUF "code1:S code2:S code3:S Wanncode1:T18 Wanncode2:T18 Wanncode3:T18 AB0D2:T10 "
           "AB0D3:T10 Druck:S aktiv:S BGR:T20 rh:T20 kell:T10 intdruck:S Reagenz:T20 DWLang:T50 RHPosNeg:S RHPosNeg2:S "
@@ -303,6 +325,7 @@ void addWriterTables(Catalog& c)
 #undef ASSIGNMENT_COLUMNS
     c.addGuard(QStringLiteral("konszu"), unitStatusGuard(QStringLiteral("stat"), QStringLiteral("knr"), QStringLiteral("bart"),
                                                          QStringLiteral("pnr"), QStringLiteral("Aufnahme")));
+    c.addGuard(QStringLiteral("konszu"), copiedGroupGuard("bgr"));
 
     // Crossmatch results, remarks and findings.
     table(c, "kr_anal",

@@ -6,6 +6,7 @@
 #include "core/Module10_counters.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/BloodGroupCheck.h"
 #include "data/DiaMedNumber.h"
 #include "data/IAdmissionScreen.h"
 #include "data/LookupServices.h"
@@ -105,9 +106,15 @@ void storeUnitRequest(AdmissionStore& st, Database& db1)
     if (st.konsanzahl > 32767) throw HemoraError(err::Overflow);
     const short n = static_cast<short>(st.konsanzahl);
     const QString kell = requestTicked(s, S::Box::Kell_Positiv_Chk) ? QStringLiteral("+") : QString();
-    // The pattern is the admission's group when one is known, at most 11 characters.
+    // The pattern is the admission's group when one is known, at most 11 characters. A patient on
+    // the master searches by her stored group as this unit reads it, not by the screen's copy.
+    QString group = st.bgr;
+    if (!st.newPatient && !st.emergencyEntry) {
+        group = trim(bloodgroup::storedGroup(db1, st.pnr));
+        if (group.size() == 10) group = group.left(9);
+    }
     QString pattern;
-    if (trim(st.bgr).size() > 2) pattern = st.bgr;
+    if (trim(group).size() > 2) pattern = group;
     if (rtrim(pattern).size() > 11) pattern = pattern.left(11);
     if (st.newPatient && !st.emergencyEntry) pattern.clear();
     Module5::write_to_patkr_a(st.pnr, st.aufnahme, n, n, kell, s.listText(S::List::ComboBart), pattern, 0, st.antigen, db1);

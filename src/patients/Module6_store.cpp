@@ -162,8 +162,8 @@ static std::optional<QString> personRefused(AdmissionStore& st, Database& db1)
             return QStringLiteral("Der KIS-Fall %1 wurde nach der Übernahme geändert (übernommen: %2): bitte erneut übernehmen.")
                 .arg(trim(st.kisnr), t.caseNo());
     }
-    const person::NewPatient who = st.newPatient ? person::newPatient(db1, st.pnr, trim(st.lic), st.kisnr)
-                                                 : person::admit(db1, st.pnr, st.kisnr);
+    const person::NewPatient who = st.newPatient ? person::newPatient(db1, st.pnr, trim(st.lic), st.kisnr, st.intnummer)
+                                                 : person::admit(db1, st.pnr, st.kisnr, st.intnummer);
     if (!who.taken) return who.refusal;
     st.taken = who.taken;
     return std::nullopt;
@@ -204,9 +204,9 @@ void writeAdmission(S& s, AdmissionStore& st, Database& db1)
         }
     }
 
-    QString tagesnummer = st.tagesnummer, intnummer = st.intnummer, hb = st.hb;
+    QString tagesnummer = st.tagesnummer, hb = st.hb;
     Module5::write_to_Patdat(*st.taken, st.aufnahme, st.klasse, st.bestrahlt, st.eigenblut, tagesnummer, st.opdatum,
-                             intnummer, st.kreuzblutbis, hb, st.thrombo, st.abdatum, st.abzeit, st.akstatus, db1);
+                             st.kreuzblutbis, hb, st.thrombo, st.abdatum, st.abzeit, st.akstatus, db1);
 
     if (qrm && st.tagesnummerNoetig == -1 && st.neueQrmNummer == -1)
         service(lookupServices().GetStandKst4Tagesnummer, "GetStandKst4Tagesnummer")(st.tagesnummer, st.pnr, st.aufnahme, db1);

@@ -292,7 +292,9 @@ QString frmPatEdit1::admitCase(const char* column, const QString& pnr, const QSt
     db::Database d = peOpenSite();
     QString refusal;
     d.transaction([&] {
-        const person::Decided who = person::admit(d, pnr, az);
+        // The short number is also a case the feed may know, and an identity of its own.
+        const bool shortCase = qstrcmp(column, "INTNUMMER") == 0;
+        const person::Decided who = person::admit(d, pnr, az, shortCase ? az : QString());
         refusal = who.refusal;
         if (who) storeNumber(column, *who.taken, aufnahme, az, d);
     });

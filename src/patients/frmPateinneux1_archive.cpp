@@ -108,9 +108,11 @@ void frmPateinneux1::pbBGRFromKorvadoc_Click()
             Module5::write_to_patstamm_version(*who.taken, name, vb::rtrim(caption(Caption::LKISVorname)), born, born, group.checked(),
                                                bg.rhFormula, bg.kell, vb::rtrim(caption(Caption::LKisGeschl)),
                                                vb::rtrim(caption(Caption::Lkissvnr)), werein, wannein, -1, own);
-            QString tagesnummer, intnumm = QStringLiteral("0"), hb;
+            // No short case number: a "0" for every such patient would be one sample number and one
+            // hospital number shared by all of them.
+            QString tagesnummer, hb;
             Module5::write_to_Patdat(*who.taken, QStringLiteral("0001"), QString(), QStringLiteral("0"), 0, tagesnummer, QString(),
-                                     intnumm, QString(), hb, QString(), QString(), QString(), QString(), own);
+                                     QString(), hb, QString(), QString(), QString(), QString(), own);
             Module5::write_to_Patbgr_a(pnr, QStringLiteral("0001"), own);
             BGR2PatBGr_a4Lindgau(pnr, QStringLiteral("0001"), bg.group, bg.rhFormula, bg.kell, own);
         });

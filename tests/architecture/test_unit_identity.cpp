@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace srcscan;
@@ -14,7 +16,7 @@ namespace {
 const std::vector<Allowed> kAllowed = {
     {QStringLiteral("src/data/Isbt128.cpp"), QStringLiteral("the published table of ABO/RhD codes")},
     {QStringLiteral("src/data/Module8_units.cpp"), QStringLiteral("the one reader of a donation number")},
-    {QStringLiteral("src/data/Module8_texts.cpp"), QStringLiteral("StripLeadingEquals, only ever before tstknr")},
+    {QStringLiteral("src/data/Module8_texts.cpp"), QStringLiteral("StripLeadingEquals, only ever before tstknr (AStrippedNumberIsAlwaysReadByTheOneReader)")},
 };
 
 // The writers of a request's count: the one for a unit (requests::count), the request's own
@@ -131,5 +133,35 @@ TEST(UnitIdentity, DetectorSeesTheGuardedThings)
 TEST(UnitIdentity, OnlyTheIsbtReaderReadsCodesAndNumbersAndCountsNameTheirProduct)
 {
     const std::vector<Finding> got = findings(loadAll());
+    EXPECT_TRUE(got.empty()) << describe(got).toStdString();
+}
+
+// The stripped "=" is only half of a scanned number's reading: each function that strips it hands
+// the number to the reader after, so its flags and check character are read too.
+std::vector<Finding> strippedWithoutReader(const std::vector<SourceFile>& files)
+{
+    std::vector<Finding> out;
+    for (const SourceFile& f : files) {
+        // Its definition, and its declaration in a header, are no use of it.
+        if (f.path == QLatin1String("src/data/Module8_texts.cpp") || f.path.endsWith(QLatin1String(".h"))) continue;
+        const std::vector<SourceFile::Function> fns = f.functions();
+        for (const qsizetype at : callsOf(f, QStringLiteral("StripLeadingEquals"))) {
+            const auto fn = std::find_if(fns.begin(), fns.end(), [&](const auto& g) { return g.bodyBegin <= at && at < g.bodyEnd; });
+            const bool read =
+                fn != fns.end() && f.code.mid(at, fn->bodyEnd - at).contains(QRegularExpression(QStringLiteral("\\btstknr\\s*\\(")));
+            if (!read) out.push_back({f.path, f.lineOf(at), QStringLiteral("StripLeadingEquals without tstknr after it")});
+        }
+    }
+    return out;
+}
+
+TEST(UnitIdentity, AStrippedNumberIsAlwaysReadByTheOneReader)
+{
+    const std::vector<Finding> self = strippedWithoutReader(
+        {parse(QStringLiteral("src/units/x.cpp"), QStringLiteral("void a() { QString n = Module8::StripLeadingEquals(t); find(n); }\n"
+                                                                   "void b() { QString n = Module8::StripLeadingEquals(t); Module8::tstknr(n, b, f, db); }\n"))});
+    ASSERT_EQ(self.size(), 1u);
+    EXPECT_EQ(self.front().line, 1);
+    const std::vector<Finding> got = strippedWithoutReader(loadAll());
     EXPECT_TRUE(got.empty()) << describe(got).toStdString();
 }

@@ -210,6 +210,52 @@ TEST_P(Guard, AHospitalNumberOrCaseIsWrittenOnlyAsThePersonGateTookIt)
     EXPECT_EQ(inUnit(other, [&] { write(other, "UPDATE patstamm SET dvnr1 = '' WHERE pnr = 'P1'"); }), 0);
 }
 
+// A request's search pattern and an assignment's patient group carry her master's group, or a
+// group the blood-group gate checked for her in that unit: never a copy from elsewhere.
+TEST_P(Guard, AGroupBesideARequestOrAnAssignmentIsHerMastersOrOneTheGroupGateChecked)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("A +"));
+    patient(QStringLiteral("P2"), QStringLiteral("0 +"));
+    for (const char* pnr : {"P1", "P2"}) {
+        const QString p = QString::fromLatin1(pnr);
+        db().execute(QStringLiteral("INSERT INTO Patkr_a (pnr, Aufnahme, BART, bgrMuster, aktiv) VALUES (?, '0001', 'EK', NULL, -1)"), {p});
+        db().execute(QStringLiteral("INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, bgr, knr, stat, aktiv) VALUES (?, ?, '0001', 'EK', NULL, ?, 'RES', -1)"),
+                     {p + QStringLiteral("z"), p, QStringLiteral("K") + p});
+        db().execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, BGR, aktiv) VALUES (?, ?, '0001', 7, 0, 'A +', -1)"),
+                     {p + QStringLiteral("1"), p});
+    }
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    const Writes writes = {
+        {"pattern", [](db::Database& d) { d.execute(QStringLiteral("UPDATE Patkr_a SET bgrMuster = 'B' WHERE pnr = 'P1'")); }},
+        {"assignment", [](db::Database& d) { d.execute(QStringLiteral("UPDATE konszu SET bgr = ? WHERE pnr = ?"), {QStringLiteral("0 +"), QStringLiteral("P1")}); }},
+        {"new assignment", [](db::Database& d) {
+             d.execute(QStringLiteral("INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, bgr, knr, stat, aktiv) VALUES ('x', 'P1', '0001', 'EK', 'AB +', 'K9', 'RES', -1)"));
+         }},
+    };
+    expectRefused(writes, other);
+    // Her master's group, trimmed as stored, and emptying go in without a gate.
+    EXPECT_EQ(inUnit(other, [&] {
+                  other.execute(QStringLiteral("UPDATE Patkr_a SET bgrMuster = ' A + ' WHERE pnr = 'P1'"));
+                  other.execute(QStringLiteral("UPDATE konszu SET bgr = 'A +' WHERE pnr = 'P1'"));
+                  other.execute(QStringLiteral("UPDATE konszu SET bgr = '' WHERE pnr = 'P2'"));
+              }),
+              0);
+    // A first reading of P1 checked in the unit: her pattern may follow it, P2's not.
+    const auto checkedP1 = [&](const char* sql) {
+        return inUnit(other, [&] {
+            const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(
+                other, {QStringLiteral("P1"), QStringLiteral("0001"), bloodgroup::Road::Confirmation, QStringLiteral("A +")});
+            ASSERT_FALSE(v) << v->toStdString();
+            other.execute(QString::fromLatin1(sql));
+        });
+    };
+    EXPECT_EQ(checkedP1("UPDATE Patkr_a SET bgrMuster = 'B' WHERE pnr = 'P2'"), err::UngrantedWrite);
+    EXPECT_EQ(checkedP1("UPDATE Patkr_a SET bgrMuster = 'A' WHERE pnr = 'P1'"), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT bgrMuster FROM Patkr_a WHERE pnr = 'P1'")), QStringLiteral("A"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COALESCE(bgrMuster, '') FROM Patkr_a WHERE pnr = 'P2'")), QString());
+}
+
 // A connection the program did not open (a tool on the site's file or server) cannot write a
 // guarded value at all: the local file's triggers need our function, the server's our grant table.
 TEST_P(Guard, AForeignConnectionWritesNoGuardedValue)

@@ -372,6 +372,81 @@ TEST_P(PersonGate, ATakeoverAndANewAdmissionOfOneNumberGiveOneCarrier)
     }
 }
 
+// The short case number names one patient's case: another patient's current admission under it
+// refuses the admission, two workstations giving it to two patients at once leave one carrier, and
+// the number reaches an admission row only as the gate took it.
+TEST_P(PersonGate, AShortCaseNumberBelongsToOnePatient)
+{
+    master(QStringLiteral("P1"), QStringLiteral("L1"));
+    master(QStringLiteral("P2"), QStringLiteral("L2"), QStringLiteral("BERTA"));
+    master(QStringLiteral("P3"), QStringLiteral("L3"), QStringLiteral("CLARA"));
+    row("Patdat", {"intPd", "pnr", "Aufnahme", "INTNUMMER", "aktiv"}, {QStringLiteral("d2"), QStringLiteral("P2"), QStringLiteral("0001"), QStringLiteral(" S7 "), -1});
+    row("Patdat", {"intPd", "pnr", "Aufnahme", "INTNUMMER", "aktiv"}, {QStringLiteral("d1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral(" "), -1});
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    QString refusal;
+    other.transaction([&] { refusal = person::admit(other, QStringLiteral("P1"), QString(), QStringLiteral("S7")).refusal; });
+    EXPECT_EQ(refusal, QStringLiteral("Die kurze Fallnummer S7 gehört zu Patient P2, nicht zu Patient P1: es wird nichts gespeichert."));
+    other.transaction([&] { refusal = person::newPatient(other, QStringLiteral("N1"), QString(), QString(), QStringLiteral("S7")).refusal; });
+    EXPECT_FALSE(refusal.isEmpty());
+    // Her own admissions may share it.
+    other.transaction([&] { EXPECT_TRUE(person::admit(other, QStringLiteral("P2"), QString(), QStringLiteral("S7"))); });
+
+    const auto written = [&](const char* sql) -> long {
+        try {
+            other.transaction([&] {
+                ASSERT_TRUE(person::admit(other, QStringLiteral("P1"), QStringLiteral("AZ1"), QStringLiteral("S1")));
+                other.execute(QString::fromLatin1(sql));
+            });
+        } catch (const HemoraError& e) {
+            return e.number();
+        }
+        return 0;
+    };
+    EXPECT_EQ(written("UPDATE Patdat SET INTNUMMER = 'S2' WHERE pnr = 'P1'"), err::UngrantedWrite);
+    EXPECT_EQ(written("UPDATE Patdat SET INTNUMMER = 'S1' WHERE pnr = 'P2'"), err::UngrantedWrite);
+    EXPECT_EQ(written("UPDATE Patdat SET kisnr = 'S1' WHERE pnr = 'P1'"), err::UngrantedWrite);  // a case is not a short number
+    EXPECT_EQ(written("UPDATE Patdat SET INTNUMMER = 'AZ1' WHERE pnr = 'P1'"), err::UngrantedWrite);
+    EXPECT_EQ(written("UPDATE Patdat SET INTNUMMER = ' S1 ' WHERE pnr = 'P1'"), 0);
+    try {
+        other.transaction([&] { other.execute(QStringLiteral("UPDATE Patdat SET INTNUMMER = 'S9' WHERE pnr = 'P2'")); });
+        ADD_FAILURE() << "a short case number without the gate went in";
+    } catch (const HemoraError& e) {
+        EXPECT_EQ(e.number(), err::UngrantedWrite);
+    }
+
+    // Two workstations give S5 to P1 and P3 at once, the first holding its decision a while.
+    std::atomic<int> refused{0};
+    std::atomic<bool> holding{false};
+    const auto give = [&](const QString& pnr, bool hold) {
+        db::Database d = openAnother();
+        d.transaction([&] {
+            const person::Decided who = person::admit(d, pnr, QString(), QStringLiteral("S5"));
+            if (!who) {
+                ++refused;
+                return;
+            }
+            if (hold) {
+                holding = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            d.execute(QStringLiteral("UPDATE Patdat SET INTNUMMER = ? WHERE pnr = ? AND aktiv = -1"), {who.taken->internal(), pnr});
+            if (pnr == QLatin1String("P3"))
+                d.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, INTNUMMER, aktiv) VALUES ('d3', 'P3', '0001', ?, -1)"),
+                          {who.taken->internal()});
+        });
+        d.close();
+    };
+    std::thread first([&] { give(QStringLiteral("P1"), true); });
+    while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::thread second([&] { give(QStringLiteral("P3"), false); });
+    first.join();
+    second.join();
+    EXPECT_EQ(refused.load(), 1);
+    EXPECT_EQ(count("Patdat", "TRIM(INTNUMMER) = 'S5' AND aktiv = -1"), 1);
+    EXPECT_EQ(count("Patdat", "pnr = 'P1' AND TRIM(INTNUMMER) = 'S5'"), 1);
+}
+
 HEMORA_DB_TEST_SUITE(PersonGate);
 
 }  // namespace

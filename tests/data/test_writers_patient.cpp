@@ -42,12 +42,12 @@ struct PatientWriters : test::WriterTest {
     }
     void patdat(const QString& pnr, const QString& auf, QString hb = "", QString end = "0", QString akstatus = "")
     {
-        QString tn = "", in = "  ";
+        QString tn = "";
         // The case as the person gate admits it; the writer keeps its own unit inside this one.
         db().transaction([&] {
             const person::Decided who = person::admit(db(), pnr, "K1");
             ASSERT_TRUE(who) << who.refusal.toStdString();
-            write_to_Patdat(*who.taken, auf, "A", "0", 0, tn, "2020.10.01", in, end, hb, "150", "", "", akstatus, db());
+            write_to_Patdat(*who.taken, auf, "A", "0", 0, tn, "2020.10.01", end, hb, "150", "", "", akstatus, db());
         });
         lastTagesnummer = tn;
         lastHb = hb;
@@ -135,7 +135,7 @@ TEST_P(PatientWriters, AdmissionDataKeepsExactlyOneCurrentRow)
     EXPECT_DOUBLE_EQ(first.field("HB").toDouble(), 12.5);
     EXPECT_DOUBLE_EQ(first.field("THROMBO").toDouble(), 150);
     EXPECT_EQ(count("Patdat", "aufnahme = '0002' AND aktiv = -1"), 1);
-    EXPECT_TRUE(readFile("WS1_patdat.log").startsWith("PDAT ADD | 12 | 10000001 | 0001 | K1 |  | 2020.10.01 |    | "));
+    EXPECT_TRUE(readFile("WS1_patdat.log").startsWith("PDAT ADD | 12 | 10000001 | 0001 | K1 |  | 2020.10.01 |  | "));
 }
 
 TEST_P(PatientWriters, AdmissionDataMatchesEarlierRowsWithoutRegardToTrailingBlanksOnly)
@@ -198,6 +198,9 @@ TEST_P(PatientWriters, AntigenRequestAddsASecondRowOneSecondLater)
 {
     int calls = 0;
     clock::setForTest([&] { return clock.addSecs(calls++ / 3); });
+    // The pattern is the patient's stored group.
+    for (const char* pnr : {"10000001", "10000002"})
+        db().execute("INSERT INTO patstamm (intPST, pnr, Bgr, aktiv) VALUES (?, ?, 'A+', -1)", {QString::fromLatin1(pnr) + "x", QString::fromLatin1(pnr)});
     write_to_patkr_a("10000001", "0001", 2, 2, "K", "EK", "A+", 0, -1, db());
     write_to_patkr_a("10000002", "0001", 2, 2, "K", "EK", "A+", 0, 0, db());
     auto rs = rows("SELECT * FROM Patkr_a WHERE pnr = '10000001' ORDER BY aktiv DESC");

@@ -123,7 +123,7 @@ TEST_P(AdmissionArchive, TakeoverCreatesThePatientWithTheArchivesGroup)
     EXPECT_EQ(a.text("kisnr"), "KH000001    0000AB12");
     EXPECT_EQ(a.field("bestrahlt").toInt(), 0);
     EXPECT_EQ(a.field("eigenblut").toInt(), 0);
-    EXPECT_EQ(a.text("INTNUMMER"), "0");
+    EXPECT_EQ(a.text("INTNUMMER"), " ");  // no shared "0" as every such patient's short case number
     EXPECT_EQ(a.field("aktiv").toInt(), -1);
 
     const db::Recordset d = db().query(QStringLiteral("SELECT Intpatbgr, Aufnahme, BGR, rh, kell, code1, code2, code3, Wanncode1, "

@@ -255,7 +255,8 @@ TEST_P(AdmissionStore, InternalNumber)
         const char* typed;
         const char* stored;
     };
-    const Case cases[] = {{"123456789012  ", "123456789012  "}, {"1234567890123", " "}};
+    // Stored as the person gate took it: trimmed, as the case number.
+    const Case cases[] = {{"123456789012  ", "123456789012"}, {"1234567890123", " "}};
     int n = 0;
     for (const Case& c : cases) {
         frmPateinneux1& s = newPatient();
@@ -263,6 +264,14 @@ TEST_P(AdmissionStore, InternalNumber)
         EXPECT_EQ(s.commit(), S::CommitOutcome::Stored);
         EXPECT_EQ(patdat(QStringLiteral("INTNUMMER"), QStringLiteral("M240300%1").arg(++n)), c.stored) << c.typed;
     }
+    // Another patient under the first one's short case number: refused naming her, nothing stored.
+    (void)prompts();
+    frmPateinneux1& s = newPatient();
+    s.setFieldText(S::Field::TKisNr, QStringLiteral("123456789012 "));
+    EXPECT_NE(s.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral(
+                             "Die kurze Fallnummer 123456789012 gehört zu Patient M2403001, nicht zu Patient M2403003: es wird nichts gespeichert.")});
+    EXPECT_EQ(count(QStringLiteral("Patdat"), QStringLiteral("pnr = 'M2403003'")), 0);
 }
 
 // A step that fails inside the store undoes every row of the admission and the numbers it drew,

@@ -147,6 +147,10 @@ TEST_P(StoreRequests, UnitRequestPattern)
         db().execute(QStringLiteral("DELETE FROM patstamm"));
         frmPateinneux1& s = knownPatient();
         s.setKnownPatient(S::Known::BloodGroup, QString::fromLatin1(c.stored));
+        // The store reads the group from her master row, not from the screen's copy.
+        db().execute(QStringLiteral("UPDATE patstamm SET Bgr = ? WHERE pnr = 'M2403001'"), {QString::fromLatin1(c.stored)});
+        // A screen still showing the group before another workstation's correction searches by the stored one.
+        if (c.pattern[0] == 'A') s.setKnownPatient(S::Known::BloodGroup, QStringLiteral("0 +"));
         ASSERT_TRUE(s.chooseListEntry(S::List::ComboBart, QStringLiteral("EK")));
         s.setFieldText(S::Field::TKonsanzahl, QStringLiteral("1"));
         ASSERT_EQ(s.commit(), S::CommitOutcome::Stored) << c.stored;

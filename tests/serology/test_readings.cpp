@@ -535,6 +535,8 @@ TEST_P(Readings, SearchPatternOnEveryActiveRequestOfThePatient)
 {
     for (const auto& [auf, aktiv] : {std::pair{"0001", -1}, std::pair{"0002", -1}, std::pair{"0003", 0}})
         row("Patkr_a", {"pnr", "Aufnahme", "aktiv"}, {QStringLiteral("P1"), QString::fromLatin1(auf), aktiv});
+    // The master as the first reading left it: a pattern from it needs no further grant.
+    master(QStringLiteral("P1"), QStringLiteral("AB-ccddee-"), QVariant(), QVariant());
     Module10::bgr_suchmuster_eintrag(QStringLiteral("P1"), QStringLiteral("0009"), QStringLiteral("AB-ccddee-"), db());
     EXPECT_EQ(column(QStringLiteral("SELECT bgrMuster FROM Patkr_a ORDER BY Aufnahme")),
               (QStringList{QStringLiteral("AB-"), QStringLiteral("AB-"), QStringLiteral("<NULL>")}));

@@ -375,13 +375,13 @@ int main(int argc, char** argv)
             // Ten admissions copied to new versions in turn; the case number says which write it was.
             const QString pnr = QStringLiteral("K%1").arg(i % 10, 7, 10, QLatin1Char('0'));
             const QString copy = QString::number(argument.toLongLong() + i);
-            QString tagesnummer, intnumm, hb;
+            QString tagesnummer, hb;
             // The case as the person gate admits it, in the writer's unit.
             db.transaction([&] {
                 const person::Decided who = person::admit(db, pnr, copy);
                 if (!who) fail(who.refusal);
                 Module5::write_to_Patdat(*who.taken, QStringLiteral("0001"), QStringLiteral("A"), QStringLiteral("0"), 0, tagesnummer,
-                                         QString(), intnumm, QString(), hb, QString(), QString(), QString(), QString(), db);
+                                         QString(), QString(), hb, QString(), QString(), QString(), QString(), db);
             });
             ack(pnr + QLatin1Char(' ') + copy);
         } else if (write == QLatin1String("withdraw")) {
