@@ -1,0 +1,196 @@
+// A start cut off while it brings an older site to this program's schema (its last step's index, the
+// guard's triggers, the identity indexes): afterwards the site is whole (every row there, each index
+// complete or not there, the triggers all or none of them, every rule of a consistent site), and the
+// next start finishes the work.
+#include "Site.h"
+
+#include "app/SiteCheck.h"
+#include "app/SiteSchema.h"
+#include "app/SiteSetup.h"
+#include "core/Db.h"
+#include "core/HemoraError.h"
+#include "support/DbFixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <memory>
+
+using namespace hemora;
+using namespace hemora::reliability;
+
+namespace {
+
+int kills()
+{
+    const int n = qEnvironmentVariableIntValue("HEMORA_KILLS");
+    return n > 0 ? n : 8;
+}
+
+class StartKillTest : public testing::TestWithParam<DbEngine> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == DbEngine::Odbc && test::odbcBase().isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
+        fillSiteSchema();
+        if (GetParam() == DbEngine::SQLite) {
+            path_ = dir_.filePath(QStringLiteral("site.db"));
+        } else {
+            server_ = std::make_unique<test::ServerSchema>(QStringLiteral("startkill"));
+        }
+        db::Database db = open(true);
+        ASSERT_TRUE(setup::createSite(db));
+        // Enough rows that making an index takes its time.
+        const guard::SetUp ownRows(db);
+        db.transaction([&] {
+            for (int i = 0; i < 20000; ++i)
+                db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, dvnr1, aktiv) VALUES (?, ?, 'MUSTER', ?, -1)"),
+                           {QStringLiteral("S%1").arg(i), QStringLiteral("S%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("L%1").arg(i)});
+            for (int i = 0; i < 20000; ++i) {
+                const QString pnr = QStringLiteral("S%1").arg(i, 7, 10, QLatin1Char('0'));
+                db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, INTNUMMER, aktiv) VALUES (?, ?, '0001', ?, -1)"),
+                           {QStringLiteral("D%1").arg(i), pnr, QStringLiteral("I%1").arg(i)});
+                db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0001', 'ST1', -1)"),
+                           {QStringLiteral("T%1").arg(i), pnr});
+            }
+        });
+    }
+    // The guard's triggers the database holds, by name.
+    QStringList triggers(db::Database& db) const
+    {
+        QStringList names;
+        const db::Recordset rs = db.query(server_ ? QStringLiteral("SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                                                                   "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                                                   "WHERE n.nspname = current_schema() AND t.tgname LIKE 'hemora_g_%'")
+                                                  : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'hemora_g_%'"));
+        for (const QVariantList& r : rs.rows()) names << r.at(0).toString();
+        return names;
+    }
+    bool hasIndex(db::Database& db, const QString& name) const
+    {
+        return db.scalar(server_ ? QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?")
+                                 : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                         {name})
+            .has_value();
+    }
+    db::Database open(bool create = false) const
+    {
+        return server_ ? db::Database::openOdbc(server_->connect()) : db::Database::openSqlite(path_, create);
+    }
+    // The site as an older program left it: one step behind, without its index, the guard's
+    // triggers and the identity indexes.
+    void makeOlder()
+    {
+        db::Database db = open();
+        const schema::Catalog& c = schema::site();
+        db.transaction([&] {
+            for (const QString& name : triggers(db)) {
+                if (server_) {
+                    for (const auto& g : c.guardTriggers(schema::Engine::PostgreSQL))
+                        if (g.name == name) db.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(name, g.table.toLower()));
+                    db.execute(QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(name));
+                } else {
+                    db.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name));
+                }
+            }
+            for (const auto& [table, index] : c.identityIndexes())
+                db.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(index.name));
+            db.execute(QStringLiteral("DROP INDEX IF EXISTS patdat_intnummer"));
+            int last = 0;
+            for (const auto& u : c.upgrades()) last = std::max(last, u.version);
+            db.execute(QStringLiteral("UPDATE hemora_schema SET version = ?"), {last - 1});
+        });
+    }
+    std::unique_ptr<QProcess> startProgram() const
+    {
+        auto p = std::make_unique<QProcess>();
+        const QString setupProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/setup/hemora-setup");
+        // The server's connect string goes in on standard input, never on the command line.
+        p->start(setupProgram, {server_ ? QStringLiteral("--odbc") : QStringLiteral("--sqlite"), server_ ? QStringLiteral("-") : path_,
+                                QStringLiteral("--upgrade")});
+        if (server_) {
+            p->write((server_->connect() + QLatin1Char('\n')).toUtf8());
+            p->closeWriteChannel();
+        }
+        return p;
+    }
+    // Whole: every row, no index half made, all the guard's triggers or none, the schema version one
+    // of the two; what a consistent site keeps.
+    void expectWhole(const QString& when)
+    {
+        SCOPED_TRACE(when.toStdString());
+        db::Database db = open();
+        EXPECT_EQ(rows(db, QStringLiteral("patstamm"), QStringLiteral("aktiv = -1")), 20000);
+        EXPECT_EQ(rows(db, QStringLiteral("Patdat"), QStringLiteral("aktiv = -1")), 20000);
+        const qsizetype guards = triggers(db).size();
+        EXPECT_TRUE(guards == 0 || guards == qsizetype(schema::site().guardTriggers(db.engine()).size())) << guards;
+        if (server_) {
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                                               "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                               "WHERE n.nspname = current_schema() AND NOT (i.indisvalid AND i.indisready)"))
+                          ->toInt(),
+                      0);
+        } else {
+            EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check"))->toString(), QStringLiteral("ok"));
+        }
+        // What a cut start leaves for the next one is named by the site check, and no other rule breaks.
+        for (const sitecheck::Violation& v : sitecheck::check(db))
+            if (v.rule != QLatin1String("Schreibschutz-Trigger fehlt oder ist veraltet") && v.rule != QLatin1String("Eindeutiger Index fehlt"))
+                ADD_FAILURE() << v.rule.toStdString() << ": " << v.rows << " (" << v.example.toStdString() << ")";
+    }
+    QTemporaryDir dir_;
+    QString path_;
+    std::unique_ptr<test::ServerSchema> server_;
+};
+
+TEST_P(StartKillTest, AStartKilledWhileMakingItsIndexesAndTriggersLeavesTheSiteWholeAndTheNextFinishes)
+{
+    // One start uncut: how long the work takes, and that it is all there afterwards.
+    makeOlder();
+    QElapsedTimer t;
+    t.start();
+    {
+        auto p = startProgram();
+        ASSERT_TRUE(p->waitForFinished(120000));
+        ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    const qint64 whole = t.elapsed();
+    auto* rng = QRandomGenerator::global();
+    int cut = 0;
+    for (int k = 0; k < kills(); ++k) {
+        makeOlder();
+        auto p = startProgram();
+        ASSERT_TRUE(p->waitForStarted(10000));
+        QThread::msleep(rng->bounded(qint64(1), std::max<qint64>(2, whole)));
+        p->kill();
+        p->waitForFinished(10000);
+        if (p->exitStatus() == QProcess::CrashExit) ++cut;
+        expectWhole(QStringLiteral("after kill %1").arg(k + 1));
+    }
+    EXPECT_GT(cut, 0) << "no start was cut off: the kills came too late";
+    // The next start finishes the work: every trigger and identity index, the last step's index, and
+    // the guard refuses again.
+    auto p = startProgram();
+    ASSERT_TRUE(p->waitForFinished(120000));
+    ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    db::Database db = open();
+    EXPECT_TRUE(db.missingGuards(schema::site()).isEmpty());
+    EXPECT_TRUE(db.missingIdentityIndexes(schema::site()).empty());
+    EXPECT_TRUE(hasIndex(db, QStringLiteral("patdat_intnummer")));
+    try {
+        db.transaction([&] { db.execute(QStringLiteral("UPDATE patstamm SET dvnr1 = 'L99999' WHERE intPST = 'S1'")); });
+        ADD_FAILURE() << "an ungranted hospital number went in after the start";
+    } catch (const HemoraError& e) {
+        EXPECT_EQ(e.number(), err::UngrantedWrite);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StartKillTest, testing::Values(DbEngine::SQLite, DbEngine::Odbc),
+                         [](const testing::TestParamInfo<DbEngine>& i) { return i.param == DbEngine::SQLite ? "SQLite" : "Odbc"; });
+
+}  // namespace
