@@ -103,8 +103,8 @@ TEST_P(CopyRaceTest, VersionedCopiesAtOnceLoseNoChange)
     Site site(GetParam().engine);
     const int each = qEnvironmentVariableIntValue("HEMORA_DRAWS") > 0 ? qEnvironmentVariableIntValue("HEMORA_DRAWS")
                                                                       : GetParam().engine == DbEngine::SQLite ? 60 : 25;
-    // Two columns no gate holds (a case number goes only as the person gate takes it).
-    const QStringList columns{QStringLiteral("TAGESNUMM"), QStringLiteral("INTNUMMER")};
+    // Two columns no gate holds (a case number, long or short, goes only as the person gate takes it).
+    const QStringList columns{QStringLiteral("TAGESNUMM"), QStringLiteral("Klasse")};
     std::vector<std::unique_ptr<QProcess>> children;
     site.startTogether();
     for (int w = 0; w < columns.size(); ++w)
@@ -120,7 +120,7 @@ TEST_P(CopyRaceTest, VersionedCopiesAtOnceLoseNoChange)
     db::Database db = site.open();
     expectConsistent(db, QStringLiteral("after the race"));
     const db::Recordset rs =
-        db.query(QStringLiteral("SELECT TAGESNUMM, INTNUMMER FROM Patdat WHERE pnr = 'K0000000' AND aufnahme = '0001' AND aktiv = -1"));
+        db.query(QStringLiteral("SELECT TAGESNUMM, Klasse FROM Patdat WHERE pnr = 'K0000000' AND aufnahme = '0001' AND aktiv = -1"));
     ASSERT_FALSE(rs.isEOF());
     EXPECT_EQ(rs.field(0).toString(), QString::number(each)) << "a change of WS1 was lost";
     EXPECT_EQ(rs.field(1).toString(), QString::number(each)) << "a change of WS2 was lost";

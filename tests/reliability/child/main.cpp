@@ -14,7 +14,7 @@
 //                                "KR<tag>_<round>", and a new admission carrying the same one
 //   lictake:<tag>                the hospital takeover giving a numberless patient of its own that number
 //   rowcopy:<column>             the first seeded admission's row versioned with the next value of
-//                                the column (TAGESNUMM or INTNUMMER), from 1 on
+//                                the column (TAGESNUMM or Klasse), from 1 on
 //   patnr[:letter[:offset[:months]]] a patient number (without a letter: all 26 in turn, from the
 //                                offset), the months ahead of today
 //   lfdnr                        a day number
