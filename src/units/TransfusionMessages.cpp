@@ -38,7 +38,7 @@ QString textOf(const db::Recordset& rs, const char* column)
 
 }  // namespace
 
-bool supplierMessage(Proc& p, int step, const Administration& a, db::Database& db)
+bool supplierMessage(const Released& r, Proc& p, int step, const Administration& a, db::Database& db)
 {
     bool went = true;
     p(step, [&] {
@@ -54,7 +54,7 @@ bool supplierMessage(Proc& p, int step, const Administration& a, db::Database& d
                 cDBRedline redline;
                 redline.InsertRedlineTRM(a.pnr, a.aufnahme, a.bart, a.knr, gUserCode, db);
                 if (redline.IsError()) throw Refused{};
-                clearDue(db, a, Message::Supplier);
+                clearDue(r, db, a, Message::Supplier);
             });
         } catch (const Refused&) {
             went = false;
@@ -266,7 +266,7 @@ bool archiveFindingOf(const Administration& a, db::Database& db)
                                      svnr};
             service(lookupServices().InsertKonsVerab, "InsertKonsVerab")(r, values, db);
             // The row and its due mark's end in one unit: a report never goes twice.
-            clearDue(db, a, Message::Archive);
+            clearDue(r, db, a, Message::Archive);
             handedOver = true;
         });
     });

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "reports/Printers.h"
 #include "serology/SerologyFixture.h"
+#include "support/Released.h"
 #include "units/TransfusionTables.h"
 
 #include <QDir>
@@ -381,7 +382,7 @@ TEST_P(WorkList, PendingRowsMarkedPrintedByTheirKeys)
             {QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("2024.03.15"), 0, aktiv, QString::fromLatin1(key)});
     const QStringList keys = Module10::pendingRequestKeys(db());
     EXPECT_EQ(keys.size(), 2);
-    Module10::bgr_az_tbl_druckstatus({QStringLiteral("K1"), QStringLiteral("K2")}, db());
+    hemora::test::released([&](const hemora::Released& r) { Module10::bgr_az_tbl_druckstatus(r, {QStringLiteral("K1"), QStringLiteral("K2")}, db()); });
     EXPECT_EQ(column(QStringLiteral("SELECT INTBGR_AZ || ':' || druck FROM bgr_az ORDER BY INTBGR_AZ")),
               (QStringList{QStringLiteral("K1:-1"), QStringLiteral("K2:0"), QStringLiteral("K3:0")}));
 }
