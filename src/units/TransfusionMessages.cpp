@@ -63,7 +63,7 @@ bool supplierMessage(const Released& r, Proc& p, int step, const Administration&
     return went;
 }
 
-void findingsFile(Proc& p, int step, const Administration& a, db::Database& db)
+void findingsFile(const Released& r, Proc& p, int step, const Administration& a, db::Database& db)
 {
     QString kisnr("");
     p(step, [&] { Module7::get_last_kisnr(a.pnr, kisnr, db); });
@@ -86,9 +86,9 @@ void findingsFile(Proc& p, int step, const Administration& a, db::Database& db)
     p(step, [&] {
         if (setting("BEFUND_TO_RFC") != 0) return;
         if (setting("BGRBEFUND_VARDEN_VERSION") == 1)
-            reports::befundExports().befundschreiben_Varden(kisnr, bgr, rh, rhform, kell, station, a.pnr, QString(""), db);
+            reports::befundExports().befundschreiben_Varden(r, kisnr, bgr, rh, rhform, kell, station, a.pnr, QString(""), db);
         else
-            reports::befundExports().befundschreiben(kisnr, bgr, rh, rhform, kell, station, a.pnr, QString(""), db);
+            reports::befundExports().befundschreiben(r, kisnr, bgr, rh, rhform, kell, station, a.pnr, QString(""), db);
     });
 }
 

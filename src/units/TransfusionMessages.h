@@ -75,7 +75,7 @@ bool findingsFileBranch();
 // false when the queue refused it.
 bool supplierMessage(const Released& r, Proc& p, int step, const Administration& a, db::Database& db);
 // F2: the patient's blood-group findings file for the hospital system (service branch B only).
-void findingsFile(Proc& p, int step, const Administration& a, db::Database& db);
+void findingsFile(const Released& r, Proc& p, int step, const Administration& a, db::Database& db);
 // F3: the admission's transfused units for PCS, once its last open unit is recorded.
 // False when the export could not be made (its view unread).
 bool pcsExport(Proc& p, int step, const Administration& a, db::Database& db);

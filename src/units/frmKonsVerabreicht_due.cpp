@@ -27,7 +27,7 @@ transfusion::SendResult frmKonsVerabreicht::sendMessage(const Proc& record, bool
             switch (m) {
             case Message::Supplier: return transfusion::supplierMessage(r, p, step, a, mDb_);
             case Message::FindingsFile:
-                if (transfusion::findingsFileBranch()) transfusion::findingsFile(p, step, a, mDb_);
+                if (transfusion::findingsFileBranch()) transfusion::findingsFile(r, p, step, a, mDb_);
                 break;
             case Message::Pcs: return transfusion::pcsExport(p, step, a, mDb_);
             case Message::SapUnitFinding: transfusion::sapUnitFinding(p, step, a, mDb_); break;

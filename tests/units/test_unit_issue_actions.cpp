@@ -29,7 +29,7 @@ struct IssueActions : UnitIssue {
         UnitIssue::SetUp();
         if (IsSkipped()) return;
         saved_ = issueDocuments();
-        issueDocuments().kt_einzelbef_druck = [this](const QStringList& labels, const QStringList& lines, db::Database&) {
+        issueDocuments().kt_einzelbef_druck = [this](const hemora::Released&, const QStringList& labels, const QStringList& lines, db::Database&) {
             docs_ << QStringLiteral("KONSBEF|") + labels.join(QLatin1Char('|')) + QStringLiteral("|") + lines.join(QLatin1Char('/')) +
                          QStringLiteral("|") + QString::number(lines.size());
         };

@@ -42,11 +42,12 @@ QString pcsBefundText(const QString& bgr, const QString& rh, const QString& rhfo
     return trim(text).leftJustified(118, QLatin1Char(' '), true);
 }
 
-void befundschreiben_BGR_PCS(const QString& kisnr, QString& bgr, const QString& rh, const QString& rhform,
+void befundschreiben_BGR_PCS(const hemora::Released& r, const QString& kisnr, QString& bgr, const QString& rh, const QString& rhform,
                              const QString& Kell, const QString& station, long konto, const QString& Pnr,
                              const QString& aufnahme, const QString& name, const QString& vorname,
                              const QString& gebdat, const QString& geschlecht, const QString& jobnr, Database& db1)
 {
+    r.require();
     Proc p("[HMLOCREP_1] Sub befundschreiben_BGR_PCS(kisnr As String, bgr As String, rh As String, rhform As String, "
            "Kell As String, station As String, konto As Long, Pnr As String, aufnahme As String, name As String, "
            "vorname As String, gebdat As String, geschlecht As String, jobnr As String, db1 As Database)");
