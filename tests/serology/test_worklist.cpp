@@ -346,6 +346,18 @@ TEST_P(WorkList, AListThatFailsToPrintLeavesItsRequestsUnprinted)
     EXPECT_EQ(column(QStringLiteral("SELECT pnr || ':' || druck FROM bgr_az")), QStringList{QStringLiteral("P1:0")});
 }
 
+// A run gone on from after a failed step marks nothing printed, even when its list printed: the
+// requests wait for the next list (printed twice, never lost).
+TEST_P(WorkList, ARunGoneOnAfterAFailedStepLeavesItsRequestsUnprinted)
+{
+    queue(QStringLiteral("P1"), QStringLiteral("0002"), 1);
+    Proc::failStepForTest(QStringLiteral("bgr_arbeitsliste"), 7);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    run();
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_EQ(column(QStringLiteral("SELECT pnr || ':' || druck FROM bgr_az")), QStringList{QStringLiteral("P1:0")});
+}
+
 TEST_P(WorkList, SeriesCounter)
 {
     QString s = QStringLiteral("x");

@@ -251,6 +251,23 @@ TEST_P(IssueActions, SwitchPrintsTheSingleFindingWithWardRemarksAndVerdictText)
               QStringLiteral("JA"));
 }
 
+// The switched unit's finding shows its remarks and ward: after a failed read of them, gone on
+// from, it does not print; the switch itself stands.
+TEST_P(IssueActions, ASwitchedUnitsFindingAfterAFailedReadDoesNotPrint)
+{
+    settings::setText(QStringLiteral("KTBEF_BEI_BESTRAHLT"), QStringLiteral("1"));
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    remark(QStringLiteral("U1"), "EK", QStringLiteral("Zeile 1"), 1);
+    open();
+    mark({QStringLiteral("U1")});
+    Proc::failStepForTest(QStringLiteral("printSwitched"), 3);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    click("CMD_Bestrahlt");
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_TRUE(docs_.isEmpty()) << docs_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = 'U1' AND bart = 'EKB' AND aktiv = -1")), 1);
+}
+
 TEST_P(IssueActions, SwitchMarksOnlyTheRowsCopiedNow)
 {
     prepared(QStringLiteral("U1"), "EK", "100", "0001");
