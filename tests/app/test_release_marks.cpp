@@ -4,6 +4,7 @@
 #include "core/Guard.h"
 #include "core/HemoraError.h"
 #include "core/Proc.h"
+#include "support/InUnit.h"
 #include "support/NewSiteFixture.h"
 #include "support/Released.h"
 #include "units/TransfusionMessages.h"
@@ -12,6 +13,7 @@
 
 using namespace hemora;
 using hemora::test::DbEngine;
+using hemora::test::inUnit;
 
 namespace {
 
@@ -22,15 +24,6 @@ protected:
     {
         return GetParam() == DbEngine::SQLite ? db::Database::openSqlite(dir_.filePath(QStringLiteral("site.db")), true)
                                               : db::Database::openOdbc(server_->connect());
-    }
-    static long inUnit(db::Database& on, const std::function<void()>& write)
-    {
-        try {
-            on.transaction(write);
-        } catch (const HemoraError& e) {
-            return e.number();
-        }
-        return 0;
     }
     int count(const QString& table, const QString& where = QString())
     {
