@@ -103,6 +103,15 @@ Table befundHeaderTable()
                  {QStringLiteral("lindgaubefheader_adm"), {QStringLiteral("PNR"), QStringLiteral("AUFNAHME")}, false}};
     // A finding or its cancellation goes to the archive only from its release step.
     t.guards.push_back(openDocumentGuard());
+    // And the validation the archive takes with it: a handed-over header's only from its release.
+    Guard valid;
+    valid.gate = QStringLiteral("release");
+    valid.columns = {QStringLiteral("VALIDSTATUS")};
+    valid.kind = Guard::Kind::Change;
+    valid.key = {QStringLiteral("BEFUNDID")};
+    valid.onInsert = false;
+    valid.rowCondition = QStringLiteral("TRIM(COALESCE(%ROW%.SENDESTATUS, '')) = 'OPEN'");
+    t.guards.push_back(valid);
     return t;
 }
 

@@ -86,18 +86,20 @@ void Trafu_Click()
         const QString name = hemora::vb::trim(stored.toString());
         // The claim first, committed: the writer starts a new file for the next message, and nothing
         // appended after the copy is lost.
-        p(3, [&] {
+        p.release(3, [&](const Released& r) {
             checkName(name);
             db.transaction([&] {
+                r.grant(db, QStringLiteral("edidatei"), {stored});
                 db.execute(QStringLiteral("update edidatei set gesendet = 2, wanngesend = ? where art = ? and datei = ? and gesendet = 0"),
                            {trafu::shippingStamp(clock::now()), QStringLiteral("TRANS"), stored});
             });
         });
         bool copied = false, held = false;
-        p(4, [&] {
+        p.release(4, [&](const Released& r) {
             checkName(name);  // the path below is built from it: checked where it is used
             db.transaction([&] {
                 copied = held = false;
+                r.grant(db, QStringLiteral("edidatei"), {stored});
                 // The claim locked while its file is copied: another workstation's click skips it (the
                 // local file waits), and a killed copier's lock goes with it.
                 const QString claim = QStringLiteral("select datei from edidatei where art = ? and datei = ? and gesendet = 2");

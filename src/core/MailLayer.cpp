@@ -1,7 +1,9 @@
 #include "core/MailLayer.h"
 
 #include "core/AnsiFile.h"
+#include "core/BesideFile.h"
 #include "core/Clock.h"
+#include "core/HemoraError.h"
 #include "core/Module3.h"
 #include "platform/Platform.h"
 
@@ -10,7 +12,6 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <atomic>
 
 namespace hemora::mail {
@@ -80,8 +81,14 @@ Outcome send(const QString& to, const QString& subject, const QString& body)
     const QString name = clock::now().toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QLatin1Char('_')
                          + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('_') + QString::number(++sequence)
                          + QStringLiteral(".eml");
-    QSaveFile f(QDir(folder).filePath(name));
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) return {Result::Failed, f.errorString()};
+    // The pickup takes whole messages only: written beside and moved in.
+    try {
+        BesideFile f(QDir(folder).filePath(name));
+        f.write(bytes);
+        f.moveIn();
+    } catch (const HemoraError& e) {
+        return {Result::Failed, e.description()};
+    }
     return {Result::Sent, QString()};
 }
 

@@ -15,6 +15,20 @@
 
 namespace hemora::schema {
 
+// A mark set by a release step only, under its grant for the row's key; a copy of a marked row keeps
+// its mark.
+Guard releaseMark(const QString& column, QStringList key, Guard::Kind kind, QStringList values)
+{
+    Guard g;
+    g.gate = QStringLiteral("release");
+    g.columns = {column};
+    g.kind = kind;
+    g.values = std::move(values);
+    g.key = std::move(key);
+    g.onInsert = false;
+    return g;
+}
+
 namespace {
 
 Column parse(const QString& def)
@@ -89,20 +103,6 @@ Guard copiedGroupGuard(const char* column)
     g.rowCondition = value + QStringLiteral(" <> ''");
     g.rowLookup = QStringLiteral("SUBSTR(COALESCE((SELECT TRIM(m.Bgr) FROM patstamm m WHERE m.pnr = %ROW%.pnr AND m.aktiv = -1), ''), 1, LENGTH(") +
                   value + QStringLiteral(")) <> ") + value;
-    return g;
-}
-
-// A mark set by a release step only, under its grant for the row's key; a copy of a marked row keeps
-// its mark.
-Guard releaseMark(const QString& column, QStringList key, Guard::Kind kind, QStringList values)
-{
-    Guard g;
-    g.gate = QStringLiteral("release");
-    g.columns = {column};
-    g.kind = kind;
-    g.values = std::move(values);
-    g.key = std::move(key);
-    g.onInsert = false;
     return g;
 }
 
@@ -245,6 +245,8 @@ void addWriterTables(Catalog& c)
           PNR AUF "name:T50 vorname:T50 gdat:T10 gebdat:T10 ANFDAT:T10 druck:S werein:S INTBGR_AZ:T80 Anm1:T50 "
           "Anm2:T50 U1:T50 station:T20 konto:T20 lfdnr:S tagesnumme:T20 aktiv:S",
           {idx("bgr_az_druck", {"druck"}), idx("bgr_az_anfdat", {"ANFDAT"})});
+    // A request is off the work list only once a list naming it printed.
+    c.addGuard(QStringLiteral("bgr_az"), printedMark(QStringLiteral("druck"), {QStringLiteral("INTBGR_AZ")}));
     table(c, "bgr_arbeitsplatzliste",
           PNR AUF "name:T50 vorname:T50 gdat:T10 gebdat:T10 ANFDAT:T10 werein:S INTBGR_AZ:T80 lfdnr:T20 "
           "tagesnumme:T20 anm2:T50 aktiv:S station:T20");
@@ -432,12 +434,16 @@ void addWriterTables(Catalog& c)
           "Intberf:T60 bgr:T20 bart:T10 rh_form:T20 kell:T10 bartcode:T20 sollterm:T10 menge:S dringl:T6 aktiv:S");
     table(c, "BestInst", "InstNr:T10 bart:T10");
     table(c, "b_header", "bnr:L instnr:T10 status:T10 Werein:S Wannein:T10 gesendet:S aktiv:S");
+    // An order is sent only by the release of the letter or file that carries it.
+    c.addGuard(QStringLiteral("b_header"), releaseMark(QStringLiteral("gesendet"), {QStringLiteral("bnr")}, Guard::Kind::NotValues, {QStringLiteral("0")}));
     table(c, "b_pos",
           "INTBPOS:T40 bnr:L posnr:L bgr:T20 blutart:T10 bartcode:T20 rhform:T20 kell:T10 anz:L erhalten:L "
           "dringl:T6 status:T10 aktiv:S",
           {idx("b_pos_bnr", {"bnr"})});
     table(c, "konsbest", "intkbest:T80 bgrukell:T20 bartcode:T20 bart:T10 bestand:L");
     table(c, "edidatei", "INTedi:T40 nr:L art:T10 datei:T20 wannein:T18 gesendet:S quit:S wanngesend:T16");
+    // A file is closed for appending (2) or shipped (1, -1) only by the release that places or copies it.
+    c.addGuard(QStringLiteral("edidatei"), releaseMark(QStringLiteral("gesendet"), {QStringLiteral("datei")}, Guard::Kind::NotValues, {QStringLiteral("0")}));
 
     // Reagent batches.
     table(c, "produkt",
@@ -453,6 +459,9 @@ void addWriterTables(Catalog& c)
           "titel:T50 prename:T50 name:T50 vorname:T50 abldat:T10 geschlecht:T10 gebdat:T10 befund:T255 "
           "befunddatum:T10 eindatum:T10 klasse:T10 station:T20 konto:T6 auftragnr:T20 lfdauftragnr:T20 "
           "versandstatus:S wannein:T18 aktiv:S");
+    // A finding is marked sent only by the run whose peer confirmed it.
+    c.addGuard(QStringLiteral("pat_befund"),
+               releaseMark(QStringLiteral("versandstatus"), {QStringLiteral("INTPABEFUND")}, Guard::Kind::NotValues, {QStringLiteral("0")}));
 }
 
 }  // namespace hemora::schema

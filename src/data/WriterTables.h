@@ -9,4 +9,7 @@ void addWriterTables(Catalog& catalog);
 Index patientNameIndex();
 // The person gate's search for another patient's current admission under a short case number.
 Index shortCaseIndex();
+// A mark set by a release step only, under its grant for the row's key (Released::grant); a copy of a
+// marked row keeps its mark.
+Guard releaseMark(const QString& column, QStringList key, Guard::Kind kind, QStringList values);
 }  // namespace hemora::schema

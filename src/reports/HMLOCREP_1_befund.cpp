@@ -34,29 +34,29 @@ namespace {
 class MissingExports : public BefundExports {
 public:
     void beginFindingsPrint() override {}
-    void befundschreiben(const QString&, const QString&, QString&, QString&, const QString&, const QString&,
+    void befundschreiben(const Released&, const QString&, const QString&, QString&, QString&, const QString&, const QString&,
                          const QString&, const QString&, db::Database&) override
     {
         raise("befundschreiben");
     }
-    void befundschreiben_Varden(const QString&, const QString&, QString&, QString&, QString&, const QString&,
+    void befundschreiben_Varden(const Released&, const QString&, const QString&, QString&, QString&, QString&, const QString&,
                                 const QString&, const QString&, db::Database&) override
     {
         raise("befundschreiben_Varden");
     }
-    void befundschreiben_HL7(const QString&, const QString&, const QString&, const QString&, const QString&,
+    void befundschreiben_HL7(const Released&, const QString&, const QString&, const QString&, const QString&, const QString&,
                              const QString&, const QString&, const QString&, const QString&, const QString&,
                              const QString&, const QString&, const QString&, const QString&, db::Database&) override
     {
         raise("befundschreiben_HL7");
     }
-    void befundschreiben_BGR_PCS(const QString&, const QString&, const QString&, const QString&, const QString&,
+    void befundschreiben_BGR_PCS(const Released&, const QString&, const QString&, const QString&, const QString&, const QString&,
                                  const QString&, long, const QString&, const QString&, const QString&, const QString&,
                                  const QString&, const QString&, const QString&, db::Database&) override
     {
         raise("befundschreiben_BGR_PCS");
     }
-    void befundschreiben_MPA(const QString&, const QString&) override { raise("befundschreiben_MPA"); }
+    void befundschreiben_MPA(const Released&, const QString&, const QString&) override { raise("befundschreiben_MPA"); }
 
 private:
     [[noreturn]] static void raise(const char* name)
@@ -484,39 +484,39 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
         const bool dup = duplikat != 0;
         const bool confirmed = f.bestaetigung > 0;
         const bool kis = !blank(f.kisnr);
-        const auto hl7 = [&] {
-            exports.befundschreiben_HL7(f.kisnr, f.abo, f.rh, f.rhform, f.kell, f.station, f.konto, Pnr, aufnahme, f.name,
+        const auto hl7 = [&](const Released& r) {
+            exports.befundschreiben_HL7(r, f.kisnr, f.abo, f.rh, f.rhform, f.kell, f.station, f.konto, Pnr, aufnahme, f.name,
                                         f.vorname, f.gebdat, f.geschlecht, jobnr, db);
         };
-        run.release(301, [&] {
+        run.release(301, [&](const Released& r) {
             if (duplikat == -1 && settings::integer("DUKO_BEFUND_DUPLIKAT") == 2 && gReprintForMpa == -1) {
-                hl7();
+                hl7(r);
                 gReprintForMpa = 0;
             }
         });
-        run.release(302, [&] {
-            if (settings::integer("HL7_BEFUND_BEI_BGR_KONTROLLE") == 1) hl7();
+        run.release(302, [&](const Released& r) {
+            if (settings::integer("HL7_BEFUND_BEI_BGR_KONTROLLE") == 1) hl7(r);
         });
-        run.release(303, [&] {
+        run.release(303, [&](const Released& r) {
             if (!kis || settings::integer("BEFUNDSENDEN") != 1 || !confirmed || !peerFolderSet(PeerFolder::RepExport) ||
                 blank(setText("REP_EXPORT_FNAME")) || (dup && sendestufe < 2))
                 return;
             if (settings::integer("BEFUND_TO_MFD") == 1)
-                hl7();
+                hl7(r);
             else if (settings::integer("BEFUND_TO_RFC") == 0 && settings::integer("BGRBEFUND_VARDEN_VERSION") == 1)
-                exports.befundschreiben_Varden(f.kisnr, f.abo, f.rh, f.rhform, f.kell, f.station, Pnr, trim(jobnr), db);
+                exports.befundschreiben_Varden(r, f.kisnr, f.abo, f.rh, f.rhform, f.kell, f.station, Pnr, trim(jobnr), db);
             else if (settings::integer("BEFUND_TO_RFC") == 0)
-                exports.befundschreiben(f.kisnr, f.abo, f.rh, f.rhform, f.kell, f.station, Pnr, trim(jobnr), db);
+                exports.befundschreiben(r, f.kisnr, f.abo, f.rh, f.rhform, f.kell, f.station, Pnr, trim(jobnr), db);
         });
-        run.release(304, [&] {
+        run.release(304, [&](const Released& r) {
             if (kis && settings::integer("BEFUNDSENDEN_BGR_PCS") == 1 && confirmed && !dup)
-                exports.befundschreiben_BGR_PCS(f.kisnr, f.abo, f.rh, f.rhform, f.kell, f.station, whole(f.konto), Pnr,
+                exports.befundschreiben_BGR_PCS(r, f.kisnr, f.abo, f.rh, f.rhform, f.kell, f.station, whole(f.konto), Pnr,
                                                 aufnahme, f.name, f.vorname, f.gebdat, f.geschlecht, jobnr, db);
         });
-        run.release(305, [&] {
+        run.release(305, [&](const Released& r) {
             if (peerFolderSet(PeerFolder::MpaReport) && confirmed && kis && !blank(gMpaFileName) &&
                 settings::integer("MPA_BEFUND_BEI_VIDIERUNG") == 0 && !dup)
-                exports.befundschreiben_MPA(f.kisnr, Pnr);
+                exports.befundschreiben_MPA(r, f.kisnr, Pnr);
         });
     }
     run.step(306, [&] { Module5::delete_tabelle_select_datum(QStringLiteral("BefuAkAn"), db); });

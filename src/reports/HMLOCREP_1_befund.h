@@ -7,6 +7,7 @@
 // says once per findings print that it is not available and writes nothing.
 #pragma once
 #include "core/Db.h"
+#include "core/Proc.h"
 #include "core/ErrDesk.h"
 
 #include <QString>
@@ -23,27 +24,27 @@ public:
     virtual void beginFindingsPrint() {}
     // Findings text file for the hospital system, standard and customer version. The standard
     // version may replace the Rh text and Rh formula, which the print passes on to the PCS export.
-    virtual void befundschreiben(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform,
+    virtual void befundschreiben(const Released& r, const QString& kisnr, const QString& BGR, QString& rh, QString& rhform,
                                  const QString& Kell, const QString& station, const QString& Pnr, const QString& jobnr,
                                  db::Database& db1) = 0;
     // The customer version may also shorten the Kell text; the PCS export afterwards receives all three.
-    virtual void befundschreiben_Varden(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform,
+    virtual void befundschreiben_Varden(const Released& r, const QString& kisnr, const QString& BGR, QString& rh, QString& rhform,
                                         QString& Kell, const QString& station, const QString& Pnr,
                                         const QString& jobnr, db::Database& db1) = 0;
     // HL7 outbox tables.
-    virtual void befundschreiben_HL7(const QString& kisnr, const QString& BGR, const QString& rh, const QString& rhform,
+    virtual void befundschreiben_HL7(const Released& r, const QString& kisnr, const QString& BGR, const QString& rh, const QString& rhform,
                                      const QString& kell, const QString& station, const QString& konto,
                                      const QString& Pnr, const QString& Aufnahme, const QString& name,
                                      const QString& vorname, const QString& gebdat, const QString& geschlecht,
                                      const QString& jobnr, db::Database& db1) = 0;
     // Findings queue of the PCS hospital system.
-    virtual void befundschreiben_BGR_PCS(const QString& kisnr, const QString& bgr, const QString& rh,
+    virtual void befundschreiben_BGR_PCS(const Released& r, const QString& kisnr, const QString& bgr, const QString& rh,
                                          const QString& rhform, const QString& Kell, const QString& station, long konto,
                                          const QString& Pnr, const QString& aufnahme, const QString& name,
                                          const QString& vorname, const QString& gebdat, const QString& geschlecht,
                                          const QString& jobnr, db::Database& db1) = 0;
     // Archive index file of the archive copy.
-    virtual void befundschreiben_MPA(const QString& kisnr, const QString& befundId) = 0;
+    virtual void befundschreiben_MPA(const Released& r, const QString& kisnr, const QString& befundId) = 0;
 };
 
 // The exports in force; setBefundExports(nullptr) restores the default, whose every export raises

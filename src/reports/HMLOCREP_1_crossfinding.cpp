@@ -59,8 +59,9 @@ void print(const hemora::Released& r, const QString& templateName, const QString
 
 }  // namespace crossfinding
 
-void kt_einzelbef_druck(const FindingLabels& l, const QStringList& bText, short bTextAnzahl, Database& db1)
+void kt_einzelbef_druck(const hemora::Released& r, const FindingLabels& l, const QStringList& bText, short bTextAnzahl, Database& db1)
 {
+    r.require();
     using namespace unitdoc;
     using namespace crossfinding;
     Proc p("[HMLOCREP_1] Sub kt_einzelbef_druck(Label7, Label9, Label8, Label23,Labldat, Label4, Label1,Label2, Label3, "
@@ -93,7 +94,8 @@ void kt_einzelbef_druck(const FindingLabels& l, const QStringList& bText, short 
         pairs.emplace_back(QStringLiteral("abteilung"), hemora::gDeptName);
         if (hasFirst) pairs.emplace_back(QStringLiteral("Zustext1"), zustext1);
     });
-    p.release(9, [&](const hemora::Released& r) { print(r, QStringLiteral("KONSBEF.rpt"), QStringLiteral("Konsbef.rpt"), pairs); });
+    // The caller's release: a failed read here or in the caller stops the print.
+    p(9, [&] { print(r, QStringLiteral("KONSBEF.rpt"), QStringLiteral("Konsbef.rpt"), pairs); });
 }
 
 void PrintKonsBefFK(const FindingLabels& l, Database& db1)

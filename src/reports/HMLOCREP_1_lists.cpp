@@ -69,8 +69,9 @@ void bgr_anforderung_druck(short i, short start, hemora::db::Database& db)
                 }) == Proc::Completed;
             });
             // Only the requests read before the print: one stored meanwhile waits for the next list.
-            if (printed) p(4, [&] {
+            if (printed) p.release(4, [&](const hemora::Released& r) {
                 db.transaction([&] {
+                    for (const QString& k : keys) r.grant(db, QStringLiteral("bgr_az"), {k});
                     for (qsizetype from = 0; from < keys.size(); from += 500) {
                         const QStringList part = keys.mid(from, 500);
                         hemora::db::Params values;

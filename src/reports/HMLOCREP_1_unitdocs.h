@@ -8,6 +8,8 @@
 // in befuakan), the transfusion complication report, the list of units for antigen typing and the
 // release list of returned units (which marks the returns it listed).
 #pragma once
+#include "core/Proc.h"
+
 #include <QStringList>
 #include <functional>
 
@@ -55,7 +57,7 @@ using FindingLabels = QStringList;
 
 // The crossmatch finding on "KONSBEF.rpt"; bText holds the finding lines 1..n (bText(1) is
 // bText[0]), of which the first bTextAnzahl (at most six) are printed.
-void kt_einzelbef_druck(const FindingLabels& labels, const QStringList& bText, short bTextAnzahl, hemora::db::Database& db1);
+void kt_einzelbef_druck(const hemora::Released& r, const FindingLabels& labels, const QStringList& bText, short bTextAnzahl, hemora::db::Database& db1);
 // The finding of a unit crossmatched elsewhere on "KONSBEF_FK.rpt" (only with KONSBEF_FK_JA 1).
 void PrintKonsBefFK(const FindingLabels& labels, hemora::db::Database& db1);
 

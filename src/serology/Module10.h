@@ -4,6 +4,7 @@
 #pragma once
 #include <optional>
 #include "core/Db.h"
+#include "core/Proc.h"
 #include "instruments/astm/CASTMResultIntake.h"
 
 #include <QString>
@@ -70,7 +71,7 @@ void arbpl_count(short tstart, short anzahl, Database& db1);
 // The keys of the pending request-list rows (druck 0, aktiv not 0).
 QStringList pendingRequestKeys(Database& db1);
 // Marks the given pending request-list rows printed (read before their print).
-void bgr_az_tbl_druckstatus(const QStringList& keys, Database& db1);
+void bgr_az_tbl_druckstatus(const hemora::Released& r, const QStringList& keys, Database& db1);
 // Deletes request-list rows requested more than 30 days ago.
 void Killbgraz_liste(Database& db1);
 

@@ -349,7 +349,7 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
     p(9, [&] { printed = Proc::outcomeOf([&] { HMLOCREP_1::bgr_anforderung_druck(0, last, db1); }) == Proc::Completed; });
     platform::DoEvents();
     if (!printed) return;
-    p(10, [&] { bgr_az_tbl_druckstatus(keys, db1); });
+    p.release(10, [&](const hemora::Released& r) { bgr_az_tbl_druckstatus(r, keys, db1); });
 }
 
 // ---- series counter and request list
@@ -383,11 +383,13 @@ QStringList pendingRequestKeys(Database& db1)
     return keys;
 }
 
-void bgr_az_tbl_druckstatus(const QStringList& keys, Database& db1)
+void bgr_az_tbl_druckstatus(const hemora::Released& r, const QStringList& keys, Database& db1)
 {
     Proc p("[Module10] Sub bgr_az_tbl_druckstatus(db1 As Database)", {{"db1", objParam}});
     p(1, [&] {
+        r.require();
         atomically(db1, [&] {
+            for (const QString& k : keys) r.grant(db1, QStringLiteral("bgr_az"), {k});
             execForKeys(db1, QStringLiteral("UPDATE bgr_az SET druck = -1 WHERE druck = 0 AND aktiv <> 0 AND INTBGR_AZ IN "), keys);
         });
     });

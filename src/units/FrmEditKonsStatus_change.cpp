@@ -166,17 +166,7 @@ CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal, QS
             }
             // The administration is undone: none of its messages may go any more (an SAP consumption
             // or a transfusion report for a unit standing issued).
-            const db::Params record{knr, bart, rtrim(pnr), rtrim(aufnahme)};
-            const db::Recordset due = db.query(QStringLiteral("SELECT MELDUNG FROM KonsVerabMeldung WHERE RTRIM(KNR) = ? AND RTRIM(BART) = ? "
-                                                              "AND RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? ORDER BY MELDUNG"),
-                                               record);
-            QStringList dropped;
-            for (const QVariantList& row : due.rows()) dropped << transfusion::messageName(transfusion::messageOf(trim(row.at(0).toString())));
-            if (!dropped.isEmpty())
-                Module2::DBExecute(QStringLiteral("DELETE FROM KonsVerabMeldung WHERE RTRIM(KNR) = ? AND RTRIM(BART) = ? AND RTRIM(PNR) = ? "
-                                                  "AND RTRIM(AUFNAHME) = ?"),
-                                   db, record);
-            droppedMessages = dropped;
+            droppedMessages = transfusion::dropUndoneRecord(db, knr, bart, pnr, aufnahme);
             result = CorrectionResult::Done;
         });
     } catch (const HemoraError&) {

@@ -3,6 +3,8 @@
 
 #include "core/Clock.h"
 #include "core/Globals.h"
+#include "core/Guard.h"
+#include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/HemoraError.h"
@@ -105,12 +107,58 @@ void markDue(db::Database& db, Administration& a)
                    {a.dueMark, messageCode(m), a.pnr, a.aufnahme, a.knr, a.bart, what, now, workstation});
 }
 
-void clearDue(db::Database& db, const Administration& a, Message m)
+namespace {
+
+// A due message ends only here: by its send, or because its record no longer stands.
+struct DuePass {
+    static constexpr const char* kGate = "due";
+};
+
+void endMark(db::Database& db, const QString& mark, const QString& code)
 {
+    guard::grant(guard::GatePass<DuePass>::make(), db, QStringLiteral("KonsVerabMeldung"), {mark, code});
+    db.execute(QStringLiteral("DELETE FROM KonsVerabMeldung WHERE MARKE = ? AND MELDUNG = ?"), {mark, code});
+}
+
+// Every mark of `where` ended, in the caller's unit of work; the messages' codes in order.
+QStringList endMarks(db::Database& db, const QString& where, const db::Params& params)
+{
+    QStringList codes;
+    const db::Recordset marks = db.query(QStringLiteral("SELECT MARKE, MELDUNG FROM KonsVerabMeldung WHERE ") + where + QStringLiteral(" ORDER BY MELDUNG"), params);
+    for (const QVariantList& row : marks.rows()) {
+        endMark(db, row.at(0).toString(), row.at(1).toString());
+        codes << vb::trim(row.at(1).toString());
+    }
+    return codes;
+}
+
+}  // namespace
+
+void clearDue(const Released& r, db::Database& db, const Administration& a, Message m)
+{
+    r.require();
     if (a.dueMark.isEmpty()) return;
     // The EDI line places itself outside the message's lock: another workstation that found it
     // placed may have taken the mark out already.
-    db.execute(QStringLiteral("DELETE FROM KonsVerabMeldung WHERE MARKE = ? AND MELDUNG = ?"), {a.dueMark, messageCode(m)});
+    db.transaction([&] { endMark(db, a.dueMark, messageCode(m)); });
+}
+
+QStringList dropUndoneRecord(db::Database& db, const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme)
+{
+    if (!db.inTransaction())
+        throw HemoraError(err::InternalError, QStringLiteral("Fällige Meldungen außerhalb einer Arbeitseinheit gelöscht"));
+    const db::Params record{vb::trim(knr), vb::trim(bart), vb::rtrim(pnr), vb::rtrim(aufnahme)};
+    // Read in the correcting unit: an administration that still stands keeps its messages due, and
+    // each send decides on it again.
+    if (db.scalar(QStringLiteral("SELECT 1 FROM verabr_k WHERE RTRIM(knr) = ? AND RTRIM(bart) = ? AND RTRIM(pnr) = ? AND RTRIM(aufnahme) = ? "
+                                 "AND aktiv = -1"),
+                  record))
+        return {};
+    QStringList names;
+    for (const QString& code :
+         endMarks(db, QStringLiteral("RTRIM(KNR) = ? AND RTRIM(BART) = ? AND RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ?"), record))
+        names << messageName(messageOf(code));
+    return names;
 }
 
 namespace {
@@ -188,7 +236,7 @@ SendResult sendAndClear(const Released& r, Message m, const Administration& a, d
             }
             if (!recordStands(db, a)) {
                 // Corrected away since: none of the record's messages goes.
-                if (!a.dueMark.isEmpty()) db.execute(QStringLiteral("DELETE FROM KonsVerabMeldung WHERE MARKE = ?"), {a.dueMark});
+                if (!a.dueMark.isEmpty()) endMarks(db, QStringLiteral("MARKE = ?"), {a.dueMark});
                 result = SendResult::RecordGone;
                 return;
             }
@@ -199,8 +247,7 @@ SendResult sendAndClear(const Released& r, Message m, const Administration& a, d
             bool went = false;
             if (Proc::outcomeOf([&] { went = deliver(); }) != Proc::Completed || !went) throw NotSent{};
             // Held under its lock since above: only the send itself may have taken it out already.
-            if (!a.dueMark.isEmpty())
-                db.execute(QStringLiteral("DELETE FROM KonsVerabMeldung WHERE MARKE = ? AND MELDUNG = ?"), {a.dueMark, messageCode(m)});
+            clearDue(r, db, a, m);
         });
     } catch (const NotSent&) {
         return SendResult::NotSent;
@@ -209,7 +256,7 @@ SendResult sendAndClear(const Released& r, Message m, const Administration& a, d
         bool went = false;
         if (Proc::outcomeOf([&] { went = deliver(); }) != Proc::Completed || !went) return SendResult::NotSent;
         // Nothing to write (another outcome, no transfer folder): the mark ends here.
-        db.execute(QStringLiteral("DELETE FROM KonsVerabMeldung WHERE MARKE = ? AND MELDUNG = ?"), {a.dueMark, messageCode(m)});
+        clearDue(r, db, a, m);
     }
     if (result == SendResult::RecordGone)
         db::afterUnit([a] {

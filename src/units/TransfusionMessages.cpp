@@ -38,7 +38,7 @@ QString textOf(const db::Recordset& rs, const char* column)
 
 }  // namespace
 
-bool supplierMessage(Proc& p, int step, const Administration& a, db::Database& db)
+bool supplierMessage(const Released& r, Proc& p, int step, const Administration& a, db::Database& db)
 {
     bool went = true;
     p(step, [&] {
@@ -54,7 +54,7 @@ bool supplierMessage(Proc& p, int step, const Administration& a, db::Database& d
                 cDBRedline redline;
                 redline.InsertRedlineTRM(a.pnr, a.aufnahme, a.bart, a.knr, gUserCode, db);
                 if (redline.IsError()) throw Refused{};
-                clearDue(db, a, Message::Supplier);
+                clearDue(r, db, a, Message::Supplier);
             });
         } catch (const Refused&) {
             went = false;
@@ -63,7 +63,7 @@ bool supplierMessage(Proc& p, int step, const Administration& a, db::Database& d
     return went;
 }
 
-void findingsFile(Proc& p, int step, const Administration& a, db::Database& db)
+void findingsFile(const Released& r, Proc& p, int step, const Administration& a, db::Database& db)
 {
     QString kisnr("");
     p(step, [&] { Module7::get_last_kisnr(a.pnr, kisnr, db); });
@@ -86,9 +86,9 @@ void findingsFile(Proc& p, int step, const Administration& a, db::Database& db)
     p(step, [&] {
         if (setting("BEFUND_TO_RFC") != 0) return;
         if (setting("BGRBEFUND_VARDEN_VERSION") == 1)
-            reports::befundExports().befundschreiben_Varden(kisnr, bgr, rh, rhform, kell, station, a.pnr, QString(""), db);
+            reports::befundExports().befundschreiben_Varden(r, kisnr, bgr, rh, rhform, kell, station, a.pnr, QString(""), db);
         else
-            reports::befundExports().befundschreiben(kisnr, bgr, rh, rhform, kell, station, a.pnr, QString(""), db);
+            reports::befundExports().befundschreiben(r, kisnr, bgr, rh, rhform, kell, station, a.pnr, QString(""), db);
     });
 }
 
@@ -266,7 +266,7 @@ bool archiveFindingOf(const Administration& a, db::Database& db)
                                      svnr};
             service(lookupServices().InsertKonsVerab, "InsertKonsVerab")(r, values, db);
             // The row and its due mark's end in one unit: a report never goes twice.
-            clearDue(db, a, Message::Archive);
+            clearDue(r, db, a, Message::Archive);
             handedOver = true;
         });
     });

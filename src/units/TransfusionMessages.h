@@ -50,7 +50,10 @@ struct DueMessage {
 void markDue(db::Database& db, Administration& a);
 Message messageOf(const QString& code);
 // The message went: its mark taken out (joins the caller's unit of work).
-void clearDue(db::Database& db, const Administration& a, Message m);
+void clearDue(const Released& r, db::Database& db, const Administration& a, Message m);
+// Inside the unit that undid an administration: its due marks deleted, the messages' names in
+// order; none while the administration still stands (each send decides again).
+QStringList dropUndoneRecord(db::Database& db, const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme);
 // Whether the record still stands: the unit in the record's status for that patient and admission
 // (or in the history), and its administration active.
 bool recordStands(db::Database& db, const Administration& a);
@@ -70,9 +73,9 @@ bool findingsFileBranch();
 
 // F1: the supplier's queue row, when the patient's master row was found and the site asks for it;
 // false when the queue refused it.
-bool supplierMessage(Proc& p, int step, const Administration& a, db::Database& db);
+bool supplierMessage(const Released& r, Proc& p, int step, const Administration& a, db::Database& db);
 // F2: the patient's blood-group findings file for the hospital system (service branch B only).
-void findingsFile(Proc& p, int step, const Administration& a, db::Database& db);
+void findingsFile(const Released& r, Proc& p, int step, const Administration& a, db::Database& db);
 // F3: the admission's transfused units for PCS, once its last open unit is recorded.
 // False when the export could not be made (its view unread).
 bool pcsExport(Proc& p, int step, const Administration& a, db::Database& db);

@@ -61,6 +61,15 @@ Table dueMessagesTable()
     t.columns = {text("MARKE", 40), text("MELDUNG", 4), text("PNR", 20), text("AUFNAHME", 10), text("KNR", 30), text("BART", 10),
                  col("ANGABEN", Type::Memo), text("WANNEIN", 19), text("WEREIN", 50), text("GENOMMEN", 50), text("GENOMMENWANN", 19)};
     t.indexes = {{QStringLiteral("konsverabmeld_marke"), {QStringLiteral("MARKE"), QStringLiteral("MELDUNG")}, true}};
+    // A due message ends only by its send or because its record no longer stands (the due gate).
+    Guard end;
+    end.gate = QStringLiteral("due");
+    end.columns = {QStringLiteral("MARKE"), QStringLiteral("MELDUNG")};
+    end.kind = Guard::Kind::Change;
+    end.key = {QStringLiteral("MARKE"), QStringLiteral("MELDUNG")};
+    end.onInsert = false;
+    end.onDelete = true;
+    t.guards.push_back(end);
     return t;
 }
 

@@ -44,8 +44,8 @@ IssueDocuments& issueDocuments()
     static IssueDocuments docs = [] {
         IssueDocuments d;
         d.LS_EINZEL_DRUCK_START = HMLOCREP_1::LS_EINZEL_DRUCK_START;
-        d.kt_einzelbef_druck = [](const QStringList& labels, const QStringList& lines, db::Database& db) {
-            HMLOCREP_1::kt_einzelbef_druck(labels, lines, static_cast<short>(lines.size()), db);
+        d.kt_einzelbef_druck = [](const Released& r, const QStringList& labels, const QStringList& lines, db::Database& db) {
+            HMLOCREP_1::kt_einzelbef_druck(r, labels, lines, static_cast<short>(lines.size()), db);
         };
         d.konsbegleitschein_bar = HMLOCREP_1::konsbegleitschein_bar;
         d.kreuz_dru = HMLOCREP_1::kreuz_dru;

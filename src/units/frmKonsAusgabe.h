@@ -10,6 +10,7 @@
 // after a confirmation that keeps the unit it showed.
 #pragma once
 #include "core/Db.h"
+#include "core/Proc.h"
 #include "core/ErrDesk.h"
 
 #include <QStringList>
@@ -44,7 +45,7 @@ struct IssueDocuments {
     // The documents of the list actions: the single crossmatch finding (fifteen values, its remark
     // lines) and the accompanying note of a switched unit, the crossmatch work sheets and the
     // release list of returned units.
-    std::function<void(const QStringList& labels, const QStringList& lines, hemora::db::Database&)> kt_einzelbef_druck;
+    std::function<void(const hemora::Released&, const QStringList& labels, const QStringList& lines, hemora::db::Database&)> kt_einzelbef_druck;
     std::function<void(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme,
                        const QString& ergebnis, short fk, hemora::db::Database&)>
         konsbegleitschein_bar;

@@ -217,24 +217,28 @@ bool frmKonsAusgabe::switchRow(const GridRow& row)
 void frmKonsAusgabe::printSwitched(const QString& knr, const QString& bart, const QString& pnr, const QString& auf,
                                    const QString& abldatum, const GridRow& row)
 {
-    QString verdict = GetKTErgebnis(pnr, auf, knr, bart, db_);
+    // The document prints only after every read it shows.
+    Proc p("[frmKonsAusgabe] Private Sub printSwitched()");
+    QString verdict;
+    p(1, [&] { verdict = GetKTErgebnis(pnr, auf, knr, bart, db_); });
     if (settings::readNumber(settings::text("KTBEF_BEI_BESTRAHLT")) != 1) {
-        service(issueDocuments().konsbegleitschein_bar, "konsbegleitschein_bar")(knr, bart, pnr, auf, verdict, 0, db_);
+        p.release(2, [&] { service(issueDocuments().konsbegleitschein_bar, "konsbegleitschein_bar")(knr, bart, pnr, auf, verdict, 0, db_); });
         return;
     }
-    QString station(""), a = auf;
-    Module7::get_station(pnr, a, station, db_);
-    QStringList lines;
-    const db::Recordset remarks = db_.query(QStringLiteral("SELECT anm FROM KT_BEF_A WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? "
-                                                           "AND aktiv = -1 ORDER BY Intktbefa"),
-                                            {pnr, auf, knr, bart});
-    for (const auto& r : remarks.rows()) {
-        if (lines.size() >= 10) break;
-        const QString anm = r.at(0).isNull() ? QString() : r.at(0).toString();
-        if (!trim(anm).isEmpty()) lines << rtrim(anm);
-    }
-    const QString text = service(lookupServices().KTErgebnisText, "KTErgebnisText")(verdict);
-    const QStringList labels{knr,
+    QStringList labels, lines;
+    p(3, [&] {
+        QString station(""), a = auf;
+        Module7::get_station(pnr, a, station, db_);
+        const db::Recordset remarks = db_.query(QStringLiteral("SELECT anm FROM KT_BEF_A WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? "
+                                                               "AND aktiv = -1 ORDER BY Intktbefa"),
+                                                {pnr, auf, knr, bart});
+        for (const auto& r : remarks.rows()) {
+            if (lines.size() >= 10) break;
+            const QString anm = r.at(0).isNull() ? QString() : r.at(0).toString();
+            if (!trim(anm).isEmpty()) lines << rtrim(anm);
+        }
+        const QString text = service(lookupServices().KTErgebnisText, "KTErgebnisText")(verdict);
+        labels = QStringList{knr,
                              pnr,
                              bart,
                              auf,
@@ -249,7 +253,8 @@ void frmKonsAusgabe::printSwitched(const QString& knr, const QString& bart, cons
                              station,
                              QString(""),
                              text};
-    service(issueDocuments().kt_einzelbef_druck, "kt_einzelbef_druck")(labels, lines, db_);
+    });
+    p.release(4, [&](const Released& r) { service(issueDocuments().kt_einzelbef_druck, "kt_einzelbef_druck")(r, labels, lines, db_); });
 }
 
 // ---- renewed crossmatch

@@ -80,7 +80,7 @@ private:
     // The unit recorded into the supplier's transfusion message file (one WB08 line), the file
     // created with its WB04 head and registered first when none is open; its due mark goes with
     // the line.
-    void ediMsg(const hemora::transfusion::Administration& a);
+    void ediMsg(const hemora::Released& r, const hemora::transfusion::Administration& a);
     // One message after a record, its due mark taken out once it went; true then.
     hemora::transfusion::SendResult sendMessage(const hemora::Proc& record, bool readsWhole, int step, hemora::transfusion::Message m,
                                                 const hemora::transfusion::Administration& a);

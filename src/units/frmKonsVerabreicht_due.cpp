@@ -25,9 +25,9 @@ transfusion::SendResult frmKonsVerabreicht::sendMessage(const Proc& record, bool
     p.release(step, [&](const Released& r) {
         sent = transfusion::sendAndClear(r, m, a, mDb_, [&] {
             switch (m) {
-            case Message::Supplier: return transfusion::supplierMessage(p, step, a, mDb_);
+            case Message::Supplier: return transfusion::supplierMessage(r, p, step, a, mDb_);
             case Message::FindingsFile:
-                if (transfusion::findingsFileBranch()) transfusion::findingsFile(p, step, a, mDb_);
+                if (transfusion::findingsFileBranch()) transfusion::findingsFile(r, p, step, a, mDb_);
                 break;
             case Message::Pcs: return transfusion::pcsExport(p, step, a, mDb_);
             case Message::SapUnitFinding: transfusion::sapUnitFinding(p, step, a, mDb_); break;
@@ -36,7 +36,7 @@ transfusion::SendResult frmKonsVerabreicht::sendMessage(const Proc& record, bool
             case Message::Edi:
                 // The supplier's transfusion message file, for a unit administered, where the site ships them.
                 p(step, [&] {
-                    if (a.status == QLatin1String("VER") && peerFolderSet(PeerFolder::EdiTrx400)) ediMsg(a);
+                    if (a.status == QLatin1String("VER") && peerFolderSet(PeerFolder::EdiTrx400)) ediMsg(r, a);
                 });
                 break;
             }

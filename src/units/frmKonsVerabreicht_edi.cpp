@@ -124,7 +124,7 @@ bool linePlaced(db::Database& db, const EdiNote& note, const QByteArray& line)
 
 }  // namespace
 
-void frmKonsVerabreicht::ediMsg(const transfusion::Administration& a)
+void frmKonsVerabreicht::ediMsg(const hemora::Released& r, const transfusion::Administration& a)
 {
     Proc p("[frmKonsVerabreicht] Private Sub ediMsg()");
     const QString sep = gEdiFieldSep.isEmpty() ? QString(QChar(9)) : gEdiFieldSep;
@@ -197,7 +197,7 @@ void frmKonsVerabreicht::ediMsg(const transfusion::Administration& a)
                     }
                     const EdiNote note = readNote(mDb_, a);
                     if (note.noted && linePlaced(mDb_, note, ansiLine)) {
-                        transfusion::clearDue(mDb_, a, transfusion::Message::Edi);
+                        transfusion::clearDue(r, mDb_, a, transfusion::Message::Edi);
                         done = true;
                         return;
                     }
@@ -236,7 +236,7 @@ void frmKonsVerabreicht::ediMsg(const transfusion::Administration& a)
                     out.replace();
                     // The mark's end after the rename, in its unit: a failure here is a stop between the two.
                     Proc placed("[frmKonsVerabreicht] Private Sub ediLinePlaced()");
-                    placed(1, [&] { transfusion::clearDue(mDb_, a, transfusion::Message::Edi); });
+                    placed(1, [&] { transfusion::clearDue(r, mDb_, a, transfusion::Message::Edi); });
                     done = true;
                 });
             }

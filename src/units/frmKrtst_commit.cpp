@@ -687,8 +687,8 @@ void frmKrtst::einzelbefund_druck()
     QStringList lines;
     p(2, [&] { lines = findingPrintLines(4); });
     // The finding prints only with its header and its lines whole.
-    p.release(3, [&] {
-        krtstDocuments().kt_einzelbef_druck({Label7->text(), Label9->text(), Label8->text(), Label23->text(), Labldat->text(),
+    p.release(3, [&](const Released& r) {
+        krtstDocuments().kt_einzelbef_druck(r, {Label7->text(), Label9->text(), Label8->text(), Label23->text(), Labldat->text(),
                                              Label4->text(), Label1->text(), Label2->text(), Label3->text(),
                                              Label28->text() + sPatRhFormel_, LGeschl->text(), Label26->text(),
                                              LStation->text(), LKonto->text(), Label10->text()},

@@ -10,8 +10,8 @@ KrtstDocuments krDocDefaults()
 {
     using Db = KrtstDocuments::Db;
     KrtstDocuments d;
-    d.kt_einzelbef_druck = [](const QStringList& values, const QStringList& lines, Db& db) {
-        HMLOCREP_1::kt_einzelbef_druck(values, lines, static_cast<short>(lines.size()), db);
+    d.kt_einzelbef_druck = [](const hemora::Released& r, const QStringList& values, const QStringList& lines, Db& db) {
+        HMLOCREP_1::kt_einzelbef_druck(r, values, lines, static_cast<short>(lines.size()), db);
     };
     d.kt_einzelbef_druck_Lindgau = [](const QStringList& values, const QStringList& lines, const QString& file,
                                       const QString& az, Db& db) {

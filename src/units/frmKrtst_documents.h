@@ -4,6 +4,7 @@
 // module's or the gateway's own; tests replace any of them.
 #pragma once
 #include "core/Db.h"
+#include "core/Proc.h"
 
 #include <QStringList>
 #include <functional>
@@ -15,7 +16,7 @@ struct KrtstDocuments {
     // the Rh formula, sex, product name, ward, account, verdict text.
     using FindingValues = QStringList;
 
-    std::function<void(const FindingValues& values, const QStringList& lines, Db&)> kt_einzelbef_druck;
+    std::function<void(const hemora::Released&, const FindingValues& values, const QStringList& lines, Db&)> kt_einzelbef_druck;
     std::function<void(const FindingValues& values, const QStringList& lines, const QString& file, const QString& az, Db&)>
         kt_einzelbef_druck_Lindgau;
     std::function<void(const QString& pnr, const QString& name, const QString& vorname, Db&)> kt_sammel_bef;

@@ -36,7 +36,9 @@ TEST(GuardPasses, OnlyAGateMakesItsPass)
                                     {QStringLiteral("src/data/UnitLabel.cpp"), QStringLiteral("the label gate's pass")},
                                     {QStringLiteral("src/instruments/astm/CASTMResultIntake.cpp"),
                                      QStringLiteral("the filing and the takeover gates' passes")},
-                                    {QStringLiteral("src/core/ReleaseGrant.cpp"), QStringLiteral("the release gate's pass")}});
+                                    {QStringLiteral("src/core/ReleaseGrant.cpp"), QStringLiteral("the release gate's pass")},
+                                    {QStringLiteral("src/units/TransfusionDue.cpp"),
+                                     QStringLiteral("the due gate's pass: a message's mark ends by its send or with its record")}});
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();
 }
 

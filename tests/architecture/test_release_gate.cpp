@@ -131,23 +131,60 @@ TEST(ReleaseGate, AstmLineWritersTakeABesideFile)
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();
 }
 
+// Every file written outside BesideFile is named here by its function, with why no peer takes it for
+// done: the workstation's logs and traces, the SAP journal, the query file, markers and locks, and
+// inbound files renamed or copied once read. Any other raw write fails, in whatever file.
 TEST(ReleaseGate, AFileThatReachesAPeerFolderWritesOnlyThroughBesideFile)
 {
+    const auto log = [](const char* where) { return Allowed{QString::fromLatin1(where), QStringLiteral("a log or trace of the workstation")}; };
     const std::vector<Allowed> allow{
         {QStringLiteral("src/core/BesideFile.cpp"), QStringLiteral("the writer")},
         {QStringLiteral("src/core/PeerFolders.cpp"), QStringLiteral("the reader")},
+        {QStringLiteral("src/core/AnsiFile.cpp#appendAnsi"), QStringLiteral("the append primitive: each call of it is checked here")},
         {QStringLiteral("src/reports/HMLOCREP_1_output.cpp#trace_print"), QStringLiteral("the workstation's trace file beside the program")},
+        log("src/core/ErrDesk.cpp#ErrDesk::appendProtocol"),
+        {QStringLiteral("src/core/ErrDesk.cpp#ErrDesk::saveProtocol"), QStringLiteral("the protocol saved where the user chose, asked before it overwrites")},
+        {QStringLiteral("src/core/Module10_locks.cpp#write"), QStringLiteral("a lock marker, created new or not at all")},
+        log("src/core/Module10_locks.cpp#protocol"),
+        log("src/core/Module2.cpp#traceLine"),
+        {QStringLiteral("src/core/frmLogon_logon.cpp#frmLogon::startJob"), QStringLiteral("the day's start marker of the workstation")},
+        log("src/core/frmLogon_logon.cpp#frmLogon::writeLog"),
+        log("src/core/frm_Short_Login.cpp#frm_Short_Login::Command1_Click"),
+        log("src/core/mod_sendEmail1.cpp#Send_Mail_to_Station"),
+        log("src/core/mod_tools.cpp#PCS_LOG_SQLSTMT"),
+        log("src/core/mod_tools.cpp#PrintOutLogging"),
+        log("src/data/Module5_Frame.cpp#writeLogLine"),
+        log("src/data/Module7_products.cpp#GET_BARTTYP_F_BLUTART"),
+        log("src/data/Module8_requests.cpp#logLostUnit"),
+        {QStringLiteral("src/hospital/Module7_regional.cpp#get_from_systema"), QStringLiteral("\"Abfrage.txt\": the query beside the program")},
+        log("src/hospital/exports/PcsFindings.cpp#write_befund_to_pcs"),
+        {QStringLiteral("src/hospital/sap/mod_SAPMAT_outbox.cpp#storeRow"), QStringLiteral("the SAP journal, appended after its row stood")},
+        {QStringLiteral("src/instruments/astm/CASTMServer.cpp#CASTMServer::collectResults"), QStringLiteral("an inbound result file renamed once read")},
+        log("src/instruments/astm/mod_ASTMGlob.cpp#WriteASTMErrLog"),
+        log("src/instruments/takeover/mod_astm_grades.cpp#WriteASTMGenLog"),
+        {QStringLiteral("src/platform/TempTaleSimulator.cpp#TempTaleSimulator::key"), QStringLiteral("the logger's stand-in writes the logger's own export")},
+        log("src/serology/FrmBgrDetail.cpp#FrmBgrDetail::writeOpeningLog"),
+        {QStringLiteral("src/serology/diamed/FrmDiErg.cpp#FrmDiErg::Command1_Click"), QStringLiteral("an inbound card file renamed once read")},
+        log("src/units/Mod_Write_and_Check_Leistung.cpp#writeBatch"),
+        log("src/units/frmKonsVerabreicht_record.cpp#frmKonsVerabreicht::Command1_Click"),
+        {QStringLiteral("src/units/frmLiDi.cpp#frmLiDi::cmdCommand1_Click"), QStringLiteral("a copy of an inbound delivery file in its own folder, to read")},
+        {QStringLiteral("src/units/mTempTale.cpp#GetAllTemperatures"), QStringLiteral("the probe of the logger's export folder and its inbound file")},
+        log("src/units/mTempTale.cpp#trace"),
     };
     const QSet<QString> openModes{QStringLiteral("WriteOnly"), QStringLiteral("Append"), QStringLiteral("ReadWrite"),
                                   QStringLiteral("QSaveFile")};
     std::vector<Finding> found;
+    int checked = 0;
     for (const SourceFile& f : files()) {
-        if (allowed(f.path, allow) || callsOf(f, QStringLiteral("peerFolder")).empty()) continue;
+        if (allowed(f.path, allow)) continue;
+        ++checked;
         const auto fns = f.functions();
         const auto& t = f.tokens;
         for (size_t i = 0; i < t.size(); ++i) {
             if (t[i].kind != Token::Identifier) continue;
-            if (const auto* fn = functionAt(fns, t[i].offset); fn && allowedIn(f, fn->qualified, allow)) continue;
+            // Declarations and includes write nothing; a write happens in a function's body.
+            const auto* fn = functionAt(fns, t[i].offset);
+            if (!fn || allowedIn(f, fn->qualified, allow)) continue;
             // The workstation's own logs beside the program are no peer's folder.
             const bool ownLog = i + 3 < t.size() && (t[i + 2].text == QLatin1String("ProgramFile") ||
                                                      (t[i + 2].text == QLatin1String("platform") && t[i + 4].text == QLatin1String("ProgramFile")));
@@ -155,9 +192,10 @@ TEST(ReleaseGate, AFileThatReachesAPeerFolderWritesOnlyThroughBesideFile)
                              (t[i].text == QLatin1String("appendAnsi") && i + 1 < t.size() && isPunct(t[i + 1], "(") && !ownLog) ||
                              (t[i].text == QLatin1String("QFile") && i + 2 < t.size() && isPunct(t[i + 1], "::") &&
                               (t[i + 2].text == QLatin1String("copy") || t[i + 2].text == QLatin1String("rename")));
-            if (raw) found.push_back({f.path, t[i].line, t[i].text + QStringLiteral(": a raw write beside a peer folder")});
+            if (raw) found.push_back({f.path, t[i].line, t[i].text + QStringLiteral(": a raw write outside BesideFile, in ") + fn->qualified});
         }
     }
+    EXPECT_GE(checked, 500) << "the sources were not read";
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();
 }
 

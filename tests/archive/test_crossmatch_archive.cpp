@@ -64,7 +64,7 @@ struct CrossmatchArchive : CrossmatchTest {
             krtstRecord() << QStringLiteral("bgrbef_dru|%1|%2|%3").arg(pnr, auf).arg(gBefundValidateOnPrint);
         };
         // The printed finding is the report module's; here only its call counts.
-        krtstDocuments().kt_einzelbef_druck = [](const QStringList& values, const QStringList& lines, db::Database&) {
+        krtstDocuments().kt_einzelbef_druck = [](const hemora::Released&, const QStringList& values, const QStringList& lines, db::Database&) {
             krtstRecord() << (QStringList{QStringLiteral("kt_einzelbef_druck")} + values + lines).join(QLatin1Char('|'));
         };
         // The archive copy writes its PDF where the document row names it, unless the folder is unreachable.

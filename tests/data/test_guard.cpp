@@ -4,6 +4,7 @@
 #include "core/CurrentRow.h"
 #include "core/Guard.h"
 #include "core/Proc.h"
+#include "support/InUnit.h"
 #include "core/HemoraError.h"
 #include "core/mod_hemorauh.h"
 #include "data/BloodGroupCheck.h"
@@ -22,16 +23,6 @@ using namespace hemora::test;
 namespace {
 
 struct Guard : StatusTest {
-    // The number of the error a unit of work on `on` raised running `write`, 0 when it stood.
-    static long inUnit(db::Database& on, const std::function<void()>& write)
-    {
-        try {
-            on.transaction(write);
-        } catch (const HemoraError& e) {
-            return e.number();
-        }
-        return 0;
-    }
     using Writes = std::vector<std::pair<const char*, std::function<void(db::Database&)>>>;
     // Each write refused in a unit of work, on this connection and on another workstation's.
     void expectRefused(const Writes& writes, db::Database& other)

@@ -1,5 +1,6 @@
 // The HL7 findings outbox: the rows of one hand-over as the hospital's HL7 side reads them.
 #include "FindingsExportFixture.h"
+#include "support/Released.h"
 
 #include "core/Proc.h"
 
@@ -30,10 +31,10 @@ struct Hl7Outbox : FindingsExportTest {
     }
     void handOver(const QString& rhform = QStringLiteral("  "), const QString& kell = QString())
     {
-        HMLOCREP_1::befundschreiben_HL7(QStringLiteral("K200"), QStringLiteral("A "), QStringLiteral("pos "), rhform, kell,
+        hemora::test::withRelease([&](const hemora::Released& r) { HMLOCREP_1::befundschreiben_HL7(r, QStringLiteral("K200"), QStringLiteral("A "), QStringLiteral("pos "), rhform, kell,
                                         QStringLiteral("INT"), QStringLiteral("4711"), P, QStringLiteral("0002"),
                                         QStringLiteral("Huber"), QStringLiteral("Anna"), QStringLiteral("07.03.1950"),
-                                        QStringLiteral("W"), QStringLiteral("J1"), db());
+                                        QStringLiteral("W"), QStringLiteral("J1"), db()); });
     }
     // The rows of the hand-over: "LFDNR|INTHL7NR|WERT|ANMERKUNG|LAST_VALUE".
     QStringList obRows(const QString& header)

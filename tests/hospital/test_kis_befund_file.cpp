@@ -1,6 +1,7 @@
 // The KIS findings text file, compared byte for byte with files laid out by hand from the file's
 // record layout, and the line output with its wrapping of long texts.
 #include "FindingsExportFixture.h"
+#include "support/Released.h"
 
 #include "core/ErrDesk.h"
 #include "core/Proc.h"
@@ -28,7 +29,7 @@ struct KisFile : FindingsExportTest {
     void write(QString rh = QStringLiteral("neg"), QString rhform = QStringLiteral("ccDwee"),
                const QString& kell = QStringLiteral("KELL negativ"), const QString& kisnr = QStringLiteral("123456789012"))
     {
-        HMLOCREP_1::befundschreiben(kisnr, QStringLiteral("A "), rh, rhform, kell, QStringLiteral("INT"), P, QString(), db());
+        hemora::test::withRelease([&](const hemora::Released& r) { HMLOCREP_1::befundschreiben(r, kisnr, QStringLiteral("A "), rh, rhform, kell, QStringLiteral("INT"), P, QString(), db()); });
         rhOut = rh;
         rhformOut = rhform;
     }

@@ -1,6 +1,7 @@
 // The KIS findings text file in the customer layout, compared byte for byte with records laid out by
 // hand from the layout, with the clock fixed and the export folder made by the test.
 #include "FindingsExportFixture.h"
+#include "support/Released.h"
 
 #include "core/HemoraError.h"
 #include "core/Proc.h"
@@ -27,8 +28,8 @@ struct VardenFile : FindingsExportTest {
     void write(const QString& kisnr = QStringLiteral("123456789012"), QString rh = QStringLiteral("pos"),
                QString rhform = QStringLiteral("CcDee"), QString kell = QStringLiteral("KELL negativ"))
     {
-        HMLOCREP_1::befundschreiben_Varden(kisnr, QStringLiteral("A "), rh, rhform, kell, QStringLiteral("INT"), P,
-                                           QStringLiteral("J1"), db());
+        hemora::test::withRelease([&](const hemora::Released& r) { HMLOCREP_1::befundschreiben_Varden(r, kisnr, QStringLiteral("A "), rh, rhform, kell, QStringLiteral("INT"), P,
+                                           QStringLiteral("J1"), db()); });
         rhOut = rh;
         kellOut = kell;
     }
@@ -220,15 +221,15 @@ TEST_P(VardenFile, NoFileLeftBehindAnError)
     // A patient without an active master row: the error at the caller, no file in the folder.
     db().execute(QStringLiteral("UPDATE patstamm SET aktiv = 0"));
     QString rh = QStringLiteral("pos"), rhform = QStringLiteral("CcDee"), kell = QStringLiteral("KELL positiv");
-    EXPECT_THROW(HMLOCREP_1::befundschreiben_Varden(QStringLiteral("123456789012"), QStringLiteral("A "), rh, rhform, kell,
-                                                    QStringLiteral("INT"), P, QString(), db()),
+    EXPECT_THROW(hemora::test::withRelease([&](const hemora::Released& r) { HMLOCREP_1::befundschreiben_Varden(r, QStringLiteral("123456789012"), QStringLiteral("A "), rh, rhform, kell,
+                                                    QStringLiteral("INT"), P, QString(), db()); }),
                  HemoraError);
     EXPECT_TRUE(exportFiles().isEmpty()) << exportFiles().join(QLatin1Char(' ')).toStdString();
     // A case number that would lead the name out of the folder: error 75, no file.
     db().execute(QStringLiteral("UPDATE patstamm SET aktiv = -1"));
     try {
-        HMLOCREP_1::befundschreiben_Varden(QStringLiteral("12/456789012"), QStringLiteral("A "), rh, rhform, kell,
-                                           QStringLiteral("INT"), P, QString(), db());
+        hemora::test::withRelease([&](const hemora::Released& r) { HMLOCREP_1::befundschreiben_Varden(r, QStringLiteral("12/456789012"), QStringLiteral("A "), rh, rhform, kell,
+                                           QStringLiteral("INT"), P, QString(), db()); });
         ADD_FAILURE() << "no error";
     } catch (const HemoraError& e) {
         EXPECT_EQ(e.number(), 75);
@@ -238,8 +239,8 @@ TEST_P(VardenFile, NoFileLeftBehindAnError)
     // A line that could not be written, and the user went on: the file is not handed over either.
     Proc::failStepForTest(QStringLiteral("WriteZeile"), 1, err::PathFileAccess);
     ErrDesk::instance().scriptChoices({1});
-    EXPECT_THROW(HMLOCREP_1::befundschreiben_Varden(QStringLiteral("123456789012"), QStringLiteral("A "), rh, rhform, kell,
-                                                    QStringLiteral("INT"), P, QString(), db()),
+    EXPECT_THROW(hemora::test::withRelease([&](const hemora::Released& r) { HMLOCREP_1::befundschreiben_Varden(r, QStringLiteral("123456789012"), QStringLiteral("A "), rh, rhform, kell,
+                                                    QStringLiteral("INT"), P, QString(), db()); }),
                  HemoraError);
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
     EXPECT_TRUE(exportFiles().isEmpty()) << exportFiles().join(QLatin1Char(' ')).toStdString();

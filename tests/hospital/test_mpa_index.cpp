@@ -1,5 +1,6 @@
 // The findings archive's index file, written in a folder of the test with the clock driven by the test.
 #include "core/AnsiFile.h"
+#include "support/Released.h"
 #include "core/Clock.h"
 #include "core/ErrDesk.h"
 #include "core/Settings.h"
@@ -44,7 +45,7 @@ struct MpaIndex : testing::Test {
                "\r\nanlZeit = " + anlZeit + "\r\nidAnlUser = \r\nidDiktArzt = \r\nBefundArt = Blutgruppenbefund\r\nBefundID = 4711\r\n"
                "betreff = Blutgruppenbefund\r\nstatus = 9\r\nmodDatum = " + modDatum + "\r\nmodZeit = " + modZeit + "\r\nidModUser = \r\n";
     }
-    void run() { HMLOCREP_1::befundschreiben_MPA(QStringLiteral("100200300"), QStringLiteral("4711")); }
+    void run() { hemora::test::withRelease([&](const hemora::Released& r) { HMLOCREP_1::befundschreiben_MPA(r, QStringLiteral("100200300"), QStringLiteral("4711")); }); }
     QTemporaryDir dir;
 };
 

@@ -2,6 +2,7 @@
 // SQLite ODBC driver) made from the statements the sender runs, reached through landxrb rows and
 // DSNs of the test's own ODBC configuration.
 #include "FindingsExportFixture.h"
+#include "support/Released.h"
 #include "PcsCatalog.h"
 #include "reports/BefundFixture.h"
 
@@ -482,10 +483,10 @@ struct PcsQueue : PcsSender {
     void handOver(const QString& jobnr = QStringLiteral("J1"))
     {
         QString bgr = QStringLiteral("A ");
-        HMLOCREP_1::befundschreiben_BGR_PCS(QStringLiteral("100"), bgr, QStringLiteral("pos"), QStringLiteral("CcDee"),
+        hemora::test::withRelease([&](const hemora::Released& r) { HMLOCREP_1::befundschreiben_BGR_PCS(r, QStringLiteral("100"), bgr, QStringLiteral("pos"), QStringLiteral("CcDee"),
                                             QStringLiteral("KELL negativ"), QStringLiteral(" INT "), 1234567, QStringLiteral("P1"),
                                             QStringLiteral("0001"), QStringLiteral("Huber"), QStringLiteral("Anna"),
-                                            QStringLiteral("07.03.1950"), QStringLiteral("W"), jobnr, db());
+                                            QStringLiteral("07.03.1950"), QStringLiteral("W"), jobnr, db()); });
         bgrBack = bgr;
     }
     QString bgrBack;

@@ -81,7 +81,7 @@ TEST_P(TransfusionMessagesSap, QueueUnitFindingAndGoodsMovementsThroughTheirWrit
     a.patientFound = true;
     a.surname = QStringLiteral("Muster");
     Proc p("[frmKonsVerabreicht] Private Sub Command1_Click()");
-    transfusion::supplierMessage(p, 11, a, db());
+    p.release(11, [&](const Released& r) { transfusion::supplierMessage(r, p, 11, a, db()); });
     transfusion::sapUnitFinding(p, 26, a, db());
     transfusion::sapGoodsMovement(p, 26, a, db());
     EXPECT_FALSE(p.left());

@@ -38,17 +38,17 @@ inline schema::Table extraTestTable(const char* name)
 // The exports as the hospital interfaces would receive them: one line per call.
 struct RecordedExports : reports::BefundExports {
     QStringList calls;
-    void befundschreiben(const QString& kisnr, const QString&, QString&, QString&, const QString&,
+    void befundschreiben(const hemora::Released&, const QString& kisnr, const QString&, QString&, QString&, const QString&,
                          const QString&, const QString& Pnr, const QString& jobnr, db::Database&) override
     {
         calls << QStringLiteral("TEXT ") + kisnr + QLatin1Char(' ') + Pnr + QLatin1Char(' ') + jobnr;
     }
-    void befundschreiben_Varden(const QString& kisnr, const QString&, QString&, QString&, QString&, const QString&,
+    void befundschreiben_Varden(const hemora::Released&, const QString& kisnr, const QString&, QString&, QString&, QString&, const QString&,
                                 const QString&, const QString&, db::Database&) override
     {
         calls << QStringLiteral("VARDEN ") + kisnr;
     }
-    void befundschreiben_HL7(const QString& kisnr, const QString& BGR, const QString& rh, const QString&, const QString&,
+    void befundschreiben_HL7(const hemora::Released&, const QString& kisnr, const QString& BGR, const QString& rh, const QString&, const QString&,
                              const QString& station, const QString& konto, const QString& Pnr, const QString& Aufnahme,
                              const QString&, const QString&, const QString&, const QString&, const QString&,
                              db::Database&) override
@@ -56,13 +56,13 @@ struct RecordedExports : reports::BefundExports {
         calls << QStringLiteral("HL7 ") + kisnr + QLatin1Char(' ') + BGR + QLatin1Char(' ') + rh + QLatin1Char(' ') +
                      station + QLatin1Char(' ') + konto + QLatin1Char(' ') + Pnr + QLatin1Char(' ') + Aufnahme;
     }
-    void befundschreiben_BGR_PCS(const QString& kisnr, const QString&, const QString&, const QString&, const QString&,
+    void befundschreiben_BGR_PCS(const hemora::Released&, const QString& kisnr, const QString&, const QString&, const QString&, const QString&,
                                  const QString&, long konto, const QString&, const QString&, const QString&,
                                  const QString&, const QString&, const QString&, const QString&, db::Database&) override
     {
         calls << QStringLiteral("PCS ") + kisnr + QLatin1Char(' ') + QString::number(konto);
     }
-    void befundschreiben_MPA(const QString& kisnr, const QString& befundId) override
+    void befundschreiben_MPA(const hemora::Released&, const QString& kisnr, const QString& befundId) override
     {
         calls << QStringLiteral("MPA ") + kisnr + QLatin1Char(' ') + befundId;
     }

@@ -2,6 +2,7 @@
 // archive copies with their PDFs and the collective finding of a series, printed through the
 // engine on recording printers; the values are read from the filled report, the rows from the
 // database.
+#include "support/Released.h"
 #include "UnitDocsFixture.h"
 
 #include "reports/FrmReport.h"
@@ -56,7 +57,7 @@ TEST_P(Finding, FindingLinesAndSwitches)
         for (int i = 1; i <= c.lines; ++i) lines << QStringLiteral("L%1").arg(i);
         clearJobs();
         if (c.error) ErrDesk::instance().scriptChoices({2});
-        HMLOCREP_1::kt_einzelbef_druck(labels(), lines, c.count, db());
+        hemora::test::released([&](const hemora::Released& r) { HMLOCREP_1::kt_einzelbef_druck(r, labels(), lines, c.count, db()); });
         if (c.error) {
             EXPECT_TRUE(recorder->jobs().isEmpty());
             continue;
@@ -76,14 +77,14 @@ TEST_P(Finding, FindingLinesAndSwitches)
         EXPECT_EQ(f.value("PatKonto"), QStringLiteral("4711"));
     }
     // The PDF prints the name with its apostrophe.
-    HMLOCREP_1::kt_einzelbef_druck(labels(), {}, 0, db());
+    hemora::test::released([&](const hemora::Released& r) { HMLOCREP_1::kt_einzelbef_druck(r, labels(), {}, 0, db()); });
     const QString printed = pdfText(recorder->jobs().last().file);
     EXPECT_TRUE(printed.contains(QStringLiteral("O'Neill")));
     EXPECT_FALSE(printed.contains(QStringLiteral("DUPLIKAT"))) << "the template's copy marker is emptied";
 
     setInt("NO_KREUZTEST_DRUCK", 1);
     clearJobs();
-    HMLOCREP_1::kt_einzelbef_druck(labels(), {}, 0, db());
+    hemora::test::released([&](const hemora::Released& r) { HMLOCREP_1::kt_einzelbef_druck(r, labels(), {}, 0, db()); });
     EXPECT_TRUE(recorder->jobs().isEmpty());
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "reports/Printers.h"
 #include "serology/SerologyFixture.h"
+#include "support/Released.h"
 #include "units/TransfusionTables.h"
 
 #include <QDir>
@@ -345,6 +346,18 @@ TEST_P(WorkList, AListThatFailsToPrintLeavesItsRequestsUnprinted)
     EXPECT_EQ(column(QStringLiteral("SELECT pnr || ':' || druck FROM bgr_az")), QStringList{QStringLiteral("P1:0")});
 }
 
+// A run gone on from after a failed step marks nothing printed, even when its list printed: the
+// requests wait for the next list (printed twice, never lost).
+TEST_P(WorkList, ARunGoneOnAfterAFailedStepLeavesItsRequestsUnprinted)
+{
+    queue(QStringLiteral("P1"), QStringLiteral("0002"), 1);
+    Proc::failStepForTest(QStringLiteral("bgr_arbeitsliste"), 7);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    run();
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_EQ(column(QStringLiteral("SELECT pnr || ':' || druck FROM bgr_az")), QStringList{QStringLiteral("P1:0")});
+}
+
 TEST_P(WorkList, SeriesCounter)
 {
     QString s = QStringLiteral("x");
@@ -381,7 +394,7 @@ TEST_P(WorkList, PendingRowsMarkedPrintedByTheirKeys)
             {QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("2024.03.15"), 0, aktiv, QString::fromLatin1(key)});
     const QStringList keys = Module10::pendingRequestKeys(db());
     EXPECT_EQ(keys.size(), 2);
-    Module10::bgr_az_tbl_druckstatus({QStringLiteral("K1"), QStringLiteral("K2")}, db());
+    hemora::test::released([&](const hemora::Released& r) { Module10::bgr_az_tbl_druckstatus(r, {QStringLiteral("K1"), QStringLiteral("K2")}, db()); });
     EXPECT_EQ(column(QStringLiteral("SELECT INTBGR_AZ || ':' || druck FROM bgr_az ORDER BY INTBGR_AZ")),
               (QStringList{QStringLiteral("K1:-1"), QStringLiteral("K2:0"), QStringLiteral("K3:0")}));
 }

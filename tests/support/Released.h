@@ -2,6 +2,7 @@
 #pragma once
 #include "core/Proc.h"
 
+#include <exception>
 #include <functional>
 
 namespace hemora::test {
@@ -10,6 +11,20 @@ inline void released(const std::function<void(const Released&)>& body)
 {
     Proc p("[test] Sub released()");
     p.release(1, body);
+}
+
+// As released, but what the body raises reaches the test, as it reaches the caller's step.
+inline void withRelease(const std::function<void(const Released&)>& body)
+{
+    std::exception_ptr raised;
+    released([&](const Released& r) {
+        try {
+            body(r);
+        } catch (...) {
+            raised = std::current_exception();
+        }
+    });
+    if (raised) std::rethrow_exception(raised);
 }
 
 }  // namespace hemora::test

@@ -34,7 +34,7 @@ struct CrossmatchCommit : CrossmatchTest {
             krtstRecord() << QStringList{"bgrbef_dru", pnr, auf, QString::number(mode)}.join('|');
         };
         // The documents themselves are the report module's; here only the calls count.
-        krtstDocuments().kt_einzelbef_druck = [](const QStringList& values, const QStringList& lines, db::Database&) {
+        krtstDocuments().kt_einzelbef_druck = [](const hemora::Released&, const QStringList& values, const QStringList& lines, db::Database&) {
             krtstRecord() << (QStringList{"kt_einzelbef_druck"} + values + lines).join('|');
         };
         krtstDocuments().kt_sammel_bef = [](const QString& pnr, const QString& name, const QString& vorname, db::Database&) {

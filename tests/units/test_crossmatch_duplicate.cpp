@@ -187,7 +187,7 @@ TEST_P(CrossmatchDuplicate, UnitJourneyFromTheCrossmatchToTheHistory)
 {
     // The crossmatch screen's own documents are the report module's: only the duplicate prints here.
     resetKrtstDocuments();
-    krtstDocuments().kt_einzelbef_druck = [](const QStringList&, const QStringList&, db::Database&) {};
+    krtstDocuments().kt_einzelbef_druck = [](const hemora::Released&, const QStringList&, const QStringList&, db::Database&) {};
     krtstDocuments().kt_sammel_bef = [](const QString&, const QString&, const QString&, db::Database&) {};
     krtstDocuments().kreuz_dru = [](db::Database&, const QString&) {};
     const auto savedNote = Module9::statusServices().konsbegleitschein_bar;

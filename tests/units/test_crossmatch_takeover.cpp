@@ -56,7 +56,7 @@ struct CrossmatchTakeover : CrossmatchTest {
         d.KONS_BEGL_ETIKETT_DRUCK = [](const QString&, const QString&, const QString&, const QString&, const QString&,
                                        const QString&, const QString&) {};
         d.bgrbef_dru = [](const QString&, QString&, QString&, short, short, short, db::Database&) {};
-        d.kt_einzelbef_druck = [](const QStringList&, const QStringList&, db::Database&) {};
+        d.kt_einzelbef_druck = [](const hemora::Released&, const QStringList&, const QStringList&, db::Database&) {};
         d.kreuz_dru = [](db::Database&, const QString&) {};
         d.LS_EINZEL_DRUCK_START = [](const QString&, const QString&, const QString&, const QString&, const QString&,
                                      const QString&, const QString&, db::Database&) {};

@@ -32,30 +32,30 @@ namespace {
 class RecordingExports : public reports::BefundExports {
 public:
     explicit RecordingExports(QStringList& calls) : calls_(calls) {}
-    void befundschreiben(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, const QString& Kell,
+    void befundschreiben(const hemora::Released&, const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, const QString& Kell,
                          const QString& station, const QString& Pnr, const QString& jobnr, db::Database&) override
     {
         calls_ << QStringList{QStringLiteral("F2 befundschreiben"), kisnr, BGR, rh, rhform, Kell, station, Pnr, jobnr}.join(QLatin1Char('|'));
     }
-    void befundschreiben_Varden(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, QString& Kell,
+    void befundschreiben_Varden(const hemora::Released&, const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, QString& Kell,
                                 const QString& station, const QString& Pnr, const QString& jobnr, db::Database&) override
     {
         calls_ << QStringList{QStringLiteral("F2 befundschreiben_Varden"), kisnr, BGR, rh, rhform, Kell, station, Pnr, jobnr}.join(
             QLatin1Char('|'));
     }
-    void befundschreiben_HL7(const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
+    void befundschreiben_HL7(const hemora::Released&, const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
                              const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
                              const QString&, const QString&, db::Database&) override
     {
         calls_ << QStringLiteral("unexpected HL7");
     }
-    void befundschreiben_BGR_PCS(const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
+    void befundschreiben_BGR_PCS(const hemora::Released&, const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
                                  long, const QString&, const QString&, const QString&, const QString&, const QString&,
                                  const QString&, const QString&, db::Database&) override
     {
         calls_ << QStringLiteral("unexpected BGR_PCS");
     }
-    void befundschreiben_MPA(const QString&, const QString&) override { calls_ << QStringLiteral("unexpected MPA"); }
+    void befundschreiben_MPA(const hemora::Released&, const QString&, const QString&) override { calls_ << QStringLiteral("unexpected MPA"); }
 
 private:
     QStringList& calls_;

@@ -29,7 +29,7 @@ struct IssueActions : UnitIssue {
         UnitIssue::SetUp();
         if (IsSkipped()) return;
         saved_ = issueDocuments();
-        issueDocuments().kt_einzelbef_druck = [this](const QStringList& labels, const QStringList& lines, db::Database&) {
+        issueDocuments().kt_einzelbef_druck = [this](const hemora::Released&, const QStringList& labels, const QStringList& lines, db::Database&) {
             docs_ << QStringLiteral("KONSBEF|") + labels.join(QLatin1Char('|')) + QStringLiteral("|") + lines.join(QLatin1Char('/')) +
                          QStringLiteral("|") + QString::number(lines.size());
         };
@@ -249,6 +249,23 @@ TEST_P(IssueActions, SwitchPrintsTheSingleFindingWithWardRemarksAndVerdictText)
     EXPECT_EQ(docs_.at(1), QStringLiteral("KONSBEF|U2|100|EKB|0001|14.04.2026|A +|Alpha|Anna|01.01.1950|A +|W||S1||OHNE KREUZTEST||0"));
     EXPECT_EQ(issue_->GetKTErgebnis(QStringLiteral(" 100 "), QStringLiteral("0001"), QStringLiteral("U1"), QStringLiteral("EKB"), db()),
               QStringLiteral("JA"));
+}
+
+// The switched unit's finding shows its remarks and ward: after a failed read of them, gone on
+// from, it does not print; the switch itself stands.
+TEST_P(IssueActions, ASwitchedUnitsFindingAfterAFailedReadDoesNotPrint)
+{
+    settings::setText(QStringLiteral("KTBEF_BEI_BESTRAHLT"), QStringLiteral("1"));
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    remark(QStringLiteral("U1"), "EK", QStringLiteral("Zeile 1"), 1);
+    open();
+    mark({QStringLiteral("U1")});
+    Proc::failStepForTest(QStringLiteral("printSwitched"), 3);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    click("CMD_Bestrahlt");
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_TRUE(docs_.isEmpty()) << docs_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = 'U1' AND bart = 'EKB' AND aktiv = -1")), 1);
 }
 
 TEST_P(IssueActions, SwitchMarksOnlyTheRowsCopiedNow)

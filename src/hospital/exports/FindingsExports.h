@@ -2,6 +2,7 @@
 // blocks, the HL7 findings outbox, the PCS findings queue and its sender.
 #pragma once
 #include "core/Db.h"
+#include "core/Proc.h"
 
 #include <QFile>
 #include <QString>
@@ -24,18 +25,18 @@ void format_anm(const QString& Anm, short& zeile, QFile& ff, const QString& BT);
 void format_anm_Varden(const QString& Anm, short& zeile, QFile& ff, const QString& BT, const QString& kopfzeile);
 
 // The KIS findings text file (standard layout). rh and rhform may be replaced for the caller.
-void befundschreiben(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, const QString& Kell,
+void befundschreiben(const hemora::Released& r, const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, const QString& Kell,
                      const QString& station, const QString& Pnr, const QString& jobnr, Database& db1);
 
 // The KIS findings text file in the customer layout (BGRBEFUND_VARDEN_VERSION 1): the standard file's
 // writer with the customer's header record, lines 2 and 3, the shortened Kell text and the long
 // results on their heading line. rh, rhform and Kell may be replaced for the caller. It registers
 // with no error handler: a failure reaches the caller's.
-void befundschreiben_Varden(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, QString& Kell,
+void befundschreiben_Varden(const hemora::Released& r, const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, QString& Kell,
                             const QString& station, const QString& Pnr, const QString& jobnr, Database& db1);
 
 // The HL7 findings outbox: one hand-over of the finding and the job's print lines.
-void befundschreiben_HL7(const QString& kisnr, const QString& BGR, const QString& rh, const QString& rhform,
+void befundschreiben_HL7(const hemora::Released& r, const QString& kisnr, const QString& BGR, const QString& rh, const QString& rhform,
                          const QString& kell, const QString& station, const QString& konto, const QString& Pnr,
                          const QString& Aufnahme, const QString& name, const QString& vorname, const QString& gebdat,
                          const QString& geschlecht, const QString& jobnr, Database& db1);
@@ -44,7 +45,7 @@ void check_analyse(QString& Analyse, const QString& art);
 
 // The PCS findings hand-over: the 118-character findings text into the queue pat_befund and,
 // with PCS_BEFUNDSCHREIBEN 1, the sender.
-void befundschreiben_BGR_PCS(const QString& kisnr, QString& bgr, const QString& rh, const QString& rhform,
+void befundschreiben_BGR_PCS(const hemora::Released& r, const QString& kisnr, QString& bgr, const QString& rh, const QString& rhform,
                              const QString& Kell, const QString& station, long konto, const QString& Pnr,
                              const QString& aufnahme, const QString& name, const QString& vorname,
                              const QString& gebdat, const QString& geschlecht, const QString& jobnr, Database& db1);
@@ -53,7 +54,7 @@ QString pcsBefundText(const QString& bgr, const QString& rh, const QString& rhfo
                       const QVariant& inhalt, const QVariant& anm);
 
 // The findings archive's index file beside the archive copy (MPA_REPORT, gMpaFileName).
-void befundschreiben_MPA(const QString& kisnr, const QString& befundid);
+void befundschreiben_MPA(const hemora::Released& r, const QString& kisnr, const QString& befundid);
 
 }  // namespace HMLOCREP_1
 

@@ -10,37 +10,37 @@ namespace {
 
 class HospitalExports : public reports::BefundExports {
 public:
-    void befundschreiben(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, const QString& Kell,
+    void befundschreiben(const Released& r, const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, const QString& Kell,
                          const QString& station, const QString& Pnr, const QString& jobnr, db::Database& db1) override
     {
-        HMLOCREP_1::befundschreiben(kisnr, BGR, rh, rhform, Kell, station, Pnr, jobnr, db1);
+        HMLOCREP_1::befundschreiben(r, kisnr, BGR, rh, rhform, Kell, station, Pnr, jobnr, db1);
     }
-    void befundschreiben_Varden(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, QString& Kell,
+    void befundschreiben_Varden(const Released& r, const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, QString& Kell,
                                 const QString& station, const QString& Pnr, const QString& jobnr, db::Database& db1) override
     {
-        HMLOCREP_1::befundschreiben_Varden(kisnr, BGR, rh, rhform, Kell, station, Pnr, jobnr, db1);
+        HMLOCREP_1::befundschreiben_Varden(r, kisnr, BGR, rh, rhform, Kell, station, Pnr, jobnr, db1);
     }
-    void befundschreiben_HL7(const QString& kisnr, const QString& BGR, const QString& rh, const QString& rhform,
+    void befundschreiben_HL7(const Released& r, const QString& kisnr, const QString& BGR, const QString& rh, const QString& rhform,
                              const QString& kell, const QString& station, const QString& konto, const QString& Pnr,
                              const QString& Aufnahme, const QString& name, const QString& vorname, const QString& gebdat,
                              const QString& geschlecht, const QString& jobnr, db::Database& db1) override
     {
-        HMLOCREP_1::befundschreiben_HL7(kisnr, BGR, rh, rhform, kell, station, konto, Pnr, Aufnahme, name, vorname, gebdat,
+        HMLOCREP_1::befundschreiben_HL7(r, kisnr, BGR, rh, rhform, kell, station, konto, Pnr, Aufnahme, name, vorname, gebdat,
                                         geschlecht, jobnr, db1);
     }
-    void befundschreiben_BGR_PCS(const QString& kisnr, const QString& bgr, const QString& rh, const QString& rhform,
+    void befundschreiben_BGR_PCS(const Released& r, const QString& kisnr, const QString& bgr, const QString& rh, const QString& rhform,
                                  const QString& Kell, const QString& station, long konto, const QString& Pnr,
                                  const QString& aufnahme, const QString& name, const QString& vorname,
                                  const QString& gebdat, const QString& geschlecht, const QString& jobnr,
                                  db::Database& db1) override
     {
         QString group = bgr;  // comes back as group and Rh text; the print does not use it
-        HMLOCREP_1::befundschreiben_BGR_PCS(kisnr, group, rh, rhform, Kell, station, konto, Pnr, aufnahme, name, vorname,
+        HMLOCREP_1::befundschreiben_BGR_PCS(r, kisnr, group, rh, rhform, Kell, station, konto, Pnr, aufnahme, name, vorname,
                                             gebdat, geschlecht, jobnr, db1);
     }
-    void befundschreiben_MPA(const QString& kisnr, const QString& befundId) override
+    void befundschreiben_MPA(const Released& r, const QString& kisnr, const QString& befundId) override
     {
-        HMLOCREP_1::befundschreiben_MPA(kisnr, befundId);
+        HMLOCREP_1::befundschreiben_MPA(r, kisnr, befundId);
     }
 };
 

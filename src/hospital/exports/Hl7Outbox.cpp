@@ -73,11 +73,12 @@ void check_analyse(QString& Analyse, const QString& art)
     });
 }
 
-void befundschreiben_HL7(const QString& kisnr, const QString& BGR, const QString& rh, const QString& rhform,
+void befundschreiben_HL7(const hemora::Released& r, const QString& kisnr, const QString& BGR, const QString& rh, const QString& rhform,
                          const QString& kell, const QString& station, const QString& konto, const QString& Pnr,
                          const QString& Aufnahme, const QString& name, const QString& vorname, const QString& gebdat,
                          const QString& geschlecht, const QString& jobnr, Database& db1)
 {
+    r.require();
     Proc p("[HMLOCREP_1] Sub befundschreiben_HL7(kisnr As String, BGR As String, rh As String, rhform As String,kell As "
            "String, station As String, konto As String, Pnr As String,Aufnahme As String, name As String, vorname As "
            "String, gebdat As String,geschlecht As String, jobnr As String, db1 As Database)",

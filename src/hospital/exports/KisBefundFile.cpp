@@ -348,9 +348,10 @@ void moveInAt(BesideFile& beside, const QString& head, QDateTime at, const QStri
 
 }  // namespace
 
-void befundschreiben(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, const QString& Kell,
+void befundschreiben(const hemora::Released& r, const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, const QString& Kell,
                      const QString& station, const QString& Pnr, const QString& jobnr, Database& db1)
 {
+    r.require();
     Proc p("[HMLOCREP_1] Sub befundschreiben(kisnr As String, BGR As String, rh As String, rhform As String, Kell As "
            "String, station As String, Pnr As String, jobnr As String, db1 As Database)",
            {{"kisnr", kisnr}, {"BGR", BGR}, {"rh", rh}, {"rhform", rhform}, {"Kell", Kell}, {"station", station},
@@ -469,9 +470,10 @@ void befundschreiben(const QString& kisnr, const QString& BGR, QString& rh, QStr
     });
 }
 
-void befundschreiben_Varden(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, QString& Kell,
+void befundschreiben_Varden(const hemora::Released& r, const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, QString& Kell,
                             const QString& station, const QString& Pnr, const QString& jobnr, Database& db1)
 {
+    r.require();
     Q_UNUSED(BGR);
     Q_UNUSED(jobnr);
     // No error handler of its own: every error reaches the caller's, and the file being written is

@@ -17,8 +17,9 @@ namespace HMLOCREP_1 {
 
 using namespace hemora;
 
-void befundschreiben_MPA(const QString& kisnr, const QString& befundid)
+void befundschreiben_MPA(const hemora::Released& r, const QString& kisnr, const QString& befundid)
 {
+    r.require();
     Proc p("[HMLOCREP_1] Sub befundschreiben_MPA(kisnr As String, befundid As String)", {{"kisnr", kisnr}, {"befundid", befundid}});
     p(1, [&] { platform::DoEvents(); });
     const QString folder = peerFolder(PeerFolder::MpaReport);

@@ -42,11 +42,12 @@ QString pcsBefundText(const QString& bgr, const QString& rh, const QString& rhfo
     return trim(text).leftJustified(118, QLatin1Char(' '), true);
 }
 
-void befundschreiben_BGR_PCS(const QString& kisnr, QString& bgr, const QString& rh, const QString& rhform,
+void befundschreiben_BGR_PCS(const hemora::Released& r, const QString& kisnr, QString& bgr, const QString& rh, const QString& rhform,
                              const QString& Kell, const QString& station, long konto, const QString& Pnr,
                              const QString& aufnahme, const QString& name, const QString& vorname,
                              const QString& gebdat, const QString& geschlecht, const QString& jobnr, Database& db1)
 {
+    r.require();
     Proc p("[HMLOCREP_1] Sub befundschreiben_BGR_PCS(kisnr As String, bgr As String, rh As String, rhform As String, "
            "Kell As String, station As String, konto As Long, Pnr As String, aufnahme As String, name As String, "
            "vorname As String, gebdat As String, geschlecht As String, jobnr As String, db1 As Database)");
@@ -334,7 +335,14 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
                           QStringLiteral("order_leist WHERE medi_zahl = ? AND kml_code = ? AND in_mode = 2");
             client.condition(sql, params);
             if (pcs(writeConnect, sql, params, true).isEOF()) return;
-            // Only the findings this run sent: one refused meanwhile stays waiting for the next run.
+            confirmed.insert(key);
+        });
+        if (!confirmed.contains(key)) continue;
+        // Only the findings this run sent: one refused meanwhile stays waiting for the next run. The
+        // release is this admission's: its sending was whole, and another admission's failed row
+        // must not leave a confirmed position unmarked (billed again at the next run).
+        Proc mark("[Write_spec_for_hemora] Sub write_befund_to_pcs(db_hemora As Database)", {{"db_hemora", objParam}});
+        mark.release(13, [&](const hemora::Released& r) {
             const QVariantList& keys = sent.value(key);
             QStringList marks;
             db::Params params2;
@@ -342,10 +350,12 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
                 marks << QStringLiteral("?");
                 params2 << k;
             }
-            local(QStringLiteral("UPDATE pat_befund SET versandstatus = -1 WHERE INTPABEFUND IN (") + marks.join(QStringLiteral(", ")) +
-                      QStringLiteral(") AND versandstatus <> -1"),
-                  params2);
-            confirmed.insert(key);
+            db_hemora.transaction([&] {
+                for (const QVariant& k : keys) r.grant(db_hemora, QStringLiteral("pat_befund"), {k});
+                local(QStringLiteral("UPDATE pat_befund SET versandstatus = -1 WHERE INTPABEFUND IN (") + marks.join(QStringLiteral(", ")) +
+                          QStringLiteral(") AND versandstatus <> -1"),
+                      params2);
+            });
         });
     }
 }

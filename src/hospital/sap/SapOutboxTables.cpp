@@ -1,5 +1,7 @@
 #include "hospital/sap/SapOutboxTables.h"
 
+#include "data/WriterTables.h"
+
 namespace hemora::schema {
 
 namespace {
@@ -20,6 +22,13 @@ Table rfcMainTable(const char* name)
     if (t.name == QLatin1String("RFCBefMain")) t.columns.insert(t.columns.end(), {text("RfcKillNr", 50), text("RfcKill", 50)});
     t.indexes = {index(name == QByteArray("RFCBefMain") ? "rfcbefmain_key" : "rfckonbefmain_key",
                        {QStringLiteral("compname"), QStringLiteral("wannein"), QStringLiteral("pnr"), QStringLiteral("aufnahme")})};
+    // A message is complete (0: the sender takes it) only by its writer's release; it is inserted
+    // as being built (-1).
+    Guard complete = releaseMark(QStringLiteral("sendestatus"),
+                                 {QStringLiteral("compname"), QStringLiteral("wannein"), QStringLiteral("pnr"), QStringLiteral("aufnahme")},
+                                 Guard::Kind::Values, {QStringLiteral("0")});
+    complete.onInsert = true;
+    t.guards.push_back(complete);
     return t;
 }
 

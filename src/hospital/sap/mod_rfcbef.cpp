@@ -231,15 +231,20 @@ void befundschreiben_RFC2(const hemora::Released& r, const QString& sBID, const 
         });
     }
 
-    p(10, [&] {
-        if (!p.whole()) missing = true;
-        if (missing)
+    const QString complete = QStringLiteral("UPDATE RFCBefMain SET sendestatus = ? WHERE compname = ? AND wannein = ? AND pnr = ? AND aufnahme = ?");
+    const db::Params key{hemora::gWorkstation, wannein, Pnr, AUFNAHME};
+    if (missing || !p.whole()) {
+        p(10, [&] {
             platform::MsgBox(QStringLiteral("Fehler bei RFC-Befunderstellung - Befund wird NICHT gesendet\r\nPNR = ") + Pnr +
                                  QStringLiteral(" AUFNAHME = ") + AUFNAHME,
                              platform::vbCritical, kTitle);
-        db1.executePassThrough(QStringLiteral("UPDATE RFCBefMain SET sendestatus = ? WHERE compname = ? AND wannein = ? "
-                                              "AND pnr = ? AND aufnahme = ?"),
-                               {missing ? 5 : 0, hemora::gWorkstation, wannein, Pnr, AUFNAHME});
+            db1.executePassThrough(complete, db::Params{5} + key);
+        });
+        return;
+    }
+    // Complete (0) only from the release: the sender takes it as the finding.
+    p.release(10, [&](const hemora::Released& mine) {
+        mine.mark(db1, QStringLiteral("RFCBefMain"), key, [&] { db1.executePassThrough(complete, db::Params{0} + key); });
     });
 }
 

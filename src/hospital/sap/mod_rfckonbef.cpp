@@ -365,10 +365,13 @@ void KonBefRFC(const QString& sPNR, const QString& sAufnahme, const QString& sKo
         return;
     }
     // A field row that went to the error handler leaves the header at -1: never sent incomplete.
-    p.release(5, [&] {
-        db1.executePassThrough(QStringLiteral("UPDATE RFCKonBefMain SET sendestatus = 0 WHERE compname = ? AND wannein = ? AND "
-                                              "pnr = ? AND aufnahme = ?"),
-                               {hemora::gWorkstation, wannein, sPNR, sAufnahme});
+    p.release(5, [&](const hemora::Released& r) {
+        const db::Params key{hemora::gWorkstation, wannein, sPNR, sAufnahme};
+        r.mark(db1, QStringLiteral("RFCKonBefMain"), key, [&] {
+            db1.executePassThrough(QStringLiteral("UPDATE RFCKonBefMain SET sendestatus = 0 WHERE compname = ? AND wannein = ? AND "
+                                                  "pnr = ? AND aufnahme = ?"),
+                                   key);
+        });
     });
 }
 

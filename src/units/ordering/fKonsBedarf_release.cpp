@@ -149,13 +149,16 @@ void fKonsBedarf::bestBRIEF(const QString& bnr, db::Database& db)
     if (p.left()) return;
     bool printed = false;
     p(2, [&] { printed = Proc::outcomeOf([&] { HMLOCREP_1::kons_best_druck(bnr); }) == Proc::Completed; });
-    p(3, [&] {
-        if (!printed || unsent.isEmpty()) return;
+    if (!printed || unsent.isEmpty()) return;
+    p.release(3, [&](const hemora::Released& r) {
         QStringList marks;
         for (int i = 0; i < unsent.size(); ++i) marks << QStringLiteral("?");
-        Module2::DBExecute(QStringLiteral("UPDATE b_header SET gesendet = -1 WHERE gesendet = 0 AND bnr IN (") + marks.join(QLatin1Char(',')) +
-                               QLatin1Char(')'),
-                           db, unsent);
+        db.transaction([&] {
+            for (const QVariant& bnr : unsent) r.grant(db, QStringLiteral("b_header"), {bnr});
+            Module2::DBExecute(QStringLiteral("UPDATE b_header SET gesendet = -1 WHERE gesendet = 0 AND bnr IN (") + marks.join(QLatin1Char(',')) +
+                                   QLatin1Char(')'),
+                               db, unsent);
+        });
     });
 }
 
@@ -201,7 +204,7 @@ void fKonsBedarf::bestEDI(db::Database& db)
 {
     Proc p("[fKonsBedarf] Private Sub bestEDI()");
     const QString sep = gEdiFieldSep.isEmpty() ? QStringLiteral("\t") : gEdiFieldSep;
-    p(1, [&] {
+    p.release(1, [&](const hemora::Released& r) {
         // The open file is found or a new one numbered and registered, the batch assembled, its
         // orders marked and the file written, all in one unit: two releases never draw one number
         // nor interleave their batches, and a failed write leaves the orders unsent.
@@ -321,6 +324,7 @@ void fKonsBedarf::bestEDI(db::Database& db)
             if (!batch.isEmpty()) {
                 QStringList marks;
                 for (int i = 0; i < batch.size(); ++i) marks << QStringLiteral("?");
+                for (const QVariant& bnr : batch) r.grant(db, QStringLiteral("b_header"), {bnr});
                 db.execute(QStringLiteral("UPDATE b_header SET gesendet = -1 WHERE gesendet = 0 AND bnr IN (") + marks.join(QLatin1Char(',')) +
                                QLatin1Char(')'),
                            batch);
