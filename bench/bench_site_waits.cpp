@@ -926,7 +926,17 @@ void BM_NewAdmissionStore(benchmark::State& state)
 
 // The admission screen ("Patientenaufnahme") opened from its menu until it stands filled; the
 // first iteration is the process's first opening. A wait against the 0.2 s goal, no floor.
-void BM_AdmissionScreenOpen(benchmark::State& state) { openWait(state, "PAt_auf", "frmPateinneux1"); }
+void BM_AdmissionScreenOpen(benchmark::State& state)
+{
+    // Its untimed closing prints no work list of the queue the paths before it left (set once the
+    // program's settings stand loaded).
+    asUser();
+    mainWindow();
+    const int stop = hemora::settings::integer(QStringLiteral("ALDRUCK_STOP"));
+    hemora::settings::setInteger(QStringLiteral("ALDRUCK_STOP"), 1);
+    openWait(state, "PAt_auf", "frmPateinneux1");
+    hemora::settings::setInteger(QStringLiteral("ALDRUCK_STOP"), stop);
+}
 
 // A path's first run in this program started again for it alone, so its first prints, statements
 // and windows count as a person meets them after the log-on.
