@@ -146,6 +146,16 @@ const QString kRefused = QStringLiteral(
 
 TEST_P(Logon, StartUpFillsTheHeaderAndHidesTheWorkingMenus)
 {
+    // Before its header step the band shows no placeholder, at the height it keeps once filled.
+    main = new MDIForm1;
+    menus::build(*main);
+    form = frmLogon::Load(*main);
+    for (const char* label : {"Label6", "Label3", "Label7", "Label8"}) EXPECT_EQ(w<QLabel>(label)->text(), QString()) << label;
+    const int band = w<QWidget>("Frame2")->sizeHint().height();
+    form->Timer1_Timer();
+    EXPECT_EQ(w<QWidget>("Frame2")->sizeHint().height(), band);
+    delete main;
+    main = nullptr;
     start();
     EXPECT_TRUE(platform::script::shown().isEmpty());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Hemora - Zutrittskontrolle"));
