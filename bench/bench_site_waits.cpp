@@ -924,32 +924,53 @@ void BM_NewAdmissionStore(benchmark::State& state)
         }
 }
 
-// The first store of a workstation's day: this program started again for that one store, so its
-// first prints, statements and windows count as a person meets them after the log-on.
-void BM_NewAdmissionStoreFirst(benchmark::State& state)
+// The admission screen ("Patientenaufnahme") opened from its menu until it stands filled; the
+// first iteration is the process's first opening. A wait against the 0.2 s goal, no floor.
+void BM_AdmissionScreenOpen(benchmark::State& state)
 {
+    // Its untimed closing prints no work list of the queue the paths before it left (set once the
+    // program's settings stand loaded).
+    asUser();
+    mainWindow();
+    const int stop = hemora::settings::integer(QStringLiteral("ALDRUCK_STOP"));
+    hemora::settings::setInteger(QStringLiteral("ALDRUCK_STOP"), 1);
+    openWait(state, "PAt_auf", "frmPateinneux1");
+    hemora::settings::setInteger(QStringLiteral("ALDRUCK_STOP"), stop);
+}
+
+// A path's first run in this program started again for it alone, so its first prints, statements
+// and windows count as a person meets them after the log-on.
+void firstInAFreshProgram(benchmark::State& state, const char* path)
+{
+    const QByteArray name = QByteArray(path) + '/';
     for (auto _ : state) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!onServer()) env.insert(QStringLiteral("HEMORA_BENCH_SITE"), site().path);
         env.insert(QStringLiteral("HEMORA_BENCH_COMMITS"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^BM_NewAdmissionStore/"),
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^") + QString::fromLatin1(name),
                                                               QStringLiteral("--benchmark_format=csv")});
         double ms = -1;
         if (child.waitForFinished(300000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
             for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
                 const QList<QByteArray> f = line.split(',');
                 // name, iterations, real_time (ms), ..., error_occurred: a run that failed gives no time.
-                if (f.size() > 8 && f.at(0).contains("BM_NewAdmissionStore/") && f.at(8).trimmed().isEmpty()) ms = f.at(2).toDouble();
+                if (f.size() > 8 && f.at(0).contains(name) && f.at(8).trimmed().isEmpty()) ms = f.at(2).toDouble();
             }
         if (ms < 0) {
-            state.SkipWithError("the fresh program's first admission store did not run");
+            state.SkipWithError("the fresh program's first run of the path did not run");
             break;
         }
         state.SetIterationTime(ms / 1000.0);
     }
 }
+
+// The first store of a workstation's day.
+void BM_NewAdmissionStoreFirst(benchmark::State& state) { firstInAFreshProgram(state, "BM_NewAdmissionStore"); }
+
+// The first opening of the admission screen after the log-on.
+void BM_AdmissionScreenOpenFirst(benchmark::State& state) { firstInAFreshProgram(state, "BM_AdmissionScreenOpen"); }
 
 // ---- the analyser takeover's commit ("Prüfe ASTM-Daten", the patient's entry, "&Weiter")
 
@@ -1086,12 +1107,13 @@ int main(int argc, char** argv)
                  {"BM_ScreeningCommitFloor", BM_ScreeningCommitFloor},
                  {"BM_FurtherAdmissionStore", BM_FurtherAdmissionStore},
                  {"BM_FurtherAdmissionStoreFloor", BM_FurtherAdmissionStoreFloor},
-                 {"BM_NewAdmissionStore", BM_NewAdmissionStore}})
+                 {"BM_NewAdmissionStore", BM_NewAdmissionStore},
+                 // Its runs as often as the commits', so a fresh program's run is its first opening alone.
+                 {"BM_AdmissionScreenOpen", BM_AdmissionScreenOpen}})
             benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(commits());
-        benchmark::RegisterBenchmark("BM_NewAdmissionStoreFirst", BM_NewAdmissionStoreFirst)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(1);
+        for (auto [name, fn] : std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>>{
+                 {"BM_NewAdmissionStoreFirst", BM_NewAdmissionStoreFirst}, {"BM_AdmissionScreenOpenFirst", BM_AdmissionScreenOpenFirst}})
+            benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
         for (const auto& [name, mode] : {std::pair{"BM_AnalyserTakeoverCommitAstm1", short(1)}, std::pair{"BM_AnalyserTakeoverCommitAstm3", short(3)}})
             benchmark::RegisterBenchmark(name, BM_AnalyserTakeoverCommit, mode)->Unit(benchmark::kMillisecond)->Iterations(commits());
     });

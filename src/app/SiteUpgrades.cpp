@@ -925,6 +925,21 @@ Upgrade shortCaseNumberSearch()
     return step;
 }
 
+// Version 61: the open antibody-screening requests. The screening list after each commit read the
+// whole table for its rows without a result (127,000 rows at a tenth of a large site: 19 ms on the
+// file, 80 ms and more on the server); the partial index holds the open ones only.
+Upgrade openScreeningRequests()
+{
+    Upgrade step;
+    step.version = 61;
+    step.add([](Engine e) {
+        Index open{QStringLiteral("ak_scree_open"), {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}, false};
+        open.where = QStringLiteral("aktiv = -1 AND (erg IS NULL OR TRIM(erg) = '')");
+        return QStringList{Catalog::indexStatement(QStringLiteral("AK_SCREE"), open, e)};
+    });
+    return step;
+}
+
 Upgrade orderPositionsAndQueueByKey()
 {
     Upgrade step;
@@ -999,6 +1014,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(assignmentServesItsRequest());
     catalog.addUpgrade(deliveryLinesPerWorkstation());
     catalog.addUpgrade(shortCaseNumberSearch());
+    catalog.addUpgrade(openScreeningRequests());
 }
 
 }  // namespace hemora::schema

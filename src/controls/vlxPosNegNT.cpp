@@ -60,6 +60,11 @@ void vlxPosNegNT::setHint(const QString& preset)
     if (preset == Positive || preset == Negative) {
         hint_ = preset;
         text_.clear();
+    } else if (preset.trimmed().isEmpty()) {
+        // The sites' default preset (seven blanks) is no reading: nothing stands pressed until a
+        // person chooses, "n.t." included.
+        hint_.clear();
+        text_.clear();
     } else {
         hint_.clear();
         text_ = preset;

@@ -22,8 +22,9 @@ public:
     explicit vlxPosNegNT(const QString& name, int index = -1, QWidget* parent = nullptr);
 
     // A site's preset at an opening: a positive or negative one is shown as a hint beside the
-    // buttons ("Vorgabe: negativ") and text() stays empty until a person chooses; a "not tested"
-    // text is set as it is. Empty clears the hint.
+    // buttons ("Vorgabe: negativ") and text() stays empty until a person chooses; a blank one
+    // (the default seven blanks) presses nothing; a configured "not tested" text is set as it is.
+    // Empty clears the hint.
     void setHint(const QString& preset);
     QString hint() const { return hint_; }
 

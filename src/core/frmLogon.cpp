@@ -124,21 +124,24 @@ frmLogon::frmLogon(MDIForm1& main) : main_(main)
     frame2_ = new QGroupBox(this);
     frame2_->setObjectName(QStringLiteral("Frame2"));
     auto* l2 = new QGridLayout(frame2_);
-    label6_ = new QLabel(QStringLiteral("Institution"), frame2_);
+    label6_ = new QLabel(frame2_);
     label6_->setObjectName(QStringLiteral("Label6"));
     QFont bold = label6_->font();
     bold.setBold(true);
     label6_->setFont(bold);
     label6_->setAlignment(Qt::AlignCenter);
-    label3_ = new QLabel(QStringLiteral("Abteilung"), frame2_);
+    label3_ = new QLabel(frame2_);
     label3_->setObjectName(QStringLiteral("Label3"));
     label3_->setAlignment(Qt::AlignCenter);
-    label7_ = new QLabel(QStringLiteral("Gesamtleiter"), frame2_);
+    label7_ = new QLabel(frame2_);
     label7_->setObjectName(QStringLiteral("Label7"));
     label7_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label8_ = new QLabel(QStringLiteral("Abteilungsleiter"), frame2_);
+    label8_ = new QLabel(frame2_);
     label8_->setObjectName(QStringLiteral("Label8"));
     label8_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Empty until the header step fills them (no placeholder shows behind an early refusal); each
+    // keeps its line's height, so the band does not grow under the pointer when they are filled.
+    for (QLabel* l : {label6_, label3_, label7_, label8_}) l->setMinimumHeight(l->fontMetrics().height());
     l2->addWidget(label6_, 0, 0, 1, 2);
     l2->addWidget(label3_, 1, 0, 1, 2);
     l2->addWidget(label7_, 2, 0);
@@ -292,7 +295,7 @@ void frmLogon::Form_Load()
         gAppWindowCount = static_cast<short>(instanceCounter() ? instanceCounter()() : platform::CountProgramInstances());
         const short limit = settings::integer(QStringLiteral("MAX_HEMORA"));
         if (gAppWindowCount > limit) {
-            platform::MsgBox(QStringLiteral("Die Anzahl der Hemora-Anwendungen von ") + QLatin1Char(' ') + QString::number(limit)
+            platform::MsgBox(QStringLiteral("Die Anzahl der Hemora-Anwendungen von ") + QString::number(limit)
                                  + QStringLiteral(" wurde überschritten. Bitte schließen Sie zuerst eine andere Hemora-Anwendung um Hemora für Sie wieder neu zu starten."),
                              platform::vbExclamation, ProgramTitle());
             programm_ende();

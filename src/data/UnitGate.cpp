@@ -257,8 +257,8 @@ Decision decide(db::Database& db, const Ask& ask)
 
     // The stock row first, under its lock; everything else is read after it in statements of their
     // own (on the server a statement reads as of its start, before its lock wait).
-    const db::Recordset stock = db.query(QStringLiteral("SELECT stat, pnr, aufnahme, abldat, bgr FROM blutban1 WHERE knr = ? AND bart = ? "
-                                                        "AND aktiv = -1") +
+    const db::Recordset stock = db.query(QStringLiteral("SELECT stat, pnr, aufnahme, abldat, bgr, status FROM blutban1 WHERE knr = ? "
+                                                        "AND bart = ? AND aktiv = -1") +
                                              db.forUpdate(),
                                          {knr, bart});
     if (stock.isEOF()) {
@@ -275,6 +275,7 @@ Decision decide(db::Database& db, const Ask& ask)
         return grant();
     }
     const KonsStat stat = kons::fromStored(stock.field(QStringLiteral("stat")));
+    d.seen.status = stock.isNull(QStringLiteral("status")) ? QString() : stock.text(QStringLiteral("status"));
     const QString ownerPnr = trim(stock.text(QStringLiteral("pnr"))), ownerAuf = trim(stock.text(QStringLiteral("aufnahme")));
     const bool owner = ownerPnr == pnr && (auf.isEmpty() || ownerAuf == auf);
 
@@ -373,6 +374,7 @@ Decision decide(db::Database& db, const Ask& ask)
         return product.isNull(QString::fromLatin1(column)) ? 0 : product.field(QString::fromLatin1(column)).toInt();
     };
     const bool known = !product.isEOF();
+    if (known) d.seen.krTest = static_cast<short>(number("KR_TEST"));
     const QString slen = !known ? QStringLiteral("10") : product.isNull(QStringLiteral("slen")) ? QString() : product.text(QStringLiteral("slen"));
     const bool crossmatched = !known || number("KR_TEST") == -1;
     const bool autologous = known && number("EIGENBLUT") == -1;
@@ -416,6 +418,7 @@ Decision decide(db::Database& db, const Ask& ask)
                                              {pnr, auf, knr, bart});
         QDate until;
         bool foreign = false;
+        d.seen.movement = !moves.isEOF();
         for (const auto& m : moves.rows()) {
             const QDate a = hemora::unitExpiryDate(m.at(0).isNull() ? QString() : m.at(0).toString());
             if (a.isValid() && (!until.isValid() || a > until)) until = a;

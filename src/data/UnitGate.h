@@ -112,10 +112,19 @@ private:
     quint64 unit_ = 0;
 };
 
+// What the gate read of the unit under its lock in this unit of work, for the writer that follows
+// in the same unit: it need not read the locked rows again. Empty where the road did not read it.
+struct Seen {
+    std::optional<QString> status;  // the stock row's `status`
+    std::optional<short> krTest;    // the product's KR_TEST (its active row first)
+    std::optional<bool> movement;   // an active movement of the unit for her admission
+};
+
 struct Decision {
     std::optional<Permit> permit;
     Cause cause = Cause::None;
     QString text;  // the refusal, naming unit, patient and cause; empty with a permit
+    Seen seen;
     explicit operator bool() const { return permit.has_value(); }
 };
 

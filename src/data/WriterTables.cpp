@@ -59,6 +59,15 @@ void table(Catalog& catalog, const char* name, const char* columns, std::vector<
 
 Index idx(const char* name, QStringList cols) { return Index{QString::fromLatin1(name), std::move(cols), false}; }
 
+// The open screening requests the work list reads after every commit: a few rows among a site's
+// whole history. The condition is the list's own, word for word, so both engines use the index.
+Index openScreeningIndex()
+{
+    Index open = idx("ak_scree_open", {"pnr", "Aufnahme"});
+    open.where = QStringLiteral("aktiv = -1 AND (erg IS NULL OR TRIM(erg) = '')");
+    return open;
+}
+
 // A unique index of the current rows (those meeting `where`) that holds an identity.
 Index identity(const char* name, QStringList cols, const char* where)
 {
@@ -280,7 +289,7 @@ void addWriterTables(Catalog& c)
     // A remark takes what the screen's box allows (ANM1_MAX_LEN) and the sentence the commit appends.
     table(c, "Ak_anm", "INTpd:T60 " PNR AUF "Anm:M aktiv:S", {idx("ak_anm_pnr", {"pnr"})});
     table(c, "AK_SCREE", "INTAks:T60 " PNR AUF "erg:T50 " STAMP "aktiv:S codevi:L wannVI:T18",
-          {idx("ak_scree_pnr", {"pnr", "Aufnahme"})});
+          {idx("ak_scree_pnr", {"pnr", "Aufnahme"}), openScreeningIndex()});
     c.addGuard(QStringLiteral("AK_SCREE"), validatedMark(QStringLiteral("codevi"), {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}));
     // erg holds the IgG-subclass and D-variant lists of the Coombs screen (up to about 110 characters).
     // The tables a patient's findings and the weak-D search read are found by patient.

@@ -81,6 +81,8 @@ public:
     void TextANTIGEN_Click(int Index);
     void TextANTIGEN_KeyPress(int Index, int& KeyAscii);
     void text3_lostfocus();
+    // Names the antibody for the titre box, which shows the titre recorded for it (empty if none).
+    void nameForTitre(const QString& name);
     void Txt_Anderer_KeyPress(int& KeyAscii);
     void Txt_Anderer_LostFocus();
     void Txt_Anderer_MouseDown(int Button);

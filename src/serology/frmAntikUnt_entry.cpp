@@ -155,8 +155,7 @@ void frmAntikUnt::TextANTIGEN_Click(int Index)
     p(2, [&] { make_erg(); });
     p(3, [&] {
         if (TextANTIGEN[kColdAgglutinins]->text() != QLatin1String("+")) return;
-        Label12->setText(kKaelteagglutinine);
-        Text3->setEnabled(true);
+        nameForTitre(kKaelteagglutinine);
     });
 }
 
@@ -213,12 +212,19 @@ void frmAntikUnt::text3_lostfocus()
         LetzterTiterAK = trim(name);
         LetzterTiter = trim(Text3->text());
     });
-    p(6, [&] {
-        Text3->clear();
-        Label12->clear();
-        Text3->setEnabled(false);
-    });
+    // The box keeps what was recorded, and for whom, in sight until another antibody is named.
+    p(6, [&] { Text3->setEnabled(false); });
     p(7, [&] { make_erg(); });
+}
+
+void frmAntikUnt::nameForTitre(const QString& name)
+{
+    QString recorded;
+    for (const TiterEintrag& t : TiterListe)
+        if (t.name == name) recorded = t.titer;
+    Label12->setText(name);
+    Text3->setText(recorded);
+    Text3->setEnabled(true);
 }
 
 // ---- other antibodies and remarks ---------------------------------------------------------------
@@ -272,10 +278,10 @@ void frmAntikUnt::CAKErg_Click(int Index)
     Proc p("[frmAntikUnt] Private Sub CAKErg_Click(Index As Integer)", {{"Index", Index}});
     p(1, [&] {
         if (CAKErg[Index]->isChecked()) {
-            Label12->setText(CAKErg[Index]->text());
-            Text3->setEnabled(true);
+            nameForTitre(CAKErg[Index]->text());
         } else {
             Label12->clear();
+            Text3->clear();
         }
     });
     p(2, [&] { make_erg(); });

@@ -302,7 +302,11 @@ void frmKonsAusgabe::Form_Load()
     p(4, [&] {
         if (settings::integer("LOG_DSN_BEI_KONS_AUSGABE") == 1) logDsn();
     });
-    p(5, [&] { db_ = db::Database::open(gDbArt, gDbName, gDbConnect); });
+    p(5, [&] {
+        keep_.reset();
+        db_ = db::Database::open(gDbArt, gDbName, gDbConnect);
+        keep_.emplace(db_);
+    });
     p(6, [&] {
         Frame1_->hide();
         LBerStatus_->hide();
@@ -587,6 +591,7 @@ bool frmKonsAusgabe::Form_Unload()
         }
     });
     p(8, [&] {
+        keep_.reset();
         if (db_.isSet() && db_.isOpen()) db_.close();
     });
     return true;

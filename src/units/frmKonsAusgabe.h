@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -168,7 +169,9 @@ private:
     // The unit's current movement row for the admission, and the row the closing sweep writes
     // where there is none ("MANUKONS"), for the issue to be marked on.
     bool hasMovement(const QString& pnr, const QString& auf, const QString& knr, const QString& bart);
-    void writeMissingMovement(const QString& pnr, const QString& auf, const QString& knr, const QString& bart);
+    // krTest: the product's KR_TEST as the caller's gate read it, else read here.
+    void writeMissingMovement(const QString& pnr, const QString& auf, const QString& knr, const QString& bart,
+                              std::optional<short> krTest = std::nullopt);
     void setRowActions(bool on);
     // The start of a list action: busy cursor, the other actions off, the list hidden.
     void beginListAction();
@@ -184,6 +187,9 @@ private:
     void showFreezingPanel(bool on);
 
     hemora::db::Database db_;
+    // The list's rebuilds and the bookings run the same statements all day: kept prepared on the
+    // screen's connection while it is open (on the server each preparation is a round trip).
+    std::optional<hemora::db::KeepStatements> keep_;
     bool unloaded_ = false;
     // The barcode lookup runs; a focus change it causes runs no second one.
     bool lookingUp_ = false;

@@ -25,12 +25,15 @@ bool frmKonsAusgabe::hasMovement(const QString& pnr, const QString& auf, const Q
         .has_value();
 }
 
-void frmKonsAusgabe::writeMissingMovement(const QString& pnr, const QString& auf, const QString& knr, const QString& bart)
+void frmKonsAusgabe::writeMissingMovement(const QString& pnr, const QString& auf, const QString& knr, const QString& bart,
+                                          std::optional<short> krTest)
 {
-    const db::Recordset art = db_.query(QStringLiteral("SELECT kr_test FROM blutart WHERE Blutart = ?"), {bart});
-    if (art.isEOF()) throw HemoraError(err::NoCurrentRecord);
-    Module5::write_to_konsbew_once(pnr, auf, knr, bart, static_cast<short>(art.field(QStringLiteral("kr_test")).toInt()),
-                                   QStringLiteral("MANUKONS"), 0, db_);
+    if (!krTest) {
+        const db::Recordset art = db_.query(QStringLiteral("SELECT kr_test FROM blutart WHERE Blutart = ?"), {bart});
+        if (art.isEOF()) throw HemoraError(err::NoCurrentRecord);
+        krTest = static_cast<short>(art.field(QStringLiteral("kr_test")).toInt());
+    }
+    Module5::write_to_konsbew_once(pnr, auf, knr, bart, *krTest, QStringLiteral("MANUKONS"), 0, db_);
 }
 
 void frmKonsAusgabe::check_on_exit_Ausgabe()
@@ -44,18 +47,19 @@ void frmKonsAusgabe::check_on_exit_Ausgabe()
     p(2, [&] {
         // The dialect's functions come only from their fixed names.
         const QString len = sqldialect::lengthFunction(), tr = sqldialect::trimFunction();
-        units = db_.query(QStringLiteral("SELECT pnr, aufnahme, knr, bart, bgr, abldat FROM blutban1 WHERE stat = 'AUS' "
-                                         "AND pnr IS NOT NULL AND aufnahme IS NOT NULL AND ") +
-                          len + QLatin1Char('(') + tr + QStringLiteral("(aufnahme)) > 0 AND ") + len + QLatin1Char('(') + tr +
-                          QStringLiteral("(pnr)) > 0 AND aktiv = -1 ORDER BY bart, knr"));
+        // Only the issued units without their movement, in one read: a statement per issued unit
+        // made the closing wait grow with the stock. The repair reads each one again under lock.
+        units = db_.query(QStringLiteral("SELECT b.pnr, b.aufnahme, b.knr, b.bart, b.bgr, b.abldat FROM blutban1 b WHERE b.stat = 'AUS' "
+                                         "AND b.aktiv = -1 AND b.pnr IS NOT NULL AND b.aufnahme IS NOT NULL AND ") +
+                          len + QLatin1Char('(') + tr + QStringLiteral("(b.aufnahme)) > 0 AND ") + len + QLatin1Char('(') + tr +
+                          QStringLiteral("(b.pnr)) > 0 AND NOT EXISTS (SELECT 1 FROM konsbew k WHERE k.knr = TRIM(b.knr) "
+                                         "AND k.bart = TRIM(b.bart) AND k.pnr = TRIM(b.pnr) AND k.aufnahme = TRIM(b.aufnahme) "
+                                         "AND k.aktiv = -1) ORDER BY b.bart, b.knr"));
     });
     for (const auto& r : units.rows()) {
         if (p.left()) break;
         QString pnr = trim(r.at(0).toString()), auf = trim(r.at(1).toString()), knr = trim(r.at(2).toString()),
                 bart = trim(r.at(3).toString());
-        bool present = true;
-        p(3, [&] { present = hasMovement(pnr, auf, knr, bart); });
-        if (present || p.left()) continue;
         // The unit's repair stands or falls as a whole.
         p(4, [&] {
             db_.transaction([&] {

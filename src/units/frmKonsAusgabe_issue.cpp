@@ -410,18 +410,17 @@ bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
                 refusal = gate.text;
                 return;
             }
-            const db::Recordset stock =
-                db_.query(QStringLiteral("SELECT status FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"), {knr, bart});
             // A unit ready without its movement row (the workstation that assigned it stopped before
             // the assignment's completion) gets the row the closing sweep would give it: the issue
-            // is marked on that row, and a unit issued without it would be booked nowhere.
-            if (!admission.isEmpty()) writeMissingMovement(pnr, admission, knr, bart);
+            // is marked on that row, and a unit issued without it would be booked nowhere. What the
+            // gate read under the stock row's lock in this unit is not read again.
+            if (!admission.isEmpty() && !gate.seen.movement.value_or(false)) writeMissingMovement(pnr, admission, knr, bart, gate.seen.krTest);
             // The transition's list and ready checks are this locked read (an admission still to be
             // found is looked up by the transition, which then reads for itself).
             const bool listed = db_.scalar(QStringLiteral("SELECT 1 FROM blutaust WHERE KNR = ? AND Bart = ? AND Pnr = ? AND aufnahme = ?"),
                                            {knr, bart, pnr, admission})
                                     .has_value();
-            Module9::LockedIssueUnit locked{listed, stock.text(QStringLiteral("status"))};
+            Module9::LockedIssueUnit locked{listed, gate.seen.status.value_or(QString())};
             Module9::statusänderung(pnr, auf, knr, bart, notfall, db_, admission.isEmpty() ? nullptr : &locked, &*gate.permit);
             auf = trim(auf);
             // The transition issues only a unit still ready for this patient; anything else

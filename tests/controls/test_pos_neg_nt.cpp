@@ -89,3 +89,24 @@ TEST(PosNegNT, UserChoicesGiveTheThreeTexts)
     EXPECT_FALSE(button(*c, "_pos")->isChecked());
     EXPECT_EQ(clicks.count(), 6);
 }
+
+// A site's preset at an opening is no reading: the default (seven blanks) presses no button, a
+// positive or negative one is only a hint, a configured text stands as set.
+TEST(PosNegNT, APresetPressesNothingButAConfiguredText)
+{
+    vlxPosNegNT c("vlxPosNegNT1");
+    struct Case { const char* preset; const char* text; const char* hint; bool nt; };
+    const Case cases[] = {
+        {"       ", "", "", false}, {" ", "", "", false}, {"", "", "", false},
+        {"negativ", "", "negativ", false}, {"positiv", "", "positiv", false},
+        {"nicht getestet", "nicht getestet", "", true},
+    };
+    for (const Case& k : cases) {
+        c.setText(vlxPosNegNT::Positive);
+        c.setHint(QString::fromLatin1(k.preset));
+        EXPECT_EQ(c.text(), QString::fromLatin1(k.text)) << '"' << k.preset << '"';
+        EXPECT_EQ(c.hint(), QString::fromLatin1(k.hint)) << '"' << k.preset << '"';
+        EXPECT_FALSE(button(c, "_pos")->isChecked()) << '"' << k.preset << '"';
+        EXPECT_EQ(button(c, "_nt")->isChecked(), k.nt) << '"' << k.preset << '"';
+    }
+}

@@ -146,6 +146,16 @@ const QString kRefused = QStringLiteral(
 
 TEST_P(Logon, StartUpFillsTheHeaderAndHidesTheWorkingMenus)
 {
+    // Before its header step the band shows no placeholder, at the height it keeps once filled.
+    main = new MDIForm1;
+    menus::build(*main);
+    form = frmLogon::Load(*main);
+    for (const char* label : {"Label6", "Label3", "Label7", "Label8"}) EXPECT_EQ(w<QLabel>(label)->text(), QString()) << label;
+    const int band = w<QWidget>("Frame2")->sizeHint().height();
+    form->Timer1_Timer();
+    EXPECT_EQ(w<QWidget>("Frame2")->sizeHint().height(), band);
+    delete main;
+    main = nullptr;
     start();
     EXPECT_TRUE(platform::script::shown().isEmpty());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Hemora - Zutrittskontrolle"));
@@ -202,9 +212,14 @@ TEST_P(Logon, StartUpFailures)
     main = nullptr;
     instances = 3;
     EXPECT_THROW(start(), test::ProgramEnded);
+    // One blank before the limit; the window behind the refusal shows no placeholder of its header.
     EXPECT_EQ(platform::script::shownPrompts(),
-              QStringList{QStringLiteral("Die Anzahl der Hemora-Anwendungen von  2 wurde überschritten. Bitte schließen Sie zuerst eine "
+              QStringList{QStringLiteral("Die Anzahl der Hemora-Anwendungen von 2 wurde überschritten. Bitte schließen Sie zuerst eine "
                                          "andere Hemora-Anwendung um Hemora für Sie wieder neu zu starten.")});
+    const auto* refused = main->findChild<frmLogon*>();
+    ASSERT_NE(refused, nullptr);
+    for (const char* label : {"Label6", "Label3", "Label7", "Label8"})
+        EXPECT_EQ(refused->findChild<QLabel*>(QString::fromLatin1(label))->text(), "") << label;
 }
 
 TEST_P(Logon, DateFormatCheckReadsTheUsersShortDate)

@@ -227,7 +227,7 @@ TEST_P(AdmissionRequests, BloodGroupButtonSwitchesTheFrames)
         EXPECT_FALSE(s.isEmergencyVisible(S::Emergency::vlxKT_SGPErg_1));
     }
     EXPECT_EQ(s.emergencyKind(S::Emergency::vlxPosNegNT2), "KELL");
-    EXPECT_EQ(s.emergencyValue(S::Emergency::vlxPosNegNT2), "       ");
+    EXPECT_EQ(s.emergencyValue(S::Emergency::vlxPosNegNT2), "");  // the blank preset chooses nothing
     EXPECT_EQ(s.emergencyKind(S::Emergency::vlxPosNegNT1), "AK-Suchtest");
 }
 
@@ -278,7 +278,7 @@ TEST_P(AdmissionRequests, AcuteIssuePreparation)
     EXPECT_FALSE(s.isPanelVisible(S::Panel::FrameAnalysen));
     EXPECT_TRUE(s.isEmergencyVisible(S::Emergency::vlxPosNegNT2));
     EXPECT_FALSE(s.isEmergencyVisible(S::Emergency::vlxPosNegNT1));
-    EXPECT_EQ(s.emergencyValue(S::Emergency::vlxPosNegNT2), "       ");
+    EXPECT_EQ(s.emergencyValue(S::Emergency::vlxPosNegNT2), "");
     EXPECT_TRUE(s.isEmergencyVisible(S::Emergency::vlxKT_SGPErg_1));
     EXPECT_FALSE(s.isBoxVisible(S::Box::ChKlasse));
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QToolButton>
 namespace hemora::test {
 namespace {
 
@@ -112,7 +113,9 @@ TEST_P(AdmissionReset, AcuteIssueResetPresetsTheEmergencyEntry)
     for (S::Emergency e : {S::Emergency::vlxBlutgruppePlus1, S::Emergency::vlxRhplus1, S::Emergency::vlxRhC1,
                            S::Emergency::vlxPosNegNT1})
         EXPECT_EQ(s.emergencyValue(e), "") << int(e);
-    EXPECT_EQ(s.emergencyValue(S::Emergency::vlxPosNegNT2), "       ");
+    // The site's default Kell preset (seven blanks) leaves the choice open: "n.t." is not pressed.
+    EXPECT_EQ(s.emergencyValue(S::Emergency::vlxPosNegNT2), "");
+    EXPECT_FALSE(s.findChild<QToolButton*>(QStringLiteral("vlxPosNegNT2_nt"))->isChecked());
     EXPECT_EQ(s.emergencyKind(S::Emergency::vlxPosNegNT2), "KELL");
     EXPECT_EQ(s.emergencyKind(S::Emergency::vlxPosNegNT1), "AK-Suchtest");
     EXPECT_TRUE(s.isEmergencyVisible(S::Emergency::vlxPosNegNT1));

@@ -177,7 +177,8 @@ protected:
     {
         QTest::mouseClick(s->Text3, Qt::LeftButton);
         s->Text3->selectAll();
-        if (!titre.isEmpty()) QTest::keyClicks(s->Text3, titre);
+        if (titre.isEmpty()) QTest::keyClick(s->Text3, Qt::Key_Delete);  // the person empties the box
+        else QTest::keyClicks(s->Text3, titre);
         QTest::mouseClick(s->Txt_Anderer, Qt::LeftButton);  // the box that takes the focus
     }
     static QString finding(frmAntikUnt* s) { return s->TAKErg->toPlainText(); }

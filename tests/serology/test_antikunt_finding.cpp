@@ -174,9 +174,16 @@ TEST_P(AntikUntEntry, TitreList)
     // The whole "1:32" typed after "Titer 1:" is the titre 32, not 1.
     typeTitre(s, QStringLiteral("1:32"));
     EXPECT_EQ(titres(s), QStringList{"D=32"});
-    EXPECT_EQ(s->Label12->text(), "");
+    // Left, the box keeps the titre recorded and whose it is in sight, closed for typing.
+    EXPECT_EQ(s->Label12->text(), "D");
+    EXPECT_EQ(s->Text3->text(), "32");
     EXPECT_FALSE(s->Text3->isEnabled());
     EXPECT_EQ(finding(s), "Anti D Titer = 1:32");
+    // Another antibody named: the box shows its own titre (none yet), never the last one's.
+    tick(s, 6);
+    EXPECT_EQ(s->Label12->text(), "K");
+    EXPECT_EQ(s->Text3->text(), "");
+    tick(s, 6);
 
     // Text that is no titre is refused with a message: the box stays open with it, nothing recorded.
     for (const char* typed : {"abc", "0", "1:", "2:16", "16a", "1:16:2"}) {
@@ -213,6 +220,10 @@ TEST_P(AntikUntEntry, TitreList)
     clickAntigen(s, 27, 2);
     EXPECT_EQ(s->Label12->text(), kaelte);
     typeTitre(s, QStringLiteral("16"));
+    EXPECT_EQ(s->Text3->text(), "16");
+    clickAntigen(s, 0);  // named again: the box shows the titre recorded for them
+    EXPECT_EQ(s->Text3->text(), "16");
+    clickAntigen(s, 0, 2);  // the antigen box back where it stood
     const int place = s->TiterAnzahl();
     struct Again {
         const char* typed;

@@ -214,7 +214,7 @@ TEST_P(BgrEntry, PanelResetShowsTheAntibodyPartsThePatientNeeds)
         EXPECT_EQ(s->vlxPosNegNT2->visibleFlag(), c.control) << c.what;
         EXPECT_EQ(!s->pbAKErgebnis->isHidden(), c.button) << c.what;
         EXPECT_EQ(s->sAksErg.trimmed(), QString::fromLatin1(c.aks)) << c.what;
-        EXPECT_EQ(s->sKellErg, QStringLiteral("       ")) << c.what;
+        EXPECT_EQ(s->sKellErg, QString()) << c.what;  // the blank Kell preset chooses nothing
         EXPECT_EQ(s->iLadeStatus, 0);
         EXPECT_EQ(s->iDetailUnberuehrt, 1);
     }
