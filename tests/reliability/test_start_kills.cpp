@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -100,10 +101,21 @@ protected:
             }
             for (const auto& [table, index] : c.identityIndexes())
                 db.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(index.name));
-            db.execute(QStringLiteral("DROP INDEX IF EXISTS patdat_intnummer"));
-            int last = 0;
-            for (const auto& u : c.upgrades()) last = std::max(last, u.version);
-            db.execute(QStringLiteral("UPDATE hemora_schema SET version = ?"), {last - 1});
+            // The last step again, where it only makes indexes.
+            const schema::Upgrade* last = nullptr;
+            for (const auto& u : c.upgrades())
+                if (!last || u.version > last->version) last = &u;
+            static const QRegularExpression made(QStringLiteral("^CREATE (UNIQUE )?INDEX (IF NOT EXISTS )?(\\w+)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+            QStringList indexes;
+            for (const QString& statement : server_ ? last->postgres : last->sqlite) {
+                const QRegularExpressionMatch m = made.match(statement.trimmed());
+                if (!m.hasMatch()) return;
+                indexes << m.captured(3);
+            }
+            for (const QString& name : indexes) db.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(name));
+            db.execute(QStringLiteral("UPDATE hemora_schema SET version = ?"), {last->version - 1});
+            lastStepIndexes_ = indexes;
         });
     }
     std::unique_ptr<QProcess> startProgram() const
@@ -145,6 +157,7 @@ protected:
     }
     QTemporaryDir dir_;
     QString path_;
+    QStringList lastStepIndexes_;  // the last step's indexes, made again by each start
     std::unique_ptr<test::ServerSchema> server_;
 };
 
@@ -181,7 +194,7 @@ TEST_P(StartKillTest, AStartKilledWhileMakingItsIndexesAndTriggersLeavesTheSiteW
     db::Database db = open();
     EXPECT_TRUE(db.missingGuards(schema::site()).isEmpty());
     EXPECT_TRUE(db.missingIdentityIndexes(schema::site()).empty());
-    EXPECT_TRUE(hasIndex(db, QStringLiteral("patdat_intnummer")));
+    for (const QString& name : lastStepIndexes_) EXPECT_TRUE(hasIndex(db, name)) << name.toStdString();
     try {
         db.transaction([&] { db.execute(QStringLiteral("UPDATE patstamm SET dvnr1 = 'L99999' WHERE intPST = 'S1'")); });
         ADD_FAILURE() << "an ungranted hospital number went in after the start";
