@@ -15,6 +15,7 @@
 #include "support/DbFixture.h"
 
 #include <QCoreApplication>
+#include <tuple>
 #include <QDir>
 #include <QDate>
 #include <QElapsedTimer>
@@ -682,6 +683,34 @@ TEST_P(MeetingRaceTest, TwoServersStoringOneResultFileItOnce)
         EXPECT_EQ(stored.value(QStringLiteral("M%1").arg(i)), 4) << i;
     }
     reliability::expectAnalyserResults(db, numbers);
+
+    // Ordered anew, the same samples answered again by both servers at once: a correction and an
+    // identical copy. Neither answers the renewed order; each server logs both (the correction with
+    // the stored and the corrected value), and the first answer stands once, as filed.
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("analyserreorders:M"), each));
+    site.startTogether();
+    const std::vector<QStringList> again = race(site, {QStringLiteral("analyseranswer:M"), QStringLiteral("analyseranswer:M")}, each);
+    figures("analyseranswer", again);
+    for (const QStringList& ws : again) {
+        EXPECT_EQ(ws.size(), each);
+        for (const QString& a : ws) EXPECT_EQ(a.section(QLatin1Char(' '), 2), QStringLiteral("0 4 4")) << a.toStdString() << ": stored, corrections, copies";
+    }
+    expectConsistent(db, QStringLiteral("after the second answers"));
+    for (int i = 0; i < each; ++i) {
+        const QString kisnr = QStringLiteral("M%1").arg(i);
+        for (const auto& [patient, test, knr] : {std::tuple{"A", "DCT", ""}, std::tuple{"A", "AKST", ""}, std::tuple{"B", "KP", "K1"},
+                                                 std::tuple{"B", "KP", "K2"}}) {
+            const QVariantList key{QString::fromLatin1(patient) + kisnr, QString::fromLatin1(test), QString::fromLatin1(knr)};
+            const QString same = QStringLiteral("PNR = ? AND HEMORATEST = ? AND COALESCE(KNR, '') = ? AND ");
+            const std::string what = kisnr.toStdString() + ' ' + test + ' ' + knr;
+            EXPECT_EQ(rows(db, QStringLiteral("ASTMSamples"), same + QStringLiteral("ASTMSTATUS = 'RESULT'"), key), 1) << what;
+            EXPECT_EQ(rows(db, QStringLiteral("ASTMSampleDetail"), same + QStringLiteral("DETAILSTATUS = 'RESULT' AND AKTIV = -1"), key), 1) << what;
+            EXPECT_EQ(rows(db, QStringLiteral("ASTMSampleDetail"), same + QStringLiteral("DETAILSTATUS = 'RESULT' AND ASTMR LIKE '%POS%'"), key), 0)
+                << what << ": the correction was filed";
+            EXPECT_EQ(rows(db, QStringLiteral("ASTMSamples"), same + QStringLiteral("ASTMSTATUS = 'WAITR' AND AKTIV = -1"), key), 1)
+                << what << ": the renewed order does not wait";
+        }
+    }
 
     // Two servers collecting one exchange folder, each putting its own file of the same results in:
     // each result filed once, each file read once, no result logged as unordered or refused.

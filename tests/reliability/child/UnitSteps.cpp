@@ -446,7 +446,7 @@ std::unique_ptr<frmKonsAusgabe> openIssueList(const QString& knr, int& at)
     return s;
 }
 
-bool issue(const QString& knr, db::Database& db, const QString& alsoFor)
+bool issue(const QString& knr, db::Database& db, const QString& alsoFor, const std::function<void()>& beforeBooking)
 {
     int at = -1;
     auto s = openIssueList(knr, at);
@@ -464,18 +464,22 @@ bool issue(const QString& knr, db::Database& db, const QString& alsoFor)
             test::userClickRow(list, r, Qt::ControlModifier);
             break;
         }
+    if (beforeBooking) beforeBooking();
     // The booking runs on "schliessen" (or, where the taker is asked, on its confirmation).
     refusedIssues().clear();
+    platform::script::clearShown();
     control<QPushButton>(s.get(), "schliessen")->click();
     control<QLineEdit>(s.get(), "Text1")->setText(QStringLiteral("Schwester Eva"));
     control<QPushButton>(s.get(), "Command1")->click();
     // Issued here: booked without refusal, and the stock says issued.
     bool issued = false;
+    const QStringList said = platform::script::shownPrompts();
     for (const QString& unit : marked) {
-        const bool here = !refusedIssues().contains(unit) &&
+        const bool gateSaidNo = !said.filter(QStringLiteral("Die Konserve ") + unit + QLatin1Char(' ')).isEmpty();
+        const bool refused = refusedIssues().contains(unit) || gateSaidNo;
+        const bool here = !refused &&
                           db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {unit}).has_value();
-        ack((here ? QStringLiteral("issued ") : refusedIssues().contains(unit) ? QStringLiteral("refused ") : QStringLiteral("unissued ")) +
-            unit);
+        ack((here ? QStringLiteral("issued ") : refused ? QStringLiteral("refused ") : QStringLiteral("unissued ")) + unit);
         if (unit == knr) issued = here;
     }
     s->Form_Unload();

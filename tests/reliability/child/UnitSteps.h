@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace hemora::reliability {
@@ -75,7 +76,9 @@ std::unique_ptr<frmKonsAusgabe> openIssueList(const QString& knr, int& at);
 // this workstation issued it. With `alsoFor`, the first other unit listed for that patient is marked
 // as well: its own workstation may be issuing it at the same moment, and one of the two bookings is
 // refused (the user confirms the message and the booking goes on with the next unit).
-bool issue(const QString& knr, db::Database& db, const QString& alsoFor = QString());
+// `beforeBooking` runs once the rows are marked, before the booking: the list as the screen read it.
+// A unit refused by the gate with a message is acknowledged "refused" too.
+bool issue(const QString& knr, db::Database& db, const QString& alsoFor = QString(), const std::function<void()>& beforeBooking = {});
 
 // The issue screen in barcode mode: the unit scanned and issued (or taken back); whether this
 // workstation did it.

@@ -991,6 +991,10 @@ int main(int argc, char** argv)
             reliability::analyserOrders(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysermeet")) {
             reliability::analyserMeet(db, home, argument, i, ack);
+        } else if (write == QLatin1String("analyserreorders")) {
+            reliability::analyserReorders(db, home, argument, i, ack);
+        } else if (write == QLatin1String("analyseranswer")) {
+            reliability::analyserAnswerAgain(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysertake")) {
             reliability::analyserTake(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysercollect")) {
