@@ -571,6 +571,35 @@ TEST_P(MeetingRaceTest, TwoRecordingsOfOneUnitRecordItOnce)
     }
 }
 
+// A unit at her ward recorded as destroyed on one workstation while another takes it back on the
+// return window: one of the two stands, never both, and the unit is where that one left it.
+TEST_P(MeetingRaceTest, ADestructionMeetingAReturnOfOneUnitLetsOneStand)
+{
+    Site site(GetParam());
+    const int each = rounds(12, 5);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("issued:U00000001:") + Site::requestPatient(1), each));
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("destroy:U00000001"), QStringLiteral("giveback:U00000001")}, each);
+    figures("destroyreturn", acked);
+    ASSERT_EQ(acked.size(), 2u);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("U%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        const bool destroyed = acked[0].contains(QStringLiteral("destroyed ") + knr);
+        const bool returned = acked[1].contains(QStringLiteral("returned ") + knr);
+        EXPECT_NE(destroyed, returned) << knr.toStdString() << (destroyed ? ": destroyed and returned" : ": neither destroyed nor returned") << ' '
+                                       << acked[0].join(QLatin1String(", ")).toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("verabr_k"), QStringLiteral("knr = ? AND st_verni = -1 AND aktiv = -1"), {knr}), destroyed ? 1 : 0)
+            << knr.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("retour"), QStringLiteral("knr = ?"), {knr}), returned ? 1 : 0) << knr.toStdString();
+        if (returned) {
+            EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1 AND stat NOT IN ('AUS', 'AUE', 'VRN', 'VER')"), {knr}), 1)
+                << knr.toStdString() << ": returned, not back in the stock";
+        }
+    }
+}
+
 // Reserved units of one request found incompatible on one workstation while another assigns new
 // units to the same request: every count change stays, so the request's units still to provide,
 // its assigned and its issued units add up to what it asks for.

@@ -522,7 +522,7 @@ bool barcode(const QString& knr, db::Database& db, bool takeBack)
 
 // The transfusion recording from its list: the unit administered; closing the screen moves the
 // finished units into the history.
-void record(const QString& knr)
+void record(const QString& knr, bool destroyed, db::Database* db)
 {
     gTransfusionEntryCode = QStringLiteral("L");
     gTransfusionEntryMode = QStringLiteral("LISTE");
@@ -540,14 +540,20 @@ void record(const QString& knr)
     } else {
         test::userClickRow(g, at);
         test::userDoubleClickRow(g, at);
+        if (destroyed) control<QCheckBox>(s.get(), "Check2")->setChecked(true);
         auto* b = control<QPushButton>(s.get(), "Command1");
         b->setFocus();
         QApplication::processEvents();
         platform::script::clearShown();
         b->click();
         // Refused when the unit is no longer issued to the admission (recorded elsewhere meanwhile).
-        const bool refused = platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QLatin1String("nicht als verabreicht eingetragen"));
-        ack((refused ? QStringLiteral("refused ") : QStringLiteral("recorded ")) + knr);
+        const QString said = platform::script::shownPrompts().join(QLatin1Char('|'));
+        const bool refused = said.contains(QLatin1String("nicht als verabreicht eingetragen"));
+        // Destroyed: its record stands (a unit that left her ward meanwhile is refused).
+        const bool stands = !destroyed || (db && db->scalar(QStringLiteral("SELECT 1 FROM verabr_k WHERE knr = ? AND st_verni = -1 AND aktiv = -1"), {knr}));
+        ack((refused ? QStringLiteral("refused ") : !stands ? QStringLiteral("unstored ") : destroyed ? QStringLiteral("destroyed ") : QStringLiteral("recorded ")) +
+            knr);
+        if (!refused && !stands) ack(QStringLiteral("said ") + knr + QLatin1Char(' ') + said);
     }
     s->close();
     ack(QStringLiteral("archived ") + knr);
@@ -611,17 +617,18 @@ bool crossmatch(const QString& pnr, const QString& knr, bool incompatible)
 }
 
 // The return window: the issued unit found and taken back into the free stock.
-void giveBack(const QString& knr)
+void giveBack(const QString& knr, const QString& product, db::Database* db)
 {
     auto s = std::make_unique<frmKonsRetour>();
     s->show();
     s->Form_Activate();
     control<QLineEdit>(s.get(), "Text1")->setText(knr);
-    control<QComboBox>(s.get(), "Combo1")->setCurrentText(QStringLiteral("EK"));
+    control<QComboBox>(s.get(), "Combo1")->setCurrentText(product);
     control<QPushButton>(s.get(), "Command2")->click();
     control<QRadioButton>(s.get(), "Kons_OK")->click();
     control<QPushButton>(s.get(), "Command3")->click();
-    ack(QStringLiteral("returned ") + knr);
+    const bool returned = !db || db->scalar(QStringLiteral("SELECT 1 FROM retour WHERE knr = ?"), {knr}).has_value();
+    ack((returned ? QStringLiteral("returned ") : QStringLiteral("passed ")) + knr);
 }
 
 // A correction window's trace: the product chosen, the number typed and the search started; whether
@@ -642,7 +649,7 @@ bool traceUnit(UnitTraceWindow& w, const QString& knr, const QString& product)
 // "Änderung Konservenstatus": the unit traced and put back to issued with today's date; whether the
 // change was made ("restored"), refused as changed since the trace ("unrestored") or not offered
 // ("untraced").
-bool restore(const QString& knr, const QString& product)
+bool restore(const QString& knr, const QString& product, const QDate& day)
 {
     auto w = std::make_unique<FrmEditKonsStatus>();
     bool done = false;
@@ -650,7 +657,7 @@ bool restore(const QString& knr, const QString& product)
         ack(QStringLiteral("untraced ") + knr);
     } else {
         w->cmbNewState()->setCurrentIndex(w->cmbNewState()->findText(QStringLiteral("AUS")));
-        w->txtAusDat()->setText(clock::today().toString(QStringLiteral("dd.MM.yyyy")));
+        w->txtAusDat()->setText((day.isValid() ? day : clock::today()).toString(QStringLiteral("dd.MM.yyyy")));
         platform::script::clearShown();
         w->pbEdit()->click();
         const QString shown = platform::script::shownPrompts().join(QLatin1Char('\n'));

@@ -84,9 +84,10 @@ bool issue(const QString& knr, db::Database& db, const QString& alsoFor = QStrin
 // workstation did it.
 bool barcode(const QString& knr, db::Database& db, bool takeBack);
 
-// The transfusion recording from its list: the unit administered; closing the screen moves the
-// finished units into the history.
-void record(const QString& knr);
+// The transfusion recording from its list: the unit administered (with `destroyed`: destroyed at
+// the ward, "destroyed" once its record stands in `db`, else "unstored" and what was said);
+// closing the screen moves the finished units into the history.
+void record(const QString& knr, bool destroyed = false, db::Database* db = nullptr);
 
 // The crossmatch screen opened through the main window's command (under the crossmatch lock, which
 // another workstation may hold), its list shown; nothing when another workstation holds it.
@@ -98,17 +99,18 @@ void closeCrossmatch();
 // The crossmatch screen opened, the unit's row marked and committed as compatible (or incompatible).
 bool crossmatch(const QString& pnr, const QString& knr, bool incompatible = false);
 
-// The return window: the issued unit found and taken back into the free stock.
-void giveBack(const QString& knr);
+// The return window: the issued unit found and taken back into the free stock. With `db`, whether
+// it was: "returned", or "passed" when no return stands for it (recorded elsewhere meanwhile).
+void giveBack(const QString& knr, const QString& product = QStringLiteral("EK"), db::Database* db = nullptr);
 
 // A correction window's trace: the product chosen, the number typed and the search started; whether
 // the window then offers its change.
 bool traceUnit(UnitTraceWindow& w, const QString& knr, const QString& product);
 
-// "Änderung Konservenstatus": the unit traced and put back to issued with today's date; whether the
-// change was made ("restored"), refused as changed since the trace ("unrestored") or not offered
-// ("untraced").
-bool restore(const QString& knr, const QString& product);
+// "Änderung Konservenstatus": the unit traced and put back to issued on `day` (today when none; a
+// past day is judged on that day); whether the change was made ("restored"), refused as changed
+// since the trace ("unrestored") or not offered ("untraced").
+bool restore(const QString& knr, const QString& product, const QDate& day = {});
 
 // "Änderung Konservendaten": the unit's delivery-note number and expiry corrected, acknowledged with
 // both ("corrected <unit> <note> <expiry yyyy.mm.dd>").
