@@ -157,20 +157,27 @@ void judgeAcrossACorrection(const QString& pnr, const QString& knr, long i)
     resetKrtstDocuments();
 }
 
-// Her master's Kell corrected on the patient window's road once the other workstation's
-// completion stood: by turns "-" and "+".
-void correctBetween(const QString& pnr, long i, db::Database& db)
+// Her master (the site's request patient) stored anew with `bgr` on the patient window's road.
+void correctMaster(const QString& pnr, const QString& bgr, db::Database& db)
 {
-    if (!waitFor(mark(QStringLiteral("completed-"), i), 120000)) fail(QStringLiteral("no completion came in round %1").arg(i));
     patlist::MasterVersion v;
     v.pnr = pnr;
     v.name = QStringLiteral("Huber");
     v.vorname = QStringLiteral("Eva");
     v.gebdat = QStringLiteral("14.07.1980");
     v.sex = QStringLiteral("M");
-    v.bgr = i % 2 == 0 ? QStringLiteral("A +      -") : QStringLiteral("A +      +");
+    v.bgr = bgr;
     patlist::storeMasterVersion(db, v, QStringLiteral("race"));
-    ack(QStringLiteral("corrected ") + v.bgr);
+}
+
+// Her master's Kell corrected on the patient window's road once the other workstation's
+// completion stood: by turns "-" and "+".
+void correctBetween(const QString& pnr, long i, db::Database& db)
+{
+    if (!waitFor(mark(QStringLiteral("completed-"), i), 120000)) fail(QStringLiteral("no completion came in round %1").arg(i));
+    const QString bgr = i % 2 == 0 ? QStringLiteral("A +      -") : QStringLiteral("A +      +");
+    correctMaster(pnr, bgr, db);
+    ack(QStringLiteral("corrected ") + bgr);
     touch(mark(QStringLiteral("corrected-"), i));
 }
 
@@ -233,27 +240,13 @@ void issueAcross(const QString& knr, long i, db::Database& db)
 void markAcross(const QString& pnr, long i, db::Database& db)
 {
     if (!waitFor(mark(QStringLiteral("listed-"), i), 120000)) fail(QStringLiteral("no listing came in round %1").arg(i));
-    patlist::MasterVersion v;
-    v.pnr = pnr;
-    v.name = QStringLiteral("Huber");
-    v.vorname = QStringLiteral("Eva");
-    v.gebdat = QStringLiteral("14.07.1980");
-    v.sex = QStringLiteral("M");
     const bool sign = i % 2 == 0;
-    if (sign) {
-        mod_rhformel::WriteRhPosNeg(pnr, QStringLiteral("0001"), -1, true, db);
-    } else {
-        v.bgr = QStringLiteral("A");
-        patlist::storeMasterVersion(db, v, QStringLiteral("race"));
-    }
+    if (sign) mod_rhformel::WriteRhPosNeg(pnr, QStringLiteral("0001"), -1, true, db);
+    else correctMaster(pnr, QStringLiteral("A"), db);
     touch(mark(QStringLiteral("marked-"), i));
     if (!waitFor(mark(QStringLiteral("booked-"), i), 120000)) fail(QStringLiteral("no booking came in round %1").arg(i));
-    if (sign) {
-        mod_rhformel::WriteRhPosNeg(pnr, QStringLiteral("0001"), 0, true, db);
-    } else {
-        v.bgr = QStringLiteral("A +");
-        patlist::storeMasterVersion(db, v, QStringLiteral("race"));
-    }
+    if (sign) mod_rhformel::WriteRhPosNeg(pnr, QStringLiteral("0001"), 0, true, db);
+    else correctMaster(pnr, QStringLiteral("A +"), db);
     ack(sign ? QStringLiteral("marked %1 RHPosNeg").arg(i) : QStringLiteral("marked %1 A").arg(i));
 }
 
