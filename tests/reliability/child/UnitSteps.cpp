@@ -522,7 +522,15 @@ bool barcode(const QString& knr, db::Database& db, bool takeBack)
 
 // The transfusion recording from its list: the unit administered; closing the screen moves the
 // finished units into the history.
-void record(const QString& knr, bool destroyed, db::Database* db)
+namespace {
+void recordOnList(const QString& knr, bool destroyed, bool complication, db::Database* db);
+}
+
+void record(const QString& knr, bool destroyed, db::Database* db) { recordOnList(knr, destroyed, false, db); }
+void recordWithComplication(const QString& knr, db::Database& db) { recordOnList(knr, false, true, &db); }
+
+namespace {
+void recordOnList(const QString& knr, bool destroyed, bool complication, db::Database* db)
 {
     gTransfusionEntryCode = QStringLiteral("L");
     gTransfusionEntryMode = QStringLiteral("LISTE");
@@ -541,6 +549,7 @@ void record(const QString& knr, bool destroyed, db::Database* db)
         test::userClickRow(g, at);
         test::userDoubleClickRow(g, at);
         if (destroyed) control<QCheckBox>(s.get(), "Check2")->setChecked(true);
+        if (complication) control<QCheckBox>(s.get(), "Check1")->setChecked(true);
         auto* b = control<QPushButton>(s.get(), "Command1");
         b->setFocus();
         QApplication::processEvents();
@@ -549,8 +558,11 @@ void record(const QString& knr, bool destroyed, db::Database* db)
         // Refused when the unit is no longer issued to the admission (recorded elsewhere meanwhile).
         const QString said = platform::script::shownPrompts().join(QLatin1Char('|'));
         const bool refused = said.contains(QLatin1String("nicht als verabreicht eingetragen"));
-        // Destroyed: its record stands (a unit that left her ward meanwhile is refused).
-        const bool stands = !destroyed || (db && db->scalar(QStringLiteral("SELECT 1 FROM verabr_k WHERE knr = ? AND st_verni = -1 AND aktiv = -1"), {knr}));
+        // Destroyed or with its complication: its record stands so (a unit that left her ward
+        // meanwhile is refused).
+        const QString recordKind = destroyed ? QStringLiteral("st_verni = -1") : QStringLiteral("komplika = -1");
+        const bool stands = !(destroyed || complication) ||
+                            (db && db->scalar(QStringLiteral("SELECT 1 FROM verabr_k WHERE knr = ? AND aktiv = -1 AND ") + recordKind, {knr}));
         ack((refused ? QStringLiteral("refused ") : !stands ? QStringLiteral("unstored ") : destroyed ? QStringLiteral("destroyed ") : QStringLiteral("recorded ")) +
             knr);
         if (!refused && !stands) ack(QStringLiteral("said ") + knr + QLatin1Char(' ') + said);
@@ -558,6 +570,7 @@ void record(const QString& knr, bool destroyed, db::Database* db)
     s->close();
     ack(QStringLiteral("archived ") + knr);
 }
+}  // namespace
 
 frmKrtst* openCrossmatch()
 {
@@ -611,6 +624,29 @@ bool crossmatch(const QString& pnr, const QString& knr, bool incompatible)
         s->Command1->click();
         s->Command8->click();
         ack(QStringLiteral("crossmatched ") + knr + QLatin1Char(' ') + pnr);
+    }
+    closeCrossmatch();
+    return at >= 0;
+}
+
+bool releaseInEmergency(const QString& pnr, const QString& knr)
+{
+    frmKrtst* s = openCrossmatch();
+    if (!s) {
+        ack(QStringLiteral("locked ") + knr);
+        return false;
+    }
+    const int at = crossmatchRow(*s, pnr, knr);
+    if (at < 0) ack(QStringLiteral("uncrossmatched ") + knr);
+    else {
+        test::userClickRow(*s->SSDBGrid1, at);
+        s->Command3->click();
+        // Three presses: "OHNE KREUZTEST"; the box asks for the crossmatch to follow.
+        for (int n = 0; n < 3; ++n) s->CommandButton1->click();
+        s->Check5->setChecked(true);
+        s->Command1->click();
+        s->Command8->click();
+        ack(QStringLiteral("released ") + knr);
     }
     closeCrossmatch();
     return at >= 0;

@@ -88,6 +88,9 @@ bool barcode(const QString& knr, db::Database& db, bool takeBack);
 // the ward, "destroyed" once its record stands in `db`, else "unstored" and what was said);
 // closing the screen moves the finished units into the history.
 void record(const QString& knr, bool destroyed = false, db::Database* db = nullptr);
+// The same, administered with its complication ticked: "recorded" once its record with the
+// complication stands in `db`, else "refused" or "unstored" as above.
+void recordWithComplication(const QString& knr, db::Database& db);
 
 // The crossmatch screen opened through the main window's command (under the crossmatch lock, which
 // another workstation may hold), its list shown; nothing when another workstation holds it.
@@ -98,6 +101,9 @@ int crossmatchRow(frmKrtst& s, const QString& pnr, const QString& knr);
 void closeCrossmatch();
 // The crossmatch screen opened, the unit's row marked and committed as compatible (or incompatible).
 bool crossmatch(const QString& pnr, const QString& knr, bool incompatible = false);
+// The same unit released in an emergency: "OHNE KREUZTEST" with the crossmatch to follow (it goes
+// with its slip and stays reserved for her): "released <unit>", or "uncrossmatched".
+bool releaseInEmergency(const QString& pnr, const QString& knr);
 
 // The return window: the issued unit found and taken back into the free stock. With `db`, whether
 // it was: "returned", or "passed" when no return stands for it (recorded elsewhere meanwhile).

@@ -58,6 +58,9 @@
 //                                now and then a ready unit her corrected group ("B +", or "B"
 //                                without its sign) or its expiry forbids
 //   issued:<first unit>[:<pnr>]  a unit without crossmatch received, assigned and issued
+//   emergencyrelease:<first unit>:<pnr> a unit that needs a crossmatch received, assigned to <pnr>,
+//                                released in an emergency, crossmatched incompatible after (it stays
+//                                RES for her) and recorded as transfused with its complication
 //   destroy:<first unit>         the issued unit recorded as destroyed at the ward ("destroyed",
 //                                "refused" when it is no longer at her ward, or "unrecorded")
 //   giveback:<first unit>        the issued FFP unit taken back on the return window (every other
@@ -675,6 +678,17 @@ int main(int argc, char** argv)
             assign(second, knr);
         } else if (write == QLatin1String("transfuse")) {
             record(unitNumber(argument, i));
+        } else if (write == QLatin1String("emergencyrelease")) {
+            // A unit released in an emergency (it goes with its slip, the crossmatch to follow), then
+            // found incompatible: it stays reserved for her at her ward, and its transfusion is
+            // recorded with its complication only.
+            const QString knr = unitNumber(argument, i);
+            receive({knr});
+            if (assign(second, knr).isEmpty() || !releaseInEmergency(second, knr)) fail(QStringLiteral("not released: ") + knr);
+            if (!crossmatch(second, knr, true)) fail(QStringLiteral("no follow-up crossmatch: ") + knr);
+            const auto stat = db.scalar(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = ? AND AKTIV = -1"), {knr});
+            if (!stat || stat->toString().trimmed() != QLatin1String("RES")) fail(QStringLiteral("not reserved for her after the follow-up: ") + knr);
+            recordWithComplication(knr, db);
         } else if (write == QLatin1String("destroy")) {
             record(unitNumber(argument, i), true, &db);
         } else if (write == QLatin1String("giveback")) {
