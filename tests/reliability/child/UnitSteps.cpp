@@ -606,7 +606,11 @@ void closeCrossmatch()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-bool crossmatch(const QString& pnr, const QString& knr, bool incompatible)
+namespace {
+// The unit's row on the crossmatch list judged with `presses` of the verdict button (the verdict
+// opens unchosen: "JA", "NEIN", "OHNE KREUZTEST"), the follow-up box ticked with `followUp`, and
+// committed: "<done> <unit><suffix>", or "uncrossmatched" when it is not listed.
+bool judgeOnList(const QString& pnr, const QString& knr, int presses, bool followUp, const QString& done, const QString& suffix)
 {
     frmKrtst* s = openCrossmatch();
     if (!s) {
@@ -618,38 +622,25 @@ bool crossmatch(const QString& pnr, const QString& knr, bool incompatible)
     else {
         test::userClickRow(*s->SSDBGrid1, at);
         s->Command3->click();
-        // The verdict opens unchosen: one press chooses "JA", a second turns it to "NEIN".
-        s->CommandButton1->click();
-        if (incompatible) s->CommandButton1->click();
+        for (int n = 0; n < presses; ++n) s->CommandButton1->click();
+        if (followUp) s->Check5->setChecked(true);
         s->Command1->click();
         s->Command8->click();
-        ack(QStringLiteral("crossmatched ") + knr + QLatin1Char(' ') + pnr);
+        ack(done + QLatin1Char(' ') + knr + suffix);
     }
     closeCrossmatch();
     return at >= 0;
 }
+}  // namespace
+
+bool crossmatch(const QString& pnr, const QString& knr, bool incompatible)
+{
+    return judgeOnList(pnr, knr, incompatible ? 2 : 1, false, QStringLiteral("crossmatched"), QLatin1Char(' ') + pnr);
+}
 
 bool releaseInEmergency(const QString& pnr, const QString& knr)
 {
-    frmKrtst* s = openCrossmatch();
-    if (!s) {
-        ack(QStringLiteral("locked ") + knr);
-        return false;
-    }
-    const int at = crossmatchRow(*s, pnr, knr);
-    if (at < 0) ack(QStringLiteral("uncrossmatched ") + knr);
-    else {
-        test::userClickRow(*s->SSDBGrid1, at);
-        s->Command3->click();
-        // Three presses: "OHNE KREUZTEST"; the box asks for the crossmatch to follow.
-        for (int n = 0; n < 3; ++n) s->CommandButton1->click();
-        s->Check5->setChecked(true);
-        s->Command1->click();
-        s->Command8->click();
-        ack(QStringLiteral("released ") + knr);
-    }
-    closeCrossmatch();
-    return at >= 0;
+    return judgeOnList(pnr, knr, 3, true, QStringLiteral("released"), QString());
 }
 
 // The return window: the issued unit found and taken back into the free stock.
