@@ -114,11 +114,16 @@ const Rule kRules[] = {
      "(SELECT 1 FROM konszu z WHERE z.knr = b.KNR AND z.bart = b.bart AND z.aktiv = -1 AND z.stat IN ('RES', 'BER', 'BEE') "
      "AND NOT (RTRIM(z.pnr) = RTRIM(b.Pnr) AND RTRIM(z.Aufnahme) = RTRIM(b.AUFNAHME)))"},
     // A transfusion is recorded only for a unit issued to that admission, whose movement row the
-    // issue marked.
+    // issue marked, or for one released to it in an emergency (found incompatible after), recorded
+    // with its complication.
     {"Transfundierte Konserve ohne Ausgabe an ihre Aufnahme",
      "SELECT b.KNR || '/' || b.bart FROM blutban1 b WHERE b.AKTIV = -1 AND b.stat = 'VER' AND NOT EXISTS "
      "(SELECT 1 FROM konsbew m WHERE m.knr = b.KNR AND m.bart = b.bart AND RTRIM(m.pnr) = RTRIM(b.Pnr) "
-     "AND RTRIM(m.Aufnahme) = RTRIM(b.AUFNAHME) AND m.vonwo LIKE 'AUSGABE%')"},
+     "AND RTRIM(m.Aufnahme) = RTRIM(b.AUFNAHME) AND m.vonwo LIKE 'AUSGABE%') AND NOT (EXISTS "
+     "(SELECT 1 FROM kr_anal k WHERE k.knr = b.KNR AND k.bart = b.bart AND RTRIM(k.pnr) = RTRIM(b.Pnr) "
+     "AND RTRIM(k.Aufnahme) = RTRIM(b.AUFNAHME) AND k.aktiv = -2 AND k.KR_OK = 'O_KT') AND EXISTS "
+     "(SELECT 1 FROM verabr_k v WHERE v.knr = b.KNR AND v.bart = b.bart AND RTRIM(v.pnr) = RTRIM(b.Pnr) "
+     "AND RTRIM(v.aufnahme) = RTRIM(b.AUFNAHME) AND v.aktiv = -1 AND v.komplika = -1))"},
     // A due message goes only while its administration stands: a correction deletes the marks of the
     // record it undoes.
     {"Fällige Meldung einer Verabreichung, die nicht mehr besteht",

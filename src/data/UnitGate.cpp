@@ -35,6 +35,11 @@ void openGrant(db::Database& db, const Permit& p, const Ask& ask)
     const auto pass = hemora::guard::GatePass<UnitGatePass>::make();
     hemora::guard::grant(pass, db, tables, {p.knr(), p.bart()}, {p.pnr(), p.aufnahme()});
     if (!trim(ask.switchTo).isEmpty()) hemora::guard::grant(pass, db, tables, {p.knr(), trim(ask.switchTo)}, {p.pnr(), p.aufnahme()});
+    // Her record of what became of it: a transfusion without a complication only where none is
+    // required (a destroyed or missing bag records none).
+    const bool complicationRequired = ask.outcome == Outcome::Administered && (ask.complicationRecorded || p.emergencyIncompatible());
+    if (p.road() == Road::Recording && !complicationRequired)
+        hemora::guard::grant(pass, db, QStringLiteral("verabr_k"), {p.knr(), p.bart()}, {p.pnr(), p.aufnahme()});
 }
 
 }  // namespace

@@ -414,6 +414,18 @@ void addWriterTables(Catalog& c)
           "NotfallVerab:S BSTPAT:T2 BSTKONS:T2 BSTCHB:T50 MENGE_VERNICHTET:T3 BEGRUENDUNG_VERNICHTET:T250 "
           "TRANSPORT:T50 aktiv:S wannein:T18",
           {idx("verabr_k_pnr", {"pnr", "aufnahme"}), idx("verabr_k_knr", {"knr", "bart"})});
+    // A transfusion recorded without its complication only under the issue gate's grant of that
+    // unit for her: a unit she may not get, or one given after an incompatible follow-up, is granted
+    // none, so it stands on record with the complication or not at all. A destroyed bag's record
+    // (st_verni -1, at the ward or on its return) tells of no transfusion.
+    {
+        Guard noComplication = unitStatusGuard(QStringLiteral("komplika"), QStringLiteral("knr"), QStringLiteral("bart"), QStringLiteral("pnr"),
+                                               QStringLiteral("aufnahme"));
+        noComplication.kind = Guard::Kind::Change;
+        noComplication.values.clear();
+        noComplication.rowCondition = QStringLiteral("COALESCE(%ROW%.komplika, -1) <> -1 AND COALESCE(%ROW%.st_verni, 0) <> -1");
+        c.addGuard(QStringLiteral("verabr_k"), noComplication);
+    }
     table(c, "verabanm", "intkranal:T90 knr:T30 bart:T10 aufnahme:T10 " PNR "anm:T255");
     for (const char* t : {"VERAB", "VERNI"})
         table(c, t, "intanz:T80 jjmm:T4 station:T20 bgr:T3 bart:T12 anzahl:L aktiv:S");

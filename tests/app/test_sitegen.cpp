@@ -500,6 +500,10 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
     const QString determined = QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, aktiv) VALUES ('%1', 'P1', '0001', '%2', 12, %3, -1)");
     const QString pattern = QStringLiteral("INSERT INTO Patkr_a (pnr, Aufnahme, BART, Kanz, K_rest, bgrmuster, aktiv) VALUES ('P1', '0001', 'EK', 1, 1, '%1', -1)");
     const QString read = QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, aktiv) VALUES ('%1', 'P1', '0001', '%2', %3, %4, %5)");
+    // Released in an emergency (its "OHNE KREUZTEST" kept at aktiv -2), found incompatible after, recorded.
+    const QString released = QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, aktiv) VALUES ('k1', 'P1', '0001', 'U1', 'EK', 'O_KT', -2)");
+    const QString emergencyRecord =
+        QStringLiteral("INSERT INTO verabr_k (intkranal, knr, bart, aufnahme, pnr, komplika, aktiv) VALUES ('v1', 'U1', 'EK', '0001', 'P1', %1, -1)");
     const struct {
         const char* name;
         QStringList rows;
@@ -535,6 +539,10 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
         {"transfusion of a unit issued to another patient", {unit.arg("b1", "VER", "P1"), issuedTo.arg("m2", "P2")},
          "Transfundierte Konserve ohne Ausgabe an ihre Aufnahme"},
         {"transfusion of a unit issued to its admission", {unit.arg("b1", "VER", "P1"), issuedTo.arg("m1", "P1")}, nullptr},
+        {"transfusion of an emergency release found incompatible, with its complication",
+         {unit.arg("b1", "VER", "P1"), released, emergencyRecord.arg(-1)}, nullptr},
+        {"transfusion of an emergency release found incompatible, without a complication",
+         {unit.arg("b1", "VER", "P1"), released, emergencyRecord.arg(0)}, "Transfundierte Konserve ohne Ausgabe an ihre Aufnahme"},
         {"two current rows of one admission", {patient, ward, admission.arg("d1"), admission.arg("d2")},
          "Aufnahme mit mehr als einer gültigen Zeile"},
         {"two current stock rows of one unit", {unit.arg("b1", "", ""), unit.arg("b2", "", "")}, "Konserve mehrfach im Bestand"},

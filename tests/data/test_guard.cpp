@@ -60,6 +60,12 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
         {"reading marked printed", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patbgr_a SET Druck = -1 WHERE pnr = 'P1'")); }},
         {"result marked validated", [](db::Database& d) { d.execute(QStringLiteral("UPDATE AK_SCREE SET codevi = 12 WHERE pnr = 'P1'")); }},
         {"group marked validated", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patbgr_a SET code3 = 12 WHERE pnr = 'P1'")); }},
+        {"transfusion without its complication",
+         [](db::Database& d) {
+             d.execute(QStringLiteral("INSERT INTO verabr_k (intkranal, knr, bart, aufnahme, pnr, komplika, aktiv) VALUES ('v1', 'K1', 'EK', '0001', 'P1', ?, -1)"),
+                       {0});
+         }},
+        {"complication taken back", [](db::Database& d) { d.execute(QStringLiteral("UPDATE verabr_k SET komplika = 0 WHERE knr = 'K2'")); }},
     };
     for (const auto& [knr, verdict] : {std::pair{"K1", "NEIN"}, std::pair{"K2", "JA"}})
         db().execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, aktiv) VALUES (?, 'P1', '0001', ?, 'EK', ?, -1)"),
@@ -69,6 +75,7 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
     db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) VALUES ('f1', 'K1', 'EK', 'P1', '0001', 'JA', 0)"));
     db().execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, Druck, aktiv) VALUES ('r1', 'P1', '0001', 0, 0, 0, -1)"));
     db().execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, Aufnahme, erg, aktiv, codevi) VALUES ('s1', 'P1', '0001', 'negativ', -1, -10)"));
+    db().execute(QStringLiteral("INSERT INTO verabr_k (intkranal, knr, bart, aufnahme, pnr, komplika, aktiv) VALUES ('v2', 'K2', 'EK', '0001', 'P1', -1, -1)"));
     endFixtureSetUp();
     db::Database other = openAnother();
     expectRefused(writes, other);
@@ -88,6 +95,7 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
     EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("Status = 'FK' OR aladat <> '2026.12.30'")), 0);
     EXPECT_EQ(count(QStringLiteral("ktstbef"), QStringLiteral("DRUCK = -1")) + count(QStringLiteral("patbgr_a"), QStringLiteral("Druck = -1")), 0);
     EXPECT_EQ(count(QStringLiteral("AK_SCREE"), QStringLiteral("codevi = 12")) + count(QStringLiteral("patbgr_a"), QStringLiteral("code3 = 12")), 0);
+    EXPECT_EQ(count(QStringLiteral("verabr_k"), QStringLiteral("komplika = 0")), 0);
     // An open mark is free.
     EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE AK_SCREE SET codevi = -777 WHERE pnr = 'P1'")); }), 0);
     // What nobody guards is written as before.
@@ -324,6 +332,55 @@ TEST_P(Guard, AGrantCoversOneUnitOfOnePatientInOneUnitOfWork)
     EXPECT_EQ(stock(QStringLiteral("K2")), QStringLiteral("BER|P1"));
     // Nobody opens a grant outside a unit of work.
     EXPECT_THROW(decided("K2"), HemoraError);
+}
+
+// A transfusion stands on record without its complication only where the unit gate requires none:
+// a unit her group forbids, recorded as given, carries its complication; a destroyed bag, or one
+// her group allows, is recorded as it was.
+TEST_P(Guard, ATransfusionHerGroupForbidsIsRecordedOnlyWithItsComplication)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("0 +"));
+    knownProduct(QStringLiteral("EK"));
+    db().execute(QStringLiteral("UPDATE blutart SET slen = '3' WHERE blutart = 'EK'"));
+    unit(QStringLiteral("K1"), QStringLiteral("AUS"), QStringLiteral("P1"), QStringLiteral("0001"));  // A + for her 0 +
+    unit(QStringLiteral("K2"), QStringLiteral("AUS"), QStringLiteral("P1"), QStringLiteral("0001"));
+    db().execute(QStringLiteral("UPDATE blutban1 SET BGR = CASE KNR WHEN 'K1' THEN 'A +' ELSE '0 +' END"));
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    using unitgate::Outcome;
+    const struct {
+        const char* knr;
+        Outcome outcome;
+        bool complicationRecorded;
+        int komplika;
+        long expected;
+    } cases[] = {
+        {"K1", Outcome::Administered, true, 0, err::UngrantedWrite},   // the permit asked for its complication
+        {"K1", Outcome::Administered, true, -1, 0},
+        {"K1", Outcome::Destroyed, false, 0, 0},
+        {"K2", Outcome::Administered, false, 0, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.knr) + " komplika " + std::to_string(c.komplika));
+        const QString key = QStringLiteral("v%1").arg(++n);
+        EXPECT_EQ(inUnit(other, [&] {
+                      unitgate::Ask ask{QString::fromLatin1(c.knr), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"),
+                                        unitgate::Road::Recording};
+                      ask.outcome = c.outcome;
+                      ask.complicationRecorded = c.complicationRecorded;
+                      const unitgate::Decision gate = unitgate::decide(other, ask);
+                      ASSERT_TRUE(gate) << gate.text.toStdString();
+                      other.execute(QStringLiteral("INSERT INTO verabr_k (intkranal, knr, bart, aufnahme, pnr, komplika, aktiv) "
+                                                   "VALUES (?, ?, 'EK', '0001', 'P1', ?, -1)"),
+                                    {key, QString::fromLatin1(c.knr), c.komplika});
+                  }),
+                  c.expected);
+    }
+    EXPECT_EQ(count(QStringLiteral("verabr_k"), QStringLiteral("knr = 'K1' AND komplika = -1")), 1);
+    EXPECT_EQ(count(QStringLiteral("verabr_k"), QStringLiteral("komplika = 0")), 2);
+    // Nor is the complication taken back afterwards, in any unit.
+    EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE verabr_k SET komplika = 0 WHERE knr = 'K1'")); }), err::UngrantedWrite);
 }
 
 // A version copy of a unit's current row, read under lock, may carry its guarded values and no other.

@@ -26,6 +26,14 @@
 namespace hemora::test {
 namespace {
 
+// The test stands in for the filing and takeover gates, opening their grants of one row.
+struct FilingStandIn {
+    static constexpr const char* kGate = "filing";
+};
+struct TakeoverStandIn {
+    static constexpr const char* kGate = "takeover";
+};
+
 struct AstmGateway : AstmDbTest {
     void tick() { now = now.addSecs(1); }
 
@@ -313,6 +321,28 @@ TEST_P(AstmGateway, TheDatabaseRefusesARunOrAMarkNoGateGranted)
     db().transaction([&] { EXPECT_FALSE(CASTMWork::takeOver(db(), t)); });
     EXPECT_TRUE(refused(QStringLiteral("UPDATE ASTMSamples SET ASTMSTATUS = 'NEW' WHERE HEMORATEST = 'BGR'")));
     EXPECT_TRUE(refused(QStringLiteral("UPDATE ASTMSamples SET ASTMSTATUS = 'RESULT' WHERE HEMORATEST = 'BGR'")));
+    // Nor under the filing grant of its very key (a new answer is a new row), nor under the takeover's.
+    bool setBack = false;
+    for (const char* gate : {"filing", "takeover"}) {
+        SCOPED_TRACE(gate);
+        try {
+            db().transaction([&] {
+                if (QLatin1String(gate) == QLatin1String("filing"))
+                    guard::grant(guard::GatePass<FilingStandIn>::make(), db(), QStringLiteral("ASTMSamples"),
+                                 {QStringLiteral("P1"), QStringLiteral("BGR"), QString(), QStringLiteral("2020093001")},
+                                 {QStringLiteral("P1"), QStringLiteral("0001")});
+                else
+                    guard::grant(guard::GatePass<TakeoverStandIn>::make(), db(), QStringLiteral("ASTMSamples"),
+                                 {QStringLiteral("P1"), QStringLiteral("BGR"), QStringLiteral("2020093001"), QStringLiteral("2020.09.3010:00:00")},
+                                 {QStringLiteral("P1"), QStringLiteral("0001")});
+                db().execute(QStringLiteral("UPDATE ASTMSamples SET ASTMSTATUS = 'RESULT' WHERE HEMORATEST = 'BGR'"));
+                setBack = true;
+            });
+        } catch (const HemoraError& e) {
+            EXPECT_EQ(e.number(), err::UngrantedWrite) << e.description().toStdString();
+        }
+        EXPECT_FALSE(setBack);
+    }
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESOK'"), 1);
 }
 

@@ -82,6 +82,8 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
         return write + QStringLiteral(":%1%2:").arg(write == QLatin1String("road") ? QLatin1Char('F') : QLatin1Char('J')).arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("orderfiles")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("recording")) return write + QStringLiteral(":C%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
+    if (write == QLatin1String("emergencyrelease"))
+        return write + QStringLiteral(":E%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("listaction")) return write + QStringLiteral(":L%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     return write;
 }
@@ -121,6 +123,27 @@ void expectRecordingMessages(db::Database& db, const QString& ediFolder)
                    QStringLiteral("NOT EXISTS (SELECT 1 FROM verabr_k v WHERE v.knr = m.KNR AND v.bart = m.BART AND v.pnr = m.PNR)")),
               0)
         << "a due mark without its record";
+}
+
+// Units released in an emergency and crossmatched incompatible after: each stays reserved for her
+// until its transfusion stands recorded with its complication, never without one; an acknowledged
+// record is there.
+void expectEmergencyRecords(db::Database& db, const QStringList& acked)
+{
+    EXPECT_EQ(rows(db, QStringLiteral("verabr_k"), QStringLiteral("knr LIKE 'E%' AND COALESCE(komplika, 0) <> -1")), 0)
+        << "an incompatible emergency unit recorded without its complication";
+    const db::Recordset judged = db.query(QStringLiteral("SELECT DISTINCT knr, pnr FROM kr_anal WHERE knr LIKE 'E%' AND KR_OK = 'NEIN' AND aktiv = -1"));
+    for (const QVariantList& r : judged.rows()) {
+        const QString knr = r.at(0).toString().trimmed(), pnr = r.at(1).toString().trimmed();
+        if (rows(db, QStringLiteral("verabr_k"), QStringLiteral("knr = ? AND aktiv = -1"), {knr}) > 0) continue;
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND Pnr = ? AND stat = 'RES' AND AKTIV = -1"), {knr, pnr}), 1)
+            << knr.toStdString() << ": incompatible after its emergency release, no longer reserved for her";
+    }
+    for (const QString& a : acked.filter(QRegularExpression(QStringLiteral("^recorded E")))) {
+        const QString knr = a.section(QLatin1Char(' '), 1, 1);
+        EXPECT_EQ(rows(db, QStringLiteral("verabr_k"), QStringLiteral("knr = ? AND komplika = -1 AND aktiv = -1"), {knr}), 1)
+            << a.toStdString() << ": acknowledged, its record is lost";
+    }
 }
 
 // The EDI order files: each order's lines once, an order marked sent only with its lines in a
@@ -296,6 +319,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                                  write != QLatin1String("lfdnr") &&
                                  write != QLatin1String("reagent");
         const bool journey = write == QLatin1String("journey") || write == QLatin1String("recording") ||
+                             write == QLatin1String("emergencyrelease") ||
                              write == QLatin1String("road") ||
                              write == QLatin1String("listaction") ||
                              write == QLatin1String("xmorder");
@@ -328,6 +352,9 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             if (write == QLatin1String("road")) expectEdiHeads(db, site.sharedDir());
         } else if (write == QLatin1String("recording")) {
             expectRecordingMessages(db, site.sharedDir() + QStringLiteral("/edi"));
+        } else if (write == QLatin1String("emergencyrelease")) {
+            ackedAll << acked;
+            expectEmergencyRecords(db, ackedAll);
         } else if (write == QLatin1String("orderfiles")) {
             ackedAll << acked;
             expectWholeWorkFile(db, site.folder() + QStringLiteral("/home-WS1/orders/"), ackedAll.filter(QRegularExpression(QStringLiteral("^sent "))));
@@ -505,6 +532,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "coombs"}, Case{DbEngine::Odbc, "coombs"},
                                          Case{DbEngine::SQLite, "cells"}, Case{DbEngine::Odbc, "cells"},
                                          Case{DbEngine::SQLite, "recording"}, Case{DbEngine::Odbc, "recording"},
+                                         Case{DbEngine::SQLite, "emergencyrelease"}, Case{DbEngine::Odbc, "emergencyrelease"},
                                          Case{DbEngine::SQLite, "orderfiles"}, Case{DbEngine::Odbc, "orderfiles"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;

@@ -111,6 +111,36 @@ TEST_P(MeetingRaceTest, AMasterCorrectionBetweenTheCompletionAndTheVerdictRefuse
               QStringList{acked[1].back().section(QLatin1Char(' '), 1)});
 }
 
+// Her crossmatched A + units marked on the issue list while a second workstation, before the
+// booking, sets her recipient mark (Rh-negative units only) or corrects her master to "A" without
+// its sign: every booking is refused, each unit still ready for her and never at her ward.
+TEST_P(MeetingRaceTest, HerGroupRestrictedBetweenTheCrossmatchAndTheIssueRefusesTheIssue)
+{
+    Site site(GetParam());
+    const int each = rounds(6, 4);
+    const QString patient = Site::requestPatient(1);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("crossmatched:H00000001:") + patient, each));
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("issueacross:H00000001:") + patient, QStringLiteral("markacross:") + patient}, each);
+    figures("issueacross", acked);
+    ASSERT_EQ(acked.size(), 2u);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    ASSERT_EQ(acked[0].size(), each) << acked[0].join(QLatin1String(", ")).toStdString();
+    ASSERT_EQ(acked[1].size(), each) << acked[1].join(QLatin1String(", ")).toStdString();
+    for (int i = 0; i < each; ++i) {
+        const QString knr = unit("H", i);
+        EXPECT_EQ(acked[0][i], QStringLiteral("refused ") + knr) << acked[1][i].toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND Pnr = ? AND stat IN ('BER', 'BEE') AND AKTIV = -1"), {knr, patient}), 1)
+            << knr.toStdString() << ": no longer ready for her";
+        EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND (ausdat IS NOT NULL OR vonwo LIKE 'AUSGABE%')"), {knr}), 0)
+            << knr.toStdString() << ": booked to her ward";
+    }
+    EXPECT_EQ(tableRows(db, QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = '") + patient + QStringLiteral("' AND aktiv = -1")),
+              QStringList{QStringLiteral("A +")});
+}
+
 // Autologous units taken in for her, each bound to her standing request of its product, while a
 // second workstation assigns units to her and a third finds reserved units of hers incompatible:
 // each autologous unit is stored once, ready for her with its movement, and every request of hers

@@ -15,6 +15,7 @@
 #include "support/DbFixture.h"
 
 #include <QCoreApplication>
+#include <tuple>
 #include <QDir>
 #include <QDate>
 #include <QElapsedTimer>
@@ -570,6 +571,35 @@ TEST_P(MeetingRaceTest, TwoRecordingsOfOneUnitRecordItOnce)
     }
 }
 
+// A unit at her ward recorded as destroyed on one workstation while another takes it back on the
+// return window: one of the two stands, never both, and the unit is where that one left it.
+TEST_P(MeetingRaceTest, ADestructionMeetingAReturnOfOneUnitLetsOneStand)
+{
+    Site site(GetParam());
+    const int each = rounds(12, 5);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("issued:U00000001:") + Site::requestPatient(1), each));
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("destroy:U00000001"), QStringLiteral("giveback:U00000001")}, each);
+    figures("destroyreturn", acked);
+    ASSERT_EQ(acked.size(), 2u);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("U%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        const bool destroyed = acked[0].contains(QStringLiteral("destroyed ") + knr);
+        const bool returned = acked[1].contains(QStringLiteral("returned ") + knr);
+        EXPECT_NE(destroyed, returned) << knr.toStdString() << (destroyed ? ": destroyed and returned" : ": neither destroyed nor returned") << ' '
+                                       << acked[0].join(QLatin1String(", ")).toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("verabr_k"), QStringLiteral("knr = ? AND st_verni = -1 AND aktiv = -1"), {knr}), destroyed ? 1 : 0)
+            << knr.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("retour"), QStringLiteral("knr = ?"), {knr}), returned ? 1 : 0) << knr.toStdString();
+        if (returned) {
+            EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1 AND stat NOT IN ('AUS', 'AUE', 'VRN', 'VER')"), {knr}), 1)
+                << knr.toStdString() << ": returned, not back in the stock";
+        }
+    }
+}
+
 // Reserved units of one request found incompatible on one workstation while another assigns new
 // units to the same request: every count change stays, so the request's units still to provide,
 // its assigned and its issued units add up to what it asks for.
@@ -682,6 +712,34 @@ TEST_P(MeetingRaceTest, TwoServersStoringOneResultFileItOnce)
         EXPECT_EQ(stored.value(QStringLiteral("M%1").arg(i)), 4) << i;
     }
     reliability::expectAnalyserResults(db, numbers);
+
+    // Ordered anew, the same samples answered again by both servers at once: a correction and an
+    // identical copy. Neither answers the renewed order; each server logs both (the correction with
+    // the stored and the corrected value), and the first answer stands once, as filed.
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("analyserreorders:M"), each));
+    site.startTogether();
+    const std::vector<QStringList> again = race(site, {QStringLiteral("analyseranswer:M"), QStringLiteral("analyseranswer:M")}, each);
+    figures("analyseranswer", again);
+    for (const QStringList& ws : again) {
+        EXPECT_EQ(ws.size(), each);
+        for (const QString& a : ws) EXPECT_EQ(a.section(QLatin1Char(' '), 2), QStringLiteral("0 4 4")) << a.toStdString() << ": stored, corrections, copies";
+    }
+    expectConsistent(db, QStringLiteral("after the second answers"));
+    for (int i = 0; i < each; ++i) {
+        const QString kisnr = QStringLiteral("M%1").arg(i);
+        for (const auto& [patient, test, knr] : {std::tuple{"A", "DCT", ""}, std::tuple{"A", "AKST", ""}, std::tuple{"B", "KP", "K1"},
+                                                 std::tuple{"B", "KP", "K2"}}) {
+            const QVariantList key{QString::fromLatin1(patient) + kisnr, QString::fromLatin1(test), QString::fromLatin1(knr)};
+            const QString same = QStringLiteral("PNR = ? AND HEMORATEST = ? AND COALESCE(KNR, '') = ? AND ");
+            const std::string what = kisnr.toStdString() + ' ' + test + ' ' + knr;
+            EXPECT_EQ(rows(db, QStringLiteral("ASTMSamples"), same + QStringLiteral("ASTMSTATUS = 'RESULT'"), key), 1) << what;
+            EXPECT_EQ(rows(db, QStringLiteral("ASTMSampleDetail"), same + QStringLiteral("DETAILSTATUS = 'RESULT' AND AKTIV = -1"), key), 1) << what;
+            EXPECT_EQ(rows(db, QStringLiteral("ASTMSampleDetail"), same + QStringLiteral("DETAILSTATUS = 'RESULT' AND ASTMR LIKE '%POS%'"), key), 0)
+                << what << ": the correction was filed";
+            EXPECT_EQ(rows(db, QStringLiteral("ASTMSamples"), same + QStringLiteral("ASTMSTATUS = 'WAITR' AND AKTIV = -1"), key), 1)
+                << what << ": the renewed order does not wait";
+        }
+    }
 
     // Two servers collecting one exchange folder, each putting its own file of the same results in:
     // each result filed once, each file read once, no result logged as unordered or refused.

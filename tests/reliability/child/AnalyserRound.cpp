@@ -48,18 +48,19 @@ void setUp(db::Database& db, const QString& folder)
     });
 }
 
-void insertOrders(db::Database& db, const QString& kisnr)
+// `sent`: the order's stamp (a renewed order of a sample answered before is sent later).
+void insertOrders(db::Database& db, const QString& kisnr, const QString& sent = QStringLiteral("2000.01.0100:00:00"))
 {
     db.transaction([&] {
         for (const Ordered& o : kOrders) {
             const QVariantList row{QString::fromLatin1(o.pnrPrefix) + kisnr, QString::fromLatin1(o.test), QString::fromLatin1(o.knr)};
             db.execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, SENDERID, WEREIN, WANNEIN, "
-                                      "KISNR, AKTIV) VALUES (?, '0001', ?, 'WAITR', ?, 'S', 12, '2000.01.0100:00:00', ?, -1)"),
-                       row + QVariantList{kisnr});
+                                      "KISNR, AKTIV) VALUES (?, '0001', ?, 'WAITR', ?, 'S', 12, ?, ?, -1)"),
+                       row + QVariantList{sent, kisnr});
             // The order's patient record names the patient its answer names.
             db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, SENDETYP, WEREIN, "
-                                      "WANNEIN, ASTMP, AKTIV) VALUES (?, '0001', ?, 'NEW', ?, 'B_A', 12, '2000.01.0100:00:00', ?, -1)"),
-                       row + QVariantList{QStringLiteral("P|1|") + QString::fromLatin1(o.pnrPrefix)});
+                                      "WANNEIN, ASTMP, AKTIV) VALUES (?, '0001', ?, 'NEW', ?, 'B_A', 12, ?, ?, -1)"),
+                       row + QVariantList{sent, QStringLiteral("P|1|") + QString::fromLatin1(o.pnrPrefix)});
         }
     });
 }
@@ -75,8 +76,10 @@ void putFile(const QString& file, const QString& message)
     out.moveIn();
 }
 
-// `firstNamed`: the name the first patient's P record carries ("" the order's own).
-QString resultMessage(const QString& kisnr, const QString& firstNamed = QString())
+// `firstNamed`: the name the first patient's P record carries ("" the order's own); `answer` and
+// `status` the value and status (R field 9) of every result.
+QString resultMessage(const QString& kisnr, const QString& firstNamed = QString(), const QString& answer = QStringLiteral("NEG"),
+                      const QString& status = QString())
 {
     QString message = QStringLiteral("H|\\^&|||AN1\r\n");
     QString patient;
@@ -89,7 +92,7 @@ QString resultMessage(const QString& kisnr, const QString& firstNamed = QString(
         const QString specimen = kisnr + (*o.knr ? QStringLiteral("^") + QString::fromLatin1(o.knr) : QString());
         const QString test = QStringLiteral("^^^") + QString::fromLatin1(o.analyserTest) + QStringLiteral("^T");
         message += QStringLiteral("O|1|") + specimen + QStringLiteral("||") + test + QStringLiteral("\r\nR|1|") + test +
-                   QStringLiteral("|NEG\r\n");
+                   QLatin1Char('|') + answer + (status.isEmpty() ? QString() : QStringLiteral("|||||") + status) + QStringLiteral("\r\n");
     }
     return message + QStringLiteral("L|1|N\r\n");
 }
@@ -157,6 +160,41 @@ void analyserMeet(db::Database& db, const QString& home, const QString& argument
     CASTMServer server(QStringLiteral("S"));
     const QString kisnr = argument + QString::number(i);
     ack(QStringLiteral("stored %1 %2").arg(kisnr).arg(server.intakeMessage(resultMessage(kisnr), db)));
+}
+
+void analyserReorders(db::Database& db, const QString& home, const QString& argument, int i,
+                      const std::function<void(const QString&)>& ack)
+{
+    if (i == 0) setUp(db, ownFolder(home));
+    insertOrders(db, argument + QString::number(i), QStringLiteral("2000.01.0200:00:00"));
+    ack(QStringLiteral("reordered ") + argument + QString::number(i));
+}
+
+void analyserAnswerAgain(db::Database& db, const QString& home, const QString& argument, int i,
+                         const std::function<void(const QString&)>& ack)
+{
+    if (i == 0) setUp(db, ownFolder(home));
+    CASTMServer server(QStringLiteral("S"));
+    const QString kisnr = argument + QString::number(i);
+    QFile log(ownFolder(home) + QStringLiteral("log/ASTMErr") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+              QStringLiteral(".txt"));
+    const qint64 logged = log.exists() ? log.size() : 0;
+    // By turns the correction first or the copy: neither answers the order waiting now.
+    const QString correction = resultMessage(kisnr, QString(), QStringLiteral("POS"), QStringLiteral("C"));
+    const QString copy = resultMessage(kisnr);
+    int stored = 0;
+    for (const QString& m : i % 2 == 0 ? QStringList{correction, copy} : QStringList{copy, correction}) stored += server.intakeMessage(m, db);
+    QString added;
+    if (log.open(QIODevice::ReadOnly)) {
+        log.seek(logged);
+        added = fromAnsi(log.readAll());
+    }
+    const qsizetype corrected = added.count(QStringLiteral("Korrektur nicht übernommen für AZ: ") + kisnr + QLatin1Char(' '));
+    const qsizetype repeated = added.count(QStringLiteral("Ergebnis gleicht dem gespeicherten vom "));
+    // The correction names what is stored and what it would have made of it.
+    if (corrected > 0 && !added.contains(QStringLiteral(", gespeichert: NEG, Korrektur: POS")))
+        fail(QStringLiteral("the correction of ") + kisnr + QStringLiteral(" is logged without both values"));
+    ack(QStringLiteral("answered %1 %2 %3 %4").arg(kisnr).arg(stored).arg(corrected).arg(repeated));
 }
 
 void analyserTake(db::Database& db, const QString& home, const QString& argument, int i,

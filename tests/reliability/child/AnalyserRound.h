@@ -28,6 +28,15 @@ void analyserOrders(db::Database& db, const QString& home, const QString& argume
 void analyserMeet(db::Database& db, const QString& home, const QString& argument, int i,
                   const std::function<void(const QString&)>& ack);
 
+// Round i's orders sent anew (a later stamp) after their first answers were filed: "reordered <number>".
+void analyserReorders(db::Database& db, const QString& home, const QString& argument, int i,
+                      const std::function<void(const QString&)>& ack);
+// Round i's results answered again while their renewed orders wait, and while another server
+// takes the same: a correction (status "C", "POS" for the stored "NEG") and an identical copy,
+// by turns in either order. "answered <number> <results stored> <corrections logged> <copies logged>".
+void analyserAnswerAgain(db::Database& db, const QString& home, const QString& argument, int i,
+                         const std::function<void(const QString&)>& ack);
+
 // Round i's direct Coombs run of patient A<number> taken over by this workstation (user: its number),
 // read before the unit as a screen shows it, while another workstation takes the same: "took <number>
 // <user>" or "refused <number> <user>".

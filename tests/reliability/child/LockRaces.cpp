@@ -157,20 +157,27 @@ void judgeAcrossACorrection(const QString& pnr, const QString& knr, long i)
     resetKrtstDocuments();
 }
 
-// Her master's Kell corrected on the patient window's road once the other workstation's
-// completion stood: by turns "-" and "+".
-void correctBetween(const QString& pnr, long i, db::Database& db)
+// Her master (the site's request patient) stored anew with `bgr` on the patient window's road.
+void correctMaster(const QString& pnr, const QString& bgr, db::Database& db)
 {
-    if (!waitFor(mark(QStringLiteral("completed-"), i), 120000)) fail(QStringLiteral("no completion came in round %1").arg(i));
     patlist::MasterVersion v;
     v.pnr = pnr;
     v.name = QStringLiteral("Huber");
     v.vorname = QStringLiteral("Eva");
     v.gebdat = QStringLiteral("14.07.1980");
     v.sex = QStringLiteral("M");
-    v.bgr = i % 2 == 0 ? QStringLiteral("A +      -") : QStringLiteral("A +      +");
+    v.bgr = bgr;
     patlist::storeMasterVersion(db, v, QStringLiteral("race"));
-    ack(QStringLiteral("corrected ") + v.bgr);
+}
+
+// Her master's Kell corrected on the patient window's road once the other workstation's
+// completion stood: by turns "-" and "+".
+void correctBetween(const QString& pnr, long i, db::Database& db)
+{
+    if (!waitFor(mark(QStringLiteral("completed-"), i), 120000)) fail(QStringLiteral("no completion came in round %1").arg(i));
+    const QString bgr = i % 2 == 0 ? QStringLiteral("A +      -") : QStringLiteral("A +      +");
+    correctMaster(pnr, bgr, db);
+    ack(QStringLiteral("corrected ") + bgr);
     touch(mark(QStringLiteral("corrected-"), i));
 }
 
@@ -216,13 +223,41 @@ void issueAsked(const QString& knr, long i, db::Database& db)
     if (!issued) fail(QStringLiteral("not issued while the SAP question stood: ") + knr);
 }
 
+// Her unit of the round marked on the issue list while her stored group still allowed it; the
+// booking once the other workstation restricted her ("marked-").
+void issueAcross(const QString& knr, long i, db::Database& db)
+{
+    issue(knr, db, QString(), [&] {
+        touch(mark(QStringLiteral("listed-"), i));
+        if (!waitFor(mark(QStringLiteral("marked-"), i), 120000)) fail(QStringLiteral("no mark came in round %1").arg(i));
+    });
+    touch(mark(QStringLiteral("booked-"), i));
+}
+
+// Between the other workstation's list and its booking: by turns her recipient mark set (Rh
+// negative units only) or her master's group corrected to "A" without its sign; after the booking
+// both put back, so each round starts on "A +" unmarked.
+void markAcross(const QString& pnr, long i, db::Database& db)
+{
+    if (!waitFor(mark(QStringLiteral("listed-"), i), 120000)) fail(QStringLiteral("no listing came in round %1").arg(i));
+    const bool sign = i % 2 == 0;
+    if (sign) mod_rhformel::WriteRhPosNeg(pnr, QStringLiteral("0001"), -1, true, db);
+    else correctMaster(pnr, QStringLiteral("A"), db);
+    touch(mark(QStringLiteral("marked-"), i));
+    if (!waitFor(mark(QStringLiteral("booked-"), i), 120000)) fail(QStringLiteral("no booking came in round %1").arg(i));
+    if (sign) mod_rhformel::WriteRhPosNeg(pnr, QStringLiteral("0001"), 0, true, db);
+    else correctMaster(pnr, QStringLiteral("A +"), db);
+    ack(sign ? QStringLiteral("marked %1 RHPosNeg").arg(i) : QStringLiteral("marked %1 A").arg(i));
+}
+
 }  // namespace
 
 bool handles(const QString& write)
 {
     return write == QLatin1String("releaseheld") || write == QLatin1String("verdictby") || write == QLatin1String("autologous") ||
            write == QLatin1String("rhformula") || write == QLatin1String("sapasked") || write == QLatin1String("issueasked") ||
-           write == QLatin1String("idleunit") || write == QLatin1String("verdictacross") || write == QLatin1String("correctbetween");
+           write == QLatin1String("idleunit") || write == QLatin1String("verdictacross") || write == QLatin1String("correctbetween") ||
+           write == QLatin1String("issueacross") || write == QLatin1String("markacross");
 }
 
 void round(const QString& write, const QString& argument, const QString& second, long i, db::Database& db)
@@ -235,6 +270,8 @@ void round(const QString& write, const QString& argument, const QString& second,
     else if (write == QLatin1String("issueasked")) issueAsked(knr, i, db);
     else if (write == QLatin1String("verdictacross")) judgeAcrossACorrection(second, knr, i);
     else if (write == QLatin1String("correctbetween")) correctBetween(argument, i, db);
+    else if (write == QLatin1String("issueacross")) issueAcross(knr, i, db);
+    else if (write == QLatin1String("markacross")) markAcross(argument, i, db);
     else if (write == QLatin1String("idleunit")) {
         db.transaction([&] {
             db.query(QStringLiteral("SELECT COUNT(*) FROM blutban1 WHERE AKTIV = -1"));

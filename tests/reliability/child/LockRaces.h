@@ -27,6 +27,12 @@
 //                                   "refused <unit>" (her group changed meanwhile) or "judged <unit> JA"
 //   correctbetween:<pnr>            her master's Kell corrected on the patient window's road between
 //                                   the other workstation's completion and its verdict: "corrected <group>"
+//   issueacross:<first unit>       the ready unit of the round marked on the issue list; once listed
+//                                   the workstation doing "markacross" restricts her before the
+//                                   booking: "refused <unit>" or "issued <unit>"
+//   markacross:<pnr>                between the other workstation's list and its booking, by turns her
+//                                   recipient mark RHPosNeg -1 or her master "A" without its sign,
+//                                   both put back after the booking: "marked <round> RHPosNeg|A"
 //   idleunit:<seconds>              a unit of work that reads a row, says "open" and then runs no
 //                                   statement for the seconds given, as one a window stood in would
 #pragma once

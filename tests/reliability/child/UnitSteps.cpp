@@ -446,7 +446,7 @@ std::unique_ptr<frmKonsAusgabe> openIssueList(const QString& knr, int& at)
     return s;
 }
 
-bool issue(const QString& knr, db::Database& db, const QString& alsoFor)
+bool issue(const QString& knr, db::Database& db, const QString& alsoFor, const std::function<void()>& beforeBooking)
 {
     int at = -1;
     auto s = openIssueList(knr, at);
@@ -464,18 +464,22 @@ bool issue(const QString& knr, db::Database& db, const QString& alsoFor)
             test::userClickRow(list, r, Qt::ControlModifier);
             break;
         }
+    if (beforeBooking) beforeBooking();
     // The booking runs on "schliessen" (or, where the taker is asked, on its confirmation).
     refusedIssues().clear();
+    platform::script::clearShown();
     control<QPushButton>(s.get(), "schliessen")->click();
     control<QLineEdit>(s.get(), "Text1")->setText(QStringLiteral("Schwester Eva"));
     control<QPushButton>(s.get(), "Command1")->click();
     // Issued here: booked without refusal, and the stock says issued.
     bool issued = false;
+    const QStringList said = platform::script::shownPrompts();
     for (const QString& unit : marked) {
-        const bool here = !refusedIssues().contains(unit) &&
+        const bool gateSaidNo = !said.filter(QStringLiteral("Die Konserve ") + unit + QLatin1Char(' ')).isEmpty();
+        const bool refused = refusedIssues().contains(unit) || gateSaidNo;
+        const bool here = !refused &&
                           db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {unit}).has_value();
-        ack((here ? QStringLiteral("issued ") : refusedIssues().contains(unit) ? QStringLiteral("refused ") : QStringLiteral("unissued ")) +
-            unit);
+        ack((here ? QStringLiteral("issued ") : refused ? QStringLiteral("refused ") : QStringLiteral("unissued ")) + unit);
         if (unit == knr) issued = here;
     }
     s->Form_Unload();
@@ -518,7 +522,15 @@ bool barcode(const QString& knr, db::Database& db, bool takeBack)
 
 // The transfusion recording from its list: the unit administered; closing the screen moves the
 // finished units into the history.
-void record(const QString& knr)
+namespace {
+void recordOnList(const QString& knr, bool destroyed, bool complication, db::Database* db);
+}
+
+void record(const QString& knr, bool destroyed, db::Database* db) { recordOnList(knr, destroyed, false, db); }
+void recordWithComplication(const QString& knr, db::Database& db) { recordOnList(knr, false, true, &db); }
+
+namespace {
+void recordOnList(const QString& knr, bool destroyed, bool complication, db::Database* db)
 {
     gTransfusionEntryCode = QStringLiteral("L");
     gTransfusionEntryMode = QStringLiteral("LISTE");
@@ -536,18 +548,29 @@ void record(const QString& knr)
     } else {
         test::userClickRow(g, at);
         test::userDoubleClickRow(g, at);
+        if (destroyed) control<QCheckBox>(s.get(), "Check2")->setChecked(true);
+        if (complication) control<QCheckBox>(s.get(), "Check1")->setChecked(true);
         auto* b = control<QPushButton>(s.get(), "Command1");
         b->setFocus();
         QApplication::processEvents();
         platform::script::clearShown();
         b->click();
         // Refused when the unit is no longer issued to the admission (recorded elsewhere meanwhile).
-        const bool refused = platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QLatin1String("nicht als verabreicht eingetragen"));
-        ack((refused ? QStringLiteral("refused ") : QStringLiteral("recorded ")) + knr);
+        const QString said = platform::script::shownPrompts().join(QLatin1Char('|'));
+        const bool refused = said.contains(QLatin1String("nicht als verabreicht eingetragen"));
+        // Destroyed or with its complication: its record stands so (a unit that left her ward
+        // meanwhile is refused).
+        const QString recordKind = destroyed ? QStringLiteral("st_verni = -1") : QStringLiteral("komplika = -1");
+        const bool stands = !(destroyed || complication) ||
+                            (db && db->scalar(QStringLiteral("SELECT 1 FROM verabr_k WHERE knr = ? AND aktiv = -1 AND ") + recordKind, {knr}));
+        ack((refused ? QStringLiteral("refused ") : !stands ? QStringLiteral("unstored ") : destroyed ? QStringLiteral("destroyed ") : QStringLiteral("recorded ")) +
+            knr);
+        if (!refused && !stands) ack(QStringLiteral("said ") + knr + QLatin1Char(' ') + said);
     }
     s->close();
     ack(QStringLiteral("archived ") + knr);
 }
+}  // namespace
 
 frmKrtst* openCrossmatch()
 {
@@ -583,7 +606,11 @@ void closeCrossmatch()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-bool crossmatch(const QString& pnr, const QString& knr, bool incompatible)
+namespace {
+// The unit's row on the crossmatch list judged with `presses` of the verdict button (the verdict
+// opens unchosen: "JA", "NEIN", "OHNE KREUZTEST"), the follow-up box ticked with `followUp`, and
+// committed: "<done> <unit><suffix>", or "uncrossmatched" when it is not listed.
+bool judgeOnList(const QString& pnr, const QString& knr, int presses, bool followUp, const QString& done, const QString& suffix)
 {
     frmKrtst* s = openCrossmatch();
     if (!s) {
@@ -595,29 +622,40 @@ bool crossmatch(const QString& pnr, const QString& knr, bool incompatible)
     else {
         test::userClickRow(*s->SSDBGrid1, at);
         s->Command3->click();
-        // The verdict opens unchosen: one press chooses "JA", a second turns it to "NEIN".
-        s->CommandButton1->click();
-        if (incompatible) s->CommandButton1->click();
+        for (int n = 0; n < presses; ++n) s->CommandButton1->click();
+        if (followUp) s->Check5->setChecked(true);
         s->Command1->click();
         s->Command8->click();
-        ack(QStringLiteral("crossmatched ") + knr + QLatin1Char(' ') + pnr);
+        ack(done + QLatin1Char(' ') + knr + suffix);
     }
     closeCrossmatch();
     return at >= 0;
 }
+}  // namespace
+
+bool crossmatch(const QString& pnr, const QString& knr, bool incompatible)
+{
+    return judgeOnList(pnr, knr, incompatible ? 2 : 1, false, QStringLiteral("crossmatched"), QLatin1Char(' ') + pnr);
+}
+
+bool releaseInEmergency(const QString& pnr, const QString& knr)
+{
+    return judgeOnList(pnr, knr, 3, true, QStringLiteral("released"), QString());
+}
 
 // The return window: the issued unit found and taken back into the free stock.
-void giveBack(const QString& knr)
+void giveBack(const QString& knr, const QString& product, db::Database* db)
 {
     auto s = std::make_unique<frmKonsRetour>();
     s->show();
     s->Form_Activate();
     control<QLineEdit>(s.get(), "Text1")->setText(knr);
-    control<QComboBox>(s.get(), "Combo1")->setCurrentText(QStringLiteral("EK"));
+    control<QComboBox>(s.get(), "Combo1")->setCurrentText(product);
     control<QPushButton>(s.get(), "Command2")->click();
     control<QRadioButton>(s.get(), "Kons_OK")->click();
     control<QPushButton>(s.get(), "Command3")->click();
-    ack(QStringLiteral("returned ") + knr);
+    const bool returned = !db || db->scalar(QStringLiteral("SELECT 1 FROM retour WHERE knr = ?"), {knr}).has_value();
+    ack((returned ? QStringLiteral("returned ") : QStringLiteral("passed ")) + knr);
 }
 
 // A correction window's trace: the product chosen, the number typed and the search started; whether
@@ -638,7 +676,7 @@ bool traceUnit(UnitTraceWindow& w, const QString& knr, const QString& product)
 // "Änderung Konservenstatus": the unit traced and put back to issued with today's date; whether the
 // change was made ("restored"), refused as changed since the trace ("unrestored") or not offered
 // ("untraced").
-bool restore(const QString& knr, const QString& product)
+bool restore(const QString& knr, const QString& product, const QDate& day)
 {
     auto w = std::make_unique<FrmEditKonsStatus>();
     bool done = false;
@@ -646,7 +684,7 @@ bool restore(const QString& knr, const QString& product)
         ack(QStringLiteral("untraced ") + knr);
     } else {
         w->cmbNewState()->setCurrentIndex(w->cmbNewState()->findText(QStringLiteral("AUS")));
-        w->txtAusDat()->setText(clock::today().toString(QStringLiteral("dd.MM.yyyy")));
+        w->txtAusDat()->setText((day.isValid() ? day : clock::today()).toString(QStringLiteral("dd.MM.yyyy")));
         platform::script::clearShown();
         w->pbEdit()->click();
         const QString shown = platform::script::shownPrompts().join(QLatin1Char('\n'));

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace hemora::reliability {
@@ -75,15 +76,21 @@ std::unique_ptr<frmKonsAusgabe> openIssueList(const QString& knr, int& at);
 // this workstation issued it. With `alsoFor`, the first other unit listed for that patient is marked
 // as well: its own workstation may be issuing it at the same moment, and one of the two bookings is
 // refused (the user confirms the message and the booking goes on with the next unit).
-bool issue(const QString& knr, db::Database& db, const QString& alsoFor = QString());
+// `beforeBooking` runs once the rows are marked, before the booking: the list as the screen read it.
+// A unit refused by the gate with a message is acknowledged "refused" too.
+bool issue(const QString& knr, db::Database& db, const QString& alsoFor = QString(), const std::function<void()>& beforeBooking = {});
 
 // The issue screen in barcode mode: the unit scanned and issued (or taken back); whether this
 // workstation did it.
 bool barcode(const QString& knr, db::Database& db, bool takeBack);
 
-// The transfusion recording from its list: the unit administered; closing the screen moves the
-// finished units into the history.
-void record(const QString& knr);
+// The transfusion recording from its list: the unit administered (with `destroyed`: destroyed at
+// the ward, "destroyed" once its record stands in `db`, else "unstored" and what was said);
+// closing the screen moves the finished units into the history.
+void record(const QString& knr, bool destroyed = false, db::Database* db = nullptr);
+// The same, administered with its complication ticked: "recorded" once its record with the
+// complication stands in `db`, else "refused" or "unstored" as above.
+void recordWithComplication(const QString& knr, db::Database& db);
 
 // The crossmatch screen opened through the main window's command (under the crossmatch lock, which
 // another workstation may hold), its list shown; nothing when another workstation holds it.
@@ -94,18 +101,22 @@ int crossmatchRow(frmKrtst& s, const QString& pnr, const QString& knr);
 void closeCrossmatch();
 // The crossmatch screen opened, the unit's row marked and committed as compatible (or incompatible).
 bool crossmatch(const QString& pnr, const QString& knr, bool incompatible = false);
+// The same unit released in an emergency: "OHNE KREUZTEST" with the crossmatch to follow (it goes
+// with its slip and stays reserved for her): "released <unit>", or "uncrossmatched".
+bool releaseInEmergency(const QString& pnr, const QString& knr);
 
-// The return window: the issued unit found and taken back into the free stock.
-void giveBack(const QString& knr);
+// The return window: the issued unit found and taken back into the free stock. With `db`, whether
+// it was: "returned", or "passed" when no return stands for it (recorded elsewhere meanwhile).
+void giveBack(const QString& knr, const QString& product = QStringLiteral("EK"), db::Database* db = nullptr);
 
 // A correction window's trace: the product chosen, the number typed and the search started; whether
 // the window then offers its change.
 bool traceUnit(UnitTraceWindow& w, const QString& knr, const QString& product);
 
-// "Änderung Konservenstatus": the unit traced and put back to issued with today's date; whether the
-// change was made ("restored"), refused as changed since the trace ("unrestored") or not offered
-// ("untraced").
-bool restore(const QString& knr, const QString& product);
+// "Änderung Konservenstatus": the unit traced and put back to issued on `day` (today when none; a
+// past day is judged on that day); whether the change was made ("restored"), refused as changed
+// since the trace ("unrestored") or not offered ("untraced").
+bool restore(const QString& knr, const QString& product, const QDate& day = {});
 
 // "Änderung Konservendaten": the unit's delivery-note number and expiry corrected, acknowledged with
 // both ("corrected <unit> <note> <expiry yyyy.mm.dd>").

@@ -115,7 +115,6 @@ void importAndSave(const QString& folder, const QStringList& dins, const std::ve
     settings::setText(QStringLiteral("LS_LIEFERANT"), QStringLiteral("KORNAU_ISBT128_V2.2"));
     settings::setText(QStringLiteral("LS_DISK_PATH"), folder + QLatin1Char('/'));
     QDir().mkpath(folder);
-    const QDate expiry = QDate::currentDate().addDays(21);
     platform::script::clearShown();
     const QString name = QStringLiteral("LS_") + dins.first() + QStringLiteral(".ORK");
     for (const QString& old : QDir(folder).entryList(QDir::Files)) QFile::remove(QDir(folder).filePath(old));

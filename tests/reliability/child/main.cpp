@@ -53,9 +53,18 @@
 //                                delivery data and expiry then corrected), issued (together with a unit of the shared
 //                                request another workstation may be issuing), transfused and moved
 //                                into the history; every third one then billed its emergency service,
-//                                put back to issued on the status correction and transfused again;
-//                                now and then a ready unit her corrected group or its expiry forbids
+//                                put back to issued on the status correction (by turns for yesterday)
+//                                and transfused again;
+//                                now and then a ready unit her corrected group ("B +", or "B"
+//                                without its sign) or its expiry forbids
 //   issued:<first unit>[:<pnr>]  a unit without crossmatch received, assigned and issued
+//   emergencyrelease:<first unit>:<pnr> a unit that needs a crossmatch received, assigned to <pnr>,
+//                                released in an emergency, crossmatched incompatible after (it stays
+//                                RES for her) and recorded as transfused with its complication
+//   destroy:<first unit>         the issued unit recorded as destroyed at the ward ("destroyed",
+//                                "refused" when it is no longer at her ward, or "unrecorded")
+//   giveback:<first unit>        the issued FFP unit taken back on the return window (every other
+//                                round a moment later): "returned" or "passed" (no return stands for it)
 //   ready:<first unit>[:<pnr>]  a unit without crossmatch received and assigned (ready at once);
 //                                its product is made irradiable
 //   irradiate:<first unit>       the ready units switched to their irradiated product on the issue
@@ -669,6 +678,23 @@ int main(int argc, char** argv)
             assign(second, knr);
         } else if (write == QLatin1String("transfuse")) {
             record(unitNumber(argument, i));
+        } else if (write == QLatin1String("emergencyrelease")) {
+            // A unit released in an emergency (it goes with its slip, the crossmatch to follow), then
+            // found incompatible: it stays reserved for her at her ward, and its transfusion is
+            // recorded with its complication only.
+            const QString knr = unitNumber(argument, i);
+            receive({knr});
+            if (assign(second, knr).isEmpty() || !releaseInEmergency(second, knr)) fail(QStringLiteral("not released: ") + knr);
+            if (!crossmatch(second, knr, true)) fail(QStringLiteral("no follow-up crossmatch: ") + knr);
+            const auto stat = db.scalar(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = ? AND AKTIV = -1"), {knr});
+            if (!stat || stat->toString().trimmed() != QLatin1String("RES")) fail(QStringLiteral("not reserved for her after the follow-up: ") + knr);
+            recordWithComplication(knr, db);
+        } else if (write == QLatin1String("destroy")) {
+            record(unitNumber(argument, i), true, &db);
+        } else if (write == QLatin1String("giveback")) {
+            // Every other round a moment later, so the destruction comes first now and then.
+            if (i % 2 == 1) QThread::msleep(QRandomGenerator::global()->bounded(200, 800));
+            giveBack(unitNumber(argument, i), QStringLiteral("FFP"), &db);
         } else if (write == QLatin1String("recording")) {
             // A unit issued and recorded as transfused with its supplier's queue row and EDI line; the
             // screen's opening first sends what a killed life left due.
@@ -835,18 +861,19 @@ int main(int argc, char** argv)
                 // put back to issued through the status correction and recorded again.
                 if (i % 3 == 0) {
                     billEmergency(knr, QStringLiteral("FFP"));
-                    if (restore(knr, QStringLiteral("FFP"))) record(knr);
+                    // By turns for the day it was given, yesterday: the correction is judged on that day.
+                    if (restore(knr, QStringLiteral("FFP"), (i / 3) % 2 == 1 ? clock::today().addDays(-1) : QDate())) record(knr);
                 }
             }
             // Every fifth round, from the fourth on, her stored group corrected on another workstation
             // after an A plasma was made ready for her (a mislabelled first tube): no issue may hand it
-            // to her as "B +".
+            // to her as "B +", nor as "B" without its sign (by turns).
             if (i % 5 == 3) {
                 const QString misfit = QStringLiteral("G") + unitNumber(argument, i).mid(1);
                 receive({misfit}, QStringLiteral("FFP"));
                 ack(QStringLiteral("received ") + misfit);
                 if (!assign(own, misfit, QStringLiteral("FFP")).isEmpty()) {
-                    correctGroupElsewhere(db, own, QStringLiteral("B +"));
+                    correctGroupElsewhere(db, own, (i / 5) % 2 == 1 ? QStringLiteral("B") : QStringLiteral("B +"));
                     const bool out = issue(misfit, db);
                     correctGroupElsewhere(db, own, QStringLiteral("A +"));
                     if (out) fail(QStringLiteral("a unit her stored group forbids was issued: ") + misfit);
@@ -991,6 +1018,10 @@ int main(int argc, char** argv)
             reliability::analyserOrders(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysermeet")) {
             reliability::analyserMeet(db, home, argument, i, ack);
+        } else if (write == QLatin1String("analyserreorders")) {
+            reliability::analyserReorders(db, home, argument, i, ack);
+        } else if (write == QLatin1String("analyseranswer")) {
+            reliability::analyserAnswerAgain(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysertake")) {
             reliability::analyserTake(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysercollect")) {
