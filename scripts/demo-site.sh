@@ -158,9 +158,10 @@ done
 # The entry details a new user should meet: the Rh-formula request on a further admission, the
 # dispatch date of antibody findings, the reaction detail of the antibody screening, the crossmatch's
 # reaction cells, the delivery frame of goods-in (delivery-note number and remark), the times of the
-# transfusion page and the ward and account columns of the blood-group work list.
+# transfusion page and the ward and account columns of the blood-group work list; the accompanying
+# note names the patient's antibodies for the bedside.
 for key in RHFORMEL AK_BEFUN_VERSANDDATUM DETAIL_BEI_AK_SCRE ERG_DETAIL_KT KONS_EINGANG_MFD VERABREICHT_TIME \
-  BGR_ARB_STAT_UND_KONTO; do
+  BGR_ARB_STAT_UND_KONTO ANTIKOERPER_ON_KP_BEGLEITSCHEIN; do
   sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT '$key', '1'
       WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = '$key');"
 done

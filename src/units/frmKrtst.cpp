@@ -520,7 +520,7 @@ void frmKrtst::Timer2_Timer()
     if (N > 0) {
         p(3, [&] {
             SSDBGrid1->setVisibleFlag(true);
-            for (QLabel* l : {Label14, Label45, Label20, Label21, Label16, Label17, Label46}) l->clear();
+            clearSummary();
             // The list shows only now: the window grows to its columns.
             screens::fitToContent(this);
         });

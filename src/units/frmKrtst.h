@@ -111,6 +111,7 @@ public:
 
     // ---- display of the chosen request
     void fill_label();
+    void clearSummary();
     void fill_label_picture1(hemora::Bookmark zeile);
 
     // ---- entry and verdict

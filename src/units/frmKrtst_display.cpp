@@ -44,6 +44,12 @@ QString birthDateShown(const QString& cell)
 
 }  // namespace krtst
 
+// The list's summary shows the marked row only: with none marked it names no unit.
+void frmKrtst::clearSummary()
+{
+    for (QLabel* l : {Label14, Label45, Label20, Label21, Label16, Label17, Label46}) l->clear();
+}
+
 void frmKrtst::fill_label()
 {
     Proc p("[frmKrtst] Public Sub fill_label()");

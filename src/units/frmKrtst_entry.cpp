@@ -435,6 +435,8 @@ void frmKrtst::reset_status()
             Picture11->setVisible(false);
         });
         p(10, [&] {
+            // The unit just judged is gone from the list: its summary goes with it.
+            clearSummary();
             if (SSDBGrid1->rowCount() > 0) {
                 fill_label();
                 return;

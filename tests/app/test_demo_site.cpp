@@ -81,6 +81,11 @@ TEST(DemoSite, ANewUserAdmitsASamplePatientAndFindsTheRequestOnTheWorkList)
         // One delivery file of each format in the folder of the delivery-file import.
         const QString lsDisk = db.scalar(QStringLiteral("SELECT WERT FROM syspara WHERE BEZEICHNUN = 'LS_DISK_PATH'"))->toString();
         EXPECT_EQ(QDir(lsDisk).entryList(QDir::Files, QDir::Name), (QStringList{"LS_FEST.txt", "LS_ISBT.ORK", "LS_NSTOB.nst"}));
+        // The note that goes with a bag names the patient's antibodies.
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT WERT FROM syspara WHERE BEZEICHNUN = 'ANTIKOERPER_ON_KP_BEGLEITSCHEIN'"))
+                      .value_or(QVariant())
+                      .toString(),
+                  "1");
         // A patient without an open determination: what the work list shows of them comes from this admission.
         const db::Recordset rs = db.query(QStringLiteral(
             "SELECT pnr, name FROM patstamm p WHERE aktiv = -1 AND NOT EXISTS (SELECT 1 FROM patbgr_a a WHERE a.pnr = p.pnr "

@@ -141,6 +141,23 @@ TEST_P(Note, KellTextsRemarksBedsideBatchAndStoredResult)
     EXPECT_EQ(f.value("Buser"), QStringLiteral("Kreuzer"));
 }
 
+// The note that goes with the bag to the bedside names the patient's antibodies when the site
+// prints them on it; the printed page is read, not only the field.
+TEST_P(Note, TheNoteNamesThePatientsAntibodyWhenTheSitePrintsThem)
+{
+    db().execute(QStringLiteral("INSERT INTO ak_befun (intak, pnr, aufnahme, befund, gefunden, wannein, aktiv) "
+                                "VALUES ('a1', 'P1', '0001', 'Anti E', -1, '2024.02.0108:00:00', -1)"));
+    for (const int on : {1, 0}) {
+        SCOPED_TRACE(on);
+        setInt("ANTIKOERPER_ON_KP_BEGLEITSCHEIN", on);
+        clearJobs();
+        note("EKT", QStringLiteral("JA"));
+        ASSERT_EQ(documents(), QStringList{QStringLiteral("KONSBEN_KT.RPT")});
+        const QString page = recorder->jobs().last().text.join(QLatin1Char('\n'));
+        EXPECT_EQ(page.contains(QStringLiteral("Antikörper: Anti E")), on == 1) << page.toStdString();
+    }
+}
+
 TEST_P(Note, TraceTextsInOrder)
 {
     setInt("TRACE", 1);

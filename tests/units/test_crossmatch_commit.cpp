@@ -245,6 +245,23 @@ TEST_P(CrossmatchCommit, TheUnitsJourneyThroughTheVerdicts)
     }
 }
 
+// After a verdict the list's summary names no unit until the person marks the next: the unit
+// just judged is neither shown nor taken for the next one, and its verdict stays stored.
+TEST_P(CrossmatchCommit, TheSummaryEmptiesWithTheJudgedUnit)
+{
+    unit("K1");
+    unit("K2");
+    frmKrtst* s = verdictPanel({"K1"});
+    s->Command8->click();
+    ASSERT_EQ(state(s), "list");
+    EXPECT_EQ(listed(s), QStringList{"P1/1/K2"});
+    EXPECT_EQ(value("SELECT K_BEF FROM ktstbef WHERE KNR = 'K1'"), "VERTRÄGLICH");
+    for (QLabel* l : {s->Label14, s->Label45, s->Label16, s->Label17, s->Label20, s->Label21, s->Label46})
+        EXPECT_EQ(l->text(), "") << l->objectName().toStdString();
+    mark(s, {int(listed(s).indexOf("P1/1/K2"))});
+    EXPECT_EQ(s->Label16->text(), "K2");
+}
+
 // An emergency release's bag is at the ward when its crossmatch turns out incompatible: the "NEIN"
 // and the count-back are stored, the unit stays reserved for her with its movement, and a critical
 // message names unit, patient and ward.

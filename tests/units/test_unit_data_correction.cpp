@@ -75,6 +75,23 @@ struct DataCorrection : TraceTest {
     std::unique_ptr<FrmEditKons> data_;
 };
 
+// A supplier of a long name is shown with its whole number: "Blutspendezentrale Nord 100", not "… 10".
+TEST_P(DataCorrection, TheSupplierBoxShowsTheWholeNumber)
+{
+    settings::setInteger(QStringLiteral("KONS_EINGANG_MFD"), 1);
+    db().execute(QStringLiteral("UPDATE inst SET INSTNAME = 'Blutspendezentrale Nord' WHERE INSTNR = '100'"));
+    openData();
+    traceData(QStringLiteral("DATA01"));
+    QCoreApplication::processEvents();
+    auto* lief = dw<QComboBox>("cmbLief");
+    ASSERT_EQ(lief->currentText(), QStringLiteral("Blutspendezentrale Nord\t100"));
+    // As wide as Qt itself would make a box for the entry as it is drawn.
+    QComboBox whole;
+    whole.setFont(lief->font());
+    whole.addItem(QStringLiteral("Blutspendezentrale Nord 100"));
+    EXPECT_GE(lief->width(), whole.sizeHint().width());
+}
+
 TEST_P(DataCorrection, TheTraceFillsTheFieldsFromTheStockRowOnly)
 {
     for (int mfd : {0, 1}) {
