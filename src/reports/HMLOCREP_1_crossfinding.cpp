@@ -98,8 +98,9 @@ void kt_einzelbef_druck(const hemora::Released& r, const FindingLabels& l, const
     p(9, [&] { print(r, QStringLiteral("KONSBEF.rpt"), QStringLiteral("Konsbef.rpt"), pairs); });
 }
 
-void PrintKonsBefFK(const FindingLabels& l, Database& db1)
+void PrintKonsBefFK(const hemora::Released& r, const FindingLabels& l, Database& db1)
 {
+    r.require();
     using namespace unitdoc;
     using namespace crossfinding;
     Proc p("[HMLOCREP_1] Sub PrintKonsBefFK(Label7, Label9, Label8, Label23,Labldat, Label4, Label1,Label2, Label3, "
@@ -123,7 +124,8 @@ void PrintKonsBefFK(const FindingLabels& l, Database& db1)
         pairs.emplace_back(QStringLiteral("instname"), hemora::gInstName);
         pairs.emplace_back(QStringLiteral("abteilung"), hemora::gDeptName);
     });
-    p.release(9, [&](const hemora::Released& r) { print(r, QStringLiteral("KONSBEF_FK.rpt"), QStringLiteral("Konsbef_fk.rpt"), pairs); });
+    // The caller's release: a failed read here or in the caller stops the print.
+    p(9, [&] { print(r, QStringLiteral("KONSBEF_FK.rpt"), QStringLiteral("Konsbef_fk.rpt"), pairs); });
 }
 
 }  // namespace HMLOCREP_1

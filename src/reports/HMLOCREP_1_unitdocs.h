@@ -58,8 +58,9 @@ using FindingLabels = QStringList;
 // The crossmatch finding on "KONSBEF.rpt"; bText holds the finding lines 1..n (bText(1) is
 // bText[0]), of which the first bTextAnzahl (at most six) are printed.
 void kt_einzelbef_druck(const hemora::Released& r, const FindingLabels& labels, const QStringList& bText, short bTextAnzahl, hemora::db::Database& db1);
-// The finding of a unit crossmatched elsewhere on "KONSBEF_FK.rpt" (only with KONSBEF_FK_JA 1).
-void PrintKonsBefFK(const FindingLabels& labels, hemora::db::Database& db1);
+// The finding of a unit crossmatched elsewhere on "KONSBEF_FK.rpt" (only with KONSBEF_FK_JA 1), in
+// the caller's release.
+void PrintKonsBefFK(const hemora::Released& r, const FindingLabels& labels, hemora::db::Database& db1);
 
 // The duplicate of a crossmatch finding on "KONSBEF.rpt", rebuilt from the stored result of the
 // unit's product for the admission; opens a connection of its own. seldbf is not used.

@@ -86,11 +86,11 @@ KonsZuweisServices zuDefaultServices()
         d.kreuz_dru = HMLOCREP_1::kreuz_dru;
         // The assignment row's unit, the request's patient and admission, the birth date shown and
         // the compatibility text "JA"; the finding reads the rest itself.
-        d.PrintKonsBefFK = [](const QString& knr, const QString& pnr, const QString& bart, const QString& auf,
+        d.PrintKonsBefFK = [](const hemora::Released& r, const QString& knr, const QString& pnr, const QString& bart, const QString& auf,
                               const QString& abldat, const QString& bgr, const QString& gebdat, const QString& erg,
                               KonsZuweisServices::Db& db) {
             const QString none;
-            HMLOCREP_1::PrintKonsBefFK({knr, pnr, bart, auf, abldat, bgr, none, none, gebdat, none, none, none, none, none, erg}, db);
+            HMLOCREP_1::PrintKonsBefFK(r, {knr, pnr, bart, auf, abldat, bgr, none, none, gebdat, none, none, none, none, none, erg}, db);
         };
         d.LS_EINZEL_DRUCK_START = HMLOCREP_1::LS_EINZEL_DRUCK_START;
         d.kons_ein_etikette = HMLOCREP_1::kons_ein_etikette;

@@ -23,6 +23,7 @@ class QPushButton;
 namespace hemora {
 class DataGrid;
 class Proc;
+class Released;
 }
 
 // Services of other subsystems the assignment calls; they start as the report module's prints.
@@ -32,7 +33,8 @@ struct KonsZuweisServices {
                        const QString& ergebnis, short fk, Db&)>
         konsbegleitschein_bar;
     std::function<void(Db&, const QString& pnr)> kreuz_dru;
-    std::function<void(const QString& KNR, const QString& Pnr, const QString& bart, const QString& aufnahme,
+    // The completion's release: the finding prints only once every movement stands.
+    std::function<void(const hemora::Released&, const QString& KNR, const QString& Pnr, const QString& bart, const QString& aufnahme,
                        const QString& abldat, const QString& bgr, const QString& gebdat, const QString& ergebnis, Db&)>
         PrintKonsBefFK;
     std::function<void(const QString& vonWo, const QString& KNR, const QString& bart, const QString& Pnr,

@@ -44,9 +44,12 @@ void frmKonsZuweis::Command3_Click()
     // The movement is of a unit still reserved: one that another workstation issued (the issue
     // found no movement to mark and its closing sweep writes the issue's own) or released since the
     // rows were read gets none, or it would stand as issued without its issue booking.
+    // The movement's foreign-crossmatch mark as committed, or none when no movement was written.
     const auto writeMovement = [&](const QString& pnr, const QString& auf, const QString& knr, const QString& bart, short krTest,
-                                   short fk) {
+                                   short fk) -> std::optional<short> {
+        std::optional<short> written;
         Module9::frame::atomically(db1, [&] {
+            written.reset();
             const db::Recordset unit = db1.query(
                 QStringLiteral("SELECT stat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db1.forUpdate(), {knr, bart});
             if (!unit.isEOF()) {
@@ -59,9 +62,11 @@ void frmKonsZuweis::Command3_Click()
                 return;
             // A movement that lets the issue go without our crossmatch only as the issue gate lets
             // the unit be made ready for her; refused, the issue asks for the crossmatch.
-            if (krTest == 0 && fk == 1 && !unitgate::decide(db1, {knr, bart, pnr, auf, unitgate::Road::Assignment})) fk = 0;
-            Module5::write_to_konsbew_once(pnr, auf, knr, bart, krTest, QStringLiteral("MANUKONS"), fk, db1);
+            short stored = fk;
+            if (krTest == 0 && stored == 1 && !unitgate::decide(db1, {knr, bart, pnr, auf, unitgate::Road::Assignment})) stored = 0;
+            if (Module5::write_to_konsbew_once(pnr, auf, knr, bart, krTest, QStringLiteral("MANUKONS"), stored, db1)) written = stored;
         });
+        return written;
     };
     db::Recordset rs;
     p(2, [&] {
@@ -83,6 +88,7 @@ void frmKonsZuweis::Command3_Click()
     // The documents of the completion print the patient as the first of them read the master: one
     // read, where the first note read it, for every unit; nothing of the completion writes the master.
     std::optional<HeldPatientRow> heldPatient;
+    std::vector<std::function<void(const Released&)>> documents;
     const auto holdPatient = [&](const QString& pnr) {
         // Held only under the key the documents read it by; another text reads for itself.
         if (!heldPatient && pnr == vb::trim(pnr) && pnr == vb::trim(sPnr)) heldPatient.emplace(pnr, readPatientMasterRow(pnr, db1));
@@ -104,41 +110,59 @@ void frmKonsZuweis::Command3_Click()
                 continue;
             }
             fkFromBox();
+            if (bKrTest == 0) iFK = chkFK->isChecked() ? 1 : 0;
+            // Read before the movement: a failed read fails this step, and the release prints nothing.
+            QString station, ext;
+            if (bKrTest == 0 && settings::integer("EXTERNES_HAUS") == 1 && settings::integer("EXTERNES_HAUS_NAME_TABELLE") == 1) {
+                const db::Recordset st =
+                    db1.query(QStringLiteral("SELECT stat FROM Pat_stat WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1"), {pnr, auf});
+                station = st.isEOF() ? QString() : vb::trim(st.text(QStringLiteral("stat")));
+                Module7::get_station_extern(station, ext, db1);
+            }
+            const std::optional<short> stored = writeMovement(sPnr, sAufnahme, knr, bart, bKrTest, iFK);
+            // The documents tell what was stored: none for a unit that got no movement, and the
+            // foreign-crossmatch papers only where the gate let the movement carry the mark.
+            if (!stored) continue;
+            const short fk = *stored;
             if (bKrTest == 0) {
-                if (!chkFK->isChecked()) {
+                if (fk == 0) {
                     if (settings::integer("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 0) {
                         holdPatient(pnr);
-                        svc.konsbegleitschein_bar(knr, bart, pnr, auf, QStringLiteral("JA"), 0, db1);
+                        documents.push_back([&svc, this, knr, bart, pnr, auf](const Released&) {
+                            svc.konsbegleitschein_bar(knr, bart, pnr, auf, QStringLiteral("JA"), 0, db1);
+                        });
                     }
-                    iFK = 0;
                 } else {
                     if (settings::integer("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 0 &&
                         settings::integer("KONSBEGL_FK_NUR_BEI_ZUWEISUNG") == 1) {
                         holdPatient(pnr);
-                        svc.konsbegleitschein_bar(knr, bart, pnr, auf, QStringLiteral("JA"), 1, db1);
+                        documents.push_back([&svc, this, knr, bart, pnr, auf](const Released&) {
+                            svc.konsbegleitschein_bar(knr, bart, pnr, auf, QStringLiteral("JA"), 1, db1);
+                        });
                     }
                     if (settings::integer("KONSBEF_FK_JA") == 1) {
                         holdPatient(pnr);
-                        svc.PrintKonsBefFK(knr, sPnr, bart, sAufnahme, abldat, konsbgr, Label8->text(), QStringLiteral("JA"), db1);
+                        documents.push_back([&svc, this, knr, bart, abldat, konsbgr, gebdat = Label8->text()](const Released& r) {
+                            svc.PrintKonsBefFK(r, knr, sPnr, bart, sAufnahme, abldat, konsbgr, gebdat, QStringLiteral("JA"), db1);
+                        });
                     }
-                    iFK = 1;
                 }
-                if (settings::integer("EXTERNES_HAUS") == 1 && settings::integer("EXTERNES_HAUS_NAME_TABELLE") == 1) {
-                    const db::Recordset st = db1.query(
-                        QStringLiteral("SELECT stat FROM Pat_stat WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1"), {pnr, auf});
-                    const QString station = st.isEOF() ? QString() : vb::trim(st.text(QStringLiteral("stat")));
-                    QString ext;
-                    Module7::get_station_extern(station, ext, db1);
-                    if (!vb::trim(ext).isEmpty() && settings::integer("LS_EINZEL_DRUCK") == 1)
+                if (!vb::trim(ext).isEmpty() && settings::integer("LS_EINZEL_DRUCK") == 1)
+                    documents.push_back([&svc, this, knr, bart, pnr, auf, station, ext](const Released&) {
                         svc.LS_EINZEL_DRUCK_START(QStringLiteral("KONSZU"), knr, bart, pnr, auf, station, ext, db1);
-                }
+                    });
             }
-            writeMovement(sPnr, sAufnahme, knr, bart, bKrTest, iFK);
-            if (settings::integer("KONSETIK_BEI_KONSZUWEIS") == 1) svc.kons_ein_etikette(knr, bart, konsbgr, abldat);
+            if (settings::integer("KONSETIK_BEI_KONSZUWEIS") == 1)
+                documents.push_back([&svc, knr, bart, konsbgr, abldat](const Released&) { svc.kons_ein_etikette(knr, bart, konsbgr, abldat); });
         }
     });
+    // The documents only once every movement of the completion stands: a failed read or write
+    // before them prints none of them.
+    p.release(4, [&](const Released& r) {
+        for (const auto& document : documents) document(r);
+    });
     heldPatient.reset();
-    p(4, [&] { platform::DoEvents(); });
+    p(41, [&] { platform::DoEvents(); });
     p(5, [&] { svc.kreuz_dru(db1, sPnr); });
     p(6, [&] { svc.pause(2000); });
     // Only a completion the user starts hands the units to the analysers.

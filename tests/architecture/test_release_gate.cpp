@@ -334,10 +334,11 @@ TEST(ReleaseGate, EveryOutputActTakesARelease)
                              QStringLiteral("befundschreiben_RFC2"), QStringLiteral("sendAndClear"),         QStringLiteral("bgrausweis_druck"),
                              QStringLiteral("akscree_dru"),         QStringLiteral("Hepa_Dru"),              QStringLiteral("thrombo_dru"),
                              QStringLiteral("InsertKonsVerab"),     QStringLiteral("InsertKreuztest"),       QStringLiteral("SetVidierung4Tabelle"),
-                             QStringLiteral("SetCodeVI4AKScree"),   QStringLiteral("closeDocument")};
+                             QStringLiteral("SetCodeVI4AKScree"),   QStringLiteral("closeDocument"),         QStringLiteral("PrintKonsBefFK")};
     // The slots and the outbox type: their function type names the release.
     const QSet<QString> slotNames{QStringLiteral("InsertKonsVerab"), QStringLiteral("InsertKreuztest"), QStringLiteral("SetVidierung4Tabelle"),
-                              QStringLiteral("SetCodeVI4AKScree"), QStringLiteral("BefundRFC2"), QStringLiteral("akscree_dru")};
+                              QStringLiteral("SetCodeVI4AKScree"), QStringLiteral("BefundRFC2"), QStringLiteral("akscree_dru"),
+                              QStringLiteral("PrintKonsBefFK")};
     std::vector<Finding> found;
     int declarations = 0, slotTypes = 0;
     for (const SourceFile& f : files()) {

@@ -92,13 +92,13 @@ TEST_P(Finding, UnitCrossmatchedElsewhere)
 {
     for (short v : {0, 2}) {
         setInt("KONSBEF_FK_JA", v);
-        HMLOCREP_1::PrintKonsBefFK(labels(), db());
+        hemora::test::released([&](const hemora::Released& r) { HMLOCREP_1::PrintKonsBefFK(r, labels(), db()); });
     }
     EXPECT_TRUE(recorder->jobs().isEmpty());
     setInt("KONSBEF_FK_JA", 1);
     QStringList l = labels();
     l[1] = QStringLiteral("P1");
-    HMLOCREP_1::PrintKonsBefFK(l, db());
+    hemora::test::released([&](const hemora::Released& r) { HMLOCREP_1::PrintKonsBefFK(r, l, db()); });
     ASSERT_EQ(documents(), QStringList{"KONSBEF_FK.rpt"});
     const Fields f = last(QStringLiteral("KONSBEF_FK.rpt"));
     EXPECT_EQ(f.value("PatStat"), QStringLiteral("CHI"));

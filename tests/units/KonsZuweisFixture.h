@@ -4,6 +4,7 @@
 #pragma once
 #include "units/UnitsFixture.h"
 #include "units/frmKonsZuweis.h"
+#include "core/Proc.h"
 
 #include <QGroupBox>
 
@@ -32,8 +33,9 @@ protected:
             konsZuweisRecord() << QStringLiteral("konsbegleitschein_bar|%1|%2|%3|%4|%5|%6").arg(knr, bart, pnr, auf, erg).arg(fk);
         };
         d.kreuz_dru = [](db::Database&, const QString& pnr) { konsZuweisRecord() << QStringLiteral("kreuz_dru|") + pnr; };
-        d.PrintKonsBefFK = [](const QString& knr, const QString& pnr, const QString& bart, const QString& auf, const QString& abldat,
+        d.PrintKonsBefFK = [](const Released& r, const QString& knr, const QString& pnr, const QString& bart, const QString& auf, const QString& abldat,
                               const QString& bgr, const QString& gebdat, const QString& erg, db::Database&) {
+            r.require();
             konsZuweisRecord() << QStringLiteral("PrintKonsBefFK|%1|%2|%3|%4|%5|%6|%7|%8").arg(knr, pnr, bart, auf, abldat, bgr, gebdat, erg);
         };
         d.LS_EINZEL_DRUCK_START = [](const QString& vonWo, const QString& knr, const QString& bart, const QString& pnr,

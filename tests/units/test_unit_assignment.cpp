@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 namespace hemora::test {
@@ -124,13 +125,19 @@ TEST_P(UnitAssignment, AUnitIssuedOrReleasedElsewhereBeforeItsMovementGetsNone)
         openScreen();
         openRequestOf(pnr, "FFP");
         selectCandidate(knr);
-        // The unit slip prints before the movement is written: meanwhile the other workstation books.
-        konsZuweisServices().konsbegleitschein_bar = [&](const QString&, const QString&, const QString&, const QString&,
-                                                         const QString&, short, db::Database&) {
+        // Between the completion's read of the flagged rows and the movement the other workstation books.
+        static std::function<void()> elsewhere;
+        elsewhere = [&] {
             db().execute(QString::fromLatin1(c.elsewhere), {knr});
             db().execute(QStringLiteral("DELETE FROM konszu WHERE KNR = ?"), {knr});
         };
+        db::setStatementWatcher([](const db::Database&, const QString& sql) {
+            if (!elsewhere || !sql.startsWith(QStringLiteral("SELECT COUNT(*) FROM konszu"))) return;
+            const auto once = std::exchange(elsewhere, nullptr);
+            once();
+        });
         zu_->Command4->click();
+        db::setStatementWatcher(nullptr);
         EXPECT_EQ(konsbewCount(knr), 0);
         zu_.reset();
         ++n;
@@ -783,6 +790,54 @@ TEST_P(UnitAssignment, CompletionDocumentsFollowTheSettings)
         for (const QString& d : c.docs) expected << d.arg(n).arg(pnr);
         expected << QStringLiteral("kreuz_dru|") + pnr;
         EXPECT_EQ(konsZuweisRecord(), expected);
+        zu_.reset();
+        ++n;
+    }
+}
+
+// The documents of a completion print only once every movement of it stands: a read or a movement
+// that fails before them ("go on" or "leave") prints none, and the units keep their mark for the
+// next completion.
+TEST_P(UnitAssignment, AFailedReadOrMovementBeforeTheDocumentsPrintsNone)
+{
+    settings::setText(QStringLiteral("FK_REPORT"), QStringLiteral("X"));
+    settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 0);
+    settings::setInteger(QStringLiteral("KONSBEGL_FK_NUR_BEI_ZUWEISUNG"), 1);
+    settings::setInteger(QStringLiteral("KONSBEF_FK_JA"), 1);
+    settings::setInteger(QStringLiteral("KONSETIK_BEI_KONSZUWEIS"), 1);
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 1);
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS_NAME_TABELLE"), 1);
+    struct C {
+        const char* procedure;
+        int step;
+        int choice;
+    } cases[] = {
+        {"get_station_extern", 1, ErrDesk::ContinueNext},  // the station's read of the first unit
+        {"get_station_extern", 1, ErrDesk::LeaveProcedure},
+        {"write_to_konsbew", 1, ErrDesk::ContinueNext},  // the movement of the first unit
+        {"write_to_konsbew", 1, ErrDesk::LeaveProcedure},
+    };
+    int n = 0;
+    for (const C& c : cases) {
+        SCOPED_TRACE(n);
+        const QString pnr = QStringLiteral("0000030%1").arg(n);
+        const QString k1 = QStringLiteral("K%1a").arg(n), k2 = QStringLiteral("K%1b").arg(n);
+        patient(pnr, QStringLiteral("A +"));
+        request(pnr, A1, "EK3", 2, 2);
+        unit(k1, "EK3", QStringLiteral("A +"));
+        unit(k2, "EK3", QStringLiteral("A +"));
+        openScreen();
+        openRequestOf(pnr);
+        zu_->chkFK->setChecked(true);
+        selectCandidate(k1);
+        selectCandidate(k2);
+        konsZuweisRecord().clear();
+        Proc::failStepForTest(QString::fromLatin1(c.procedure), c.step);
+        ErrDesk::instance().scriptChoices({c.choice});
+        zu_->Command4->click();
+        Proc::failStepForTest(QString(), 0);
+        const QStringList printed = konsZuweisRecord().filter(QRegularExpression(QStringLiteral("^(?!kreuz_dru)")));
+        EXPECT_TRUE(printed.isEmpty()) << printed.join(QLatin1Char('\n')).toStdString();
         zu_.reset();
         ++n;
     }
