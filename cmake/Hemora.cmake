@@ -79,8 +79,9 @@ function(hemora_test folder)
     TEST_PREFIX "${folder}."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    # One value per property: a list here would reach the tests as a second property name.
+    # One value per property: a list here would reach the tests as a second property name. The
+    # timeout leaves room for the server tests under a fully loaded machine (-j of every core).
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                ENVIRONMENT_MODIFICATION "HEMORA_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}"
-               TIMEOUT 300)
+               TIMEOUT 600)
 endfunction()

@@ -630,9 +630,11 @@ std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter)
     if (db.engine() == schema::Engine::PostgreSQL) {
         qint64 rows = 0;
         QString example;
-        db.forEachRow(QStringLiteral("SELECT COALESCE(application_name, '') FROM pg_stat_activity WHERE datname = current_database() "
-                                     "AND state = 'idle in transaction' AND state_change < now() - CAST(? AS integer) * interval '1 second' "
-                                     "AND pid <> pg_backend_pid() ORDER BY state_change"),
+        // Only a session holding a lock on this site's tables: another site of the server is not this one's.
+        db.forEachRow(QStringLiteral("SELECT COALESCE(a.application_name, '') FROM pg_stat_activity a WHERE a.datname = current_database() "
+                                     "AND a.state = 'idle in transaction' AND a.state_change < now() - CAST(? AS integer) * interval '1 second' "
+                                     "AND a.pid <> pg_backend_pid() AND EXISTS (SELECT 1 FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
+                                     "WHERE l.pid = a.pid AND c.relnamespace = current_schema()::regnamespace) ORDER BY a.state_change"),
                       {qlonglong(idleAfter.count())}, [&](const QVariantList& row) {
                           if (rows++ == 0) example = row.value(0).toString();
                       });
