@@ -269,7 +269,9 @@ TEST_P(MeetingRaceTest, AUnitOfWorkLeftOpenWithoutAStatementIsNamedByTheSiteChec
 {
     if (GetParam() == DbEngine::SQLite) GTEST_SKIP() << "the local file has no sessions to look at";
     Site site(GetParam());
-    auto p = site.start(QStringLiteral("idleunit:12"), 1, QStringLiteral("WS1"));
+    // Open 28 s: the checks below may take seconds each on a loaded server; the last one comes either
+    // before 30 s of idleness or after the unit ended.
+    auto p = site.start(QStringLiteral("idleunit:28"), 1, QStringLiteral("WS1"));
     QByteArray out;
     ASSERT_TRUE(waitUntil(
         [&] {
