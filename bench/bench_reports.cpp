@@ -1,5 +1,6 @@
 // A findings list of 20 pages rendered to PDF by the report engine, beside its floor: the same
 // lines painted straight onto a PDF writer, without template, layout or field values.
+#include "core/Proc.h"
 #include "reports/ReportEngine.h"
 
 #include <QGuiApplication>
@@ -55,7 +56,8 @@ void BM_RenderFindingsListToPdf(benchmark::State& state)
     int pages = 0;
     for (auto _ : state) {
         Report report(parseTemplate(xml, QStringLiteral("befundliste.rpt")));
-        report.Export(FormatPdf, dir.filePath(QStringLiteral("liste.pdf")));
+        hemora::Proc p("[bench] Sub export()");
+        p.release(1, [&](const hemora::Released& r) { report.Export(r, FormatPdf, dir.filePath(QStringLiteral("liste.pdf"))); });
         pages = report.pageCount();
     }
     state.counters["pages"] = pages;

@@ -37,10 +37,12 @@ QString stornoField(const db::Recordset& rs, const char* column) { return vb::rt
 const QString kStornoTitle = QStringLiteral("Befundstorno Korvadoc");
 
 // The cancellation stands: its PDF goes to the name its row gives, or it stays beside and is said.
+// It runs after the commit, when the procedure that made it may be over: the committed row and the
+// whole PDF are its release.
 void moveInOrReport(const QString& made, const QString& file)
 {
     try {
-        moveWholeIn(made, file);
+        releasedHere("[Lindgau] Sub moveInOrReport()", [&](const Released& r) { moveWholeIn(r, made, file); });
     } catch (const HemoraError& e) {
         platform::MsgBox(QStringLiteral("Die Stornierung ist gespeichert, ihr Dokument konnte aber nicht abgelegt werden:\r\n") + file +
                              QStringLiteral("\r\nEs liegt unter ") + made + QStringLiteral(" (") + e.description() + QLatin1Char(')'),

@@ -3,6 +3,7 @@
 #include "controls/DataGrid.h"
 
 #include "core/Clock.h"
+#include "core/Proc.h"
 #include "platform/Platform.h"
 #include "reports/Printers.h"
 #include "reports/ReportEngine.h"
@@ -147,7 +148,8 @@ bool DataGrid::printRows(bool askPrinter)
     }
 
     reports::Report report(std::move(t));
-    reports::printerSystem().print(report, printer, 0, 1);
+    // The list prints as the person sees it, read when it was shown.
+    releasedHere("[DataGrid] Sub PrintRows()", [&](const Released& r) { reports::printerSystem().print(r, report, printer, 0, 1); });
     return true;
 }
 

@@ -53,8 +53,9 @@ void BesideFile::flushAndClose()
     if (file_.error() != QFileDevice::NoError) fileError(file_.fileName());
 }
 
-bool BesideFile::tryMoveIn(const QString& finalName)
+bool BesideFile::tryMoveIn(const Released& r, const QString& finalName)
 {
+    r.require();
     const QString name = finalName.isEmpty() ? target_ : finalName;
     flushAndClose();
     if (QFileInfo::exists(name)) return false;
@@ -66,14 +67,15 @@ bool BesideFile::tryMoveIn(const QString& finalName)
     return true;
 }
 
-void BesideFile::moveIn(const QString& finalName)
+void BesideFile::moveIn(const Released& r, const QString& finalName)
 {
     const QString name = finalName.isEmpty() ? target_ : finalName;
-    if (!tryMoveIn(name)) fileError(name);
+    if (!tryMoveIn(r, name)) fileError(name);
 }
 
-void BesideFile::replace(const QString& finalName)
+void BesideFile::replace(const Released& r, const QString& finalName)
 {
+    r.require();
     const QString name = finalName.isEmpty() ? target_ : finalName;
     flushAndClose();
     // One rename over the target: a peer sees the old file or the whole new one, never a part.
@@ -89,8 +91,9 @@ bool madeWhole(const QString& file, const std::function<void()>& making)
     return made.isFile() && made.size() > 0;
 }
 
-void moveWholeIn(const QString& made, const QString& finalName)
+void moveWholeIn(const Released& r, const QString& made, const QString& finalName)
 {
+    r.require();
     const QString from = localPath(made), to = localPath(finalName);
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) fileError(finalName);
 }

@@ -47,7 +47,7 @@ QString shippingStamp(const QDateTime& at)
     return at.toString(QStringLiteral("yyyyMMdd")) + at.toString(QStringLiteral("hh:mm:ss"));
 }
 
-void copyOver(const QString& source, const QString& target)
+void copyOver(const Released& r, const QString& source, const QString& target)
 {
     QFile in(source);
     if (!in.exists()) throw HemoraError(err::FileNotFound, err::text(err::FileNotFound) + QStringLiteral(": ") + source);
@@ -59,7 +59,7 @@ void copyOver(const QString& source, const QString& target)
     // Written beside and renamed over: the transfer program never sees half a file.
     BesideFile out(target);
     out.write(bytes);
-    out.replace();
+    out.replace(r);
 }
 
 void setBeforeCopyHookForTest(std::function<void()> hook) { beforeCopyHook() = std::move(hook); }
@@ -110,7 +110,7 @@ void Trafu_Click()
                     return;
                 }
                 if (beforeCopyHook()) beforeCopyHook()();
-                trafu::copyOver(localPath(peerFolder(PeerFolder::EdiSend) + name + QStringLiteral(".edi")),
+                trafu::copyOver(r, localPath(peerFolder(PeerFolder::EdiSend) + name + QStringLiteral(".edi")),
                                 localPath(peerFolder(PeerFolder::EdiTrx400) + name + QStringLiteral(".edi")));
                 db.execute(QStringLiteral("update edidatei set gesendet = 1, wanngesend = ? where art = ? and datei = ? and gesendet = 2"),
                            {trafu::shippingStamp(clock::now()), QStringLiteral("TRANS"), stored});

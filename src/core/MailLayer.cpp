@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/HemoraError.h"
 #include "core/Module3.h"
+#include "core/Proc.h"
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
@@ -54,8 +55,9 @@ QByteArray message(const QString& to, const QString& subject, const QString& bod
     return toAnsi(headers + text + QStringLiteral("\r\n"));
 }
 
-Outcome send(const QString& to, const QString& subject, const QString& body)
+Outcome send(const Released& r, const QString& to, const QString& subject, const QString& body)
 {
+    r.require();
     if (!validAddress(to)) return {Result::Refused, QStringLiteral("Ungültige Adresse")};
     const QByteArray bytes = message(to, subject, body);
     const QString program = transferProgram();
@@ -85,7 +87,7 @@ Outcome send(const QString& to, const QString& subject, const QString& body)
     try {
         BesideFile f(QDir(folder).filePath(name));
         f.write(bytes);
-        f.moveIn();
+        f.moveIn(r);
     } catch (const HemoraError& e) {
         return {Result::Failed, e.description()};
     }

@@ -6,6 +6,10 @@
 #pragma once
 #include <QString>
 
+namespace hemora {
+class Released;
+}
+
 namespace hemora::mail {
 
 enum class Result {
@@ -24,7 +28,8 @@ QByteArray message(const QString& to, const QString& subject, const QString& bod
 // An address the layer accepts: one mailbox without line breaks or control characters.
 bool validAddress(const QString& to);
 
-Outcome send(const QString& to, const QString& subject, const QString& body);
+// A message leaving is an output: it takes the release of the procedure that read what it says.
+Outcome send(const Released& r, const QString& to, const QString& subject, const QString& body);
 
 // The configured program and outbox ("" when none is configured / the default).
 QString transferProgram();

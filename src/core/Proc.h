@@ -57,6 +57,7 @@
 
 #include <QVariantList>
 
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <type_traits>
@@ -215,6 +216,23 @@ inline void Released::require() const
     if (!proc_.whole())
         throw HemoraError(err::InternalError, QStringLiteral("Ausgabe zurückgehalten: ein Schritt davor ist fehlgeschlagen (")
                                                   + proc_.procedureName() + QLatin1Char(')'));
+}
+
+// An output whose every read is its own (a list as shown, a work file of the orders it reads itself):
+// `body` runs as the one release step of a procedure of its own, and what it raises reaches the
+// caller as from a plain call. Each user is named in the release gate's source test.
+inline void releasedHere(const char* signature, const std::function<void(const Released&)>& body)
+{
+    std::exception_ptr raised;
+    Proc p(signature);
+    p.release(1, [&](const Released& r) {
+        try {
+            body(r);
+        } catch (...) {
+            raised = std::current_exception();
+        }
+    });
+    if (raised) std::rethrow_exception(raised);
 }
 
 // Runs a handler that Qt calls (slot, timer, event) so no exception crosses the event loop:

@@ -38,8 +38,8 @@ void Send_Mail_to_Station(const QString& sPatientendaten1, const QString& sPatie
         appendAnsi(record, RecordLine(sPatientendaten1, sPatientendaten2, sAnalysen, sKonserven, sStationMailadress)
                                + QStringLiteral("\r\n"));
     });
-    p(3, [&] {
-        outcome = mail::send(sStationMailadress, QStringLiteral("Hemora-Anforderung"),
+    p.release(3, [&](const Released& r) {
+        outcome = mail::send(r, sStationMailadress, QStringLiteral("Hemora-Anforderung"),
                              RecordLine(sPatientendaten1, sPatientendaten2, sAnalysen, sKonserven, sStationMailadress));
         tried = true;
         platform::DoEvents();

@@ -57,10 +57,16 @@ void takeAll(QString& s, QString f)
     }
 }
 
-// Only the antibody entries: those naming "ANTI" or "AUTO".
+// Only the antibody entries: those naming "ANTI" or "AUTO". An antibody written with a hyphen
+// ("Anti-E") names one as "Anti E" does: dropped, it would leave the summary naming her other
+// antibodies as if they were all.
 void takeAntibodies(QString& s, QString f, bool wholeWithoutTest)
 {
-    const auto has = [&](const char* word) { return ucase(f).contains(QLatin1String(word)); };
+    const auto has = [&](const char* word) {
+        const QString u = ucase(f);
+        if (qstrcmp(word, "ANTI ") == 0) return u.contains(QLatin1String("ANTI ")) || u.contains(QLatin1String("ANTI-"));
+        return u.contains(QLatin1String(word));
+    };
     if (!wholeWithoutTest && !has("ANTI ") && !has("AUTO")) return;
     if (wholeWithoutTest || !f.contains(kSemi)) {
         addEntry(s, f, false);

@@ -3,6 +3,7 @@
 #include "core/BesideFile.h"
 #include "core/Clock.h"
 #include "core/HemoraError.h"
+#include "core/Proc.h"
 #include "core/Schema.h"
 #include "core/TableLock.h"
 #include "core/VbStrings.h"
@@ -68,7 +69,7 @@ QString claimRequestId(db::Database& db, const QString& table, const QString& he
     });
 }
 
-QString claimDocumentId(db::Database& db, const QString& table, const QString& head, const QString& tail, const QString& made,
+QString claimDocumentId(const Released& r, db::Database& db, const QString& table, const QString& head, const QString& tail, const QString& made,
                         const std::function<QString(const QString& id)>& fileOf,
                         const std::function<void(const QString& id, const QString& file)>& insertRow)
 {
@@ -78,7 +79,7 @@ QString claimDocumentId(db::Database& db, const QString& table, const QString& h
         const QString file = fileOf(id);
         insertRow(id, file);
         // Last in the unit: under the lock a name no row holds can only carry a PDF whose unit rolled back.
-        if (at != file) moveWholeIn(at, file);
+        if (at != file) moveWholeIn(r, at, file);
         at = file;
     });
 }

@@ -89,15 +89,22 @@ void ReportViewer::ViewReport()
     pagesShown_ = static_cast<int>(r.pages.size());
 }
 
+// What the viewer shows came under its own release; the person's paper or file of it is a procedure
+// of its own, whose failure holds that output back.
 void ReportViewer::printReport()
 {
     if (!source_) return;
-    printerSystem().print(*source_, source_->printerName(), source_->paperSource(), source_->design().copies);
+    Proc p("[FrmReport] Sub cmdPrint_Click()");
+    p.release(1, [&](const Released& r) {
+        printerSystem().print(r, *source_, source_->printerName(), source_->paperSource(), source_->design().copies);
+    });
 }
 
 void ReportViewer::exportPdf(const QString& path)
 {
-    if (source_) source_->Export(FormatPdf, path);
+    if (!source_) return;
+    Proc p("[FrmReport] Sub cmdExport_Click()");
+    p.release(1, [&](const Released& r) { source_->Export(r, FormatPdf, path); });
 }
 
 FrmReport::FrmReport() : QWidget(nullptr)

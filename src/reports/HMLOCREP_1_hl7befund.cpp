@@ -86,7 +86,7 @@ QString mshStart(const char* setting)
 
 // The base64 text of the PDF in the .b64 file: by the configured tool (started without a shell and
 // waited for) or, without one, in process. The result is checked against the PDF.
-QByteArray encodeBase64(const QString& pdf, const QString& b64)
+QByteArray encodeBase64(const Released& r, const QString& pdf, const QString& b64)
 {
     QFile in(pdf);
     if (!in.open(QIODevice::ReadOnly)) throw HemoraError(err::FileNotFound, err::text(err::FileNotFound) + QStringLiteral(": ") + pdf);
@@ -96,7 +96,7 @@ QByteArray encodeBase64(const QString& pdf, const QString& b64)
     if (tool.isEmpty()) {
         BesideFile out(b64);
         out.write(pdfBytes.toBase64());
-        out.replace();
+        out.replace(r);
     } else {
         // The site's command: a program path, or a program with its own arguments (quoted as a
         // command line); started without a shell, each argument apart.
@@ -177,9 +177,9 @@ void report_outHL7Befund(const hemora::Released& r, const QString& Form, short d
                 bgr = pdf.left(pdf.size() - 4) + QStringLiteral("BGR.hl7");
                 if (!QFile::exists(pdf) && !QFile::exists(hl7) && !QFile::exists(bgr)) break;
             }
-            report.Export(FormatPdf, pdf);
+            report.Export(r, FormatPdf, pdf);
         });
-        p(8, [&] { base64 = encodeBase64(pdf, b64); });
+        p(8, [&] { base64 = encodeBase64(r, pdf, b64); });
         const QString crlf = QStringLiteral("\r\n");
         QString pid, pv1;
         p(9, [&] {
@@ -218,11 +218,11 @@ void report_outHL7Befund(const hemora::Released& r, const QString& Form, short d
                 finding.write(toAnsi(hl7Text));
                 group.write(toAnsi(bgrText));
                 if (over) {
-                    finding.replace();
-                    group.replace();
+                    finding.replace(r);
+                    group.replace(r);
                 } else {
-                    finding.moveIn();
-                    group.moveIn();
+                    finding.moveIn(r);
+                    group.moveIn(r);
                 }
             };
             handOver(hl7, bgr, false);

@@ -111,9 +111,9 @@ void preview(const ReportPtr& report)
     w.activateWindow();
 }
 
-void printReport(Report& report, int copies)
+void printReport(const Released& r, Report& report, int copies)
 {
-    printerSystem().print(report, report.printerName(), report.paperSource(), copies > 0 ? copies : report.design().copies);
+    printerSystem().print(r, report, report.printerName(), report.paperSource(), copies > 0 ? copies : report.design().copies);
 }
 
 QString stamp() { return clock::now().toString(QStringLiteral("yyyyMMddHHmmss")); }
@@ -127,10 +127,10 @@ QString copyName(const QString& form)
 }
 
 // The PDF of the variants: tried up to six times, a second apart, until the file is there.
-void exportPdfWithRetry(Report& report, const QString& fileName)
+void exportPdfWithRetry(const Released& r, Report& report, const QString& fileName)
 {
     for (int counter = 0;; ++counter) {
-        report.Export(FormatPdf, localPath(fileName));
+        report.Export(r, FormatPdf, localPath(fileName));
         if (!QFileInfo::exists(localPath(fileName))) platform::Sleep(1000);
         const QString found = QFileInfo::exists(localPath(fileName)) ? QFileInfo(localPath(fileName)).fileName() : QString();
         if (settings::integer("HEMORA_TESTMODUS") == 1) platform::MsgBox(found);
@@ -167,14 +167,14 @@ void selectWithOption(Report& report, const QString& printerName, const QString&
     });
 }
 
-bool printCounted(Report& report, short desti, short count, const QString& logFile)
+bool printCounted(const Released& r, Report& report, short desti, short count, const QString& logFile)
 {
     if (desti != 1) return false;
     if (count > 0) {
-        printReport(report, count);
+        printReport(r, report, count);
         appendLine(logFile, QStringLiteral("REPORT Print 1"));
     } else if (count == 0) {
-        printReport(report, 0);
+        printReport(r, report, 0);
         appendLine(logFile, QStringLiteral("REPORT Print 2"));
     } else if (count != -1) {
         return false;
@@ -304,7 +304,7 @@ void report_out(const hemora::Released& r, const QString& Form, short desti, sho
         if (desti == 1 && Anzahl >= 0)
             p.release(11, [&] {
                 r.require();
-                printReport(report, Anzahl);
+                printReport(r, report, Anzahl);
                 mod_tools::PrintOutLogging(QStringLiteral("Drucker: ") + Printer_Name + QStringLiteral(" -- Report: ") + Form);
             });
         else
@@ -315,7 +315,7 @@ void report_out(const hemora::Released& r, const QString& Form, short desti, sho
         p(12, [&] { platform::DoEvents(); });
         p.release(13, [&] {
             r.require();
-            if (copyWanted()) report.Export(settings::integer("CREXPORTFORMATTYPE"), copyName(Form));
+            if (copyWanted()) report.Export(r, settings::integer("CREXPORTFORMATTYPE"), copyName(Form));
         });
         // The MPA copy and the HL7 finding go only with a finding that printed whole.
         p.release(14, [&] {
@@ -328,7 +328,7 @@ void report_out(const hemora::Released& r, const QString& Form, short desti, sho
                 if (f.plainName.toUpper() == QLatin1String("UNTER")) report.setFormula(f.plainName, QString());
             }
             const int format = toWhole(settings::text("MPA_REPORT_FORMAT_TYPE"));
-            report.Export(format, joinPath(mpa, fileNamePart(gMpaFileName) + QStringLiteral("_1_1.") + settings::text("MPA_REPORT_EXTENSION")));
+            report.Export(r, format, joinPath(mpa, fileNamePart(gMpaFileName) + QStringLiteral("_1_1.") + settings::text("MPA_REPORT_EXTENSION")));
         });
         p.release(15, [&] {
             r.require();
@@ -369,7 +369,7 @@ void report_out_BGRAUSWEIS(const hemora::Released& r, const QString& Form, short
         if (paperWanted(desti, Anzahl))
             p.release(11, [&] {
                 r.require();
-                printCounted(report, desti, Anzahl, QStringLiteral("_bgrausweis.log"));
+                printCounted(r, report, desti, Anzahl, QStringLiteral("_bgrausweis.log"));
             });
         else
             p(11, [&] {
@@ -379,7 +379,7 @@ void report_out_BGRAUSWEIS(const hemora::Released& r, const QString& Form, short
         p(12, [&] { platform::DoEvents(); });
         p.release(13, [&] {
             r.require();
-            if (copyWanted()) exportPdfWithRetry(report, fileName);
+            if (copyWanted()) exportPdfWithRetry(r, report, fileName);
         });
     }
     p(16, [&] { traceOutput(false); });
@@ -413,7 +413,7 @@ void report_out_Lindgau(const hemora::Released& r, const QString& Form, short& d
         if (paperWanted(desti, Anzahl))
             p.release(11, [&] {
                 r.require();
-                printCounted(report, desti, Anzahl, QStringLiteral("_befu.log"));
+                printCounted(r, report, desti, Anzahl, QStringLiteral("_befu.log"));
             });
         else
             p(11, [&] {
@@ -425,7 +425,7 @@ void report_out_Lindgau(const hemora::Released& r, const QString& Form, short& d
         // A paper printed again after its PDF went has no file to write.
         p.release(13, [&] {
             r.require();
-            if (copyWanted() && !sFileName.isEmpty()) exportPdfWithRetry(report, sFileName);
+            if (copyWanted() && !sFileName.isEmpty()) exportPdfWithRetry(r, report, sFileName);
         });
     }
     p(16, [&] { traceOutput(false); });
@@ -460,7 +460,7 @@ void report_out_with_pdf(const hemora::Released& r, const QString& Form, short d
             r.require();
             if (desti == 1 && Anzahl >= 0) {
                 const QString file = copyName(Form);
-                report.Export(settings::integer("CREXPORTFORMATTYPE"), file);
+                report.Export(r, settings::integer("CREXPORTFORMATTYPE"), file);
                 const int times = Anzahl > 0 ? Anzahl : 1;
                 for (int i = 0; i < times; ++i) {
                     if (printFileHook()) printFileHook()(file, Printer_Name);
@@ -479,7 +479,7 @@ void report_out_with_pdf(const hemora::Released& r, const QString& Form, short d
         p.release(8, [&] {
             r.require();
             platform::DoEvents();
-            if (copyWanted()) report.Export(settings::integer("CREXPORTFORMATTYPE"), copyName(Form));
+            if (copyWanted()) report.Export(r, settings::integer("CREXPORTFORMATTYPE"), copyName(Form));
         });
     }
     p(9, [&] {

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/HemoraError.h"
+#include "core/Proc.h"
 #include "core/MainMenu.h"
 #include "platform/Platform.h"
 
@@ -27,8 +28,9 @@ public:
         return out;
     }
 
-    void print(Report& report, const QString& name, int paperSource, int copies) override
+    void print(const Released& r, Report& report, const QString& name, int paperSource, int copies) override
     {
+        r.require();
         QPrinterInfo info = QPrinterInfo::printerInfo(name);
         if (info.isNull()) info = QPrinterInfo::defaultPrinter();
         if (info.isNull() && !QPrinterInfo::availablePrinters().isEmpty()) info = QPrinterInfo::availablePrinters().first();
@@ -41,7 +43,7 @@ public:
                                                        QFileInfo(report.design().path).completeBaseName());
             QString file = base + QStringLiteral(".pdf");
             for (int n = 2; QFile::exists(file); ++n) file = base + QStringLiteral("_%1.pdf").arg(n);
-            report.Export(FormatPdf, file);
+            report.Export(r, FormatPdf, file);
             // Nothing came out of a printer: the status line says where the print went.
             // The file's name on the line, its folder in the tooltip: the line stays short enough to read.
             menus::sayToo(QStringLiteral("Kein Drucker eingerichtet: Ausdruck gespeichert als ") + QFileInfo(file).fileName(),
@@ -81,8 +83,9 @@ RecordingPrinters::RecordingPrinters(QList<InstalledPrinter> installed, QString 
 {
 }
 
-void RecordingPrinters::print(Report& report, const QString& printer, int paperSource, int copies)
+void RecordingPrinters::print(const Released& released, Report& report, const QString& printer, int paperSource, int copies)
 {
+    released.require();
     PrintJob job;
     // An unknown printer name prints on the default printer, as the spooler would.
     bool known = false;
@@ -99,7 +102,7 @@ void RecordingPrinters::print(Report& report, const QString& printer, int paperS
         QString safe = job.printer.isEmpty() ? QStringLiteral("default") : job.printer;
         safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
         job.file = QDir(folder_).filePath(QStringLiteral("%1_%2.pdf").arg(jobs_.size() + 1).arg(safe));
-        report.Export(FormatPdf, job.file);
+        report.Export(released, FormatPdf, job.file);
     }
     jobs_.append(job);
 }

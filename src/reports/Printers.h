@@ -35,7 +35,8 @@ public:
     // Prints `copies` copies of the report on the named printer (the default printer when the name
     // is empty or not installed). The system's printers: on a workstation without any printer the
     // job is kept as a PDF file in the folder "Druckausgabe" of the workstation folder.
-    virtual void print(Report& report, const QString& printer, int paperSource, int copies) = 0;
+    // A print is an output: it takes the release of the procedure that read what the report shows.
+    virtual void print(const Released& r, Report& report, const QString& printer, int paperSource, int copies) = 0;
 };
 
 // The printer system in use (the system's printers unless a stand-in was installed).
@@ -49,7 +50,7 @@ class RecordingPrinters : public PrinterSystem {
 public:
     explicit RecordingPrinters(QList<InstalledPrinter> installed = {}, QString folder = {});
     QList<InstalledPrinter> printers() override { return installed_; }
-    void print(Report& report, const QString& printer, int paperSource, int copies) override;
+    void print(const Released& r, Report& report, const QString& printer, int paperSource, int copies) override;
     const QList<PrintJob>& jobs() const { return jobs_; }
     void clear() { jobs_.clear(); }
 

@@ -24,8 +24,10 @@ class QPainter;
 class QPagedPaintDevice;
 
 namespace hemora::db { class Database; }
+namespace hemora { class Released; }
 
 namespace hemora::reports {
+using hemora::Released;
 
 // ---- The template model -------------------------------------------------------------------
 
@@ -208,7 +210,8 @@ public:
     const std::vector<QVariantList>& printedRows() const { return rows_; }
 
     // Writes the report to a file; raises HemoraError when it cannot.
-    void Export(int format, const QString& path);
+    // An output: it takes the release of the procedure that read what the report shows.
+    void Export(const Released& r, int format, const QString& path);
     // Paints every page onto a paged device (a printer or a PDF writer).
     void paint(QPagedPaintDevice& device, double dpi);
 

@@ -25,10 +25,10 @@ QString joinPath(const QString& folder, const QString& name);
 void selectByName(Report& report, const QString& printerName, bool trimmed, bool traceEach, const std::function<void()>& onMatch);
 void logOnReport(Report& report, short otherConnectString);
 void preview(const ReportPtr& report);
-void printReport(Report& report, int copies);
+void printReport(const Released& r, Report& report, int copies);
 QString stamp();
 QString copyName(const QString& form);
-void exportPdfWithRetry(Report& report, const QString& fileName);
+void exportPdfWithRetry(const Released& r, Report& report, const QString& fileName);
 void appendLine(const QString& file, const QString& line);
 
 // Steps the output procedures share.
@@ -44,7 +44,7 @@ bool copyWanted();
 void selectWithOption(Report& report, const QString& printerName, const QString& option);
 // Printing by count as the card and finding outputs do: -1 prints nothing, each print is logged
 // to the workstation's log file. False when the output is not a print (the caller shows it).
-bool printCounted(Report& report, short desti, short count, const QString& logFile);
+bool printCounted(const Released& r, Report& report, short desti, short count, const QString& logFile);
 // Lets go of the report and its application.
 void release(ReportPtr& report, ApplicationPtr& application);
 

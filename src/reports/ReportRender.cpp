@@ -5,6 +5,7 @@
 #include "core/Db.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
+#include "core/Proc.h"
 #include "core/mod_tools.h"
 
 #include <QDir>
@@ -709,8 +710,9 @@ void openBeside(BesideFile& out, const QString& path)
 }
 }  // namespace
 
-void Report::Export(int format, const QString& target)
+void Report::Export(const Released& r, int format, const QString& target)
 {
+    r.require();
     const QString path = nativeFile(target);
     if (format == FormatPdf) {
         render();
@@ -729,7 +731,7 @@ void Report::Export(int format, const QString& target)
         }
         if (!out.file().flush() || out.file().size() == 0)
             throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
-        out.replace(path);
+        out.replace(r, path);
         return;
     }
     if (format == FormatOwn) {
@@ -756,20 +758,20 @@ void Report::Export(int format, const QString& target)
                 data.appendChild(col);
             }
             for (const QVariantList& row : rows_) {
-                QDomElement r = doc.createElement(QStringLiteral("row"));
+                QDomElement rowElement = doc.createElement(QStringLiteral("row"));
                 for (const QVariant& v : row) {
                     QDomElement ve = doc.createElement(QStringLiteral("v"));
                     ve.appendChild(doc.createTextNode(v.isNull() ? QString() : v.toString()));
-                    r.appendChild(ve);
+                    rowElement.appendChild(ve);
                 }
-                data.appendChild(r);
+                data.appendChild(rowElement);
             }
             root.appendChild(data);
         }
         BesideFile out;
         openBeside(out, path);
         out.write(doc.toByteArray(1));
-        out.replace(path);
+        out.replace(r, path);
         return;
     }
     throw HemoraError(err::InvalidProcedureCall, QStringLiteral("Exportformat %1 wird nicht unterstützt").arg(format));

@@ -161,14 +161,14 @@ QString workListFolder()
 
 namespace {
 // Moves the list in under its series or the day's next free one; the name it took.
-QString moveInFree(hemora::BesideFile& file, const QDate& day, const QString& series)
+QString moveInFree(const hemora::Released& r, hemora::BesideFile& file, const QDate& day, const QString& series)
 {
     bool ok = false;
     const int first = trim(series).toInt(&ok);
     if (!ok) throw HemoraError(hemora::err::TypeMismatch, QStringLiteral("Serienummer ist keine Zahl: ") + series);
     for (int n = first; n < first + 100; ++n) {
         const QString name = QDir(workListFolder()).filePath(workListFileName(day, QString::number(n)));
-        if (file.tryMoveIn(name)) return name;
+        if (file.tryMoveIn(r, name)) return name;
     }
     throw HemoraError(hemora::err::Overflow, QStringLiteral("Keine freie Serie mehr für die Arbeitsliste des Tages"));
 }
@@ -322,9 +322,12 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
     // series, and an empty queue writes nothing at all.
     if (!fileName.isEmpty() && (inFile > 0 || !fileWhole)) {
         QString placed;
-        if (fileWhole && !p.left())
-            fileWhole = Proc::outcomeOf([&] { p(11, [&] { placed = moveInFree(file, today, series); }); }) == Proc::Completed &&
-                        !placed.isEmpty();
+        // The file's own entries are its release: a failed one was undone whole and left out.
+        const auto moveIn = [&] {
+            hemora::releasedHere("[Module10] Sub bgr_arbeitsliste_file()",
+                                 [&](const hemora::Released& r) { placed = moveInFree(r, file, today, series); });
+        };
+        if (fileWhole && !p.left()) fileWhole = Proc::outcomeOf([&] { p(11, moveIn); }) == Proc::Completed && !placed.isEmpty();
         if (!fileWhole)
             platform::MsgBox(QStringLiteral("Die Arbeitsliste ") + QFileInfo(fileName).fileName() +
                                  QStringLiteral(" wurde NICHT geschrieben; die Aufträge stehen in der Anforderungsliste."),

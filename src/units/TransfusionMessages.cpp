@@ -228,7 +228,7 @@ bool archiveFindingOf(const Administration& a, db::Database& db)
     }
     bool handedOver = false;
     p.release(6, [&](const hemora::Released& r) {
-        claimDocumentId(db, QStringLiteral("LINDGAUKonserveVerab"), a.pnr + a.aufnahme, trim(gWorkstation), made,
+        claimDocumentId(r, db, QStringLiteral("LINDGAUKonserveVerab"), a.pnr + a.aufnahme, trim(gWorkstation), made,
                         [](const QString& id) { return archiveDocumentFile(QStringLiteral("KVBEF"), id); },
                         [&](const QString& befundId, const QString& datei) {
             const QStringList values{befundId,

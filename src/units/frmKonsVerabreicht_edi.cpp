@@ -233,7 +233,7 @@ void frmKonsVerabreicht::ediMsg(const hemora::Released& r, const transfusion::Ad
                     bytes += ansiLine;
                     BesideFile out(path);
                     out.write(bytes);
-                    out.replace();
+                    out.replace(r);
                     // The mark's end after the rename, in its unit: a failure here is a stop between the two.
                     Proc placed("[frmKonsVerabreicht] Private Sub ediLinePlaced()");
                     placed(1, [&] { transfusion::clearDue(r, mDb_, a, transfusion::Message::Edi); });

@@ -655,7 +655,7 @@ void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QSt
             return;
         }
         const auto removeLeft = qScopeGuard([&] { QFile::remove(localPath(made)); });
-        claimDocumentId(db, QStringLiteral("LINDGAUKreuztest"), pnr + aufnahme, trim(gWorkstation), made,
+        claimDocumentId(r, db, QStringLiteral("LINDGAUKreuztest"), pnr + aufnahme, trim(gWorkstation), made,
                         [](const QString& id) { return archiveDocumentFile(QStringLiteral("KTBEF"), reports::fileNamePart(id)); },
                         [&](const QString& docId, const QString& file) {
             service(lookupServices().InsertKreuztest, "InsertKreuztest")(r, 

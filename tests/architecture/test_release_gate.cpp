@@ -334,7 +334,12 @@ TEST(ReleaseGate, EveryOutputActTakesARelease)
                              QStringLiteral("befundschreiben_RFC2"), QStringLiteral("sendAndClear"),         QStringLiteral("bgrausweis_druck"),
                              QStringLiteral("akscree_dru"),         QStringLiteral("Hepa_Dru"),              QStringLiteral("thrombo_dru"),
                              QStringLiteral("InsertKonsVerab"),     QStringLiteral("InsertKreuztest"),       QStringLiteral("SetVidierung4Tabelle"),
-                             QStringLiteral("SetCodeVI4AKScree"),   QStringLiteral("closeDocument"),         QStringLiteral("PrintKonsBefFK")};
+                             QStringLiteral("SetCodeVI4AKScree"),   QStringLiteral("closeDocument"),         QStringLiteral("PrintKonsBefFK"),
+                             // a file moving in where a peer takes it, a report's file or paper
+                             QStringLiteral("tryMoveIn"), QStringLiteral("moveIn"), QStringLiteral("replace"), QStringLiteral("moveWholeIn"),
+                             QStringLiteral("Export"), QStringLiteral("claimDocumentId"), QStringLiteral("WriteNewRequestfile"),
+                             QStringLiteral("copyOver"), QStringLiteral("moveInFree"), QStringLiteral("moveInAt"), QStringLiteral("encodeBase64"),
+                             QStringLiteral("printCounted"), QStringLiteral("exportPdfWithRetry")};
     // The slots and the outbox type: their function type names the release.
     const QSet<QString> slotNames{QStringLiteral("InsertKonsVerab"), QStringLiteral("InsertKreuztest"), QStringLiteral("SetVidierung4Tabelle"),
                               QStringLiteral("SetCodeVI4AKScree"), QStringLiteral("BefundRFC2"), QStringLiteral("akscree_dru"),
@@ -381,6 +386,27 @@ TEST(ReleaseGate, EveryOutputActTakesARelease)
     }
     EXPECT_GE(declarations, 20) << "the output acts were not found";
     EXPECT_GE(slotTypes, 5) << "the slot types were not found";
+    EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+}
+
+// An output releasing itself reads all it carries itself: each such place is named here with why.
+TEST(ReleaseGate, AnOutputReleasesItselfOnlyWhereItReadsAllItCarries)
+{
+    const std::vector<Allowed> allow{
+        {QStringLiteral("src/core/Proc.h"), QStringLiteral("where it is made")},
+        {QStringLiteral("src/controls/DataGrid_print.cpp"), QStringLiteral("a list printed as the person sees it, read when shown")},
+        {QStringLiteral("src/instruments/astm/CASTMServer.cpp"), QStringLiteral("the work file of the orders its writer reads itself")},
+        {QStringLiteral("src/instruments/ortho/Schnittstelle_file.cpp"),
+         QStringLiteral("each order file released by its own steps: one failed holds back that file")},
+        {QStringLiteral("src/archive/Lindgau_storno.cpp"), QStringLiteral("the PDF of a committed cancellation, moved in after the commit")},
+        {QStringLiteral("src/serology/Module10_worklist.cpp"),
+         QStringLiteral("the work list released by its own entries: a failed one is undone whole and left out")}};
+    std::vector<Finding> found;
+    for (const SourceFile& f : files()) {
+        if (allowed(f.path, allow)) continue;
+        for (const Token& t : f.tokens)
+            if (t.kind == Token::Identifier && t.text == QLatin1String("releasedHere")) found.push_back({f.path, t.line, t.text});
+    }
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();
 }
 

@@ -38,12 +38,12 @@ namespace hemora::test {
 // Printers that also keep the formula values each printed report carried.
 struct LindgauPrinters : reports::RecordingPrinters {
     using RecordingPrinters::RecordingPrinters;
-    void print(reports::Report& report, const QString& printer, int paperSource, int copies) override
+    void print(const Released& released, reports::Report& report, const QString& printer, int paperSource, int copies) override
     {
         QMap<QString, QString> f;
         for (const reports::Field& field : report.FormulaFields()) f.insert(field.plainName, field.value);
         formulas << f;
-        RecordingPrinters::print(report, printer, paperSource, copies);
+        RecordingPrinters::print(released, report, printer, paperSource, copies);
     }
     QList<QMap<QString, QString>> formulas;
 };

@@ -218,7 +218,8 @@ TEST_P(UnitDocuments, TwoDocumentsOfOneAdmissionInOneSecondShareNoIdRowOrPdf)
         QFile pdf(localPath(made));
         if (pdf.open(QIODevice::WriteOnly)) pdf.write(QByteArray("%PDF ") + QByteArray::number(i));
         pdf.close();
-        ids[i] = claimDocumentId(own, QStringLiteral("LINDGAUKonserveVerab"), QStringLiteral("P10001"), QStringLiteral("WS7"), made,
+        test::withRelease([&](const Released& released) {
+        ids[i] = claimDocumentId(released, own, QStringLiteral("LINDGAUKonserveVerab"), QStringLiteral("P10001"), QStringLiteral("WS7"), made,
                                  [](const QString& id) { return archiveDocumentFile(QStringLiteral("KVBEF"), id); },
                                  [&](const QString& id, const QString& file) {
                                      own.execute(QStringLiteral("INSERT INTO LINDGAUKonserveVerab (BEFUNDID, LFDNR, BEFUNDDATEI, ANM) "
@@ -227,6 +228,7 @@ TEST_P(UnitDocuments, TwoDocumentsOfOneAdmissionInOneSecondShareNoIdRowOrPdf)
                                      // The other workstation draws while this row stands uncommitted.
                                      std::this_thread::sleep_for(std::chrono::milliseconds(300));
                                  });
+        });
         own.close();
     };
     std::thread a(workstation, 0), b(workstation, 1);

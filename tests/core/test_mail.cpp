@@ -2,6 +2,7 @@
 // the refusal and failure paths.
 #include "core/ErrDesk.h"
 #include "core/MailLayer.h"
+#include "core/Proc.h"
 #include "core/mod_sendEmail1.h"
 #include "platform/EnvGuard.h"
 #include "platform/Platform.h"
@@ -106,6 +107,18 @@ TEST_F(Mail, RefusalAddsTheErrorLineAndTheRecordAgain)
     QFile::remove(dir.filePath("got.eml"));
     send("-oQ/tmp x@y");
     EXPECT_FALSE(QFile::exists(dir.filePath("got.eml")));
+}
+
+// A notice goes only with its record: a record that could not be written, gone on from, sends none.
+TEST_F(Mail, NoNoticeLeavesWithoutItsRecord)
+{
+    transferProgram(0);
+    Proc::failStepForTest(QStringLiteral("Send_Mail_to_Station"), 2);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    send();
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath("got.eml")));
+    EXPECT_TRUE(QDir(platform::ProgramFile("outbox")).entryList({"*.eml"}).isEmpty());
 }
 
 TEST_F(Mail, OtherFailureShowsTheAddress)

@@ -66,6 +66,10 @@ TEST_P(AntibodySummary, SummariesOfSmallFixtures)
         {{{"Anti D Titer = 1:32", -1, 0}}, Which::OhneTiter, "Verdacht auf irreguläre Antikörper!", -1},
         {{{"Anti D", -1, 0}, {"Anti E", 0, 0}}, Which::OhneTiter, "Anti D;Anti E", -1},
         {{{"straße; Anti S", 0, 0}}, Which::Befund, "Anti S", 0},
+        // An antibody written with a hyphen counts as one written with a blank.
+        {{{"Anti K", -1, 0}, {"Anti-E", -1, 0}}, Which::Befund, "Anti K;Anti-E", -1},
+        {{{"Anti-E; Kälteagglutinine positiv", 0, 0}}, Which::Befund, "Anti-E", 0},
+        {{{"Anti-E; Anti K", 0, 0}}, Which::OhneTiter, "Anti-E; Anti K", 0},
     };
     for (const SummaryCase& c : cases) {
         db().execute(QStringLiteral("DELETE FROM ak_befun"));

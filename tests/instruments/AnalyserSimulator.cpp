@@ -93,7 +93,7 @@ QStringList AnalyserSimulator::work(const QString& workFile)
             if (answerfile::put(folder_, name, result)) written << name;
             continue;
         }
-        BesideFile out(QDir(folder_).filePath(name));
+        PeerFile out(QDir(folder_).filePath(name));
         out.write(result);
         while (!out.tryMoveIn(QDir(folder_).filePath(name))) name = nextName();  // taken meanwhile: the next name
         written << name;

@@ -1,10 +1,10 @@
 // An answer file a peer collects under one name, as the simulated instruments write it: beside its
-// place and renamed in (hemora::BesideFile). When the name is taken (the taker has not renamed the
+// place and renamed in (sim::PeerFile). When the name is taken (the taker has not renamed the
 // last answer yet) or earlier answers still wait for it, the new one waits beside under its own
 // numbered name "~<name>.<n>.wait", which no taker collects, and the waiting ones go in, oldest
 // first, as soon as the taker has renamed the file before them. A file is never removed or replaced.
 #pragma once
-#include "core/BesideFile.h"
+#include "PeerFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +39,7 @@ inline bool put(const QString& folder, const QString& name, const QByteArray& by
 {
     moveWaitingIn(folder, name);
     const QString target = QDir(folder).filePath(name);
-    BesideFile f(target);
+    PeerFile f(target);
     f.write(bytes);
     const QStringList queue = waiting(folder, name);
     if (queue.isEmpty() && f.tryMoveIn(target)) {

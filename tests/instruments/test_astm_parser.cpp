@@ -2,6 +2,7 @@
 // into fields and components under the Ortho rules, and the numbered components of a result.
 #include "core/AnsiFile.h"
 #include "core/BesideFile.h"
+#include "support/Released.h"
 #include "core/HemoraError.h"
 #include "core/Clock.h"
 #include "core/Settings.h"
@@ -70,7 +71,7 @@ TEST_F(AstmParser, HeaderAndTerminatorLinesAndTheirFileForm)
         }
         cDiamed::CreateEnd(out);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"~ORDERS.UPL.part"});
-        out.moveIn();
+        test::withRelease([&](const Released& r) { out.moveIn(r); });
     }
 
     QFile f(file);

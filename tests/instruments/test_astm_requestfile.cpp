@@ -2,6 +2,7 @@
 // P lines and unchanged O lines framed by H and L, and the "WAITR" rows that retire them; the
 // name of the exchange file.
 #include "AstmFilesFixture.h"
+#include "support/Released.h"
 #include "core/Guard.h"
 #include "data/BloodGroupCheck.h"
 #include "instruments/astm/AnalyserOrder.h"
@@ -35,7 +36,9 @@ struct AstmRequestFile : AstmFilesTest {
     short write(short repeat = 0, const char* sender = "S")
     {
         short sent = 7;
-        CASTMWork::WriteNewRequestfile(QString::fromLatin1(sender), path(QStringLiteral("S.WRK")), sent, repeat, db());
+        test::withRelease([&](const Released& released) {
+            CASTMWork::WriteNewRequestfile(released, QString::fromLatin1(sender), path(QStringLiteral("S.WRK")), sent, repeat, db());
+        });
         return sent;
     }
     QString file() const { return fromAnsi(bytes(path(QStringLiteral("S.WRK")))); }
@@ -172,7 +175,9 @@ TEST_P(AstmRequestFile, DatabaseFailuresAreShownAndTheFileStillEnds)
 
     // A work file that cannot be written raises to the caller.
     short sent = 0;
-    EXPECT_THROW(CASTMWork::WriteNewRequestfile(QStringLiteral("S"), path(QStringLiteral("missing/S.WRK")), sent, 0, db()),
+    EXPECT_THROW(test::withRelease([&](const Released& released) {
+                     CASTMWork::WriteNewRequestfile(released, QStringLiteral("S"), path(QStringLiteral("missing/S.WRK")), sent, 0, db());
+                 }),
                  HemoraError);
 }
 
@@ -188,7 +193,10 @@ TEST_P(AstmRequestFile, AnOrderWaitsOnlyOnceItsLinesAreInTheWorkFile)
     db().execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, ASTMP, ASTMO, WANNEIN, AKTIV) "
                                 "VALUES ('P1', '0001', 'BGR', 'NEW', 'P|1|Alt Anton', 'O|1|D0||^^^BGRA', '2020.09.3015:00:00', 0)"));
     short sent = 0;
-    EXPECT_THROW(CASTMWork::WriteNewRequestfile(QStringLiteral("S"), path(QStringLiteral("missing/S.WRK")), sent, 0, db()), HemoraError);
+    EXPECT_THROW(test::withRelease([&](const Released& released) {
+                     CASTMWork::WriteNewRequestfile(released, QStringLiteral("S"), path(QStringLiteral("missing/S.WRK")), sent, 0, db());
+                 }),
+                 HemoraError);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'NEW' AND AKTIV = -1"), 1);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR'"), 0);
     EXPECT_EQ(write(), -1);
@@ -222,7 +230,9 @@ TEST_P(AstmRequestFile, AResultStoredAfterTheReadIsNotRetiredByTheRepeatedOrder)
         }
         return now;
     });
-    CASTMWork::WriteNewRequestfile(QStringLiteral("S"), path(QStringLiteral("S.WRK")), sent, -1, db());
+    test::withRelease([&](const Released& released) {
+        CASTMWork::WriteNewRequestfile(released, QStringLiteral("S"), path(QStringLiteral("S.WRK")), sent, -1, db());
+    });
     clock::setForTest([this] { return now; });
     // Whenever the result came, it is the current row of its key and waits for its takeover.
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1"), count("ASTMSamples", "ASTMSTATUS = 'RESULT'"));
@@ -239,7 +249,9 @@ TEST_P(AstmRequestFile, AResultStoredAfterTheReadIsNotRetiredByTheRepeatedOrder)
     }
     now = now.addSecs(1);
     QFile::remove(path(QStringLiteral("S.WRK")));
-    CASTMWork::WriteNewRequestfile(QStringLiteral("S"), path(QStringLiteral("S.WRK")), sent, -1, db());
+    test::withRelease([&](const Released& released) {
+        CASTMWork::WriteNewRequestfile(released, QStringLiteral("S"), path(QStringLiteral("S.WRK")), sent, -1, db());
+    });
     EXPECT_EQ(sent, 0);
     EXPECT_EQ(file(), "");
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1"), 1);

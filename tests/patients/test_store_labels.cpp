@@ -104,9 +104,9 @@ TEST_P(StoreLabels, DayNumberLabels)
 // A printer that says where each print went, as a workstation without one does.
 struct NotingPrinters : reports::RecordingPrinters {
     using RecordingPrinters::RecordingPrinters;
-    void print(reports::Report& report, const QString& printer, int paperSource, int copies) override
+    void print(const Released& released, reports::Report& report, const QString& printer, int paperSource, int copies) override
     {
-        RecordingPrinters::print(report, printer, paperSource, copies);
+        RecordingPrinters::print(released, report, printer, paperSource, copies);
         menus::sayToo(QStringLiteral("gedruckt"));
     }
 };

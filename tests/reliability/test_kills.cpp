@@ -328,6 +328,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         child->waitForFinished(10000);
         const QStringList acked = lines(*child);
         ASSERT_EQ(child->exitStatus(), QProcess::CrashExit) << stopped(QStringLiteral("WS1"), *child, acked);
+        ASSERT_TRUE(acked.filter(QRegularExpression(QStringLiteral("^FAILED "))).isEmpty()) << stopped(QStringLiteral("WS1"), *child, acked);
         acknowledged += acked.size();
         if (qEnvironmentVariableIsSet("HEMORA_RELIABILITY_TRACE"))
             std::printf("kill %d: %s\n%s", k + 1, qPrintable(acked.join(QLatin1String(", "))), child->readAllStandardError().constData());

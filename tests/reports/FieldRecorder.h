@@ -18,14 +18,14 @@ struct FieldRecorder : reports::RecordingPrinters {
         int logOns = 0;
     };
     using RecordingPrinters::RecordingPrinters;
-    void print(reports::Report& report, const QString& printer, int paperSource, int copies) override
+    void print(const Released& released, reports::Report& report, const QString& printer, int paperSource, int copies) override
     {
         Filled f;
         for (const reports::Field& field : report.FormulaFields()) f.formulas.insert(field.plainName, field.value);
         for (const reports::Field& field : report.ParameterFields()) f.parameters.insert(field.plainName, field.value);
         f.logOns = report.logOn().count;
         filled << f;
-        RecordingPrinters::print(report, printer, paperSource, copies);
+        RecordingPrinters::print(released, report, printer, paperSource, copies);
         // What another workstation does while this print runs, once.
         if (const std::function<void()> meanwhile = std::exchange(whilePrinting, {})) meanwhile();
     }

@@ -189,10 +189,10 @@ TEST(SystemPrinters, AWorkstationWithoutPrintersKeepsTheJobAsPdf)
     test::writeFile(dir.filePath(QStringLiteral("Liste.rpt")), "<report><detail height='5'><text>Zeile eins</text></detail></report>");
     ReportPtr r = Application().OpenReport(dir.filePath(QStringLiteral("Liste.rpt")));
     clock::setForTest([] { return QDateTime(QDate(2021, 1, 2), QTime(3, 4, 5)); });
-    printerSystem().print(*r, QStringLiteral("gibt es nicht"), 0, 1);
+    test::withRelease([&](const Released& released) { printerSystem().print(released, *r, QStringLiteral("gibt es nicht"), 0, 1); });
     QMainWindow main;
     menus::build(main);
-    printerSystem().print(*r, QString(), 0, 1);
+    test::withRelease([&](const Released& released) { printerSystem().print(released, *r, QString(), 0, 1); });
     clock::setForTest({});
     const QString folder = platform::ProgramFile(QStringLiteral("Druckausgabe"));
     // The person at the workstation is told where the print went.
@@ -203,14 +203,14 @@ TEST(SystemPrinters, AWorkstationWithoutPrintersKeepsTheJobAsPdf)
     // After a store's line the note is appended to it, so neither hides the other.
     menus::say(QStringLiteral("Aufnahme 0001 für Patient P1 gespeichert"));
     clock::setForTest([] { return QDateTime(QDate(2021, 1, 2), QTime(3, 4, 5)); });
-    printerSystem().print(*r, QString(), 0, 1);
+    test::withRelease([&](const Released& released) { printerSystem().print(released, *r, QString(), 0, 1); });
     clock::setForTest({});
     EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Aufnahme 0001 für Patient P1 gespeichert \u2013 Kein Drucker eingerichtet: "
                                                                  "Ausdruck gespeichert als 20210102030405_Liste_3.pdf"));
     // A later action's print starts its own line: nothing is appended behind the store before.
     QTest::keyClick(main.statusBar(), Qt::Key_F5);
     clock::setForTest([] { return QDateTime(QDate(2021, 1, 2), QTime(3, 4, 5)); });
-    printerSystem().print(*r, QString(), 0, 1);
+    test::withRelease([&](const Released& released) { printerSystem().print(released, *r, QString(), 0, 1); });
     clock::setForTest({});
     EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Kein Drucker eingerichtet: Ausdruck gespeichert als 20210102030405_Liste_4.pdf"));
     QDir(folder).removeRecursively();

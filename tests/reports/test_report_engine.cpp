@@ -1,4 +1,5 @@
 #include "ReportTestSupport.h"
+#include "support/Released.h"
 
 #include "core/HemoraError.h"
 #include "reports/ReportEngine.h"
@@ -72,7 +73,7 @@ TEST_P(ReportEngine, FillsFormulaParameterAndQueryValuesAsDataIntoThePdf)
     fillFormulas(*r, {{QStringLiteral("INSTNAME "), QStringLiteral("Spital 'Süd'")}, {QStringLiteral("abteilung"), QStringLiteral("Blutdepot")}});
     ASSERT_TRUE(r->setParameter(QStringLiteral("{?Station}"), QStringLiteral("CHI")));
     const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
-    r->Export(FormatPdf, pdf);
+    test::withRelease([&](const Released& released) { r->Export(released, FormatPdf, pdf); });
 
     const QString text = test::pdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Spital 'Süd' - Blutdepot"))) << text.toStdString();
@@ -108,7 +109,7 @@ TEST_P(ReportEngine, GroupsWrapsAndBreaksPages)
     EXPECT_LT(all.indexOf(QStringLiteral("030")), all.indexOf(QStringLiteral("Ende A")));
     EXPECT_EQ(all.last(), QStringLiteral("Seite %1 von %1").arg(out.pages.size()));
     const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
-    r->Export(FormatPdf, pdf);
+    test::withRelease([&](const Released& released) { r->Export(released, FormatPdf, pdf); });
     EXPECT_EQ(test::pdfPages(pdf), static_cast<int>(out.pages.size()));
     EXPECT_TRUE(test::pdfText(pdf).contains(QStringLiteral("Ende B")));
 }
@@ -119,7 +120,7 @@ TEST_P(ReportEngine, OwnFormatKeepsValuesAndRowsAndReopensWithoutTheDatabase)
     ReportPtr r = open();
     r->setFormula(QStringLiteral("Duplikat"), QStringLiteral("! K O P I E !"));
     const QString copy = dir.filePath(QStringLiteral("copy.rpt"));
-    r->Export(FormatOwn, copy);
+    test::withRelease([&](const Released& released) { r->Export(released, FormatOwn, copy); });
     db().execute(QStringLiteral("delete from rep_pat"));
     ReportPtr again = Application().OpenReport(copy);
     const QStringList text = again->render().pages.at(0).ops.empty() ? QStringList() : again->render().pageText(0);
@@ -222,7 +223,7 @@ TEST_F(Templates, LabelStockWithCode39AndOneRecordWithoutQuery)
     r->setFormula(QStringLiteral("KNRBAR"), QStringLiteral("*AB12345*"));
     r->setFormula(QStringLiteral("BGR"), QStringLiteral("0 Rh pos"));
     const QString pdf = dir.filePath(QStringLiteral("label.pdf"));
-    r->Export(FormatPdf, pdf);
+    test::withRelease([&](const Released& released) { r->Export(released, FormatPdf, pdf); });
     EXPECT_EQ(test::pdfPages(pdf), 1);
     EXPECT_EQ(r->design().pageSize, QSizeF(100, 50));  // a label stock keeps its width and height
     EXPECT_EQ(r->render().pages.at(0).ops.at(0).barcode, QStringLiteral("AB12345"));

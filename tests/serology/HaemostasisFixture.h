@@ -33,10 +33,10 @@ namespace {
 // Records each print's formulas, and what the screen showed while it printed.
 struct HepaPrinters : FieldRecorder {
     using FieldRecorder::FieldRecorder;
-    void print(reports::Report& report, const QString& printer, int paperSource, int copies) override
+    void print(const Released& released, reports::Report& report, const QString& printer, int paperSource, int copies) override
     {
         if (duringPrint) duringPrint();
-        FieldRecorder::print(report, printer, paperSource, copies);
+        FieldRecorder::print(released, report, printer, paperSource, copies);
     }
     std::function<void()> duringPrint;
 };

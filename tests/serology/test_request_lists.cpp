@@ -21,10 +21,10 @@ struct Printers : reports::RecordingPrinters {
     {
     }
     std::function<void()> whilePrinting;
-    void print(reports::Report& report, const QString& printer, int paperSource, int copies) override
+    void print(const Released& released, reports::Report& report, const QString& printer, int paperSource, int copies) override
     {
         if (whilePrinting) whilePrinting();
-        RecordingPrinters::print(report, printer, paperSource, copies);
+        RecordingPrinters::print(released, report, printer, paperSource, copies);
     }
 };
 

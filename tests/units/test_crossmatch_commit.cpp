@@ -625,10 +625,10 @@ TEST_P(CrossmatchCommit, ASeriesPrintsTheCollectiveFindingOfItsUnits)
     struct CommittingPrinters : reports::RecordingPrinters {
         using RecordingPrinters::RecordingPrinters;
         std::function<void()> during;
-        void print(reports::Report& report, const QString& printer, int paperSource, int copies) override
+        void print(const Released& released, reports::Report& report, const QString& printer, int paperSource, int copies) override
         {
             if (during) during();
-            RecordingPrinters::print(report, printer, paperSource, copies);
+            RecordingPrinters::print(released, report, printer, paperSource, copies);
         }
     };
     auto printers = std::make_shared<CommittingPrinters>(QList<reports::InstalledPrinter>{{"P1", "drv", "LPT1"}});

@@ -87,10 +87,10 @@ struct CrossmatchDuplicate : CrossmatchTest {
     // The recording printers, with a look at the window while a print goes out.
     struct Recorder : FieldRecorder {
         using FieldRecorder::FieldRecorder;
-        void print(reports::Report& report, const QString& printer, int paperSource, int copies) override
+        void print(const Released& released, reports::Report& report, const QString& printer, int paperSource, int copies) override
         {
             if (onPrint) onPrint();
-            FieldRecorder::print(report, printer, paperSource, copies);
+            FieldRecorder::print(released, report, printer, paperSource, copies);
         }
         std::function<void()> onPrint;
     };

@@ -578,10 +578,10 @@ TEST_P(OrderRelease, AnOrderWrittenWhileTheLetterPrintsStaysUnsent)
     public:
         using reports::RecordingPrinters::RecordingPrinters;
         std::function<void()> during;
-        void print(reports::Report& report, const QString& printer, int paperSource, int copies) override
+        void print(const Released& released, reports::Report& report, const QString& printer, int paperSource, int copies) override
         {
             if (during) during();
-            reports::RecordingPrinters::print(report, printer, paperSource, copies);
+            reports::RecordingPrinters::print(released, report, printer, paperSource, copies);
         }
     };
     auto printers = std::make_shared<InsertingPrinters>(QList<reports::InstalledPrinter>{{QStringLiteral("P1"), QStringLiteral("drv"), QStringLiteral("LPT1")}});

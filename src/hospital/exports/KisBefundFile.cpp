@@ -339,10 +339,10 @@ QString fileNameAt(const QString& head, const QDateTime& at, const QString& ext)
 }
 
 // Moves the finished file into its place; a name taken in the same second takes the next second's.
-void moveInAt(BesideFile& beside, const QString& head, QDateTime at, const QString& ext)
+void moveInAt(const hemora::Released& r, BesideFile& beside, const QString& head, QDateTime at, const QString& ext)
 {
     for (int i = 0; i < 86400; ++i, at = at.addSecs(1))
-        if (beside.tryMoveIn(fileNameAt(head, at, ext))) return;
+        if (beside.tryMoveIn(r, fileNameAt(head, at, ext))) return;
     throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + beside.besideName());
 }
 
@@ -466,7 +466,7 @@ void befundschreiben(const hemora::Released& r, const QString& kisnr, const QStr
         const bool ok = ff.flush();
         ff.close();
         if (!ok) throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + ff.fileName());
-        moveInAt(beside, head, now, ext);
+        moveInAt(r, beside, head, now, ext);
     });
 }
 
@@ -564,7 +564,7 @@ void befundschreiben_Varden(const hemora::Released& r, const QString& kisnr, con
     const bool ok = ff.flush();
     ff.close();
     if (!ok) throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + ff.fileName());
-    moveInAt(beside, head, now, ext);
+    moveInAt(r, beside, head, now, ext);
 }
 
 }  // namespace HMLOCREP_1

@@ -54,7 +54,7 @@ void befundschreiben_MPA(const hemora::Released& r, const QString& kisnr, const 
     });
     // Only a complete index takes its final name, and an earlier one of that name stays as it was.
     p.release(5, [&] {
-        if (!f.tryMoveIn(finalName)) throw HemoraError(58, QStringLiteral("Datei existiert bereits: ") + finalName);
+        if (!f.tryMoveIn(r, finalName)) throw HemoraError(58, QStringLiteral("Datei existiert bereits: ") + finalName);
     });
 }
 

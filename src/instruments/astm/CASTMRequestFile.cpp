@@ -4,6 +4,7 @@
 #include "data/BloodGroupCheck.h"
 #include "core/PeerFolders.h"
 #include "core/HemoraError.h"
+#include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "instruments/astm/CASTMDBWork.h"
@@ -23,7 +24,7 @@ QString value(const QString& s) { return s.isNull() ? QString(QLatin1String(""))
 
 namespace CASTMWork {
 
-void WriteNewRequestfile(const QString& sSenderID, const QString& sFile, short& bSent, short bRepeat,
+void WriteNewRequestfile(const hemora::Released& r, const QString& sSenderID, const QString& sFile, short& bSent, short bRepeat,
                          hemora::db::Database& db)
 {
     bSent = 0;
@@ -43,7 +44,7 @@ void WriteNewRequestfile(const QString& sSenderID, const QString& sFile, short& 
             throw hemora::HemoraError(hemora::err::InternalError, QStringLiteral("Arbeitsdatei nicht geschrieben: ") + sFile);
         return out;
     };
-    const auto workFile = [&](const std::function<void(hemora::BesideFile&)>& orders) { besideFile(orders)->replace(sFile); };
+    const auto workFile = [&](const std::function<void(hemora::BesideFile&)>& orders) { besideFile(orders)->replace(r, sFile); };
 
     CASTMDBWork gw;
     CSQLWheres w;
@@ -120,7 +121,7 @@ void WriteNewRequestfile(const QString& sSenderID, const QString& sFile, short& 
             });
             bSent = sent;
         });
-        made->replace(sFile);
+        made->replace(r, sFile);
     } catch (const hemora::HemoraError&) {
         bSent = 0;
         if (!inserting) throw;  // the work file: raised to the caller

@@ -3,6 +3,10 @@
 #pragma once
 #include "core/Db.h"
 
+namespace hemora {
+class Released;
+}
+
 #include <QString>
 
 namespace CASTMWork {
@@ -13,7 +17,7 @@ namespace CASTMWork {
 // answered since the read is left out); only an order whose row committed is written. The file is
 // put over sFile whole. bSent becomes -1 when one was. Database failures are shown; a file that
 // cannot be written raises.
-void WriteNewRequestfile(const QString& sSenderID, const QString& sFile, short& bSent, short bRepeat,
+void WriteNewRequestfile(const hemora::Released& r, const QString& sSenderID, const QString& sFile, short& bSent, short bRepeat,
                          hemora::db::Database& db);
 
 }  // namespace CASTMWork

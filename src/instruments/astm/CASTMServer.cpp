@@ -2,6 +2,7 @@
 
 #include "core/AnsiFile.h"
 #include "core/HemoraError.h"
+#include "core/Proc.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
@@ -128,7 +129,9 @@ QString CASTMServer::workFile()
 bool CASTMServer::sendOpenOrders(db::Database& db, bool repeat)
 {
     short sent = 0;
-    CASTMWork::WriteNewRequestfile(sender_, workFile(), sent, repeat ? -1 : 0, db);
+    // The work file carries the orders its writer reads itself.
+    releasedHere("[CASTMServer] Function sendOpenOrders()",
+                 [&](const Released& r) { CASTMWork::WriteNewRequestfile(r, sender_, workFile(), sent, repeat ? -1 : 0, db); });
     return sent == -1;
 }
 

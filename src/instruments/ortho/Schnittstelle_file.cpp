@@ -103,7 +103,10 @@ void finish(OrderFile& file)
     if (!out) return;
     out->write(hemora::toAnsi(QStringLiteral("L|1|N\r\n")));
     if (!file.whole || !file.header) return;
-    while (!out->tryMoveIn(hemora::localPath(file.name))) file.name = file.build();
+    // Each file is released by its own steps (`whole`): a failed one holds back that file alone.
+    hemora::releasedHere("[Schnittstelle] Sub finish()", [&](const hemora::Released& r) {
+        while (!out->tryMoveIn(r, hemora::localPath(file.name))) file.name = file.build();
+    });
 }
 
 }  // namespace

@@ -337,7 +337,7 @@ void fKonsBedarf::bestEDI(db::Database& db)
             bytes += toAnsi(text);
             BesideFile file(target);
             file.write(bytes);
-            file.replace();
+            file.replace(r);
         });
     });
 }

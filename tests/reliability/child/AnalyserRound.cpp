@@ -1,7 +1,7 @@
 #include "AnalyserRound.h"
 
 #include "core/AnsiFile.h"
-#include "core/BesideFile.h"
+#include "instruments/PeerFile.h"
 #include "Workstation.h"
 #include "core/Settings.h"
 #include "instruments/astm/CASTMResultIntake.h"
@@ -71,9 +71,9 @@ QString sharedFolder(const QString& home) { return QFileInfo(home).absolutePath(
 
 void putFile(const QString& file, const QString& message)
 {
-    BesideFile out(file);
+    sim::PeerFile out(file);
     out.write(toAnsi(message));
-    out.moveIn();
+    out.moveIn(file);
 }
 
 // `firstNamed`: the name the first patient's P record carries ("" the order's own); `answer` and

@@ -1,4 +1,5 @@
 #include "OrderFilesRound.h"
+#include "support/Released.h"
 
 #include "core/Clock.h"
 #include "core/Globals.h"
@@ -33,7 +34,7 @@ void orderFilesRound(db::Database& db, const QString& home, const QString& first
         }
     });
     short sent = 0;
-    CASTMWork::WriteNewRequestfile(QStringLiteral("S"), folder + QStringLiteral("S.WRK"), sent, 0, db);
+    test::withRelease([&](const Released& released) { CASTMWork::WriteNewRequestfile(released, QStringLiteral("S"), folder + QStringLiteral("S.WRK"), sent, 0, db); });
     // The same patient's orders as an AutoVue order file in the same folder.
     db.transaction([&] {
         if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM syspara WHERE BEZEICHNUN = 'AUTOVUE_PATH'")).value_or(0).toInt() == 0)

@@ -1,4 +1,5 @@
 #include "RequestIdRound.h"
+#include "support/Released.h"
 
 #include "data/RequestIds.h"
 #include "core/AnsiFile.h"
@@ -27,8 +28,10 @@ void documentIdRound(db::Database& db, const QString& folder, const std::functio
     QFile pdf(made);
     if (!pdf.open(QIODevice::WriteOnly) || pdf.write(QByteArray("%PDF ") + made.toUtf8()) <= 0) throw HemoraError(err::PathFileAccess, made);
     pdf.close();
-    const QString id = claimDocumentId(
-        db, QStringLiteral("LINDGAUKonserveVerab"), QStringLiteral("R00000010001"), QStringLiteral("WSD"), made,
+    QString id;
+    test::withRelease([&](const Released& released) {
+    id = claimDocumentId(
+        released, db, QStringLiteral("LINDGAUKonserveVerab"), QStringLiteral("R00000010001"), QStringLiteral("WSD"), made,
         [&](const QString& drawn) { return folder + QStringLiteral("/KVBEF") + drawn + QStringLiteral(".pdf"); },
         [&](const QString& drawn, const QString& file) {
             // The row says which PDF it was made as, so a PDF put under another row's name shows.
@@ -36,6 +39,7 @@ void documentIdRound(db::Database& db, const QString& folder, const std::functio
                                       "VALUES (?, 1, ?, ?, 'FERTIG', 'DONE')"),
                        {drawn, file, QStringLiteral("%PDF ") + made});
         });
+    });
     ack(QStringLiteral("doc ") + vb::rtrim(id));
 }
 

@@ -20,6 +20,9 @@ void ack(const QString& line)
 
 [[noreturn]] void fail(const QString& why)
 {
+    // Marked among the steps too: a kill landing while it exits leaves no exit code to tell.
+    std::fputs(qPrintable(QStringLiteral("FAILED ") + why + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
     std::fputs(qPrintable(why + QLatin1Char('\n')), stderr);
     for (const QString& p : platform::script::shownPrompts()) std::fputs(qPrintable(QStringLiteral("  shown: ") + p + QLatin1Char('\n')), stderr);
     std::exit(3);
@@ -43,9 +46,9 @@ bool& heparinRefused()
     return refused;
 }
 
-void LetterPrinters::print(reports::Report& report, const QString& printer, int paperSource, int copies)
+void LetterPrinters::print(const Released& released, reports::Report& report, const QString& printer, int paperSource, int copies)
 {
-    reports::RecordingPrinters::print(report, printer, paperSource, copies);
+    reports::RecordingPrinters::print(released, report, printer, paperSource, copies);
     if (letters.isEmpty() || !jobs().last().document.contains(QLatin1String("konsbest"), Qt::CaseInsensitive)) return;
     QFile f(letters);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) fail(QStringLiteral("the letters' record cannot be written"));

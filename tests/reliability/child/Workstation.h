@@ -58,7 +58,7 @@ class LetterPrinters : public reports::RecordingPrinters {
 public:
     using reports::RecordingPrinters::RecordingPrinters;
     QString letters;
-    void print(reports::Report& report, const QString& printer, int paperSource, int copies) override;
+    void print(const Released& released, reports::Report& report, const QString& printer, int paperSource, int copies) override;
 };
 
 // The printers the workstation prints to (a LetterPrinters).
