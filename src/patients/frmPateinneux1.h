@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QAbstractButton;
 class QCheckBox;
@@ -277,6 +278,9 @@ private:
     void vorname_LostFocus();
 
     db::Database db_;
+    // The screen runs the same statements all day: kept prepared (on a server each preparation is a
+    // round trip). Declared after the connection, so it ends before it.
+    std::optional<db::KeepStatements> keep_;
     QString sBgrAkut_;
     QString sKreuzblutBis_ = QStringLiteral("0");
     QString kisSvnrWhole_;  // the hospital reply's whole social insurance number

@@ -182,7 +182,9 @@ void frmPateinneux1::Form_Load()
         iKisErweitertNeu_ = 0;
     });
     p(3, [&] {
+        keep_.reset();
         db_ = db::Database::open(gDbArt, gDbName, gDbConnect);
+        keep_.emplace(db_);
         platform::DoEvents();
     });
     p(4, [&] {
