@@ -88,15 +88,26 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     return write;
 }
 
+// The EDI files the transfer takes: those registered. A new file killed between its rename and its
+// commit stands unregistered; the next line's unit draws its number again and writes over it.
+QStringList registeredEdiFiles(db::Database& db, const QString& ediFolder)
+{
+    QStringList out;
+    const db::Recordset files = db.query(QStringLiteral("SELECT datei FROM edidatei WHERE art = 'TRANS'"));
+    for (const QVariantList& r : files.rows())
+        out << QDir(ediFolder).filePath(r.at(0).toString().trimmed() + QStringLiteral(".edi"));
+    return out;
+}
+
 // The messages after each record: the supplier's queue row sent or due, never both and never twice;
 // the EDI line sent or due and never twice, both only when its mark notes where the line went; the other messages (off at this site) due at most until the next opening;
 // no due mark without its record.
 void expectRecordingMessages(db::Database& db, const QString& ediFolder)
 {
     QHash<QString, int> lines;
-    for (const QFileInfo& f : QDir(ediFolder).entryInfoList({QStringLiteral("*.edi")}, QDir::Files)) {
-        QFile file(f.filePath());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    for (const QString& path : registeredEdiFiles(db, ediFolder)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) continue;
         for (const QString& line : fromAnsi(file.readAll()).split(QStringLiteral("\r\n")))
             if (line.startsWith(QLatin1String("WB08"))) ++lines[line.section(QLatin1Char('\t'), 1, 1)];
     }
@@ -120,9 +131,41 @@ void expectRecordingMessages(db::Database& db, const QString& ediFolder)
         }
     }
     EXPECT_EQ(rows(db, QStringLiteral("KonsVerabMeldung m"),
-                   QStringLiteral("NOT EXISTS (SELECT 1 FROM verabr_k v WHERE v.knr = m.KNR AND v.bart = m.BART AND v.pnr = m.PNR)")),
+                   QStringLiteral("NOT EXISTS (SELECT 1 FROM verabr_k v WHERE v.knr = m.KNR AND v.bart = m.BART AND v.pnr = m.PNR "
+                                  "AND v.aktiv = -1)")),
               0)
         << "a due mark without its record";
+}
+
+// What went for a unit so far: its EDI lines, its supplier's queue rows and its due marks.
+struct UnitMessages {
+    int ediLines = 0, queued = 0, due = 0;
+};
+UnitMessages messagesOf(db::Database& db, const QString& ediFolder, const QString& knr)
+{
+    UnitMessages m;
+    for (const QString& path : registeredEdiFiles(db, ediFolder)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        for (const QString& line : fromAnsi(file.readAll()).split(QStringLiteral("\r\n")))
+            if (line.startsWith(QLatin1String("WB08")) && line.section(QLatin1Char('\t'), 1, 1) == knr) ++m.ediLines;
+    }
+    m.queued = rows(db, QStringLiteral("REDLINETRM"), QStringLiteral("knr = ?"), {knr});
+    m.due = rows(db, QStringLiteral("KonsVerabMeldung"), QStringLiteral("KNR = ?"), {knr});
+    return m;
+}
+
+// A record corrected away sends nothing after its correction, and none of its messages stays due,
+// unless the unit stands recorded again.
+void expectCorrectedRecordsSilent(db::Database& db, const QString& ediFolder, const QHash<QString, UnitMessages>& corrected)
+{
+    for (auto it = corrected.begin(); it != corrected.end(); ++it) {
+        if (rows(db, QStringLiteral("verabr_k"), QStringLiteral("knr = ? AND aktiv = -1"), {it.key()}) > 0) continue;
+        const UnitMessages now = messagesOf(db, ediFolder, it.key());
+        EXPECT_EQ(now.ediLines, it->ediLines) << it.key().toStdString() << ": an EDI line went after its record was corrected away";
+        EXPECT_EQ(now.queued, it->queued) << it.key().toStdString() << ": the supplier's row queued after the correction";
+        EXPECT_EQ(now.due, 0) << it.key().toStdString() << ": a message of a record corrected away still due";
+    }
 }
 
 // Units released in an emergency and crossmatched incompatible after: each stays reserved for her
@@ -260,6 +303,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
     QSet<QString> handedOut;               // numbers acknowledged, over all kills
     QHash<QString, qint64> lastCopy;         // patient -> last acknowledged version of its admission
     QStringList ackedAll;                    // the screens' writes acknowledged, over all kills
+    QHash<QString, UnitMessages> corrected;  // records corrected away, with what had gone before
     auto* rng = QRandomGenerator::global();
     int k = 0;
     qint64 acknowledged = 0;
@@ -353,6 +397,21 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             if (write == QLatin1String("road")) expectEdiHeads(db, site.sharedDir());
         } else if (write == QLatin1String("recording")) {
             expectRecordingMessages(db, site.sharedDir() + QStringLiteral("/edi"));
+            expectCorrectedRecordsSilent(db, site.sharedDir() + QStringLiteral("/edi"), corrected);
+            // Now and then a second workstation corrects the newest record back to issued before the
+            // next opening sends what stays due: nothing of it may go after that.
+            const db::Recordset newest = db.query(QStringLiteral("SELECT knr FROM verabr_k WHERE knr LIKE 'C%' AND aktiv = -1 ORDER BY knr DESC"));
+            if (!newest.isEOF() && rng->bounded(3) == 0) {
+                const QString knr = newest.text(QStringLiteral("knr")).trimmed();
+                auto fixer = site.start(QStringLiteral("restore:") + knr, 1, QStringLiteral("WS2"));
+                ASSERT_TRUE(fixer->waitForFinished(120000));
+                const QStringList said = lines(*fixer);
+                ASSERT_TRUE(fixer->exitStatus() == QProcess::NormalExit && fixer->exitCode() == 0) << stopped(QStringLiteral("WS2"), *fixer, said);
+                if (said.contains(QStringLiteral("restored ") + knr)) {
+                    corrected.insert(knr, messagesOf(db, site.sharedDir() + QStringLiteral("/edi"), knr));
+                    std::printf("[ PROGRESS ] record of %s corrected away (%lld so far)\n", qPrintable(knr), qlonglong(corrected.size()));
+                }
+            }
         } else if (write == QLatin1String("emergencyrelease")) {
             ackedAll << acked;
             expectEmergencyRecords(db, ackedAll);
