@@ -609,7 +609,10 @@ QStringList confirm(hemora::db::Database& db, const Checked& group, const Column
     if (group.road() != Road::Confirmation && group.road() != Road::SingleEntry)
         throw misuse(QStringLiteral("Eine Blutgruppe wird nur als Zweiteingabe oder auf einem Weg mit einer Eingabe bestätigt."));
     if (group.person() == 0) throw misuse(QStringLiteral("Eine Blutgruppe wird nur von einer angemeldeten Person bestätigt."));
-    const QStringList keys = lockedRows(db, group, where);
+    QStringList keys = lockedRows(db, group, where);
+    // A confirmation that gives the rows a new key names them by it.
+    for (const auto& [c, v] : more)
+        if (c.compare(QLatin1String("Intpatbgr"), Qt::CaseInsensitive) == 0 && !keys.isEmpty()) keys = {hemora::vb::trim(v.toString())};
     updateRows(db, group, {QStringLiteral("code2"), QStringLiteral("BGR")}, {group.person(), group.reading()}, more, where);
     retireWaitingOrders(db, group.pnr(), group.aufnahme());
     return keys;
