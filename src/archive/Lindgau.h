@@ -2,6 +2,7 @@
 #pragma once
 #include "core/Proc.h"
 #include <QString>
+#include <QStringList>
 
 namespace hemora::db {
 class Database;
@@ -18,13 +19,18 @@ QString LastTagesnummer4Patient(const QString& pnr, hemora::db::Database& db1);
 
 // ---- validation marks (-10: open; a user code: validated by that user)
 
-// With BEFUND_LINDGAU 1: marks the admission's active row of the result table as validated by the
-// logged-on physician, or open (no physician code, LINDGAU_VIDIERUNG 1, no case number). PATBGR_A
-// takes code3/wanncode3, the other result tables codeVI/wannVI; an unknown table is refused.
+// With BEFUND_LINDGAU 1: marks the admission's active rows of the result table that `rows` names
+// (their keys, rowKeyColumn, as the commit filed them) as validated by the logged-on physician, or
+// open (no physician code, LINDGAU_VIDIERUNG 1, no case number); no key, no mark. PATBGR_A takes
+// code3/wanncode3, the other result tables codeVI/wannVI; an unknown table is refused.
 // `tabelle` comes back right-trimmed in upper case.
-void SetVidierung4Tabelle(const hemora::Released& r, QString& tabelle, const QString& pnr, const QString& aufnahme, hemora::db::Database& db1);
-// The admission's active screening row: codevi := code (a whole number as text).
-void SetCodeVI4AKScree(const hemora::Released& r, const QString& pnr, const QString& aufnahme, const QString& code, hemora::db::Database& db1);
+void SetVidierung4Tabelle(const hemora::Released& r, QString& tabelle, const QString& pnr, const QString& aufnahme, const QStringList& rows,
+                          hemora::db::Database& db1);
+// The admission's active screening rows `rows` names (INTAks): codevi := code (a whole number as text).
+void SetCodeVI4AKScree(const hemora::Released& r, const QString& pnr, const QString& aufnahme, const QStringList& rows, const QString& code,
+                       hemora::db::Database& db1);
+// The key column of a result table's rows (upper-case name).
+QString rowKeyColumn(const QString& upperName);
 // Whether the admission has an open validation (a row in vw_offene_vidierungen).
 bool OffeneVidierung4Aufnahme(const QString& pnr, const QString& aufnahme, hemora::db::Database& db1);
 // WEREIN of the admission's active patdat row, right-trimmed (the last non-null one); "NO" without one.

@@ -32,10 +32,40 @@ const QStringList& resultTables()
 
 bool isValidatedTable(const QString& upperName) { return resultTables().contains(upperName); }
 
-void SetVidierung4Tabelle(const hemora::Released& r, QString& tabelle, const QString& pnr, const QString& aufnahme, db::Database& db1)
+QString rowKeyColumn(const QString& upperName)
+{
+    if (upperName == QLatin1String("PATBGR_A")) return QStringLiteral("Intpatbgr");
+    if (upperName == QLatin1String("AK_SCREE")) return QStringLiteral("INTAks");
+    if (upperName == QLatin1String("AK_BEFUN")) return QStringLiteral("intak");
+    return QStringLiteral("INTDC");
+}
+
+namespace {
+
+// One unit: the admission's grant and each named row's, then exactly those rows; a row of the
+// admission the commit did not file keeps its mark.
+void markRows(const hemora::Released& r, const QString& table, const QString& sets, const db::Params& values, const QString& pnr,
+              const QString& aufnahme, const QStringList& rows, db::Database& db1)
+{
+    if (rows.isEmpty()) return;
+    const QString key = rowKeyColumn(table);
+    db1.transaction([&] {
+        r.grant(db1, table, {vb::rtrim(pnr), vb::rtrim(aufnahme)});
+        for (const QString& row : rows) {
+            r.grant(db1, table, {vb::trim(row)});
+            db1.execute(QStringLiteral("UPDATE %1 SET %2 WHERE TRIM(%3) = ? AND pnr = ? AND aufnahme = ? AND aktiv = -1").arg(table, sets, key),
+                        values + db::Params{vb::trim(row), vb::rtrim(pnr), vb::rtrim(aufnahme)});
+        }
+    });
+}
+
+}  // namespace
+
+void SetVidierung4Tabelle(const hemora::Released& r, QString& tabelle, const QString& pnr, const QString& aufnahme, const QStringList& rows,
+                          db::Database& db1)
 {
     Proc p("[Lindgau] Public Sub SetVidierung4Tabelle(sTabelle As String, sPNR As String, sAUFNAHME As String, db As Database)",
-           {{"sTabelle", tabelle}, {"sPNR", pnr}, {"sAUFNAHME", aufnahme}, {"db", objParam}});
+           {{"sTabelle", tabelle}, {"sPNR", pnr}, {"sAUFNAHME", aufnahme}, {"rows", rows.join(QLatin1Char(','))}, {"db", objParam}});
     if (settings::integer("BEFUND_LINDGAU") != 1) return;
     p.guard(1, [&] {
         r.require();
@@ -43,6 +73,7 @@ void SetVidierung4Tabelle(const hemora::Released& r, QString& tabelle, const QSt
         if (!isValidatedTable(tabelle))
             throw HemoraError(err::InternalError, QStringLiteral("Unbekannte Ergebnistabelle: %1").arg(tabelle));
     });
+    if (rows.isEmpty()) return;
     QVariant mark;
     p(2, [&] {
         const bool open = vb::trim(gUserArztCode).isEmpty() || settings::integer("LINDGAU_VIDIERUNG") == 1 ||
@@ -54,17 +85,15 @@ void SetVidierung4Tabelle(const hemora::Released& r, QString& tabelle, const QSt
         const QString stamp = clock::now().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss"));
         const bool bgr = tabelle == QLatin1String("PATBGR_A");
         const QString sets = bgr ? QStringLiteral("code3 = ?, wanncode3 = ?") : QStringLiteral("codeVI = ?, wannVI = ?");
-        r.mark(db1, tabelle, {vb::rtrim(pnr), vb::rtrim(aufnahme)}, [&] {
-            db1.execute(QStringLiteral("UPDATE %1 SET %2 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1").arg(tabelle, sets),
-                        {mark, stamp, vb::rtrim(pnr), vb::rtrim(aufnahme)});
-        });
+        markRows(r, tabelle, sets, {mark, stamp}, pnr, aufnahme, rows, db1);
     });
 }
 
-void SetCodeVI4AKScree(const hemora::Released& r, const QString& pnr, const QString& aufnahme, const QString& code, db::Database& db1)
+void SetCodeVI4AKScree(const hemora::Released& r, const QString& pnr, const QString& aufnahme, const QStringList& rows, const QString& code,
+                       db::Database& db1)
 {
     Proc p("[Lindgau] Public Sub SetCodeVI4AKScree(sPNR As String, sAUFNAHME As String, sCodeVI As String, db As Database)",
-           {{"sPNR", pnr}, {"sAUFNAHME", aufnahme}, {"sCodeVI", code}, {"db", objParam}});
+           {{"sPNR", pnr}, {"sAUFNAHME", aufnahme}, {"rows", rows.join(QLatin1Char(','))}, {"sCodeVI", code}, {"db", objParam}});
     QVariant value;
     p.guard(1, [&] {
         bool ok = false;
@@ -74,10 +103,7 @@ void SetCodeVI4AKScree(const hemora::Released& r, const QString& pnr, const QStr
     });
     p(2, [&] {
         r.require();
-        r.mark(db1, QStringLiteral("AK_SCREE"), {vb::rtrim(pnr), vb::rtrim(aufnahme)}, [&] {
-            db1.execute(QStringLiteral("UPDATE AK_SCREE SET codevi = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                        {value, vb::rtrim(pnr), vb::rtrim(aufnahme)});
-        });
+        markRows(r, QStringLiteral("AK_SCREE"), QStringLiteral("codevi = ?"), {value}, pnr, aufnahme, rows, db1);
     });
 }
 

@@ -579,6 +579,20 @@ void updateRows(hemora::db::Database& db, const Checked& group, QStringList colu
                values);
 }
 
+// The keys of the determination rows a confirmation goes into, read under lock in its unit: only
+// these are validated after it, never a row another workstation adds to the admission later.
+QStringList lockedRows(hemora::db::Database& db, const Checked& group, const QString& where)
+{
+    QStringList keys;
+    db.forEachRow(QStringLiteral("SELECT Intpatbgr FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") +
+                      (where.isEmpty() ? QString() : QStringLiteral(" AND ") + where) + db.forUpdate(),
+                  {group.pnr(), group.aufnahme()}, [&](const QVariantList& v) {
+                      const QString k = hemora::vb::trim(v.at(0).toString());
+                      if (!k.isEmpty() && !keys.contains(k)) keys << k;
+                  });
+    return keys;
+}
+
 }  // namespace
 
 void recordFirstReading(hemora::db::Database& db, const Checked& group, const Columns& more)
@@ -589,14 +603,19 @@ void recordFirstReading(hemora::db::Database& db, const Checked& group, const Co
     updateRows(db, group, {QStringLiteral("code1"), QStringLiteral("BGR")}, {group.person(), group.reading()}, more, {});
 }
 
-void confirm(hemora::db::Database& db, const Checked& group, const Columns& more, const QString& where)
+QStringList confirm(hemora::db::Database& db, const Checked& group, const Columns& more, const QString& where)
 {
     group.require(db, group.pnr());
     if (group.road() != Road::Confirmation && group.road() != Road::SingleEntry)
         throw misuse(QStringLiteral("Eine Blutgruppe wird nur als Zweiteingabe oder auf einem Weg mit einer Eingabe bestätigt."));
     if (group.person() == 0) throw misuse(QStringLiteral("Eine Blutgruppe wird nur von einer angemeldeten Person bestätigt."));
+    QStringList keys = lockedRows(db, group, where);
+    // A confirmation that gives the rows a new key names them by it.
+    for (const auto& [c, v] : more)
+        if (c.compare(QLatin1String("Intpatbgr"), Qt::CaseInsensitive) == 0 && !keys.isEmpty()) keys = {hemora::vb::trim(v.toString())};
     updateRows(db, group, {QStringLiteral("code2"), QStringLiteral("BGR")}, {group.person(), group.reading()}, more, where);
     retireWaitingOrders(db, group.pnr(), group.aufnahme());
+    return keys;
 }
 
 int reenter(hemora::db::Database& db, const Checked& group, const QString& rh, const QString& kell, const QString& listed)

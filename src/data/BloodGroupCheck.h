@@ -192,8 +192,9 @@ void recordFirstReading(hemora::db::Database& db, const Checked& group, const Co
 // Confirms the admission's active determination rows (a Confirmation or SingleEntry only): code2 =
 // the person the gate read, BGR = the reading, then `more`; `where` narrows the rows
 // ("AB0D3 = 'RH'"), fixed text only. The admission's blood-group orders still waiting for the
-// analyser retire with it once no determination of the admission stays open.
-void confirm(hemora::db::Database& db, const Checked& group, const Columns& more = {}, const QString& where = {});
+// analyser retire with it once no determination of the admission stays open. Returns the keys
+// (Intpatbgr) of the rows it confirmed, for their validation.
+QStringList confirm(hemora::db::Database& db, const Checked& group, const Columns& more = {}, const QString& where = {});
 // A Reentry's new text of the determination row while it still holds `listed`: BGR, rh and kell;
 // the rows changed (0: changed meanwhile).
 int reenter(hemora::db::Database& db, const Checked& group, const QString& rh, const QString& kell, const QString& listed);

@@ -57,17 +57,22 @@ struct LookupServices {
     std::function<void(const QString& pnr, QString& akText, QString& aksText, const QString& sAZ, short askFlag, Db&)>
         AKStatus4Patient;
     std::function<QString(const QString& pnr, Db&)> LastDCT4Patient;
-    std::function<void(const Released&, const QString& tabelle, const QString& pnr, const QString& aufnahme, Db&)> SetVidierung4Tabelle;
+    // The validation marks of the rows a commit filed (their keys), never of the whole admission.
+    std::function<void(const Released&, const QString& tabelle, const QString& pnr, const QString& aufnahme, const QStringList& rows, Db&)>
+        SetVidierung4Tabelle;
     std::function<KorvadocAnswer(const KorvadocCheck& check, Db&)> CheckKorvadoc;
-    std::function<void(const Released&, const QString& pnr, const QString& aufnahme, const QString& code, Db&)> SetCodeVI4AKScree;
+    std::function<void(const Released&, const QString& pnr, const QString& aufnahme, const QStringList& rows, const QString& code, Db&)>
+        SetCodeVI4AKScree;
     std::function<void(const QString& pnr, const QString& aufnahme, Db&)> ResetVidierung4Aufnahme;
     // Findings reports.
     std::function<QString(const QString& pnr, Db&)> GetDWLang;
     // Blood-group details, Rh formula and work lists.
     std::function<void(const QString& pnr, const QString& aufnahme, const QString& bgr, short akut, Db&)>
         bgr_erstergebnis_eintrag;
-    // False when nothing was confirmed (a group against the patient's stored one is refused).
-    std::function<bool(const QString& pnr, const QString& aufnahme, const QString& bgr, Db&, bool overwriteAbo, bool overwriteSign)>
+    // False when nothing was confirmed (a group against the patient's stored one is refused); `filed`
+    // takes the keys of the determination rows confirmed.
+    std::function<bool(const QString& pnr, const QString& aufnahme, const QString& bgr, Db&, bool overwriteAbo, bool overwriteSign,
+                       QStringList* filed)>
         bgr_zweitergebnis_eintrag;
     std::function<void(QString& lstartserie, Db&)> bgr_startserie;
     std::function<void(short anzahl, QString& lstartserie, Db&)> bgr_arbeitsliste;

@@ -251,12 +251,13 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
         // Confirmed and validated only after the first reading was recorded.
         p.release(9, [&](const hemora::Released& r) {
             if (OK != 1 || !single) return;
+            QStringList confirmed;
             if (!service(svc.bgr_zweitergebnis_eintrag, "bgr_zweitergebnis_eintrag")(Pnr, AUFNAHME, bgrtest, db1, answers.abo,
-                                                                                      answers.sign)) {
+                                                                                      answers.sign, &confirmed)) {
                 OK = 0;
                 return;
             }
-            service(svc.SetVidierung4Tabelle, "SetVidierung4Tabelle")(r, QStringLiteral("PATBGR_A"), Pnr, AUFNAHME, db1);
+            service(svc.SetVidierung4Tabelle, "SetVidierung4Tabelle")(r, QStringLiteral("PATBGR_A"), Pnr, AUFNAHME, confirmed, db1);
             if (settings::integer("DWLANG") == 1) service(svc.WriteErgDWLang4BGR, "WriteErgDWLang4BGR")(Pnr, AUFNAHME, sDWLang, db1);
             if (settings::integer("RHPOSNEG") == 1)
                 service(svc.WriteRhPosNeg, "WriteRhPosNeg")(Pnr, AUFNAHME, iRhPosNeg, false, db1);

@@ -98,7 +98,8 @@ void edit_reset_ANF(const QString& Pnr, const QString& aufnahme, const QString& 
 // Only the admission's open screening row takes the result: true when one did. False when none did
 // (resulted or withdrawn on another workstation meanwhile; the caller tells the user with
 // screeningNotStoredText and files and counts nothing) and after a failure the handler reported.
-bool edit_to_ak_scree_erg(const QString& Pnr, const QString& aufnahme, const QString& sc_erg, Database& db1);
+// `filed` takes the keys (INTAks) of the rows that took it, for their validation.
+bool edit_to_ak_scree_erg(const QString& Pnr, const QString& aufnahme, const QString& sc_erg, Database& db1, QStringList* filed = nullptr);
 QString screeningNotStoredText(const QString& Pnr, const QString& aufnahme, const QString& test = QStringLiteral("AK-Screening"));
 // Returns how many open request rows took the result (0: stored nothing, the commit ends there).
 int edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Tabelle, const QString& sc_erg,

@@ -576,19 +576,39 @@ void edit_reset_ANF(const QString& Pnr, const QString& aufnahme, const QString& 
     });
 }
 
-bool edit_to_ak_scree_erg(const QString& Pnr, const QString& aufnahme, const QString& sc_erg, Database& db1)
+bool edit_to_ak_scree_erg(const QString& Pnr, const QString& aufnahme, const QString& sc_erg, Database& db1, QStringList* filed)
 {
     Proc p("[Module9] Sub edit_to_ak_scree_erg(Pnr As String, aufnahme As String, sc_erg As String, db1 As Database)",
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"sc_erg", sc_erg}, {"db1", objParam}});
-    bool stored = false;
-    // An earlier finished screening of the admission keeps its result, user and time.
+    QStringList resulted;
+    bool took = false;
+    // An earlier finished screening of the admission keeps its result, user and time. The open rows
+    // locked, then each one changed only while still open: the keys name exactly the rows resulted
+    // (a row without a key takes the result, but is not named for a validation).
     p(1, [&] {
-        stored = db1.execute(QStringLiteral("UPDATE ak_scree SET erg = ?, Werein = ?, Wannein = ? WHERE pnr = ? AND aufnahme = ? "
-                                            "AND aktiv = -1 AND (erg IS NULL OR TRIM(erg) = '')"),
-                             {fit(QStringLiteral("ak_scree"), QStringLiteral("erg"), txt(sc_erg)), userCode(), stamp(),
-                              hemora::vb::trim(Pnr), hemora::vb::trim(aufnahme)}) > 0;
+        const QString open = QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND (erg IS NULL OR TRIM(erg) = '')");
+        const Params key{hemora::vb::trim(Pnr), hemora::vb::trim(aufnahme)};
+        const Params v{fit(QStringLiteral("ak_scree"), QStringLiteral("erg"), txt(sc_erg)), userCode(), stamp()};
+        db1.transaction([&] {
+            resulted.clear();
+            took = false;
+            QStringList rows;
+            const Recordset locked = db1.query(QStringLiteral("SELECT INTAks FROM ak_scree") + open + db1.forUpdate(), key);
+            for (const QVariantList& r : locked.rows())
+                if (!rows.contains(hemora::vb::trim(r.at(0).toString()))) rows << hemora::vb::trim(r.at(0).toString());
+            const QString sql = QStringLiteral("UPDATE ak_scree SET erg = ?, Werein = ?, Wannein = ?") + open;
+            for (const QString& row : rows) {
+                const bool named = !row.isEmpty();
+                const int n = named ? db1.execute(sql + QStringLiteral(" AND TRIM(INTAks) = ?"), v + key + Params{row})
+                                    : db1.execute(sql + QStringLiteral(" AND (INTAks IS NULL OR TRIM(INTAks) = '')"), v + key);
+                took = took || n > 0;
+                if (n > 0 && named) resulted << row;
+            }
+        });
     });
-    return stored && p.outcome() == Proc::Completed;
+    const bool stored = took && p.outcome() == Proc::Completed;
+    if (filed) *filed = stored ? resulted : QStringList();
+    return stored;
 }
 
 QString screeningNotStoredText(const QString& Pnr, const QString& aufnahme, const QString& test)
@@ -641,9 +661,11 @@ int edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Tab
         const QString when = stamp();
         db1.transaction([&] {
             r.grant(db1, table, key);
-            for (const QString& intdc : resulted)
+            for (const QString& intdc : resulted) {
+                r.grant(db1, table, {hemora::vb::trim(intdc)});
                 exec(db1, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET codeVI = ?, wannVI = ? WHERE INTDC = ? AND pnr = ? AND aufnahme = ? AND aktiv = -1"),
                      Params{mark, when, intdc} + key);
+            }
         });
     });
     return int(resulted.size());

@@ -130,6 +130,15 @@ Guard validatedMark(const QString& column, QStringList key)
                        {QStringLiteral("0"), QStringLiteral("-10"), QStringLiteral("-777"), QStringLiteral("-9999")});
 }
 
+// The same mark by the result row itself (its key column): set only for a row the release step
+// names. A row that keeps its mark while another gate gives it a new key is no new validation.
+Guard rowValidatedMark(const QString& column, const QString& keyColumn)
+{
+    Guard g = validatedMark(column, {keyColumn});
+    g.rowCondition = QStringLiteral("COALESCE(%ROW%.") + column + QStringLiteral(", 0) <> COALESCE(OLD.") + column + QStringLiteral(", 0)");
+    return g;
+}
+
 }  // namespace
 
 Index patientNameIndex() { return Index{QStringLiteral("patstamm_name"), {QStringLiteral("Name")}, false, true}; }
@@ -241,6 +250,9 @@ void addWriterTables(Catalog& c)
         c.addGuard(QStringLiteral("Patbgr_a"), current);
         c.addGuard(QStringLiteral("Patbgr_a"), printedMark(QStringLiteral("Druck"), key));
         c.addGuard(QStringLiteral("Patbgr_a"), validatedMark(QStringLiteral("code3"), key));
+        // And only for the rows that step names: a row another workstation filed for the admission
+        // meanwhile was never read by it.
+        c.addGuard(QStringLiteral("Patbgr_a"), rowValidatedMark(QStringLiteral("code3"), QStringLiteral("Intpatbgr")));
     }
 
     // Blood-group order queue and work lists (bgr_arbeitsplatzliste also in the DiaMed work-list file).
@@ -286,11 +298,13 @@ void addWriterTables(Catalog& c)
           "manz:S extbefund:S VersandDatum:T50",
           {idx("ak_befun_pnr", {"Pnr", "Aufnahme", "aktiv"})});
     c.addGuard(QStringLiteral("ak_befun"), validatedMark(QStringLiteral("codevi"), {QStringLiteral("Pnr"), QStringLiteral("Aufnahme")}));
+    c.addGuard(QStringLiteral("ak_befun"), rowValidatedMark(QStringLiteral("codevi"), QStringLiteral("intak")));
     // A remark takes what the screen's box allows (ANM1_MAX_LEN) and the sentence the commit appends.
     table(c, "Ak_anm", "INTpd:T60 " PNR AUF "Anm:M aktiv:S", {idx("ak_anm_pnr", {"pnr"})});
     table(c, "AK_SCREE", "INTAks:T60 " PNR AUF "erg:T50 " STAMP "aktiv:S codevi:L wannVI:T18",
           {idx("ak_scree_pnr", {"pnr", "Aufnahme"}), openScreeningIndex()});
     c.addGuard(QStringLiteral("AK_SCREE"), validatedMark(QStringLiteral("codevi"), {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}));
+    c.addGuard(QStringLiteral("AK_SCREE"), rowValidatedMark(QStringLiteral("codevi"), QStringLiteral("INTAks")));
     // erg holds the IgG-subclass and D-variant lists of the Coombs screen (up to about 110 characters).
     // The tables a patient's findings and the weak-D search read are found by patient.
     for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"}) {
@@ -300,6 +314,7 @@ void addWriterTables(Catalog& c)
             byPatient.push_back(Index{QString::fromLatin1(t).toLower() + QStringLiteral("_pnr"), {QStringLiteral("pnr")}, false});
         table(c, t, "INTDC:T60 " PNR AUF "aktiv:S erg:T255 Wannein:T18 Werein:S rhform:T20 codeVI:S wannVI:T18", std::move(byPatient));
         c.addGuard(QString::fromLatin1(t), validatedMark(QStringLiteral("codeVI"), {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}));
+        c.addGuard(QString::fromLatin1(t), rowValidatedMark(QStringLiteral("codeVI"), QStringLiteral("INTDC")));
     }
     // The haemostasis results: values and grades as typed (the grade is one of "N", "+", "-"), the
     // analysis date cut to ten characters; remarks and the free interpretation have no bound.

@@ -65,7 +65,7 @@ void storeBloodGroupRequests(AdmissionStore& st, Database& db1)
     // The group entered in acute issue is recorded as a reading at once.
     if ((st.newPatient || st.emergencyEntry) && requestAcute()) {
         if (requestFurther(st) && settings::integer("BGR_KONTROLLE_ANZ_EINGABEN") == 1)
-            service(lookupServices().bgr_zweitergebnis_eintrag, "bgr_zweitergebnis_eintrag")(st.pnr, st.aufnahme, st.bgr, db1, false, false);
+            service(lookupServices().bgr_zweitergebnis_eintrag, "bgr_zweitergebnis_eintrag")(st.pnr, st.aufnahme, st.bgr, db1, false, false, nullptr);
         else
             service(lookupServices().bgr_erstergebnis_eintrag, "bgr_erstergebnis_eintrag")(st.pnr, st.aufnahme, st.bgr, -1, db1);
     }

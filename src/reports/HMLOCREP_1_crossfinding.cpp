@@ -21,7 +21,7 @@ using namespace finding;
 
 struct Patient {
     bool found = false;
-    QString name, vorname, bgr, geschlecht;
+    QString name, vorname, gebDat, bgr, geschlecht;
 };
 
 Patient readPatient(const FindingLabels& l, Database& db)
@@ -30,22 +30,28 @@ Patient readPatient(const FindingLabels& l, Database& db)
     const QString pnr = hemora::vb::trim(l.value(L9));
     const Recordset* held = hemora::heldPatientRow(pnr);
     const Recordset rs =
-        held ? *held : db.query(QStringLiteral("SELECT name, vorname, bgr, geschlecht FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+        held ? *held
+             : db.query(QStringLiteral("SELECT name, vorname, gdat, gebdat, bgr, geschlecht FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
     pat.found = !rs.isEOF();
     if (pat.found) {
         pat.name = trimmed(rs, "name");
         pat.vorname = trimmed(rs, "vorname");
+        // As the screens show it: gebdat (yyyy.mm.dd) as dd.mm.yyyy, else gdat.
+        const QString gebdat = trimmed(rs, "gebdat");
+        pat.gebDat = gebdat.size() >= 10 && gebdat.at(4) == QLatin1Char('.')
+                         ? gebdat.mid(8, 2) + QLatin1Char('.') + gebdat.mid(5, 2) + QLatin1Char('.') + gebdat.left(4)
+                         : trimmed(rs, "gdat");
         pat.bgr = trimmed(rs, "bgr");
         pat.geschlecht = trimmed(rs, "geschlecht");
     }
     return pat;
 }
 
-// Rows 1 to 17 of the finding's formula table: the labels as the screen wrote them.
-Pairs head(const FindingLabels& l, const Patient& pat, const QString& sex, const QString& productName,
-           const QString& station, const QString& konto)
+// Rows 1 to 17 of the finding's formula table: who the patient is and her group as stored, never
+// a screen's or list's copy of them; the unit and the rest as the screen wrote them.
+Pairs head(const FindingLabels& l, const Patient& pat, const QString& productName, const QString& station, const QString& konto)
 {
-    return finding::head(l, {l.value(Labldat), pat.name, pat.vorname, l.value(L3), pat.bgr, sex, productName, station, konto});
+    return finding::head(l, {l.value(Labldat), pat.name, pat.vorname, pat.gebDat, pat.bgr, pat.geschlecht, productName, station, konto});
 }
 
 void print(const hemora::Released& r, const QString& templateName, const QString& form, const Pairs& pairs)
@@ -77,7 +83,7 @@ void kt_einzelbef_druck(const hemora::Released& r, const FindingLabels& l, const
     if (!pat.found) return;
     Pairs pairs;
     p(7, [&] {
-        pairs = head(l, pat, l.value(LGeschl), l.value(L26), l.value(LStation), l.value(LKonto));
+        pairs = head(l, pat, l.value(L26), l.value(LStation), l.value(LKonto));
         QString zustext1;
         bool hasFirst = false;
         // Lines beyond the sixth are never read; a line the caller does not hold is an error (9).
@@ -120,7 +126,7 @@ void PrintKonsBefFK(const hemora::Released& r, const FindingLabels& l, Database&
     });
     Pairs pairs;
     p(7, [&] {
-        pairs = head(l, pat, pat.geschlecht, productName, station, konto);
+        pairs = head(l, pat, productName, station, konto);
         pairs.emplace_back(QStringLiteral("instname"), hemora::gInstName);
         pairs.emplace_back(QStringLiteral("abteilung"), hemora::gDeptName);
     });

@@ -48,8 +48,9 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
 // On return bgr holds the merged text, after a master alignment the composed master text.
 // False when nothing was confirmed: a group against the patient's stored one is refused (said).
 // overwriteAbo, overwriteSign: the person's Yes to a master's "NB" or Rh "N" taking the reading's.
+// `filed` takes the keys (Intpatbgr) of the determination rows it confirmed, for their validation.
 bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1, bool overwriteAbo = false,
-                               bool overwriteSign = false);
+                               bool overwriteSign = false, QStringList* filed = nullptr);
 // The requests' search pattern: the master's ABO and sign (the reading's while the master holds
 // none); false, nothing written, for a reading against the stored group.
 bool bgr_suchmuster_eintrag(const QString& Pnr, const QString& aufnahme, const QString& bgr, Database& db1);

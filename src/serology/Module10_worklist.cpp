@@ -413,9 +413,10 @@ void installBloodGroupServices()
 {
     hemora::LookupServices& s = hemora::lookupServices();
     s.bgr_erstergebnis_eintrag = bgr_erstergebnis_eintrag;
-    s.bgr_zweitergebnis_eintrag = [](const QString& pnr, const QString& aufnahme, const QString& bgr, Database& db, bool abo, bool sign) {
+    s.bgr_zweitergebnis_eintrag = [](const QString& pnr, const QString& aufnahme, const QString& bgr, Database& db, bool abo, bool sign,
+                                     QStringList* filed) {
         QString b = bgr;
-        return bgr_zweitergebnis_eintrag(pnr, aufnahme, b, db, abo, sign);
+        return bgr_zweitergebnis_eintrag(pnr, aufnahme, b, db, abo, sign, filed);
     };
     s.bgr_startserie = bgr_startserie;
     s.bgr_arbeitsliste = [](short anzahl, QString& lstartserie, Database& db) { bgr_arbeitsliste(anzahl, lstartserie, db); };

@@ -64,6 +64,7 @@ void frmAkScree::CWeiter_Click()
                              QStringLiteral("RH-Formel, Kell oder AKS unterschiedliche Daten zum Stamm"));
     });
     p(5, [&] { stored = !trim(Text_AK_Screening->text()).isEmpty(); });
+    QStringList filed;  // the screening rows this result went into: only they are validated
     if (stored) {
         // The open screening row takes the result and the analyser run it came from is taken over in
         // the same unit of work: a result that is not stored takes no run, a run taken meanwhile
@@ -84,7 +85,7 @@ void frmAkScree::CWeiter_Click()
                                                                   sASTMHEMORATEST, sASTMWANNEIN, trim(gUserCode)});
                         if (takeRefusal) return;
                     }
-                    written = Module9::edit_to_ak_scree_erg(Pnr, AUFNAHME, Text_AK_Screening->text(), dbAks);
+                    written = Module9::edit_to_ak_scree_erg(Pnr, AUFNAHME, Text_AK_Screening->text(), dbAks, &filed);
                     // Nothing stored: the run stays for its own result.
                     if (!written) throw NotWritten{};
                 });
@@ -153,7 +154,7 @@ void frmAkScree::CWeiter_Click()
             if (!trim(Text1->text()).isEmpty()) Module5::write_to_anmerkung(Pnr, AUFNAHME, trim(Text1->text()), QStringLiteral("IntAnm"), dbAks);
         });
         // Validated and printed only after every filing step above completed (the suspicion filed).
-        p.release(7, [&](const hemora::Released& r) { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(r, QStringLiteral("AK_SCREE"), Pnr, AUFNAHME, dbAks); });
+        p.release(7, [&](const hemora::Released& r) { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(r, QStringLiteral("AK_SCREE"), Pnr, AUFNAHME, filed, dbAks); });
         p.release(10, [&] {
             if (settings::integer("BGR_AUSDRUCK_WENN_AK_SUCHTEST") == 1) befund_wenn_noch_nicht_gedruckt(Pnr, AUFNAHME);
         });
@@ -184,7 +185,7 @@ void frmAkScree::CWeiter_Click()
                     p.release(17, [&] { befund_out(Pnr, AUFNAHME); });
                     p.release(18, [&](const hemora::Released& r) {
                         if (!rtrim(gUserArztCode).isEmpty() && settings::integer("LINDGAU_VIDIERUNG") == 0)
-                            service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(r, Pnr, AUFNAHME, trim(gUserCode), dbAks);
+                            service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(r, Pnr, AUFNAHME, filed, trim(gUserCode), dbAks);
                     });
                 }
             }

@@ -62,6 +62,7 @@ void frmAntikUnt::CWeiter_Click()
 {
     Proc p("[frmAntikUnt] Private Sub CWeiter_Click()");
     QString Pnr, AUFNAHME, erg, kaelte, rowPnr, rowAufnahme, intak, befund;
+    QStringList filed;  // the requests this finding went into: only they are validated
     short verdacht = 0, gefunden = 0, akerg = 0;
     bool refused = false;
     p(1, [&] {
@@ -153,6 +154,13 @@ void frmAntikUnt::CWeiter_Click()
             }
             if (Check2->isChecked() && settings::integer("EXTERNE_UNTERSUCHUNG") == 1) sets += QStringLiteral(", extbefund = 1");
             params << trim(rowPnr) << trim(rowAufnahme);
+            // The open requests locked first: their keys name the rows this finding went into.
+            filed.clear();
+            dbAnt.forEachRow(QStringLiteral("SELECT intak FROM ak_befun WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND code IS NULL") +
+                                 dbAnt.forUpdate(),
+                             {trim(rowPnr), trim(rowAufnahme)}, [&](const QVariantList& v) {
+                                 if (!trim(v.at(0).toString()).isEmpty()) filed << trim(v.at(0).toString());
+                             });
             const int n = dbAnt.execute(QStringLiteral("UPDATE ak_befun SET ") + sets +
                                             QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND code IS NULL"),
                                         params);
@@ -218,7 +226,7 @@ void frmAntikUnt::CWeiter_Click()
     });
     // Validated, checked with the archive and printed only after every filing step above completed.
     p.release(11, [&](const hemora::Released& r) {
-        if (const auto& mark = lookupServices().SetVidierung4Tabelle) mark(r, QStringLiteral("AK_BEFUN"), Pnr, AUFNAHME, dbAnt);
+        if (const auto& mark = lookupServices().SetVidierung4Tabelle) mark(r, QStringLiteral("AK_BEFUN"), Pnr, AUFNAHME, filed, dbAnt);
     });
     const short mode = settings::integer("BGR_BEF_DRU_B_AK_DIFF");
     const bool print = mode >= 1 && settings::integer("PRINTBEF_AK") == 1;

@@ -250,12 +250,30 @@ bool frmBgranalyse::checkResultAgainstCells()
 
 // ---- antibody screening at commit -------------------------------------------------------------
 
+namespace {
+
+// The screening rows the read-only frame showed for a physician's validation: the admission's
+// current rows holding the result shown, never one another workstation filed with another result.
+QStringList shownScreeningRows(const QString& pnr, const QString& aufnahme, const QString& shown, db::Database& db)
+{
+    QStringList rows;
+    if (trim(shown).isEmpty()) return rows;
+    db.forEachRow(QStringLiteral("SELECT INTAks FROM ak_scree WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND TRIM(erg) = ?"),
+                  {trim(pnr), trim(aufnahme), trim(shown)}, [&](const QVariantList& v) {
+                      if (!trim(v.at(0).toString()).isEmpty()) rows << trim(v.at(0).toString());
+                  });
+    return rows;
+}
+
+}  // namespace
+
 void frmBgranalyse::screeningValidationMark(const hemora::Released& r, const QString& pnr, const QString& aufnahme)
 {
     if (FrAK->isEnabled() || settings::integer("BEFUND_LINDGAU") != 1 || FrAK->isHidden()) return;
     if (rtrim(vlxPosNegNT2->text()).isEmpty() || rtrim(gUserArztCode).isEmpty() || settings::integer("LINDGAU_VIDIERUNG") != 0)
         return;
-    service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(r, pnr, aufnahme, rtrim(gUserCode), dbBgr);
+    service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(r, pnr, aufnahme, shownScreeningRows(pnr, aufnahme, sAksErg, dbBgr),
+                                                                     rtrim(gUserCode), dbBgr);
 }
 
 void frmBgranalyse::storeScreening(const QString& pnr, const QString& aufnahme)
@@ -272,10 +290,13 @@ void frmBgranalyse::storeScreening(const QString& pnr, const QString& aufnahme)
     if (off || trim(sAksErg).isEmpty()) return;
     const bool lindgau = settings::integer("BEFUND_LINDGAU") == 1;
     bool taken = true, failed = false;
+    QStringList filed;  // the rows this result went into, or those the read-only frame showed
     p(2, [&] {
         LStatus->setText(QStringLiteral("Antikörper Screening-Ergebnis eintragen"));
         if (!lindgau || FrAK->isEnabled())
-            failed = Proc::outcomeOf([&] { taken = Module9::edit_to_ak_scree_erg(pnr, aufnahme, sAksErg, dbBgr); }) != Proc::Completed;
+            failed = Proc::outcomeOf([&] { taken = Module9::edit_to_ak_scree_erg(pnr, aufnahme, sAksErg, dbBgr, &filed); }) != Proc::Completed;
+        else
+            filed = shownScreeningRows(pnr, aufnahme, sAksErg, dbBgr);
     });
     // Not stored (resulted or withdrawn elsewhere meanwhile, or failed): no validation, request or count.
     if (!taken) {
@@ -325,7 +346,7 @@ void frmBgranalyse::storeScreening(const QString& pnr, const QString& aufnahme)
         }
     });
     // Validated only once the request, the count and the readings above are filed.
-    p.release(3, [&](const hemora::Released& r) { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(r, QStringLiteral("AK_SCREE"), pnr, aufnahme, dbBgr); });
+    p.release(3, [&](const hemora::Released& r) { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(r, QStringLiteral("AK_SCREE"), pnr, aufnahme, filed, dbBgr); });
 }
 
 // ---- detail readings --------------------------------------------------------------------------
@@ -473,6 +494,7 @@ void frmBgranalyse::rhFormulaCommit(const QString& pnr, const QString& aufnahme,
             "Wollen Sie das neue Ergebnis speichern und zum nun gültigen Kell erklären ?", "KELL");
     });
     bool stored = false;
+    QStringList filed;  // the formula rows this commit confirmed: only they are validated
     if (store && !p.left()) {
         p(6, [&] {
             // The formula's analyser run is taken over in the unit that stores it.
@@ -482,6 +504,7 @@ void frmBgranalyse::rhFormulaCommit(const QString& pnr, const QString& aufnahme,
             }
             const mod_rhformel::RhFormelStore r = mod_rhformel::StoreErgRhFormel(pnr, aufnahme, sBgrKomplett, dbBgr, run);
             stored = r.stored;
+            filed = r.filed;
             if (!r.refusal.isEmpty()) platform::MsgBox(r.refusal, platform::vbCritical, QStringLiteral("RH-FORMEL"));
             else if (!stored) showRhFormelGroupsDiffer(r.groups);
         });
@@ -508,7 +531,7 @@ void frmBgranalyse::rhFormulaCommit(const QString& pnr, const QString& aufnahme,
                 Module5::write_to_anmerkung(pnr, aufnahme, trim(TInt->text()), QStringLiteral("IntAnm"), dbBgr);
         });
         // Validated and printed only after every step above completed.
-        p.release(7, [&](const hemora::Released& r) { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(r, QStringLiteral("PATBGR_A"), pnr, aufnahme, dbBgr); });
+        p.release(7, [&](const hemora::Released& r) { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(r, QStringLiteral("PATBGR_A"), pnr, aufnahme, filed, dbBgr); });
         p.release(13, [&] {
             const short mode = settings::integer("RHFORMEL_PRINTBGRBEFUND");
             if (mode >= 1 && settings::integer("PRINTBEF_RHFO") == 1) printFinding(pnr, aufnahme, mode);

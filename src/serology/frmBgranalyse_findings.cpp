@@ -115,6 +115,7 @@ void frmBgranalyse::pbBefWeiter_Click()
     bool stored = false;
     bool changed = false;
     std::optional<QString> refusal;
+    QStringList confirmed;  // the determination rows this confirmation went into
     if (!stop && !p.left()) {
         // What follows neither asks nor prints: it stands or falls as one, so a failure leaves no half
         // stored second reading and the page keeps its texts for another try.
@@ -140,7 +141,7 @@ void frmBgranalyse::pbBefWeiter_Click()
                         Module9::edit_patstamm_bgr(verdict->checked(), wedit, dbBgr);
                     }
                     status("Blutgruppenergebnis eintragen");
-                    Module10::bgr_zweitergebnis_eintrag(pnr, auf, bgr, dbBgr, overwrite_.abo, overwrite_.sign);
+                    Module10::bgr_zweitergebnis_eintrag(pnr, auf, bgr, dbBgr, overwrite_.abo, overwrite_.sign, &confirmed);
                     if (settings::integer("DWLANG") == 1) mod_rhformel::WriteErgDWLang4BGR(pnr, auf, dwLang, dbBgr);
                     if (settings::integer("RHPOSNEG") == 1) mod_rhformel::WriteRhPosNeg(pnr, auf, rhPosNeg, false, dbBgr);
                     if (settings::integer("KONS_AUSW_NACH_ERSTEINGABE") == 0) {
@@ -199,7 +200,7 @@ void frmBgranalyse::pbBefWeiter_Click()
     if (stored) {
         // Validated only after the archive check and the unit it vouches for both completed.
         if (confirming) p.release(9, [&](const hemora::Released& r) {
-            service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(r, QStringLiteral("PATBGR_A"), pnr, auf, dbBgr);
+            service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(r, QStringLiteral("PATBGR_A"), pnr, auf, confirmed, dbBgr);
         });
         p(10, [&] {
             auf = stAufNr->text();

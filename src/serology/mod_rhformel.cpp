@@ -49,7 +49,7 @@ void Write2RhFormelAnf(const QString& Pnr, const QString& AUFNAHME, const QStrin
     });
 }
 
-void WriteErgRhFormel(const bloodgroup::Checked& checked, const QString& AUFNAHME, Database& db1)
+QStringList WriteErgRhFormel(const bloodgroup::Checked& checked, const QString& AUFNAHME, Database& db1)
 {
     const QString& Pnr = checked.pnr();
     const QString& sbgr = checked.group();
@@ -60,15 +60,17 @@ void WriteErgRhFormel(const bloodgroup::Checked& checked, const QString& AUFNAHM
     QString rh(" "), kell(" ");
     p(1, [&] { Module7::get_rh_and_kell(sbgr, rh, kell); });
     // The result row and the master stand or fall together.
+    QStringList confirmed;
     p(2, [&] {
         atomically(db1, [&] {
-            bloodgroup::confirm(db1, checked,
+            confirmed = bloodgroup::confirm(db1, checked,
                                 {{QStringLiteral("rh"), rh}, {QStringLiteral("kell"), kell}, {QStringLiteral("wanncode1"), t},
                                  {QStringLiteral("wanncode2"), t}, {QStringLiteral("code1"), userCode()}},
                                 QStringLiteral("AB0D3 = 'RH'"));
             bloodgroup::writeMaster(db1, checked, rh, kell, {{QStringLiteral("wannein"), t}, {QStringLiteral("werein"), userCode()}});
         });
     });
+    return p.outcome() == Proc::Completed ? confirmed : QStringList();
 }
 
 RhFormelGroups GetRhFormelGroups(const QString& Pnr, const QString& AUFNAHME, Database& db1, bool locked)
@@ -112,7 +114,7 @@ RhFormelStore StoreErgRhFormel(const QString& Pnr, const QString& AUFNAHME, cons
                 out.refusal = *refused;
                 return;
             }
-        WriteErgRhFormel(group.checked(), AUFNAHME, db1);
+        out.filed = WriteErgRhFormel(group.checked(), AUFNAHME, db1);
         out.stored = true;
     });
     return out;

@@ -17,7 +17,8 @@ QString GetNow();
 void Write2RhFormelAnf(const QString& Pnr, const QString& AUFNAHME, const QString& sbgr, Database& db1);
 // The Rh-formula result into the request row and the master; the group is one the stored-group gate
 // let through in the caller's unit of work.
-void WriteErgRhFormel(const bloodgroup::Checked& sbgr, const QString& AUFNAHME, Database& db1);
+// Returns the keys of the formula rows it confirmed.
+QStringList WriteErgRhFormel(const bloodgroup::Checked& sbgr, const QString& AUFNAHME, Database& db1);
 
 // The ABO group and Rh sign ("A +") of the patient's active master and of the admission's open
 // Rh-formula request as they stand; "" where there is none.
@@ -34,6 +35,7 @@ struct RhFormelStore {
     bool stored = false;
     RhFormelGroups groups;
     QString refusal;  // the groups agree, the formula contradicts the stored group: its text
+    QStringList filed;  // the formula rows confirmed (Intpatbgr), for their validation
 };
 // `run`: the analyser run the formula was read from, taken over with it or nothing is stored.
 RhFormelStore StoreErgRhFormel(const QString& Pnr, const QString& AUFNAHME, const QString& sbgr, Database& db1,

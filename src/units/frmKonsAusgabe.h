@@ -178,8 +178,8 @@ private:
     // One marked unit switched to its irradiated product as one unit of work; false when it was
     // passed over (refused product, or no longer ready for the row's patient).
     bool switchRow(const hemora::GridRow& row);
-    void printSwitched(const QString& knr, const QString& bart, const QString& pnr, const QString& auf, const QString& abldatum,
-                       const hemora::GridRow& row);
+    // The switched unit's finding: the patient and the unit as stored, read with the print's reads.
+    void printSwitched(const QString& knr, const QString& bart, const QString& pnr, const QString& auf, const QString& abldatum);
     // The row's unit is still ready for the row's patient; read under lock inside the caller's unit of work.
     bool readyFor(const QString& pnr, const QString& auf, const QString& knr, const QString& bart, bool anyAdmission = false);
     QStringList unitEntry(const hemora::GridRow& row) const;

@@ -10,6 +10,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/HeldPatientRow.h"
 #include "data/LookupServices.h"
 #include "data/UnitGate.h"
 #include "data/Module5.h"
@@ -18,6 +19,7 @@
 #include "data/SAPKonsbe.h"
 #include "platform/Platform.h"
 #include "units/UnitProductSwitch.h"
+#include "units/frmKrtst.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -210,12 +212,12 @@ bool frmKonsAusgabe::switchRow(const GridRow& row)
     }
     menus::say(QStringLiteral("Konserve ") + knr + QLatin1Char(' ') + bart + QStringLiteral(" als bestrahlt umgestellt auf ") + newBart);
     // Stored: now the unit's document under its new code.
-    printSwitched(knr, newBart, pnr, auf, switched.abldatum, row);
+    printSwitched(knr, newBart, pnr, auf, switched.abldatum);
     return true;
 }
 
 void frmKonsAusgabe::printSwitched(const QString& knr, const QString& bart, const QString& pnr, const QString& auf,
-                                   const QString& abldatum, const GridRow& row)
+                                   const QString& abldatum)
 {
     // The document prints only after every read it shows.
     Proc p("[frmKonsAusgabe] Private Sub printSwitched()");
@@ -238,17 +240,22 @@ void frmKonsAusgabe::printSwitched(const QString& knr, const QString& bart, cons
             if (!trim(anm).isEmpty()) lines << rtrim(anm);
         }
         const QString text = service(lookupServices().KTErgebnisText, "KTErgebnisText")(verdict);
+        // Who she is and her group as stored now, not as the list read them: a correction made
+        // elsewhere since shows on the paper.
+        const db::Recordset master = readPatientMasterRow(pnr, db_);
+        const auto stored = [&](const char* column) { return master.isEOF() ? QString() : rtrim(master.text(QString::fromLatin1(column))); };
+        const auto unitGroup = db_.scalar(QStringLiteral("SELECT bgr FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"), {knr, bart});
         labels = QStringList{knr,
                              pnr,
                              bart,
                              auf,
                              abldatum,
-                             row.cell(QStringLiteral("BGR")),
-                             row.cell(QStringLiteral("NAME")),
-                             row.cell(QStringLiteral("VORNAME")),
-                             row.cell(QStringLiteral("GDAT")),
-                             row.cell(QStringLiteral("PATBGR")),
-                             row.cell(QStringLiteral("GESCHLECHT")),
+                             unitGroup && !unitGroup->isNull() ? rtrim(unitGroup->toString()) : QString(),
+                             stored("name"),
+                             stored("vorname"),
+                             stored("gebdat").isEmpty() ? stored("gdat") : krtst::birthDateShown(stored("gebdat")),
+                             stored("bgr"),
+                             stored("geschlecht"),
                              QString(""),
                              station,
                              QString(""),

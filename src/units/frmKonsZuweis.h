@@ -95,7 +95,9 @@ public:
     void chkFK_Click();
     void konsanzahl_aendern(const QString& aufab);
     void txt_knr_LostFocus();
-    void Command3_Click();
+    // `afterFailure`: a step of the caller's road before it failed and was gone on from; the
+    // movements are still written, the crossmatch work sheet waits for the next completion.
+    void Command3_Click(bool afterFailure = false);
     // The completion's analyser step for the opened patient: crossmatch orders, day numbers and
     // the Ortho order of the patient's new units; failures go to `p`, Command3_Click's handler.
     void analyserStep(hemora::Proc& p);

@@ -199,7 +199,7 @@ void frmKonsZuweis::zuweisung_start()
     });
     p(10, [&] { fkFromBox(); });
     p(11, [&] {
-        if (bKrTest == 0) Command3_Click();
+        if (bKrTest == 0) Command3_Click(!p.whole());
     });
     bManuellWeiter = -1;
 }

@@ -29,7 +29,7 @@
 
 using namespace hemora;
 
-void frmKonsZuweis::Command3_Click()
+void frmKonsZuweis::Command3_Click(bool afterFailure)
 {
     Proc p("[frmKonsZuweis] Private Sub Command3_Click()");
     KonsZuweisServices& svc = konsZuweisServices();
@@ -163,7 +163,9 @@ void frmKonsZuweis::Command3_Click()
     });
     heldPatient.reset();
     p(41, [&] { platform::DoEvents(); });
-    p(5, [&] { svc.kreuz_dru(db1, sPnr); });
+    // The work sheet too vouches for the movements above and for the assignment that led here:
+    // after a failed step of either, whatever the answer, it waits for the next completion.
+    if (!afterFailure) p.release(5, [&] { svc.kreuz_dru(db1, sPnr); });
     p(6, [&] { svc.pause(2000); });
     // Only a completion the user starts hands the units to the analysers.
     if (bManuellWeiter == -1) analyserStep(p);

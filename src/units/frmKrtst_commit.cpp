@@ -207,12 +207,13 @@ void frmKrtst::Command8_Click()
         datastr[15] = LAK->text();
         datastr[16] = verdictCaption;
     });
+    QStringList screenFiled;  // the screening rows this commit resulted: only they are validated
     p(9, [&] {
         const QString screen = vlxPosNegNT2->text();
         if (trim(screen).isEmpty() || again) return;
         // Resulted or withdrawn elsewhere meanwhile (or not stored): no request is filed, nothing counted.
         bool taken = false;
-        if (Proc::outcomeOf([&] { taken = Module9::edit_to_ak_scree_erg(pnr, aufnahme, screen, db); }) != Proc::Completed) return;
+        if (Proc::outcomeOf([&] { taken = Module9::edit_to_ak_scree_erg(pnr, aufnahme, screen, db, &screenFiled); }) != Proc::Completed) return;
         if (!taken) {
             platform::MsgBox(Module9::screeningNotStoredText(pnr, aufnahme), platform::vbOKOnly | platform::vbExclamation);
             return;
@@ -370,7 +371,7 @@ void frmKrtst::Command8_Click()
         if (verdictCaption != QLatin1String("NEIN")) unitDocuments(followUp);
     });
     // The finding is printed as validated and handed to the archive only after every step above completed.
-    p.release(21, [&] { findingsAndArchive(datastr, svnr, intAnm, followUp); });
+    p.release(21, [&] { findingsAndArchive(datastr, svnr, intAnm, followUp, screenFiled); });
     heldPatient.reset();
     if (!p.whole()) hemora::findings::holdBack(pnr, aufnahme, db, windowTitle());
     p(22, [&] {
@@ -591,7 +592,7 @@ void frmKrtst::unitDocuments(bool followUp)
 // ---- findings print and archive hand-over ----------------------------------------------------
 
 void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QString& svnr, const QString& intAnm,
-                                  bool followUp)
+                                  bool followUp, const QStringList& screenFiled)
 {
     Proc p("[frmKrtst] Private Sub Command8_Click()");
     const QString pnr = trim(Label9->text()), aufnahme = trim(Label23->text());
@@ -623,7 +624,7 @@ void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QSt
             p.release(3, [&](const hemora::Released& r) {
                 if (!print) return;
                 if (!vb::rtrim(gUserArztCode).isEmpty() && settings::integer(QStringLiteral("LINDGAU_VIDIERUNG")) == 0)
-                    service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(r, pnr, aufnahme, trim(gUserCode), db);
+                    service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(r, pnr, aufnahme, screenFiled, trim(gUserCode), db);
             });
         }
         p.release(4, [&] {

@@ -165,7 +165,9 @@ TEST_P(CrossmatchArchive, AnAgreeingArchivePrintsTheFindingAndTheDocumentGoesWit
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join('|').toStdString();
     EXPECT_EQ(reader.pauses, 3);
     EXPECT_EQ(docs("bgrbef_dru"), QStringList{"bgrbef_dru|P1|1|-1"});
-    EXPECT_EQ(dbColumn("SELECT codevi FROM ak_scree"), QStringList{"12"});
+    // The physician validates what this commit filed: the admission's screening, never resulted,
+    // keeps no mark.
+    EXPECT_EQ(dbColumn("SELECT codevi FROM ak_scree"), QStringList{"<NULL>"});
     const QString id = QStringLiteral("P1120260331101500WS1");
     const QString file = copies.path() + QStringLiteral("\\KTBEF") + id + QStringLiteral(".pdf");
     const db::Recordset rs = db().query("SELECT * FROM LINDGAUKreuztest");

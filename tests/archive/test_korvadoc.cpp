@@ -11,6 +11,8 @@
 #include "core/FindingsState.h"
 #include "core/Globals.h"
 #include "data/LookupFixture.h"
+#include "data/Module9.h"
+#include "support/InUnit.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -331,7 +333,8 @@ TEST_P(ValidationMarks, SetByThePhysicianOrLeftOpen)
         settings::setInteger(QStringLiteral("LINDGAU_VIDIERUNG"), static_cast<short>(c.vidierung));
         gUserArztCode = QString::fromLatin1(c.arzt);
         QString table = QString::fromLatin1(c.table);
-        hemora::test::released([&](const hemora::Released& rel) { Lindgau::SetVidierung4Tabelle(rel, table, QStringLiteral("M1"), QStringLiteral("0002"), db()); });
+        const QStringList rows{table.startsWith(QLatin1String("patbgr"), Qt::CaseInsensitive) ? QStringLiteral("B1") : QStringLiteral("C1")};
+        hemora::test::released([&](const hemora::Released& rel) { Lindgau::SetVidierung4Tabelle(rel, table, QStringLiteral("M1"), QStringLiteral("0002"), rows, db()); });
         EXPECT_EQ(marks(), c.expected) << c.table;
         if (c.lindgau == 1) {
             EXPECT_EQ(table, vb::rtrim(QString::fromLatin1(c.table)).toUpper());
@@ -341,7 +344,7 @@ TEST_P(ValidationMarks, SetByThePhysicianOrLeftOpen)
     EXPECT_EQ(value("SELECT wanncode3 FROM patbgr_a WHERE aktiv = -1"), "<NULL>");
     settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
     QString t = QStringLiteral("PATBGR_A");
-    hemora::test::released([&](const hemora::Released& rel) { Lindgau::SetVidierung4Tabelle(rel, t, QStringLiteral("M1"), QStringLiteral("0002"), db()); });
+    hemora::test::released([&](const hemora::Released& rel) { Lindgau::SetVidierung4Tabelle(rel, t, QStringLiteral("M1"), QStringLiteral("0002"), {QStringLiteral("B1")}, db()); });
     EXPECT_EQ(value("SELECT wanncode3 FROM patbgr_a WHERE aktiv = -1"), "2026.03.3110:15:00");
     EXPECT_EQ(value("SELECT code3 FROM patbgr_a WHERE aktiv = 0"), "0");
 }
@@ -352,19 +355,66 @@ TEST_P(ValidationMarks, AnUnknownTableNameNeverReachesAStatement)
     gUserArztCode = QStringLiteral("A12");
     ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     QString t = QStringLiteral("patstamm; DELETE FROM patbgr_a");
-    hemora::test::released([&](const hemora::Released& rel) { Lindgau::SetVidierung4Tabelle(rel, t, QStringLiteral("M1"), QStringLiteral("0002"), db()); });
+    hemora::test::released([&](const hemora::Released& rel) { Lindgau::SetVidierung4Tabelle(rel, t, QStringLiteral("M1"), QStringLiteral("0002"), {QStringLiteral("B1")}, db()); });
     EXPECT_EQ(count(QStringLiteral("patbgr_a")), 2);
     EXPECT_EQ(marks(), "0 0 0 0 0 0 0 0");
 }
 
 TEST_P(ValidationMarks, ScreeningCodeAndTheResetOfAnAdmission)
 {
-    hemora::test::released([&](const hemora::Released& rel) { Lindgau::SetCodeVI4AKScree(rel, QStringLiteral("M1"), QStringLiteral("0002"), QStringLiteral("12 "), db()); });
+    hemora::test::released([&](const hemora::Released& rel) { Lindgau::SetCodeVI4AKScree(rel, QStringLiteral("M1"), QStringLiteral("0002"), {QStringLiteral("S1")}, QStringLiteral("12 "), db()); });
     EXPECT_EQ(marks(), "0 12 0 0 0 0 0 0");
     // The reset ignores BEFUND_LINDGAU and the inactive rows.
     Lindgau::ResetVidierung4Aufnahme(QStringLiteral("M1"), QStringLiteral("0002"), db());
     EXPECT_EQ(marks(), "-10 -10 -10 -10 -10 -10 -10 -10");
     EXPECT_EQ(value("SELECT code3 FROM patbgr_a WHERE aktiv = 0"), "0");
+}
+
+// A row another workstation files for the admission after the commit's filing was never read by
+// it: it keeps its open mark, the commit's own rows take theirs; a mark by admission is refused.
+TEST_P(ValidationMarks, OnlyTheRowsTheCommitFiledAreMarked)
+{
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    settings::setInteger(QStringLiteral("LINDGAU_VIDIERUNG"), 0);
+    gUserArztCode = QStringLiteral("A12");
+    db().execute(QStringLiteral("UPDATE AK_SCREE SET erg = NULL"));
+    endFixtureSetUp();
+    QStringList filed;
+    ASSERT_TRUE(Module9::edit_to_ak_scree_erg(QStringLiteral("M1"), QStringLiteral("0002"), QStringLiteral("negativ"), db(), &filed));
+    EXPECT_EQ(filed, QStringList{QStringLiteral("S1")});
+    {
+        db::Database other = openAnother();
+        other.transaction([&] {
+            other.execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, Aufnahme, erg, codevi, aktiv) VALUES ('S2', 'M1', '0002', 'positiv', 0, -1)"));
+            other.execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, code3, aktiv) VALUES ('B2', 'M1', '0002', 0, -1)"));
+            other.execute(QStringLiteral("INSERT INTO MCoombs (INTDC, pnr, Aufnahme, codeVI, aktiv) VALUES ('C2', 'M1', '0002', 0, -1)"));
+        });
+    }
+    hemora::test::released([&](const hemora::Released& rel) {
+        QString t = QStringLiteral("AK_SCREE");
+        Lindgau::SetVidierung4Tabelle(rel, t, QStringLiteral("M1"), QStringLiteral("0002"), filed, db());
+        t = QStringLiteral("PATBGR_A");
+        Lindgau::SetVidierung4Tabelle(rel, t, QStringLiteral("M1"), QStringLiteral("0002"), {QStringLiteral("B1")}, db());
+    });
+    const auto marksOf = [&](const char* table, const char* column, const char* key) {
+        QStringList out;
+        db().forEachRow(QStringLiteral("SELECT %1, %2 FROM %3 WHERE aktiv = -1 ORDER BY %1").arg(QString::fromLatin1(key), QString::fromLatin1(column),
+                                                                                                QString::fromLatin1(table)),
+                        {}, [&](const QVariantList& v) { out << vb::trim(v.at(0).toString()) + QLatin1Char('=') + v.at(1).toString(); });
+        return out.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(marksOf("AK_SCREE", "codevi", "INTAks"), QStringLiteral("S1=12 S2=0"));
+    EXPECT_EQ(marksOf("patbgr_a", "code3", "Intpatbgr"), QStringLiteral("B1=12 B2=0"));
+    // The old road, by admission under the admission's grant, reaches the other's row: refused whole.
+    hemora::test::released([&](const hemora::Released& rel) {
+        EXPECT_EQ(hemora::test::inUnit(db(), [&] {
+                      rel.grant(db(), QStringLiteral("MCoombs"), {QStringLiteral("M1"), QStringLiteral("0002")});
+                      rel.grant(db(), QStringLiteral("MCoombs"), {QStringLiteral("C1")});
+                      db().execute(QStringLiteral("UPDATE MCoombs SET codeVI = 12 WHERE pnr = 'M1' AND aufnahme = '0002' AND aktiv = -1"));
+                  }),
+                  err::UngrantedWrite);
+    });
+    EXPECT_EQ(marksOf("MCoombs", "codeVI", "INTDC"), QStringLiteral("C1=0 C2=0"));
 }
 
 HEMORA_DB_TEST_SUITE(ValidationMarks);

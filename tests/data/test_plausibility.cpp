@@ -24,13 +24,16 @@ struct Plausibility : test::LookupTest {
         s.bgr_erstergebnis_eintrag = [this](const QString& pnr, const QString& a, const QString& bgr, short akut, db::Database&) {
             calls << QStringLiteral("erst %1 %2 %3 %4").arg(pnr, a, bgr).arg(akut);
         };
-        s.bgr_zweitergebnis_eintrag = [this](const QString& pnr, const QString& a, const QString& bgr, db::Database&, bool abo, bool sign) {
+        s.bgr_zweitergebnis_eintrag = [this](const QString& pnr, const QString& a, const QString& bgr, db::Database&, bool abo, bool sign,
+                                             QStringList* filed) {
             calls << QStringLiteral("zweit %1 %2 %3").arg(pnr, a, bgr) + (abo ? QStringLiteral(" NB") : QString()) +
                          (sign ? QStringLiteral(" N") : QString());
+            if (filed) *filed = {QStringLiteral("R1")};
             return true;
         };
-        s.SetVidierung4Tabelle = [this](const Released&, const QString& t, const QString&, const QString&, db::Database&) {
-            calls << QStringLiteral("vid ") + t;
+        // Only the rows the confirmation named are validated.
+        s.SetVidierung4Tabelle = [this](const Released&, const QString& t, const QString&, const QString&, const QStringList& rows, db::Database&) {
+            calls << QStringLiteral("vid ") + t + (rows == QStringList{QStringLiteral("R1")} ? QString() : QStringLiteral(" ") + rows.join(QLatin1Char(',')));
         };
         s.WriteErgDWLang4BGR = [this](const QString&, const QString&, const QString& dw, db::Database&) {
             calls << QStringLiteral("dw ") + dw;

@@ -107,6 +107,37 @@ TEST_P(Finding, UnitCrossmatchedElsewhere)
     EXPECT_EQ(f.value("PatGeschl"), QStringLiteral("W"));
 }
 
+// The screen's or list's copy of the patient went stale: another workstation corrected her name,
+// birth date, sex and group since. The crossmatch findings show her as stored.
+TEST_P(Finding, APatientCorrectedElsewhereShowsAsStored)
+{
+    {
+        db::Database other = openAnother();
+        other.execute(QStringLiteral("UPDATE patstamm SET name = 'Brenner', vorname = 'Berta', gdat = '08.04.1961', gebdat = '1961.04.08', geschlecht = 'M', "
+                                     "bgr = 'B -' WHERE pnr = 'P1' AND aktiv = -1"));
+    }
+    QStringList stale = labels();
+    stale[1] = QStringLiteral("P1");
+    stale[6] = QStringLiteral("O'Neill");
+    stale[7] = QStringLiteral("Anna");
+    stale[9] = QStringLiteral("A +");
+    setInt("KONSBEF_FK_JA", 1);
+    hemora::test::released([&](const hemora::Released& r) {
+        HMLOCREP_1::kt_einzelbef_druck(r, stale, {}, 0, db());
+        HMLOCREP_1::PrintKonsBefFK(r, stale, db());
+    });
+    ASSERT_EQ(documents(), (QStringList{"KONSBEF.rpt", "KONSBEF_FK.rpt"}));
+    for (const char* form : {"KONSBEF.rpt", "KONSBEF_FK.rpt"}) {
+        SCOPED_TRACE(form);
+        const Fields f = last(QString::fromLatin1(form));
+        EXPECT_EQ(f.value("PatName"), QStringLiteral("Brenner"));
+        EXPECT_EQ(f.value("PatVorname"), QStringLiteral("Berta"));
+        EXPECT_EQ(f.value("PatGebDat"), QStringLiteral("08.04.1961"));
+        EXPECT_EQ(f.value("PatGeschl"), QStringLiteral("M"));
+        EXPECT_EQ(f.value("PatBgr"), QStringLiteral("B -"));
+    }
+}
+
 HEMORA_DB_TEST_SUITE(Finding);
 
 // ---- crossmatch findings after the crossmatch: duplicate, archive copies, collective finding -------

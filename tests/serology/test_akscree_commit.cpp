@@ -390,6 +390,41 @@ TEST_P(AkScreeArchive, AnswersOfTheArchive)
     }
 }
 
+// Another workstation files a screening for the same admission while the archive is asked, after
+// this commit filed its own: the physician's code validates this commit's row only; the other one
+// waits for its own validation.
+TEST_P(AkScreeArchive, TheValidationMarksOnlyTheRowThisCommitFiled)
+{
+    const QString pnr = QStringLiteral("K1");
+    request(pnr, QStringLiteral("0002"), QStringLiteral("Adam"), QVariant(), QString());
+    row("Patdat", {"intpd", "pnr", "Aufnahme", "kisnr", "aktiv"}, {pnr + QStringLiteral("0003"), pnr, QStringLiteral("0003"),
+                                                                   QStringLiteral("KH000001    00000001"), -1});
+    row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "code3", "aktiv"},
+        {pnr + QStringLiteral("0002"), pnr, QStringLiteral("0002"), 3, 4, 0, -1});
+    endFixtureSetUp();
+    sim.answer = QStringLiteral("JA");
+    sim.answerAfterPauses = 2;
+    db::Database other = openAnother();
+    bool filed = false;
+    platform::setPauseObserverForTest([&](int ms) {
+        if (!filed)
+            other.transaction([&] {
+                other.execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, aufnahme, erg, codevi, aktiv) "
+                                             "VALUES ('K10002T', 'K1', '0002', 'positiv', -10, -1)"));
+            });
+        filed = true;
+        sim.onPause(ms);
+    });
+    frmAkScree* s = start(pnr);
+    ASSERT_TRUE(s);
+    s->setScreeningResult(QStringLiteral("negativ"));
+    s->CWeiter_Click();
+    ASSERT_TRUE(filed);
+    EXPECT_EQ(value(QStringLiteral("SELECT erg || '|' || codevi FROM AK_SCREE WHERE INTAks = 'K10002S'")), QStringLiteral("negativ|12"));
+    EXPECT_EQ(value(QStringLiteral("SELECT erg || '|' || codevi FROM AK_SCREE WHERE INTAks = 'K10002T'")), QStringLiteral("positiv|-10"));
+    other.close();
+}
+
 // An archive check whose request failed and was left ends the commit: no finding is printed and the
 // physician's code does not validate it.
 TEST_P(AkScreeArchive, ALeftArchiveCheckPrintsAndValidatesNothing)

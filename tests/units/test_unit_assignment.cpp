@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScopeGuard>
 
 namespace hemora::test {
@@ -798,7 +797,7 @@ TEST_P(UnitAssignment, CompletionDocumentsFollowTheSettings)
 // The documents of a completion print only once every movement of it stands: a read or a movement
 // that fails before them ("go on" or "leave") prints none, and the units keep their mark for the
 // next completion.
-TEST_P(UnitAssignment, AFailedReadOrMovementBeforeTheDocumentsPrintsNone)
+TEST_P(UnitAssignment, AFailedReadOrMovementBeforeTheDocumentsPrintsNoneAndNoWorkSheet)
 {
     settings::setText(QStringLiteral("FK_REPORT"), QStringLiteral("X"));
     settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 0);
@@ -836,7 +835,8 @@ TEST_P(UnitAssignment, AFailedReadOrMovementBeforeTheDocumentsPrintsNone)
         ErrDesk::instance().scriptChoices({c.choice});
         zu_->Command4->click();
         Proc::failStepForTest(QString(), 0);
-        const QStringList printed = konsZuweisRecord().filter(QRegularExpression(QStringLiteral("^(?!kreuz_dru)")));
+        // Neither a unit's document nor the crossmatch work sheet.
+        const QStringList printed = konsZuweisRecord();
         EXPECT_TRUE(printed.isEmpty()) << printed.join(QLatin1Char('\n')).toStdString();
         zu_.reset();
         ++n;

@@ -251,6 +251,24 @@ TEST_P(IssueActions, SwitchPrintsTheSingleFindingWithWardRemarksAndVerdictText)
               QStringLiteral("JA"));
 }
 
+// The list read her before another workstation corrected her name, birth date, sex and formula: the
+// switched unit's finding shows her as stored, not as listed.
+TEST_P(IssueActions, ASwitchedUnitsFindingShowsThePatientAsStoredNotAsListed)
+{
+    settings::setText(QStringLiteral("KTBEF_BEI_BESTRAHLT"), QStringLiteral("1"));
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    open();
+    {
+        db::Database other = openAnother();
+        other.execute(QStringLiteral("UPDATE patstamm SET name = 'Brenner', vorname = 'Berta', gdat = '08.04.1961', gebdat = '1961.04.08', "
+                                     "geschlecht = 'M', bgr = 'A +ccddee' WHERE pnr = '100' AND aktiv = -1"));
+    }
+    mark({QStringLiteral("U1")});
+    click("CMD_Bestrahlt");
+    ASSERT_EQ(docs_.size(), 1);
+    EXPECT_EQ(docs_.at(0), QStringLiteral("KONSBEF|U1|100|EKB|0001|14.04.2026|A +|Brenner|Berta|08.04.1961|A +ccddee|M||S1||T:JA||0"));
+}
+
 // The switched unit's finding shows its remarks and ward: after a failed read of them, gone on
 // from, it does not print; the switch itself stands.
 TEST_P(IssueActions, ASwitchedUnitsFindingAfterAFailedReadDoesNotPrint)

@@ -201,9 +201,10 @@ void installArchiveServices()
 {
     LookupServices& s = lookupServices();
     s.AKStatus4Patient = &AKStatus4Patient;
-    s.SetVidierung4Tabelle = [](const hemora::Released& r, const QString& tabelle, const QString& pnr, const QString& aufnahme, db::Database& db) {
+    s.SetVidierung4Tabelle = [](const hemora::Released& r, const QString& tabelle, const QString& pnr, const QString& aufnahme,
+                                const QStringList& rows, db::Database& db) {
         QString t = tabelle;
-        Lindgau::SetVidierung4Tabelle(r, t, pnr, aufnahme, db);
+        Lindgau::SetVidierung4Tabelle(r, t, pnr, aufnahme, rows, db);
     };
     s.SetCodeVI4AKScree = &Lindgau::SetCodeVI4AKScree;
     s.ResetVidierung4Aufnahme = &Lindgau::ResetVidierung4Aufnahme;
