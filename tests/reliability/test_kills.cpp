@@ -6,6 +6,7 @@
 
 #include "AnalyserCheck.h"
 #include "GateChecks.h"
+#include "child/ReadingEvents.h"
 #include "data/Module7_lookups.h"
 #include "app/SiteCheck.h"
 #include "app/SiteSchema.h"
@@ -434,6 +435,11 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             expectCoombsAsRead(db);
         } else if (write == QLatin1String("cells")) {
             expectNoControlCellFiled(db);
+            // Each filed pick against the cells filed with it, whenever the kill came.
+            db.forEachRow(QStringLiteral("SELECT pnr FROM Patbgr_a WHERE pnr LIKE 'Z%' AND aktiv = -1 AND code1 <> 0"), {}, [&](const QVariantList& r) {
+                const auto refusal = pickAgainstItsCells(db, r.at(0).toString(), QStringLiteral("0002"));
+                EXPECT_FALSE(refusal) << r.at(0).toString().toStdString() << ": " << refusal.value_or(QString()).toStdString();
+            });
         } else if (write == QLatin1String("analyser")) {
             // A stored result is its "RESULT" row with its detail row (the site check finds a row
             // alone, or two results of one order); the order it answered no longer waits.

@@ -139,6 +139,7 @@
 #include "LockRaces.h"
 #include "reliability/JourneyBookings.h"
 #include "PresetEvents.h"
+#include "ReadingEvents.h"
 #include "app/Screens.h"
 #include "app/SiteSchema.h"
 #include "reliability/child/delivery.h"
@@ -428,7 +429,9 @@ int main(int argc, char** argv)
             // A first blood-group reading under the control-cell presets set at random: only the
             // cells the person clicked are filed as raw readings.
             const QString pnr = QStringLiteral("Z%1").arg(argument.mid(1).toLongLong() + i, 7, 10, QLatin1Char('0'));
-            controlCellsUnderPresets(db, pnr, *QRandomGenerator::global());
+            // Every other round the cells read by hand where they decide (an unread control, "(+)", a card with D).
+            if (i % 2 == 1) cellsReadByHand(db, pnr, *QRandomGenerator::global());
+            else controlCellsUnderPresets(db, pnr, *QRandomGenerator::global());
             ack(QStringLiteral("read ") + pnr);
         } else if (write == QLatin1String("licsave")) {
             licSave(db, argument, int(i));
@@ -881,6 +884,9 @@ int main(int argc, char** argv)
             }
             // Every seventh round, from the sixth on, a stray write no gate granted inside a unit.
             if (i % 7 == 5) strayWrite(db, knr, own, i);
+            // Every fourth round, from the third on, a reading of the blood-group screens a gate must judge.
+            if (i % 4 == 2)
+                readingEvent(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')), i / 4);
             // Every fourth round, from the second on, a ready unit past its expiry, which the status
             // correction must never put to issued.
             if (i % 4 == 1) {

@@ -1,0 +1,64 @@
+// The blood-group reading's events on the random road: a first reader on her own findings page, a
+// mislabelled tube onto a master "NBN", a DiaMed transfer while the analysis screen shows another
+// patient; and the first reading under cells read by hand as the kill case's person reads them.
+// After each, the site's reading rules and the filed pick against its filed cells.
+#pragma once
+#include "core/Db.h"
+#include "core/VbStrings.h"
+#include "serology/frmBgranalyse.h"
+
+#include <QMap>
+#include <QRandomGenerator>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace hemora::reliability {
+
+// One of the reading events by `round`, on a patient of its own ("R" + a letter + `tag`, six
+// characters); its
+// outcome acknowledged as "reading <event> <pnr>". Ends the workstation when a gate let a reading
+// through it must refuse, or a site rule on readings is broken.
+void readingEvent(db::Database& db, const QString& tag, long round);
+
+// A first reading of `pnr` (admission 0002) on the analysis screen with the Rh card read by hand,
+// by turns: D "++++" with its control unread, "-", "(+)" or "++++"; a "(+)" anti-A beside group 0;
+// an ABO card with D (BGRABD_ALL) whose controls stay unread; the formula row read against the
+// picked pairs. The pick "A +" (or "0 -") stands only where the cells agree, and nothing is filed
+// otherwise. Kept in the first name "CELL-<case>". Ends the workstation otherwise.
+void cellsReadByHand(db::Database& db, const QString& pnr, QRandomGenerator& rng);
+
+// The first reading's pick of an admission against the raw cells filed with it, as the analysis
+// screen judges the entry: the refusal when they disagree. A Rh row filed without its control cell
+// had it unread.
+inline std::optional<QString> pickAgainstItsCells(db::Database& db, const QString& pnr, const QString& aufnahme)
+{
+    const auto pick = db.scalar(QStringLiteral("SELECT BGR FROM Patbgr_a WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1 AND code1 <> 0"),
+                                {pnr, aufnahme});
+    if (!pick || pick->isNull()) return std::nullopt;
+    QMap<QString, serology::AboCells> rows;
+    db.forEachRow(QStringLiteral("SELECT bestimmung, Gruppe, Art, Ergebnis FROM rohdata WHERE pnr = ? AND aufnahme = ? AND bereich = 'BGR1' "
+                                 "AND aktiv = -1"),
+                  {pnr, aufnahme}, [&](const QVariantList& r) {
+                      serology::AboCells& row = rows[vb::trim(r.at(0).toString()) + QLatin1Char('|') + vb::trim(r.at(1).toString())];
+                      const QString art = vb::trim(r.at(2).toString());
+                      if (art == QLatin1String("ERGEBNIS")) {
+                          row.result = r.at(3).toString();
+                          return;
+                      }
+                      row.labels << art;
+                      row.readings << r.at(3).toString();
+                  });
+    QList<serology::AboCells> all;
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        if (it.key().endsWith(QLatin1String("|Rhesus")) && !it->labels.contains(QStringLiteral("Ctrl")) &&
+            !it->labels.contains(QStringLiteral("RhKo"))) {
+            it->labels << QStringLiteral("Ctrl");
+            it->readings << QString();
+        }
+        all << *it;
+    }
+    return serology::resultAgainstCells(pick->toString(), all);
+}
+
+}  // namespace hemora::reliability
