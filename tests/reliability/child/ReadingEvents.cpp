@@ -9,7 +9,11 @@
 #include "core/Globals.h"
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
+#include "data/IAdmissionScreen.h"
+#include "data/LookupServices.h"
 #include "data/Module5.h"
+#include "patients/Module6_admission.h"
+#include "patients/frmPateinneux1.h"
 #include "platform/Platform.h"
 #include "core/SettingsLoad.h"
 #include "serology/diamed/frmDiaData.h"
@@ -182,12 +186,12 @@ void mislabelledOntoNotDeterminable(db::Database& db, const QString& pnr)
     if (!s->isHidden() && !s->picBlutgruppen->isHidden()) s->pbBGRAbbrechen->click();
 }
 
-// Her DiaMed cards transferred (one reading a further admission, stored "A +" Kell negative) while
-// the analysis screen shows another patient's "0 +" Kell positive: nothing of that screen joins hers.
+// Her DiaMed cards transferred (a further admission, stored "A +" Kell negative) while the analysis
+// screen shows another patient's "0 +" Kell positive: nothing of that screen joins her reading or
+// her master. (The site's own number of readings: the site rules judge by it.)
 void diamedBesideAnotherPatient(db::Database& db, const QString& pnr, const QString& other)
 {
     Kept kept;
-    kept.integer("BGR_KONTROLLE_ANZ_EINGABEN", 1);
     kept.integer("PRINTBEF_BGR", 0);
     admitted(db, pnr, QStringLiteral("DIAMED"), QStringLiteral("A +"), QStringLiteral("-"));
     db.transaction([&] {
@@ -237,6 +241,48 @@ void diamedBesideAnotherPatient(db::Database& db, const QString& pnr, const QStr
     if (QWidget* bgr = screens::instance(QStringLiteral("frmBgranalyse"))) screens::closeWindow(bgr);
 }
 
+// A hospital takeover ("A +CcD.ee+") onto her master as the list showed it ("A +CcD.ee") while the
+// lab stores "A +ccD.EE" on another workstation, every question answered Yes: the lab's formula
+// stays, and no Kell joins it.
+void formulaStoredBeforeTakeover(db::Database& db, const QString& pnr, const QString& lic)
+{
+    using S = IAdmissionScreen;
+    asSiteSetUp(db, [&] {
+        db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Bgr, rh, Geschlecht, dvnr1, aktiv) "
+                                  "VALUES (?, ?, 'FORMEL', 'ANNA', '01.02.1960', '1960.02.01', 'A +CcD.ee', 'CcD.ee', 'W', ?, -1)"),
+                   {pnr + QStringLiteral("M"), pnr, lic});
+    });
+    auto* s = dynamic_cast<frmPateinneux1*>(screens::load(frmPateinneux1::Name));
+    if (!s) fail(QStringLiteral("the admission screen did not open"));
+    Kept kept;
+    kept.integer("BEFUND_LINDGAU", 1);
+    // The association's antibody status is the archive's, which this site has not.
+    auto& status = lookupServices().AKStatus4Patient;
+    const auto keptStatus = status;
+    status = [](const QString&, QString&, QString&, const QString&, short, db::Database&) {};
+    s->setCaption(S::Caption::Lkisname, QStringLiteral("FORMEL"));
+    s->setCaption(S::Caption::LKISVorname, QStringLiteral("ANNA"));
+    s->setCaption(S::Caption::LKISGEBDAT, QStringLiteral("01.02.1960"));
+    s->setCaption(S::Caption::LKisGeschl, QStringLiteral("W"));
+    s->setCaption(S::Caption::Lkislic, lic);
+    s->setCaption(S::Caption::lKISBGR, QStringLiteral("A +CcD.ee+"));
+    Module6::pateinneu_ssdbgrid1_fill(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ?"), {pnr}, db);
+    s->selectGridRow(S::Grid::SSDataGrid1, 0);
+    correctGroupElsewhere(db, pnr, QStringLiteral("A +ccD.EE"));
+    for (int k = 0; k < 4; ++k) platform::script::answer(platform::vbYes);
+    s->CKISLOkal_Click();
+    status = keptStatus;
+    // The takeover got as far as offering the hospital's Kell over the list's text.
+    if (!said().contains(QStringLiteral("Im KIS ist zusätzlich ein Kell vorhanden")))
+        fail(QStringLiteral("the hospital takeover did not come to its Kell: ") + pnr + QStringLiteral(", said ") + said());
+    dropAnswers();
+    s->cancel();
+    const db::Recordset rs = db.query(QStringLiteral("SELECT Bgr, kell FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+    const QString master = rs.isEOF() ? QString() : vb::trim(rs.text(QStringLiteral("Bgr")));
+    if (master != QLatin1String("A +ccD.EE") || vb::trim(rs.text(QStringLiteral("kell"))) == QLatin1String("+"))
+        fail(QStringLiteral("the hospital's formula or Kell replaced the lab's: ") + pnr + QStringLiteral(" \"") + master + QLatin1Char('"'));
+}
+
 }  // namespace
 
 void readingEvent(db::Database& db, const QString& tag, long round)
@@ -249,14 +295,15 @@ void readingEvent(db::Database& db, const QString& tag, long round)
     (void)defaults;
     if (db.isServer()) gDatabase = QStringLiteral("SQLSERVER");
     platform::script::clearShown();
-    const int kind = int(round % 3);
-    const QString pnr = QStringLiteral("R") + QLatin1Char("FTD"[kind]) + tag;
+    const int kind = int(round % 4);
+    const QString pnr = QStringLiteral("R") + QLatin1Char("FTDH"[kind]) + tag;
     if (pnr.size() > 8) fail(QStringLiteral("a reading event's patient number is too long: ") + pnr);
     if (kind == 0) firstReaderOnOwnPage(db, pnr);
     else if (kind == 1) mislabelledOntoNotDeterminable(db, pnr);
-    else diamedBesideAnotherPatient(db, pnr, QStringLiteral("RX") + tag);
+    else if (kind == 2) diamedBesideAnotherPatient(db, pnr, QStringLiteral("RX") + tag);
+    else formulaStoredBeforeTakeover(db, pnr, QStringLiteral("RL") + tag);
     readingRulesHold(db, pnr);
-    static const char* const names[] = {"ownpage ", "tube ", "diamed "};
+    static const char* const names[] = {"ownpage ", "tube ", "diamed ", "takeover "};
     ack(QStringLiteral("reading ") + QString::fromLatin1(names[kind]) + pnr);
 }
 

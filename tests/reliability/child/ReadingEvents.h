@@ -1,13 +1,15 @@
 // The blood-group reading's events on the random road: a first reader on her own findings page, a
 // mislabelled tube onto a master "NBN", a DiaMed transfer while the analysis screen shows another
-// patient; and the first reading under cells read by hand as the kill case's person reads them.
+// patient, a hospital takeover onto a formula the lab stored meanwhile; and the first reading under cells read by hand as the kill case's person reads them.
 // After each, the site's reading rules and the filed pick against its filed cells.
 #pragma once
+#include "controls/ReactionRules.h"
 #include "core/Db.h"
 #include "core/VbStrings.h"
 #include "serology/frmBgranalyse.h"
 
 #include <QMap>
+#include <algorithm>
 #include <QRandomGenerator>
 #include <QString>
 #include <functional>
@@ -29,8 +31,8 @@ void readingEvent(db::Database& db, const QString& tag, long round);
 void cellsReadByHand(db::Database& db, const QString& pnr, QRandomGenerator& rng);
 
 // The first reading's pick of an admission against the raw cells filed with it, as the analysis
-// screen judges the entry: the refusal when they disagree. A Rh row filed without its control cell
-// had it unread.
+// screen judges the entry: the refusal when they disagree. The serum rows (reverse grouping) are
+// no reading of the group's antigens; a Rh row filed without its control cell had it unread.
 inline std::optional<QString> pickAgainstItsCells(db::Database& db, const QString& pnr, const QString& aufnahme)
 {
     const auto pick = db.scalar(QStringLiteral("SELECT BGR FROM Patbgr_a WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1 AND code1 <> 0"),
@@ -40,7 +42,9 @@ inline std::optional<QString> pickAgainstItsCells(db::Database& db, const QStrin
     db.forEachRow(QStringLiteral("SELECT bestimmung, Gruppe, Art, Ergebnis FROM rohdata WHERE pnr = ? AND aufnahme = ? AND bereich = 'BGR1' "
                                  "AND aktiv = -1"),
                   {pnr, aufnahme}, [&](const QVariantList& r) {
-                      serology::AboCells& row = rows[vb::trim(r.at(0).toString()) + QLatin1Char('|') + vb::trim(r.at(1).toString())];
+                      const QString group = vb::trim(r.at(1).toString());
+                      if (group.contains(QLatin1String("SGP")) || group.startsWith(QLatin1String("Serum"))) return;
+                      serology::AboCells& row = rows[vb::trim(r.at(0).toString()) + QLatin1Char('|') + group];
                       const QString art = vb::trim(r.at(2).toString());
                       if (art == QLatin1String("ERGEBNIS")) {
                           row.result = r.at(3).toString();
@@ -51,8 +55,8 @@ inline std::optional<QString> pickAgainstItsCells(db::Database& db, const QStrin
                   });
     QList<serology::AboCells> all;
     for (auto it = rows.begin(); it != rows.end(); ++it) {
-        if (it.key().endsWith(QLatin1String("|Rhesus")) && !it->labels.contains(QStringLiteral("Ctrl")) &&
-            !it->labels.contains(QStringLiteral("RhKo"))) {
+        const bool rh = it.key().endsWith(QLatin1String("|Rhesus")) || it.key().endsWith(QLatin1String("|RH"));
+        if (rh && std::none_of(it->labels.cbegin(), it->labels.cend(), [](const QString& l) { return reaction::isControlLabel(l); })) {
             it->labels << QStringLiteral("Ctrl");
             it->readings << QString();
         }

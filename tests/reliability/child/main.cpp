@@ -9,7 +9,9 @@
 //   coombs:Q<first number>       a direct Coombs request of a new patient read on the Coombs screen
 //                                under box and result presets set at random, its clicks drawn
 //   cells:Z<first number>        a new patient's first blood-group reading with a few ABO cells
-//                                clicked, under control-cell presets set at random
+//                                clicked, under control-cell presets set at random; every other
+//                                round cells read by hand where they decide
+//   reading:G<first number>      the random road's blood-group reading events, one a round by turns
 //   licsave:<tag>, licadmit:<tag> the patient window giving a patient of its own the hospital number
 //                                "KR<tag>_<round>", and a new admission carrying the same one
 //   lictake:<tag>                the hospital takeover giving a numberless patient of its own that number
@@ -419,6 +421,9 @@ int main(int argc, char** argv)
             if (unsigned_ && pattern && !pattern->isNull() && pattern->toString().left(3) != QLatin1String("A +"))
                 fail(QStringLiteral("an unsigned reading searched without the master's sign: ") + pnr);
             ack(QStringLiteral("stored ") + pnr);
+        } else if (write == QLatin1String("reading")) {
+            // The random road's reading events alone, one a round by turns.
+            readingEvent(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')), i);
         } else if (write == QLatin1String("coombs")) {
             // A direct Coombs request read under the site's presets set at random: only what the
             // person's clicks read is stored.
