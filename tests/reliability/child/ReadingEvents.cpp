@@ -100,13 +100,7 @@ frmBgranalyse* startEntry(const QString& pnr)
     s->gridPatienten->clearSelection();
     s->Timer4_Timer();
     fire(s, 1);
-    int at = -1;
-    for (int r = 0; r < s->gridPatienten->rowCount(); ++r)
-        if (s->gridPatienten->cell(r, QStringLiteral("PNR")) == pnr) at = r;
-    if (at < 0) fail(QStringLiteral("the determination is not listed: ") + pnr);
-    s->gridPatienten->clearSelection();
-    s->gridPatienten->addToSelection(s->gridPatienten->bookmark(at));
-    s->pbErgeberf_Click();
+    startListedEntry(s, pnr);
     return s;
 }
 
@@ -124,6 +118,57 @@ void dropAnswers()
 }
 
 QString said() { return platform::script::shownPrompts().join(QLatin1Char('|')); }
+
+}  // namespace
+
+void startListedEntry(frmBgranalyse* s, const QString& pnr)
+{
+    int at = -1;
+    for (int r = 0; r < s->gridPatienten->rowCount(); ++r)
+        if (s->gridPatienten->cell(r, QStringLiteral("PNR")) == pnr) at = r;
+    if (at < 0) fail(QStringLiteral("the determination is not listed: ") + pnr);
+    s->gridPatienten->clearSelection();
+    s->gridPatienten->addToSelection(s->gridPatienten->bookmark(at));
+    s->pbErgeberf_Click();
+}
+
+void diamedCardsOfGroupA(db::Database& db, const QString& pnr, const QString& auf, const QString& surname, const QString& first,
+                         const QString& birth)
+{
+    db.transaction([&] {
+        // Test, result, control number and the six wells as the reader gives them for group A, Rh positive.
+        const char* cards[][9] = {{"PR01", "Gruppe: A Rh (D): positiv", "", "++++", "-", "++++", "++++", "++++", "-"},
+                                  {"PR09a", "Phänotyp: Cc..ee Kell: negativ", "", "++++", "++++", "-", "++++", "-", "-"},
+                                  {"PR13g", "A.S. Enzymtest: negativ A.S. Coombstest: negativ", "", "-", "-", "-", "-", "-", "-"},
+                                  {"PR07", "Gruppe: A", "07", "", "", "", "-", "-", "++++"}};
+        int n = 0;
+        for (const auto& c : cards) {
+            const auto w = [&](int k) { return QString::fromLatin1(c[3 + k]); };
+            Module5::write_to_diaerg(pnr, auf, surname, first, QStringLiteral("W"), birth, w(0), w(1), w(2), w(3), w(4), w(5),
+                                     QString::fromUtf8(c[1]), QString::fromLatin1(c[0]), QStringLiteral("Karte"), pnr + QString::number(++n),
+                                     QString(), QString::fromLatin1(c[2]), QString(), QString(), QString(), QString(), QString(), QString(),
+                                     QString(), db);
+        }
+    });
+}
+
+frmDiaData* transferDiaMedCards(const QString& pnr)
+{
+    auto* review = qobject_cast<frmDiaData*>(screens::load(QStringLiteral("frmDiaData")));
+    if (!review) fail(QStringLiteral("the DiaMed review screen did not open"));
+    review->Data2->refresh();
+    int row = -1;
+    for (int r = 0; r < review->SSDBGrid2->rowCount(); ++r)
+        if (vb::trim(review->SSDBGrid2->cell(r, QStringLiteral("pnr"))) == pnr) row = r;
+    if (row < 0) fail(QStringLiteral("the patient is not listed: ") + pnr);
+    review->SSDBGrid2->setCurrentRow(row);
+    review->SSDBGRID2_Click();
+    if (!review->Command1->isEnabled()) fail(QStringLiteral("the cards gave no blood group: ") + pnr);
+    review->Command1_Click();
+    return review;
+}
+
+namespace {
 
 // The site's rules on readings, and the patient's filed pick against its cells.
 void readingRulesHold(db::Database& db, const QString& pnr)
@@ -194,39 +239,15 @@ void diamedBesideAnotherPatient(db::Database& db, const QString& pnr, const QStr
     Kept kept;
     kept.integer("PRINTBEF_BGR", 0);
     admitted(db, pnr, QStringLiteral("DIAMED"), QStringLiteral("A +"), QStringLiteral("-"));
-    db.transaction([&] {
-        const char* cards[][9] = {{"PR01", "Gruppe: A Rh (D): positiv", "", "++++", "-", "++++", "++++", "++++", "-"},
-                                  {"PR09a", "Phänotyp: Cc..ee Kell: negativ", "", "++++", "++++", "-", "++++", "-", "-"},
-                                  {"PR13g", "A.S. Enzymtest: negativ A.S. Coombstest: negativ", "", "-", "-", "-", "-", "-", "-"},
-                                  {"PR07", "Gruppe: A", "07", "", "", "", "-", "-", "++++"}};
-        int n = 0;
-        for (const auto& c : cards) {
-            const auto w = [&](int k) { return QString::fromLatin1(c[3 + k]); };
-            Module5::write_to_diaerg(pnr, kAuf, QStringLiteral("LESUNG"), QStringLiteral("DIAMED"), QStringLiteral("W"),
-                                     QStringLiteral("01.02.1960"), w(0), w(1), w(2), w(3), w(4), w(5), QString::fromUtf8(c[1]),
-                                     QString::fromLatin1(c[0]), QStringLiteral("Karte"), pnr + QString::number(++n), QString(),
-                                     QString::fromLatin1(c[2]), QString(), QString(), QString(), QString(), QString(), QString(), QString(),
-                                     db);
-        }
-    });
+    diamedCardsOfGroupA(db, pnr, kAuf, QStringLiteral("LESUNG"), QStringLiteral("DIAMED"), QStringLiteral("01.02.1960"));
     // The analysis screen on another patient, her result composed.
     frmBgranalyse* s = analysisScreen();
     s->stPatNr->setText(other);
     s->stAufNr->setText(kAuf);
     s->setResultText(QStringLiteral("0 +CcD.ee Kell positiv"));
     s->sKellErg = QStringLiteral("positiv");
-    auto* review = qobject_cast<frmDiaData*>(screens::load(QStringLiteral("frmDiaData")));
-    if (!review) fail(QStringLiteral("the DiaMed review screen did not open"));
-    review->Data2->refresh();
-    int row = -1;
-    for (int r = 0; r < review->SSDBGrid2->rowCount(); ++r)
-        if (vb::trim(review->SSDBGrid2->cell(r, QStringLiteral("pnr"))) == pnr) row = r;
-    if (row < 0) fail(QStringLiteral("the patient's cards are not listed: ") + pnr);
-    review->SSDBGrid2->setCurrentRow(row);
-    review->SSDBGRID2_Click();
-    if (!review->Command1->isEnabled()) fail(QStringLiteral("the cards gave no blood group: ") + pnr);
     for (int k = 0; k < 4; ++k) platform::script::answer(platform::vbYes);
-    review->Command1_Click();
+    frmDiaData* review = transferDiaMedCards(pnr);
     dropAnswers();
     const db::Recordset m = db.query(QStringLiteral("SELECT Bgr, kell FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
     const QString master = m.isEOF() ? QString() : m.text(QStringLiteral("Bgr"));

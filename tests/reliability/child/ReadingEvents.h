@@ -6,6 +6,7 @@
 #include "controls/ReactionRules.h"
 #include "core/Db.h"
 #include "core/VbStrings.h"
+#include "serology/diamed/frmDiaData.h"
 #include "serology/frmBgranalyse.h"
 
 #include <QMap>
@@ -22,6 +23,16 @@ namespace hemora::reliability {
 // outcome acknowledged as "reading <event> <pnr>". Ends the workstation when a gate let a reading
 // through it must refuse, or a site rule on readings is broken.
 void readingEvent(db::Database& db, const QString& tag, long round);
+
+// The person opens the entry of `pnr` from the analysis screen's work list as loaded.
+void startListedEntry(frmBgranalyse* s, const QString& pnr);
+
+// The four DiaMed cards of a patient of group A, Rh positive, Cc..ee, Kell and screen negative, as
+// the result takeover stores them.
+void diamedCardsOfGroupA(db::Database& db, const QString& pnr, const QString& auf, const QString& surname, const QString& first,
+                         const QString& birth);
+// Her cards transferred on the review screen as a person chooses her and presses "Daten übernehmen".
+frmDiaData* transferDiaMedCards(const QString& pnr);
 
 // A first reading of `pnr` (admission 0002) on the analysis screen with the Rh card read by hand,
 // by turns: D "++++" with its control unread, "-", "(+)" or "++++"; a "(+)" anti-A beside group 0;

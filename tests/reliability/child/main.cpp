@@ -925,32 +925,9 @@ int main(int argc, char** argv)
                                           "VALUES (?, ?, ?, 0, 0, 0, -1)"),
                            {pnr + auf, pnr, auf});
                 db.execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + auf, pnr, auf});
-                // Test, result, control number and the six wells as the reader gives them for group A, Rh positive.
-                const char* cards[][9] = {{"PR01", "Gruppe: A Rh (D): positiv", "", "++++", "-", "++++", "++++", "++++", "-"},
-                                          {"PR09a", "Phänotyp: Cc..ee Kell: negativ", "", "++++", "++++", "-", "++++", "-", "-"},
-                                          {"PR13g", "A.S. Enzymtest: negativ A.S. Coombstest: negativ", "", "-", "-", "-", "-", "-", "-"},
-                                          {"PR07", "Gruppe: A", "07", "", "", "", "-", "-", "++++"}};
-                int n = 0;
-                for (const auto& c : cards) {
-                    const QString nr = pnr + QString::number(++n);
-                    const auto w = [&](int i) { return QString::fromLatin1(c[3 + i]); };
-                    Module5::write_to_diaerg(pnr, auf, QStringLiteral("DIAMED"), QStringLiteral("EVA"), QStringLiteral("W"),
-                                             QStringLiteral("07.03.1961"), w(0), w(1), w(2), w(3), w(4), w(5), QString::fromUtf8(c[1]),
-                                             QString::fromLatin1(c[0]), QStringLiteral("Karte"), nr, QString(), QString::fromLatin1(c[2]),
-                                             QString(), QString(), QString(), QString(), QString(), QString(), QString(), db);
-                }
+                diamedCardsOfGroupA(db, pnr, auf, QStringLiteral("DIAMED"), QStringLiteral("EVA"), QStringLiteral("07.03.1961"));
             });
-            auto* review = qobject_cast<frmDiaData*>(screens::load(QStringLiteral("frmDiaData")));
-            if (!review) fail(QStringLiteral("the DiaMed review screen did not open"));
-            review->Data2->refresh();
-            int row = -1;
-            for (int r = 0; r < review->SSDBGrid2->rowCount(); ++r)
-                if (review->SSDBGrid2->cell(r, QStringLiteral("pnr")).trimmed() == pnr) row = r;
-            if (row < 0) fail(QStringLiteral("the patient is not listed: ") + pnr);
-            review->SSDBGrid2->setCurrentRow(row);
-            review->SSDBGRID2_Click();
-            if (!review->Command1->isEnabled()) fail(QStringLiteral("the cards gave no blood group: ") + pnr);
-            review->Command1_Click();
+            transferDiaMedCards(pnr);
             if (db.scalar(QStringLiteral("SELECT kartennr FROM DiaErg WHERE pnr = ?"), {pnr}))
                 fail(QStringLiteral("cards left after the transfer: ") + pnr);
             ack(pnr);
