@@ -176,6 +176,17 @@ std::optional<QString> resultAgainstCells(const QString& picked, const QList<Abo
     return std::nullopt;
 }
 
+AboCells cellsOf(const hemora::vlxBgrDetail& row)
+{
+    AboCells cells;
+    for (int c = 0; c < row.cellCount(); ++c) {
+        cells.labels << row.cellLabel(c);
+        cells.readings << row.cellValue(c);
+    }
+    cells.result = row.resultText();
+    return cells;
+}
+
 int storedDCell(const QString& introhdata, const QString& pnr, const QString& aufnahme, const QString& bestimmung)
 {
     // The writer keys a reading as patient, admission, group, technique, caption, cell, time.

@@ -423,17 +423,7 @@ void frmDiaData::Blutgruppe()
 std::optional<QString> frmDiaData::againstWells(const QString& bloodGroup) const
 {
     // The ABO and Rh wells of the test-1 card, judged as the analysis screen judges a hand reading.
-    QList<serology::AboCells> rows;
-    for (const vlxBgrDetail* d : {vlxBgrDetail2, vlxBgrDetail3}) {
-        serology::AboCells cells;
-        for (int c = 0; c < d->cellCount(); ++c) {
-            cells.labels << d->cellLabel(c);
-            cells.readings << d->cellValue(c);
-        }
-        cells.result = d->resultText();
-        rows << cells;
-    }
-    return serology::resultAgainstCells(bloodGroup, rows);
+    return serology::resultAgainstCells(bloodGroup, {serology::cellsOf(*vlxBgrDetail2), serology::cellsOf(*vlxBgrDetail3)});
 }
 
 void frmDiaData::rhesus()
