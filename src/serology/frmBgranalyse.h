@@ -66,6 +66,8 @@ struct AboCells {
 // C, c, E, e or Kell cell against the picked formula pairs and Kell. "(+)" reads positive; unread
 // cells decide nothing.
 std::optional<QString> resultAgainstCells(const QString& picked, const QList<AboCells>& rows);
+// A reaction row's labels, readings and result as AboCells.
+AboCells cellsOf(const hemora::vlxBgrDetail& row);
 // The cell (0 or 1) a stored "D" reading was entered in, from its row key.
 int storedDCell(const QString& introhdata, const QString& pnr, const QString& aufnahme, const QString& bestimmung);
 // The remark with the auto-control note " Eigenkontrolle positiv." brought in line: the note is cut

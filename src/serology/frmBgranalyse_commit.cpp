@@ -230,14 +230,7 @@ bool frmBgranalyse::checkResultAgainstCells()
     const auto take = [&](const vlxBgrDetail* row) {
         bool readHere = false;
         for (int c = 0; c < row->cellCount(); ++c) readHere = readHere || (row->isCellOpen(c) && hasReading(row, c));
-        if (!readHere) return;
-        serology::AboCells cells;
-        for (int c = 0; c < row->cellCount(); ++c) {
-            cells.labels << row->cellLabel(c);
-            cells.readings << row->cellValue(c);
-        }
-        cells.result = row->resultText();
-        rows << cells;
+        if (readHere) rows << serology::cellsOf(*row);
     };
     for (const vlxBgrDetail* row : vlxKT_BGErg) take(row);
     for (const vlxBgrDetail* row : vlxKT_RhErg) take(row);

@@ -120,20 +120,25 @@ std::optional<QString> resultAgainstCells(const QString& picked, const QList<Abo
             if (!against.isEmpty()) return refusal(group, against.join(QStringLiteral(", ")));
         }
     }
-    // The sign: the anti-D cells alone (Rh rows and ABO cards with D); a "+" never stands on a
-    // positive control of its row.
+    // The sign: the anti-D cells alone (Rh rows and ABO cards with D); a "+" on a read positive D
+    // stands only where every control cell of its row reads negative, whoever read the row.
     const QString sign = picked.mid(2, 1);
     if (sign == QLatin1String("+") || sign == QLatin1String("-")) {
         const auto name = [](const QString& s) { return s == QLatin1String("+") ? QStringLiteral("Rh positiv") : QStringLiteral("Rh negativ"); };
         for (const AboCells& row : rows) {
             QStringList contrary;
             bool positiveD = false;
-            std::optional<QString> control;  // the first control cell's reading, when the row has one
-            for (int c = 0; c < row.labels.size() && c < row.readings.size(); ++c) {
+            std::optional<QString> positiveControl;
+            bool unreadControl = false;
+            for (int c = 0; c < row.labels.size(); ++c) {
                 const QString label = trim(row.labels.at(c));
-                const QString reading = row.readings.at(c);
+                const QString reading = c < row.readings.size() ? row.readings.at(c) : QString();
                 if (reaction::isControlLabel(label)) {
-                    if (!control || readPositive(reading)) control = trim(reading);
+                    if (readPositive(reading)) {
+                        if (!positiveControl) positiveControl = trim(reading);
+                    } else if (!readNegative(reading)) {
+                        unreadControl = true;
+                    }
                     continue;
                 }
                 if (label != QLatin1String("D")) continue;
@@ -142,10 +147,10 @@ std::optional<QString> resultAgainstCells(const QString& picked, const QList<Abo
                     contrary << cell(label, reading);
             }
             if (!contrary.isEmpty()) return refusal(name(sign), contrary.join(QStringLiteral(", ")));
-            // A positive control: the D reaction means nothing. (An unread one is left to the person:
-            // the analyser delivers no control reading of its cards yet.)
-            if (sign == QLatin1String("+") && positiveD && control && readPositive(*control))
-                return refusal(name(sign), QStringLiteral("Kontrolle ") + *control);
+            if (sign != QLatin1String("+") || !positiveD) continue;
+            // A positive control voids the D reaction; an unread one leaves it unproven.
+            if (positiveControl) return refusal(name(sign), QStringLiteral("Kontrolle ") + *positiveControl);
+            if (unreadControl) return refusal(name(sign), QStringLiteral("Kontrolle nicht abgelesen"));
         }
     }
     // The Rh formula's C, c, E, e and Kell cells against the picked pairs.
@@ -169,6 +174,17 @@ std::optional<QString> resultAgainstCells(const QString& picked, const QList<Abo
         if (!against.isEmpty()) return refusal(trim(picked), against.join(QStringLiteral(", ")));
     }
     return std::nullopt;
+}
+
+AboCells cellsOf(const hemora::vlxBgrDetail& row)
+{
+    AboCells cells;
+    for (int c = 0; c < row.cellCount(); ++c) {
+        cells.labels << row.cellLabel(c);
+        cells.readings << row.cellValue(c);
+    }
+    cells.result = row.resultText();
+    return cells;
 }
 
 int storedDCell(const QString& introhdata, const QString& pnr, const QString& aufnahme, const QString& bestimmung)

@@ -74,7 +74,7 @@ QList<Card> cardsFor(const Patient& p, int& nextCardNr)
     return {
         // anti-A, anti-B, anti-AB, D, CDE, control
         card("PR01", "ABO/D + Revers", groupText(p.group, p.rhPositive),
-             {grade(a), grade(b), grade(a || b), grade(p.rhPositive), grade(p.rhPositive), minus}, QString()),
+             {grade(a), grade(b), grade(a || b), grade(p.rhPositive), grade(p.rhPositive), p.control}, QString()),
         card("PR09a", "Rh-Subgroups + K", phenotypeText(p.phenotype, p.kellPositive),
              {grade(p.phenotype.contains(QLatin1Char('C'))), grade(p.phenotype.contains(QLatin1Char('c'))),
               grade(p.phenotype.contains(QLatin1Char('E'))), grade(p.phenotype.contains(QLatin1Char('e'))), grade(p.kellPositive), minus},

@@ -30,6 +30,7 @@ struct Patient {
     QString pnr, aufnahme, surname;
     QString group = QStringLiteral("A");            // A, B, AB or O
     bool rhPositive = true;
+    QString control = QStringLiteral("-");          // the group card's control well; "" unread
     QString phenotype = QStringLiteral("Cc..ee");
     bool kellPositive = false;
     QString screen = QStringLiteral("negativ");     // enzyme and Coombs screen

@@ -6,6 +6,7 @@
 
 #include "AnalyserCheck.h"
 #include "GateChecks.h"
+#include "child/ReadingEvents.h"
 #include "data/Module7_lookups.h"
 #include "app/SiteCheck.h"
 #include "app/SiteSchema.h"
@@ -76,6 +77,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("findings")) return write + QStringLiteral(":B%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("coombs")) return write + QStringLiteral(":Q%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("cells")) return write + QStringLiteral(":Z%1").arg(qint64(k + 1) * 10000);
+    if (write == QLatin1String("reading")) return write + QStringLiteral(":G%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("xmorder"))
         return write + QStringLiteral(":X%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
@@ -492,8 +494,14 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             }
         } else if (write == QLatin1String("coombs")) {
             expectCoombsAsRead(db);
-        } else if (write == QLatin1String("cells")) {
-            expectNoControlCellFiled(db);
+        } else if (write == QLatin1String("cells") || write == QLatin1String("reading")) {
+            if (write == QLatin1String("cells")) expectNoControlCellFiled(db);
+            // Each filed pick against the cells filed with it, whenever the kill came.
+            db.forEachRow(QStringLiteral("SELECT pnr FROM Patbgr_a WHERE (pnr LIKE 'Z%' OR (pnr LIKE 'R%' AND pnr NOT LIKE 'R0%')) AND aktiv = -1 AND code1 <> 0"), {},
+                          [&](const QVariantList& r) {
+                const auto refusal = pickAgainstItsCells(db, r.at(0).toString(), QStringLiteral("0002"));
+                EXPECT_FALSE(refusal) << r.at(0).toString().toStdString() << ": " << refusal.value_or(QString()).toStdString();
+            });
         } else if (write == QLatin1String("analyser")) {
             // A stored result is its "RESULT" row with its detail row (the site check finds a row
             // alone, or two results of one order); the order it answered no longer waits.
@@ -591,6 +599,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "findings"}, Case{DbEngine::Odbc, "findings"},
                                          Case{DbEngine::SQLite, "coombs"}, Case{DbEngine::Odbc, "coombs"},
                                          Case{DbEngine::SQLite, "cells"}, Case{DbEngine::Odbc, "cells"},
+                                         Case{DbEngine::SQLite, "reading"}, Case{DbEngine::Odbc, "reading"},
                                          Case{DbEngine::SQLite, "recording"}, Case{DbEngine::Odbc, "recording"},
                                          Case{DbEngine::SQLite, "emergencyrelease"}, Case{DbEngine::Odbc, "emergencyrelease"},
                                          Case{DbEngine::SQLite, "orderfiles"}, Case{DbEngine::Odbc, "orderfiles"}),

@@ -250,8 +250,9 @@ TEST_P(BgrCommit, AResultTheReadCellsContradictIsRefusedAndTheEntryKept)
          "Das gewählte Ergebnis Rh negativ passt nicht zu den abgelesenen Reaktionen (Anti-D ++++, Anti-D ++++). Bitte prüfen.", "A -"},
         {false, {plus, minus, plus}, {minus, minus, minus, minus}, "A", "+",
          "Das gewählte Ergebnis Rh positiv passt nicht zu den abgelesenen Reaktionen (Anti-D -, Anti-D -). Bitte prüfen.", "A +"},
-        // A "+" never stands on a positive control; an unread one is the person's to read.
-        {false, {plus, minus, plus}, {plus, plus, plus, minus}, "A", "+", nullptr, "A +"},
+        // A "+" stands only on a read negative control: the prefilled "-" is a hint, not a reading.
+        {false, {plus, minus, plus}, {plus, plus, plus, minus}, "A", "+",
+         "Das gewählte Ergebnis Rh positiv passt nicht zu den abgelesenen Reaktionen (Kontrolle nicht abgelesen). Bitte prüfen.", "A +"},
         {false, {plus, minus, plus}, {plus, plus, plus, minus, plus}, "A", "+",
          "Das gewählte Ergebnis Rh positiv passt nicht zu den abgelesenen Reaktionen (Kontrolle ++++). Bitte prüfen.", "A +"},
         // "(+)" reads positive.

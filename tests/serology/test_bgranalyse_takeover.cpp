@@ -189,6 +189,51 @@ TEST(BgrTestCondition, ByLinkModeReadingAndChildFlag)
     settings::applyBuiltIns();
 }
 
+// The analyser's own control reading ("RHERGD5", the control cell of the card's Rh row) judges a
+// Rh-positive pick as a person's reading of that cell does: only a read negative control lets it stand.
+TEST_P(BgrTakeover, TheAnalysersControlReadingDecidesARhPositivePick)
+{
+    setSetting(QStringLiteral("ASTM"), 1);
+    row("bgr_arbeitsplatzliste", {"pnr", "aufnahme", "lfdnr", "aktiv"}, {"100", "0001", "75", -1});
+    const QString refusal = QStringLiteral("Das gewählte Ergebnis Rh positiv passt nicht zu den abgelesenen Reaktionen (%1). Bitte prüfen.");
+    const struct {
+        bool controlSent;
+        const char* components;
+        const char* cell;     // the control cell as taken over
+        const char* refused;  // nullptr: "A +" stored
+    } cases[] = {
+        {true, "A^POS^4+^4+^4+^-^-", "-", nullptr},
+        {true, "A^POS^4+^4+^4+^-^4+", "++++", "Kontrolle ++++"},
+        {false, "A^POS^4+^4+^4+^-", "", "Kontrolle nicht abgelesen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.components);
+        for (const char* t : {"ASTMResultDef", "ASTMSamples", "ASTMSampleDetail", "patbgr_a"})
+            db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        if (c.controlSent) define("BGR", {"BGR1", "RHFA1", "RHERGD1", "RHERGD2", "RHERGD3", "RHERGD4", "RHERGD5"});
+        else define("BGR", {"BGR1", "RHFA1", "RHERGD1", "RHERGD2", "RHERGD3", "RHERGD4"});
+        analysis("100", "0001", 0, 0, 0, "A");
+        result("BGR", QString::fromLatin1(c.components));
+        frmBgranalyse* s = takeOver();
+        EXPECT_EQ(s->vlxKT_RhErg[0]->cellValue(4), QString::fromLatin1(c.cell));
+        // Whatever the screen kept of the analyser's factor, the person picks "+".
+        if (s->vlxRhplus1->value() != QLatin1String("+")) ASSERT_TRUE(userPick(*s->vlxRhplus1, QStringLiteral("+")));
+        ASSERT_EQ(s->L_erg->text().left(3), "A +");
+        platform::script::clearShown();
+        s->pbWeiter->click();
+        const QVariant code1 = db().scalar(QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = '100' AND aktiv = -1")).value();
+        if (!c.refused) {
+            EXPECT_NE(code1.toInt(), 0);
+        } else {
+            EXPECT_EQ(platform::script::shownPrompts(), QStringList{refusal.arg(QString::fromLatin1(c.refused))});
+            EXPECT_EQ(code1.toInt(), 0);
+            EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("pnr = '100'")), 0);
+        }
+        qobject_cast<QMdiSubWindow*>(s->parentWidget())->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // The display rules on the real screen, one sample each.
 TEST_P(BgrTakeover, TheDisplayRules)
 {

@@ -5,6 +5,7 @@
 #include "controls/vlxBgrDetail.h"
 #include "core/MainMenu.h"
 #include "core/VbStrings.h"
+#include "serology/ReactionEntry.h"
 
 using namespace hemora;
 using namespace hemora::test;
@@ -183,6 +184,61 @@ TEST_P(DiaMedTransfer, AReadingAgainstTheMasterIsRefusedAndTheScreenStillMovesOn
     EXPECT_TRUE(printed.isEmpty());
     EXPECT_TRUE(screens::instance(QStringLiteral("frmBgranalyse")));
     EXPECT_EQ(count(QStringLiteral("DIAE1OLD")), 4);
+}
+
+// The group card's control well judges its Rh as a person's reading is judged: a "+" stands only on
+// a read negative control; otherwise the Rh waits for the person, and a "+" entered is refused with
+// the cards kept.
+TEST_P(DiaMedTransfer, TheGroupCardsControlWellDecidesARhPositiveReading)
+{
+    const struct {
+        const char* control;
+        const char* refusal;  // nullptr: "A +" posted
+    } cases[] = {
+        {"-", nullptr},
+        {"++++", "Das gewählte Ergebnis Rh positiv passt nicht zu den abgelesenen Reaktionen (Kontrolle ++++). Bitte prüfen."},
+        {"(+)", "Das gewählte Ergebnis Rh positiv passt nicht zu den abgelesenen Reaktionen (Kontrolle (+)). Bitte prüfen."},
+        {"", "Das gewählte Ergebnis Rh positiv passt nicht zu den abgelesenen Reaktionen (Kontrolle nicht abgelesen). Bitte prüfen."},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        const QString pnr = QStringLiteral("1000002%1").arg(++n);
+        waiting(pnr, QStringLiteral("0002"), QStringLiteral("MUSTER"));
+        sim::Patient p = patient(pnr.toLatin1().constData(), "0002", "Muster");
+        p.control = QString::fromLatin1(c.control);
+        frmDiaData* s = takeOverPatients({p}, QStringLiteral("run%1.txt").arg(n));
+        ASSERT_TRUE(s);
+        ASSERT_TRUE(choose(s, pnr, QStringLiteral("0002")));
+        EXPECT_EQ(s->vlxBgrDetail3->cellValue(3), QString::fromLatin1(c.control));
+        platform::script::clearShown();
+        if (!c.refusal) {
+            EXPECT_EQ(s->rh, "+");
+            QTest::mouseClick(s->Command1, Qt::LeftButton);
+            EXPECT_EQ(value(QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = ? AND aktiv = -1"), {pnr}), "12");
+            EXPECT_EQ(value(QStringLiteral("SELECT BGR FROM patbgr_a WHERE pnr = ? AND aktiv = -1"), {pnr}).left(3), "A +");
+            EXPECT_EQ(count(QStringLiteral("DiaErg"), QStringLiteral("pnr = ?"), {pnr}), 0);
+        } else {
+            // The card's "positiv" does not stand: the Rh is asked for.
+            EXPECT_EQ(s->rh, " ");
+            EXPECT_FALSE(s->Text2->isHidden());
+            EXPECT_FALSE(s->Command1->isEnabled());
+            // A "+" entered in the box is refused, nothing archived or posted, the patient kept.
+            QTest::mouseClick(s->Text2, Qt::LeftButton);
+            QTest::mouseClick(s->Text2, Qt::LeftButton);
+            ASSERT_EQ(s->rh, "+");
+            ASSERT_TRUE(s->Command1->isEnabled());
+            QTest::mouseClick(s->Command1, Qt::LeftButton);
+            EXPECT_EQ(platform::script::shownPrompts(), QStringList{QString::fromUtf8(c.refusal)});
+            EXPECT_EQ(value(QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = ? AND aktiv = -1"), {pnr}), "0");
+            EXPECT_EQ(count(QStringLiteral("DiaErg"), QStringLiteral("pnr = ?"), {pnr}), 4);
+            EXPECT_EQ(count(QStringLiteral("DIAE1OLD"), QStringLiteral("PNR = ?"), {pnr}), 0);
+            EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("pnr = ?"), {pnr}), 0);
+            EXPECT_EQ(s->Label1->text(), pnr);
+            EXPECT_TRUE(s->Command1->isEnabled());
+        }
+        screens::closeWindow(s);
+    }
 }
 
 TEST_P(DiaMedTransfer, ASecondTransferWritesTheReactionsAgainButNoSecondResult)

@@ -12,6 +12,7 @@
 #include "core/VbStrings.h"
 #include "platform/Platform.h"
 #include "serology/ReactionEntry.h"
+#include "serology/frmBgranalyse.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -419,18 +420,25 @@ void frmDiaData::Blutgruppe()
     });
 }
 
+std::optional<QString> frmDiaData::againstWells(const QString& bloodGroup) const
+{
+    // The ABO and Rh wells of the test-1 card, judged as the analysis screen judges a hand reading.
+    return serology::resultAgainstCells(bloodGroup, {serology::cellsOf(*vlxBgrDetail2), serology::cellsOf(*vlxBgrDetail3)});
+}
+
 void frmDiaData::rhesus()
 {
     Proc p("[frmDiaData] Private Sub rhesus()");
     p(1, [&] {
         const QString& v = gDiaErg[1][2];
-        // The D well must not read otherwise than the text.
-        const QString d = vlxBgrDetail3->cellValue(0);
-        if (v == QLatin1String("positiv") && !reaction::isNegative(d)) {
+        // The text stands only where the card's wells read as a person's reading must: the D well
+        // not otherwise ("(+)" positive), and a "+" only on a read negative control well.
+        const auto wellsAgree = [&](const char* sign) { return !againstWells(QStringLiteral("  ") + QLatin1String(sign)); };
+        if (v == QLatin1String("positiv") && wellsAgree("+")) {
             rh = QStringLiteral("+");
             rhformel_d_karte = QStringLiteral("D.");
             rh_ok = -1;
-        } else if (v == QLatin1String("negativ") && !reaction::isPositive(d)) {
+        } else if (v == QLatin1String("negativ") && wellsAgree("-")) {
             rh = QStringLiteral("-");
             rhformel_d_karte = QStringLiteral("dd");
             rh_ok = -1;

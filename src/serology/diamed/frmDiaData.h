@@ -10,6 +10,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -88,5 +89,7 @@ protected:
 private:
     void cycle(serology::ClickEntryBox* box);
     bool archiveCards(const QString& pnr, const QString& aufnahme);
+    // The refusal of a blood group ("A +") the card's ABO and Rh wells contradict.
+    std::optional<QString> againstWells(const QString& bloodGroup) const;
     bool unloaded_ = false;
 };

@@ -191,9 +191,23 @@ void frmDiaData::Command1_Click()
         Command1->setEnabled(false);
         SSDBGrid2->setEnabled(false);
     });
+    // A group the card's wells contradict (one entered in a box too) is refused before anything is
+    // archived: the cards wait for a reading that agrees, or for the group left open.
+    std::optional<QString> refused;
+    p.guard(2, [&] {
+        const QString group = bgr.left(2).leftJustified(2, QLatin1Char(' ')) + rh;
+        if (trim(group).size() > 2) refused = againstWells(group);
+    });
+    if (p.left()) return;
+    if (refused) {
+        platform::MsgBox(*refused, platform::vbCritical, windowTitle());
+        Command1->setEnabled(true);
+        SSDBGrid2->setEnabled(true);
+        return;
+    }
     // The cards go to the archive whole or not at all, before anything else is written; without
     // them archived nothing is posted, whatever the answer to an error.
-    p.guard(2, [&] { archived = archiveCards(PNR, AUFNAHME); });
+    p.guard(3, [&] { archived = archiveCards(PNR, AUFNAHME); });
     if (!archived && !p.left()) {
         platform::MsgBox(QStringLiteral("Die Karten des Patienten ") + PNR + QLatin1Char(' ') + AUFNAHME +
                              QStringLiteral(" wurden inzwischen an einem anderen Arbeitsplatz übernommen."),
@@ -201,22 +215,22 @@ void frmDiaData::Command1_Click()
         skipReadings = true;
     }
     if (p.left()) return;
-    p(3, [&] {
+    p(4, [&] {
         blutgruppe = bgr.left(2).leftJustified(2, QLatin1Char(' ')) + rh;
         if (trim(blutgruppe).size() <= 2) skipReadings = true;
     });
     if (!skipReadings) {
-        p(4, [&] {
+        p(5, [&] {
             const QString kellWord = kell == QLatin1String("-")   ? QStringLiteral("negativ")
                                      : kell == QLatin1String("+") ? QStringLiteral("positiv")
                                                                   : QString();
             Module10::make_bgr(rhformel_c, rhformel_d, rhformel_e, blutgruppe, kellWord, kell, rhformel, blutgruppe);
         });
-        p(5, [&] {
+        p(6, [&] {
             PNR = trim(Label1->text());
             AUFNAHME = trim(Label2->text());
         });
-        p(6, [&] {
+        p(7, [&] {
             if (trim(ak).isEmpty()) return;
             const QString result = ak == QLatin1String("-") ? QStringLiteral("negativ") : QStringLiteral("positiv");
             if (!Module9::edit_to_ak_scree_erg(PNR, AUFNAHME, result, db1)) {
@@ -246,7 +260,7 @@ void frmDiaData::Command1_Click()
                                               cell, reaction, db1);
                 }
         });
-        p(7, [&] {
+        p(8, [&] {
             // The reading is compared with the master's blood group as it stands now.
             QString master;
             if (const auto m = db1.scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {PNR}))
@@ -255,11 +269,11 @@ void frmDiaData::Command1_Click()
             Module8::bgr_pruefung(blutgruppe, master, QString(), 0, 0, AUFNAHME, PNR, OK, QString(), this, db1, eoz, QString(),
                                   QString(), 0, 0);
         });
-        p(8, [&] {
+        p(9, [&] {
             // The reactions go with a posted reading only: a refused one leaves no detail rows behind.
             if (settings::integer("DETAIL_BEI_BLUTGRUPPE") == 1 && !trim(eoz).isEmpty()) bgr_detail_prepare1(PNR, AUFNAHME, eoz);
         });
-        p(9, [&] {
+        p(10, [&] {
             const short druck = settings::integer("BGR_KONTROLLE_DRUCK");
             if (eoz != QLatin1String("BGR1") || AUFNAHME == QLatin1String("0001") ||
                 trim(settings::text("BGR_KONTROLLE_TEXTSEITE")).toInt() != 0 ||
@@ -268,7 +282,7 @@ void frmDiaData::Command1_Click()
             // HMLOCREP_1.bgrbef_dru with job number "" and 0, 0, as the screening screen prints it.
             serology::screeningPrints().bgrbef_dru(PNR, AUFNAHME, druck, db1);
         });
-        p(10, [&] {
+        p(11, [&] {
             if (OK != 1) return;
             if (settings::integer("KONS_AUSW_NACH_ERSTEINGABE") == 1) {
                 db1 = db::Database::open(gDbArt, gDbNameCopy, gDbConnectCopy);
@@ -279,14 +293,14 @@ void frmDiaData::Command1_Click()
             }
             write_detail_bgr(PNR, AUFNAHME, QStringLiteral("BGR1"));
         });
-        p(11, [&] {
+        p(12, [&] {
             // An open analysis screen moves on to its next marked patient; one opened here starts at
             // its work list, which its own loader fills (it has no marked patient to move to yet).
             if (IBgrAnalysisScreen* s = bgrAnalysisScreen()) s->naechste_eintragung();
             else screens::show(QStringLiteral("frmBgranalyse"));
         });
     }
-    p(12, [&] {
+    p(13, [&] {
         SSDBGrid2->setEnabled(true);
         Data2->refresh();
         reset_variable();

@@ -1,4 +1,5 @@
 #include "PresetEvents.h"
+#include "ReadingEvents.h"
 
 #include "Workstation.h"
 #include "controls/ReactionRules.h"
@@ -198,13 +199,7 @@ void controlCellsUnderPresets(db::Database& db, const QString& pnr, QRandomGener
         if (!s) fail(QStringLiteral("the blood-group screen did not open"));
         for (int n : {4, 5, 1}) fire(s, n);
     }
-    int at = -1;
-    for (int r = 0; r < s->gridPatienten->rowCount(); ++r)
-        if (s->gridPatienten->cell(r, QStringLiteral("PNR")) == pnr) at = r;
-    if (at < 0) fail(QStringLiteral("the determination is not listed: ") + pnr);
-    s->gridPatienten->clearSelection();
-    s->gridPatienten->addToSelection(s->gridPatienten->bookmark(at));
-    s->pbErgeberf_Click();
+    startListedEntry(s, pnr);
     // The person works the card's page or the tube's, where the Rh control cell shows its preset.
     const int page = rng.bounded(2);
     if (s->SSTab1->currentIndex() != page) {

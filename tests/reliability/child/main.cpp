@@ -9,7 +9,9 @@
 //   coombs:Q<first number>       a direct Coombs request of a new patient read on the Coombs screen
 //                                under box and result presets set at random, its clicks drawn
 //   cells:Z<first number>        a new patient's first blood-group reading with a few ABO cells
-//                                clicked, under control-cell presets set at random
+//                                clicked, under control-cell presets set at random; every other
+//                                round cells read by hand where they decide
+//   reading:G<first number>      the random road's blood-group reading events, one a round by turns
 //   licsave:<tag>, licadmit:<tag> the patient window giving a patient of its own the hospital number
 //                                "KR<tag>_<round>", and a new admission carrying the same one
 //   lictake:<tag>                the hospital takeover giving a numberless patient of its own that number
@@ -139,6 +141,7 @@
 #include "LockRaces.h"
 #include "reliability/JourneyBookings.h"
 #include "PresetEvents.h"
+#include "ReadingEvents.h"
 #include "app/Screens.h"
 #include "app/SiteSchema.h"
 #include "reliability/child/delivery.h"
@@ -418,6 +421,9 @@ int main(int argc, char** argv)
             if (unsigned_ && pattern && !pattern->isNull() && pattern->toString().left(3) != QLatin1String("A +"))
                 fail(QStringLiteral("an unsigned reading searched without the master's sign: ") + pnr);
             ack(QStringLiteral("stored ") + pnr);
+        } else if (write == QLatin1String("reading")) {
+            // The random road's reading events alone, one a round by turns.
+            readingEvent(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')), i);
         } else if (write == QLatin1String("coombs")) {
             // A direct Coombs request read under the site's presets set at random: only what the
             // person's clicks read is stored.
@@ -428,7 +434,9 @@ int main(int argc, char** argv)
             // A first blood-group reading under the control-cell presets set at random: only the
             // cells the person clicked are filed as raw readings.
             const QString pnr = QStringLiteral("Z%1").arg(argument.mid(1).toLongLong() + i, 7, 10, QLatin1Char('0'));
-            controlCellsUnderPresets(db, pnr, *QRandomGenerator::global());
+            // Every other round the cells read by hand where they decide (an unread control, "(+)", a card with D).
+            if (i % 2 == 1) cellsReadByHand(db, pnr, *QRandomGenerator::global());
+            else controlCellsUnderPresets(db, pnr, *QRandomGenerator::global());
             ack(QStringLiteral("read ") + pnr);
         } else if (write == QLatin1String("licsave")) {
             licSave(db, argument, int(i));
@@ -881,6 +889,9 @@ int main(int argc, char** argv)
             }
             // Every seventh round, from the sixth on, a stray write no gate granted inside a unit.
             if (i % 7 == 5) strayWrite(db, knr, own, i);
+            // Every fourth round, from the third on, a reading of the blood-group screens a gate must judge.
+            if (i % 4 == 2)
+                readingEvent(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')), i / 4);
             // Every fourth round, from the second on, a ready unit past its expiry, which the status
             // correction must never put to issued.
             if (i % 4 == 1) {
@@ -914,32 +925,9 @@ int main(int argc, char** argv)
                                           "VALUES (?, ?, ?, 0, 0, 0, -1)"),
                            {pnr + auf, pnr, auf});
                 db.execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + auf, pnr, auf});
-                // Test, result, control number and the six wells as the reader gives them for group A, Rh positive.
-                const char* cards[][9] = {{"PR01", "Gruppe: A Rh (D): positiv", "", "++++", "-", "++++", "++++", "++++", "-"},
-                                          {"PR09a", "Phänotyp: Cc..ee Kell: negativ", "", "++++", "++++", "-", "++++", "-", "-"},
-                                          {"PR13g", "A.S. Enzymtest: negativ A.S. Coombstest: negativ", "", "-", "-", "-", "-", "-", "-"},
-                                          {"PR07", "Gruppe: A", "07", "", "", "", "-", "-", "++++"}};
-                int n = 0;
-                for (const auto& c : cards) {
-                    const QString nr = pnr + QString::number(++n);
-                    const auto w = [&](int i) { return QString::fromLatin1(c[3 + i]); };
-                    Module5::write_to_diaerg(pnr, auf, QStringLiteral("DIAMED"), QStringLiteral("EVA"), QStringLiteral("W"),
-                                             QStringLiteral("07.03.1961"), w(0), w(1), w(2), w(3), w(4), w(5), QString::fromUtf8(c[1]),
-                                             QString::fromLatin1(c[0]), QStringLiteral("Karte"), nr, QString(), QString::fromLatin1(c[2]),
-                                             QString(), QString(), QString(), QString(), QString(), QString(), QString(), db);
-                }
+                diamedCardsOfGroupA(db, pnr, auf, QStringLiteral("DIAMED"), QStringLiteral("EVA"), QStringLiteral("07.03.1961"));
             });
-            auto* review = qobject_cast<frmDiaData*>(screens::load(QStringLiteral("frmDiaData")));
-            if (!review) fail(QStringLiteral("the DiaMed review screen did not open"));
-            review->Data2->refresh();
-            int row = -1;
-            for (int r = 0; r < review->SSDBGrid2->rowCount(); ++r)
-                if (review->SSDBGrid2->cell(r, QStringLiteral("pnr")).trimmed() == pnr) row = r;
-            if (row < 0) fail(QStringLiteral("the patient is not listed: ") + pnr);
-            review->SSDBGrid2->setCurrentRow(row);
-            review->SSDBGRID2_Click();
-            if (!review->Command1->isEnabled()) fail(QStringLiteral("the cards gave no blood group: ") + pnr);
-            review->Command1_Click();
+            transferDiaMedCards(pnr);
             if (db.scalar(QStringLiteral("SELECT kartennr FROM DiaErg WHERE pnr = ?"), {pnr}))
                 fail(QStringLiteral("cards left after the transfer: ") + pnr);
             ack(pnr);

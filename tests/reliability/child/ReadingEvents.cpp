@@ -1,0 +1,388 @@
+#include "ReadingEvents.h"
+
+#include "Workstation.h"
+#include "app/SiteCheck.h"
+#include "controls/DataGrid.h"
+#include "controls/UserActions.h"
+#include "controls/vlxBgrDetail.h"
+#include "controls/vlxChoice.h"
+#include "core/Globals.h"
+#include "core/ScreenRegistry.h"
+#include "core/Settings.h"
+#include "data/IAdmissionScreen.h"
+#include "data/LookupServices.h"
+#include "data/Module5.h"
+#include "patients/Module6_admission.h"
+#include "patients/frmPateinneux1.h"
+#include "platform/Platform.h"
+#include "core/SettingsLoad.h"
+#include "serology/diamed/frmDiaData.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace hemora::reliability {
+
+namespace {
+
+const QString kAuf = QStringLiteral("0002");
+
+// Settings an event changes, put back when it ends.
+class Kept {
+public:
+    void integer(const char* name, short value)
+    {
+        const QString n = QString::fromLatin1(name);
+        ints_.push_back({n, settings::integer(n)});
+        settings::setInteger(n, value);
+    }
+    void text(const char* name, const QString& value)
+    {
+        const QString n = QString::fromLatin1(name);
+        texts_.push_back({n, settings::text(n)});
+        settings::setText(n, value);
+    }
+    ~Kept()
+    {
+        for (const auto& [n, v] : ints_) settings::setInteger(n, v);
+        for (const auto& [n, v] : texts_) settings::setText(n, v);
+    }
+
+private:
+    std::vector<std::pair<QString, short>> ints_;
+    std::vector<std::pair<QString, QString>> texts_;
+};
+
+// The patient of an event (as the site had her): master (group, Kell), admission 0002 and its
+// open determination, the ward's request and the screening.
+void admitted(db::Database& db, const QString& pnr, const QString& name, const QString& stored, const QString& kell = QString())
+{
+    asSiteSetUp(db, [&] {
+        db.transaction([&] {
+            db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, Bgr, kell, aktiv) "
+                                      "VALUES (?, ?, 'LESUNG', ?, '01.02.1960', '1960.02.01', 'W', ?, ?, -1)"),
+                       {pnr + QStringLiteral("M"), pnr, name, stored.isEmpty() ? QVariant() : QVariant(stored),
+                        kell.isEmpty() ? QVariant() : QVariant(kell)});
+            db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + kAuf, pnr, kAuf});
+            db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, ?, 'STAT1', -1)"),
+                       {pnr + kAuf, pnr, kAuf});
+            db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, code3, aktiv) VALUES (?, ?, ?, 0, 0, 0, -1)"),
+                       {pnr + kAuf, pnr, kAuf});
+            db.execute(QStringLiteral("INSERT INTO Patkr_a (pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES (?, ?, 'EK', 1, 1, -1)"), {pnr, kAuf});
+            db.execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + kAuf, pnr, kAuf});
+        });
+    });
+}
+
+void fire(frmBgranalyse* s, int n)
+{
+    if (s->timer(n)->isActive()) QMetaObject::invokeMethod(s->timer(n), "timeout", Qt::DirectConnection);
+}
+
+frmBgranalyse* analysisScreen()
+{
+    auto* s = qobject_cast<frmBgranalyse*>(screens::instance(QStringLiteral("frmBgranalyse")));
+    if (!s) {
+        s = qobject_cast<frmBgranalyse*>(screens::load(QStringLiteral("frmBgranalyse")));
+        if (!s) fail(QStringLiteral("the blood-group screen did not open"));
+        for (int n : {4, 5, 1}) fire(s, n);
+    }
+    return s;
+}
+
+// The person opens the entry of `pnr` from the screen's work list, loaded again.
+frmBgranalyse* startEntry(const QString& pnr)
+{
+    frmBgranalyse* s = analysisScreen();
+    fire(s, 1);
+    s->gridPatienten->clearSelection();
+    s->Timer4_Timer();
+    fire(s, 1);
+    startListedEntry(s, pnr);
+    return s;
+}
+
+void pick(frmBgranalyse* s, const QString& group, const QString& sign)
+{
+    if (!test::userPick(*s->vlxBlutgruppePlus1, group) || !test::userPick(*s->vlxRhplus1, sign))
+        fail(QStringLiteral("the group could not be picked"));
+}
+
+// Answers a step did not ask for are dropped, not left to the next step's questions.
+void dropAnswers()
+{
+    platform::script::end();
+    platform::script::begin();
+}
+
+QString said() { return platform::script::shownPrompts().join(QLatin1Char('|')); }
+
+}  // namespace
+
+void startListedEntry(frmBgranalyse* s, const QString& pnr)
+{
+    int at = -1;
+    for (int r = 0; r < s->gridPatienten->rowCount(); ++r)
+        if (s->gridPatienten->cell(r, QStringLiteral("PNR")) == pnr) at = r;
+    if (at < 0) fail(QStringLiteral("the determination is not listed: ") + pnr);
+    s->gridPatienten->clearSelection();
+    s->gridPatienten->addToSelection(s->gridPatienten->bookmark(at));
+    s->pbErgeberf_Click();
+}
+
+void diamedCardsOfGroupA(db::Database& db, const QString& pnr, const QString& auf, const QString& surname, const QString& first,
+                         const QString& birth)
+{
+    db.transaction([&] {
+        // Test, result, control number and the six wells as the reader gives them for group A, Rh positive.
+        const char* cards[][9] = {{"PR01", "Gruppe: A Rh (D): positiv", "", "++++", "-", "++++", "++++", "++++", "-"},
+                                  {"PR09a", "Phänotyp: Cc..ee Kell: negativ", "", "++++", "++++", "-", "++++", "-", "-"},
+                                  {"PR13g", "A.S. Enzymtest: negativ A.S. Coombstest: negativ", "", "-", "-", "-", "-", "-", "-"},
+                                  {"PR07", "Gruppe: A", "07", "", "", "", "-", "-", "++++"}};
+        int n = 0;
+        for (const auto& c : cards) {
+            const auto w = [&](int k) { return QString::fromLatin1(c[3 + k]); };
+            Module5::write_to_diaerg(pnr, auf, surname, first, QStringLiteral("W"), birth, w(0), w(1), w(2), w(3), w(4), w(5),
+                                     QString::fromUtf8(c[1]), QString::fromLatin1(c[0]), QStringLiteral("Karte"), pnr + QString::number(++n),
+                                     QString(), QString::fromLatin1(c[2]), QString(), QString(), QString(), QString(), QString(), QString(),
+                                     QString(), db);
+        }
+    });
+}
+
+frmDiaData* transferDiaMedCards(const QString& pnr)
+{
+    auto* review = qobject_cast<frmDiaData*>(screens::load(QStringLiteral("frmDiaData")));
+    if (!review) fail(QStringLiteral("the DiaMed review screen did not open"));
+    review->Data2->refresh();
+    int row = -1;
+    for (int r = 0; r < review->SSDBGrid2->rowCount(); ++r)
+        if (vb::trim(review->SSDBGrid2->cell(r, QStringLiteral("pnr"))) == pnr) row = r;
+    if (row < 0) fail(QStringLiteral("the patient is not listed: ") + pnr);
+    review->SSDBGrid2->setCurrentRow(row);
+    review->SSDBGRID2_Click();
+    if (!review->Command1->isEnabled()) fail(QStringLiteral("the cards gave no blood group: ") + pnr);
+    review->Command1_Click();
+    return review;
+}
+
+namespace {
+
+// The site's rules on readings, and the patient's filed pick against its cells.
+void readingRulesHold(db::Database& db, const QString& pnr)
+{
+    static const QStringList rules{QStringLiteral("Blutgruppe von der Person der Ersteingabe bestätigt"),
+                                   QStringLiteral("Bestätigte Blutgruppe ohne Ersteingabe"),
+                                   QStringLiteral("Blutgruppe im Patientenstamm nur aus einer zurückgenommenen Ersteingabe")};
+    for (const sitecheck::Violation& v : sitecheck::check(db))
+        if (rules.contains(v.rule)) fail(v.rule + QStringLiteral(": ") + v.example + QStringLiteral(" (after ") + pnr + QLatin1Char(')'));
+    if (const auto refusal = pickAgainstItsCells(db, pnr, kAuf)) fail(QStringLiteral("a pick filed against its cells: ") + pnr + QLatin1Char(' ') + *refusal);
+}
+
+QVariant one(db::Database& db, const char* sql, const QString& pnr)
+{
+    return db.scalar(QString::fromLatin1(sql), {pnr}).value_or(QVariant());
+}
+
+// Her own first reading's findings page: remarks and prints only, nothing confirmed by its reader.
+void firstReaderOnOwnPage(db::Database& db, const QString& pnr)
+{
+    Kept kept;
+    kept.text("BGR_KONTROLLE_TEXTSEITE", QStringLiteral("1"));
+    kept.integer("BGR_KONTROLLE_ANZ_EINGABEN", 2);
+    kept.integer("PRINTBEF_BGR", 0);
+    admitted(db, pnr, QStringLiteral("SEITE"), QString());
+    frmBgranalyse* s = startEntry(pnr);
+    pick(s, QStringLiteral("A"), QStringLiteral("+"));
+    s->pbWeiter->click();
+    if (s->picBefund->isHidden()) fail(QStringLiteral("no findings page after the first reading: ") + pnr + QStringLiteral(", said ") + said());
+    s->pbBefWeiter->click();
+    dropAnswers();
+    if (one(db, "SELECT code1 FROM Patbgr_a WHERE pnr = ? AND aktiv = -1", pnr).toInt() == 0)
+        fail(QStringLiteral("the first reading was not stored: ") + pnr);
+    if (one(db, "SELECT code2 FROM Patbgr_a WHERE pnr = ? AND aktiv = -1", pnr).toInt() != 0)
+        fail(QStringLiteral("a first reading confirmed by its own findings page: ") + pnr);
+    if (!vb::trim(one(db, "SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1", pnr).toString()).isEmpty())
+        fail(QStringLiteral("a first reading reached the master from its own page: ") + pnr);
+}
+
+// A tube of another patient read "B +" for a master "NBN", every question answered Yes: a first
+// reading gives the master nothing.
+void mislabelledOntoNotDeterminable(db::Database& db, const QString& pnr)
+{
+    Kept kept;
+    kept.integer("BGRNB_OVERWRITE", 1);
+    kept.integer("PRINTBEF_BGR", 0);
+    admitted(db, pnr, QStringLiteral("NBN"), QStringLiteral("NBN"));
+    frmBgranalyse* s = startEntry(pnr);
+    for (int k = 0; k < 4; ++k) platform::script::answer(platform::vbYes);
+    pick(s, QStringLiteral("B"), QStringLiteral("+"));
+    s->pbWeiter->click();
+    if (!s->picBefund->isHidden()) s->pbBefWeiter->click();
+    dropAnswers();
+    if (vb::trim(one(db, "SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1", pnr).toString()).left(3) != QLatin1String("NBN"))
+        fail(QStringLiteral("a first reading replaced a master \"NBN\": ") + pnr);
+    if (one(db, "SELECT code2 FROM Patbgr_a WHERE pnr = ? AND aktiv = -1", pnr).toInt() != 0)
+        fail(QStringLiteral("a mislabelled tube confirmed: ") + pnr);
+    const QVariant pattern = one(db, "SELECT bgrmuster FROM Patkr_a WHERE pnr = ? AND aktiv = -1", pnr);
+    if (pattern.toString().startsWith(QLatin1Char('B'))) fail(QStringLiteral("units searched for a tube's first reading: ") + pnr);
+    if (!s->isHidden() && !s->picBlutgruppen->isHidden()) s->pbBGRAbbrechen->click();
+}
+
+// Her DiaMed cards transferred (a further admission, stored "A +" Kell negative) while the analysis
+// screen shows another patient's "0 +" Kell positive: nothing of that screen joins her reading or
+// her master. (The site's own number of readings: the site rules judge by it.)
+void diamedBesideAnotherPatient(db::Database& db, const QString& pnr, const QString& other)
+{
+    Kept kept;
+    kept.integer("PRINTBEF_BGR", 0);
+    admitted(db, pnr, QStringLiteral("DIAMED"), QStringLiteral("A +"), QStringLiteral("-"));
+    diamedCardsOfGroupA(db, pnr, kAuf, QStringLiteral("LESUNG"), QStringLiteral("DIAMED"), QStringLiteral("01.02.1960"));
+    // The analysis screen on another patient, her result composed.
+    frmBgranalyse* s = analysisScreen();
+    s->stPatNr->setText(other);
+    s->stAufNr->setText(kAuf);
+    s->setResultText(QStringLiteral("0 +CcD.ee Kell positiv"));
+    s->sKellErg = QStringLiteral("positiv");
+    for (int k = 0; k < 4; ++k) platform::script::answer(platform::vbYes);
+    frmDiaData* review = transferDiaMedCards(pnr);
+    dropAnswers();
+    const db::Recordset m = db.query(QStringLiteral("SELECT Bgr, kell FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+    const QString master = m.isEOF() ? QString() : m.text(QStringLiteral("Bgr"));
+    if (vb::trim(master).left(3) != QLatin1String("A +") || vb::trim(m.text(QStringLiteral("kell"))) == QLatin1String("+") ||
+        (vb::rtrim(master).size() >= 10 && vb::rtrim(master).endsWith(QLatin1Char('+'))))
+        fail(QStringLiteral("another patient's screen reached her master: ") + pnr + QStringLiteral(" \"") + master + QLatin1Char('"'));
+    const QString reading = one(db, "SELECT BGR FROM Patbgr_a WHERE pnr = ? AND aktiv = -1", pnr).toString();
+    if (reading.startsWith(QLatin1Char('0')) || reading.contains(QLatin1String("positiv")) ||
+        (vb::rtrim(reading).size() >= 10 && vb::rtrim(reading).endsWith(QLatin1Char('+'))))
+        fail(QStringLiteral("another patient's screen reached her reading: ") + pnr + QStringLiteral(" \"") + reading + QLatin1Char('"'));
+    screens::closeWindow(review);
+    if (QWidget* bgr = screens::instance(QStringLiteral("frmBgranalyse"))) screens::closeWindow(bgr);
+}
+
+// A hospital takeover ("A +CcD.ee+") onto her master as the list showed it ("A +CcD.ee") while the
+// lab stores "A +ccD.EE" on another workstation, every question answered Yes: the lab's formula
+// stays, and no Kell joins it.
+void formulaStoredBeforeTakeover(db::Database& db, const QString& pnr, const QString& lic)
+{
+    using S = IAdmissionScreen;
+    asSiteSetUp(db, [&] {
+        db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Bgr, rh, Geschlecht, dvnr1, aktiv) "
+                                  "VALUES (?, ?, 'FORMEL', 'ANNA', '01.02.1960', '1960.02.01', 'A +CcD.ee', 'CcD.ee', 'W', ?, -1)"),
+                   {pnr + QStringLiteral("M"), pnr, lic});
+    });
+    auto* s = dynamic_cast<frmPateinneux1*>(screens::load(frmPateinneux1::Name));
+    if (!s) fail(QStringLiteral("the admission screen did not open"));
+    Kept kept;
+    kept.integer("BEFUND_LINDGAU", 1);
+    // The association's antibody status is the archive's, which this site has not.
+    auto& status = lookupServices().AKStatus4Patient;
+    const auto keptStatus = status;
+    status = [](const QString&, QString&, QString&, const QString&, short, db::Database&) {};
+    s->setCaption(S::Caption::Lkisname, QStringLiteral("FORMEL"));
+    s->setCaption(S::Caption::LKISVorname, QStringLiteral("ANNA"));
+    s->setCaption(S::Caption::LKISGEBDAT, QStringLiteral("01.02.1960"));
+    s->setCaption(S::Caption::LKisGeschl, QStringLiteral("W"));
+    s->setCaption(S::Caption::Lkislic, lic);
+    s->setCaption(S::Caption::lKISBGR, QStringLiteral("A +CcD.ee+"));
+    Module6::pateinneu_ssdbgrid1_fill(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ?"), {pnr}, db);
+    s->selectGridRow(S::Grid::SSDataGrid1, 0);
+    correctGroupElsewhere(db, pnr, QStringLiteral("A +ccD.EE"));
+    for (int k = 0; k < 4; ++k) platform::script::answer(platform::vbYes);
+    s->CKISLOkal_Click();
+    status = keptStatus;
+    // The takeover got as far as offering the hospital's Kell over the list's text.
+    if (!said().contains(QStringLiteral("Im KIS ist zusätzlich ein Kell vorhanden")))
+        fail(QStringLiteral("the hospital takeover did not come to its Kell: ") + pnr + QStringLiteral(", said ") + said());
+    dropAnswers();
+    s->cancel();
+    const db::Recordset rs = db.query(QStringLiteral("SELECT Bgr, kell FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+    const QString master = rs.isEOF() ? QString() : vb::trim(rs.text(QStringLiteral("Bgr")));
+    if (master != QLatin1String("A +ccD.EE") || vb::trim(rs.text(QStringLiteral("kell"))) == QLatin1String("+"))
+        fail(QStringLiteral("the hospital's formula or Kell replaced the lab's: ") + pnr + QStringLiteral(" \"") + master + QLatin1Char('"'));
+}
+
+}  // namespace
+
+void readingEvent(db::Database& db, const QString& tag, long round)
+{
+    // The analysis screen's work list and the DiaMed test table as the program has them.
+    static const bool defaults = [] {
+        Module10::syspara_defaults();
+        return true;
+    }();
+    (void)defaults;
+    if (db.isServer()) gDatabase = QStringLiteral("SQLSERVER");
+    platform::script::clearShown();
+    const int kind = int(round % 4);
+    const QString pnr = QStringLiteral("R") + QLatin1Char("FTDH"[kind]) + tag;
+    if (pnr.size() > 8) fail(QStringLiteral("a reading event's patient number is too long: ") + pnr);
+    if (kind == 0) firstReaderOnOwnPage(db, pnr);
+    else if (kind == 1) mislabelledOntoNotDeterminable(db, pnr);
+    else if (kind == 2) diamedBesideAnotherPatient(db, pnr, QStringLiteral("RX") + tag);
+    else formulaStoredBeforeTakeover(db, pnr, QStringLiteral("RL") + tag);
+    readingRulesHold(db, pnr);
+    static const char* const names[] = {"ownpage ", "tube ", "diamed ", "takeover "};
+    ack(QStringLiteral("reading ") + QString::fromLatin1(names[kind]) + pnr);
+}
+
+void cellsReadByHand(db::Database& db, const QString& pnr, QRandomGenerator& rng)
+{
+    const QString minus = QStringLiteral("-"), plus = QStringLiteral("++++");
+    struct Case {
+        bool abd;             // the ABO card with D (BGRABD_ALL)
+        const char* group;
+        const char* sign;
+        QStringList abo, rh;  // cells read by hand on the card's page
+        bool stands;
+    };
+    const Case cases[] = {
+        // D read, its control not: no "+".
+        {false, "A", "+", {plus, minus, plus}, {plus, plus, plus, minus}, false},
+        {false, "A", "+", {plus, minus, plus}, {plus, plus, plus, minus, minus}, true},
+        {false, "A", "+", {plus, minus, plus}, {plus, plus, plus, minus, QStringLiteral("(+)")}, false},
+        // "(+)" reads positive.
+        {false, "0", "-", {QStringLiteral("(+)"), minus, QStringLiteral("(+)")}, {}, false},
+        {false, "A", "-", {plus, minus, plus}, {QStringLiteral("(+)")}, false},
+        // A card with D: its own D cells, its controls unread, then read.
+        {true, "A", "+", {plus, minus, plus, plus}, {}, false},
+        {true, "A", "+", {plus, minus, plus, plus, minus, minus}, {}, true},
+    };
+    const int which = rng.bounded(int(std::size(cases)));
+    const Case& c = cases[which];
+    Kept kept;
+    kept.integer("DETAIL_BEI_BLUTGRUPPE", 1);
+    kept.integer("PRINTBEF_BGR", 0);
+    kept.integer("BGRABD_ALL", c.abd ? 1 : 0);
+    kept.integer("RH_DETAIL_ERG", 0);
+    admitted(db, pnr, QStringLiteral("CELL-%1").arg(which), QString());
+    frmBgranalyse* s = startEntry(pnr);
+    if (s->SSTab1->currentIndex() != 0) {
+        s->setDetailPage(0);
+        fire(s, 2);
+    }
+    for (int k = 0; k < c.abo.size(); ++k)
+        if (!test::userTypeCell(*s->vlxKT_BGErg[0], k, c.abo.at(k))) fail(QStringLiteral("no ABO cell %1").arg(k));
+    for (int k = 0; k < c.rh.size(); ++k)
+        if (!test::userTypeCell(*s->vlxKT_RhErg[0], k, c.rh.at(k))) fail(QStringLiteral("no Rh cell %1").arg(k));
+    pick(s, QString::fromLatin1(c.group), QString::fromLatin1(c.sign));
+    platform::script::clearShown();
+    s->pbWeiter->click();
+    const bool refused = said().contains(QLatin1String("passt nicht zu den abgelesenen Reaktionen"));
+    const int code1 = one(db, "SELECT code1 FROM Patbgr_a WHERE pnr = ? AND aktiv = -1", pnr).toInt();
+    if (c.stands && (refused || code1 == 0)) fail(QStringLiteral("a pick its cells bear was refused: ") + pnr + QStringLiteral(", said ") + said());
+    if (!c.stands) {
+        if (!refused || code1 != 0) fail(QStringLiteral("a pick its cells contradict was filed: ") + pnr + QStringLiteral(", said ") + said());
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM rohdata WHERE pnr = ?"), {pnr}).value_or(0).toInt() != 0)
+            fail(QStringLiteral("raw readings of a refused pick: ") + pnr);
+        s->pbBGRAbbrechen->click();
+    } else if (!s->picBefund->isHidden()) {
+        s->pbBefWeiter->click();
+    }
+    dropAnswers();
+    if (const auto refusal = pickAgainstItsCells(db, pnr, kAuf)) fail(QStringLiteral("a pick filed against its cells: ") + pnr + QLatin1Char(' ') + *refusal);
+}
+
+}  // namespace hemora::reliability
