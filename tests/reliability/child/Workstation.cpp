@@ -1,5 +1,6 @@
 #include "Workstation.h"
 
+#include "app/SiteCheck.h"
 #include "core/HemoraError.h"
 #include "data/BloodGroupCheck.h"
 #include "platform/Platform.h"
@@ -68,6 +69,13 @@ void correctGroupElsewhere(db::Database& db, const QString& pnr, const QString& 
         if (v) fail(QStringLiteral("the correction elsewhere was refused: ") + *v);
         bloodgroup::writeMaster(db, v.checked(), std::nullopt, std::nullopt);
     });
+}
+
+void siteRulesHold(db::Database& db, const QString& step)
+{
+    QStringList broken;
+    for (const sitecheck::Violation& v : sitecheck::check(db)) broken << v.rule + QStringLiteral(" (") + v.example + QLatin1Char(')');
+    if (!broken.isEmpty()) fail(QStringLiteral("after ") + step + QStringLiteral(": ") + broken.join(QStringLiteral("; ")));
 }
 
 void strayWrite(db::Database& db, const QString& knr, const QString& pnr, long round)

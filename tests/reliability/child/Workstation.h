@@ -39,6 +39,10 @@ void asSiteSetUp(db::Database& db, F&& write)
 // Her stored group corrected on another workstation, as the blood-group gate lets it.
 void correctGroupElsewhere(db::Database& db, const QString& pnr, const QString& group);
 
+// Every rule of a consistent site holds at this moment (what other workstations committed too);
+// ends the workstation naming the rules broken after `step` otherwise.
+void siteRulesHold(db::Database& db, const QString& step);
+
 // A write no gate granted, at a step of a unit that would otherwise stand, spelt one of three ways by
 // `round`: refused by the database, the whole unit undone.
 void strayWrite(db::Database& db, const QString& knr, const QString& pnr, long round);

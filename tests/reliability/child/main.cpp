@@ -56,7 +56,11 @@
 //                                put back to issued on the status correction (by turns for yesterday)
 //                                and transfused again;
 //                                now and then a ready unit her corrected group ("B +", or "B"
-//                                without its sign) or its expiry forbids
+//                                without its sign) or its expiry forbids; by turns her red cells
+//                                released in an emergency, crossmatched "NEIN" and destroyed or
+//                                transfused with their complication, crossmatched under her group
+//                                then found written with the letter O, or answered "Inkompatibel"
+//                                by the analyser and rung towards "JA"
 //   issued:<first unit>[:<pnr>]  a unit without crossmatch received, assigned and issued
 //   emergencyrelease:<first unit>:<pnr> a unit that needs a crossmatch received, assigned to <pnr>,
 //                                released in an emergency, crossmatched incompatible after (it stays
@@ -881,6 +885,14 @@ int main(int argc, char** argv)
             }
             // Every seventh round, from the sixth on, a stray write no gate granted inside a unit.
             if (i % 7 == 5) strayWrite(db, knr, own, i);
+            // Every sixth round her red cells meet an adversarial event: an emergency release
+            // crossmatched "NEIN" after and then destroyed or transfused at her ward, her stored group
+            // written with the letter O, or the analyser's "Inkompatibel" rung towards "JA". Each
+            // workstation takes its own turns of the variants.
+            const long turn = i / 6 + argument.mid(1, 1).toLong();
+            if (i % 6 == 0) reliability::emergencyThenIncompatible(db, own, QStringLiteral("H") + unitNumber(argument, i).mid(1), turn);
+            if (i % 6 == 2) reliability::groupWithLetterO(db, own, QStringLiteral("W") + unitNumber(argument, i).mid(1), turn);
+            if (i % 6 == 4) reliability::incompatibleRungToJa(db, own, QStringLiteral("I") + unitNumber(argument, i).mid(1), turn);
             // Every fourth round, from the second on, a ready unit past its expiry, which the status
             // correction must never put to issued.
             if (i % 4 == 1) {
