@@ -478,11 +478,18 @@ void expectCrossmatchOrders(db::Database& db, const QStringList& acked)
         keyCounts(db, QStringLiteral("SELECT KNR, KISNR FROM ASTMSamples WHERE HEMORATEST = 'KP' AND AKTIV = -1"));
     const QHash<QString, qint64> details = keyCounts(db, QStringLiteral("SELECT KNR FROM ASTMSampleDetail WHERE HEMORATEST = 'KP' AND AKTIV = -1"));
     const QHash<QString, qint64> workList = keyCounts(db, QStringLiteral("SELECT lfdnr FROM bgr_arbeitsplatzliste"));
+    // A unit's crossmatch ordered anew after its answer was filed stands twice, the renewed order waiting.
+    QHash<QString, qint64> renewed;
+    for (const QString& a : acked)
+        if (a.startsWith(QLatin1String("reordered "))) ++renewed[a.section(QLatin1Char(' '), 1, 1)];
     for (const QString& a : acked) {
         if (!a.startsWith(QLatin1String("ordered "))) continue;
         const QString knr = a.section(QLatin1Char(' '), 1, 1), kisnr = a.section(QLatin1Char(' '), 2, 2);
-        EXPECT_EQ(samples.value(knr + QLatin1Char('|') + kisnr), 1) << a.toStdString() << ": an acknowledged order is lost";
-        EXPECT_EQ(details.value(knr), 1) << a.toStdString();
+        // A life killed after renewing an order and before saying so leaves one more.
+        const qint64 orders = samples.value(knr + QLatin1Char('|') + kisnr);
+        EXPECT_GE(orders, 1 + renewed.value(knr)) << a.toStdString() << ": an acknowledged order is lost";
+        EXPECT_LE(orders, 2 + renewed.value(knr)) << a.toStdString() << ": ordered more often than renewed";
+        EXPECT_EQ(details.value(knr), orders) << a.toStdString();
         EXPECT_EQ(workList.value(kisnr), 1) << a.toStdString() << ": its DiaMed number without its own work-list row";
     }
 }

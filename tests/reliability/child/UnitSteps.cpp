@@ -700,7 +700,6 @@ void incompatibleRungToJa(db::Database& db, const QString& pnr, const QString& k
     };
     const auto keep = qScopeGuard([&] { setAll(kept); });
     setAll(site);
-    const int astm = kept.at(0);
     if (gAstmFieldDelim.isEmpty()) gAstmFieldDelim = QStringLiteral("|");
     if (gAstmComponentDelim.isEmpty()) gAstmComponentDelim = QStringLiteral("^");
     const QDateTime now = QDateTime::currentDateTime();
@@ -763,9 +762,7 @@ void incompatibleRungToJa(db::Database& db, const QString& pnr, const QString& k
     } else {
         // Left unjudged; another workstation judges the unit by hand, no new run made.
         closeCrossmatch();
-        settings::setInteger(QStringLiteral("ASTM"), astm);
         underCrossmatchLock([&] { return judgeOnList(pnr, knr, 1, false, QStringLiteral("handja"), QString()); });
-        settings::setInteger(QStringLiteral("ASTM"), 3);
     }
     if (verdictsJa(db, knr) != 0) fail(QStringLiteral("\"JA\" stored over the analyser's incompatible: ") + knr);
     if (!stillReservedForHer(db, pnr, knr)) fail(QStringLiteral("no longer reserved for her after the analyser's incompatible: ") + knr);

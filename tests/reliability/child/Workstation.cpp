@@ -71,6 +71,12 @@ void correctGroupElsewhere(db::Database& db, const QString& pnr, const QString& 
     });
 }
 
+QStringList& siteArguments()
+{
+    static QStringList arguments;
+    return arguments;
+}
+
 void siteRulesHold(db::Database& db, const QString& step)
 {
     QStringList broken;

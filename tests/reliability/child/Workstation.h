@@ -7,6 +7,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -38,6 +39,10 @@ void asSiteSetUp(db::Database& db, F&& write)
 
 // Her stored group corrected on another workstation, as the blood-group gate lets it.
 void correctGroupElsewhere(db::Database& db, const QString& pnr, const QString& group);
+
+// How this workstation reached the site ("--sqlite <file>" or "--odbc <connect>"): a process it
+// starts itself reaches the same site.
+QStringList& siteArguments();
 
 // Every rule of a consistent site holds at this moment (what other workstations committed too);
 // ends the workstation naming the rules broken after `step` otherwise.

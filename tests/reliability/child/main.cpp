@@ -107,6 +107,8 @@
 //                                transfused with its supplier's queue row and EDI line
 //   worksheet:<pnr>              the crossmatch work sheet of the patient's waiting units, each unit on
 //                                it acknowledged
+//   folderholder:<folder>        the exchange folder's collection claim taken as a server takes it
+//                                and held ("held") until this process is killed or its parent ends
 //   orderfiles:<first>           two analyser orders of a new patient a round put into the ASTM work file
 //   storno:<first unit>          a transfusion report of a unit handed to the archive and accepted
 //                                there, then cancelled as after a status correction: its
@@ -327,6 +329,7 @@ int main(int argc, char** argv)
     QString target = args.at(2);
     if (target == QLatin1String("-")) target = QTextStream(stdin).readLine().trimmed();
     const bool sqlite = args.at(1) == QLatin1String("--sqlite");
+    reliability::siteArguments() = {args.at(1), target};
     gDbArt = sqlite ? QStringLiteral("ACCESS") : QStringLiteral("SQLSERVER");
     gDbName = sqlite ? target : QString();
     gDbConnect = sqlite ? QString() : target;
@@ -1036,6 +1039,8 @@ int main(int argc, char** argv)
             reliability::analyserAnswerAgain(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysertake")) {
             reliability::analyserTake(db, home, argument, i, ack);
+        } else if (write == QLatin1String("folderholder")) {
+            reliability::holdFolderClaim(db, argument, ack);
         } else if (write == QLatin1String("analysercollect")) {
             reliability::analyserCollect(db, home, argument, i, ack);
         } else if (write == QLatin1String("orderfiles")) {
