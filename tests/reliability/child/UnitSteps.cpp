@@ -680,7 +680,7 @@ void groupWithLetterO(db::Database& db, const QString& pnr, const QString& knr, 
     const bool out = issue(knr, db);
     correctGroupElsewhere(db, pnr, QStringLiteral("A +"));
     if (out) fail(QStringLiteral("an A unit went out for her stored group \"") + stored + QStringLiteral("\": ") + knr);
-    siteRulesHold(db, QStringLiteral("the issue refused for group ") + stored + QLatin1Char(' ') + knr);
+    siteRulesHold(db, QStringLiteral("the issue refused for group ") + stored + QLatin1Char(' ') + knr, {pnr, knr});
 }
 
 void incompatibleRungToJa(db::Database& db, const QString& pnr, const QString& knr, long turn)
@@ -768,7 +768,7 @@ void incompatibleRungToJa(db::Database& db, const QString& pnr, const QString& k
     if (!stillReservedForHer(db, pnr, knr)) fail(QStringLiteral("no longer reserved for her after the analyser's incompatible: ") + knr);
     if (issue(knr, db)) fail(QStringLiteral("a unit the analyser found incompatible was issued: ") + knr);
     // The site rule reads the analyser's answer as this site's setting reads it.
-    siteRulesHold(db, QStringLiteral("the analyser's incompatible ") + knr);
+    siteRulesHold(db, QStringLiteral("the analyser's incompatible ") + knr, {pnr, knr});
 }
 
 void emergencyThenIncompatible(db::Database& db, const QString& pnr, const QString& knr, long turn)
@@ -776,14 +776,14 @@ void emergencyThenIncompatible(db::Database& db, const QString& pnr, const QStri
     receive({knr});
     ack(QStringLiteral("received ") + knr);
     if (assign(pnr, knr).isEmpty() || !underCrossmatchLock([&] { return releaseInEmergency(pnr, knr); })) return;
-    siteRulesHold(db, QStringLiteral("the emergency release of ") + knr);
+    siteRulesHold(db, QStringLiteral("the emergency release of ") + knr, {pnr, knr});
     if (!underCrossmatchLock([&] { return crossmatch(pnr, knr, true); })) return;
     if (!stillReservedForHer(db, pnr, knr)) fail(QStringLiteral("not reserved for her after the follow-up NEIN: ") + knr);
-    siteRulesHold(db, QStringLiteral("the follow-up NEIN of ") + knr);
+    siteRulesHold(db, QStringLiteral("the follow-up NEIN of ") + knr, {pnr, knr});
     if (turn % 2 == 0) record(knr, true, &db);
     else recordWithComplication(knr, db);
     if (issue(knr, db)) fail(QStringLiteral("a unit incompatible after its emergency release was issued: ") + knr);
-    siteRulesHold(db, QStringLiteral("the ward's record of ") + knr);
+    siteRulesHold(db, QStringLiteral("the ward's record of ") + knr, {pnr, knr});
 }
 
 // The return window: the issued unit found and taken back into the free stock.

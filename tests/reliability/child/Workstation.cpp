@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QRegularExpression>
 #include <cstdio>
 #include <cstdlib>
@@ -77,10 +78,12 @@ QStringList& siteArguments()
     return arguments;
 }
 
-void siteRulesHold(db::Database& db, const QString& step)
+void siteRulesHold(db::Database& db, const QString& step, const QStringList& touched)
 {
     QStringList broken;
-    for (const sitecheck::Violation& v : sitecheck::check(db)) broken << v.rule + QStringLiteral(" (") + v.example + QLatin1Char(')');
+    for (const sitecheck::Violation& v : sitecheck::check(db))
+        if (std::any_of(touched.cbegin(), touched.cend(), [&](const QString& t) { return v.example.contains(t); }))
+            broken << v.rule + QStringLiteral(" (") + v.example + QLatin1Char(')');
     if (!broken.isEmpty()) fail(QStringLiteral("after ") + step + QStringLiteral(": ") + broken.join(QStringLiteral("; ")));
 }
 

@@ -44,9 +44,11 @@ void correctGroupElsewhere(db::Database& db, const QString& pnr, const QString& 
 // starts itself reaches the same site.
 QStringList& siteArguments();
 
-// Every rule of a consistent site holds at this moment (what other workstations committed too);
-// ends the workstation naming the rules broken after `step` otherwise.
-void siteRulesHold(db::Database& db, const QString& step);
+// Every rule of a consistent site holds at this moment for what this workstation's step touched
+// (a broken rule whose example names one of `touched`: her patient number, the unit); ends the
+// workstation naming them after `step` otherwise. Other workstations' events may hold a state the
+// rules name on purpose meanwhile (a stored group corrected under an issued unit).
+void siteRulesHold(db::Database& db, const QString& step, const QStringList& touched);
 
 // A write no gate granted, at a step of a unit that would otherwise stand, spelt one of three ways by
 // `round`: refused by the database, the whole unit undone.
