@@ -265,6 +265,8 @@ void expectJourneys(db::Database& db, const QStringList& acked)
             EXPECT_GE(rows(db, QStringLiteral("retour"), QStringLiteral("knr = ?"), {knr}), 1) << knr.toStdString() << ": an acknowledged return is lost";
             EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}), 0)
                 << knr.toStdString() << ": returned but still issued";
+        } else if (step == QLatin1String("archived") && n > 0 && acked.at(n - 1) == QStringLiteral("unrecorded ") + knr) {
+            // Closed without a record (the unit was not listed at her ward): nothing went into the history.
         } else if (step == QLatin1String("archived")) {
             // The versions a data correction left behind stay in the stock table, inactive.
             EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV <> 0"), {knr}), 0) << knr.toStdString();
@@ -360,12 +362,14 @@ void expectListActions(db::Database& db, const QStringList& acked)
                   {}, [&](const QVariantList& r) { ADD_FAILURE() << r.at(0).toString().toStdString() << ": given back and still held"; });
 }
 
-// The services the extra-service window bills: the plasma's (its number its code, as the recording
-// bills it on the road's site) and the emergency's.
 void seedServices(db::Database& db)
 {
     db.execute(QStringLiteral("INSERT INTO ref_leistung (kurzbez, ref_nr, aktiv) VALUES ('FFP', 'FFP', -1)"));
     db.execute(QStringLiteral("INSERT INTO ref_leistung (kurzbez, ref_nr, aktiv) VALUES ('NOTTRANS', 'NOT-9', -1)"));
+    for (int n = 1; n <= 8; ++n)
+        db.execute(QStringLiteral("INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail) VALUES ('KP', ?, ?)"), {n, QStringLiteral("KPD1_%1").arg(n)});
+    db.execute(QStringLiteral("INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail) VALUES ('KP', 9, 'kperg1')"));
+    db.execute(QStringLiteral("INSERT INTO ASTMTESTS (HEMORATEST, ASTMTest1, ASTMTest2, AKTIV) VALUES ('KP', 'XM', 'KT', -1)"));
 }
 
 // Every open transfusion message file begins with its institution record, and every file of the

@@ -706,17 +706,9 @@ void incompatibleRungToJa(db::Database& db, const QString& pnr, const QString& k
     const QString stamp = now.toString(QStringLiteral("yyyy.MM.ddhh:mm:ss"));
     const QString kisnr = pnr;
     const QString o = QStringLiteral("O|1|") + kisnr + QLatin1Char('^') + knr + QStringLiteral("||^^^XM^KT"), p = QStringLiteral("P|1|") + pnr;
-    // The analyser's answer as its intake files it, and the site's result definition.
+    // The analyser's answer as its intake files it (the site set up its result definition).
     asSiteSetUp(db, [&] {
         db.transaction([&] {
-            if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMResultDef WHERE HEMORATEST = 'KP'")).value_or(0).toInt() == 0) {
-                for (int n = 1; n <= 8; ++n)
-                    db.execute(QStringLiteral("INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail) VALUES ('KP', ?, ?)"),
-                               {n, QStringLiteral("KPD1_%1").arg(n)});
-                db.execute(QStringLiteral("INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail) VALUES ('KP', 9, 'kperg1')"));
-            }
-            if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMTESTS WHERE HEMORATEST = 'KP' AND ASTMTest1 = 'XM'")).value_or(0).toInt() == 0)
-                db.execute(QStringLiteral("INSERT INTO ASTMTESTS (HEMORATEST, ASTMTest1, ASTMTest2, AKTIV) VALUES ('KP', 'XM', 'KT', -1)"));
             // The order's own record, then the answer filed under it.
             db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KISNR, KNR, WEREIN, WANNEIN, DETAILSTATUS, "
                                       "ASTMO, ASTMP, SENDETYP, AKTIV) VALUES (?, '0001', 'KP', ?, ?, 12, ?, 'NEW', ?, ?, 'B_A', -1)"),

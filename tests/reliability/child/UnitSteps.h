@@ -110,7 +110,8 @@ bool releaseInEmergency(const QString& pnr, const QString& knr);
 // Crossmatched "JA", then her stored group found written with the letter O ("O +") or as an ABO-only
 // "0" (by turns): the issue refuses the A unit; her group is put back to "A +" after.
 void groupWithLetterO(db::Database& db, const QString& pnr, const QString& knr, long turn);
-// The analyser's "Inkompatibel" over negative cells taken over on the crossmatch screen: the verdict
+// The analyser's "Inkompatibel" over negative cells taken over on the crossmatch screen (the road's site
+// defines the result's components): the verdict
 // ring never reaches "JA"; then "JA" set on the button anyway and committed, or (by turns) the screen
 // left and the unit judged "JA" by hand on a second workstation without a new run: nothing stores
 // "JA", the unit stays reserved for her and never issues.
