@@ -447,6 +447,9 @@ TEST(DbText, ConnectStringsAreMaskedAndMissingFilesNotCreated)
 // ends: the connection Qt closes at exit finds the grants' registry still there.
 TEST(DbExit, AProgramEndingWithALocalConnectionOpenEnds)
 {
+    // The ending runs the whole program's exit: in a process of its own, never one forked from this
+    // one, whose exit would remove this run's folders.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("exit.db"));
     EXPECT_EXIT(
