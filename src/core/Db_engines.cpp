@@ -85,11 +85,13 @@ void fnCstr(sqlite3_context* c, int n, sqlite3_value** v)
 // ---- the guard's grants on a local connection ----
 
 namespace {
-QMutex gLiteGrantsMutex;
+// Neither is ever destroyed: Qt closes a connection still open at exit after the function statics
+// are gone, and its close drops the connection's grants here.
+QBasicMutex gLiteGrantsMutex;
 std::map<sqlite3*, LiteGrants*>& liteGrantsByHandle()
 {
-    static std::map<sqlite3*, LiteGrants*> byHandle;
-    return byHandle;
+    static auto* byHandle = new std::map<sqlite3*, LiteGrants*>;
+    return *byHandle;
 }
 
 void dropLiteGrants(void* p)

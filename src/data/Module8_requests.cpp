@@ -177,11 +177,12 @@ namespace Module8 {
 void konszu_pruefung(db::Database& db1)
 {
     Proc p("[Module8] Sub konszu_pruefung(db1 As Database)", {{"db1", objParam}});
-    // Every current assignment of a unit already issued, with the patient, in one read.
+    // Every current assignment of a unit already issued, with the patient, in one read. A bag
+    // at her ward that stays reserved for her (released in an emergency, incompatible after) keeps it.
     p(1, [&] {
         const db::Recordset rs = db1.query(
             QStringLiteral("SELECT TRIM(z.bart), TRIM(z.knr), o.pnr, o.aufnahme FROM konszu z JOIN Offene_Verabreicht o "
-                           "ON o.bart = TRIM(z.bart) AND o.knr = TRIM(z.knr) WHERE z.aktiv = -1"));
+                           "ON o.bart = TRIM(z.bart) AND o.knr = TRIM(z.knr) WHERE z.aktiv = -1 AND o.stat IN ('AUS', 'AUE')"));
         for (const QVariantList& r : rs.rows())
             deleteAssignments(db1, r.at(0).toString(), r.at(1).toString(), rtrim(r.at(2).toString()), rtrim(r.at(3).toString()));
     });

@@ -150,6 +150,8 @@ AnalyserVerdictReader gAnalyserReader = nullptr;
 }
 
 void registerAnalyserVerdictReader(AnalyserVerdictReader reader) { gAnalyserReader = reader; }
+LatestAnalyserVerdictReader gLatestAnalyserReader = nullptr;
+void registerLatestAnalyserVerdictReader(LatestAnalyserVerdictReader reader) { gLatestAnalyserReader = reader; }
 
 QString ruleGroup(const bloodgroup::Reference& stored)
 {
@@ -410,6 +412,9 @@ Decision decide(db::Database& db, const Ask& ask)
             const AnalyserVerdict said = gAnalyserReader ? gAnalyserReader(db, s) : AnalyserVerdict::Unclear;
             if (said == AnalyserVerdict::Refuses)
                 return refuse(Cause::Crossmatch, sampleRefusal(knr, bart, pnr, QStringLiteral(" meldet der Analysator \"unverträglich\"")));
+        } else if (gLatestAnalyserReader && gLatestAnalyserReader(db, pnr, knr, bart) == AnalyserVerdict::Refuses) {
+            // A "JA" by hand over the analyser's "incompatible" is no new crossmatch: only a new run replaces it.
+            return refuse(Cause::Crossmatch, sampleRefusal(knr, bart, pnr, QStringLiteral(" meldet der Analysator \"unverträglich\"")));
         }
     }
 

@@ -52,6 +52,10 @@ enum class AnalyserVerdict { None, Confirms, Unclear, Refuses };
 // sample holds no verdict text.
 using AnalyserVerdictReader = AnalyserVerdict (*)(hemora::db::Database& db, const AnalyserSample& sample);
 void registerAnalyserVerdictReader(AnalyserVerdictReader reader);
+// Reads the answer of the latest analyser run for her unit (her patient number, the unit's keys):
+// None when there is none. A "JA" that names no run stands only where that answer does not refuse.
+using LatestAnalyserVerdictReader = AnalyserVerdict (*)(hemora::db::Database& db, const QString& pnr, const QString& knr, const QString& bart);
+void registerLatestAnalyserVerdictReader(LatestAnalyserVerdictReader reader);
 
 struct Ask {
     Ask(const QString& knr_, const QString& bart_, const QString& pnr_, const QString& aufnahme_, Road road_, const QDate& day_ = {})

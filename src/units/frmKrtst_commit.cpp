@@ -490,7 +490,8 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
             if (!finding.isEOF()) row = {finding.text(QStringLiteral("INTktstbef")), finding.text(QStringLiteral("K_BEF"))};
             if (incompatible) {
                 d[16] = QStringLiteral("NEIN");
-                krtstWhole([&] { Module10::kr_kons_anzahl_zurueck(pnr, aufnahme, knr, bart, db); });
+                // A bag released before stays hers at her ward: her request keeps it as served.
+                if (!releasedBefore) krtstWhole([&] { Module10::kr_kons_anzahl_zurueck(pnr, aufnahme, knr, bart, db); });
                 if (several && !releasedBefore) krtstWhole([&] { Module9::delete_konszu_select(knr, bart, pnr, aufnahme, db); });
                 if (releasedBefore) {
                     QString ward;

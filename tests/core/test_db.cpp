@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <future>
 #include <netinet/in.h>
@@ -440,6 +441,25 @@ TEST(DbText, ConnectStringsAreMaskedAndMissingFilesNotCreated)
         EXPECT_EQ(e.number(), err::FileNotFoundDb);
     }
     EXPECT_FALSE(QFile::exists("/nonexistent/dir/h.db"));
+}
+
+// A program ending with a local connection still open (its unit of work's grants registered)
+// ends: the connection Qt closes at exit finds the grants' registry still there.
+TEST(DbExit, AProgramEndingWithALocalConnectionOpenEnds)
+{
+    // The ending runs the whole program's exit: in a process of its own, never one forked from this
+    // one, whose exit would remove this run's folders.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("exit.db"));
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            static auto* kept = new db::Database(db::Database::openSqlite(file, true));
+            kept->execute(QStringLiteral("CREATE TABLE t (a INTEGER)"));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

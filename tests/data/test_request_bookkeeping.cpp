@@ -93,6 +93,22 @@ TEST_P(RequestBookkeeping, IssueWithoutMultipleCrossmatchRemovesEveryAssignment)
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 
+// A bag released in an emergency and crossmatched incompatible after stays reserved for her at her
+// ward: the view of open administrations lists it, and the check of issued units keeps its assignment.
+TEST_P(RequestBookkeeping, ABagReservedForHerAtHerWardKeepsItsAssignment)
+{
+    assign("A", "RES");
+    request("A", 2, 1);
+    row("blutban1", {"KNR", "bart", "Pnr", "AUFNAHME", "stat", "AKTIV"}, {"U1", "EK", "A", "0001", "RES", -1});
+    row("kr_anal", {"INTKRANAL", "pnr", "aufnahme", "knr", "bart", "KR_OK", "aktiv"}, {"A1", "A", "0001", "U1", "EK", "O_KT", -2});
+    row("kr_anal", {"INTKRANAL", "pnr", "aufnahme", "knr", "bart", "KR_OK", "aktiv"}, {"A2", "A", "0001", "U1", "EK", "NEIN", -1});
+    row("konsbew", {"INTKRANAL", "pnr", "aufnahme", "knr", "bart", "aktiv"}, {"A3", "A", "0001", "U1", "EK", -1});
+    ASSERT_EQ(rows("SELECT COUNT(*) FROM Offene_Verabreicht"), 1);
+    Module8::konszu_pruefung(db());
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM konszu WHERE knr = 'U1' AND aktiv = -1"), 1);
+    EXPECT_EQ(rows("SELECT K_rest FROM patkr_a"), 1);
+}
+
 TEST_P(RequestBookkeeping, MultipleCrossmatchGivesTheOtherPatientOneMoreUnit)
 {
     settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);

@@ -265,6 +265,8 @@ void expectJourneys(db::Database& db, const QStringList& acked)
             EXPECT_GE(rows(db, QStringLiteral("retour"), QStringLiteral("knr = ?"), {knr}), 1) << knr.toStdString() << ": an acknowledged return is lost";
             EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}), 0)
                 << knr.toStdString() << ": returned but still issued";
+        } else if (step == QLatin1String("archived") && n > 0 && acked.at(n - 1) == QStringLiteral("unrecorded ") + knr) {
+            // Closed without a record (the unit was not listed at her ward): nothing went into the history.
         } else if (step == QLatin1String("archived")) {
             // The versions a data correction left behind stay in the stock table, inactive.
             EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV <> 0"), {knr}), 0) << knr.toStdString();
@@ -360,12 +362,14 @@ void expectListActions(db::Database& db, const QStringList& acked)
                   {}, [&](const QVariantList& r) { ADD_FAILURE() << r.at(0).toString().toStdString() << ": given back and still held"; });
 }
 
-// The services the extra-service window bills: the plasma's (its number its code, as the recording
-// bills it on the road's site) and the emergency's.
 void seedServices(db::Database& db)
 {
     db.execute(QStringLiteral("INSERT INTO ref_leistung (kurzbez, ref_nr, aktiv) VALUES ('FFP', 'FFP', -1)"));
     db.execute(QStringLiteral("INSERT INTO ref_leistung (kurzbez, ref_nr, aktiv) VALUES ('NOTTRANS', 'NOT-9', -1)"));
+    for (int n = 1; n <= 8; ++n)
+        db.execute(QStringLiteral("INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail) VALUES ('KP', ?, ?)"), {n, QStringLiteral("KPD1_%1").arg(n)});
+    db.execute(QStringLiteral("INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail) VALUES ('KP', 9, 'kperg1')"));
+    db.execute(QStringLiteral("INSERT INTO ASTMTESTS (HEMORATEST, ASTMTest1, ASTMTest2, AKTIV) VALUES ('KP', 'XM', 'KT', -1)"));
 }
 
 // Every open transfusion message file begins with its institution record, and every file of the
@@ -478,11 +482,18 @@ void expectCrossmatchOrders(db::Database& db, const QStringList& acked)
         keyCounts(db, QStringLiteral("SELECT KNR, KISNR FROM ASTMSamples WHERE HEMORATEST = 'KP' AND AKTIV = -1"));
     const QHash<QString, qint64> details = keyCounts(db, QStringLiteral("SELECT KNR FROM ASTMSampleDetail WHERE HEMORATEST = 'KP' AND AKTIV = -1"));
     const QHash<QString, qint64> workList = keyCounts(db, QStringLiteral("SELECT lfdnr FROM bgr_arbeitsplatzliste"));
+    // A unit's crossmatch ordered anew after its answer was filed stands twice, the renewed order waiting.
+    QHash<QString, qint64> renewed;
+    for (const QString& a : acked)
+        if (a.startsWith(QLatin1String("reordered "))) ++renewed[a.section(QLatin1Char(' '), 1, 1)];
     for (const QString& a : acked) {
         if (!a.startsWith(QLatin1String("ordered "))) continue;
         const QString knr = a.section(QLatin1Char(' '), 1, 1), kisnr = a.section(QLatin1Char(' '), 2, 2);
-        EXPECT_EQ(samples.value(knr + QLatin1Char('|') + kisnr), 1) << a.toStdString() << ": an acknowledged order is lost";
-        EXPECT_EQ(details.value(knr), 1) << a.toStdString();
+        // A life killed after renewing an order and before saying so leaves one more.
+        const qint64 orders = samples.value(knr + QLatin1Char('|') + kisnr);
+        EXPECT_GE(orders, 1 + renewed.value(knr)) << a.toStdString() << ": an acknowledged order is lost";
+        EXPECT_LE(orders, 2 + renewed.value(knr)) << a.toStdString() << ": ordered more often than renewed";
+        EXPECT_EQ(details.value(knr), orders) << a.toStdString();
         EXPECT_EQ(workList.value(kisnr), 1) << a.toStdString() << ": its DiaMed number without its own work-list row";
     }
 }

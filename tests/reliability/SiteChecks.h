@@ -29,8 +29,9 @@ void expectJourneys(db::Database& db, const QStringList& acked);
 // is free again with its return row, never issued.
 void expectListActions(db::Database& db, const QStringList& acked);
 
-// The services the extra-service window bills: the plasma's (its number its code, as the recording
-// bills it on the road's site) and the emergency's.
+// The road's site: the services the extra-service window bills, the plasma's (its number its code, as
+// the recording bills it) and the emergency's; and its analyser's crossmatch result, eight reaction
+// cells and the verdict text ninth.
 void seedServices(db::Database& db);
 
 // Every open transfusion message file begins with its institution record, whatever moment a

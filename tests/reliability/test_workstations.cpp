@@ -392,11 +392,26 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
             if (a.startsWith(QLatin1String("issued "))) ++issued[a.section(QLatin1Char(' '), 1, 1)];
         for (auto it = issued.cbegin(); it != issued.cend(); ++it)
             EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " issued by " << it.value() << " workstations";
-        // Every journey received its unit; the road's expired units ("Y…") and the units her corrected
-        // group forbids ("G…", refused by the workstation itself when issued) come on top.
-        EXPECT_EQ(all.filter(QRegularExpression(QStringLiteral("^received (?![YG])"))).size(), workstations * each);
+        // Every journey received its unit; the road's expired units ("Y…"), the units her corrected
+        // group forbids ("G…", refused by the workstation itself when issued) and the red cells of its
+        // adversarial events ("H…", "W…", "I…") come on top.
+        EXPECT_EQ(all.filter(QRegularExpression(QStringLiteral("^received (?![YGHWI])"))).size(), workstations * each);
         if (write == QLatin1String("road")) {
             EXPECT_FALSE(all.filter(QRegularExpression(QStringLiteral("^received G"))).isEmpty());
+            // None of them went out; the analyser's incompatible never became "JA"; a bag found
+            // incompatible after its emergency release stays RES for her unless its ward recorded it.
+            EXPECT_TRUE(all.filter(QRegularExpression(QStringLiteral("^issued [HWI]"))).isEmpty());
+            EXPECT_EQ(rows(db, QStringLiteral("kr_anal"), QStringLiteral("knr LIKE 'I%' AND KR_OK = 'JA'")), 0);
+            EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("(knr LIKE 'W%' OR knr LIKE 'I%') AND vonwo LIKE 'AUSGABE%'")), 0);
+            EXPECT_EQ(rows(db, QStringLiteral("verabr_k"), QStringLiteral("knr LIKE 'H%' AND st_verni = 0 AND COALESCE(komplika, 0) <> -1")), 0)
+                << "an incompatible emergency unit recorded as transfused without its complication";
+            for (const QString& a : all.filter(QRegularExpression(QStringLiteral("^rejected H")))) {
+                const QString knr = a.section(QLatin1Char(' '), 1, 1), pnr = a.section(QLatin1Char(' '), 2, 2);
+                EXPECT_EQ(rows(db, QStringLiteral("verabr_k"), QStringLiteral("knr = ? AND aktiv = -1"), {knr}) +
+                              rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND Pnr = ? AND stat = 'RES' AND AKTIV = -1"), {knr, pnr}),
+                          1)
+                    << a.toStdString() << ": neither recorded by her ward nor reserved for her";
+            }
         }
     }
 }

@@ -263,8 +263,9 @@ TEST_P(CrossmatchCommit, TheSummaryEmptiesWithTheJudgedUnit)
 }
 
 // An emergency release's bag is at the ward when its crossmatch turns out incompatible: the "NEIN"
-// and the count-back are stored, the unit stays reserved for her with its movement, and a critical
-// message names unit, patient and ward.
+// is stored, the unit stays reserved for her with its movement and her request keeps it as served
+// (no count back beside a unit still held for her), and a critical message names unit, patient and
+// ward.
 TEST_P(CrossmatchCommit, AnIncompatibleFollowUpOfAnEmergencyReleaseIsRaisedNotFreed)
 {
     unit("K3");
@@ -291,9 +292,9 @@ TEST_P(CrossmatchCommit, AnIncompatibleFollowUpOfAnEmergencyReleaseIsRaisedNotFr
     EXPECT_EQ(value("SELECT aktiv FROM konsbew WHERE knr = 'K3'"), "-1");
     EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K3' AND aktiv = -1"), "NEIN");
     EXPECT_EQ(value("SELECT K_BEF FROM ktstbef WHERE KNR = 'K3'"), "UNVERTRÄGLICH");
-    EXPECT_EQ(value("SELECT K_rest FROM patkr_a"), "1");
+    EXPECT_EQ(value("SELECT K_rest FROM patkr_a"), "0");
 
-    // A "NEIN" for a unit never released frees it as before, without the warning.
+    // A "NEIN" for a unit never released frees it as before, without the warning, and counts it back.
     verdictPanel({"K4"}, s);
     chooseVerdict(s, "NEIN");
     platform::script::clearShown();
@@ -301,6 +302,7 @@ TEST_P(CrossmatchCommit, AnIncompatibleFollowUpOfAnEmergencyReleaseIsRaisedNotFr
     EXPECT_TRUE(platform::script::shown().isEmpty());
     EXPECT_EQ(value("SELECT stat FROM blutban1 WHERE KNR = 'K4'"), "");
     EXPECT_EQ(value("SELECT COUNT(*) FROM konszu WHERE knr = 'K4'"), "0");
+    EXPECT_EQ(value("SELECT K_rest FROM patkr_a"), "1");
 }
 
 // The verdicts against the unit's status, the counted column and the accompanying note.

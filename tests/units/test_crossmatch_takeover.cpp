@@ -499,19 +499,23 @@ TEST_P(CrossmatchTakeover, TheAnalysersIncompatibleIsNeverRungBackToJa)
     EXPECT_EQ(value("SELECT stat FROM blutban1 WHERE KNR = 'K1'"), "RES");
     EXPECT_EQ(value("SELECT COUNT(*) FROM kr_anal"), "0");
 
+    // `v` empty: a "JA" entered by hand, naming no run (on this screen or another workstation's).
     const auto gate = [&](const ICrossmatchScreen::AstmSample& v) {
         unitgate::Decision d;
         db().transaction([&] {
             unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1"), unitgate::Road::Verdict};
             ask.verdict = unitgate::VerdictBasis{true, false, false};
-            ask.sample = unitgate::AnalyserSample{v.pnr, v.aufnahme, v.kisnr, v.wannein, v.hemoratest, v.knr, v.bart};
+            if (!v.pnr.isEmpty())
+                ask.sample = unitgate::AnalyserSample{v.pnr, v.aufnahme, v.kisnr, v.wannein, v.hemoratest, v.knr, v.bart};
             d = unitgate::decide(db(), ask);
         });
         return d;
     };
-    const unitgate::Decision refused = gate(s->astmSample());
-    EXPECT_FALSE(refused);
-    EXPECT_EQ(refused.cause, unitgate::Cause::Crossmatch);
+    for (const ICrossmatchScreen::AstmSample& v : {s->astmSample(), ICrossmatchScreen::AstmSample{}}) {
+        const unitgate::Decision refused = gate(v);
+        EXPECT_FALSE(refused) << v.pnr.toStdString();
+        EXPECT_EQ(refused.cause, unitgate::Cause::Crossmatch);
+    }
 
     // A new run answers "Kompatibel": its own answer stands for the request.
     result(QStringLiteral("K1"), grades("Kompatibel", {"-", "-", "-", "-", "-", "-", "-", "-"}));
@@ -519,6 +523,7 @@ TEST_P(CrossmatchTakeover, TheAnalysersIncompatibleIsNeverRungBackToJa)
     EXPECT_EQ(s->verdict(), "JA");
     EXPECT_EQ(s->analyserVerdict(), unitgate::AnalyserVerdict::Confirms);
     EXPECT_TRUE(gate(s->astmSample()));
+    EXPECT_TRUE(gate({}));
 }
 
 HEMORA_DB_TEST_SUITE(CrossmatchTakeover);

@@ -241,6 +241,22 @@ unitgate::AnalyserVerdict readCrossmatchAnswer(hemora::db::Database& db, const u
     return worst;
 }
 
+unitgate::AnalyserVerdict readLatestCrossmatchAnswer(hemora::db::Database& db, const QString& pnr, const QString& knr, const QString& bart)
+{
+    // A site without analyser results has no answer to read.
+    if (!db.hasTableOrView(QStringLiteral("ASTMSampleDetail")) || !db.hasTableOrView(QStringLiteral("ASTMResultDef")))
+        return unitgate::AnalyserVerdict::None;
+    const hemora::db::Recordset defs = db.query(
+        QStringLiteral("SELECT TestPos FROM ASTMResultDef WHERE Hemoratest = 'KP' AND UPPER(HemoraDetail) = 'KPERG1'"));
+    if (defs.isEOF() || defs.isNull(QStringLiteral("TestPos"))) return unitgate::AnalyserVerdict::None;
+    const hemora::db::Recordset latest = db.query(
+        QStringLiteral("SELECT ASTMR FROM ASTMSampleDetail WHERE RTRIM(PNR) = ? AND RTRIM(KNR) = ? AND HEMORATEST = 'KP' AND aktiv = -1 "
+                       "AND DETAILSTATUS IN ('RESULT', 'RESOK') AND (COALESCE(RTRIM(BART), '') = '' OR RTRIM(BART) = ?) ORDER BY WANNEIN DESC"),
+        {rtrim(pnr), rtrim(knr), rtrim(bart)});
+    if (latest.isEOF()) return unitgate::AnalyserVerdict::None;
+    return crossmatchAnswerIn(latest.text(QStringLiteral("ASTMR")), defs.field(QStringLiteral("TestPos")).toInt());
+}
+
 unitgate::AnalyserVerdict crossmatchAnswerIn(const QString& resultLine, long position)
 {
     CASTMResultDetails components;
@@ -254,7 +270,8 @@ unitgate::AnalyserVerdict crossmatchAnswerIn(const QString& resultLine, long pos
 
 namespace {
 // The issue gate reads the analyser's answer itself when a verdict names its sample.
-const bool readerRegistered = (unitgate::registerAnalyserVerdictReader(&readCrossmatchAnswer), true);
+const bool readerRegistered = (unitgate::registerAnalyserVerdictReader(&readCrossmatchAnswer),
+                               unitgate::registerLatestAnalyserVerdictReader(&readLatestCrossmatchAnswer), true);
 }  // namespace
 
 void Show4KP(CASTMResultDetails& HemoraResults, bool& okay)

@@ -59,6 +59,8 @@ unitgate::AnalyserVerdict crossmatchAnswer(const QString& verdictText);
 unitgate::AnalyserVerdict crossmatchAnswerIn(const QString& resultLine, long position);
 // The stored answer of the sample a crossmatch commit names, read again for the issue gate.
 unitgate::AnalyserVerdict readCrossmatchAnswer(hemora::db::Database& db, const unitgate::AnalyserSample& sample);
+// The answer of the latest run for her unit, whichever screen took it over or none.
+unitgate::AnalyserVerdict readLatestCrossmatchAnswer(hemora::db::Database& db, const QString& pnr, const QString& knr, const QString& bart);
 
 // The Coombs result of the screen's test (sTest "DCT": a "DCT" or "DCT2" sample) into the open
 // Coombs screen: its sample variables, then the grades through Show4Coombs. A takeover that ends

@@ -7,6 +7,7 @@
 #include "instruments/astm/CASTMResultIntake.h"
 #include "instruments/astm/CASTMServer.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -15,6 +16,10 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <memory>
+#include <unistd.h>
 
 namespace hemora::reliability {
 
@@ -220,6 +225,128 @@ void analyserTake(db::Database& db, const QString& home, const QString& argument
     ack((refused ? QStringLiteral("refused ") : QStringLiteral("took ")) + kisnr + QLatin1Char(' ') + t.user);
 }
 
+namespace {
+
+QString errorLog(const QString& folder)
+{
+    return folder + QStringLiteral("log/ASTMErr") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
+}
+
+// What the log gained since it stood at `from` bytes.
+QString loggedSince(const QString& folder, qint64 from)
+{
+    QFile log(errorLog(folder));
+    if (!log.open(QIODevice::ReadOnly)) return {};
+    log.seek(from);
+    return fromAnsi(log.readAll());
+}
+
+// A unit's crossmatch runs of a status: every "RESULT" ever filed, the orders still waiting.
+qint64 crossmatchRuns(db::Database& db, const QString& knr, const char* status)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMSamples WHERE KNR = ? AND HEMORATEST = 'KP' AND ASTMSTATUS = ? AND "
+                                    "(ASTMSTATUS <> 'WAITR' OR AKTIV = -1)"),
+                     {knr, QString::fromLatin1(status)})
+        .value_or(0)
+        .toLongLong();
+}
+
+// Another server of the site (a process of this workstation's own) holding the folder's claim.
+std::unique_ptr<QProcess> startClaimHolder(const QString& folder)
+{
+    auto holder = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("HEMORA_START_TOGETHER"));
+    env.insert(QStringLiteral("HEMORA_WORKSTATION"), qEnvironmentVariable("HEMORA_WORKSTATION", QStringLiteral("WS1")) + QStringLiteral("H"));
+    holder->setProcessEnvironment(env);
+    holder->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QStringList site = siteArguments();
+    const bool odbc = site.value(0) == QLatin1String("--odbc");
+    holder->start(QCoreApplication::applicationFilePath(),
+                  {site.value(0), odbc ? QStringLiteral("-") : site.value(1), QStringLiteral("folderholder:") + QDir::cleanPath(folder), QStringLiteral("1")});
+    if (odbc) holder->write((site.value(1) + QLatin1Char('\n')).toUtf8());
+    for (int tries = 0; tries < 300 && !holder->canReadLine(); ++tries) holder->waitForReadyRead(100);
+    if (!holder->readLine().startsWith("held")) fail(QStringLiteral("the other server did not take the folder's claim"));
+    return holder;
+}
+
+// A renewed order of her unit's crossmatch, sent later than the one its answer filed.
+void reorder(db::Database& db, const QString& knr)
+{
+    const QString later = QDateTime::currentDateTime().addSecs(1).toString(QStringLiteral("yyyy.MM.ddHH:mm:ss"));
+    db.transaction([&] {
+        db.execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, BART, SENDERID, WEREIN, WANNEIN, KISNR, AKTIV) "
+                                  "SELECT PNR, AUFNAHME, HEMORATEST, 'WAITR', KNR, BART, SENDERID, WEREIN, ?, KISNR, -1 FROM ASTMSamples "
+                                  "WHERE KNR = ? AND HEMORATEST = 'KP' AND ASTMSTATUS = 'RESULT' AND AKTIV = -1"),
+                   {later, knr});
+        db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KISNR, KNR, BART, WEREIN, WANNEIN, DETAILSTATUS, "
+                                  "ASTMO, ASTMP, SENDETYP, AKTIV) SELECT PNR, AUFNAHME, HEMORATEST, KISNR, KNR, BART, WEREIN, ?, 'NEW', ASTMO, "
+                                  "ASTMP, SENDETYP, -1 FROM ASTMSampleDetail WHERE KNR = ? AND HEMORATEST = 'KP' AND DETAILSTATUS = 'RESULT' "
+                                  "AND AKTIV = -1"),
+                   {later, knr});
+    });
+}
+
+// After her answer was filed: at random nothing, its file once more, or a renewed order answered by
+// a correction or an identical copy. None of them files a second answer.
+void answerAgain(db::Database& db, CASTMServer& server, const QString& folder, const QString& knr, const QString& file,
+                 const QString& message, const std::function<void(const QString&)>& ack)
+{
+    const int again = QRandomGenerator::global()->bounded(4);
+    if (again == 0) return;
+    const qint64 logged = QFileInfo(errorLog(folder)).size();
+    if (again == 1) {
+        putFile(file, message);
+        server.collectResults(db);
+        const QString name = QFileInfo(file).fileName();
+        if (crossmatchRuns(db, knr, "RESULT") != 1 || crossmatchRuns(db, knr, "WAITR") != 0 ||
+            !QFileInfo::exists(folder + QStringLiteral("read/") + name + QStringLiteral(".2")))
+            fail(QStringLiteral("the repeated file of ") + knr + QStringLiteral(" was filed again or not read"));
+        ack(QStringLiteral("repeated ") + knr);
+        return;
+    }
+    reorder(db, knr);
+    ack(QStringLiteral("reordered ") + knr);
+    const bool correction = again == 2;
+    QString answer = message;
+    if (correction) {
+        // The stored "NEG" corrected to "POS" (status "C").
+        const qsizetype r = answer.indexOf(QStringLiteral("\r\nR|")) + 2;
+        const qsizetype end = answer.indexOf(QStringLiteral("\r\n"), r);
+        answer.replace(r, end - r, QStringLiteral("R|1|^^^XM^KT|POS|||||C"));
+    }
+    putFile(folder + QStringLiteral("A") + QFileInfo(file).fileName(), answer);
+    server.collectResults(db);
+    const QString added = loggedSince(folder, logged);
+    const bool said = correction ? added.contains(QStringLiteral("Korrektur nicht übernommen für AZ: ")) && added.contains(QStringLiteral(", Korrektur: POS"))
+                                 : added.contains(QStringLiteral("Ergebnis gleicht dem gespeicherten vom "));
+    if (crossmatchRuns(db, knr, "RESULT") != 1 || crossmatchRuns(db, knr, "WAITR") != 1 || !said)
+        fail(QStringLiteral("a ") + (correction ? QStringLiteral("correction") : QStringLiteral("copy")) + QStringLiteral(" answered the renewed order of ") +
+             knr + QStringLiteral(", or was not logged (%1 filed, %2 waiting): ").arg(crossmatchRuns(db, knr, "RESULT")).arg(crossmatchRuns(db, knr, "WAITR")) + added);
+    ack((correction ? QStringLiteral("uncorrected ") : QStringLiteral("copied ")) + knr);
+}
+
+}  // namespace
+
+[[noreturn]] void holdFolderClaim(db::Database& db, const QString& folder, const std::function<void(const QString&)>& ack)
+{
+    // As a collecting server claims its folder: the session's advisory lock on the server, and the
+    // lock file naming this process.
+    if (db.engine() == schema::Engine::PostgreSQL) {
+        const auto got = db.scalar(QStringLiteral("SELECT pg_try_advisory_lock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"),
+                                   {QDir::cleanPath(QDir(folder).absolutePath())});
+        if (!got || !got->toBool()) fail(QStringLiteral("the folder's claim is held already: ") + folder);
+    }
+    static QLockFile file(QDir(folder).filePath(QStringLiteral("~hemora-server.lock")));
+    file.setStaleLockTime(0);
+    if (!file.tryLock(5000)) fail(QStringLiteral("the folder's lock file is held already: ") + folder);
+    ack(QStringLiteral("held ") + folder);
+    // Killed by the workstation that started it; ends by itself when that one is gone.
+    const pid_t parent = getppid();
+    while (getppid() == parent) QThread::msleep(100);
+    std::_Exit(0);
+}
+
 void answerCrossmatch(db::Database& db, const QString& home, const QString& knr, int i,
                       const std::function<void(const QString&)>& ack)
 {
@@ -244,8 +371,8 @@ void answerCrossmatch(db::Database& db, const QString& home, const QString& knr,
     if (d.RecordCount() != 1) fail(QStringLiteral("no order lines for ") + knr);
     // The analyser's answer, at random one that names another unit, test, person or day number,
     // carries "X" or lacks its end; an operator-approved one ("V") is final.
-    const char* const kinds[] = {"sound", "unit", "test", "person", "notdone", "cut", "approved", "otherday"};
-    const QString kind = QString::fromLatin1(kinds[QRandomGenerator::global()->bounded(8)]);
+    const char* const kinds[] = {"sound", "unit", "test", "person", "notdone", "cut", "approved", "otherday", "deadholder"};
+    const QString kind = QString::fromLatin1(kinds[QRandomGenerator::global()->bounded(9)]);
     QString p = d.text(QStringLiteral("ASTMP")), o = d.text(QStringLiteral("ASTMO")), r = QStringLiteral("R|1|^^^XM^KT|NEG");
     if (kind == QLatin1String("unit")) o.replace(QLatin1Char('^') + knr, QStringLiteral("^Z") + knr);
     if (kind == QLatin1String("test")) r = QStringLiteral("R|1|^^^DAT^KT|NEG");
@@ -261,8 +388,24 @@ void answerCrossmatch(db::Database& db, const QString& home, const QString& knr,
         QFile f(file);
         if (f.open(QIODevice::ReadWrite)) f.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime);
     }
-    const QString log = folder + QStringLiteral("log/ASTMErr") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
+    const QString log = errorLog(folder);
     const qint64 logged = QFileInfo(log).size();
+    if (kind == QLatin1String("deadholder")) {
+        // Another server holds the folder while it lives: nothing of it is read, and the log names
+        // the holder. Killed, its claim ends with it and this server takes the folder over.
+        std::unique_ptr<QProcess> holder = startClaimHolder(folder);
+        server.collectResults(db);
+        const QString added = loggedSince(folder, logged);
+        if (crossmatchRuns(db, knr, "RESULT") != 0 || !waiting() ||
+            !added.contains(QStringLiteral("Ergebnisordner gesperrt durch ")) || !added.contains(QStringLiteral("/%1 seit").arg(holder->processId())))
+            fail(QStringLiteral("the folder was taken while its holder lived, or the holder not named, for ") + knr + QStringLiteral(": ") + added);
+        holder->kill();
+        holder->waitForFinished();
+        for (int tries = 0; tries < 100 && crossmatchRuns(db, knr, "RESULT") == 0; ++tries) {
+            server.collectResults(db);
+            if (crossmatchRuns(db, knr, "RESULT") == 0) QThread::msleep(100);
+        }
+    }
     server.collectResults(db);
     const bool filed = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMSamples WHERE KNR = ? AND HEMORATEST = 'KP' AND "
                                                 "ASTMSTATUS = 'RESULT' AND AKTIV = -1"),
@@ -274,12 +417,13 @@ void answerCrossmatch(db::Database& db, const QString& home, const QString& knr,
             .value_or(0)
             .toInt() != 0)
         fail(QStringLiteral("an answer for ") + knr + QStringLiteral(" filed under another unit"));
-    if (kind == QLatin1String("sound") || kind == QLatin1String("approved")) {
+    if (kind == QLatin1String("sound") || kind == QLatin1String("approved") || kind == QLatin1String("deadholder")) {
         if (!filed || waiting()) fail(QStringLiteral("the crossmatch answer for ") + knr + QStringLiteral(" was not filed"));
     } else if (filed || !waiting() || QFileInfo(log).size() <= logged) {
         fail(QStringLiteral("an answer naming another ") + kind + QStringLiteral(" was filed for ") + knr + QStringLiteral(", or its order does not wait, or nothing was logged"));
     }
     ack(QStringLiteral("answered ") + knr + QLatin1Char(' ') + kind);
+    if (filed) answerAgain(db, server, folder, knr, file, message, ack);
 }
 
 void analyserCollect(db::Database& db, const QString& home, const QString& argument, int i,

@@ -46,9 +46,18 @@ void analyserTake(db::Database& db, const QString& home, const QString& argument
 // The crossmatch order of unit `knr` sent by the workstation's own server and answered by a
 // scripted analyser, at random with an answer that names another unit, test or person, carries
 // "X" or lacks its L record: a sound answer is filed and retires the order, any other is logged and
-// its order waits (the workstation fails otherwise). "answered <knr> <kind>".
+// its order waits (the workstation fails otherwise). "answered <knr> <kind>". Now and then a sound
+// answer meets another server killed while it held the folder's claim ("deadholder"): nothing is
+// filed while the holder lives, and the answer once it is gone. A filed answer is then at random
+// followed by its file put in again ("repeated <knr>": nothing filed twice), or by a renewed order
+// ("reordered <knr>") answered with a correction "C" or an identical copy: neither answers it, each is
+// logged, the renewed order waits ("uncorrected <knr>", "copied <knr>").
 void answerCrossmatch(db::Database& db, const QString& home, const QString& knr, int i,
                       const std::function<void(const QString&)>& ack);
+
+// The exchange folder's claim taken as a collecting server takes it, "held" acknowledged, and kept
+// until this process is killed (or the workstation that started it is gone).
+[[noreturn]] void holdFolderClaim(db::Database& db, const QString& folder, const std::function<void(const QString&)>& ack);
 
 // The results of round i's orders as a result file of the exchange folder the site's servers share
 // (beside the workstation's folder), collected until the file is read, while another server

@@ -54,6 +54,9 @@
 #include "serology/Module10.h"
 
 #include <QThread>
+#include <QColor>
+#include <QDateTime>
+#include <QScopeGuard>
 #include <QApplication>
 #include <QAction>
 #include <QCheckBox>
@@ -635,12 +638,144 @@ bool judgeOnList(const QString& pnr, const QString& knr, int presses, bool follo
 
 bool crossmatch(const QString& pnr, const QString& knr, bool incompatible)
 {
-    return judgeOnList(pnr, knr, incompatible ? 2 : 1, false, QStringLiteral("crossmatched"), QLatin1Char(' ') + pnr);
+    return judgeOnList(pnr, knr, incompatible ? 2 : 1, false, incompatible ? QStringLiteral("rejected") : QStringLiteral("crossmatched"),
+                       QLatin1Char(' ') + pnr);
 }
 
 bool releaseInEmergency(const QString& pnr, const QString& knr)
 {
     return judgeOnList(pnr, knr, 3, true, QStringLiteral("released"), QString());
+}
+
+namespace {
+// A screen step another workstation's crossmatch lock may keep from this one a moment.
+bool underCrossmatchLock(const std::function<bool()>& step)
+{
+    for (int tries = 0; tries < 20; ++tries) {
+        if (step()) return true;
+        QThread::msleep(150);
+    }
+    return false;
+}
+
+bool stillReservedForHer(db::Database& db, const QString& pnr, const QString& knr)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND Pnr = ? AND stat = 'RES' AND AKTIV = -1"), {knr, pnr}).has_value();
+}
+
+int verdictsJa(db::Database& db, const QString& knr)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM kr_anal WHERE knr = ? AND KR_OK = 'JA'"), {knr}).value_or(0).toInt();
+}
+}  // namespace
+
+void groupWithLetterO(db::Database& db, const QString& pnr, const QString& knr, long turn)
+{
+    receive({knr});
+    ack(QStringLiteral("received ") + knr);
+    if (assign(pnr, knr).isEmpty() || !underCrossmatchLock([&] { return crossmatch(pnr, knr); })) return;
+    // Her master as an older site wrote it: the letter O for 0, or a first reading without its sign.
+    const QString stored = turn % 2 == 0 ? QStringLiteral("O +") : QStringLiteral("0");
+    asSiteSetUp(db, [&] { db.execute(QStringLiteral("UPDATE patstamm SET Bgr = ? WHERE pnr = ? AND aktiv = -1"), {stored, pnr}); });
+    const bool out = issue(knr, db);
+    correctGroupElsewhere(db, pnr, QStringLiteral("A +"));
+    if (out) fail(QStringLiteral("an A unit went out for her stored group \"") + stored + QStringLiteral("\": ") + knr);
+    siteRulesHold(db, QStringLiteral("the issue refused for group ") + stored + QLatin1Char(' ') + knr, {pnr, knr});
+}
+
+void incompatibleRungToJa(db::Database& db, const QString& pnr, const QString& knr, long turn)
+{
+    receive({knr});
+    ack(QStringLiteral("received ") + knr);
+    if (assign(pnr, knr).isEmpty()) return;
+    // The analyser's site: its result lines read as nine components, the verdict text the ninth.
+    // Its samples carry the patient number as their day number.
+    const QStringList names{QStringLiteral("ASTM"), QStringLiteral("ERG_DETAIL_KT"), QStringLiteral("ERG_DETAIL_KT_ANZ"),
+                            QStringLiteral("ERG_DETAIL_COL_ANZ"), QStringLiteral("ASTMORTHOPNR_IST_KISNR")};
+    const QList<int> site{3, 0, 4, 2, 1};
+    QList<int> kept;
+    for (const QString& n : names) kept << settings::integer(n);
+    const auto setAll = [&](const QList<int>& values) {
+        for (qsizetype n = 0; n < names.size(); ++n) settings::setInteger(names.at(n), values.at(n));
+    };
+    const auto keep = qScopeGuard([&] { setAll(kept); });
+    setAll(site);
+    if (gAstmFieldDelim.isEmpty()) gAstmFieldDelim = QStringLiteral("|");
+    if (gAstmComponentDelim.isEmpty()) gAstmComponentDelim = QStringLiteral("^");
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString stamp = now.toString(QStringLiteral("yyyy.MM.ddhh:mm:ss"));
+    const QString kisnr = pnr;
+    const QString o = QStringLiteral("O|1|") + kisnr + QLatin1Char('^') + knr + QStringLiteral("||^^^XM^KT"), p = QStringLiteral("P|1|") + pnr;
+    // The analyser's answer as its intake files it (the site set up its result definition).
+    asSiteSetUp(db, [&] {
+        db.transaction([&] {
+            // The order's own record, then the answer filed under it.
+            db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KISNR, KNR, WEREIN, WANNEIN, DETAILSTATUS, "
+                                      "ASTMO, ASTMP, SENDETYP, AKTIV) VALUES (?, '0001', 'KP', ?, ?, 12, ?, 'NEW', ?, ?, 'B_A', -1)"),
+                       {pnr, kisnr, knr, now.addSecs(-60).toString(QStringLiteral("yyyy.MM.ddhh:mm:ss")), o, p});
+            db.execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, SENDERID, WEREIN, WANNEIN, KISNR, "
+                                      "AKTIV) VALUES (?, '0001', 'KP', 'RESULT', ?, 'S', -9999, ?, ?, -1)"),
+                       {pnr, knr, stamp, kisnr});
+            db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KISNR, KNR, WEREIN, WANNEIN, DETAILSTATUS, "
+                                      "ASTMO, ASTMP, ASTMR, ASTMT, SENDETYP, AKTIV) VALUES (?, '0001', 'KP', ?, ?, -9999, ?, 'RESULT', ?, ?, ?, '', "
+                                      "'A_B', -1)"),
+                       {pnr, kisnr, knr, stamp, o, p, QStringLiteral("R|1|^^^XM^KT|-^-^-^-^-^-^-^-^Inkompatibel|||N||F")});
+        });
+    });
+    frmKrtst* s = nullptr;
+    if (!underCrossmatchLock([&] { return (s = openCrossmatch()) != nullptr; })) {
+        ack(QStringLiteral("locked ") + knr);
+        return;
+    }
+    // The view of requests with an analyser result, her unit taken over.
+    s->pbASTM->click();
+    QMetaObject::invokeMethod(s->Timer2(), "timeout", Qt::DirectConnection);
+    const int at = crossmatchRow(*s, pnr, knr);
+    if (at < 0) fail(QStringLiteral("her unit is not listed with its analyser result: ") + knr);
+    test::userClickRow(*s->SSDBGrid1, at);
+    s->Command3->click();
+    QStringList rung{s->verdict()};
+    for (int n = 0; n < 6; ++n) {
+        s->CommandButton1->click();
+        rung << s->verdict();
+    }
+    if (rung.contains(QStringLiteral("JA"))) fail(QStringLiteral("the analyser's incompatible rang to JA: ") + knr + QLatin1Char(' ') + rung.join(QLatin1Char(',')));
+    if (turn % 2 == 0) {
+        // "JA" on the button anyway, as a stale screen might show it.
+        s->setVerdictButton(QStringLiteral("JA"), QColor(0, 255, 0), 24);
+        platform::script::clearShown();
+        s->Command1->click();
+        s->Command8->click();
+        if (platform::script::shownPrompts().filter(QStringLiteral("Der Analysator meldet die Kreuzprobe der Konserve ") + knr).isEmpty())
+            fail(QStringLiteral("a JA over the analyser's incompatible was not refused by name: ") + knr + QLatin1Char(' ') +
+                 platform::script::shownPrompts().join(QLatin1Char('|')));
+        closeCrossmatch();
+        ack(QStringLiteral("refusedja ") + knr);
+    } else {
+        // Left unjudged; another workstation judges the unit by hand, no new run made.
+        closeCrossmatch();
+        underCrossmatchLock([&] { return judgeOnList(pnr, knr, 1, false, QStringLiteral("handja"), QString()); });
+    }
+    if (verdictsJa(db, knr) != 0) fail(QStringLiteral("\"JA\" stored over the analyser's incompatible: ") + knr);
+    if (!stillReservedForHer(db, pnr, knr)) fail(QStringLiteral("no longer reserved for her after the analyser's incompatible: ") + knr);
+    if (issue(knr, db)) fail(QStringLiteral("a unit the analyser found incompatible was issued: ") + knr);
+    // The site rule reads the analyser's answer as this site's setting reads it.
+    siteRulesHold(db, QStringLiteral("the analyser's incompatible ") + knr, {pnr, knr});
+}
+
+void emergencyThenIncompatible(db::Database& db, const QString& pnr, const QString& knr, long turn)
+{
+    receive({knr});
+    ack(QStringLiteral("received ") + knr);
+    if (assign(pnr, knr).isEmpty() || !underCrossmatchLock([&] { return releaseInEmergency(pnr, knr); })) return;
+    siteRulesHold(db, QStringLiteral("the emergency release of ") + knr, {pnr, knr});
+    if (!underCrossmatchLock([&] { return crossmatch(pnr, knr, true); })) return;
+    if (!stillReservedForHer(db, pnr, knr)) fail(QStringLiteral("not reserved for her after the follow-up NEIN: ") + knr);
+    siteRulesHold(db, QStringLiteral("the follow-up NEIN of ") + knr, {pnr, knr});
+    if (turn % 2 == 0) record(knr, true, &db);
+    else recordWithComplication(knr, db);
+    if (issue(knr, db)) fail(QStringLiteral("a unit incompatible after its emergency release was issued: ") + knr);
+    siteRulesHold(db, QStringLiteral("the ward's record of ") + knr, {pnr, knr});
 }
 
 // The return window: the issued unit found and taken back into the free stock.

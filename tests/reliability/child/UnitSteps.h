@@ -105,6 +105,21 @@ bool crossmatch(const QString& pnr, const QString& knr, bool incompatible = fals
 // with its slip and stays reserved for her): "released <unit>", or "uncrossmatched".
 bool releaseInEmergency(const QString& pnr, const QString& knr);
 
+// The road's adversarial events on her red cells `knr` (received here, assigned to `pnr`); `turn`
+// chooses the variant. Each ends the workstation when something wrong went out or a site rule broke.
+// Crossmatched "JA", then her stored group found written with the letter O ("O +") or as an ABO-only
+// "0" (by turns): the issue refuses the A unit; her group is put back to "A +" after.
+void groupWithLetterO(db::Database& db, const QString& pnr, const QString& knr, long turn);
+// The analyser's "Inkompatibel" over negative cells taken over on the crossmatch screen (the road's site
+// defines the result's components): the verdict
+// ring never reaches "JA"; then "JA" set on the button anyway and committed, or (by turns) the screen
+// left and the unit judged "JA" by hand on a second workstation without a new run: nothing stores
+// "JA", the unit stays reserved for her and never issues.
+void incompatibleRungToJa(db::Database& db, const QString& pnr, const QString& knr, long turn);
+// Released in an emergency, then crossmatched "NEIN" (it stays RES for her at her ward), then
+// recorded destroyed at the ward or transfused with its complication (by turns): it never issues.
+void emergencyThenIncompatible(db::Database& db, const QString& pnr, const QString& knr, long turn);
+
 // The return window: the issued unit found and taken back into the free stock. With `db`, whether
 // it was: "returned", or "passed" when no return stands for it (recorded elsewhere meanwhile).
 void giveBack(const QString& knr, const QString& product = QStringLiteral("EK"), db::Database* db = nullptr);

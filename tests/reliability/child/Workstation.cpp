@@ -1,10 +1,12 @@
 #include "Workstation.h"
 
+#include "app/SiteCheck.h"
 #include "core/HemoraError.h"
 #include "data/BloodGroupCheck.h"
 #include "platform/Platform.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QRegularExpression>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +73,21 @@ void correctGroupElsewhere(db::Database& db, const QString& pnr, const QString& 
         if (v) fail(QStringLiteral("the correction elsewhere was refused: ") + *v);
         bloodgroup::writeMaster(db, v.checked(), std::nullopt, std::nullopt);
     });
+}
+
+QStringList& siteArguments()
+{
+    static QStringList arguments;
+    return arguments;
+}
+
+void siteRulesHold(db::Database& db, const QString& step, const QStringList& touched)
+{
+    QStringList broken;
+    for (const sitecheck::Violation& v : sitecheck::check(db))
+        if (std::any_of(touched.cbegin(), touched.cend(), [&](const QString& t) { return v.example.contains(t); }))
+            broken << v.rule + QStringLiteral(" (") + v.example + QLatin1Char(')');
+    if (!broken.isEmpty()) fail(QStringLiteral("after ") + step + QStringLiteral(": ") + broken.join(QStringLiteral("; ")));
 }
 
 void strayWrite(db::Database& db, const QString& knr, const QString& pnr, long round)

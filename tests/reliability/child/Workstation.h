@@ -7,6 +7,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -38,6 +39,16 @@ void asSiteSetUp(db::Database& db, F&& write)
 
 // Her stored group corrected on another workstation, as the blood-group gate lets it.
 void correctGroupElsewhere(db::Database& db, const QString& pnr, const QString& group);
+
+// How this workstation reached the site ("--sqlite <file>" or "--odbc <connect>"): a process it
+// starts itself reaches the same site.
+QStringList& siteArguments();
+
+// Every rule of a consistent site holds at this moment for what this workstation's step touched
+// (a broken rule whose example names one of `touched`: her patient number, the unit); ends the
+// workstation naming them after `step` otherwise. Other workstations' events may hold a state the
+// rules name on purpose meanwhile (a stored group corrected under an issued unit).
+void siteRulesHold(db::Database& db, const QString& step, const QStringList& touched);
 
 // A write no gate granted, at a step of a unit that would otherwise stand, spelt one of three ways by
 // `round`: refused by the database, the whole unit undone.

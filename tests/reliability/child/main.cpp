@@ -58,7 +58,11 @@
 //                                put back to issued on the status correction (by turns for yesterday)
 //                                and transfused again;
 //                                now and then a ready unit her corrected group ("B +", or "B"
-//                                without its sign) or its expiry forbids
+//                                without its sign) or its expiry forbids; by turns her red cells
+//                                released in an emergency, crossmatched "NEIN" and destroyed or
+//                                transfused with their complication, crossmatched under her group
+//                                then found written with the letter O, or answered "Inkompatibel"
+//                                by the analyser and rung towards "JA"
 //   issued:<first unit>[:<pnr>]  a unit without crossmatch received, assigned and issued
 //   emergencyrelease:<first unit>:<pnr> a unit that needs a crossmatch received, assigned to <pnr>,
 //                                released in an emergency, crossmatched incompatible after (it stays
@@ -105,6 +109,8 @@
 //                                transfused with its supplier's queue row and EDI line
 //   worksheet:<pnr>              the crossmatch work sheet of the patient's waiting units, each unit on
 //                                it acknowledged
+//   folderholder:<folder>        the exchange folder's collection claim taken as a server takes it
+//                                and held ("held") until this process is killed or its parent ends
 //   orderfiles:<first>           two analyser orders of a new patient a round put into the ASTM work file
 //   storno:<first unit>          a transfusion report of a unit handed to the archive and accepted
 //                                there, then cancelled as after a status correction: its
@@ -326,6 +332,7 @@ int main(int argc, char** argv)
     QString target = args.at(2);
     if (target == QLatin1String("-")) target = QTextStream(stdin).readLine().trimmed();
     const bool sqlite = args.at(1) == QLatin1String("--sqlite");
+    reliability::siteArguments() = {args.at(1), target};
     gDbArt = sqlite ? QStringLiteral("ACCESS") : QStringLiteral("SQLSERVER");
     gDbName = sqlite ? target : QString();
     gDbConnect = sqlite ? QString() : target;
@@ -892,6 +899,14 @@ int main(int argc, char** argv)
             // Every fourth round, from the third on, a reading of the blood-group screens a gate must judge.
             if (i % 4 == 2)
                 readingEvent(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')), i / 4);
+            // Every sixth round her red cells meet an adversarial event: an emergency release
+            // crossmatched "NEIN" after and then destroyed or transfused at her ward, her stored group
+            // written with the letter O, or the analyser's "Inkompatibel" rung towards "JA". Each
+            // workstation takes its own turns of the variants.
+            const long turn = i / 6 + argument.mid(1, 1).toLong();
+            if (i % 6 == 0) reliability::emergencyThenIncompatible(db, own, QStringLiteral("H") + unitNumber(argument, i).mid(1), turn);
+            if (i % 6 == 2) reliability::groupWithLetterO(db, own, QStringLiteral("W") + unitNumber(argument, i).mid(1), turn);
+            if (i % 6 == 4) reliability::incompatibleRungToJa(db, own, QStringLiteral("I") + unitNumber(argument, i).mid(1), turn);
             // Every fourth round, from the second on, a ready unit past its expiry, which the status
             // correction must never put to issued.
             if (i % 4 == 1) {
@@ -1012,6 +1027,8 @@ int main(int argc, char** argv)
             reliability::analyserAnswerAgain(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysertake")) {
             reliability::analyserTake(db, home, argument, i, ack);
+        } else if (write == QLatin1String("folderholder")) {
+            reliability::holdFolderClaim(db, argument, ack);
         } else if (write == QLatin1String("analysercollect")) {
             reliability::analyserCollect(db, home, argument, i, ack);
         } else if (write == QLatin1String("orderfiles")) {
