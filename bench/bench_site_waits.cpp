@@ -976,7 +976,7 @@ void BM_AdmissionScreenOpenFirst(benchmark::State& state) { firstInAFreshProgram
 
 // The analyser's blood-group result as the instrument server files it: in the Ortho mode (ASTM 3)
 // under the admission's sample number, its components named by the site's result definitions.
-const char* const kAnalyserGroup = "R|1|^^^ABO|A^POS^M4+^-^4+^K-^M1+^X^A|||N||F";
+const char* const kAnalyserGroup = "R|1|^^^ABO|A^POS^M4+^-^4+^K-^M1+^X^A^-|||N||F";
 
 // New patients of group A + each with an open determination and the analyser's result delivered
 // under the admission's sample number; empty when a result could not be filed.
@@ -986,8 +986,9 @@ std::vector<Admission> deliveredGroups(int n)
     auto db = openSite();
     // The result definitions of the blood-group test, as the site's analyser set-up has them.
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMResultDef WHERE HEMORATEST = 'BGR'"))->toInt() == 0) {
-        const char* defs[] = {"BGR1", "RHFA1", "BGRERGD1", "BGRERGD2", "RHERGD1", "KELL1", "AKSD2_1", "AKSD1_2", "SGPERG"};
-        for (int i = 0; i < 9; ++i)
+        // The last is the Rh row's control cell: a Rh-positive reading stands only on a negative one.
+        const char* defs[] = {"BGR1", "RHFA1", "BGRERGD1", "BGRERGD2", "RHERGD1", "KELL1", "AKSD2_1", "AKSD1_2", "SGPERG", "RHERGD5"};
+        for (int i = 0; i < 10; ++i)
             db.execute(QStringLiteral("INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail) VALUES ('BGR', ?, ?)"),
                        {i + 1, QString::fromLatin1(defs[i])});
     }
