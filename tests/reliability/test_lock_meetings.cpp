@@ -183,7 +183,7 @@ TEST_P(MeetingRaceTest, AnAutologousReceiptMeetingAnAssignmentAndANeinBindsEachU
         EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND pnr = ? AND aktiv = -1"), {knr, patient}), 1) << knr.toStdString();
         EXPECT_EQ(rows(db, QStringLiteral("eigblut"), QStringLiteral("knr = ? AND aktiv = -1"), {knr}), 1) << knr.toStdString();
     }
-    EXPECT_EQ(acked[2].filter(QRegularExpression(QStringLiteral("^crossmatched "))).size(), each) << acked[2].join(QLatin1String(", ")).toStdString();
+    EXPECT_EQ(acked[2].filter(QRegularExpression(QStringLiteral("^rejected "))).size(), each) << acked[2].join(QLatin1String(", ")).toStdString();
     for (int i = 0; i < each; ++i)
         EXPECT_EQ(rows(db, QStringLiteral("konszu"), QStringLiteral("knr = ? AND aktiv = -1"), {unit("X", i)}), 0)
             << unit("X", i).toStdString() << ": incompatible and still held";

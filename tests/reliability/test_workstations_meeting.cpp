@@ -617,7 +617,7 @@ TEST_P(MeetingRaceTest, AVerdictMeetingAnAssignmentKeepsTheRequestCounts)
     expectJourneys(db, {});
     figures("reject", acked);
     if (!acked.empty()) {
-        EXPECT_EQ(acked.front().filter(QRegularExpression(QStringLiteral("^crossmatched "))).size(), each)
+        EXPECT_EQ(acked.front().filter(QRegularExpression(QStringLiteral("^rejected "))).size(), each)
             << acked.front().join(QLatin1String(", ")).toStdString();
     }
 }
