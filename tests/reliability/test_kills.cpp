@@ -90,15 +90,19 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     return write;
 }
 
-// The EDI files the transfer takes: those registered. A new file killed between its rename and its
+// The WB08 lines of each unit in the EDI files the transfer takes: those registered. A new file killed between its rename and its
 // commit stands unregistered; the next line's unit draws its number again and writes over it.
-QStringList registeredEdiFiles(db::Database& db, const QString& ediFolder)
+QHash<QString, int> ediLinesByUnit(db::Database& db, const QString& ediFolder)
 {
-    QStringList out;
+    QHash<QString, int> lines;
     const db::Recordset files = db.query(QStringLiteral("SELECT datei FROM edidatei WHERE art = 'TRANS'"));
-    for (const QVariantList& r : files.rows())
-        out << QDir(ediFolder).filePath(r.at(0).toString().trimmed() + QStringLiteral(".edi"));
-    return out;
+    for (const QVariantList& r : files.rows()) {
+        QFile file(QDir(ediFolder).filePath(r.at(0).toString().trimmed() + QStringLiteral(".edi")));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        for (const QString& line : fromAnsi(file.readAll()).split(QStringLiteral("\r\n")))
+            if (line.startsWith(QLatin1String("WB08"))) ++lines[line.section(QLatin1Char('\t'), 1, 1)];
+    }
+    return lines;
 }
 
 // The messages after each record: the supplier's queue row sent or due, never both and never twice;
@@ -106,13 +110,7 @@ QStringList registeredEdiFiles(db::Database& db, const QString& ediFolder)
 // no due mark without its record.
 void expectRecordingMessages(db::Database& db, const QString& ediFolder)
 {
-    QHash<QString, int> lines;
-    for (const QString& path : registeredEdiFiles(db, ediFolder)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) continue;
-        for (const QString& line : fromAnsi(file.readAll()).split(QStringLiteral("\r\n")))
-            if (line.startsWith(QLatin1String("WB08"))) ++lines[line.section(QLatin1Char('\t'), 1, 1)];
-    }
+    const QHash<QString, int> lines = ediLinesByUnit(db, ediFolder);
     const db::Recordset recorded = db.query(QStringLiteral("SELECT DISTINCT knr FROM verabr_k WHERE knr LIKE 'C%' AND aktiv = -1"));
     for (const QVariantList& r : recorded.rows()) {
         const QString knr = r.at(0).toString().trimmed();
@@ -146,12 +144,7 @@ struct UnitMessages {
 UnitMessages messagesOf(db::Database& db, const QString& ediFolder, const QString& knr)
 {
     UnitMessages m;
-    for (const QString& path : registeredEdiFiles(db, ediFolder)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) continue;
-        for (const QString& line : fromAnsi(file.readAll()).split(QStringLiteral("\r\n")))
-            if (line.startsWith(QLatin1String("WB08")) && line.section(QLatin1Char('\t'), 1, 1) == knr) ++m.ediLines;
-    }
+    m.ediLines = ediLinesByUnit(db, ediFolder).value(knr);
     m.queued = rows(db, QStringLiteral("REDLINETRM"), QStringLiteral("knr = ?"), {knr});
     m.due = rows(db, QStringLiteral("KonsVerabMeldung"), QStringLiteral("KNR = ?"), {knr});
     return m;

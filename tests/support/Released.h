@@ -2,7 +2,6 @@
 #pragma once
 #include "core/Proc.h"
 
-#include <exception>
 #include <functional>
 
 namespace hemora::test {
@@ -14,17 +13,6 @@ inline void released(const std::function<void(const Released&)>& body)
 }
 
 // As released, but what the body raises reaches the test, as it reaches the caller's step.
-inline void withRelease(const std::function<void(const Released&)>& body)
-{
-    std::exception_ptr raised;
-    released([&](const Released& r) {
-        try {
-            body(r);
-        } catch (...) {
-            raised = std::current_exception();
-        }
-    });
-    if (raised) std::rethrow_exception(raised);
-}
+inline void withRelease(const std::function<void(const Released&)>& body) { releasedHere("[test] Sub released()", body); }
 
 }  // namespace hemora::test
