@@ -169,6 +169,9 @@ void Database::refuseBesideOpenUnit(const QString& sql) const
 }
 
 namespace {
+// After a statement carrying the unit's grants in front: on to the statement's own result.
+bool nextOwnResult(QSqlQuery& query) { return query.nextResult(); }
+
 bool lockingRead(const QString& sql)
 {
     static const QRegularExpression locking(QStringLiteral(R"(\bFOR\s+(NO\s+KEY\s+)?(UPDATE|SHARE|KEY\s+SHARE)\b)"),
@@ -228,24 +231,28 @@ int Database::run(const QString& sql, const Params& params, bool local)
     refuseBesideOpenUnit(sql);
     QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
     if (!q.isOpen()) throw HemoraError(err::ObjectInvalid);
-    const QString text = local && !server_ ? prepareLocal(sql) : sql;
-    if (Kept* kept = keptFor(connectionName_))
+    QString text = local && !server_ ? prepareLocal(sql) : sql;
+    Params all = params;
+    const bool carried = server_ && carryGrants(text, all);
+    if (Kept* kept = carried ? nullptr : keptFor(connectionName_))
         if (const auto n = kept->execute(q, text, sql, params, statementTimeout_, inTransaction())) {
             if (gWatcher) gWatcher(*this, sql);
             return *n;
         }
     QSqlQuery query(q);
     bool ok;
-    if (params.isEmpty() && statementTimeout_ <= 0) {
+    if (all.isEmpty() && statementTimeout_ <= 0) {
         ok = query.exec(text);
     } else {
         ok = query.prepare(text);
         if (ok) {
             limitStatement(query, statementTimeout_);
-            for (int i = 0; i < params.size(); ++i) query.bindValue(i, bindValue(params[i]));
+            for (int i = 0; i < all.size(); ++i) query.bindValue(i, bindValue(all[i]));
             ok = query.exec();
         }
     }
+    // The grants' setting answers first; the statement's own count is the next result.
+    if (ok && carried) ok = nextOwnResult(query);
     if (!ok) raise(query.lastError(), sql, server_, server_ ? odbcStates(query.result()->handle(), SQL_HANDLE_STMT) : QString());
     if (gWatcher) gWatcher(*this, sql);
     return query.numRowsAffected();
@@ -261,15 +268,18 @@ QSqlQuery Database::runRead(const QString& sql, const Params& params)
     if (tOpenUnits > 0 && lockingRead(sql)) refuseBesideOpenUnit(sql);
     QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
     if (!q.isOpen()) throw HemoraError(err::ObjectInvalid);
-    const QString text = server_ ? sql : prepareLocal(sql);
+    QString text = server_ ? sql : prepareLocal(sql);
+    Params all = params;
+    const bool carried = server_ && carryGrants(text, all);
     QSqlQuery query(q);
     query.setForwardOnly(true);
     bool ok = query.prepare(text);
     if (ok) {
         limitStatement(query, statementTimeout_);
-        for (int i = 0; i < params.size(); ++i) query.bindValue(i, bindValue(params[i]));
+        for (int i = 0; i < all.size(); ++i) query.bindValue(i, bindValue(all[i]));
         ok = query.exec();
     }
+    if (ok && carried) ok = nextOwnResult(query);
     if (!ok) raise(query.lastError(), sql, server_, server_ ? odbcStates(query.result()->handle(), SQL_HANDLE_STMT) : QString());
     if (gWatcher) gWatcher(*this, sql);
     return query;
@@ -278,7 +288,7 @@ QSqlQuery Database::runRead(const QString& sql, const Params& params)
 Recordset Database::query(const QString& sql, const Params& params)
 {
     if (tOpenUnits > 0 && lockingRead(sql)) refuseBesideOpenUnit(sql);
-    if (Kept* kept = keptFor(connectionName_)) {
+    if (Kept* kept = pendingGrants_.empty() ? keptFor(connectionName_) : nullptr) {
         checkUsable();
         QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
         if (!q.isOpen()) throw HemoraError(err::ObjectInvalid);
@@ -366,6 +376,7 @@ void Database::transaction(const std::function<void()>& body, int attempts)
     };
     // A unit's grants end with it, committed or undone (the server's go with its transaction).
     const auto endGrants = [this] {
+        pendingGrants_.clear();
         if (server_ || !isSet() || closed_) return;
         if (LiteGrants* grants = liteGrants(sqliteHandle(QSqlDatabase::database(connectionName_, false)))) grants->grants.clear();
     };

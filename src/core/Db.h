@@ -175,6 +175,11 @@ private:
     quint64 unitSerial_ = 0;
     SetUp setUp_ = SetUp::None;
     int statementTimeout_ = 0;  // seconds; 0: a statement may wait as long as it must
+    // The open unit's grants not yet on the server: they go in front of its next statement, in the
+    // same round trip, into a setting of the transaction (gone with its end) the guard's triggers read.
+    std::vector<std::array<QString, 5>> pendingGrants_;
+    // Puts the pending grants in front of `text` (their values before `params`); false if none.
+    bool carryGrants(QString& text, Params& params);
 };
 
 // While it lives, `db`'s connection keeps each statement that execute, query and scalar run

@@ -259,6 +259,7 @@ Database& Database::operator=(Database&& o) noexcept
         unitSerial_ = std::exchange(o.unitSerial_, 0);
         setUp_ = std::exchange(o.setUp_, SetUp::None);
         statementTimeout_ = o.statementTimeout_;
+        pendingGrants_ = std::exchange(o.pendingGrants_, {});
     }
     return *this;
 }
@@ -406,11 +407,6 @@ Database Database::openServer(const QString& connect, const QString& dbArt, bool
     // The site's sessions carry the workstation's name, so the site check can name the one that
     // keeps a unit of work open without a statement.
     if (!peer) d.query(QStringLiteral("SELECT set_config('application_name', ?, false)"), {sessionName()});
-    // The grants of the session's open unit of work, which the guard's row triggers read: gone with
-    // each commit or rollback. A session without it (another program's, psql) writes no guarded value.
-    if (!peer && !readOnly)
-        d.executePassThrough(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS hemora_grant (gate varchar(20), tbl varchar(40), "
-                                            "rowkey text, rowowner text, rowvals text) ON COMMIT DELETE ROWS"));
     if (readOnly) d.becomeReader(true);
     else if (!peer) d.applySiteSetUp();
     return d;

@@ -16,22 +16,34 @@ void Database::grantRows(const std::vector<std::array<QString, 5>>& rows)
     checkUsable();
     if (rows.empty()) return;
     if (server_) {
-        // One statement for all: a grant costs the unit one round trip at most.
-        QStringList marks;
-        Params params;
-        const auto orNull = [](const QString& s) { return s.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s); };
-        for (const auto& r : rows) {
-            marks << QStringLiteral("(?, ?, ?, ?, ?)");
-            params << r[0] << r[1] << r[2] << orNull(r[3]) << orNull(r[4]);
+        // Only a statement after them can need them: they travel with it, no round trip of their own.
+        pendingGrants_.insert(pendingGrants_.end(), rows.begin(), rows.end());
+        if (!inTransaction()) {
+            QString none;
+            Params params;
+            carryGrants(none, params);
+            executePassThrough(none, params);
         }
-        executePassThrough(QStringLiteral("INSERT INTO pg_temp.hemora_grant (gate, tbl, rowkey, rowowner, rowvals) VALUES ") +
-                               marks.join(QStringLiteral(", ")),
-                           params);
         return;
     }
     LiteGrants* grants = liteGrants(sqliteHandle(QSqlDatabase::database(connectionName_, false)));
     if (!grants) throw HemoraError(err::InternalError, QStringLiteral("Verbindung ohne Freigaben: ") + describe_);
     for (const auto& r : rows) grants->grants.push_back({r[0], r[1], r[2], r[3], r[4]});
+}
+
+bool Database::carryGrants(QString& text, Params& params)
+{
+    if (pendingGrants_.empty()) return false;
+    // As the guard's triggers read them: ";gate:table:key:owner:values;", each field in hex, a NULL "-".
+    const auto field = [](const QString& s) { return s.isNull() ? QByteArrayLiteral("-") : s.toUtf8().toHex(); };
+    QByteArray records;
+    for (const auto& r : pendingGrants_)
+        records += ';' + field(r[0]) + ':' + field(r[1]) + ':' + field(r[2]) + ':' + field(r[3]) + ':' + field(r[4]) + ';';
+    pendingGrants_.clear();
+    const QString grant = QStringLiteral("SELECT set_config('hemora.grants', COALESCE(current_setting('hemora.grants', true), '') || ?, true)");
+    text = text.isEmpty() ? grant : grant + QStringLiteral("; ") + text;
+    params.prepend(QString::fromLatin1(records));
+    return true;
 }
 
 namespace {

@@ -217,20 +217,26 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
                 const QString refusal = QStringLiteral("'HEMORA-3298 Schreiben ohne Freigabe abgewiesen: Tabelle ") + t.name.toLower() +
                                         QStringLiteral(", Spalte ") + g.columns.first().toLower() +
                                         QStringLiteral(" (''%''), Zeile %'");
+                // The unit's grants stand in a setting of its transaction (gone with its end, and in no
+                // session that did not grant): records ";gate:table:key:owner:values;", each field in hex
+                // (a NULL "-"), so no value can reach into the next field.
+                const QString hexed = QStringLiteral("encode(convert_to(%1, 'UTF8'), 'hex')");
+                const QString head = QLatin1Char(';') + QString::fromLatin1(g.gate.toUtf8().toHex()) + QLatin1Char(':') +
+                                     QString::fromLatin1(t.name.toLower().toUtf8().toHex()) + QLatin1Char(':');
+                const QString copyHead = QStringLiteral(";") + QString::fromLatin1(QByteArrayLiteral("copy").toHex()) + QLatin1Char(':') +
+                                         QString::fromLatin1(t.name.toLower().toUtf8().toHex()) + QLatin1Char(':');
                 body << QStringLiteral("CREATE OR REPLACE FUNCTION %NAME%() RETURNS trigger LANGUAGE plpgsql AS $$ "
-                                       "DECLARE v_shown text; v_key text; v_owner text; v_vals text; BEGIN ") +
+                                       "DECLARE v_shown text; v_key text; v_owner text; v_vals text; v_g text; BEGIN ") +
                             QStringLiteral("v_shown := ") + shown + QStringLiteral("; v_key := ") + key + QStringLiteral("; v_owner := ") +
                             owner + QStringLiteral("; v_vals := ") + vals + QStringLiteral("; ") +
                             lookupFirst + QStringLiteral("IF current_setting('hemora.setup', true) = 'on' THEN RETURN ") + op.row +
-                            QStringLiteral("; END IF; IF to_regclass('pg_temp.hemora_grant') IS NULL THEN RAISE EXCEPTION ") +
-                            refusal +
-                            QStringLiteral(", v_shown, replace(v_key, chr(31), '/'); END IF; "
-                                           "IF EXISTS (SELECT 1 FROM pg_temp.hemora_grant g WHERE g.tbl = ") +
-                            quoted(t.name.toLower()) +
-                            QStringLiteral(" AND g.rowkey = v_key AND ((g.gate = ") + quoted(g.gate) +
-                            QStringLiteral(" AND (v_owner IS NULL OR g.rowowner = v_owner)) OR (g.gate = 'copy' AND g.rowvals = v_vals))) "
-                                           "THEN RETURN ") +
-                            op.row + QStringLiteral("; END IF; RAISE EXCEPTION ") + refusal +
+                            QStringLiteral("; END IF; v_g := current_setting('hemora.grants', true); "
+                                           "IF v_g IS NOT NULL AND v_g <> '' AND (strpos(v_g, ") +
+                            quoted(head) + QStringLiteral(" || ") + hexed.arg(QStringLiteral("v_key")) +
+                            QStringLiteral(" || ':' || CASE WHEN v_owner IS NULL THEN '' ELSE ") + hexed.arg(QStringLiteral("v_owner")) +
+                            QStringLiteral(" || ':' END) > 0 OR strpos(v_g, ") + quoted(copyHead) + QStringLiteral(" || ") +
+                            hexed.arg(QStringLiteral("v_key")) + QStringLiteral(" || ':-:' || ") + hexed.arg(QStringLiteral("v_vals")) +
+                            QStringLiteral(" || ';') > 0) THEN RETURN ") + op.row + QStringLiteral("; END IF; RAISE EXCEPTION ") + refusal +
                             QStringLiteral(", v_shown, replace(v_key, chr(31), '/'); END $$");
                 body << QStringLiteral("CREATE TRIGGER %NAME% ") + op.timing + QStringLiteral(" ON ") + ident(t.name, e) +
                             QStringLiteral(" FOR EACH ROW WHEN (") + op.when + QStringLiteral(") EXECUTE FUNCTION %NAME%()");

@@ -256,17 +256,28 @@ TEST_P(Guard, AGroupBesideARequestOrAnAssignmentIsHerMastersOrOneTheGroupGateChe
 }
 
 // A connection the program did not open (a tool on the site's file or server) cannot write a
-// guarded value at all: the local file's triggers need our function, the server's our grant table.
+// guarded value at all: the local file's triggers need our function, the server's the grants our
+// layer sets in its units of work.
 TEST_P(Guard, AForeignConnectionWritesNoGuardedValue)
 {
     unit(QStringLiteral("K1"), QStringLiteral("FRE"));
     if (isServer()) {
-        // A session without the grant table, as psql's: refused, its other writes pass.
-        db::Database other = openAnother();
-        other.execute(QStringLiteral("DROP TABLE pg_temp.hemora_grant"));
-        EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P1' WHERE KNR = 'K1'")); }),
-                  err::UngrantedWrite);
-        EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET STANDORT = 'Kühlraum' WHERE KNR = 'K1'")); }), 0);
+        // A session as psql's, in a transaction of its own: refused, its other writes pass.
+        const QString name = QStringLiteral("guard_foreign_server");
+        {
+            QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+            q.setDatabaseName(dbConnect().mid(5));
+            ASSERT_TRUE(q.open()) << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.transaction());
+            QSqlQuery u(q);
+            EXPECT_FALSE(u.exec(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P1' WHERE KNR = 'K1'")));
+            EXPECT_TRUE(u.lastError().text().contains(QStringLiteral("HEMORA-3298"))) << u.lastError().text().toStdString();
+            q.rollback();
+            QSqlQuery plain(q);
+            EXPECT_TRUE(plain.exec(QStringLiteral("UPDATE blutban1 SET STANDORT = 'Kühlraum' WHERE KNR = 'K1'"))) << plain.lastError().text().toStdString();
+            q.close();
+        }
+        QSqlDatabase::removeDatabase(name);
     } else {
         const QString name = QStringLiteral("guard_foreign");
         {
@@ -330,6 +341,18 @@ TEST_P(Guard, AGrantCoversOneUnitOfOnePatientInOneUnitOfWork)
                  HemoraError);
     EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'K2'")); }), err::UngrantedWrite);
     EXPECT_EQ(stock(QStringLiteral("K2")), QStringLiteral("BER|P1"));
+    // Nor does a grant the unit never wrote under outlive its commit (the server's wait for the next statement).
+    EXPECT_EQ(inUnit(other, [&] { decided("K2"); }), 0);
+    EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'K2'")); }), err::UngrantedWrite);
+    // A grant reaches a write after reads between, and a kept statement.
+    EXPECT_EQ(inUnit(other, [&] {
+                  const db::KeepStatements keep(other);
+                  decided("K2");
+                  EXPECT_EQ(other.scalar(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'K2'"))->toString(), QStringLiteral("BER"));
+                  EXPECT_EQ(other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'K2'")), 1);
+              }),
+              0);
+    EXPECT_EQ(stock(QStringLiteral("K2")), QStringLiteral("AUS|P1"));
     // Nobody opens a grant outside a unit of work.
     EXPECT_THROW(decided("K2"), HemoraError);
 }
