@@ -328,6 +328,8 @@ void frmBgranalyse::reset_picPatient()
     });
     p(10, [&] { Module7::get_ak_scre_anf(pnr, auf, screeningRequested, dbBgr); });
     p(11, [&] {
+        // A hidden formula row keeps nothing of the last patient either: it is filed with the next.
+        vlxBgrDetail1->clearCells();
         if (settings::integer("DETAIL_BEI_BLUTGRUPPE") != 1) {
             frDetail->setVisible(false);
             return;
@@ -337,7 +339,6 @@ void frmBgranalyse::reset_picPatient()
         if (rhForm == 1 || rhForm == 2) {
             vlxBgrDetail1->setVisible(true);
             vlxBgrDetail1->setTitle(QStringLiteral("Rh-Formel"));
-            vlxBgrDetail1->clearCells();
             vlxBgrDetail1->setResult(QStringLiteral("  "));
             vlxBgrDetail1->setTest(rhForm == 1 ? QStringLiteral("RHFORM") : QStringLiteral("RHFORM_CEKELL"));
         } else {
