@@ -940,6 +940,16 @@ Upgrade openScreeningRequests()
     return step;
 }
 
+// Version 62: why DiaMed cards were archived without their blood group (the person who did is
+// WERERG): cards whose wells void the Rh are closed on that road, and the reason stays beside them.
+Upgrade diamedCardsClosedWithoutGroup()
+{
+    Upgrade step;
+    step.version = 62;
+    step.addColumn(QStringLiteral("DIAE1OLD"), text("GRUND", 100));
+    return step;
+}
+
 Upgrade orderPositionsAndQueueByKey()
 {
     Upgrade step;
@@ -1015,6 +1025,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(deliveryLinesPerWorkstation());
     catalog.addUpgrade(shortCaseNumberSearch());
     catalog.addUpgrade(openScreeningRequests());
+    catalog.addUpgrade(diamedCardsClosedWithoutGroup());
 }
 
 }  // namespace hemora::schema

@@ -445,6 +445,21 @@ Decision decide(db::Database& db, const Ask& ask)
             if (ok != kons::kKrJa && ok != kons::kKrOhneKt && ok != kons::kKrOhneBefund)
                 return refuse(Cause::Crossmatch, QStringLiteral("Die Konserve ") + unitName(knr, bart) + QStringLiteral(" hat") + forPatient +
                                                      QStringLiteral(" keine verträgliche Kreuzprobe") + notDone(ask.road));
+            // The verdict stands on the group she held when it was given: withdrawn or corrected
+            // since, her crossmatch is made anew on the group she holds now.
+            const db::Recordset finding = db.query(QStringLiteral("SELECT Patbgr FROM ktstbef WHERE pnr = ? AND aufnahme = ? AND knr = ? "
+                                                                  "AND bart = ?"),
+                                                   {pnr, auf, knr, bart});
+            if (!finding.isEOF() && !finding.isNull(QStringLiteral("Patbgr"))) {
+                const bloodgroup::Reference then = bloodgroup::referenceOf(finding.text(QStringLiteral("Patbgr")), QVariant());
+                if (then.standing != bloodgroup::Reference::Standing::Empty && (then.abo != stored.abo || then.d != stored.d))
+                    return refuse(Cause::Crossmatch,
+                                  QStringLiteral("Die Kreuzprobe der Konserve ") + unitName(knr, bart) + forPatient +
+                                      QStringLiteral(" wurde bei der Blutgruppe ") + then.shown() + QStringLiteral(" gegeben, gespeichert ist jetzt ") +
+                                      (stored.standing == bloodgroup::Reference::Standing::Empty ? QStringLiteral("keine Blutgruppe")
+                                                                                                 : stored.shown()) +
+                                      QStringLiteral(": bitte erneut kreuzen") + notDone(ask.road));
+            }
         }
         if (!until.isValid())
             return refuse(Cause::Crossmatch, QStringLiteral("Die Kreuzprobe der Konserve ") + unitName(knr, bart) + forPatient +

@@ -70,6 +70,9 @@ std::optional<QString> resultAgainstCells(const QString& picked, const QList<Abo
 AboCells cellsOf(const hemora::vlxBgrDetail& row);
 // The cell (0 or 1) a stored "D" reading was entered in, from its row key.
 int storedDCell(const QString& introhdata, const QString& pnr, const QString& aufnahme, const QString& bestimmung);
+// The cell a stored reading of `group`'s row was entered in, from its row key; -1 when the key names none.
+int storedCell(const QString& introhdata, const QString& pnr, const QString& aufnahme, const QString& group, const QString& bestimmung,
+               const QString& label);
 // The remark with the auto-control note " Eigenkontrolle positiv." brought in line: the note is cut
 // out wherever it stands (the text before and after it kept) and, when positive, appended once.
 QString remarkWithAutoControlNote(const QString& remark, bool positive);

@@ -364,11 +364,15 @@ void frmBgranalyse::bgr_detail_prepare(QString& Pnr, QString& aufnahme, const QS
         Pnr = trim(Pnr);
         aufnahme = trim(aufnahme);
     });
-    p(2, [&] {
-        if (any(vlxKT_BGErg[0], 0, 2, hasReading)) detail(vlxKT_BGErg[0], "Blutgruppe", "ID", 2);
-    });
+    // Every cell the card holds is filed as read: a card with D carries its D and control cells
+    // beside A, B and AB, and the pick is judged against them.
+    const auto aboRow = [&](const vlxBgrDetail* row, const char* bestimmung) {
+        const int last = row->cellCount() - 1;
+        if (last >= 0 && any(row, 0, last, hasReading)) detail(row, "Blutgruppe", bestimmung, last);
+    };
+    p(2, [&] { aboRow(vlxKT_BGErg[0], "ID"); });
     p(3, [&] {
-        if (any(vlxKT_BGErg[1], 0, 2, hasReading)) detail(vlxKT_BGErg[1], "Blutgruppe", "ROE", 2);
+        aboRow(vlxKT_BGErg[1], "ROE");
         platform::DoEvents();
     });
     p(4, [&] {

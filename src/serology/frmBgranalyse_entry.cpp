@@ -189,9 +189,16 @@ AboCells cellsOf(const hemora::vlxBgrDetail& row)
 
 int storedDCell(const QString& introhdata, const QString& pnr, const QString& aufnahme, const QString& bestimmung)
 {
+    return storedCell(introhdata, pnr, aufnahme, QStringLiteral("Rhesus"), bestimmung, QStringLiteral("D")) == 1 ? 1 : 0;
+}
+
+int storedCell(const QString& introhdata, const QString& pnr, const QString& aufnahme, const QString& group, const QString& bestimmung,
+               const QString& label)
+{
     // The writer keys a reading as patient, admission, group, technique, caption, cell, time.
-    const int at = int(trim(pnr).size() + trim(aufnahme).size() + QStringLiteral("Rhesus").size() + trim(bestimmung).size() + 1);
-    return introhdata.mid(at, 1) == QLatin1String("1") ? 1 : 0;
+    const int at = int(trim(pnr).size() + trim(aufnahme).size() + group.size() + trim(bestimmung).size() + label.size());
+    const QChar digit = introhdata.size() > at ? introhdata.at(at) : QChar();
+    return digit.isDigit() ? digit.digitValue() : -1;
 }
 
 QString remarkWithAutoControlNote(const QString& remark, bool positive)
@@ -321,6 +328,8 @@ void frmBgranalyse::reset_picPatient()
     });
     p(10, [&] { Module7::get_ak_scre_anf(pnr, auf, screeningRequested, dbBgr); });
     p(11, [&] {
+        // A hidden formula row keeps nothing of the last patient either: it is filed with the next.
+        vlxBgrDetail1->clearCells();
         if (settings::integer("DETAIL_BEI_BLUTGRUPPE") != 1) {
             frDetail->setVisible(false);
             return;
@@ -330,7 +339,6 @@ void frmBgranalyse::reset_picPatient()
         if (rhForm == 1 || rhForm == 2) {
             vlxBgrDetail1->setVisible(true);
             vlxBgrDetail1->setTitle(QStringLiteral("Rh-Formel"));
-            vlxBgrDetail1->clearCells();
             vlxBgrDetail1->setResult(QStringLiteral("  "));
             vlxBgrDetail1->setTest(rhForm == 1 ? QStringLiteral("RHFORM") : QStringLiteral("RHFORM_CEKELL"));
         } else {
@@ -634,6 +642,12 @@ void frmBgranalyse::load_rohdata()
             if (group == QLatin1String("Blutgruppe")) {
                 target = vlxKT_BGErg[size_t(element)];
                 cell = QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("AB")}.indexOf(art);
+                // A card with D: its D and control cells back where they were read.
+                if (cell < 0 && !art.isEmpty() && art != QLatin1String("ERGEBNIS")) {
+                    const int at = serology::storedCell(rsRohdata.text(QStringLiteral("introhdata")), rsRohdata.text(QStringLiteral("pnr")),
+                                                        rsRohdata.text(QStringLiteral("aufnahme")), group, technique, art);
+                    if (at >= 0 && at < target->cellCount() && target->cellLabel(at) == art) cell = at;
+                }
             } else if (group == QLatin1String("Serum-GP")) {
                 target = vlxKT_SGPErg[size_t(element)];
                 cell = QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B"), QStringLiteral("0"),

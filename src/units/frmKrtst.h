@@ -263,6 +263,13 @@ private:
         QStringList remarks;
     };
     std::optional<ConfirmAgain> confirmAgain_;
+    // Her master's group as the entry of a unit opened (patient number, group): the verdict is
+    // given on it, and one withdrawn or corrected meanwhile refuses the commit.
+    struct GroupOpened {
+        QString pnr, group;
+    };
+    std::optional<GroupOpened> groupOpened_;
+    void takeGroupAsNow(const QString& pnr);
     // Locks the patient's master row first in the same unit of work and gives it back when stored;
     // a group other than the one the commit left (groupLeft) refuses the verdict.
     VerdictRows commitVerdictRows(std::vector<QString>& datastr, const QString& groupRead, const QString& groupLeft,

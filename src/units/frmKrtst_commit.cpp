@@ -194,9 +194,9 @@ void frmKrtst::Command8_Click()
             expiry = expiry.mid(6, 4) + QLatin1Char('.') + expiry.mid(3, 2) + QLatin1Char('.') + expiry.left(2);
         datastr[5] = Module8::ChangeDat2DDMMYYYY(expiry);
         datastr[6] = Label4->text();
-        // datastr[7], the patient's group: as read here, and only while the master holds it when the verdict stands.
-        if (const auto bgr = db.scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}); bgr && !bgr->isNull())
-            groupRead = bgr->toString();
+        // datastr[7], the patient's group: as the entry opened, and only while the master holds it when the verdict stands.
+        if (!groupOpened_ || groupOpened_->pnr != pnr) takeGroupAsNow(pnr);
+        groupRead = groupOpened_->group;
         datastr[8] = Label1->text();
         datastr[9] = Label2->text();
         datastr[10] = Label3->text();
@@ -311,6 +311,7 @@ void frmKrtst::Command8_Click()
             platform::MsgBox(gateRefusal_, platform::vbCritical, windowTitle());
         // The entry and its verdict stay for the person to confirm against her group as it is now.
         if (stored == VerdictRows::GroupChanged || confirmAgain) {
+            takeGroupAsNow(pnr);
             Command8->setEnabled(true);
             // Only what stood: after a step that failed, the next press stores it all again.
             if (p.whole()) confirmAgain_ = ConfirmAgain{unitKey, remarks};

@@ -90,6 +90,12 @@ void frmKrtst::fill_label()
     });
 }
 
+void frmKrtst::takeGroupAsNow(const QString& pnr)
+{
+    const auto bgr = db.scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {trim(pnr)});
+    groupOpened_ = GroupOpened{trim(pnr), bgr && !bgr->isNull() ? bgr->toString() : QString()};
+}
+
 void frmKrtst::fill_label_picture1(Bookmark zeile)
 {
     Proc p("[frmKrtst] Public Sub fill_label_picture1(zeile As Variant)", {{"zeile", static_cast<long long>(zeile)}});
@@ -98,6 +104,7 @@ void frmKrtst::fill_label_picture1(Bookmark zeile)
         Module2::SetHourglass(this);
         auf = trim(SSDBGrid1->cell(zeile, QStringLiteral("AUFNAHME")));
         pnr = trim(SSDBGrid1->cell(zeile, QStringLiteral("PNR")));
+        takeGroupAsNow(pnr);
     });
     p(2, [&] {
         LKonto->setText(QStringLiteral("-"));

@@ -112,6 +112,49 @@ TEST_P(UnitGateDecide, AGroupChangedElsewhereBeforeTheIssueRefusesIt)
     }
 }
 
+// Crossmatched "JA" while she was "A +", then her group withdrawn or corrected on another
+// workstation: the verdict no longer stands for the unit chosen on that group; a formula added to
+// the same ABO and sign leaves it standing.
+TEST_P(UnitGateDecide, AVerdictGivenOnAGroupWithdrawnOrCorrectedSinceIssuesNothing)
+{
+    struct Case {
+        const char* now;  // "" withdrawn
+        const char* refusal;
+    } cases[] = {
+        {"", "Die Kreuzprobe der Konserve K1 EK für den Patienten P1 (Aufnahme 0001) wurde bei der Blutgruppe A + gegeben, gespeichert "
+             "ist jetzt keine Blutgruppe: bitte erneut kreuzen und wurde nicht ausgegeben."},
+        {"AB+", "Die Kreuzprobe der Konserve K1 EK für den Patienten P1 (Aufnahme 0001) wurde bei der Blutgruppe A + gegeben, "
+                "gespeichert ist jetzt AB+: bitte erneut kreuzen und wurde nicht ausgegeben."},
+        {"A +CcD.ee -", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now);
+        for (const char* t : {"patstamm", "blutban1", "konsbew", "kr_anal", "ktstbef", "patdat", "pat_stat"})
+            db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        readyUnit(QStringLiteral("A +"), 0, QStringLiteral("A +"));
+        db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, Patbgr, Konsbgr) "
+                                    "VALUES ('B1', 'K1', 'EK', 'P1', '0001', 'A +', 'A +')"));
+        EXPECT_TRUE(ask(on(unitgate::Road::Issue))) << "before";
+        // The patient window's road on the other workstation.
+        db::Database second = openAnother();
+        second.transaction([&] {
+            const QString now = QString::fromLatin1(c.now);
+            const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(
+                second, {QStringLiteral("P1"), QString(), now.isEmpty() ? bloodgroup::Road::Clear : bloodgroup::Road::Correction, now});
+            ASSERT_FALSE(v) << v->toStdString();
+            bloodgroup::writeMaster(second, v.checked(), std::nullopt, std::nullopt);
+        });
+        for (unitgate::Road road : {unitgate::Road::Issue, unitgate::Road::Correction}) {
+            const unitgate::Decision d = ask(on(road));
+            EXPECT_EQ(bool(d), c.refusal == nullptr) << d.text.toStdString();
+            if (c.refusal && road == unitgate::Road::Issue) {
+                EXPECT_EQ(d.cause, unitgate::Cause::Crossmatch);
+                EXPECT_EQ(d.text, QString::fromUtf8(c.refusal));
+            }
+        }
+    }
+}
+
 // A bag destroyed or lost at her ward is recorded as what happened whatever its group; a transfusion
 // of a group she may not get only with its complication.
 TEST_P(UnitGateDecide, RecordingByWhatBecameOfTheBag)

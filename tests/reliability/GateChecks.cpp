@@ -68,7 +68,9 @@ void expectCoombsAsRead(db::Database& db)
 void expectNoControlCellFiled(db::Database& db)
 {
     db.forEachRow(QStringLiteral("SELECT r.pnr, r.Gruppe, r.Art, r.Ergebnis FROM rohdata r, patstamm p WHERE p.pnr = r.pnr AND p.aktiv = -1 "
-                                 "AND p.Vorname LIKE 'BGR-%' AND (r.Art IN ('Ctrl', 'RhKo') OR r.Gruppe = 'Rh-Formel')"),
+                                 "AND p.Vorname LIKE 'BGR-%' AND (r.Art IN ('Ctrl', 'RhKo') OR r.Gruppe = 'Rh-Formel') "
+                                 // The card with D's own controls are read by the person there, and filed as read.
+                                 "AND NOT (r.Gruppe = 'Blutgruppe' AND r.Art = 'Ctrl' AND r.Ergebnis = '-')"),
                   {}, [&](const QVariantList& r) {
                       ADD_FAILURE() << r.at(0).toString().toStdString() << ": a preset filed as a raw reading: " << r.at(1).toString().toStdString()
                                     << "/" << r.at(2).toString().toStdString() << "=" << r.at(3).toString().toStdString();

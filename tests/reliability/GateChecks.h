@@ -19,7 +19,8 @@ qint64 expectAcuteAsEntered(db::Database& db);
 void expectCoombsAsRead(db::Database& db);
 
 // The first readings under control-cell presets (first name "BGR-…"): no control cell and no
-// Rh-formula cell, which their person never reads, is filed as a raw reading.
+// Rh-formula cell, which their person never reads, is filed as a raw reading (the card with D's own
+// controls, which she reads "-", aside).
 void expectNoControlCellFiled(db::Database& db);
 
 // The hospital takeovers ("W000…"): a namesake of another hospital number keeps its number, sex,

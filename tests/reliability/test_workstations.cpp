@@ -394,8 +394,8 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
             EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " issued by " << it.value() << " workstations";
         // Every journey received its unit; the road's expired units ("Y…"), the units her corrected
         // group forbids ("G…", refused by the workstation itself when issued) and the red cells of its
-        // adversarial events ("H…", "W…", "I…") come on top.
-        EXPECT_EQ(all.filter(QRegularExpression(QStringLiteral("^received (?![YGHWI])"))).size(), workstations * each);
+        // adversarial events ("H…", "W…", "I…", "V…") come on top.
+        EXPECT_EQ(all.filter(QRegularExpression(QStringLiteral("^received (?![YGHWIV])"))).size(), workstations * each);
         if (write == QLatin1String("road")) {
             EXPECT_FALSE(all.filter(QRegularExpression(QStringLiteral("^received G"))).isEmpty());
             // None of them went out; the analyser's incompatible never became "JA"; a bag found

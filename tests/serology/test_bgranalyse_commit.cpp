@@ -299,6 +299,54 @@ TEST_P(BgrCommit, AResultTheReadCellsContradictIsRefusedAndTheEntryKept)
     }
 }
 
+// A card with D (anti-A, anti-B, two anti-D, two controls): every cell read is filed, so the filed
+// pick can be judged against its D and control cells, and the second reader sees them where they were read.
+TEST_P(BgrCommit, ACardWithDFilesItsDAndControlCellsAsRead)
+{
+    setSetting(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    setSetting(QStringLiteral("BGRABD_ALL"), 1);
+    setSetting(QStringLiteral("ANZEIGE_DETAIL_FIRST"), 1);
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    s->SSTab1->setCurrentIndex(0);
+    const QStringList read{"++++", "-", "+++", "++++", "-", "-"};
+    for (int i = 0; i < read.size(); ++i) ASSERT_TRUE(userTypeCell(*s->vlxKT_BGErg[0], i, read.at(i)));
+    enter(s, "A", "+");
+    s->pbWeiter->click();
+    ASSERT_EQ(value("SELECT code1 FROM patbgr_a WHERE aktiv = -1"), "12");
+    QMap<int, std::pair<QString, QString>> byCell;
+    db().forEachRow(QStringLiteral("SELECT introhdata, Art, Ergebnis FROM rohdata WHERE pnr = '100' AND bereich = 'BGR1' AND "
+                                   "bestimmung = 'ID' AND Gruppe = 'Blutgruppe' AND Art <> 'ERGEBNIS'"),
+                    {}, [&](const QVariantList& r) {
+                        const QString art = r.at(1).toString();
+                        byCell.insert(serology::storedCell(r.at(0).toString(), QStringLiteral("100"), QStringLiteral("0002"),
+                                                           QStringLiteral("Blutgruppe"), QStringLiteral("ID"), art),
+                                      {art, r.at(2).toString()});
+                    });
+    serology::AboCells filed;
+    for (const auto& [label, reading] : byCell) {
+        filed.labels << label;
+        filed.readings << reading;
+    }
+    EXPECT_EQ(byCell.keys(), (QList<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(filed.labels, (QStringList{"A", "B", "D", "D", "Ctrl", "Ctrl"}));
+    EXPECT_EQ(filed.readings, read);
+    EXPECT_EQ(serology::resultAgainstCells(QStringLiteral("A +"), {filed}), std::nullopt);
+    EXPECT_EQ(serology::resultAgainstCells(QStringLiteral("A -"), {filed}),
+              QStringLiteral("Das gewählte Ergebnis Rh negativ passt nicht zu den abgelesenen Reaktionen (Anti-D +++, Anti-D ++++). Bitte prüfen."));
+    filed.readings[5] = QStringLiteral("(+)");
+    EXPECT_EQ(serology::resultAgainstCells(QStringLiteral("A +"), {filed}),
+              QStringLiteral("Das gewählte Ergebnis Rh positiv passt nicht zu den abgelesenen Reaktionen (Kontrolle (+)). Bitte prüfen."));
+
+    secondReader(s, "13");
+    for (int i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(s->vlxKT_BGErg[0]->cellValue(i), read.at(i)) << i;
+        EXPECT_FALSE(s->vlxKT_BGErg[0]->isCellOpen(i)) << i;
+    }
+    s->pbBGRAbbrechen->click();
+}
+
 TEST_P(BgrCommit, ScreeningAtCommit)
 {
     setSetting(QStringLiteral("AK_SCR_DETAIL_BGRANALYSE"), 1);

@@ -261,6 +261,12 @@ TEST_P(BgrEntry, PanelResetEmptiesTheDetailsAndThePreviousPatient)
     EXPECT_EQ(s->vlxBgrDetail1->groupText(), QStringLiteral("Rh-Formel"));
     EXPECT_TRUE(s->vlxBgrDetail1->visibleFlag());
     EXPECT_FALSE(s->frDetail->isHidden());
+    // A formula row the site hides now keeps nothing of the last patient: it would be filed with the next.
+    s->vlxBgrDetail1->setCellValue(0, QStringLiteral("++++"));
+    setSetting(QStringLiteral("RHFORM_DETAILERGEBNISSE"), 0);
+    s->reset_picPatient();
+    EXPECT_FALSE(s->vlxBgrDetail1->visibleFlag());
+    EXPECT_EQ(s->vlxBgrDetail1->cellValue(0), QString());
 }
 
 TEST_P(BgrEntry, TabChoicePerSettingsAndReading)

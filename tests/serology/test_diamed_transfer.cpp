@@ -241,6 +241,63 @@ TEST_P(DiaMedTransfer, TheGroupCardsControlWellDecidesARhPositiveReading)
     }
 }
 
+// A control well that voids the Rh leaves no group to transfer: the person closes the cards without
+// one, on her word, recorded with who and why; the settled screening is posted, no group anywhere.
+TEST_P(DiaMedTransfer, CardsWhoseControlVoidsTheRhAreArchivedWithoutAGroup)
+{
+    const QString pnr = QStringLiteral("10000031"), other = QStringLiteral("10000032");
+    waiting(pnr, QStringLiteral("0002"), QStringLiteral("MUSTER"));
+    waiting(other, QStringLiteral("0002"), QStringLiteral("BECK"));
+    sim::Patient voided = patient("10000031", "0002", "Muster"), raced = patient("10000032", "0002", "Beck");
+    voided.control = raced.control = QStringLiteral("++++");
+    frmDiaData* s = takeOverPatients({voided, raced});
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(choose(s, pnr, QStringLiteral("0002")));
+    ASSERT_FALSE(s->Command1->isEnabled());
+    ASSERT_TRUE(s->cmdOhneBlutgruppe->isEnabled());
+    const QString asked = QStringLiteral("Die Karten von Patient 10000031, Aufnahme 0002 werden ohne Blutgruppe archiviert: Rh (D) nicht "
+                                         "bestimmbar (Kontrolle ++++). Es wird keine Blutgruppe übernommen; die Blutgruppe muss neu "
+                                         "bestimmt werden. Fortfahren?");
+    // "Nein": nothing happens.
+    platform::script::clearShown();
+    platform::script::answer(platform::vbNo);
+    QTest::mouseClick(s->cmdOhneBlutgruppe, Qt::LeftButton);
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{asked});
+    EXPECT_EQ(count(QStringLiteral("DiaErg"), QStringLiteral("pnr = ?"), {pnr}), 4);
+    EXPECT_EQ(count(QStringLiteral("DIAE1OLD")), 0);
+
+    platform::script::clearShown();
+    platform::script::answer(platform::vbYes);
+    QTest::mouseClick(s->cmdOhneBlutgruppe, Qt::LeftButton);
+    EXPECT_EQ(platform::script::shownPrompts(),
+              (QStringList{asked, QStringLiteral("Karten von Patient 10000031, Aufnahme 0002 ohne Blutgruppe archiviert (Rh (D) nicht "
+                                                 "bestimmbar (Kontrolle ++++)). Bitte die Blutgruppe neu bestimmen.")}));
+    EXPECT_EQ(count(QStringLiteral("DiaErg"), QStringLiteral("pnr = ?"), {pnr}), 0);
+    EXPECT_EQ(column(QStringLiteral("SELECT DISTINCT WERERG || '|' || GRUND FROM DIAE1OLD WHERE PNR = ?"), {pnr}),
+              QStringList{"12|Rh (D) nicht bestimmbar (Kontrolle ++++)"});
+    EXPECT_EQ(count(QStringLiteral("DIAE1OLD"), QStringLiteral("PNR = ?"), {pnr}), 4);
+    // No group: neither as a reading nor on the master nor as raw readings; the determination stays open.
+    EXPECT_EQ(value(QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = ? AND aktiv = -1"), {pnr}), "0");
+    EXPECT_EQ(value(QStringLiteral("SELECT COALESCE(BGR, '') FROM patbgr_a WHERE pnr = ? AND aktiv = -1"), {pnr}), "");
+    EXPECT_EQ(value(QStringLiteral("SELECT COALESCE(Bgr, '') FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}), "");
+    EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("pnr = ? AND bereich <> 'AKSCREE'"), {pnr}), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT erg FROM AK_SCREE WHERE pnr = ?"), {pnr}), "negativ");
+    EXPECT_TRUE(s->Label1->text().isEmpty());
+
+    // The other patient's cards, closed on another workstation while shown here: nothing twice.
+    ASSERT_TRUE(choose(s, other, QStringLiteral("0002")));
+    ASSERT_TRUE(s->cmdOhneBlutgruppe->isEnabled());
+    openAnother().execute(QStringLiteral("DELETE FROM DiaErg WHERE kartennr = (SELECT MIN(kartennr) FROM DiaErg WHERE pnr = ?)"), {other});
+    platform::script::clearShown();
+    platform::script::answer(platform::vbYes);
+    QTest::mouseClick(s->cmdOhneBlutgruppe, Qt::LeftButton);
+    EXPECT_EQ(platform::script::shownPrompts().value(1),
+              QStringLiteral("Die Karten des Patienten 10000032 0002 wurden inzwischen an einem anderen Arbeitsplatz übernommen."));
+    EXPECT_EQ(count(QStringLiteral("DIAE1OLD"), QStringLiteral("PNR = ?"), {other}), 0);
+    EXPECT_EQ(count(QStringLiteral("DiaErg"), QStringLiteral("pnr = ?"), {other}), 3);
+    EXPECT_TRUE(value(QStringLiteral("SELECT COALESCE(erg, '') FROM AK_SCREE WHERE pnr = ?"), {other}).isEmpty());
+}
+
 TEST_P(DiaMedTransfer, ASecondTransferWritesTheReactionsAgainButNoSecondResult)
 {
     setSetting(QStringLiteral("LEISTUNG_RH_ID"), QStringLiteral("RH"));

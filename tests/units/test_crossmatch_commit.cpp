@@ -829,7 +829,8 @@ TEST_P(CrossmatchCommit, TheEntryCompletesThePatientsBloodGroup)
 }
 
 // The crossmatch writes no group it did not read: the master's group withdrawn on another
-// workstation while the entry was open, its Kell is not taken onto the reservation's copy.
+// workstation while the entry was open, its Kell is not taken onto the reservation's copy, and the
+// verdict given on the withdrawn group is not stored: the entry waits to be confirmed anew.
 TEST_P(CrossmatchCommit, AKellIsNotTakenOntoAGroupWithdrawnMeanwhile)
 {
     settings::setInteger(QStringLiteral("KELL_ANZEIGE_KREUZTEST"), 1);
@@ -850,6 +851,15 @@ TEST_P(CrossmatchCommit, AKellIsNotTakenOntoAGroupWithdrawnMeanwhile)
     s->Command8->click();
     EXPECT_EQ(value("SELECT COALESCE(Bgr, 'leer') FROM patstamm WHERE pnr = 'B1'"), "leer");
     EXPECT_EQ(value("SELECT DISTINCT bgr FROM konszu WHERE pnr = 'B1'"), "A +");
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{QStringLiteral("Die Blutgruppe des Patienten wurde inzwischen an einem anderen Arbeitsplatz geändert (A + → ); "
+                                         "bitte die Kreuzprobe erneut bestätigen.")});
+    EXPECT_EQ(count(QStringLiteral("kr_anal"), QStringLiteral("pnr = 'B1'")), 0);
+    EXPECT_TRUE(s->Command8->isEnabled());
+    // Confirmed again on her group as it is now: none, so her Kell is not taken on.
+    platform::script::clearShown();
+    s->Command8->click();
+    EXPECT_EQ(value("SELECT COALESCE(Bgr, 'leer') FROM patstamm WHERE pnr = 'B1'"), "leer");
     EXPECT_TRUE(platform::script::shownPrompts().contains(
         QStringLiteral("Patient B1 hat keine Blutgruppe im Patientenstamm: Kell der Kreuzprobe wird nicht übernommen.")))
         << platform::script::shownPrompts().join('|').toStdString();
@@ -1219,10 +1229,10 @@ TEST_P(CrossmatchCommit, TheDocumentsPrintThePatientAsTheVerdictReadIt)
         int reads;  // of the master during the commit; -1: not counted
         const char *reportGroup, *printedGroup;
     };
-    // Her group read first, then the commit's locked read and the issue gate's read of her stored
-    // group in the verdict's unit of work; with a formula the group check and the completing write
-    // read the master under lock first.
-    const Case cases[] = {{false, 3, "A +", "A +"}, {true, -1, "A +", "A +CcD.ee"}};
+    // Her group read as the entry opened (before the commit), then the commit's locked read and the
+    // issue gate's read of her stored group in the verdict's unit of work; with a formula the group
+    // check and the completing write read the master under lock first.
+    const Case cases[] = {{false, 2, "A +", "A +"}, {true, -1, "A +", "A +CcD.ee"}};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(n);
@@ -1239,7 +1249,7 @@ TEST_P(CrossmatchCommit, TheDocumentsPrintThePatientAsTheVerdictReadIt)
             // On the server each locked read of the master is checked by a plain one.
             EXPECT_EQ(reads.all, c.reads + (db().engine() == schema::Engine::PostgreSQL ? 2 : 0));
         }
-        EXPECT_EQ(reads.outsideAUnit, 1);
+        EXPECT_EQ(reads.outsideAUnit, 0);
         EXPECT_EQ(value("SELECT Patbgr, Name FROM ktstbef WHERE knr = ?", {knr}), QString::fromLatin1(c.reportGroup) + "/Muster");
         QStringList documents;
         for (const auto& job : printers_->jobs()) {

@@ -159,6 +159,10 @@ frmDiaData::frmDiaData(QWidget* parent) : QWidget(parent)
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setMinimumHeight(36);
     buttons->addWidget(Command1);
+    cmdOhneBlutgruppe = new QPushButton(QStringLiteral("Karten ohne Blutgruppe archivieren"), SSIndexTab1[0]);
+    cmdOhneBlutgruppe->setObjectName(QStringLiteral("cmdOhneBlutgruppe"));
+    cmdOhneBlutgruppe->setEnabled(false);
+    buttons->addWidget(cmdOhneBlutgruppe);
     p0->addLayout(buttons);
 
     auto* p1 = new QVBoxLayout(SSIndexTab1[1]);
@@ -193,6 +197,8 @@ frmDiaData::frmDiaData(QWidget* parent) : QWidget(parent)
     connect(TabStrip1, &QTabWidget::currentChanged, this, [this] { guarded("frmDiaData", "TabStrip1_Click", [this] { TabStrip1_Click(); }); });
     connect(SSDBGrid2, &DataGrid::clicked, this, [this] { guarded("frmDiaData", "SSDBGRID2_Click", [this] { SSDBGRID2_Click(); }); });
     connect(Command1, &QPushButton::clicked, this, [this] { guarded("frmDiaData", "Command1_Click", [this] { Command1_Click(); }); });
+    connect(cmdOhneBlutgruppe, &QPushButton::clicked, this,
+            [this] { guarded("frmDiaData", "cmdOhneBlutgruppe_Click", [this] { cmdOhneBlutgruppe_Click(); }); });
     const std::pair<ClickEntryBox*, const char*> boxes[] = {{Text1, "text1_click"}, {Text2, "Text2_Click"}, {txtc, "txtc_Click"},
                                                             {txtd, "txtd_Click"},   {txte, "txte_Click"},   {txtkell, "txtkell_Click"},
                                                             {txtak, "txtak_Click"}};
@@ -258,6 +264,7 @@ void frmDiaData::reset_picture()
     Proc p("[frmDiaData] Private Sub reset_picture()");
     p(1, [&] {
         Command1->setEnabled(false);
+        cmdOhneBlutgruppe->setEnabled(false);
         Label7->setVisible(false);
         Label9->setVisible(false);
     });
@@ -554,6 +561,8 @@ void frmDiaData::ergebnis_check()
             Command1->setEnabled(false);
             lbldo->setVisible(false);
         }
+        // Cards that give no group can still be closed, on the person's word, without one.
+        cmdOhneBlutgruppe->setEnabled(!Command1->isEnabled() && !trim(Label1->text()).isEmpty());
     });
     p(3, [&] {
         if (Command1->isEnabled()) return;

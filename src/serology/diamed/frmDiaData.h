@@ -54,6 +54,9 @@ public:
     void KeyPress(serology::ClickEntryBox* box, int& keyascii);
 
     void Command1_Click();
+    // The cards of a patient whose wells leave the group open (a control that voids the Rh): archived
+    // on the person's word, with who and why, and no group posted; the screening they settled is.
+    void cmdOhneBlutgruppe_Click();
     void write_detail_bgr(const QString& Pnr, const QString& aufnahme, const QString& test);
     void bgr_detail_prepare1(QString& Pnr, QString& aufnahme, const QString& Bgr_one_two);
 
@@ -78,7 +81,7 @@ public:
     QWidget* SSIndexTab1[3];
     hemora::DataGrid *SSDBGrid2, *SSDBGrid1, *SSDBGrid3;
     hemora::GridDataSource *Data1, *Data2, *Data3;
-    QPushButton *Command1, *Command2;
+    QPushButton *Command1, *Command2, *cmdOhneBlutgruppe;
     QLabel* lbldo;
     hemora::vlxBgrDetail *vlxBgrDetail1, *vlxBgrDetail2, *vlxBgrDetail3;
     hemora::vlxKT_Detail* vlxKT_Detail1;
@@ -88,7 +91,10 @@ protected:
 
 private:
     void cycle(serology::ClickEntryBox* box);
-    bool archiveCards(const QString& pnr, const QString& aufnahme);
+    bool archiveCards(const QString& pnr, const QString& aufnahme, const QString& reason = QString());
+    void postScreening(const QString& pnr, const QString& aufnahme);
+    // Why the shown cards give no group: "Rh (D) nicht bestimmbar (Kontrolle ++++)" and the like.
+    QString openGroupReason() const;
     // The refusal of a blood group ("A +") the card's ABO and Rh wells contradict.
     std::optional<QString> againstWells(const QString& bloodGroup) const;
     bool unloaded_ = false;

@@ -144,7 +144,7 @@ void frmDiaData::txtak_Click()
 
 // ---- transfer ----------------------------------------------------------------------------------
 
-bool frmDiaData::archiveCards(const QString& pnr, const QString& aufnahme)
+bool frmDiaData::archiveCards(const QString& pnr, const QString& aufnahme, const QString& reason)
 {
     QStringList cards;
     for (int r = 0; r < SSDBGrid1->rowCount(); ++r) cards << SSDBGrid1->cell(r, QStringLiteral("kartennr"));
@@ -166,10 +166,11 @@ bool frmDiaData::archiveCards(const QString& pnr, const QString& aufnahme)
                     return v.isNull() ? QStringLiteral("") : v;
                 };
                 db1.execute(QStringLiteral("INSERT INTO DIAE1OLD (INTDIA, TEST, BEZEICHNUN, PNR, AUFNAHME, E1, E2, E3, E4, E5, E6, "
-                                           "wannerg, WERERG, ERGEBNIS, AKTIV, KARTENNR, WANNERG2) "
-                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, -1, ?, ?)"),
+                                           "wannerg, WERERG, ERGEBNIS, AKTIV, KARTENNR, WANNERG2, GRUND) "
+                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, -1, ?, ?, ?)"),
                             {t("kartennr") + now, t("test"), t("bezeichnun"), t("pnr"), t("aufnahme"), t("e1"), t("e2"), t("e3"),
-                             t("e4"), t("e5"), t("e6"), now, trim(gUserCode), t("ergebnis"), t("kartennr"), t("wannerg2")});
+                             t("e4"), t("e5"), t("e6"), now, trim(gUserCode), t("ergebnis"), t("kartennr"), t("wannerg2"),
+                             reason.isEmpty() ? QVariant() : QVariant(reason.left(100))});
                 db1.execute(QStringLiteral("DELETE FROM DiaErg WHERE kartennr = ?"), {card});
             }
             if (insideArchiveForTest()) insideArchiveForTest()(db1);
@@ -230,36 +231,7 @@ void frmDiaData::Command1_Click()
             PNR = trim(Label1->text());
             AUFNAHME = trim(Label2->text());
         });
-        p(7, [&] {
-            if (trim(ak).isEmpty()) return;
-            const QString result = ak == QLatin1String("-") ? QStringLiteral("negativ") : QStringLiteral("positiv");
-            if (!Module9::edit_to_ak_scree_erg(PNR, AUFNAHME, result, db1)) {
-                // Resulted or withdrawn elsewhere meanwhile: nothing of this screening is filed or counted.
-                platform::MsgBox(Module9::screeningNotStoredText(PNR, AUFNAHME), platform::vbExclamation);
-                return;
-            }
-            QString station, auf = AUFNAHME;
-            Module7::get_station(PNR, auf, station, db1);
-            if (result == QLatin1String("positiv")) {
-                if (Module5::ak_anforderung(PNR, AUFNAHME, -1, db1, true) == Module5::AkRequest::Found)
-                    menus::sayToo(Module5::akRequestStandsText());
-                if (settings::integer("AKSTPOS_TO_AKB_DCT_MCT") == 1) {
-                    Module5::write_to_coombs_anf(PNR, AUFNAHME, QStringLiteral("MCoombs"), db1);
-                    Module5::write_to_coombs_anf(PNR, AUFNAHME, QStringLiteral("dCoombs"), db1);
-                }
-            }
-            Module10::ana_anz(QStringLiteral("AKSCR"), result == QLatin1String("positiv") ? -1 : 0, station, db1);
-            if (settings::integer("AK_SCR_DETAIL_BGRANALYSE") != 1) return;
-            for (int m = 0; m < ak_methoden; ++m)
-                for (int c = 0; c < ak_zellen; ++c) {
-                    const QString reaction = vlxKT_Detail1->cellText(m + 5 * c);
-                    if (trim(reaction).isEmpty()) continue;
-                    const QString method = vlxKT_Detail1->methodCaption(m), cell = vlxKT_Detail1->lineCaption(c);
-                    QString key = PNR + AUFNAHME + QStringLiteral("AKSCREE") + trim(method) + trim(cell) + diamed_transfer::stamp();
-                    Module5::write_to_rohdata(key, PNR, AUFNAHME, QStringLiteral("AKSCREE"), QStringLiteral("IDCOOMBS"), method,
-                                              cell, reaction, db1);
-                }
-        });
+        p(7, [&] { postScreening(PNR, AUFNAHME); });
         p(8, [&] {
             // The reading is compared with the master's blood group as it stands now.
             QString master;
@@ -307,6 +279,93 @@ void frmDiaData::Command1_Click()
         reset_picture();
         Data1->refresh();
     });
+}
+
+QString frmDiaData::openGroupReason() const
+{
+    QStringList open;
+    if (!bgr_ok) open << QStringLiteral("AB0 nicht bestimmbar");
+    if (!rh_ok) {
+        const QString control = trim(vlxBgrDetail3->cellValue(3));
+        QString rhText = QStringLiteral("Rh (D) nicht bestimmbar");
+        if (control.isEmpty()) rhText += QStringLiteral(" (Kontrolle nicht abgelesen)");
+        else if (control != QLatin1String("-")) rhText += QStringLiteral(" (Kontrolle ") + control + QLatin1Char(')');
+        open << rhText;
+    }
+    return open.join(QStringLiteral(", "));
+}
+
+void frmDiaData::cmdOhneBlutgruppe_Click()
+{
+    Proc p("[frmDiaData] Private Sub cmdOhneBlutgruppe_Click()");
+    const QString PNR = trim(Label1->text()), AUFNAHME = trim(Label2->text());
+    if (PNR.isEmpty() || (bgr_ok && rh_ok)) return;
+    const QString reason = openGroupReason();
+    const QString whose = QStringLiteral("Patient ") + PNR + QStringLiteral(", Aufnahme ") + AUFNAHME;
+    // Asked before anything is written; the determination stays open for a new reading.
+    if (platform::MsgBox(QStringLiteral("Die Karten von ") + whose + QStringLiteral(" werden ohne Blutgruppe archiviert: ") + reason +
+                             QStringLiteral(". Es wird keine Blutgruppe übernommen; die Blutgruppe muss neu bestimmt werden. Fortfahren?"),
+                         platform::vbYesNo | platform::vbQuestion | platform::vbDefaultButton2, windowTitle()) != platform::vbYes)
+        return;
+    bool archived = false;
+    p(1, [&] {
+        Command1->setEnabled(false);
+        cmdOhneBlutgruppe->setEnabled(false);
+        SSDBGrid2->setEnabled(false);
+    });
+    p.guard(2, [&] { archived = archiveCards(PNR, AUFNAHME, reason); });
+    if (p.left()) return;
+    if (!archived) {
+        platform::MsgBox(QStringLiteral("Die Karten des Patienten ") + PNR + QLatin1Char(' ') + AUFNAHME +
+                             QStringLiteral(" wurden inzwischen an einem anderen Arbeitsplatz übernommen."),
+                         platform::vbExclamation);
+    } else {
+        p(3, [&] { postScreening(PNR, AUFNAHME); });
+        p(4, [&] {
+            const QString line = QStringLiteral("Karten von ") + whose + QStringLiteral(" ohne Blutgruppe archiviert (") + reason + QLatin1Char(')');
+            menus::say(line);
+            platform::MsgBox(line + QStringLiteral(". Bitte die Blutgruppe neu bestimmen."), platform::vbInformation, windowTitle());
+        });
+    }
+    p(5, [&] {
+        SSDBGrid2->setEnabled(true);
+        Data2->refresh();
+        reset_variable();
+        reset_picture();
+        Data1->refresh();
+    });
+}
+
+void frmDiaData::postScreening(const QString& pnr, const QString& aufnahme)
+{
+    if (trim(ak).isEmpty()) return;
+    const QString result = ak == QLatin1String("-") ? QStringLiteral("negativ") : QStringLiteral("positiv");
+    if (!Module9::edit_to_ak_scree_erg(pnr, aufnahme, result, db1)) {
+        // Resulted or withdrawn elsewhere meanwhile: nothing of this screening is filed or counted.
+        platform::MsgBox(Module9::screeningNotStoredText(pnr, aufnahme), platform::vbExclamation);
+        return;
+    }
+    QString station, auf = aufnahme;
+    Module7::get_station(pnr, auf, station, db1);
+    if (result == QLatin1String("positiv")) {
+        if (Module5::ak_anforderung(pnr, aufnahme, -1, db1, true) == Module5::AkRequest::Found)
+            menus::sayToo(Module5::akRequestStandsText());
+        if (settings::integer("AKSTPOS_TO_AKB_DCT_MCT") == 1) {
+            Module5::write_to_coombs_anf(pnr, aufnahme, QStringLiteral("MCoombs"), db1);
+            Module5::write_to_coombs_anf(pnr, aufnahme, QStringLiteral("dCoombs"), db1);
+        }
+    }
+    Module10::ana_anz(QStringLiteral("AKSCR"), result == QLatin1String("positiv") ? -1 : 0, station, db1);
+    if (settings::integer("AK_SCR_DETAIL_BGRANALYSE") != 1) return;
+    for (int m = 0; m < ak_methoden; ++m)
+        for (int c = 0; c < ak_zellen; ++c) {
+            const QString reaction = vlxKT_Detail1->cellText(m + 5 * c);
+            if (trim(reaction).isEmpty()) continue;
+            const QString method = vlxKT_Detail1->methodCaption(m), cell = vlxKT_Detail1->lineCaption(c);
+            QString key = pnr + aufnahme + QStringLiteral("AKSCREE") + trim(method) + trim(cell) + diamed_transfer::stamp();
+            Module5::write_to_rohdata(key, pnr, aufnahme, QStringLiteral("AKSCREE"), QStringLiteral("IDCOOMBS"), method,
+                                      cell, reaction, db1);
+        }
 }
 
 void frmDiaData::write_detail_bgr(const QString& Pnr, const QString& aufnahme, const QString& test)

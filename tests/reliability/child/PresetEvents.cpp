@@ -209,11 +209,12 @@ void controlCellsUnderPresets(db::Database& db, const QString& pnr, QRandomGener
     hemora::vlxBgrDetail* abo = s->vlxKT_BGErg[size_t(page)];
     // The presets the site shows in cells nobody read, as the page opens and once the group is picked.
     QSet<QString> hinted;
+    QSet<int> controlsRead;  // the card's own control cells, read by the person below
     const auto collectHints = [&] {
         for (hemora::vlxBgrDetail* d : {s->vlxKT_BGErg[0], s->vlxKT_BGErg[1], s->vlxKT_SGPErg[0], s->vlxKT_SGPErg[1], s->vlxKT_RhErg[0],
                                         s->vlxKT_RhErg[1], s->vlxBgrDetail1})
             for (int cell = 0; cell < d->cellCount(); ++cell)
-                if (!d->cellHint(cell).isEmpty() && !(d == abo && cell < cells))
+                if (!d->cellHint(cell).isEmpty() && !(d == abo && (cell < cells || controlsRead.contains(cell))))
                     hinted.insert(d->groupText() + QLatin1Char('/') + d->cellLabel(cell));
     };
     collectHints();
@@ -227,9 +228,13 @@ void controlCellsUnderPresets(db::Database& db, const QString& pnr, QRandomGener
     }
     // A card with D has its own control: read "-" (five clicks), so a "+" stands on it.
     for (int cell = 0; cell < abo->cellCount(); ++cell)
-        if (reaction::isControlLabel(abo->cellLabel(cell)) && abo->cellValue(cell).trimmed().isEmpty())
+        if (reaction::isControlLabel(abo->cellLabel(cell)) && abo->cellValue(cell).trimmed().isEmpty()) {
             for (int k = 0; k < 5; ++k)
                 if (!test::userClickCell(*abo, cell)) fail(QStringLiteral("no control cell %1").arg(cell));
+            // Read now, so filed as read: no longer a preset.
+            controlsRead.insert(cell);
+            hinted.remove(abo->groupText() + QLatin1Char('/') + abo->cellLabel(cell));
+        }
     if (!test::userPick(*s->vlxBlutgruppePlus1, QStringLiteral("A")) || !test::userPick(*s->vlxRhplus1, QStringLiteral("+")))
         fail(QStringLiteral("the group could not be picked"));
     collectHints();

@@ -337,6 +337,9 @@ void cellsReadByHand(db::Database& db, const QString& pnr, QRandomGenerator& rng
         const char* sign;
         QStringList abo, rh;  // cells read by hand on the card's page
         bool stands;
+        QStringList rhf = {};  // the Rh-formula row read by hand (C, Cw, c, E, e), its pairs picked
+        const char* cPair = nullptr;
+        const char* ePair = nullptr;
     };
     const Case cases[] = {
         // D read, its control not: no "+".
@@ -349,6 +352,9 @@ void cellsReadByHand(db::Database& db, const QString& pnr, QRandomGenerator& rng
         // A card with D: its own D cells, its controls unread, then read.
         {true, "A", "+", {plus, minus, plus, plus}, {}, false},
         {true, "A", "+", {plus, minus, plus, plus, minus, minus}, {}, true},
+        // The formula row read by hand: the picked pairs stand only where its cells agree.
+        {false, "A", "+", {plus, minus, plus}, {}, true, {plus, minus, plus, minus, plus}, "Cc", "ee"},
+        {false, "A", "+", {plus, minus, plus}, {}, false, {plus, minus, minus, minus, plus}, "cc", "EE"},
     };
     const int which = rng.bounded(int(std::size(cases)));
     const Case& c = cases[which];
@@ -357,6 +363,7 @@ void cellsReadByHand(db::Database& db, const QString& pnr, QRandomGenerator& rng
     kept.integer("PRINTBEF_BGR", 0);
     kept.integer("BGRABD_ALL", c.abd ? 1 : 0);
     kept.integer("RH_DETAIL_ERG", 0);
+    kept.integer("RHFORM_DETAILERGEBNISSE", c.rhf.isEmpty() ? settings::integer("RHFORM_DETAILERGEBNISSE") : 1);
     admitted(db, pnr, QStringLiteral("CELL-%1").arg(which), QString());
     frmBgranalyse* s = startEntry(pnr);
     if (s->SSTab1->currentIndex() != 0) {
@@ -367,7 +374,11 @@ void cellsReadByHand(db::Database& db, const QString& pnr, QRandomGenerator& rng
         if (!test::userTypeCell(*s->vlxKT_BGErg[0], k, c.abo.at(k))) fail(QStringLiteral("no ABO cell %1").arg(k));
     for (int k = 0; k < c.rh.size(); ++k)
         if (!test::userTypeCell(*s->vlxKT_RhErg[0], k, c.rh.at(k))) fail(QStringLiteral("no Rh cell %1").arg(k));
+    for (int k = 0; k < c.rhf.size(); ++k)
+        if (!test::userTypeCell(*s->vlxBgrDetail1, k, c.rhf.at(k))) fail(QStringLiteral("no formula cell %1").arg(k));
     pick(s, QString::fromLatin1(c.group), QString::fromLatin1(c.sign));
+    if (c.cPair && (!test::userPick(*s->vlxRhC1, QString::fromLatin1(c.cPair)) || !test::userPick(*s->vlxRhE1, QString::fromLatin1(c.ePair))))
+        fail(QStringLiteral("the formula could not be picked"));
     platform::script::clearShown();
     s->pbWeiter->click();
     const bool refused = said().contains(QLatin1String("passt nicht zu den abgelesenen Reaktionen"));

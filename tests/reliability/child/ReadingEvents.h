@@ -43,7 +43,7 @@ void cellsReadByHand(db::Database& db, const QString& pnr, QRandomGenerator& rng
 
 // The first reading's pick of an admission against the raw cells filed with it, as the analysis
 // screen judges the entry: the refusal when they disagree. The serum rows (reverse grouping) are
-// no reading of the group's antigens; a Rh row filed without its control cell had it unread.
+// no reading of the group's antigens; a Rh row or ID card with D filed without its control cell had it unread.
 inline std::optional<QString> pickAgainstItsCells(db::Database& db, const QString& pnr, const QString& aufnahme)
 {
     const auto pick = db.scalar(QStringLiteral("SELECT BGR FROM Patbgr_a WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1 AND code1 <> 0"),
@@ -67,7 +67,9 @@ inline std::optional<QString> pickAgainstItsCells(db::Database& db, const QStrin
     QList<serology::AboCells> all;
     for (auto it = rows.begin(); it != rows.end(); ++it) {
         const bool rh = it.key().endsWith(QLatin1String("|Rhesus")) || it.key().endsWith(QLatin1String("|RH"));
-        if (rh && std::none_of(it->labels.cbegin(), it->labels.cend(), [](const QString& l) { return reaction::isControlLabel(l); })) {
+        // The ID card with D carries two controls beside its D cells; the reverse card has none.
+        const bool cardWithD = it.key() == QLatin1String("ID|Blutgruppe") && it->labels.contains(QStringLiteral("D"));
+        if ((rh || cardWithD) && std::none_of(it->labels.cbegin(), it->labels.cend(), [](const QString& l) { return reaction::isControlLabel(l); })) {
             it->labels << QStringLiteral("Ctrl");
             it->readings << QString();
         }

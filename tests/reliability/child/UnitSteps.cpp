@@ -19,6 +19,7 @@
 #include "core/mod_hemorauh.h"
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
+#include "data/BloodGroupCheck.h"
 #include "data/IAdmissionScreen.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
@@ -681,6 +682,55 @@ void groupWithLetterO(db::Database& db, const QString& pnr, const QString& knr, 
     correctGroupElsewhere(db, pnr, QStringLiteral("A +"));
     if (out) fail(QStringLiteral("an A unit went out for her stored group \"") + stored + QStringLiteral("\": ") + knr);
     siteRulesHold(db, QStringLiteral("the issue refused for group ") + stored + QLatin1Char(' ') + knr, {pnr, knr});
+}
+
+void groupWithdrawnUnderOpenCrossmatch(db::Database& db, const QString& pnr, const QString& knr, long turn)
+{
+    receive({knr});
+    ack(QStringLiteral("received ") + knr);
+    if (assign(pnr, knr).isEmpty()) return;
+    // By turns withdrawn (emptied) or corrected to "AB +" (which an A unit would still suit), while
+    // her crossmatch entry stands open or after its "JA".
+    const bool withdrawn = turn % 2 == 0, whileOpen = (turn / 2) % 2 == 0;
+    const QString now = withdrawn ? QString() : QStringLiteral("AB +");
+    const auto change = [&] {
+        db.transaction([&] {
+            const bloodgroup::Verdict v =
+                bloodgroup::checkAgainstStored(db, {pnr, QString(), withdrawn ? bloodgroup::Road::Clear : bloodgroup::Road::Correction, now});
+            if (v) fail(QStringLiteral("her group could not be changed elsewhere: ") + *v);
+            bloodgroup::writeMaster(db, v.checked(), std::nullopt, std::nullopt);
+        });
+    };
+    if (whileOpen) {
+        frmKrtst* s = nullptr;
+        if (!underCrossmatchLock([&] { return (s = openCrossmatch()) != nullptr; })) {
+            ack(QStringLiteral("locked ") + knr);
+            return;
+        }
+        const int at = crossmatchRow(*s, pnr, knr);
+        if (at < 0) fail(QStringLiteral("her unit is not on the crossmatch list: ") + knr);
+        test::userClickRow(*s->SSDBGrid1, at);
+        s->Command3->click();
+        change();
+        s->CommandButton1->click();
+        s->Command1->click();
+        platform::script::clearShown();
+        s->Command8->click();
+        if (verdictsJa(db, knr) != 0)
+            fail(QStringLiteral("a crossmatch was stored on a group withdrawn while its entry stood open: ") + knr + QStringLiteral(", said ") +
+                 platform::script::shownPrompts().join(QLatin1Char('|')));
+        ack(QStringLiteral("unmatched ") + knr);
+        closeCrossmatch();
+    } else {
+        if (!underCrossmatchLock([&] { return crossmatch(pnr, knr); })) return;
+        change();
+    }
+    const bool out = issue(knr, db);
+    correctGroupElsewhere(db, pnr, QStringLiteral("A +"));
+    if (out) fail(QStringLiteral("a unit went out on her group withdrawn or corrected since (\"") + now + QStringLiteral("\"): ") + knr);
+    siteRulesHold(db, QStringLiteral("her group ") + (withdrawn ? QStringLiteral("withdrawn") : QStringLiteral("corrected")) +
+                          QStringLiteral(" under her crossmatch ") + knr,
+                  {pnr, knr});
 }
 
 void incompatibleRungToJa(db::Database& db, const QString& pnr, const QString& knr, long turn)

@@ -110,6 +110,10 @@ bool releaseInEmergency(const QString& pnr, const QString& knr);
 // Crossmatched "JA", then her stored group found written with the letter O ("O +") or as an ABO-only
 // "0" (by turns): the issue refuses the A unit; her group is put back to "A +" after.
 void groupWithLetterO(db::Database& db, const QString& pnr, const QString& knr, long turn);
+// Her group withdrawn or corrected on another workstation (by turns) while her crossmatch entry
+// stands open, or after its "JA": no "JA" stored on the withdrawn group, and the unit never issues
+// on it; her group is put back to "A +" after.
+void groupWithdrawnUnderOpenCrossmatch(db::Database& db, const QString& pnr, const QString& knr, long turn);
 // The analyser's "Inkompatibel" over negative cells taken over on the crossmatch screen (the road's site
 // defines the result's components): the verdict
 // ring never reaches "JA"; then "JA" set on the button anyway and committed, or (by turns) the screen

@@ -907,6 +907,8 @@ int main(int argc, char** argv)
             if (i % 6 == 0) reliability::emergencyThenIncompatible(db, own, QStringLiteral("H") + unitNumber(argument, i).mid(1), turn);
             if (i % 6 == 2) reliability::groupWithLetterO(db, own, QStringLiteral("W") + unitNumber(argument, i).mid(1), turn);
             if (i % 6 == 4) reliability::incompatibleRungToJa(db, own, QStringLiteral("I") + unitNumber(argument, i).mid(1), turn);
+            // Every sixth round, from the sixth on, her group withdrawn or corrected under her crossmatch.
+            if (i % 6 == 5) reliability::groupWithdrawnUnderOpenCrossmatch(db, own, QStringLiteral("V") + unitNumber(argument, i).mid(1), turn);
             // Every fourth round, from the second on, a ready unit past its expiry, which the status
             // correction must never put to issued.
             if (i % 4 == 1) {
