@@ -533,6 +533,38 @@ void record(const QString& knr, bool destroyed, db::Database* db) { recordOnList
 void recordWithComplication(const QString& knr, db::Database& db) { recordOnList(knr, false, true, &db); }
 
 namespace {
+// While a failed read is armed: the errors shown when it was, and whether a due message ended after
+// it fired.
+int gShownAtArm = -1;
+bool gSentAfterTheFailure = false;
+void watchSendsAfterTheFailure(const db::Database&, const QString& sql)
+{
+    if (gShownAtArm >= 0 && ErrDesk::instance().errorsShown() > gShownAtArm && sql.startsWith(QLatin1String("DELETE FROM KonsVerabMeldung")))
+        gSentAfterTheFailure = true;
+}
+}  // namespace
+
+void recordAfterAFailedRead(const QString& knr, const QString& pnr, db::Database& db)
+{
+    QString what;
+    {
+        const RandomFailedRead read({{"Command1_Click", 20}});
+        gShownAtArm = ErrDesk::instance().errorsShown();
+        gSentAfterTheFailure = false;
+        db::setStatementWatcher(&watchSendsAfterTheFailure);
+        record(knr, false, &db);
+        db::setStatementWatcher(nullptr);
+        gShownAtArm = -1;
+        if (read.fired()) what = read.what();
+    }
+    if (!what.isEmpty()) {
+        ack(QStringLiteral("failed read ") + knr + QLatin1Char(' ') + what);
+        if (gSentAfterTheFailure) fail(QStringLiteral("a due message went after the recording's failed read (") + what + QStringLiteral("): ") + knr);
+    }
+    siteRulesHold(db, QStringLiteral("the recording of ") + knr + (what.isEmpty() ? QString() : QStringLiteral(" after ") + what), {pnr, knr});
+}
+
+namespace {
 void recordOnList(const QString& knr, bool destroyed, bool complication, db::Database* db)
 {
     gTransfusionEntryCode = QStringLiteral("L");
