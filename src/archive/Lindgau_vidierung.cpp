@@ -134,7 +134,7 @@ QStringList SetCodeVI4AKScree(const hemora::Released& r, const QString& pnr, con
         if (changed.isEmpty()) return;
         platform::MsgBox(QStringLiteral("Das Antikörper-Screening ") + changed.join(QStringLiteral(", ")) + QStringLiteral(" des Patienten ") +
                              vb::trim(pnr) + QStringLiteral(", Aufnahme ") + vb::trim(aufnahme) +
-                             QStringLiteral(" wurde inzwischen geändert oder zurückgenommen und ist nicht vidiert (angezeigt: ") +
+                             QStringLiteral(" wurde inzwischen geändert oder zurückgenommen und ist nicht vidiert (Ergebnis: ") +
                              vb::trim(result) + QStringLiteral(")."),
                          platform::vbExclamation, QStringLiteral("Vidierung"));
     });

@@ -447,7 +447,7 @@ TEST_P(ValidationMarks, TheScreeningMarkTakesOnlyTheRowsStillHoldingTheirResult)
     ASSERT_EQ(platform::script::shown().size(), 1);
     EXPECT_EQ(platform::script::shown()[0].prompt,
               QStringLiteral("Das Antikörper-Screening S3, S4 des Patienten M1, Aufnahme 0002 wurde inzwischen geändert oder zurückgenommen "
-                             "und ist nicht vidiert (angezeigt: negativ)."));
+                             "und ist nicht vidiert (Ergebnis: negativ)."));
 }
 
 HEMORA_DB_TEST_SUITE(ValidationMarks);

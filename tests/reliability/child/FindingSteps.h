@@ -1,8 +1,8 @@
 // The heparin screen and the platelet-function window as the reliability workstation drives them.
 #pragma once
+#include "PersonEvents.h"
 #include "Workstation.h"
 #include "core/Globals.h"
-#include "core/ScreenRegistry.h"
 #include "patients/frmPatListnew.h"
 #include "platform/Platform.h"
 #include "reports/FrmReport.h"
@@ -13,9 +13,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
 #include <QThread>
 #include <memory>
 #include <type_traits>
@@ -83,20 +81,8 @@ QString storeFinding(const QString& pnr, const QString& aufnahme, const QString&
 // rules hold for her after.
 inline void printCardAfterAFailedRead(db::Database& db, const QString& pnr, const QString& name)
 {
-    auto* w = static_cast<frmPatListnew*>(screens::load(frmPatListnew::Name));
-    if (!w) fail(QStringLiteral("the patient window did not open"));
-    if (QWidget* detail = control(w, "Picture11"); detail->isVisible()) control<QPushButton>(w, "CSchliessen2")->click();
-    w->window()->activateWindow();
-    QLineEdit* search = control<QLineEdit>(w, "Text3");
-    search->setFocus();
-    search->selectAll();
-    QTest::keyClick(search, Qt::Key_Delete);
-    QTest::keyClicks(search, name);
-    control<QPushButton>(w, "CSuchen")->click();
     int row = -1;
-    for (int r = 0; r < w->ListView1()->rowCount(); ++r)
-        if (w->ListView1()->itemText(r).trimmed() == pnr) row = r;
-    if (row < 0) fail(QStringLiteral("the patient window does not list ") + pnr);
+    frmPatListnew* w = &patientListed(pnr, name, row);
     test::userClickItem(*w->ListView1(), row);
     auto& viewer = reports::FrmReport::instance();
     viewer.hide();

@@ -526,7 +526,7 @@ bool barcode(const QString& knr, db::Database& db, bool takeBack)
 // The transfusion recording from its list: the unit administered; closing the screen moves the
 // finished units into the history.
 namespace {
-void recordOnList(const QString& knr, bool destroyed, bool complication, db::Database* db);
+void recordOnList(const QString& knr, bool destroyed, bool complication, db::Database* db, const RandomFailedRead* failing = nullptr);
 }
 
 void record(const QString& knr, bool destroyed, db::Database* db) { recordOnList(knr, destroyed, false, db); }
@@ -552,7 +552,7 @@ void recordAfterAFailedRead(const QString& knr, const QString& pnr, db::Database
         gShownAtArm = ErrDesk::instance().errorsShown();
         gSentAfterTheFailure = false;
         db::setStatementWatcher(&watchSendsAfterTheFailure);
-        record(knr, false, &db);
+        recordOnList(knr, false, false, &db, &read);
         db::setStatementWatcher(nullptr);
         gShownAtArm = -1;
         if (read.fired()) what = read.what();
@@ -565,7 +565,7 @@ void recordAfterAFailedRead(const QString& knr, const QString& pnr, db::Database
 }
 
 namespace {
-void recordOnList(const QString& knr, bool destroyed, bool complication, db::Database* db)
+void recordOnList(const QString& knr, bool destroyed, bool complication, db::Database* db, const RandomFailedRead* failing)
 {
     gTransfusionEntryCode = QStringLiteral("L");
     gTransfusionEntryMode = QStringLiteral("LISTE");
@@ -603,7 +603,9 @@ void recordOnList(const QString& knr, bool destroyed, bool complication, db::Dat
         if (!refused && !stands) ack(QStringLiteral("said ") + knr + QLatin1Char(' ') + said);
     }
     s->close();
-    ack(QStringLiteral("archived ") + knr);
+    // A recording left after its record stood books its unit for the history at the next close.
+    if (failing && failing->left()) ack(QStringLiteral("unarchived ") + knr);
+    else ack(QStringLiteral("archived ") + knr);
 }
 }  // namespace
 

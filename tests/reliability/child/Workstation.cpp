@@ -100,6 +100,7 @@ RandomFailedRead::RandomFailedRead(const std::vector<std::pair<const char*, int>
     if (reads.empty() || rng.bounded(3) != 0) return;
     const auto& [procedure, step] = reads[size_t(rng.bounded(int(reads.size())))];
     const int choice = rng.bounded(2) == 0 ? ErrDesk::ContinueNext : ErrDesk::LeaveProcedure;
+    leaves_ = choice == ErrDesk::LeaveProcedure;
     what_ = QStringLiteral("%1 step %2, %3").arg(QString::fromLatin1(procedure)).arg(step).arg(choice == ErrDesk::ContinueNext ? "go on" : "leave");
     ErrDesk::instance().scriptChoices({choice});
     Proc::failStepForTest(QString::fromLatin1(procedure), step);

@@ -66,10 +66,13 @@ public:
     RandomFailedRead(const RandomFailedRead&) = delete;
     RandomFailedRead& operator=(const RandomFailedRead&) = delete;
     bool fired() const;
+    // It fired and the person left the procedure.
+    bool left() const { return fired() && leaves_; }
     QString what() const { return what_; }
 
 private:
     int shownBefore_ = 0;
+    bool leaves_ = false;
     QString what_;
 };
 
