@@ -26,9 +26,12 @@ QString LastTagesnummer4Patient(const QString& pnr, hemora::db::Database& db1);
 // `tabelle` comes back right-trimmed in upper case.
 void SetVidierung4Tabelle(const hemora::Released& r, QString& tabelle, const QString& pnr, const QString& aufnahme, const QStringList& rows,
                           hemora::db::Database& db1);
-// The admission's active screening rows `rows` names (INTAks): codevi := code (a whole number as text).
-void SetCodeVI4AKScree(const hemora::Released& r, const QString& pnr, const QString& aufnahme, const QStringList& rows, const QString& code,
-                       hemora::db::Database& db1);
+// The admission's active screening rows `rows` names (INTAks): codevi := code (a whole number as
+// text), each only while it still holds `result`, the result the commit filed or showed (read again
+// under lock in the mark's unit of work); a row changed or withdrawn meanwhile keeps its mark and is
+// named after the unit. Returns the rows marked.
+QStringList SetCodeVI4AKScree(const hemora::Released& r, const QString& pnr, const QString& aufnahme, const QStringList& rows,
+                              const QString& result, const QString& code, hemora::db::Database& db1);
 // The key column of a result table's rows (upper-case name).
 QString rowKeyColumn(const QString& upperName);
 // Whether the admission has an open validation (a row in vw_offene_vidierungen).

@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/Module7_lookups.h"
+#include "platform/Platform.h"
 
 #include <QStringList>
 
@@ -89,11 +90,11 @@ void SetVidierung4Tabelle(const hemora::Released& r, QString& tabelle, const QSt
     });
 }
 
-void SetCodeVI4AKScree(const hemora::Released& r, const QString& pnr, const QString& aufnahme, const QStringList& rows, const QString& code,
-                       db::Database& db1)
+QStringList SetCodeVI4AKScree(const hemora::Released& r, const QString& pnr, const QString& aufnahme, const QStringList& rows,
+                              const QString& result, const QString& code, db::Database& db1)
 {
     Proc p("[Lindgau] Public Sub SetCodeVI4AKScree(sPNR As String, sAUFNAHME As String, sCodeVI As String, db As Database)",
-           {{"sPNR", pnr}, {"sAUFNAHME", aufnahme}, {"rows", rows.join(QLatin1Char(','))}, {"sCodeVI", code}, {"db", objParam}});
+           {{"sPNR", pnr}, {"sAUFNAHME", aufnahme}, {"rows", rows.join(QLatin1Char(','))}, {"result", result}, {"sCodeVI", code}, {"db", objParam}});
     QVariant value;
     p.guard(1, [&] {
         bool ok = false;
@@ -101,10 +102,43 @@ void SetCodeVI4AKScree(const hemora::Released& r, const QString& pnr, const QStr
         if (!ok) throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch));
         value = n;
     });
+    QStringList marked, changed;
     p(2, [&] {
         r.require();
-        markRows(r, QStringLiteral("AK_SCREE"), QStringLiteral("codevi = ?"), {value}, pnr, aufnahme, rows, db1);
+        if (rows.isEmpty()) return;
+        const db::Params admission{vb::rtrim(pnr), vb::rtrim(aufnahme)};
+        db1.transaction([&] {
+            marked.clear();
+            changed.clear();
+            r.grant(db1, QStringLiteral("AK_SCREE"), admission);
+            for (const QString& row : rows) {
+                const db::Params key = db::Params{vb::trim(row)} + admission;
+                // A row corrected or withdrawn since the commit filed or showed it is not what the
+                // physician validates.
+                const auto held = db1.scalar(QStringLiteral("SELECT erg FROM AK_SCREE WHERE TRIM(INTAks) = ? AND pnr = ? AND aufnahme = ? "
+                                                            "AND aktiv = -1") +
+                                                 db1.forUpdate(),
+                                             key);
+                if (vb::trim(result).isEmpty() || !held || held->isNull() || vb::trim(held->toString()) != vb::trim(result)) {
+                    changed << vb::trim(row);
+                    continue;
+                }
+                r.grant(db1, QStringLiteral("AK_SCREE"), {vb::trim(row)});
+                db1.execute(QStringLiteral("UPDATE AK_SCREE SET codevi = ? WHERE TRIM(INTAks) = ? AND pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                            db::Params{value} + key);
+                marked << vb::trim(row);
+            }
+        });
     });
+    p(3, [&] {
+        if (changed.isEmpty()) return;
+        platform::MsgBox(QStringLiteral("Das Antikörper-Screening ") + changed.join(QStringLiteral(", ")) + QStringLiteral(" des Patienten ") +
+                             vb::trim(pnr) + QStringLiteral(", Aufnahme ") + vb::trim(aufnahme) +
+                             QStringLiteral(" wurde inzwischen geändert oder zurückgenommen und ist nicht vidiert (Ergebnis: ") +
+                             vb::trim(result) + QStringLiteral(")."),
+                         platform::vbExclamation, QStringLiteral("Vidierung"));
+    });
+    return marked;
 }
 
 void ResetVidierung4Aufnahme(const QString& pnr, const QString& aufnahme, db::Database& db1)

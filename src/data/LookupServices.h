@@ -61,7 +61,8 @@ struct LookupServices {
     std::function<void(const Released&, const QString& tabelle, const QString& pnr, const QString& aufnahme, const QStringList& rows, Db&)>
         SetVidierung4Tabelle;
     std::function<KorvadocAnswer(const KorvadocCheck& check, Db&)> CheckKorvadoc;
-    std::function<void(const Released&, const QString& pnr, const QString& aufnahme, const QStringList& rows, const QString& code, Db&)>
+    std::function<QStringList(const Released&, const QString& pnr, const QString& aufnahme, const QStringList& rows, const QString& result,
+                              const QString& code, Db&)>
         SetCodeVI4AKScree;
     std::function<void(const QString& pnr, const QString& aufnahme, Db&)> ResetVidierung4Aufnahme;
     // Findings reports.

@@ -29,7 +29,9 @@ namespace Module7 {
 
 // ---- antibody screening and identification requests
 void get_ak_scre_anf(const QString& Pnr, const QString& AUFNAHME, short& anf, Database& db1);
-void get_ak_scre_vid(const QString& Pnr, const QString& AUFNAHME, short& anf, QString& sAKSErg, Database& db1);
+// `rows`, when given: the keys of the admission's rows holding the result read, as read with it.
+void get_ak_scre_vid(const QString& Pnr, const QString& AUFNAHME, short& anf, QString& sAKSErg, Database& db1,
+                     QStringList* rows = nullptr);
 void get_ak_anf(const QString& Pnr, const QString& AUFNAHME, short& anf, Database& db1);
 QString GetLastAKSErg(const QString& sPNR, const QString& sAUFNAHME, Database& db1);
 

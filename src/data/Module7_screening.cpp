@@ -24,20 +24,26 @@ void get_ak_scre_anf(const QString& Pnr, const QString& AUFNAHME, short& anf, Da
     });
 }
 
-void get_ak_scre_vid(const QString& Pnr, const QString& AUFNAHME, short& anf, QString& sAKSErg, Database& db1)
+void get_ak_scre_vid(const QString& Pnr, const QString& AUFNAHME, short& anf, QString& sAKSErg, Database& db1, QStringList* rows)
 {
     Proc p("[Module7] Sub get_ak_scre_vid(Pnr As String, AUFNAHME As String, anf As Integer, sAKSErg As String, db1 "
            "As Database)",
            {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"anf", int(anf)}, {"sAKSErg", sAKSErg}, {"db1", objParam}});
     p(1, [&] {
-        const db::Recordset rs = db1.query(
-            QStringLiteral("SELECT codevi, erg FROM ak_scree WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+        db::Recordset rs = db1.query(
+            QStringLiteral("SELECT codevi, erg, INTAks FROM ak_scree WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
             {Pnr, AUFNAHME});
         anf = 0;
         sAKSErg.clear();
+        if (rows) rows->clear();
         if (rs.isEOF()) return;
         if (!rs.isNull(QStringLiteral("codevi")) && rs.field(QStringLiteral("codevi")).toLongLong() == -10) anf = 1;
         if (!rs.isNull(QStringLiteral("erg"))) sAKSErg = rtrim(rs.text(QStringLiteral("erg")));
+        if (!rows || vb::trim(sAKSErg).isEmpty()) return;
+        for (; !rs.isEOF(); rs.MoveNext()) {
+            const QString key = rs.isNull(QStringLiteral("INTAks")) ? QString() : vb::trim(rs.text(QStringLiteral("INTAks")));
+            if (!key.isEmpty() && !rs.isNull(QStringLiteral("erg")) && vb::trim(rs.text(QStringLiteral("erg"))) == vb::trim(sAKSErg)) *rows << key;
+        }
     });
 }
 

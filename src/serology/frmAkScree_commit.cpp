@@ -65,6 +65,7 @@ void frmAkScree::CWeiter_Click()
     });
     p(5, [&] { stored = !trim(Text_AK_Screening->text()).isEmpty(); });
     QStringList filed;  // the screening rows this result went into: only they are validated
+    QString filedResult;  // and the result they were filed with
     if (stored) {
         // The open screening row takes the result and the analyser run it came from is taken over in
         // the same unit of work: a result that is not stored takes no run, a run taken meanwhile
@@ -85,7 +86,8 @@ void frmAkScree::CWeiter_Click()
                                                                   sASTMHEMORATEST, sASTMWANNEIN, trim(gUserCode)});
                         if (takeRefusal) return;
                     }
-                    written = Module9::edit_to_ak_scree_erg(Pnr, AUFNAHME, Text_AK_Screening->text(), dbAks, &filed);
+                    filedResult = Text_AK_Screening->text();
+                    written = Module9::edit_to_ak_scree_erg(Pnr, AUFNAHME, filedResult, dbAks, &filed);
                     // Nothing stored: the run stays for its own result.
                     if (!written) throw NotWritten{};
                 });
@@ -185,7 +187,7 @@ void frmAkScree::CWeiter_Click()
                     p.release(17, [&] { befund_out(Pnr, AUFNAHME); });
                     p.release(18, [&](const hemora::Released& r) {
                         if (!rtrim(gUserArztCode).isEmpty() && settings::integer("LINDGAU_VIDIERUNG") == 0)
-                            service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(r, Pnr, AUFNAHME, filed, trim(gUserCode), dbAks);
+                            service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(r, Pnr, AUFNAHME, filed, filedResult, trim(gUserCode), dbAks);
                     });
                 }
             }

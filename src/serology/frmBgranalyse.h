@@ -291,6 +291,14 @@ public:
     int iBefundNachKontrolle = 0;
     QString sAB0Erg, sRhErg, sRhCErg, sRhDErg, sRhEErg;
     QString sKellErg, sAksErg;
+    // The validated screening the read-only frame shows: its admission, result and the keys of the
+    // rows read holding it; the physician's mark goes to these rows only, each still holding it.
+    struct ShownScreening {
+        QString pnr, aufnahme, result;
+        QStringList rows;
+    } shownScreening_;
+    // The rows the physician's mark of this commit validated; the store validates no others.
+    QStringList screeningMarked_;
     // The screening result stands as the grid proposed it (not as the person or the analyser gave it).
     bool aksFromGrid_ = false;
     QString sAB0Eingabe, sRhEingabe;

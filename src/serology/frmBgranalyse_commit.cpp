@@ -243,30 +243,18 @@ bool frmBgranalyse::checkResultAgainstCells()
 
 // ---- antibody screening at commit -------------------------------------------------------------
 
-namespace {
-
-// The screening rows the read-only frame showed for a physician's validation: the admission's
-// current rows holding the result shown, never one another workstation filed with another result.
-QStringList shownScreeningRows(const QString& pnr, const QString& aufnahme, const QString& shown, db::Database& db)
-{
-    QStringList rows;
-    if (trim(shown).isEmpty()) return rows;
-    db.forEachRow(QStringLiteral("SELECT INTAks FROM ak_scree WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND TRIM(erg) = ?"),
-                  {trim(pnr), trim(aufnahme), trim(shown)}, [&](const QVariantList& v) {
-                      if (!trim(v.at(0).toString()).isEmpty()) rows << trim(v.at(0).toString());
-                  });
-    return rows;
-}
-
-}  // namespace
-
 void frmBgranalyse::screeningValidationMark(const hemora::Released& r, const QString& pnr, const QString& aufnahme)
 {
+    screeningMarked_.clear();
     if (FrAK->isEnabled() || settings::integer("BEFUND_LINDGAU") != 1 || FrAK->isHidden()) return;
     if (rtrim(vlxPosNegNT2->text()).isEmpty() || rtrim(gUserArztCode).isEmpty() || settings::integer("LINDGAU_VIDIERUNG") != 0)
         return;
-    service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(r, pnr, aufnahme, shownScreeningRows(pnr, aufnahme, sAksErg, dbBgr),
-                                                                     rtrim(gUserCode), dbBgr);
+    // The rows the frame read with the result it shows, for this admission only; a row filed since
+    // was never shown, and one changed since is refused by the mark under its lock.
+    const ShownScreening& shown = shownScreening_;
+    if (trim(shown.pnr) != trim(pnr) || trim(shown.aufnahme) != trim(aufnahme) || trim(shown.result) != trim(sAksErg)) return;
+    screeningMarked_ = service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(r, pnr, aufnahme, shown.rows, shown.result,
+                                                                                          rtrim(gUserCode), dbBgr);
 }
 
 void frmBgranalyse::storeScreening(const QString& pnr, const QString& aufnahme)
@@ -283,13 +271,13 @@ void frmBgranalyse::storeScreening(const QString& pnr, const QString& aufnahme)
     if (off || trim(sAksErg).isEmpty()) return;
     const bool lindgau = settings::integer("BEFUND_LINDGAU") == 1;
     bool taken = true, failed = false;
-    QStringList filed;  // the rows this result went into, or those the read-only frame showed
+    QStringList filed;  // the rows this result went into, or those the physician's mark validated
     p(2, [&] {
         LStatus->setText(QStringLiteral("Antikörper Screening-Ergebnis eintragen"));
         if (!lindgau || FrAK->isEnabled())
             failed = Proc::outcomeOf([&] { taken = Module9::edit_to_ak_scree_erg(pnr, aufnahme, sAksErg, dbBgr, &filed); }) != Proc::Completed;
         else
-            filed = shownScreeningRows(pnr, aufnahme, sAksErg, dbBgr);
+            filed = screeningMarked_;
     });
     // Not stored (resulted or withdrawn elsewhere meanwhile, or failed): no validation, request or count.
     if (!taken) {
@@ -544,6 +532,7 @@ void frmBgranalyse::pbWeiter_Click()
 {
     Proc p("[frmBgranalyse] Private Sub pbWeiter_Click()");
     akRequestStood_ = false;
+    screeningMarked_.clear();  // set by this commit's mark only
     QString pnr, auf, dwLang, dwLangStamm, eoz;
     short rhPosNeg = 0, rhPosNegStamm = 0, codecount = 0, OK = 0;
     bool chosen = false;

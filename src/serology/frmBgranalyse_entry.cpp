@@ -389,10 +389,12 @@ void frmBgranalyse::reset_picPatient()
         if (screeningRequested != 1 && identificationRequested != 1) FrAK->setVisible(false);
     });
     bool validatedLookup = false;
+    QStringList shownRows;
+    shownScreening_ = {};
     p(22, [&] {
         if (settings::integer("BEFUND_LINDGAU") == 1 && screeningRequested != 1) {
             validatedLookup = true;
-            Module7::get_ak_scre_vid(pnr, auf, screeningValidated, validatedResult, dbBgr);
+            Module7::get_ak_scre_vid(pnr, auf, screeningValidated, validatedResult, dbBgr, &shownRows);
         }
     });
     p(23, [&] {
@@ -404,6 +406,7 @@ void frmBgranalyse::reset_picPatient()
             vlxPosNegNT2->raise();
             vlxPosNegNT2->setText(validatedResult);
             sAksErg = validatedResult;
+            shownScreening_ = {pnr, auf, validatedResult, shownRows};
             aksFromGrid_ = false;
             platform::DoEvents();
         }

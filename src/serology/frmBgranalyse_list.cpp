@@ -346,10 +346,14 @@ void frmBgranalyse::takeScreeningValidation()
     if (settings::integer("BEFUND_LINDGAU") != 1) return;
     short anf = 0;
     QString erg;
-    Module7::get_ak_scre_vid(markedCell(QStringLiteral("PNR")), markedCell(QStringLiteral("AUFNAHME")), anf, erg, dbBgr);
+    QStringList rows;
+    const QString pnr = markedCell(QStringLiteral("PNR")), aufnahme = markedCell(QStringLiteral("AUFNAHME"));
+    shownScreening_ = {};
+    Module7::get_ak_scre_vid(pnr, aufnahme, anf, erg, dbBgr, &rows);
     if (!rtrim(gUserArztCode).isEmpty() && anf == 1) {
         vlxPosNegNT2->setText(erg);
         sAksErg = erg;
+        shownScreening_ = {pnr, aufnahme, erg, rows};
         aksFromGrid_ = false;
         platform::DoEvents();
     }

@@ -387,13 +387,13 @@ bool frmKonsZuweis::Form_Unload()
     Proc p("[frmKonsZuweis] Private Sub Form_Unload(Cancel As Integer)", {{"Cancel", 0}});
     p(1, [&] { check_on_exit_Zuweisung(); });
     bool cancel = false;
-    p(2, [&] {
-        if (Frame2->isHidden()) return;
+    // An open assignment is completed first; its work sheet vouches for the clean-up before it too.
+    if (!p.left() && !Frame2->isHidden()) {
         cancel = true;
         bManuellWeiter = 0;
-        Command3_Click();
+        completeAfter(p, 2);
         bManuellWeiter = -1;
-    });
+    }
     if (cancel) return false;
     p(3, [&] { Module10::konszu_check_on_login(); });
     p(4, [&] {

@@ -95,9 +95,12 @@ public:
     void chkFK_Click();
     void konsanzahl_aendern(const QString& aufab);
     void txt_knr_LostFocus();
-    // `afterFailure`: a step of the caller's road before it failed and was gone on from; the
-    // movements are still written, the crossmatch work sheet waits for the next completion.
-    void Command3_Click(bool afterFailure = false);
+    // "Weiter": the completion is its own road.
+    void Command3_Click();
+    // The completion at the end of another road (the assignment, the closing): the movements are
+    // written whatever became of that road, the crossmatch work sheet only under its release
+    // (none after a step of it failed: the sheet waits for the next completion).
+    void Command3_Click(const hemora::Released* road);
     // The completion's analyser step for the opened patient: crossmatch orders, day numbers and
     // the Ortho order of the patient's new units; failures go to `p`, Command3_Click's handler.
     void analyserStep(hemora::Proc& p);
@@ -141,6 +144,11 @@ private:
     short label9() const;
     // The request's counts, read for a change (locked on a server until the unit of work ends).
     hemora::db::Recordset lockedCounts();
+    // The completion; `vouching` picks, from the completion's own release, the one its work sheet
+    // goes under (none: no sheet).
+    void completion(const std::function<const hemora::Released*(const hemora::Released& own)>& vouching);
+    // Step `step` of `road`: the completion at its end, handed the road's release while it is whole.
+    void completeAfter(hemora::Proc& road, int step);
     bool opened_ = false;  // a request was opened by the last double-click
 
     hemora::db::Database db1;

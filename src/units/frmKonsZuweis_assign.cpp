@@ -198,9 +198,7 @@ void frmKonsZuweis::zuweisung_start()
         bManuellWeiter = 0;
     });
     p(10, [&] { fkFromBox(); });
-    p(11, [&] {
-        if (bKrTest == 0) Command3_Click(!p.whole());
-    });
+    if (bKrTest == 0) completeAfter(p, 11);
     bManuellWeiter = -1;
 }
 

@@ -29,7 +29,23 @@
 
 using namespace hemora;
 
-void frmKonsZuweis::Command3_Click(bool afterFailure)
+void frmKonsZuweis::Command3_Click()
+{
+    completion([](const Released& own) { return &own; });
+}
+
+void frmKonsZuweis::Command3_Click(const Released* road)
+{
+    completion([road](const Released&) { return road; });
+}
+
+void frmKonsZuweis::completeAfter(Proc& road, int step)
+{
+    if (road.whole()) road.release(step, [&](const Released& r) { Command3_Click(&r); });
+    else road(step, [&] { Command3_Click(nullptr); });
+}
+
+void frmKonsZuweis::completion(const std::function<const Released*(const Released& own)>& vouching)
 {
     Proc p("[frmKonsZuweis] Private Sub Command3_Click()");
     KonsZuweisServices& svc = konsZuweisServices();
@@ -163,9 +179,14 @@ void frmKonsZuweis::Command3_Click(bool afterFailure)
     });
     heldPatient.reset();
     p(41, [&] { platform::DoEvents(); });
-    // The work sheet too vouches for the movements above and for the assignment that led here:
-    // after a failed step of either, whatever the answer, it waits for the next completion.
-    if (!afterFailure) p.release(5, [&] { svc.kreuz_dru(db1, sPnr); });
+    // The work sheet too vouches for the movements above and for the road that led here: after a
+    // failed step of either, whatever the answer, it waits for the next completion.
+    p.release(5, [&](const Released& own) {
+        const Released* road = vouching(own);
+        if (!road) return;
+        road->require();
+        svc.kreuz_dru(db1, sPnr);
+    });
     p(6, [&] { svc.pause(2000); });
     // Only a completion the user starts hands the units to the analysers.
     if (bManuellWeiter == -1) analyserStep(p);

@@ -287,7 +287,7 @@ private:
     std::optional<ReleasedIncompatible> releasedIncompatible_;
     void unitDocuments(bool followUp);
     void findingsAndArchive(const std::vector<QString>& datastr, const QString& svnr, const QString& intAnm, bool followUp,
-                            const QStringList& screenFiled);
+                            const QStringList& screenFiled, const QString& screenResult);
     // The finding lines of the prints; the free text only while at most maxBefore lines precede it.
     QStringList findingPrintLines(int maxBefore) const;
     // The end of the last open crossmatch closes the screen once the handler has returned.

@@ -208,8 +208,10 @@ void frmKrtst::Command8_Click()
         datastr[16] = verdictCaption;
     });
     QStringList screenFiled;  // the screening rows this commit resulted: only they are validated
+    QString screenResult;     // and the result they were filed with
     p(9, [&] {
         const QString screen = vlxPosNegNT2->text();
+        screenResult = screen;
         if (trim(screen).isEmpty() || again) return;
         // Resulted or withdrawn elsewhere meanwhile (or not stored): no request is filed, nothing counted.
         bool taken = false;
@@ -372,7 +374,7 @@ void frmKrtst::Command8_Click()
         if (verdictCaption != QLatin1String("NEIN")) unitDocuments(followUp);
     });
     // The finding is printed as validated and handed to the archive only after every step above completed.
-    p.release(21, [&] { findingsAndArchive(datastr, svnr, intAnm, followUp, screenFiled); });
+    p.release(21, [&] { findingsAndArchive(datastr, svnr, intAnm, followUp, screenFiled, screenResult); });
     heldPatient.reset();
     if (!p.whole()) hemora::findings::holdBack(pnr, aufnahme, db, windowTitle());
     p(22, [&] {
@@ -594,7 +596,7 @@ void frmKrtst::unitDocuments(bool followUp)
 // ---- findings print and archive hand-over ----------------------------------------------------
 
 void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QString& svnr, const QString& intAnm,
-                                  bool followUp, const QStringList& screenFiled)
+                                  bool followUp, const QStringList& screenFiled, const QString& screenResult)
 {
     Proc p("[frmKrtst] Private Sub Command8_Click()");
     const QString pnr = trim(Label9->text()), aufnahme = trim(Label23->text());
@@ -626,7 +628,7 @@ void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QSt
             p.release(3, [&](const hemora::Released& r) {
                 if (!print) return;
                 if (!vb::rtrim(gUserArztCode).isEmpty() && settings::integer(QStringLiteral("LINDGAU_VIDIERUNG")) == 0)
-                    service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(r, pnr, aufnahme, screenFiled, trim(gUserCode), db);
+                    service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(r, pnr, aufnahme, screenFiled, screenResult, trim(gUserCode), db);
             });
         }
         p.release(4, [&] {

@@ -426,3 +426,27 @@ TEST(ReleaseGate, OnlyAReleaseStepMakesARelease)
     }
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();
 }
+
+// The assignment's completion prints its crossmatch work sheet under the release of the road that
+// led to it: only its own button starts it as a road of its own, every other caller hands its
+// release (none after a failed step).
+TEST(ReleaseGate, AnAssignmentCompletesOnItsOwnRoadOnlyFromItsButton)
+{
+    std::vector<Finding> found;
+    int calls = 0;
+    for (const SourceFile& f : files()) {
+        if (!f.path.startsWith(QLatin1String("src/units/frmKonsZuweis"))) continue;
+        const auto fns = f.functions();
+        const auto& t = f.tokens;
+        for (size_t i = 0; i + 2 < t.size(); ++i) {
+            if (t[i].kind != Token::Identifier || t[i].text != QLatin1String("Command3_Click") || !isPunct(t[i + 1], "(")) continue;
+            const auto* in = functionAt(fns, t[i].offset);
+            if (!in) continue;
+            ++calls;
+            if (isPunct(t[i + 2], ")") && in->qualified != QLatin1String("frmKonsZuweis::buildControls"))
+                found.push_back({f.path, t[i].line, QStringLiteral("the completion as a road of its own, in ") + in->qualified});
+        }
+    }
+    EXPECT_GE(calls, 2) << "the completion's calls were not found";
+    EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+}

@@ -282,7 +282,7 @@ struct ValidationMarks : LookupTest {
         row("Patdat", {"intpd", "pnr", "Aufnahme", "kisnr", "aktiv"}, {"P1", "M1", "0002", "KH1", -1});
         row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code3", "aktiv"}, {"B1", "M1", "0002", 0, -1});
         row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code3", "aktiv"}, {"B0", "M1", "0002", 0, 0});
-        row("AK_SCREE", {"INTAks", "pnr", "Aufnahme", "codevi", "aktiv"}, {"S1", "M1", "0002", 0, -1});
+        row("AK_SCREE", {"INTAks", "pnr", "Aufnahme", "erg", "codevi", "aktiv"}, {"S1", "M1", "0002", "negativ", 0, -1});
         row("ak_befun", {"intak", "Pnr", "Aufnahme", "codevi", "aktiv"}, {"A1", "M1", "0002", 0, -1});
         for (const char* t : {"dCoombs", "MCoombs", "DU_SUCH", "DU_BEST", "Coombs"})
             row(t, {"INTDC", "pnr", "Aufnahme", "codeVI", "aktiv"}, {"C1", "M1", "0002", 0, -1});
@@ -362,7 +362,7 @@ TEST_P(ValidationMarks, AnUnknownTableNameNeverReachesAStatement)
 
 TEST_P(ValidationMarks, ScreeningCodeAndTheResetOfAnAdmission)
 {
-    hemora::test::released([&](const hemora::Released& rel) { Lindgau::SetCodeVI4AKScree(rel, QStringLiteral("M1"), QStringLiteral("0002"), {QStringLiteral("S1")}, QStringLiteral("12 "), db()); });
+    hemora::test::released([&](const hemora::Released& rel) { Lindgau::SetCodeVI4AKScree(rel, QStringLiteral("M1"), QStringLiteral("0002"), {QStringLiteral("S1")}, QStringLiteral("negativ"), QStringLiteral("12 "), db()); });
     EXPECT_EQ(marks(), "0 12 0 0 0 0 0 0");
     // The reset ignores BEFUND_LINDGAU and the inactive rows.
     Lindgau::ResetVidierung4Aufnahme(QStringLiteral("M1"), QStringLiteral("0002"), db());
@@ -415,6 +415,39 @@ TEST_P(ValidationMarks, OnlyTheRowsTheCommitFiledAreMarked)
                   err::UngrantedWrite);
     });
     EXPECT_EQ(marksOf("MCoombs", "codeVI", "INTDC"), QStringLiteral("C1=0 C2=0"));
+}
+
+// The physician's screening mark goes to the rows the commit filed or showed, each read again under
+// lock in the mark's unit: one corrected or withdrawn on another workstation since keeps its mark
+// and is named.
+TEST_P(ValidationMarks, TheScreeningMarkTakesOnlyTheRowsStillHoldingTheirResult)
+{
+    row("AK_SCREE", {"INTAks", "pnr", "Aufnahme", "erg", "codevi", "aktiv"}, {"S3", "M1", "0002", "negativ", -10, -1});
+    row("AK_SCREE", {"INTAks", "pnr", "Aufnahme", "erg", "codevi", "aktiv"}, {"S4", "M1", "0002", "negativ", -10, -1});
+    endFixtureSetUp();
+    {
+        db::Database other = openAnother();
+        other.transaction([&] {
+            other.execute(QStringLiteral("UPDATE AK_SCREE SET erg = 'positiv' WHERE INTAks = 'S3'"));
+            other.execute(QStringLiteral("UPDATE AK_SCREE SET aktiv = 0 WHERE INTAks = 'S4'"));
+        });
+    }
+    platform::script::clearShown();
+    QStringList marked;
+    hemora::test::released([&](const hemora::Released& rel) {
+        marked = Lindgau::SetCodeVI4AKScree(rel, QStringLiteral("M1"), QStringLiteral("0002"),
+                                            {QStringLiteral("S1"), QStringLiteral("S3 "), QStringLiteral("S4")}, QStringLiteral("negativ "),
+                                            QStringLiteral("12"), db());
+    });
+    EXPECT_EQ(marked, QStringList{QStringLiteral("S1")});
+    QStringList codes;
+    db().forEachRow(QStringLiteral("SELECT INTAks, codevi FROM AK_SCREE ORDER BY INTAks"), {},
+                    [&](const QVariantList& v) { codes << vb::trim(v.at(0).toString()) + QLatin1Char('=') + v.at(1).toString(); });
+    EXPECT_EQ(codes.join(QLatin1Char(' ')), QStringLiteral("S1=12 S3=-10 S4=-10"));
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_EQ(platform::script::shown()[0].prompt,
+              QStringLiteral("Das Antikörper-Screening S3, S4 des Patienten M1, Aufnahme 0002 wurde inzwischen geändert oder zurückgenommen "
+                             "und ist nicht vidiert (Ergebnis: negativ)."));
 }
 
 HEMORA_DB_TEST_SUITE(ValidationMarks);

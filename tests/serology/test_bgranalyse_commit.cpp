@@ -10,6 +10,7 @@
 #include "data/FindingRelease.h"
 #include "data/Module8_checks.h"
 #include "serology/BgranalyseFixture.h"
+#include "support/Released.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -929,6 +930,61 @@ TEST_P(BgrRhFormulaCommit, TheGroupComesFromTheMasterAndARequestOfAnotherGroupSt
     s->pbWeiter->click();
     EXPECT_EQ(master("200"), "0 +");
     EXPECT_EQ(platform::script::shown().size(), 1);
+}
+
+// The read-only frame shows a validated screening; the physician's mark goes to the rows read with
+// it, each still holding it: a row another workstation files meanwhile with the same result was
+// never shown, and one corrected since is not marked and named.
+TEST_P(BgrCommit, ThePhysiciansScreeningMarkTakesOnlyTheRowsShownAsShown)
+{
+    setSetting(QStringLiteral("BEFUND_LINDGAU"), 1);
+    setSetting(QStringLiteral("LINDGAU_VIDIERUNG"), 0);
+    struct Case {
+        const char* what;
+        const char* elsewhere;
+        const char* expected;  // INTAks=codevi of the admission's rows
+        bool said;
+    } cases[] = {
+        {"filed meanwhile with the same result", "INSERT INTO AK_SCREE (INTAks, pnr, aufnahme, erg, codevi, aktiv) VALUES ('%1T', '%1', '0002', 'negativ', -10, -1)",
+         "%1S=12 %1T=-10", false},
+        {"corrected meanwhile", "UPDATE AK_SCREE SET erg = 'positiv' WHERE INTAks = '%1S'", "%1S=-10", true},
+        {"withdrawn meanwhile", "UPDATE AK_SCREE SET aktiv = 0 WHERE INTAks = '%1S'", "", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString pnr = QString::number(100 + n++);
+        patient(pnr, QStringLiteral("P") + pnr);
+        analysis(pnr, QStringLiteral("0002"), 0, 0, 0, pnr);
+        row("AK_SCREE", {"INTAks", "pnr", "aufnahme", "erg", "codevi", "aktiv"},
+            {pnr + QStringLiteral("S"), pnr, QStringLiteral("0002"), QStringLiteral("negativ"), -10, -1});
+    }
+    endFixtureSetUp();
+    gUserArztCode = QStringLiteral("A1");
+    gUserCode = QStringLiteral("12");
+    frmBgranalyse* s = open();
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->gridPatienten->rowCount(), 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int r = 0;
+        const QString pnr = QString::number(100 + int(&c - cases));
+        while (r < s->gridPatienten->rowCount() && s->gridPatienten->cell(r, QStringLiteral("PNR")) != pnr) ++r;
+        s->vMarkBookmark = s->gridPatienten->bookmark(r);
+        s->reset_picPatient();
+        ASSERT_FALSE(s->FrAK->isEnabled());
+        ASSERT_EQ(s->sAksErg.trimmed(), QStringLiteral("negativ"));
+        openAnother().execute(QString::fromLatin1(c.elsewhere).arg(pnr));
+        platform::script::clearShown();
+        hemora::test::released([&](const hemora::Released& rel) { s->screeningValidationMark(rel, pnr, QStringLiteral("0002")); });
+        QStringList codes;
+        db().forEachRow(QStringLiteral("SELECT INTAks, codevi FROM AK_SCREE WHERE pnr = ? AND aktiv = -1 ORDER BY INTAks"), {pnr},
+                        [&](const QVariantList& v) { codes << v.at(0).toString().trimmed() + QLatin1Char('=') + v.at(1).toString(); });
+        EXPECT_EQ(codes.join(QLatin1Char(' ')), QString::fromLatin1(c.expected).arg(pnr));
+        EXPECT_EQ(platform::script::shown().size(), c.said ? 1 : 0);
+        if (c.said && !platform::script::shown().isEmpty())
+            EXPECT_TRUE(platform::script::shown()[0].prompt.startsWith(QStringLiteral("Das Antikörper-Screening ") + pnr + QStringLiteral("S des Patienten ")))
+                << platform::script::shown()[0].prompt.toStdString();
+    }
 }
 
 HEMORA_DB_TEST_SUITE(BgrCommit);

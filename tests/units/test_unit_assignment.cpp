@@ -810,11 +810,13 @@ TEST_P(UnitAssignment, AFailedReadOrMovementBeforeTheDocumentsPrintsNoneAndNoWor
         const char* procedure;
         int step;
         int choice;
+        bool assignedAfter = false;
     } cases[] = {
         {"get_station_extern", 1, ErrDesk::ContinueNext},  // the station's read of the first unit
         {"get_station_extern", 1, ErrDesk::LeaveProcedure},
         {"write_to_konsbew", 1, ErrDesk::ContinueNext},  // the movement of the first unit
         {"write_to_konsbew", 1, ErrDesk::LeaveProcedure},
+        {"ssdbgrid2_fill", 1, ErrDesk::ContinueNext, true},  // the assignment's list read after its units
     };
     int n = 0;
     for (const C& c : cases) {
@@ -835,9 +837,22 @@ TEST_P(UnitAssignment, AFailedReadOrMovementBeforeTheDocumentsPrintsNoneAndNoWor
         ErrDesk::instance().scriptChoices({c.choice});
         zu_->Command4->click();
         Proc::failStepForTest(QString(), 0);
-        // Neither a unit's document nor the crossmatch work sheet.
         const QStringList printed = konsZuweisRecord();
-        EXPECT_TRUE(printed.isEmpty()) << printed.join(QLatin1Char('\n')).toStdString();
+        if (!c.assignedAfter) {
+            // Neither a unit's document nor the crossmatch work sheet.
+            EXPECT_TRUE(printed.isEmpty()) << printed.join(QLatin1Char('\n')).toStdString();
+        } else {
+            // The assignment went on after its failed read: its whole completion wrote the movements
+            // and their documents, read by it; the sheet vouches for the assignment too and waits
+            // for the next completion.
+            EXPECT_EQ(printed.filter(QStringLiteral("kreuz_dru")), QStringList());
+            EXPECT_EQ(printed.filter(QStringLiteral("konsbegleitschein_bar")).size(), 2);
+            EXPECT_EQ(konsbewCount(k1), 1);
+            EXPECT_EQ(konsbewCount(k2), 1);
+            konsZuweisRecord().clear();
+            zu_->Command3_Click();
+            EXPECT_EQ(konsZuweisRecord(), QStringList{QStringLiteral("kreuz_dru|") + pnr});
+        }
         zu_.reset();
         ++n;
     }

@@ -114,6 +114,25 @@ T* in(QWidget* w, const char* name)
 
 }  // namespace
 
+frmPatListnew& patientListed(const QString& pnr, const QString& name, int& row)
+{
+    auto* w = static_cast<frmPatListnew*>(screens::load(frmPatListnew::Name));
+    if (!w) fail(QStringLiteral("the patient window did not open"));
+    if (QWidget* detail = in(w, "Picture11"); detail->isVisible()) in<QPushButton>(w, "CSchliessen2")->click();
+    w->window()->activateWindow();
+    QLineEdit* search = in<QLineEdit>(w, "Text3");
+    search->setFocus();
+    search->selectAll();
+    QTest::keyClick(search, Qt::Key_Delete);
+    QTest::keyClicks(search, name);
+    in<QPushButton>(w, "CSuchen")->click();
+    row = -1;
+    for (int r = 0; r < w->ListView1()->rowCount(); ++r)
+        if (w->ListView1()->itemText(r).trimmed() == pnr) row = r;
+    if (row < 0) fail(QStringLiteral("the patient window does not list ") + pnr);
+    return *w;
+}
+
 void licSave(db::Database& db, const QString& tag, int i)
 {
     const QString lic = raceLic(tag, i), pnr = QStringLiteral("S000%1").arg(i, 4, 10, QLatin1Char('0'));
@@ -129,21 +148,9 @@ void licSave(db::Database& db, const QString& tag, int i)
         db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0001', 'STAT1', -1)"),
                    {pnr + QStringLiteral("1"), pnr});
     });
-    QWidget* w = screens::load(frmPatListnew::Name);
-    auto* window = static_cast<frmPatListnew*>(w);
-    if (!w) fail(QStringLiteral("the patient window did not open"));
-    if (QWidget* detail = in(w, "Picture11"); detail->isVisible()) in<QPushButton>(w, "CSchliessen2")->click();
-    w->window()->activateWindow();
-    QLineEdit* search = in<QLineEdit>(w, "Text3");
-    search->setFocus();
-    search->selectAll();
-    QTest::keyClick(search, Qt::Key_Delete);
-    QTest::keyClicks(search, name);
-    in<QPushButton>(w, "CSuchen")->click();
     int row = -1;
-    for (int r = 0; r < window->ListView1()->rowCount(); ++r)
-        if (window->ListView1()->itemText(r).trimmed() == pnr) row = r;
-    if (row < 0) fail(QStringLiteral("the patient window does not list ") + pnr);
+    frmPatListnew* window = &patientListed(pnr, name, row);
+    QWidget* w = window;
     test::userDoubleClickItem(*window->ListView1(), row);
     in<QPushButton>(w, "CAendern")->click();
     in<QLineEdit>(w, "Text1")->setText(lic);

@@ -5,11 +5,17 @@
 
 #include <QString>
 
+class frmPatListnew;
+
 namespace hemora {
 class IAdmissionScreen;
 }
 
 namespace hemora::reliability {
+
+// The patient data window with the patients named `name` searched; `row` the list's row of `pnr`
+// (the workstation ends when she is not listed).
+frmPatListnew& patientListed(const QString& pnr, const QString& name, int& row);
 
 // The admission screen with a new patient `name` entered by hand: first name, birth date, sex, the
 // ward STAT1 and a blood-group determination.

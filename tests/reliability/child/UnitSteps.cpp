@@ -527,14 +527,46 @@ bool barcode(const QString& knr, db::Database& db, bool takeBack)
 // The transfusion recording from its list: the unit administered; closing the screen moves the
 // finished units into the history.
 namespace {
-void recordOnList(const QString& knr, bool destroyed, bool complication, db::Database* db);
+void recordOnList(const QString& knr, bool destroyed, bool complication, db::Database* db, const RandomFailedRead* failing = nullptr);
 }
 
 void record(const QString& knr, bool destroyed, db::Database* db) { recordOnList(knr, destroyed, false, db); }
 void recordWithComplication(const QString& knr, db::Database& db) { recordOnList(knr, false, true, &db); }
 
 namespace {
-void recordOnList(const QString& knr, bool destroyed, bool complication, db::Database* db)
+// While a failed read is armed: the errors shown when it was, and whether a due message ended after
+// it fired.
+int gShownAtArm = -1;
+bool gSentAfterTheFailure = false;
+void watchSendsAfterTheFailure(const db::Database&, const QString& sql)
+{
+    if (gShownAtArm >= 0 && ErrDesk::instance().errorsShown() > gShownAtArm && sql.startsWith(QLatin1String("DELETE FROM KonsVerabMeldung")))
+        gSentAfterTheFailure = true;
+}
+}  // namespace
+
+void recordAfterAFailedRead(const QString& knr, const QString& pnr, db::Database& db)
+{
+    QString what;
+    {
+        const RandomFailedRead read({{"Command1_Click", 20}});
+        gShownAtArm = ErrDesk::instance().errorsShown();
+        gSentAfterTheFailure = false;
+        db::setStatementWatcher(&watchSendsAfterTheFailure);
+        recordOnList(knr, false, false, &db, &read);
+        db::setStatementWatcher(nullptr);
+        gShownAtArm = -1;
+        if (read.fired()) what = read.what();
+    }
+    if (!what.isEmpty()) {
+        ack(QStringLiteral("failed read ") + knr + QLatin1Char(' ') + what);
+        if (gSentAfterTheFailure) fail(QStringLiteral("a due message went after the recording's failed read (") + what + QStringLiteral("): ") + knr);
+    }
+    siteRulesHold(db, QStringLiteral("the recording of ") + knr + (what.isEmpty() ? QString() : QStringLiteral(" after ") + what), {pnr, knr});
+}
+
+namespace {
+void recordOnList(const QString& knr, bool destroyed, bool complication, db::Database* db, const RandomFailedRead* failing)
 {
     gTransfusionEntryCode = QStringLiteral("L");
     gTransfusionEntryMode = QStringLiteral("LISTE");
@@ -572,7 +604,9 @@ void recordOnList(const QString& knr, bool destroyed, bool complication, db::Dat
         if (!refused && !stands) ack(QStringLiteral("said ") + knr + QLatin1Char(' ') + said);
     }
     s->close();
-    ack(QStringLiteral("archived ") + knr);
+    // A recording left after its record stood books its unit for the history at the next close.
+    if (failing && failing->left()) ack(QStringLiteral("unarchived ") + knr);
+    else ack(QStringLiteral("archived ") + knr);
 }
 }  // namespace
 

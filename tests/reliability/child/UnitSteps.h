@@ -91,6 +91,10 @@ void record(const QString& knr, bool destroyed = false, db::Database* db = nullp
 // The same, administered with its complication ticked: "recorded" once its record with the
 // complication stands in `db`, else "refused" or "unstored" as above.
 void recordWithComplication(const QString& knr, db::Database& db);
+// The recording with, now and then, its read of the ward failing ("go on" or "leave"): the messages
+// after it carry the ward, so none of them goes in that run (they stay due for the next opening);
+// the site's rules hold for her and the unit after.
+void recordAfterAFailedRead(const QString& knr, const QString& pnr, db::Database& db);
 
 // The crossmatch screen opened through the main window's command (under the crossmatch lock, which
 // another workstation may hold), its list shown; nothing when another workstation holds it.

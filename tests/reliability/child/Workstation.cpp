@@ -1,11 +1,14 @@
 #include "Workstation.h"
 
 #include "app/SiteCheck.h"
+#include "core/ErrDesk.h"
 #include "core/HemoraError.h"
+#include "core/Proc.h"
 #include "data/BloodGroupCheck.h"
 #include "platform/Platform.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <QRegularExpression>
 #include <cstdio>
@@ -89,6 +92,29 @@ void siteRulesHold(db::Database& db, const QString& step, const QStringList& tou
             broken << v.rule + QStringLiteral(" (") + v.example + QLatin1Char(')');
     if (!broken.isEmpty()) fail(QStringLiteral("after ") + step + QStringLiteral(": ") + broken.join(QStringLiteral("; ")));
 }
+
+RandomFailedRead::RandomFailedRead(const std::vector<std::pair<const char*, int>>& reads)
+{
+    shownBefore_ = ErrDesk::instance().errorsShown();
+    QRandomGenerator& rng = *QRandomGenerator::global();
+    if (reads.empty() || rng.bounded(3) != 0) return;
+    const auto& [procedure, step] = reads[size_t(rng.bounded(int(reads.size())))];
+    const int choice = rng.bounded(2) == 0 ? ErrDesk::ContinueNext : ErrDesk::LeaveProcedure;
+    leaves_ = choice == ErrDesk::LeaveProcedure;
+    what_ = QStringLiteral("%1 step %2, %3").arg(QString::fromLatin1(procedure)).arg(step).arg(choice == ErrDesk::ContinueNext ? "go on" : "leave");
+    ErrDesk::instance().scriptChoices({choice});
+    Proc::failStepForTest(QString::fromLatin1(procedure), step);
+}
+
+RandomFailedRead::~RandomFailedRead()
+{
+    if (what_.isEmpty()) return;
+    Proc::failStepForTest(QString(), 0);
+    // A read that never ran leaves its answer unused: no later error may take it.
+    if (!fired()) ErrDesk::instance().scriptChoices({});
+}
+
+bool RandomFailedRead::fired() const { return !what_.isEmpty() && ErrDesk::instance().errorsShown() > shownBefore_; }
 
 void strayWrite(db::Database& db, const QString& knr, const QString& pnr, long round)
 {

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace hemora::reliability {
 
@@ -53,6 +55,26 @@ void siteRulesHold(db::Database& db, const QString& step, const QStringList& tou
 // A write no gate granted, at a step of a unit that would otherwise stand, spelt one of three ways by
 // `round`: refused by the database, the whole unit undone.
 void strayWrite(db::Database& db, const QString& knr, const QString& pnr, long round);
+
+// Now and then (one time in three) the next run of one of `reads` ("procedure", step) fails, the
+// person answering "go on" or "leave" at random; disarmed when it ends. fired(): its error window
+// was shown, so the run it fell in must have put out nothing that vouches for what it read.
+class RandomFailedRead {
+public:
+    explicit RandomFailedRead(const std::vector<std::pair<const char*, int>>& reads);
+    ~RandomFailedRead();
+    RandomFailedRead(const RandomFailedRead&) = delete;
+    RandomFailedRead& operator=(const RandomFailedRead&) = delete;
+    bool fired() const;
+    // It fired and the person left the procedure.
+    bool left() const { return fired() && leaves_; }
+    QString what() const { return what_; }
+
+private:
+    int shownBefore_ = 0;
+    bool leaves_ = false;
+    QString what_;
+};
 
 // Set when this workstation's antibody commit found its request taken by another one.
 bool& lostCommit();

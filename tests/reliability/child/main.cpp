@@ -871,7 +871,7 @@ int main(int argc, char** argv)
                 fail(QStringLiteral("pending work ran %1 times, inside a unit: %2").arg(pendingRuns).arg(ranInUnit ? 1 : 0));
             handlers.close();
             if (issuedHere) {
-                record(knr);
+                recordAfterAFailedRead(knr, own, db);
                 // Every third administered unit: its emergency service billed afterwards, then the unit
                 // put back to issued through the status correction and recorded again.
                 if (i % 3 == 0) {
@@ -879,6 +879,23 @@ int main(int argc, char** argv)
                     // By turns for the day it was given, yesterday: the correction is judged on that day.
                     if (restore(knr, QStringLiteral("FFP"), (i / 3) % 2 == 1 ? clock::today().addDays(-1) : QDate())) record(knr);
                 }
+            }
+            // Every third round, from the second on, the blood-group card of this workstation's patient
+            // with an antibody (a patient of the site, there before).
+            if (i % 3 == 1) {
+                const QString carded = QStringLiteral("Z") + argument.mid(1, 7);
+                if (!db.scalar(QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {carded}))
+                    asSiteSetUp(db, [&] {
+                        db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Bgr, Geschlecht, aktiv) "
+                                                  "VALUES (?, ?, 'KARTE', 'EVA', '14.07.1980', '1980.07.14', 'B -', 'W', -1)"),
+                                   {carded, carded});
+                        db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, '0001', -1)"), {carded, carded});
+                        db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0001', 'STAT1', -1)"),
+                                   {carded, carded});
+                        db.execute(QStringLiteral("INSERT INTO ak_befun (intak, pnr, aufnahme, befund, aktiv) VALUES (?, ?, '0001', 'Anti-K', -1)"),
+                                   {carded, carded});
+                    });
+                printCardAfterAFailedRead(db, carded, QStringLiteral("KARTE"));
             }
             // Every fifth round, from the fourth on, her stored group corrected on another workstation
             // after an A plasma was made ready for her (a mislabelled first tube): no issue may hand it
