@@ -87,10 +87,10 @@ bool barcode(const QString& knr, db::Database& db, bool takeBack);
 // The transfusion recording from its list: the unit administered (with `destroyed`: destroyed at
 // the ward, "destroyed" once its record stands in `db`, else "unstored" and what was said);
 // closing the screen moves the finished units into the history.
-void record(const QString& knr, bool destroyed = false, db::Database* db = nullptr);
+bool record(const QString& knr, bool destroyed = false, db::Database* db = nullptr);
 // The same, administered with its complication ticked: "recorded" once its record with the
 // complication stands in `db`, else "refused" or "unstored" as above.
-void recordWithComplication(const QString& knr, db::Database& db);
+bool recordWithComplication(const QString& knr, db::Database& db);
 
 // The crossmatch screen opened through the main window's command (under the crossmatch lock, which
 // another workstation may hold), its list shown; nothing when another workstation holds it.
