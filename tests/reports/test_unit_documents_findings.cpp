@@ -107,15 +107,27 @@ TEST_P(Finding, UnitCrossmatchedElsewhere)
     EXPECT_EQ(f.value("PatGeschl"), QStringLiteral("W"));
 }
 
+// Another workstation corrects P1's name, birth date, sex and group; a document shows her so.
+void correctPatientElsewhere(db::Database other)
+{
+    other.execute(QStringLiteral("UPDATE patstamm SET name = 'Brenner', vorname = 'Berta', gdat = '08.04.1961', gebdat = '1961.04.08', "
+                                 "geschlecht = 'M', bgr = 'B -' WHERE pnr = 'P1' AND aktiv = -1"));
+}
+void expectCorrectedPatient(const Fields& f, const char* form)
+{
+    SCOPED_TRACE(form);
+    EXPECT_EQ(f.value("PatName"), QStringLiteral("Brenner"));
+    EXPECT_EQ(f.value("PatVorname"), QStringLiteral("Berta"));
+    EXPECT_EQ(f.value("PatGebDat"), QStringLiteral("08.04.1961"));
+    EXPECT_EQ(f.value("PatGeschl"), QStringLiteral("M"));
+    EXPECT_EQ(f.value("PatBgr"), QStringLiteral("B -"));
+}
+
 // The screen's or list's copy of the patient went stale: another workstation corrected her name,
 // birth date, sex and group since. The crossmatch findings show her as stored.
 TEST_P(Finding, APatientCorrectedElsewhereShowsAsStored)
 {
-    {
-        db::Database other = openAnother();
-        other.execute(QStringLiteral("UPDATE patstamm SET name = 'Brenner', vorname = 'Berta', gdat = '08.04.1961', gebdat = '1961.04.08', geschlecht = 'M', "
-                                     "bgr = 'B -' WHERE pnr = 'P1' AND aktiv = -1"));
-    }
+    correctPatientElsewhere(openAnother());
     QStringList stale = labels();
     stale[1] = QStringLiteral("P1");
     stale[6] = QStringLiteral("O'Neill");
@@ -127,15 +139,7 @@ TEST_P(Finding, APatientCorrectedElsewhereShowsAsStored)
         HMLOCREP_1::PrintKonsBefFK(r, stale, db());
     });
     ASSERT_EQ(documents(), (QStringList{"KONSBEF.rpt", "KONSBEF_FK.rpt"}));
-    for (const char* form : {"KONSBEF.rpt", "KONSBEF_FK.rpt"}) {
-        SCOPED_TRACE(form);
-        const Fields f = last(QString::fromLatin1(form));
-        EXPECT_EQ(f.value("PatName"), QStringLiteral("Brenner"));
-        EXPECT_EQ(f.value("PatVorname"), QStringLiteral("Berta"));
-        EXPECT_EQ(f.value("PatGebDat"), QStringLiteral("08.04.1961"));
-        EXPECT_EQ(f.value("PatGeschl"), QStringLiteral("M"));
-        EXPECT_EQ(f.value("PatBgr"), QStringLiteral("B -"));
-    }
+    for (const char* form : {"KONSBEF.rpt", "KONSBEF_FK.rpt"}) expectCorrectedPatient(last(QString::fromLatin1(form)), form);
 }
 
 HEMORA_DB_TEST_SUITE(Finding);
@@ -483,24 +487,12 @@ TEST_P(ArchiveCopies, DatesAndLinesAsTheDocumentWantsThem)
 // sex and group since. Both archive copies show her as stored.
 TEST_P(ArchiveCopies, APatientCorrectedElsewhereShowsAsStored)
 {
-    {
-        db::Database other = openAnother();
-        other.execute(QStringLiteral("UPDATE patstamm SET name = 'Brenner', vorname = 'Berta', gdat = '08.04.1961', gebdat = '1961.04.08', "
-                                     "geschlecht = 'M', bgr = 'B -' WHERE pnr = 'P1' AND aktiv = -1"));
-    }
+    correctPatientElsewhere(openAnother());
     setInt("LDGA_VERABMELDUNG_PRINT_JA", 1);
     crossmatchCopy(file("kt.pdf"));
     transfusionCopy(file("kv.pdf"));
     ASSERT_EQ(documents(), (QStringList{"KONSBEF.rpt", "KONSVERAB.rpt"}));
-    for (const char* form : {"KONSBEF.rpt", "KONSVERAB.rpt"}) {
-        SCOPED_TRACE(form);
-        const Fields f = last(QString::fromLatin1(form));
-        EXPECT_EQ(f.value("PatName"), QStringLiteral("Brenner"));
-        EXPECT_EQ(f.value("PatVorname"), QStringLiteral("Berta"));
-        EXPECT_EQ(f.value("PatGebDat"), QStringLiteral("08.04.1961"));
-        EXPECT_EQ(f.value("PatGeschl"), QStringLiteral("M"));
-        EXPECT_EQ(f.value("PatBgr"), QStringLiteral("B -"));
-    }
+    for (const char* form : {"KONSBEF.rpt", "KONSVERAB.rpt"}) expectCorrectedPatient(last(QString::fromLatin1(form)), form);
 }
 
 TEST_P(ArchiveCopies, PaperCopiesAndFileFollowTheSettings)
