@@ -137,6 +137,28 @@ TEST_P(UnitAssignment, AnotherWorkstationOpeningTheScreenLeavesThisAssignmentsMo
     other->close();
 }
 
+// The completion's movement fails and the person answers "go on": the row keeps its mark, so the
+// next completion writes its movement instead of leaving the bag without one.
+TEST_P(UnitAssignment, AMovementThatFailedKeepsItsMarkForTheNextCompletion)
+{
+    patient(P1, QStringLiteral("A +"));
+    request(P1, A1, "EK3", 1, 1);
+    unit("K1", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"));
+    openScreen();
+    openRequest();
+    selectCandidate(QStringLiteral("K1"));
+    zu_->Command4->click();
+    Proc::failStepForTest(QStringLiteral("write_to_konsbew"), 1);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    zu_->Command3->click();
+    EXPECT_EQ(konsbewCount(QStringLiteral("K1")), 0);
+    EXPECT_EQ(konszu(QStringLiteral("K1")), QStringLiteral("00000001|0001|RES|-1|A +|2026.04.20"));
+    zu_->Command3->setEnabled(true);
+    zu_->Command3_Click();
+    EXPECT_EQ(konsbew(QStringLiteral("K1")), QStringLiteral("00000001|0001|MANUKONS|04.04.2026|2026.04.04|12|"));
+    EXPECT_EQ(konszu(QStringLiteral("K1")), QStringLiteral("00000001|0001|RES|0|A +|2026.04.20"));
+}
+
 // Between the assignment and the movement its completion writes, another workstation issues the
 // unit (a unit without crossmatch is ready at once) or releases it: no reservation movement follows,
 // which would stand as the current movement of an issued unit without its issue booking, or of a
