@@ -52,10 +52,10 @@ void frmKonsZuweis::Command3_Click(bool afterFailure)
             written.reset();
             const db::Recordset unit = db1.query(
                 QStringLiteral("SELECT stat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db1.forUpdate(), {knr, bart});
-            if (!unit.isEOF()) {
-                const KonsStat stat = kons::fromStored(unit.field(QStringLiteral("stat")));
-                if (stat != KonsStat::RES && !kons::isReady(stat)) return;
-            }
+            // A unit no longer in stock (deleted, moved out) gets none either.
+            if (unit.isEOF()) return;
+            const KonsStat stat = kons::fromStored(unit.field(QStringLiteral("stat")));
+            if (stat != KonsStat::RES && !kons::isReady(stat)) return;
             if (!db1.scalar(QStringLiteral("SELECT 1 FROM konszu WHERE RTRIM(pnr) = ? AND RTRIM(Aufnahme) = ? AND RTRIM(KNR) = ? "
                                            "AND RTRIM(bart) = ? AND aktiv = -1"),
                             {vb::trim(pnr), vb::trim(auf), knr, bart}))

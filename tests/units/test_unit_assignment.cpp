@@ -1049,9 +1049,15 @@ TEST_P(UnitAssignment, CompletionDocumentsBySettingsAndRowsOfOtherAdmissions)
     patient(P2, QStringLiteral("0 +"));
     request(P1, A1, "EK3", 1, 1);
     unit("K1", "EK3", QStringLiteral("A +"));
-    // A flagged row of another admission, one with its movement already there, and one without.
+    // A flagged row of another admission, one with its movement already there, and one without;
+    // one whose unit left the stock gets none.
+    unit("K7", "EK3", QStringLiteral("0 +"), QStringLiteral("2026.05.01"), QStringLiteral("RES"), P2, A1);
+    unit("K8", "EK3", QStringLiteral("0 +"), QStringLiteral("2026.05.01"), QStringLiteral("RES"), P2, A1);
+    unit("K9", "FFP", QStringLiteral("0 +"), QStringLiteral("2026.05.01"), QStringLiteral("BER"), P2, A1);
     row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "konsbgr", "abldat", "new_ora10", "aktiv"},
         {P2, A1, QStringLiteral("EK3"), QStringLiteral("K7"), QStringLiteral("RES"), QStringLiteral("0 +"), QStringLiteral("2026.05.01"), -1, -1});
+    row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "konsbgr", "abldat", "new_ora10", "aktiv"},
+        {P2, A1, QStringLiteral("EK3"), QStringLiteral("K6"), QStringLiteral("RES"), QStringLiteral("0 +"), QStringLiteral("2026.05.01"), -1, -1});
     // Left by a completion that never ran: the loading keeps its mark, the next completion writes it.
     openScreen();
     EXPECT_EQ(rowOf(QStringLiteral("SELECT new_ora10 FROM konszu WHERE knr = 'K7'")), QStringLiteral("-1"));
@@ -1067,6 +1073,7 @@ TEST_P(UnitAssignment, CompletionDocumentsBySettingsAndRowsOfOtherAdmissions)
     EXPECT_EQ(konsbew(QStringLiteral("K1")), QStringLiteral("00000001|0001|MANUKONS|04.04.2026|2026.04.04|12|"));
     EXPECT_EQ(konsbewCount(QStringLiteral("K7")), 1);
     EXPECT_EQ(rowOf(QStringLiteral("SELECT new_ora10 FROM konszu WHERE knr = 'K7'")), QStringLiteral("0"));
+    EXPECT_EQ(konsbewCount(QStringLiteral("K6")), 0);
     EXPECT_EQ(konsbew(QStringLiteral("K9")), QStringLiteral("00000002|0001|MANUKONS|||12|"));
     EXPECT_EQ(konsbewCount(QStringLiteral("K8")), 1);
     QStringList rec = konsZuweisRecord();
