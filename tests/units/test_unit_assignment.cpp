@@ -80,17 +80,22 @@ struct UnitAssignment : KonsZuweisTest {
                      {knr});
     }
     int konsbewCount(const QString& knr) { return dbColumn(QStringLiteral("SELECT knr FROM konsbew WHERE knr = ?"), {knr}).size(); }
+    // K1 (A +) assigned to P1's request of `units`, its completion still to come.
+    void assignK1(int units)
+    {
+        patient(P1, QStringLiteral("A +"));
+        request(P1, A1, "EK3", units, units);
+        unit("K1", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"));
+        openScreen();
+        openRequest();
+        selectCandidate(QStringLiteral("K1"));
+        zu_->Command4->click();
+    }
 };
 
 TEST_P(UnitAssignment, AUnitAssignedElsewhereDuringACompletionKeepsItsMarkForItsOwnCompletion)
 {
-    patient(P1, QStringLiteral("A +"));
-    request(P1, A1, "EK3", 2, 2);
-    unit("K1", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"));
-    openScreen();
-    openRequest();
-    selectCandidate(QStringLiteral("K1"));
-    zu_->Command4->click();
+    assignK1(2);
     // While this completion waits for its work sheet, another workstation assigns a unit to its
     // own patient: that row was not read here, so its movement is its own completion's to write.
     konsZuweisServices().pause = [this](int) {
@@ -109,14 +114,8 @@ TEST_P(UnitAssignment, AUnitAssignedElsewhereDuringACompletionKeepsItsMarkForIts
 // the ward's recording list. A mark left by a completion that never ran is another completion's to write.
 TEST_P(UnitAssignment, AnotherWorkstationOpeningTheScreenLeavesThisAssignmentsMovementDue)
 {
-    patient(P1, QStringLiteral("A +"));
     patient(P2, QStringLiteral("A +"));
-    request(P1, A1, "EK3", 1, 1);
-    unit("K1", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"));
-    openScreen();
-    openRequest();
-    selectCandidate(QStringLiteral("K1"));
-    zu_->Command4->click();
+    assignK1(1);
     ASSERT_EQ(konszu(QStringLiteral("K1")), QStringLiteral("00000001|0001|RES|-1|A +|2026.04.20"));
     // The other workstation's screen, on its own connection, while this one's completion is due.
     auto other = std::make_unique<frmKonsZuweis>();
@@ -141,13 +140,7 @@ TEST_P(UnitAssignment, AnotherWorkstationOpeningTheScreenLeavesThisAssignmentsMo
 // next completion writes its movement instead of leaving the bag without one.
 TEST_P(UnitAssignment, AMovementThatFailedKeepsItsMarkForTheNextCompletion)
 {
-    patient(P1, QStringLiteral("A +"));
-    request(P1, A1, "EK3", 1, 1);
-    unit("K1", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"));
-    openScreen();
-    openRequest();
-    selectCandidate(QStringLiteral("K1"));
-    zu_->Command4->click();
+    assignK1(1);
     Proc::failStepForTest(QStringLiteral("write_to_konsbew"), 1);
     ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     zu_->Command3->click();
