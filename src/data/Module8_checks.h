@@ -151,6 +151,8 @@ void setBgrPruefungPauseForTest(std::function<void()> pause);
 namespace Module8 {
 
 // ---- request bookkeeping when a unit leaves an assignment
+// Deletes the unit's active assignments, with MEHRFACHKREUZEN only those of her admission.
+void deleteAssignments(hemora::db::Database& db, const QString& bart, const QString& knr, const QString& pnr, const QString& aufnahme);
 // Removes the assignments of issued units whose administration is still open.
 void konszu_pruefung(hemora::db::Database& db1);
 // After an issue: the unit's other assignments are dissolved; patients whose crossmatch of it was

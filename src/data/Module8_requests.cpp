@@ -36,18 +36,6 @@ bool finalCrossmatch(db::Database& db, const QString& pnr, const QString& aufnah
     return !rs.isEOF() && !rs.isNull(QStringLiteral("nachtest")) && rs.field(QStringLiteral("nachtest")).toInt() == 0;
 }
 
-// Deletes the unit's active assignments, with MEHRFACHKREUZEN only those of one patient's admission.
-void deleteAssignments(db::Database& db, const QString& bart, const QString& knr, const QString& pnr,
-                       const QString& aufnahme)
-{
-    if (multiple())
-        Module2::DBExecute(QStringLiteral("DELETE FROM konszu WHERE BART = ? AND KNR = ? AND aktiv = -1 AND PNR = ? AND "
-                                          "AUFNAHME = ?"),
-                           db, {bart, knr, pnr, aufnahme});
-    else
-        Module2::DBExecute(QStringLiteral("DELETE FROM konszu WHERE BART = ? AND KNR = ? AND aktiv = -1"), db, {bart, knr});
-}
-
 void logLostUnit(const QString& pnr, const QString& aufnahme, const QString& bart, const QString& knr)
 {
     const QDateTime now = clock::now();
@@ -173,6 +161,16 @@ void grantOwnRow(db::Database& db, const QString& pnr, const QString& aufnahme, 
 }  // namespace requests
 
 namespace Module8 {
+
+void deleteAssignments(db::Database& db, const QString& bart, const QString& knr, const QString& pnr, const QString& aufnahme)
+{
+    if (multiple())
+        Module2::DBExecute(QStringLiteral("DELETE FROM konszu WHERE BART = ? AND KNR = ? AND aktiv = -1 AND PNR = ? AND "
+                                          "AUFNAHME = ?"),
+                           db, {bart, knr, pnr, aufnahme});
+    else
+        Module2::DBExecute(QStringLiteral("DELETE FROM konszu WHERE BART = ? AND KNR = ? AND aktiv = -1"), db, {bart, knr});
+}
 
 void konszu_pruefung(db::Database& db1)
 {

@@ -15,6 +15,14 @@ struct Head {
     QString ablDat, name, vorname, gebDat, bgr, sex, productName, station, konto;
 };
 
+// Who the patient is and her group as stored: the master row the caller's unit of work holds for
+// her, else read now; never a screen's or list's copy.
+struct StoredPatient {
+    bool found = false;
+    QString name, vorname, gebDat, bgr, geschlecht, svnr;
+};
+StoredPatient readStoredPatient(const QString& pnr, hemora::db::Database& db);
+
 // Rows 1 to 17 of the finding's formula table.
 inline unitdoc::Pairs head(const FindingLabels& l, const Head& h)
 {

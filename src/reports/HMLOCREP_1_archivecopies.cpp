@@ -28,11 +28,6 @@ QString dayFirst(const QString& d)
     return d.mid(8, 2) + QLatin1Char('.') + d.mid(5, 2) + QLatin1Char('.') + d.left(4);
 }
 
-struct Patient {
-    bool found = false;
-    QString name, vorname, bgr, svnr;
-};
-
 // The transfusion finding's own values; absent for the crossmatch finding.
 struct Administration {
     QString datum, arzt, komplika, anm, ktDatum;
@@ -58,19 +53,14 @@ void archiveCopy(const Copy& doc, const FindingLabels& l, const QStringList& bTe
             {"Label3", l.value(L3)}, {"Label28", l.value(L28)}, {"LGeschl", l.value(LGeschl)}, {"Label26", l.value(L26)},
             {"LStation", l.value(LStation)}, {"LKonto", l.value(LKonto)}, {"Label10", l.value(L10)},
             {"bText()", "[ARRAY]"}});
-    Patient pat;
-    // Without the patient's row there is no document: an error, so the caller hands nothing over.
+    // Who she is as stored (name, birth date, sex, group), never the caller's copy. Without her row
+    // there is no document: an error, so the caller hands nothing over.
+    StoredPatient pat;
     p.guard(2, [&] {
-        const Recordset rs = db1.query(QStringLiteral("SELECT name, vorname, bgr, svnr FROM patstamm WHERE pnr = ? AND aktiv = -1"),
-                                       {hemora::vb::trim(l.value(L9))});
-        pat.found = !rs.isEOF();
+        pat = readStoredPatient(l.value(L9), db1);
         if (!pat.found)
             throw hemora::HemoraError(hemora::err::NoCurrentRecord,
                                       QStringLiteral("Patient ") + hemora::vb::trim(l.value(L9)) + QStringLiteral(" nicht gefunden"));
-        pat.name = trimmed(rs, "name");
-        pat.vorname = trimmed(rs, "vorname");
-        pat.bgr = trimmed(rs, "bgr");
-        pat.svnr = trimmed(rs, "svnr");
     });
     if (!pat.found) return;
 
@@ -78,8 +68,8 @@ void archiveCopy(const Copy& doc, const FindingLabels& l, const QStringList& bTe
     Opened o;
     p(4, [&] { o = openTemplate(QString::fromLatin1(doc.templateName)); });
     p(5, [&] {
-        Pairs pairs = head(l, {dayFirst(l.value(Labldat)), pat.name, pat.vorname, a ? dayFirst(l.value(L3)) : l.value(L3),
-                               pat.bgr, l.value(LGeschl), l.value(L26), l.value(LStation), l.value(LKonto)});
+        Pairs pairs = head(l, {dayFirst(l.value(Labldat)), pat.name, pat.vorname, pat.gebDat, pat.bgr, pat.geschlecht, l.value(L26),
+                               l.value(LStation), l.value(LKonto)});
         if (a) {
             pairs.emplace_back(QStringLiteral("VerabWann"), a->datum);
             pairs.emplace_back(QStringLiteral("Verabarzt"), a->arzt);

@@ -13,39 +13,41 @@ using hemora::Proc;
 using hemora::db::Database;
 using hemora::db::Recordset;
 
+namespace finding {
+
+StoredPatient readStoredPatient(const QString& key, Database& db)
+{
+    StoredPatient pat;
+    const QString pnr = hemora::vb::trim(key);
+    const Recordset* held = hemora::heldPatientRow(pnr);
+    const Recordset rs = held ? *held : hemora::readPatientMasterRow(pnr, db);
+    pat.found = !rs.isEOF();
+    if (pat.found) {
+        pat.name = unitdoc::trimmed(rs, "name");
+        pat.vorname = unitdoc::trimmed(rs, "vorname");
+        // As the screens show it: gebdat (yyyy.mm.dd) as dd.mm.yyyy, else gdat.
+        const QString gebdat = unitdoc::trimmed(rs, "gebdat");
+        pat.gebDat = gebdat.size() >= 10 && gebdat.at(4) == QLatin1Char('.')
+                         ? gebdat.mid(8, 2) + QLatin1Char('.') + gebdat.mid(5, 2) + QLatin1Char('.') + gebdat.left(4)
+                         : unitdoc::trimmed(rs, "gdat");
+        pat.bgr = unitdoc::trimmed(rs, "bgr");
+        pat.geschlecht = unitdoc::trimmed(rs, "geschlecht");
+        pat.svnr = unitdoc::trimmed(rs, "svnr");
+    }
+    return pat;
+}
+
+}  // namespace finding
+
 namespace crossfinding {
 
 using namespace unitdoc;
 
 using namespace finding;
 
-struct Patient {
-    bool found = false;
-    QString name, vorname, gebDat, bgr, geschlecht;
-};
+using Patient = StoredPatient;
 
-Patient readPatient(const FindingLabels& l, Database& db)
-{
-    Patient pat;
-    const QString pnr = hemora::vb::trim(l.value(L9));
-    const Recordset* held = hemora::heldPatientRow(pnr);
-    const Recordset rs =
-        held ? *held
-             : db.query(QStringLiteral("SELECT name, vorname, gdat, gebdat, bgr, geschlecht FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
-    pat.found = !rs.isEOF();
-    if (pat.found) {
-        pat.name = trimmed(rs, "name");
-        pat.vorname = trimmed(rs, "vorname");
-        // As the screens show it: gebdat (yyyy.mm.dd) as dd.mm.yyyy, else gdat.
-        const QString gebdat = trimmed(rs, "gebdat");
-        pat.gebDat = gebdat.size() >= 10 && gebdat.at(4) == QLatin1Char('.')
-                         ? gebdat.mid(8, 2) + QLatin1Char('.') + gebdat.mid(5, 2) + QLatin1Char('.') + gebdat.left(4)
-                         : trimmed(rs, "gdat");
-        pat.bgr = trimmed(rs, "bgr");
-        pat.geschlecht = trimmed(rs, "geschlecht");
-    }
-    return pat;
-}
+Patient readPatient(const FindingLabels& l, Database& db) { return readStoredPatient(l.value(L9), db); }
 
 // Rows 1 to 17 of the finding's formula table: who the patient is and her group as stored, never
 // a screen's or list's copy of them; the unit and the rest as the screen wrote them.

@@ -228,6 +228,9 @@ void frmKonsVerabreicht::Command1_Click()
                 }
                 Label5_->setText(QStringLiteral("Status der Konserve in der Blutbank auf >VER< ändern"));
                 DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(status, knr, bart, mDb_, &*gate.permit);
+                // A bag kept RES for her after the incompatible follow-up of its emergency release
+                // leaves its assignment with its record, as the rebuild settles an issued unit's.
+                if (gate.permit->emergencyIncompatible()) Module8::deleteAssignments(mDb_, trim(bart), trim(knr), trim(pnr), trim(aufnahme));
                 Module5::wannaus_bei_Konserven(knr, bart, mDb_);
                 // Every message after the record is due with it: a crash or "leave" before one went
                 // leaves it for the screen's next opening.

@@ -358,10 +358,9 @@ void frmKonsZuweis::Form_Load()
         Picture12->hide();
     });
     p(5, [&] { db1 = db::Database::open(gDbArt, gDbName, gDbConnect); });
-    p(6, [&] {
-        const QString flag = QString::fromLatin1(Module5::konszuFlagColumn());
-        Module2::DBExecute(QStringLiteral("UPDATE konszu SET %1 = 0 WHERE aktiv = -1 AND %1 = -1").arg(flag), db1);
-    });
+    // The opening takes no assignment's mark: a marked row is a movement still due, another
+    // workstation's between its assignment and its completion, or one whose completion never ran.
+    // Only a completion, having judged the row's movement under the unit's lock, takes the mark off.
     p(7, [&] { ssdbgrid1_fill(); });
     p(8, [&] {
         for (int k = 0; k < 6; ++k) LBeftext[k]->setText(settings::text(QStringLiteral("KR_BEFUND_TEXT_%1").arg(k + 1)));

@@ -68,10 +68,10 @@ void frmKonsZuweis::completion(const std::function<const Released*(const Release
             written.reset();
             const db::Recordset unit = db1.query(
                 QStringLiteral("SELECT stat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db1.forUpdate(), {knr, bart});
-            if (!unit.isEOF()) {
-                const KonsStat stat = kons::fromStored(unit.field(QStringLiteral("stat")));
-                if (stat != KonsStat::RES && !kons::isReady(stat)) return;
-            }
+            // A unit no longer in stock (deleted, moved out) gets none either.
+            if (unit.isEOF()) return;
+            const KonsStat stat = kons::fromStored(unit.field(QStringLiteral("stat")));
+            if (stat != KonsStat::RES && !kons::isReady(stat)) return;
             if (!db1.scalar(QStringLiteral("SELECT 1 FROM konszu WHERE RTRIM(pnr) = ? AND RTRIM(Aufnahme) = ? AND RTRIM(KNR) = ? "
                                            "AND RTRIM(bart) = ? AND aktiv = -1"),
                             {vb::trim(pnr), vb::trim(auf), knr, bart}))
@@ -98,9 +98,10 @@ void frmKonsZuweis::completion(const std::function<const Released*(const Release
                        (n->toInt() == 1 ? QStringLiteral(" Konserve") : QStringLiteral(" Konserven")) + QStringLiteral(" für Patient ") +
                        vb::trim(sPnr) + QStringLiteral(", Aufnahme ") + vb::trim(sAufnahme));
     });
-    // Only the rows read here lose their mark at the end: a unit another workstation assigns in
-    // the meantime keeps it, so that its own completion still writes its movement.
-    std::vector<db::Params> read;
+    // Only the rows read here whose movement was judged lose their mark at the end: a unit another
+    // workstation assigns in the meantime, or one after a failed movement step answered "go on",
+    // keeps it, so that a completion still writes its movement.
+    std::vector<db::Params> judged;
     // The documents of the completion print the patient as the first of them read the master: one
     // read, where the first note read it, for every unit; nothing of the completion writes the master.
     std::optional<HeldPatientRow> heldPatient;
@@ -111,8 +112,8 @@ void frmKonsZuweis::completion(const std::function<const Released*(const Release
     };
     p(3, [&] {
         for (; !rs.isEOF(); rs.MoveNext()) {
-            read.push_back({rs.field(QStringLiteral("pnr")), rs.field(QStringLiteral("Aufnahme")), rs.field(QStringLiteral("KNR")),
-                            rs.field(QStringLiteral("bart"))});
+            const db::Params key{rs.field(QStringLiteral("pnr")), rs.field(QStringLiteral("Aufnahme")), rs.field(QStringLiteral("KNR")),
+                                 rs.field(QStringLiteral("bart"))};
             const QString pnr = rs.text(QStringLiteral("pnr")), auf = rs.text(QStringLiteral("Aufnahme"));
             const QString knr = vb::trim(rs.text(QStringLiteral("KNR"))), bart = vb::trim(rs.text(QStringLiteral("bart")));
             const QString konsbgr = rs.text(QStringLiteral("konsbgr")), abldat = rs.text(QStringLiteral("abldat"));
@@ -123,6 +124,7 @@ void frmKonsZuweis::completion(const std::function<const Released*(const Release
                     db1.query(QStringLiteral("SELECT KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});
                 const short krTest = pr.isEOF() ? short(-1) : static_cast<short>(pr.field(QStringLiteral("KR_TEST")).toInt());
                 writeMovement(pnr, auf, knr, bart, krTest, 0);
+                judged.push_back(key);
                 continue;
             }
             fkFromBox();
@@ -136,6 +138,7 @@ void frmKonsZuweis::completion(const std::function<const Released*(const Release
                 Module7::get_station_extern(station, ext, db1);
             }
             const std::optional<short> stored = writeMovement(sPnr, sAufnahme, knr, bart, bKrTest, iFK);
+            judged.push_back(key);
             // The documents tell what was stored: none for a unit that got no movement, and the
             // foreign-crossmatch papers only where the gate let the movement carry the mark.
             if (!stored) continue;
@@ -192,7 +195,7 @@ void frmKonsZuweis::completion(const std::function<const Released*(const Release
     if (bManuellWeiter == -1) analyserStep(p);
     p(8, [&] {
         Module9::frame::atomically(db1, [&] {
-            for (const db::Params& key : read)
+            for (const db::Params& key : judged)
                 Module2::DBExecute(QStringLiteral("UPDATE konszu SET %1 = 0 WHERE %1 = -1 AND aktiv = -1 AND pnr = ? AND Aufnahme = ? "
                                                   "AND KNR = ? AND bart = ?")
                                        .arg(flag),

@@ -362,6 +362,49 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
     }
 }
 
+// A "JA" over a stored analyser run is judged as the site stores its analyser setting, and the
+// analyser's own "incompatible" whatever is stored: never by the checking process's own setting.
+TEST_P(SiteGen, TheAnalysersIncompatibleUnderAJaIsNamedWhateverTheCheckingProcessSet)
+{
+    const QString rule = QStringLiteral("Kreuzprobe JA über dem Ergebnis 'unverträglich' des Analysators");
+    const auto builtIns = qScopeGuard([] { settings::applyBuiltIns(); });
+    db_.execute(QStringLiteral("INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail) VALUES ('KP', 9, 'KPERG1')"));
+    db_.execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, aktiv) "
+                               "VALUES ('ix', 'X0000001', '0001', 'KX1', 'EK', 'JA', -1)"));
+    const struct {
+        int processAstm, processKp;
+        const char *storedAstm, *storedKp, *text;
+        bool named;
+    } cases[] = {
+        // The analyser's own word: named with no setting anywhere.
+        {0, 0, nullptr, nullptr, "Inkompatibel", true},
+        {1, 1, nullptr, nullptr, "INCOMPATIBLE", true},
+        // A text only the site's stored mode reads as refusing, the process set otherwise.
+        {3, 0, "1", "1", "UNVERTRÄGLICH", true},
+        {0, 0, "1", "1", "UNKLAR", true},
+        // Under the site's stored Ortho mode an unclear text is no refusal, whatever the process says.
+        {1, 1, "3", nullptr, "UNKLAR", false},
+        {3, 0, "3", nullptr, "Kompatibel", false},
+    };
+    for (const auto& c : cases) {
+        db_.execute(QStringLiteral("DELETE FROM syspara WHERE BEZEICHNUN IN ('ASTM', 'ASTM1_KP')"));
+        if (c.storedAstm)
+            db_.execute(QStringLiteral("INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('ASTM', ?, -1)"), {QString::fromLatin1(c.storedAstm)});
+        if (c.storedKp)
+            db_.execute(QStringLiteral("INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('ASTM1_KP', ?, -1)"), {QString::fromLatin1(c.storedKp)});
+        db_.execute(QStringLiteral("DELETE FROM ASTMSampleDetail WHERE KNR = 'KX1'"));
+        db_.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, WANNEIN, ASTMR, AKTIV) "
+                                   "VALUES ('X0000001', '0001', 'KP', 'RESOK', 'KX1', '2020.03.2110:00:00', ?, -1)"),
+                    {QStringLiteral("R|1|^^^XM|-^-^-^-^-^-^-^-^") + QString::fromUtf8(c.text) + QStringLiteral("|||N||F")});
+        settings::setInteger(QStringLiteral("ASTM"), static_cast<short>(c.processAstm));
+        settings::setInteger(QStringLiteral("ASTM1_KP"), static_cast<short>(c.processKp));
+        QStringList named;
+        for (const sitecheck::Violation& v : sitecheck::check(db_)) named << v.rule;
+        EXPECT_EQ(named.contains(rule), c.named) << c.text << " stored " << (c.storedAstm ? c.storedAstm : "-") << ": "
+                                                 << named.join('\n').toStdString();
+    }
+}
+
 // A site whose guard triggers are missing or older, or whose identity index could not be made for
 // its duplicates, is named; the next start makes what the duplicates no longer keep from being made.
 TEST_P(SiteGen, TheCheckNamesAMissingGuardOrIdentityIndexAndAStartMakesThem)

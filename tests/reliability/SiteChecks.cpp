@@ -281,12 +281,15 @@ void expectJourneys(db::Database& db, const QStringList& acked)
         }
     }
     // A request's units still to provide, its assigned units and the units issued on it add up to
-    // what was requested. A return into the free stock sets every request row of its admission to
-    // one count of its own (the site's rule): such admissions are not summed.
+    // what was requested; a bag released in an emergency and recorded at her ward (never issued at
+    // the counter) is given on it too. A return into the free stock sets every request row of its
+    // admission to one count of its own (the site's rule): such admissions are not summed.
     db.forEachRow(QStringLiteral("SELECT r.pnr || ' ' || r.BART, r.K_rest, (SELECT COUNT(*) FROM konszu z WHERE z.pnr = r.pnr "
                                  "AND z.Aufnahme = r.aufnahme AND z.bart = r.BART AND z.aktiv = -1 AND z.stat IN ('RES', 'BER', 'BEE')), "
                                  "(SELECT COUNT(DISTINCT m.knr) FROM konsbew m WHERE m.pnr = r.pnr AND m.Aufnahme = r.aufnahme "
-                                 "AND m.bart = r.BART AND m.vonwo LIKE 'AUSGABE%') FROM Patkr_a r WHERE r.aktiv = -1 AND r.pnr LIKE 'R000%' "
+                                 "AND m.bart = r.BART AND (m.vonwo LIKE 'AUSGABE%' OR EXISTS (SELECT 1 FROM verabr_k v WHERE v.knr = m.knr "
+                                 "AND v.bart = m.bart AND v.pnr = m.pnr AND v.aufnahme = m.aufnahme AND v.aktiv = -1))) "
+                                 "FROM Patkr_a r WHERE r.aktiv = -1 AND r.pnr LIKE 'R000%' "
                                  "AND NOT EXISTS (SELECT 1 FROM retour t WHERE t.pnr = r.pnr AND t.aufnahme = r.aufnahme)"),
                   {}, [&](const QVariantList& r) {
                       EXPECT_EQ(r.at(1).toLongLong() + r.at(2).toLongLong() + r.at(3).toLongLong(), Site::kRequested)

@@ -399,7 +399,7 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
         if (write == QLatin1String("road")) {
             EXPECT_FALSE(all.filter(QRegularExpression(QStringLiteral("^received G"))).isEmpty());
             // None of them went out; the analyser's incompatible never became "JA"; a bag found
-            // incompatible after its emergency release stays RES for her unless its ward recorded it.
+            // incompatible after its emergency release is on her ward's list, and its ward recorded it.
             EXPECT_TRUE(all.filter(QRegularExpression(QStringLiteral("^issued [HWI]"))).isEmpty());
             EXPECT_EQ(rows(db, QStringLiteral("kr_anal"), QStringLiteral("knr LIKE 'I%' AND KR_OK = 'JA'")), 0);
             EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("(knr LIKE 'W%' OR knr LIKE 'I%') AND vonwo LIKE 'AUSGABE%'")), 0);
@@ -407,10 +407,10 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
                 << "an incompatible emergency unit recorded as transfused without its complication";
             for (const QString& a : all.filter(QRegularExpression(QStringLiteral("^rejected H")))) {
                 const QString knr = a.section(QLatin1Char(' '), 1, 1), pnr = a.section(QLatin1Char(' '), 2, 2);
-                EXPECT_EQ(rows(db, QStringLiteral("verabr_k"), QStringLiteral("knr = ? AND aktiv = -1"), {knr}) +
-                              rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND Pnr = ? AND stat = 'RES' AND AKTIV = -1"), {knr, pnr}),
-                          1)
-                    << a.toStdString() << ": neither recorded by her ward nor reserved for her";
+                EXPECT_EQ(rows(db, QStringLiteral("verabr_k"), QStringLiteral("knr = ? AND pnr = ? AND aktiv = -1"), {knr, pnr}), 1)
+                    << a.toStdString() << ": not recorded by her ward";
+                EXPECT_EQ(rows(db, QStringLiteral("konszu"), QStringLiteral("knr = ? AND aktiv = -1"), {knr}), 0)
+                    << a.toStdString() << ": its assignment outlived the record";
             }
         }
     }

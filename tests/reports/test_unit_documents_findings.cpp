@@ -107,15 +107,27 @@ TEST_P(Finding, UnitCrossmatchedElsewhere)
     EXPECT_EQ(f.value("PatGeschl"), QStringLiteral("W"));
 }
 
+// Another workstation corrects P1's name, birth date, sex and group; a document shows her so.
+void correctPatientElsewhere(db::Database other)
+{
+    other.execute(QStringLiteral("UPDATE patstamm SET name = 'Brenner', vorname = 'Berta', gdat = '08.04.1961', gebdat = '1961.04.08', "
+                                 "geschlecht = 'M', bgr = 'B -' WHERE pnr = 'P1' AND aktiv = -1"));
+}
+void expectCorrectedPatient(const Fields& f, const char* form)
+{
+    SCOPED_TRACE(form);
+    EXPECT_EQ(f.value("PatName"), QStringLiteral("Brenner"));
+    EXPECT_EQ(f.value("PatVorname"), QStringLiteral("Berta"));
+    EXPECT_EQ(f.value("PatGebDat"), QStringLiteral("08.04.1961"));
+    EXPECT_EQ(f.value("PatGeschl"), QStringLiteral("M"));
+    EXPECT_EQ(f.value("PatBgr"), QStringLiteral("B -"));
+}
+
 // The screen's or list's copy of the patient went stale: another workstation corrected her name,
 // birth date, sex and group since. The crossmatch findings show her as stored.
 TEST_P(Finding, APatientCorrectedElsewhereShowsAsStored)
 {
-    {
-        db::Database other = openAnother();
-        other.execute(QStringLiteral("UPDATE patstamm SET name = 'Brenner', vorname = 'Berta', gdat = '08.04.1961', gebdat = '1961.04.08', geschlecht = 'M', "
-                                     "bgr = 'B -' WHERE pnr = 'P1' AND aktiv = -1"));
-    }
+    correctPatientElsewhere(openAnother());
     QStringList stale = labels();
     stale[1] = QStringLiteral("P1");
     stale[6] = QStringLiteral("O'Neill");
@@ -127,15 +139,7 @@ TEST_P(Finding, APatientCorrectedElsewhereShowsAsStored)
         HMLOCREP_1::PrintKonsBefFK(r, stale, db());
     });
     ASSERT_EQ(documents(), (QStringList{"KONSBEF.rpt", "KONSBEF_FK.rpt"}));
-    for (const char* form : {"KONSBEF.rpt", "KONSBEF_FK.rpt"}) {
-        SCOPED_TRACE(form);
-        const Fields f = last(QString::fromLatin1(form));
-        EXPECT_EQ(f.value("PatName"), QStringLiteral("Brenner"));
-        EXPECT_EQ(f.value("PatVorname"), QStringLiteral("Berta"));
-        EXPECT_EQ(f.value("PatGebDat"), QStringLiteral("08.04.1961"));
-        EXPECT_EQ(f.value("PatGeschl"), QStringLiteral("M"));
-        EXPECT_EQ(f.value("PatBgr"), QStringLiteral("B -"));
-    }
+    for (const char* form : {"KONSBEF.rpt", "KONSBEF_FK.rpt"}) expectCorrectedPatient(last(QString::fromLatin1(form)), form);
 }
 
 HEMORA_DB_TEST_SUITE(Finding);
@@ -455,7 +459,7 @@ TEST_P(ArchiveCopies, DatesAndLinesAsTheDocumentWantsThem)
     struct Case {
         const char* passed;
         const char* expiry;      // BAblDat on both
-        const char* birthOnKv;   // PatGebDat on the transfusion finding
+        const char* birthOnKv;   // KTDatum on the transfusion finding
     };
     for (const Case& c : std::vector<Case>{{"2020.09.30", "30.09.2020", "30.09.2020"},
                                            {"30.09.2020", "30.09.2020", "30.09.2020"},
@@ -471,11 +475,24 @@ TEST_P(ArchiveCopies, DatesAndLinesAsTheDocumentWantsThem)
         const Fields kv = last(QStringLiteral("KONSVERAB.rpt"));
         EXPECT_EQ(kt.value("BAblDat"), QString::fromLatin1(c.expiry));
         EXPECT_EQ(kv.value("BAblDat"), QString::fromLatin1(c.expiry));
-        EXPECT_EQ(kt.value("PatGebDat"), QString::fromLatin1(c.passed)) << "as passed on the crossmatch finding";
-        EXPECT_EQ(kv.value("PatGebDat"), QString::fromLatin1(c.birthOnKv));
+        // Her birth date as stored, whatever the caller passed.
+        EXPECT_EQ(kt.value("PatGebDat"), QStringLiteral("07.03.1950"));
+        EXPECT_EQ(kv.value("PatGebDat"), QStringLiteral("07.03.1950"));
         EXPECT_EQ(kv.value("KTDatum"), QString::fromLatin1(c.birthOnKv));
         EXPECT_EQ(zustext(kt), QStringList({"tpl", "tpl", "tpl", "tpl", "tpl", "tpl", "tpl"})) << "no line: the template's text";
     }
+}
+
+// The caller's copy of the patient went stale: another workstation corrected her name, birth date,
+// sex and group since. Both archive copies show her as stored.
+TEST_P(ArchiveCopies, APatientCorrectedElsewhereShowsAsStored)
+{
+    correctPatientElsewhere(openAnother());
+    setInt("LDGA_VERABMELDUNG_PRINT_JA", 1);
+    crossmatchCopy(file("kt.pdf"));
+    transfusionCopy(file("kv.pdf"));
+    ASSERT_EQ(documents(), (QStringList{"KONSBEF.rpt", "KONSVERAB.rpt"}));
+    for (const char* form : {"KONSBEF.rpt", "KONSVERAB.rpt"}) expectCorrectedPatient(last(QString::fromLatin1(form)), form);
 }
 
 TEST_P(ArchiveCopies, PaperCopiesAndFileFollowTheSettings)

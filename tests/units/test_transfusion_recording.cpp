@@ -313,6 +313,9 @@ TEST_P(TransfusionRecording, AnEmergencyReleaseCrossmatchedIncompatibleAfterIsRe
     issued(QStringLiteral("U1"));
     db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'U1'"));
     crossmatchedIncompatibleAfterRelease(QStringLiteral("U1"));
+    // Her assignment of the bag, kept RES with it.
+    row("konszu", {"INTKZU", "pnr", "Aufnahme", "bart", "knr", "stat", "aktiv"},
+        {QStringLiteral("Z1"), QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("EK"), QStringLiteral("U1"), QStringLiteral("RES"), -1});
     openRecording();
     DataGrid& g = *screen_->SSDBGrid1();
     ASSERT_EQ(g.rowCount(), 1);
@@ -327,11 +330,14 @@ TEST_P(TransfusionRecording, AnEmergencyReleaseCrossmatchedIncompatibleAfterIsRe
     EXPECT_EQ(prompts(), QStringList{"Die Konserve U1 EK wurde für den Patienten P1 nach der Notfallausgabe unverträglich gekreuzt: eine "
                                      "Transfusion wird nur mit ihrer Komplikation eingetragen und wurde nicht als verabreicht eingetragen."});
     EXPECT_EQ(count(QStringLiteral("verabr_k")), 0);
+    EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = 'U1'")), 1);
     v<QCheckBox>("Check2")->click();
     platform::script::clearShown();
     click("Command1");
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QStringList{"VRN"});
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT KR_OK FROM kr_anal WHERE aktiv = -1")), QStringList{"NEIN"});
+    // Its assignment settled with the record, not left RES for the next rebuild.
+    EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = 'U1'")), 0);
 }
 
 // An administration after the unit's expiry is recorded only on the person's "Ja"; the question's

@@ -80,17 +80,22 @@ struct UnitAssignment : KonsZuweisTest {
                      {knr});
     }
     int konsbewCount(const QString& knr) { return dbColumn(QStringLiteral("SELECT knr FROM konsbew WHERE knr = ?"), {knr}).size(); }
+    // K1 (A +) assigned to P1's request of `units`, its completion still to come.
+    void assignK1(int units)
+    {
+        patient(P1, QStringLiteral("A +"));
+        request(P1, A1, "EK3", units, units);
+        unit("K1", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"));
+        openScreen();
+        openRequest();
+        selectCandidate(QStringLiteral("K1"));
+        zu_->Command4->click();
+    }
 };
 
 TEST_P(UnitAssignment, AUnitAssignedElsewhereDuringACompletionKeepsItsMarkForItsOwnCompletion)
 {
-    patient(P1, QStringLiteral("A +"));
-    request(P1, A1, "EK3", 2, 2);
-    unit("K1", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"));
-    openScreen();
-    openRequest();
-    selectCandidate(QStringLiteral("K1"));
-    zu_->Command4->click();
+    assignK1(2);
     // While this completion waits for its work sheet, another workstation assigns a unit to its
     // own patient: that row was not read here, so its movement is its own completion's to write.
     konsZuweisServices().pause = [this](int) {
@@ -101,6 +106,50 @@ TEST_P(UnitAssignment, AUnitAssignedElsewhereDuringACompletionKeepsItsMarkForIts
     EXPECT_EQ(konszu(QStringLiteral("K1")), QStringLiteral("00000001|0001|RES|0|A +|2026.04.20"));
     EXPECT_EQ(konszu(QStringLiteral("K9")), QStringLiteral("00000002|0001|RES|-1|<NULL>|<NULL>"));
     EXPECT_EQ(konsbewCount(QStringLiteral("K9")), 0);
+}
+
+// Another workstation opens the assignment screen (the admission screen opens it without the
+// module lock) between this one's assignment and its completion: the opening leaves this
+// assignment's mark, so the completion writes its movement; a bag without one would never reach
+// the ward's recording list. A mark left by a completion that never ran is another completion's to write.
+TEST_P(UnitAssignment, AnotherWorkstationOpeningTheScreenLeavesThisAssignmentsMovementDue)
+{
+    patient(P2, QStringLiteral("A +"));
+    assignK1(1);
+    ASSERT_EQ(konszu(QStringLiteral("K1")), QStringLiteral("00000001|0001|RES|-1|A +|2026.04.20"));
+    // The other workstation's screen, on its own connection, while this one's completion is due.
+    auto other = std::make_unique<frmKonsZuweis>();
+    other->show();
+    EXPECT_EQ(konszu(QStringLiteral("K1")), QStringLiteral("00000001|0001|RES|-1|A +|2026.04.20"));
+    zu_->Command3->click();
+    EXPECT_EQ(konsbew(QStringLiteral("K1")), QStringLiteral("00000001|0001|MANUKONS|04.04.2026|2026.04.04|12|"));
+    EXPECT_EQ(konszu(QStringLiteral("K1")), QStringLiteral("00000001|0001|RES|0|A +|2026.04.20"));
+    // A mark whose completion never ran (its workstation ended): the other workstation's next
+    // completion writes that movement too, under the unit's own admission.
+    db().execute(QStringLiteral("INSERT INTO konszu (pnr, Aufnahme, KNR, bart, stat, konsbgr, new, aktiv) "
+                                "VALUES ('00000002', '0001', 'K8', 'EK3', 'RES', 'A +', -1, -1)"));
+    unit("K8", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"));
+    db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES', Pnr = '00000002', AUFNAHME = '0001' WHERE KNR = 'K8'"));
+    other->Command3->setEnabled(true);
+    other->Command3_Click();
+    EXPECT_EQ(konsbewCount(QStringLiteral("K8")), 1);
+    other->close();
+}
+
+// The completion's movement fails and the person answers "go on": the row keeps its mark, so the
+// next completion writes its movement instead of leaving the bag without one.
+TEST_P(UnitAssignment, AMovementThatFailedKeepsItsMarkForTheNextCompletion)
+{
+    assignK1(1);
+    Proc::failStepForTest(QStringLiteral("write_to_konsbew"), 1);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    zu_->Command3->click();
+    EXPECT_EQ(konsbewCount(QStringLiteral("K1")), 0);
+    EXPECT_EQ(konszu(QStringLiteral("K1")), QStringLiteral("00000001|0001|RES|-1|A +|2026.04.20"));
+    zu_->Command3->setEnabled(true);
+    zu_->Command3_Click();
+    EXPECT_EQ(konsbew(QStringLiteral("K1")), QStringLiteral("00000001|0001|MANUKONS|04.04.2026|2026.04.04|12|"));
+    EXPECT_EQ(konszu(QStringLiteral("K1")), QStringLiteral("00000001|0001|RES|0|A +|2026.04.20"));
 }
 
 // Between the assignment and the movement its completion writes, another workstation issues the
@@ -1008,11 +1057,18 @@ TEST_P(UnitAssignment, CompletionDocumentsBySettingsAndRowsOfOtherAdmissions)
     patient(P2, QStringLiteral("0 +"));
     request(P1, A1, "EK3", 1, 1);
     unit("K1", "EK3", QStringLiteral("A +"));
-    // A flagged row of another admission, one with its movement already there, and one without.
+    // A flagged row of another admission, one with its movement already there, and one without;
+    // one whose unit left the stock gets none.
+    unit("K7", "EK3", QStringLiteral("0 +"), QStringLiteral("2026.05.01"), QStringLiteral("RES"), P2, A1);
+    unit("K8", "EK3", QStringLiteral("0 +"), QStringLiteral("2026.05.01"), QStringLiteral("RES"), P2, A1);
+    unit("K9", "FFP", QStringLiteral("0 +"), QStringLiteral("2026.05.01"), QStringLiteral("BER"), P2, A1);
     row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "konsbgr", "abldat", "new_ora10", "aktiv"},
         {P2, A1, QStringLiteral("EK3"), QStringLiteral("K7"), QStringLiteral("RES"), QStringLiteral("0 +"), QStringLiteral("2026.05.01"), -1, -1});
-    openScreen();  // loading clears every flag
-    EXPECT_EQ(rowOf(QStringLiteral("SELECT new_ora10 FROM konszu WHERE knr = 'K7'")), QStringLiteral("0"));
+    row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "konsbgr", "abldat", "new_ora10", "aktiv"},
+        {P2, A1, QStringLiteral("EK3"), QStringLiteral("K6"), QStringLiteral("RES"), QStringLiteral("0 +"), QStringLiteral("2026.05.01"), -1, -1});
+    // Left by a completion that never ran: the loading keeps its mark, the next completion writes it.
+    openScreen();
+    EXPECT_EQ(rowOf(QStringLiteral("SELECT new_ora10 FROM konszu WHERE knr = 'K7'")), QStringLiteral("-1"));
     row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "konsbgr", "abldat", "new_ora10", "aktiv"},
         {P2, A1, QStringLiteral("FFP"), QStringLiteral("K9"), QStringLiteral("BER"), QStringLiteral("0 +"), QStringLiteral("2026.05.01"), -1, -1});
     row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "konsbgr", "abldat", "new_ora10", "aktiv"},
@@ -1023,7 +1079,9 @@ TEST_P(UnitAssignment, CompletionDocumentsBySettingsAndRowsOfOtherAdmissions)
     zu_->Command4->click();
     zu_->Command3->click();
     EXPECT_EQ(konsbew(QStringLiteral("K1")), QStringLiteral("00000001|0001|MANUKONS|04.04.2026|2026.04.04|12|"));
-    EXPECT_EQ(konsbewCount(QStringLiteral("K7")), 0);
+    EXPECT_EQ(konsbewCount(QStringLiteral("K7")), 1);
+    EXPECT_EQ(rowOf(QStringLiteral("SELECT new_ora10 FROM konszu WHERE knr = 'K7'")), QStringLiteral("0"));
+    EXPECT_EQ(konsbewCount(QStringLiteral("K6")), 0);
     EXPECT_EQ(konsbew(QStringLiteral("K9")), QStringLiteral("00000002|0001|MANUKONS|||12|"));
     EXPECT_EQ(konsbewCount(QStringLiteral("K8")), 1);
     QStringList rec = konsZuweisRecord();
@@ -1096,7 +1154,8 @@ TEST_P(UnitAssignment, SecondWorkstationIsRefusedFromMenuAndAdmissionRoadWhileTh
             << platform::script::shownPrompts().value(0).toStdString();
         EXPECT_EQ(rowOf(QStringLiteral("SELECT new FROM konszu WHERE knr = 'K1'")), QStringLiteral("-1"));
     }
-    // Once the first workstation has left, this one enters and the loading clears the flags.
+    // Once the first workstation has left, this one enters; the loading keeps the left mark for the
+    // next completion, which writes its movement.
     gWorkstation = QStringLiteral("PC3");
     gUserCode = QStringLiteral("25");
     Module10::konszu_check_on_login();
@@ -1106,7 +1165,7 @@ TEST_P(UnitAssignment, SecondWorkstationIsRefusedFromMenuAndAdmissionRoadWhileTh
     commands::run(QStringLiteral("Konservenzuweisung"));
     QWidget* w = screens::instance(QStringLiteral("frmKonsZuweis"));
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(rowOf(QStringLiteral("SELECT new FROM konszu WHERE knr = 'K1'")), QStringLiteral("0"));
+    EXPECT_EQ(rowOf(QStringLiteral("SELECT new FROM konszu WHERE knr = 'K1'")), QStringLiteral("-1"));
     // The item stays: chosen again while another window is in front, it brings the open assignment
     // forward and opens no second one (nor asks for the module's lock again).
     QMdiSubWindow* other = main->mdiArea()->addSubWindow(new QWidget);

@@ -200,15 +200,20 @@ void setVerdict(hemora::ICrossmatchScreen& s, bool compatible)
 
 unitgate::AnalyserVerdict crossmatchAnswer(const QString& verdictText)
 {
+    return crossmatchAnswer(verdictText, hemora::settings::integer(QStringLiteral("ASTM")),
+                            hemora::settings::integer(QStringLiteral("ASTM1_KP")));
+}
+
+unitgate::AnalyserVerdict crossmatchAnswer(const QString& verdictText, int astm, int astm1Kp)
+{
     using unitgate::AnalyserVerdict;
-    const int astm = hemora::settings::integer(QStringLiteral("ASTM"));
     if (astm == 3) {
         const QString t = verdictText.trimmed().toUpper();
         if (t.startsWith(QLatin1Char('I'))) return AnalyserVerdict::Refuses;
         if (t.isEmpty()) return AnalyserVerdict::None;
         return t == QLatin1String("KOMPATIBEL") || t == QLatin1String("COMPATIBLE") ? AnalyserVerdict::Confirms : AnalyserVerdict::Unclear;
     }
-    if (astm == 1 && hemora::settings::integer(QStringLiteral("ASTM1_KP")) == 1) {
+    if (astm == 1 && astm1Kp == 1) {
         const QString t = rtrim(verdictText.toUpper());
         if (t.isEmpty()) return AnalyserVerdict::None;
         return t == QStringLiteral("VERTRÄGLICH") ? AnalyserVerdict::Confirms : AnalyserVerdict::Refuses;
@@ -259,11 +264,17 @@ unitgate::AnalyserVerdict readLatestCrossmatchAnswer(hemora::db::Database& db, c
 
 unitgate::AnalyserVerdict crossmatchAnswerIn(const QString& resultLine, long position)
 {
+    return crossmatchAnswerIn(resultLine, position, hemora::settings::integer(QStringLiteral("ASTM")),
+                              hemora::settings::integer(QStringLiteral("ASTM1_KP")));
+}
+
+unitgate::AnalyserVerdict crossmatchAnswerIn(const QString& resultLine, long position, int astm, int astm1Kp)
+{
     CASTMResultDetails components;
     CASTMResultDetail().FillResultDetail(resultLine, components);
     for (int i = 1; i <= components.Count(); ++i) {
         const auto c = components.Item(i);
-        if (c->POSNR.trimmed().toLong() == position) return crossmatchAnswer(c->Result());
+        if (c->POSNR.trimmed().toLong() == position) return crossmatchAnswer(c->Result(), astm, astm1Kp);
     }
     return unitgate::AnalyserVerdict::None;
 }

@@ -55,8 +55,11 @@ void LoadResult4KP(const QString& sPNR, const QString& sAUFNAHME, const QString&
 void Show4KP(CASTMResultDetails& HemoraResults, bool& okay);
 // The analyser's crossmatch text (KPERG1) as the takeover weighs it, by ASTM and ASTM1_KP.
 unitgate::AnalyserVerdict crossmatchAnswer(const QString& verdictText);
+// The same under the given ASTM and ASTM1_KP values (a site's stored ones, not this process's).
+unitgate::AnalyserVerdict crossmatchAnswer(const QString& verdictText, int astm, int astm1Kp);
 // The answer at `position` (the result definition's TestPos of KPERG1) of a stored result line.
 unitgate::AnalyserVerdict crossmatchAnswerIn(const QString& resultLine, long position);
+unitgate::AnalyserVerdict crossmatchAnswerIn(const QString& resultLine, long position, int astm, int astm1Kp);
 // The stored answer of the sample a crossmatch commit names, read again for the issue gate.
 unitgate::AnalyserVerdict readCrossmatchAnswer(hemora::db::Database& db, const unitgate::AnalyserSample& sample);
 // The answer of the latest run for her unit, whichever screen took it over or none.

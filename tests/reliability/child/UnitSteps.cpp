@@ -352,6 +352,28 @@ void release(const QString& pnr, const QString& knr, const QString& product)
     z->close();
 }
 
+namespace {
+// The unit's stored rows, for a failure's text.
+QString unitRows(db::Database& db, const QString& knr)
+{
+    QStringList out;
+    const auto dump = [&](const char* name, const QString& sql) {
+        const db::Recordset rs = db.query(sql, {knr});
+        for (const QVariantList& r : rs.rows()) {
+            QStringList v;
+            for (const QVariant& x : r) v << (x.isNull() ? QStringLiteral("NULL") : x.toString().trimmed());
+            out << QString::fromLatin1(name) + QLatin1Char('(') + v.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+    };
+    dump("blutban1", QStringLiteral("SELECT stat, Pnr, AUFNAHME, AKTIV FROM blutban1 WHERE KNR = ?"));
+    dump("konszu", QStringLiteral("SELECT stat, pnr, Aufnahme, aktiv FROM konszu WHERE knr = ?"));
+    dump("kr_anal", QStringLiteral("SELECT KR_OK, pnr, Aufnahme, aktiv, Wannein FROM kr_anal WHERE knr = ?"));
+    dump("konsbew", QStringLiteral("SELECT pnr, Aufnahme, aktiv, vonwo, Wannein, Werein FROM konsbew WHERE knr = ?"));
+    dump("ktstbef", QStringLiteral("SELECT NACHTEST, K_BEF, pnr, aufnahme FROM ktstbef WHERE knr = ?"));
+    return out.join(QLatin1Char(' '));
+}
+}  // namespace
+
 // The assignment screen on the standing request of `pnr`: the first offered unit whose number starts
 // with `knr` assigned and the assignment completed. Each step acknowledged with the unit's number;
 // the unit, or nothing when none was offered or another workstation took it first.
@@ -527,11 +549,11 @@ bool barcode(const QString& knr, db::Database& db, bool takeBack)
 // The transfusion recording from its list: the unit administered; closing the screen moves the
 // finished units into the history.
 namespace {
-void recordOnList(const QString& knr, bool destroyed, bool complication, db::Database* db, const RandomFailedRead* failing = nullptr);
+bool recordOnList(const QString& knr, bool destroyed, bool complication, db::Database* db, const RandomFailedRead* failing = nullptr);
 }
 
-void record(const QString& knr, bool destroyed, db::Database* db) { recordOnList(knr, destroyed, false, db); }
-void recordWithComplication(const QString& knr, db::Database& db) { recordOnList(knr, false, true, &db); }
+bool record(const QString& knr, bool destroyed, db::Database* db) { return recordOnList(knr, destroyed, false, db); }
+bool recordWithComplication(const QString& knr, db::Database& db) { return recordOnList(knr, false, true, &db); }
 
 namespace {
 // While a failed read is armed: the errors shown when it was, and whether a due message ended after
@@ -566,7 +588,7 @@ void recordAfterAFailedRead(const QString& knr, const QString& pnr, db::Database
 }
 
 namespace {
-void recordOnList(const QString& knr, bool destroyed, bool complication, db::Database* db, const RandomFailedRead* failing)
+bool recordOnList(const QString& knr, bool destroyed, bool complication, db::Database* db, const RandomFailedRead* failing)
 {
     gTransfusionEntryCode = QStringLiteral("L");
     gTransfusionEntryMode = QStringLiteral("LISTE");
@@ -607,6 +629,7 @@ void recordOnList(const QString& knr, bool destroyed, bool complication, db::Dat
     // A recording left after its record stood books its unit for the history at the next close.
     if (failing && failing->left()) ack(QStringLiteral("unarchived ") + knr);
     else ack(QStringLiteral("archived ") + knr);
+    return at >= 0;
 }
 }  // namespace
 
@@ -853,11 +876,16 @@ void emergencyThenIncompatible(db::Database& db, const QString& pnr, const QStri
     ack(QStringLiteral("received ") + knr);
     if (assign(pnr, knr).isEmpty() || !underCrossmatchLock([&] { return releaseInEmergency(pnr, knr); })) return;
     siteRulesHold(db, QStringLiteral("the emergency release of ") + knr, {pnr, knr});
+    platform::script::clearShown();
     if (!underCrossmatchLock([&] { return crossmatch(pnr, knr, true); })) return;
+    const QString saidOnNein = platform::script::shownPrompts().join(QLatin1Char('|')).simplified();
     if (!stillReservedForHer(db, pnr, knr)) fail(QStringLiteral("not reserved for her after the follow-up NEIN: ") + knr);
     siteRulesHold(db, QStringLiteral("the follow-up NEIN of ") + knr, {pnr, knr});
-    if (turn % 2 == 0) record(knr, true, &db);
-    else recordWithComplication(knr, db);
+    // Her ward finds the bag on its recording list, whatever the other workstations did meanwhile.
+    const bool listed = turn % 2 == 0 ? record(knr, true, &db) : recordWithComplication(knr, db);
+    if (!listed)
+        fail(QStringLiteral("a bag incompatible after its emergency release is not on her ward's recording list: ") + knr +
+             QStringLiteral(" [said on NEIN: ") + saidOnNein + QStringLiteral("] ") + unitRows(db, knr));
     if (issue(knr, db)) fail(QStringLiteral("a unit incompatible after its emergency release was issued: ") + knr);
     siteRulesHold(db, QStringLiteral("the ward's record of ") + knr, {pnr, knr});
 }

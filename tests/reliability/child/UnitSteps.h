@@ -87,10 +87,10 @@ bool barcode(const QString& knr, db::Database& db, bool takeBack);
 // The transfusion recording from its list: the unit administered (with `destroyed`: destroyed at
 // the ward, "destroyed" once its record stands in `db`, else "unstored" and what was said);
 // closing the screen moves the finished units into the history.
-void record(const QString& knr, bool destroyed = false, db::Database* db = nullptr);
+bool record(const QString& knr, bool destroyed = false, db::Database* db = nullptr);
 // The same, administered with its complication ticked: "recorded" once its record with the
 // complication stands in `db`, else "refused" or "unstored" as above.
-void recordWithComplication(const QString& knr, db::Database& db);
+bool recordWithComplication(const QString& knr, db::Database& db);
 // The recording with, now and then, its read of the ward failing ("go on" or "leave"): the messages
 // after it carry the ward, so none of them goes in that run (they stay due for the next opening);
 // the site's rules hold for her and the unit after.

@@ -703,7 +703,7 @@ int main(int argc, char** argv)
             if (!crossmatch(second, knr, true)) fail(QStringLiteral("no follow-up crossmatch: ") + knr);
             const auto stat = db.scalar(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = ? AND AKTIV = -1"), {knr});
             if (!stat || stat->toString().trimmed() != QLatin1String("RES")) fail(QStringLiteral("not reserved for her after the follow-up: ") + knr);
-            recordWithComplication(knr, db);
+            if (!recordWithComplication(knr, db)) fail(QStringLiteral("not on her ward's recording list: ") + knr);
         } else if (write == QLatin1String("destroy")) {
             record(unitNumber(argument, i), true, &db);
         } else if (write == QLatin1String("giveback")) {
