@@ -468,16 +468,17 @@ TEST_P(ValidationMarks, EachTableMarksOnlyTheRowsStillHoldingWhatWasFiled)
     struct Case {
         const char* table;
         const char* key;
+        const char* fixtureRow;  // the fixture's row, unchanged
         const char* column;
         const char* mark;
         const char* filed;
         const char* corrected;
         const char* named;
     } cases[] = {
-        {"patbgr_a", "Intpatbgr", "BGR", "code3", "A  pos", "A  neg", "Die Blutgruppenbestimmung"},
-        {"ak_befun", "intak", "befund", "codevi", "Anti-K!", "Anti-E!", "Die Antikörperdifferenzierung"},
-        {"AK_SCREE", "INTAks", "erg", "codevi", "negativ", "positiv", "Das Antikörper-Screening"},
-        {"MCoombs", "INTDC", "erg", "codeVI", "negativ", "positiv", "Das Ergebnis (MCOOMBS)"},
+        {"patbgr_a", "Intpatbgr", "B1", "BGR", "code3", "A  pos", "A  neg", "Die Blutgruppenbestimmung"},
+        {"ak_befun", "intak", "A1", "befund", "codevi", "Anti-K!", "Anti-E!", "Die Antikörperdifferenzierung"},
+        {"AK_SCREE", "INTAks", "S1", "erg", "codevi", "negativ", "positiv", "Das Antikörper-Screening"},
+        {"MCoombs", "INTDC", "C1", "erg", "codeVI", "negativ", "positiv", "Das Ergebnis (MCOOMBS)"},
     };
     for (const Case& c : cases) {
         const QString table = QString::fromLatin1(c.table);
@@ -504,12 +505,10 @@ TEST_P(ValidationMarks, EachTableMarksOnlyTheRowsStillHoldingWhatWasFiled)
         QStringList marked;
         hemora::test::released([&](const hemora::Released& rel) {
             QString t = table;
-            const QString first = QString::fromLatin1(table == QLatin1String("patbgr_a") ? "B1" : table == QLatin1String("ak_befun") ? "A1"
-                                                      : table == QLatin1String("AK_SCREE") ? "S1" : "C1");
             marked = Lindgau::SetVidierung4Tabelle(rel, t, QStringLiteral("M1"), QStringLiteral("0002"),
-                                                   {{first, QStringLiteral("X2"), QStringLiteral("X3 ")}, QString::fromLatin1(c.filed) + QLatin1Char(' ')}, db());
+                                                   {{QString::fromLatin1(c.fixtureRow), QStringLiteral("X2"), QStringLiteral("X3 ")}, QString::fromLatin1(c.filed) + QLatin1Char(' ')}, db());
         });
-        EXPECT_EQ(marked.size(), 1) << c.table;
+        EXPECT_EQ(marked, QStringList{QString::fromLatin1(c.fixtureRow)}) << c.table;
         QStringList codes;
         db().forEachRow(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN ('X2', 'X3') ORDER BY %1").arg(key, QString::fromLatin1(c.mark), table), {},
                         [&](const QVariantList& v) { codes << vb::trim(v.at(0).toString()) + QLatin1Char('=') + v.at(1).toString(); });
