@@ -1,6 +1,7 @@
 // Lindgau: the association's archive and gateway lookups, and the validation marks of results.
 #pragma once
 #include "core/Proc.h"
+#include "data/FiledResult.h"
 #include <QString>
 #include <QStringList>
 
@@ -19,13 +20,15 @@ QString LastTagesnummer4Patient(const QString& pnr, hemora::db::Database& db1);
 
 // ---- validation marks (-10: open; a user code: validated by that user)
 
-// With BEFUND_LINDGAU 1: marks the admission's active rows of the result table that `rows` names
-// (their keys, rowKeyColumn, as the commit filed them) as validated by the logged-on physician, or
-// open (no physician code, LINDGAU_VIDIERUNG 1, no case number); no key, no mark. PATBGR_A takes
-// code3/wanncode3, the other result tables codeVI/wannVI; an unknown table is refused.
-// `tabelle` comes back right-trimmed in upper case.
-void SetVidierung4Tabelle(const hemora::Released& r, QString& tabelle, const QString& pnr, const QString& aufnahme, const QStringList& rows,
-                          hemora::db::Database& db1);
+// With BEFUND_LINDGAU 1: marks the admission's rows of the result table that `filed` names (their
+// keys, rowKeyColumn, as the commit filed them) as validated by the logged-on physician, or open (no
+// physician code, LINDGAU_VIDIERUNG 1, no case number); each only while it is active and still holds
+// the result the commit filed (PATBGR_A: BGR, AK_BEFUN: befund, the others: erg), read again under
+// lock in the mark's unit of work; a row changed or withdrawn meanwhile keeps its mark and is named
+// after the unit. PATBGR_A takes code3/wanncode3, the other result tables codeVI/wannVI; an unknown
+// table is refused. `tabelle` comes back right-trimmed in upper case. Returns the rows marked.
+QStringList SetVidierung4Tabelle(const hemora::Released& r, QString& tabelle, const QString& pnr, const QString& aufnahme,
+                                 const hemora::FiledResult& filed, hemora::db::Database& db1);
 // The admission's active screening rows `rows` names (INTAks): codevi := code (a whole number as
 // text), each only while it still holds `result`, the result the commit filed or showed (read again
 // under lock in the mark's unit of work); a row changed or withdrawn meanwhile keeps its mark and is

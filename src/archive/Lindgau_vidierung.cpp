@@ -43,51 +43,102 @@ QString rowKeyColumn(const QString& upperName)
 
 namespace {
 
-// One unit: the admission's grant and each named row's, then exactly those rows; a row of the
-// admission the commit did not file keeps its mark.
-void markRows(const hemora::Released& r, const QString& table, const QString& sets, const db::Params& values, const QString& pnr,
-              const QString& aufnahme, const QStringList& rows, db::Database& db1)
+// The column whose value a validation vouches for: the group reading of a determination, the
+// finding of an antibody identification, the result of the others.
+QString resultColumn(const QString& upperName)
 {
-    if (rows.isEmpty()) return;
+    if (upperName == QLatin1String("PATBGR_A")) return QStringLiteral("BGR");
+    if (upperName == QLatin1String("AK_BEFUN")) return QStringLiteral("befund");
+    return QStringLiteral("erg");
+}
+
+struct Marked {
+    QStringList marked, changed;
+};
+
+// One unit: each filed row read again under lock and marked only while it is active and still holds
+// what the commit filed; one corrected or withdrawn since is not what is validated and keeps its mark.
+Marked markFiledRows(const hemora::Released& r, const QString& table, const QString& sets, const db::Params& values, const QString& pnr,
+                     const QString& aufnahme, const FiledResult& filed, db::Database& db1)
+{
+    Marked out;
+    if (filed.rows.isEmpty()) return out;
     const QString key = rowKeyColumn(table);
+    const QString result = vb::trim(filed.result);
+    const db::Params admission{vb::rtrim(pnr), vb::rtrim(aufnahme)};
     db1.transaction([&] {
-        r.grant(db1, table, {vb::rtrim(pnr), vb::rtrim(aufnahme)});
-        for (const QString& row : rows) {
+        out = {};
+        r.grant(db1, table, admission);
+        for (const QString& row : filed.rows) {
+            const db::Params rowKey = db::Params{vb::trim(row)} + admission;
+            const auto held = db1.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE TRIM(%3) = ? AND pnr = ? AND aufnahme = ? AND aktiv = -1")
+                                                 .arg(resultColumn(table), table, key) +
+                                             db1.forUpdate(),
+                                         rowKey);
+            if (result.isEmpty() || !held || held->isNull() || vb::trim(held->toString()) != result) {
+                out.changed << vb::trim(row);
+                continue;
+            }
             r.grant(db1, table, {vb::trim(row)});
             db1.execute(QStringLiteral("UPDATE %1 SET %2 WHERE TRIM(%3) = ? AND pnr = ? AND aufnahme = ? AND aktiv = -1").arg(table, sets, key),
-                        values + db::Params{vb::trim(row), vb::rtrim(pnr), vb::rtrim(aufnahme)});
+                        values + rowKey);
+            out.marked << vb::trim(row);
         }
     });
+    return out;
+}
+
+QString resultName(const QString& upperName)
+{
+    if (upperName == QLatin1String("PATBGR_A")) return QStringLiteral("Die Blutgruppenbestimmung ");
+    if (upperName == QLatin1String("AK_SCREE")) return QStringLiteral("Das Antikörper-Screening ");
+    if (upperName == QLatin1String("AK_BEFUN")) return QStringLiteral("Die Antikörperdifferenzierung ");
+    return QStringLiteral("Das Ergebnis (") + upperName + QStringLiteral(") ");
+}
+
+// Said after the unit: the rows left unmarked, by name.
+void sayNotMarked(const QString& table, const QStringList& changed, const QString& pnr, const QString& aufnahme, const QString& result)
+{
+    if (changed.isEmpty()) return;
+    platform::MsgBox(resultName(table) + changed.join(QStringLiteral(", ")) + QStringLiteral(" des Patienten ") + vb::trim(pnr) +
+                         QStringLiteral(", Aufnahme ") + vb::trim(aufnahme) +
+                         QStringLiteral(" wurde inzwischen geändert oder zurückgenommen und ist nicht vidiert (Ergebnis: ") +
+                         vb::trim(result) + QStringLiteral(")."),
+                     platform::vbExclamation, QStringLiteral("Vidierung"));
 }
 
 }  // namespace
 
-void SetVidierung4Tabelle(const hemora::Released& r, QString& tabelle, const QString& pnr, const QString& aufnahme, const QStringList& rows,
-                          db::Database& db1)
+QStringList SetVidierung4Tabelle(const hemora::Released& r, QString& tabelle, const QString& pnr, const QString& aufnahme,
+                                 const FiledResult& filed, db::Database& db1)
 {
     Proc p("[Lindgau] Public Sub SetVidierung4Tabelle(sTabelle As String, sPNR As String, sAUFNAHME As String, db As Database)",
-           {{"sTabelle", tabelle}, {"sPNR", pnr}, {"sAUFNAHME", aufnahme}, {"rows", rows.join(QLatin1Char(','))}, {"db", objParam}});
-    if (settings::integer("BEFUND_LINDGAU") != 1) return;
+           {{"sTabelle", tabelle}, {"sPNR", pnr}, {"sAUFNAHME", aufnahme}, {"rows", filed.rows.join(QLatin1Char(','))}, {"result", filed.result},
+            {"db", objParam}});
+    if (settings::integer("BEFUND_LINDGAU") != 1) return {};
     p.guard(1, [&] {
         r.require();
         tabelle = vb::rtrim(tabelle).toUpper();
         if (!isValidatedTable(tabelle))
             throw HemoraError(err::InternalError, QStringLiteral("Unbekannte Ergebnistabelle: %1").arg(tabelle));
     });
-    if (rows.isEmpty()) return;
+    if (filed.rows.isEmpty()) return {};
     QVariant mark;
     p(2, [&] {
         const bool open = vb::trim(gUserArztCode).isEmpty() || settings::integer("LINDGAU_VIDIERUNG") == 1 ||
                           vb::trim(Module7::GetAZ(pnr, aufnahme, db1)).isEmpty();
         mark = open ? QVariant(-10) : QVariant(vb::trim(gUserCode).toInt());
     });
+    Marked done;
     p(3, [&] {
         r.require();
         const QString stamp = clock::now().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss"));
         const bool bgr = tabelle == QLatin1String("PATBGR_A");
         const QString sets = bgr ? QStringLiteral("code3 = ?, wanncode3 = ?") : QStringLiteral("codeVI = ?, wannVI = ?");
-        markRows(r, tabelle, sets, {mark, stamp}, pnr, aufnahme, rows, db1);
+        done = markFiledRows(r, tabelle, sets, {mark, stamp}, pnr, aufnahme, filed, db1);
     });
+    p(4, [&] { sayNotMarked(tabelle, done.changed, pnr, aufnahme, filed.result); });
+    return done.marked;
 }
 
 QStringList SetCodeVI4AKScree(const hemora::Released& r, const QString& pnr, const QString& aufnahme, const QStringList& rows,
@@ -102,43 +153,14 @@ QStringList SetCodeVI4AKScree(const hemora::Released& r, const QString& pnr, con
         if (!ok) throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch));
         value = n;
     });
-    QStringList marked, changed;
+    const QString table = QStringLiteral("AK_SCREE");
+    Marked done;
     p(2, [&] {
         r.require();
-        if (rows.isEmpty()) return;
-        const db::Params admission{vb::rtrim(pnr), vb::rtrim(aufnahme)};
-        db1.transaction([&] {
-            marked.clear();
-            changed.clear();
-            r.grant(db1, QStringLiteral("AK_SCREE"), admission);
-            for (const QString& row : rows) {
-                const db::Params key = db::Params{vb::trim(row)} + admission;
-                // A row corrected or withdrawn since the commit filed or showed it is not what the
-                // physician validates.
-                const auto held = db1.scalar(QStringLiteral("SELECT erg FROM AK_SCREE WHERE TRIM(INTAks) = ? AND pnr = ? AND aufnahme = ? "
-                                                            "AND aktiv = -1") +
-                                                 db1.forUpdate(),
-                                             key);
-                if (vb::trim(result).isEmpty() || !held || held->isNull() || vb::trim(held->toString()) != vb::trim(result)) {
-                    changed << vb::trim(row);
-                    continue;
-                }
-                r.grant(db1, QStringLiteral("AK_SCREE"), {vb::trim(row)});
-                db1.execute(QStringLiteral("UPDATE AK_SCREE SET codevi = ? WHERE TRIM(INTAks) = ? AND pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                            db::Params{value} + key);
-                marked << vb::trim(row);
-            }
-        });
+        done = markFiledRows(r, table, QStringLiteral("codevi = ?"), {value}, pnr, aufnahme, {rows, result}, db1);
     });
-    p(3, [&] {
-        if (changed.isEmpty()) return;
-        platform::MsgBox(QStringLiteral("Das Antikörper-Screening ") + changed.join(QStringLiteral(", ")) + QStringLiteral(" des Patienten ") +
-                             vb::trim(pnr) + QStringLiteral(", Aufnahme ") + vb::trim(aufnahme) +
-                             QStringLiteral(" wurde inzwischen geändert oder zurückgenommen und ist nicht vidiert (Ergebnis: ") +
-                             vb::trim(result) + QStringLiteral(")."),
-                         platform::vbExclamation, QStringLiteral("Vidierung"));
-    });
-    return marked;
+    p(3, [&] { sayNotMarked(table, done.changed, pnr, aufnahme, result); });
+    return done.marked;
 }
 
 void ResetVidierung4Aufnahme(const QString& pnr, const QString& aufnahme, db::Database& db1)

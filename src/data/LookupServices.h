@@ -5,6 +5,7 @@
 #include "core/Db.h"
 #include "core/HemoraError.h"
 #include "core/Proc.h"
+#include "data/FiledResult.h"
 #include "data/Module9.h"
 #include "data/PersonMatch.h"
 
@@ -57,8 +58,9 @@ struct LookupServices {
     std::function<void(const QString& pnr, QString& akText, QString& aksText, const QString& sAZ, short askFlag, Db&)>
         AKStatus4Patient;
     std::function<QString(const QString& pnr, Db&)> LastDCT4Patient;
-    // The validation marks of the rows a commit filed (their keys), never of the whole admission.
-    std::function<void(const Released&, const QString& tabelle, const QString& pnr, const QString& aufnahme, const QStringList& rows, Db&)>
+    // The validation marks of the rows a commit filed (their keys, with the result it wrote), never of
+    // the whole admission.
+    std::function<void(const Released&, const QString& tabelle, const QString& pnr, const QString& aufnahme, const FiledResult& filed, Db&)>
         SetVidierung4Tabelle;
     std::function<KorvadocAnswer(const KorvadocCheck& check, Db&)> CheckKorvadoc;
     std::function<QStringList(const Released&, const QString& pnr, const QString& aufnahme, const QStringList& rows, const QString& result,
@@ -73,7 +75,7 @@ struct LookupServices {
     // False when nothing was confirmed (a group against the patient's stored one is refused); `filed`
     // takes the keys of the determination rows confirmed.
     std::function<bool(const QString& pnr, const QString& aufnahme, const QString& bgr, Db&, bool overwriteAbo, bool overwriteSign,
-                       QStringList* filed)>
+                       FiledResult* filed)>
         bgr_zweitergebnis_eintrag;
     std::function<void(QString& lstartserie, Db&)> bgr_startserie;
     std::function<void(short anzahl, QString& lstartserie, Db&)> bgr_arbeitsliste;

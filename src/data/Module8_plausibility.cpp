@@ -251,7 +251,7 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
         // Confirmed and validated only after the first reading was recorded.
         p.release(9, [&](const hemora::Released& r) {
             if (OK != 1 || !single) return;
-            QStringList confirmed;
+            FiledResult confirmed;
             if (!service(svc.bgr_zweitergebnis_eintrag, "bgr_zweitergebnis_eintrag")(Pnr, AUFNAHME, bgrtest, db1, answers.abo,
                                                                                       answers.sign, &confirmed)) {
                 OK = 0;

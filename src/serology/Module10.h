@@ -4,6 +4,7 @@
 #pragma once
 #include <optional>
 #include "core/Db.h"
+#include "data/FiledResult.h"
 #include "core/Proc.h"
 #include "instruments/astm/CASTMResultIntake.h"
 
@@ -50,7 +51,7 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
 // overwriteAbo, overwriteSign: the person's Yes to a master's "NB" or Rh "N" taking the reading's.
 // `filed` takes the keys (Intpatbgr) of the determination rows it confirmed, for their validation.
 bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1, bool overwriteAbo = false,
-                               bool overwriteSign = false, QStringList* filed = nullptr);
+                               bool overwriteSign = false, hemora::FiledResult* filed = nullptr);
 // The requests' search pattern: the master's ABO and sign (the reading's while the master holds
 // none); false, nothing written, for a reading against the stored group.
 bool bgr_suchmuster_eintrag(const QString& Pnr, const QString& aufnahme, const QString& bgr, Database& db1);

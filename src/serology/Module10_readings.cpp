@@ -212,7 +212,7 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
 }
 
 bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1, bool overwriteAbo,
-                               bool overwriteSign, QStringList* filed)
+                               bool overwriteSign, hemora::FiledResult* filed)
 {
     Proc p("[Module10] Sub bgr_zweitergebnis_eintrag(Pnr As String, aufnahme As String, bgr As String, db1 As "
            "Database)",
@@ -220,11 +220,11 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
     QString result = bgr;
     bool recorded = false;
     std::optional<QString> refusal;
-    QStringList confirmed;
+    hemora::FiledResult confirmed;
     p(1, [&] {
         try {
             atomically(db1, [&] {
-                confirmed.clear();
+                confirmed = {};
                 // A second person's reading agreeing with this sample's first reading confirms it; on a
                 // further admission of a one-reading site the reading stands alone. Either agrees with
                 // the patient's stored group as it stands; a part the reading lacks is the master's.
@@ -300,7 +300,8 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
                 // Never on the first reading's run: the runs it was read from are taken over with it.
                 refusal = astm::takeOverShown(Pnr, aufnahme, CASTMWork::Reading::SecondGroup, db1);
                 if (refusal) throw astm::RunRefused{};
-                confirmed = bloodgroup::confirm(db1, merged,
+                confirmed.result = merged.reading();
+                confirmed.rows = bloodgroup::confirm(db1, merged,
                                     {{QStringLiteral("rh"), ownRh}, {QStringLiteral("kell"), ownKell}, {QStringLiteral("Wanncode2"), stamp()}});
                 // The master's "NB" or "N" the person answered to be replaced: versioned with this
                 // confirmation, or not at all.
@@ -325,7 +326,7 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
         return false;
     }
     if (recorded) bgr = result;
-    if (filed) *filed = recorded && p.outcome() == Proc::Completed ? confirmed : QStringList();
+    if (filed) *filed = recorded && p.outcome() == Proc::Completed ? confirmed : hemora::FiledResult{};
     platform::DoEvents();
     return recorded && p.outcome() == Proc::Completed;
 }

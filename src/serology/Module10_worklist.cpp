@@ -414,7 +414,7 @@ void installBloodGroupServices()
     hemora::LookupServices& s = hemora::lookupServices();
     s.bgr_erstergebnis_eintrag = bgr_erstergebnis_eintrag;
     s.bgr_zweitergebnis_eintrag = [](const QString& pnr, const QString& aufnahme, const QString& bgr, Database& db, bool abo, bool sign,
-                                     QStringList* filed) {
+                                     hemora::FiledResult* filed) {
         QString b = bgr;
         return bgr_zweitergebnis_eintrag(pnr, aufnahme, b, db, abo, sign, filed);
     };

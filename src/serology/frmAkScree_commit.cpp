@@ -156,7 +156,7 @@ void frmAkScree::CWeiter_Click()
             if (!trim(Text1->text()).isEmpty()) Module5::write_to_anmerkung(Pnr, AUFNAHME, trim(Text1->text()), QStringLiteral("IntAnm"), dbAks);
         });
         // Validated and printed only after every filing step above completed (the suspicion filed).
-        p.release(7, [&](const hemora::Released& r) { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(r, QStringLiteral("AK_SCREE"), Pnr, AUFNAHME, filed, dbAks); });
+        p.release(7, [&](const hemora::Released& r) { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(r, QStringLiteral("AK_SCREE"), Pnr, AUFNAHME, {filed, filedResult}, dbAks); });
         p.release(10, [&] {
             if (settings::integer("BGR_AUSDRUCK_WENN_AK_SUCHTEST") == 1) befund_wenn_noch_nicht_gedruckt(Pnr, AUFNAHME);
         });

@@ -62,7 +62,7 @@ void frmAntikUnt::CWeiter_Click()
 {
     Proc p("[frmAntikUnt] Private Sub CWeiter_Click()");
     QString Pnr, AUFNAHME, erg, kaelte, rowPnr, rowAufnahme, intak, befund;
-    QStringList filed;  // the requests this finding went into: only they are validated
+    FiledResult filed;  // the requests this finding went into, with it: only they are validated
     short verdacht = 0, gefunden = 0, akerg = 0;
     bool refused = false;
     p(1, [&] {
@@ -155,11 +155,11 @@ void frmAntikUnt::CWeiter_Click()
             if (Check2->isChecked() && settings::integer("EXTERNE_UNTERSUCHUNG") == 1) sets += QStringLiteral(", extbefund = 1");
             params << trim(rowPnr) << trim(rowAufnahme);
             // The open requests locked first: their keys name the rows this finding went into.
-            filed.clear();
+            filed = {{}, befund};
             dbAnt.forEachRow(QStringLiteral("SELECT intak FROM ak_befun WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND code IS NULL") +
                                  dbAnt.forUpdate(),
                              {trim(rowPnr), trim(rowAufnahme)}, [&](const QVariantList& v) {
-                                 if (!trim(v.at(0).toString()).isEmpty()) filed << trim(v.at(0).toString());
+                                 if (!trim(v.at(0).toString()).isEmpty()) filed.rows << trim(v.at(0).toString());
                              });
             const int n = dbAnt.execute(QStringLiteral("UPDATE ak_befun SET ") + sets +
                                             QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND code IS NULL"),

@@ -327,7 +327,7 @@ void frmBgranalyse::storeScreening(const QString& pnr, const QString& aufnahme)
         }
     });
     // Validated only once the request, the count and the readings above are filed.
-    p.release(3, [&](const hemora::Released& r) { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(r, QStringLiteral("AK_SCREE"), pnr, aufnahme, filed, dbBgr); });
+    p.release(3, [&](const hemora::Released& r) { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(r, QStringLiteral("AK_SCREE"), pnr, aufnahme, {filed, sAksErg}, dbBgr); });
 }
 
 // ---- detail readings --------------------------------------------------------------------------
@@ -479,7 +479,7 @@ void frmBgranalyse::rhFormulaCommit(const QString& pnr, const QString& aufnahme,
             "Wollen Sie das neue Ergebnis speichern und zum nun gültigen Kell erklären ?", "KELL");
     });
     bool stored = false;
-    QStringList filed;  // the formula rows this commit confirmed: only they are validated
+    FiledResult filed;  // the formula rows this commit confirmed and their reading: only they are validated
     if (store && !p.left()) {
         p(6, [&] {
             // The formula's analyser run is taken over in the unit that stores it.

@@ -115,7 +115,7 @@ void frmBgranalyse::pbBefWeiter_Click()
     bool stored = false;
     bool changed = false;
     std::optional<QString> refusal;
-    QStringList confirmed;  // the determination rows this confirmation went into
+    FiledResult confirmed;  // the determination rows this confirmation went into, with its reading
     if (!stop && !p.left()) {
         // What follows neither asks nor prints: it stands or falls as one, so a failure leaves no half
         // stored second reading and the page keeps its texts for another try.

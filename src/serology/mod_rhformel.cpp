@@ -114,7 +114,7 @@ RhFormelStore StoreErgRhFormel(const QString& Pnr, const QString& AUFNAHME, cons
                 out.refusal = *refused;
                 return;
             }
-        out.filed = WriteErgRhFormel(group.checked(), AUFNAHME, db1);
+        out.filed = {WriteErgRhFormel(group.checked(), AUFNAHME, db1), group.checked().reading()};
         out.stored = true;
     });
     return out;

@@ -4,6 +4,7 @@
 #include "instruments/astm/CASTMResultIntake.h"
 #include <optional>
 #include "core/Db.h"
+#include "data/FiledResult.h"
 #include "data/BloodGroupCheck.h"
 
 #include <QString>
@@ -35,7 +36,7 @@ struct RhFormelStore {
     bool stored = false;
     RhFormelGroups groups;
     QString refusal;  // the groups agree, the formula contradicts the stored group: its text
-    QStringList filed;  // the formula rows confirmed (Intpatbgr), for their validation
+    hemora::FiledResult filed;  // the formula rows confirmed (Intpatbgr) and their reading, for their validation
 };
 // `run`: the analyser run the formula was read from, taken over with it or nothing is stored.
 RhFormelStore StoreErgRhFormel(const QString& Pnr, const QString& AUFNAHME, const QString& sbgr, Database& db1,

@@ -1,6 +1,7 @@
 // The archive check before a finding: the request row, the reader's start, the polling with its
 // pauses and the reactions to the answers, against a stand-in reader that works as the exchange
 // format describes it (it takes its command line and writes its answer into the request row).
+#include "core/Guard.h"
 #include "support/Released.h"
 #include "archive/ArchiveTables.h"
 #include "platform/PlatformPrintWait.h"
@@ -280,12 +281,12 @@ struct ValidationMarks : LookupTest {
         LookupTest::SetUp();
         if (IsSkipped()) return;
         row("Patdat", {"intpd", "pnr", "Aufnahme", "kisnr", "aktiv"}, {"P1", "M1", "0002", "KH1", -1});
-        row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code3", "aktiv"}, {"B1", "M1", "0002", 0, -1});
-        row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code3", "aktiv"}, {"B0", "M1", "0002", 0, 0});
+        row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "BGR", "code3", "aktiv"}, {"B1", "M1", "0002", "A  pos", 0, -1});
+        row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "BGR", "code3", "aktiv"}, {"B0", "M1", "0002", "A  pos", 0, 0});
         row("AK_SCREE", {"INTAks", "pnr", "Aufnahme", "erg", "codevi", "aktiv"}, {"S1", "M1", "0002", "negativ", 0, -1});
-        row("ak_befun", {"intak", "Pnr", "Aufnahme", "codevi", "aktiv"}, {"A1", "M1", "0002", 0, -1});
+        row("ak_befun", {"intak", "Pnr", "Aufnahme", "befund", "codevi", "aktiv"}, {"A1", "M1", "0002", "Anti-K!", 0, -1});
         for (const char* t : {"dCoombs", "MCoombs", "DU_SUCH", "DU_BEST", "Coombs"})
-            row(t, {"INTDC", "pnr", "Aufnahme", "codeVI", "aktiv"}, {"C1", "M1", "0002", 0, -1});
+            row(t, {"INTDC", "pnr", "Aufnahme", "erg", "codeVI", "aktiv"}, {"C1", "M1", "0002", "negativ", 0, -1});
         gUserCode = QStringLiteral("12");
     }
     void TearDown() override
@@ -333,8 +334,10 @@ TEST_P(ValidationMarks, SetByThePhysicianOrLeftOpen)
         settings::setInteger(QStringLiteral("LINDGAU_VIDIERUNG"), static_cast<short>(c.vidierung));
         gUserArztCode = QString::fromLatin1(c.arzt);
         QString table = QString::fromLatin1(c.table);
-        const QStringList rows{table.startsWith(QLatin1String("patbgr"), Qt::CaseInsensitive) ? QStringLiteral("B1") : QStringLiteral("C1")};
-        hemora::test::released([&](const hemora::Released& rel) { Lindgau::SetVidierung4Tabelle(rel, table, QStringLiteral("M1"), QStringLiteral("0002"), rows, db()); });
+        const FiledResult filed = table.startsWith(QLatin1String("patbgr"), Qt::CaseInsensitive)
+                                      ? FiledResult{{QStringLiteral("B1")}, QStringLiteral("A  pos")}
+                                      : FiledResult{{QStringLiteral("C1")}, QStringLiteral("negativ")};
+        hemora::test::released([&](const hemora::Released& rel) { Lindgau::SetVidierung4Tabelle(rel, table, QStringLiteral("M1"), QStringLiteral("0002"), filed, db()); });
         EXPECT_EQ(marks(), c.expected) << c.table;
         if (c.lindgau == 1) {
             EXPECT_EQ(table, vb::rtrim(QString::fromLatin1(c.table)).toUpper());
@@ -344,7 +347,7 @@ TEST_P(ValidationMarks, SetByThePhysicianOrLeftOpen)
     EXPECT_EQ(value("SELECT wanncode3 FROM patbgr_a WHERE aktiv = -1"), "<NULL>");
     settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
     QString t = QStringLiteral("PATBGR_A");
-    hemora::test::released([&](const hemora::Released& rel) { Lindgau::SetVidierung4Tabelle(rel, t, QStringLiteral("M1"), QStringLiteral("0002"), {QStringLiteral("B1")}, db()); });
+    hemora::test::released([&](const hemora::Released& rel) { Lindgau::SetVidierung4Tabelle(rel, t, QStringLiteral("M1"), QStringLiteral("0002"), {{QStringLiteral("B1")}, QStringLiteral("A  pos")}, db()); });
     EXPECT_EQ(value("SELECT wanncode3 FROM patbgr_a WHERE aktiv = -1"), "2026.03.3110:15:00");
     EXPECT_EQ(value("SELECT code3 FROM patbgr_a WHERE aktiv = 0"), "0");
 }
@@ -355,7 +358,7 @@ TEST_P(ValidationMarks, AnUnknownTableNameNeverReachesAStatement)
     gUserArztCode = QStringLiteral("A12");
     ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     QString t = QStringLiteral("patstamm; DELETE FROM patbgr_a");
-    hemora::test::released([&](const hemora::Released& rel) { Lindgau::SetVidierung4Tabelle(rel, t, QStringLiteral("M1"), QStringLiteral("0002"), {QStringLiteral("B1")}, db()); });
+    hemora::test::released([&](const hemora::Released& rel) { Lindgau::SetVidierung4Tabelle(rel, t, QStringLiteral("M1"), QStringLiteral("0002"), {{QStringLiteral("B1")}, QStringLiteral("A  pos")}, db()); });
     EXPECT_EQ(count(QStringLiteral("patbgr_a")), 2);
     EXPECT_EQ(marks(), "0 0 0 0 0 0 0 0");
 }
@@ -392,9 +395,9 @@ TEST_P(ValidationMarks, OnlyTheRowsTheCommitFiledAreMarked)
     }
     hemora::test::released([&](const hemora::Released& rel) {
         QString t = QStringLiteral("AK_SCREE");
-        Lindgau::SetVidierung4Tabelle(rel, t, QStringLiteral("M1"), QStringLiteral("0002"), filed, db());
+        Lindgau::SetVidierung4Tabelle(rel, t, QStringLiteral("M1"), QStringLiteral("0002"), {filed, QStringLiteral("negativ")}, db());
         t = QStringLiteral("PATBGR_A");
-        Lindgau::SetVidierung4Tabelle(rel, t, QStringLiteral("M1"), QStringLiteral("0002"), {QStringLiteral("B1")}, db());
+        Lindgau::SetVidierung4Tabelle(rel, t, QStringLiteral("M1"), QStringLiteral("0002"), {{QStringLiteral("B1")}, QStringLiteral("A  pos")}, db());
     });
     const auto marksOf = [&](const char* table, const char* column, const char* key) {
         QStringList out;
@@ -448,6 +451,79 @@ TEST_P(ValidationMarks, TheScreeningMarkTakesOnlyTheRowsStillHoldingTheirResult)
     EXPECT_EQ(platform::script::shown()[0].prompt,
               QStringLiteral("Das Antikörper-Screening S3, S4 des Patienten M1, Aufnahme 0002 wurde inzwischen geändert oder zurückgenommen "
                              "und ist nicht vidiert (Ergebnis: negativ)."));
+}
+
+// The test stands in for the group gate: the other workstation's correction of a determination.
+struct GroupStandIn {
+    static constexpr const char* kGate = "group";
+};
+
+// The same holds for every result table: a filed row corrected or withdrawn on another workstation
+// between the filing and the mark is not what the physician validates; it keeps its mark and is named.
+TEST_P(ValidationMarks, EachTableMarksOnlyTheRowsStillHoldingWhatWasFiled)
+{
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    settings::setInteger(QStringLiteral("LINDGAU_VIDIERUNG"), 0);
+    gUserArztCode = QStringLiteral("A12");
+    struct Case {
+        const char* table;
+        const char* key;
+        const char* fixtureRow;  // the fixture's row, unchanged
+        const char* column;
+        const char* mark;
+        const char* filed;
+        const char* corrected;
+        const char* named;
+    } cases[] = {
+        {"patbgr_a", "Intpatbgr", "B1", "BGR", "code3", "A  pos", "A  neg", "Die Blutgruppenbestimmung"},
+        {"ak_befun", "intak", "A1", "befund", "codevi", "Anti-K!", "Anti-E!", "Die Antikörperdifferenzierung"},
+        {"AK_SCREE", "INTAks", "S1", "erg", "codevi", "negativ", "positiv", "Das Antikörper-Screening"},
+        {"MCoombs", "INTDC", "C1", "erg", "codeVI", "negativ", "positiv", "Das Ergebnis (MCOOMBS)"},
+    };
+    for (const Case& c : cases) {
+        const QString table = QString::fromLatin1(c.table);
+        const QString key = QString::fromLatin1(c.key);
+        for (const char* k : {"X2", "X3"})
+            db().execute(QStringLiteral("INSERT INTO %1 (%2, pnr, Aufnahme, %3, %4, aktiv) VALUES (?, 'M1', '0002', ?, -10, -1)")
+                             .arg(table, key, QString::fromLatin1(c.column), QString::fromLatin1(c.mark)),
+                         {QString::fromLatin1(k), QString::fromLatin1(c.filed)});
+        {
+            // The other workstation's correction and withdrawal, under its own grants.
+            db::Database other = openAnother();
+            hemora::test::released([&](const hemora::Released& rel) {
+                other.transaction([&] {
+                    rel.grant(other, table, {QStringLiteral("M1"), QStringLiteral("0002")});
+                    for (const char* k : {"X2", "X3"}) rel.grant(other, table, {QString::fromLatin1(k)});
+                    guard::grant(guard::GatePass<GroupStandIn>::make(), other, table, {QStringLiteral("M1"), QStringLiteral("0002")});
+                    other.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = 'X2'").arg(table, QString::fromLatin1(c.column), key),
+                                  {QString::fromLatin1(c.corrected)});
+                    other.execute(QStringLiteral("UPDATE %1 SET aktiv = 0 WHERE %2 = 'X3'").arg(table, key));
+                });
+            });
+        }
+        platform::script::clearShown();
+        QStringList marked;
+        hemora::test::released([&](const hemora::Released& rel) {
+            QString t = table;
+            marked = Lindgau::SetVidierung4Tabelle(rel, t, QStringLiteral("M1"), QStringLiteral("0002"),
+                                                   {{QString::fromLatin1(c.fixtureRow), QStringLiteral("X2"), QStringLiteral("X3 ")}, QString::fromLatin1(c.filed) + QLatin1Char(' ')}, db());
+        });
+        EXPECT_EQ(marked, QStringList{QString::fromLatin1(c.fixtureRow)}) << c.table;
+        QStringList codes;
+        db().forEachRow(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN ('X2', 'X3') ORDER BY %1").arg(key, QString::fromLatin1(c.mark), table), {},
+                        [&](const QVariantList& v) { codes << vb::trim(v.at(0).toString()) + QLatin1Char('=') + v.at(1).toString(); });
+        EXPECT_EQ(codes.join(QLatin1Char(' ')), QStringLiteral("X2=-10 X3=-10")) << c.table;
+        EXPECT_EQ(value(QStringLiteral("SELECT %1 FROM %2 WHERE aktiv = -1 AND %3 NOT IN ('X2', 'X3')")
+                            .arg(QString::fromLatin1(c.mark), table, key).toLatin1().constData()),
+                  "12")
+            << c.table;
+        ASSERT_EQ(platform::script::shown().size(), 1) << c.table;
+        EXPECT_EQ(platform::script::shown()[0].prompt,
+                  QString::fromUtf8(c.named) + QStringLiteral(" X2, X3 des Patienten M1, Aufnahme 0002 wurde inzwischen geändert oder "
+                                                              "zurückgenommen und ist nicht vidiert (Ergebnis: ") +
+                      QString::fromUtf8(c.filed) + QStringLiteral(")."))
+            << c.table;
+    }
 }
 
 HEMORA_DB_TEST_SUITE(ValidationMarks);

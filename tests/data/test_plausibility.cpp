@@ -25,15 +25,16 @@ struct Plausibility : test::LookupTest {
             calls << QStringLiteral("erst %1 %2 %3 %4").arg(pnr, a, bgr).arg(akut);
         };
         s.bgr_zweitergebnis_eintrag = [this](const QString& pnr, const QString& a, const QString& bgr, db::Database&, bool abo, bool sign,
-                                             QStringList* filed) {
+                                             FiledResult* filed) {
             calls << QStringLiteral("zweit %1 %2 %3").arg(pnr, a, bgr) + (abo ? QStringLiteral(" NB") : QString()) +
                          (sign ? QStringLiteral(" N") : QString());
-            if (filed) *filed = {QStringLiteral("R1")};
+            if (filed) *filed = {{QStringLiteral("R1")}, QStringLiteral("A  pos")};
             return true;
         };
-        // Only the rows the confirmation named are validated.
-        s.SetVidierung4Tabelle = [this](const Released&, const QString& t, const QString&, const QString&, const QStringList& rows, db::Database&) {
-            calls << QStringLiteral("vid ") + t + (rows == QStringList{QStringLiteral("R1")} ? QString() : QStringLiteral(" ") + rows.join(QLatin1Char(',')));
+        // Only the rows the confirmation named are validated, and only with the reading it filed.
+        s.SetVidierung4Tabelle = [this](const Released&, const QString& t, const QString&, const QString&, const FiledResult& filed, db::Database&) {
+            const bool asFiled = filed.rows == QStringList{QStringLiteral("R1")} && filed.result == QLatin1String("A  pos");
+            calls << QStringLiteral("vid ") + t + (asFiled ? QString() : QStringLiteral(" ") + filed.rows.join(QLatin1Char(',')) + QLatin1Char('/') + filed.result);
         };
         s.WriteErgDWLang4BGR = [this](const QString&, const QString&, const QString& dw, db::Database&) {
             calls << QStringLiteral("dw ") + dw;

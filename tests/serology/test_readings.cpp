@@ -224,7 +224,8 @@ TEST_P(Readings, ASecondReadingIsComparedWithTheStoredGroupWhateverItsSign)
         master(pnr, b(c.stored), QStringLiteral(""), QVariant());
         platform::script::clearShown();
         QString bgr = b(c.reading);
-        const bool confirmed = Module10::bgr_zweitergebnis_eintrag(pnr, QStringLiteral("0002"), bgr, db());
+        FiledResult filed;
+        const bool confirmed = Module10::bgr_zweitergebnis_eintrag(pnr, QStringLiteral("0002"), bgr, db(), false, false, &filed);
         Module10::bgr_suchmuster_eintrag(pnr, QStringLiteral("0002"), b(c.reading), db());
         const auto one = [&](const char* sql) { return value(QString::fromLatin1(sql), {pnr}); };
         if (!c.kept) {
@@ -237,6 +238,9 @@ TEST_P(Readings, ASecondReadingIsComparedWithTheStoredGroupWhateverItsSign)
             EXPECT_TRUE(confirmed);
             EXPECT_EQ(one("SELECT code2 FROM patbgr_a WHERE pnr = ?"), QStringLiteral("12"));
             EXPECT_EQ(one("SELECT BGR FROM patbgr_a WHERE pnr = ?").left(3), b(c.reading).left(3));
+            // The validation after it vouches for the reading the row holds, not the master's text.
+            ASSERT_EQ(filed.rows.size(), 1);
+            EXPECT_EQ(vb::trim(filed.result), vb::trim(one("SELECT BGR FROM patbgr_a WHERE pnr = ?")));
             EXPECT_EQ(one("SELECT Bgr FROM patstamm WHERE pnr = ?"), b(c.kept));
             EXPECT_EQ(one("SELECT bgrmuster FROM Patkr_a WHERE pnr = ?"), b(c.kept));
             EXPECT_TRUE(platform::script::shown().isEmpty());

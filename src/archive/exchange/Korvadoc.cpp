@@ -202,9 +202,9 @@ void installArchiveServices()
     LookupServices& s = lookupServices();
     s.AKStatus4Patient = &AKStatus4Patient;
     s.SetVidierung4Tabelle = [](const hemora::Released& r, const QString& tabelle, const QString& pnr, const QString& aufnahme,
-                                const QStringList& rows, db::Database& db) {
+                                const FiledResult& filed, db::Database& db) {
         QString t = tabelle;
-        Lindgau::SetVidierung4Tabelle(r, t, pnr, aufnahme, rows, db);
+        Lindgau::SetVidierung4Tabelle(r, t, pnr, aufnahme, filed, db);
     };
     s.SetCodeVI4AKScree = &Lindgau::SetCodeVI4AKScree;
     s.ResetVidierung4Aufnahme = &Lindgau::ResetVidierung4Aufnahme;
