@@ -236,8 +236,19 @@ bool frmBgranalyse::checkResultAgainstCells()
     for (const vlxBgrDetail* row : vlxKT_RhErg) take(row);
     take(vlxBgrDetail1);
     const auto refusal = serology::resultAgainstCells(L_erg->text(), rows);
-    if (!refusal) return true;
-    platform::MsgBox(*refusal, platform::vbCritical, windowTitle());
+    if (refusal) {
+        platform::MsgBox(*refusal, platform::vbCritical, windowTitle());
+        return false;
+    }
+    // A formula read off the row that did not make it into the result would be lost without a word.
+    bool formulaRead = false;
+    for (int c = 0; c < vlxBgrDetail1->cellCount(); ++c) {
+        const QString label = vlxBgrDetail1->cellLabel(c);
+        const bool pairCell = label == QLatin1String("C") || label == QLatin1String("c") || label == QLatin1String("E") || label == QLatin1String("e");
+        formulaRead = formulaRead || (pairCell && vlxBgrDetail1->isCellOpen(c) && hasReading(vlxBgrDetail1, c));
+    }
+    if (!formulaRead || !trim(L_erg->text().mid(3, 6)).isEmpty()) return true;
+    platform::MsgBox(serology::kFormulaNotTakenText, platform::vbCritical, windowTitle());
     return false;
 }
 
