@@ -445,6 +445,26 @@ TEST_P(BgrCommit, DetailReadingsServicesAndTheWeakDOffer)
     }
 }
 
+// The reaction rows of one reading stand or fall together: a failure after the first row's cells
+// leaves none of them, so no reading is later judged against half its cells.
+TEST_P(BgrCommit, AFailedReactionRowLeavesNoneOfTheReadingsCells)
+{
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    for (int k = 0; k < 3; ++k) s->vlxKT_BGErg[0]->setCellValue(k, k == 1 ? QStringLiteral("-") : QStringLiteral("++++"));
+    for (int k = 0; k < 5; ++k) s->vlxKT_RhErg[0]->setCellValue(k, k >= 3 ? QStringLiteral("-") : QStringLiteral("++++"));
+    // The first row's cells are written, then its own booking step fails; the user goes on.
+    Proc::failStepForTest(QStringLiteral("write_detail"), 2);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    QString p = QStringLiteral("100"), a = QStringLiteral("0002");
+    s->bgr_detail_prepare(p, a, QStringLiteral("BGR1"));
+    EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("pnr = '100'")), 0);
+    // A second try files them whole.
+    s->bgr_detail_prepare(p, a, QStringLiteral("BGR1"));
+    EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("pnr = '100' AND gruppe = 'Blutgruppe'")), 4);  // A, B, AB, the result
+    EXPECT_GT(count(QStringLiteral("rohdata"), QStringLiteral("pnr = '100' AND gruppe = 'Rhesus'")), 4);
+}
+
 TEST_P(BgrCommit, SerumCounterCheckRowsAndP1P2Billing)
 {
     setSetting(QStringLiteral("SGP_ART"), QStringLiteral("SGPII"));
