@@ -66,6 +66,10 @@ struct AboCells {
 // C, c, E, e or Kell cell against the picked formula pairs and Kell. "(+)" reads positive; unread
 // cells decide nothing.
 std::optional<QString> resultAgainstCells(const QString& picked, const QList<AboCells>& rows);
+// The refusal of a result that leaves out the Rh formula the person read off the formula row.
+inline const QString kFormulaNotTakenText = QStringLiteral(
+    "Die abgelesene Rh-Formel ist nicht im Ergebnis (C/c, D und E/e nötig) und würde nicht gespeichert. "
+    "Bitte die Rh-Formel vervollständigen oder die Rh-Formel-Zellen leeren.");
 // A reaction row's labels, readings and result as AboCells.
 AboCells cellsOf(const hemora::vlxBgrDetail& row);
 // The cell (0 or 1) a stored "D" reading was entered in, from its row key.

@@ -236,8 +236,19 @@ bool frmBgranalyse::checkResultAgainstCells()
     for (const vlxBgrDetail* row : vlxKT_RhErg) take(row);
     take(vlxBgrDetail1);
     const auto refusal = serology::resultAgainstCells(L_erg->text(), rows);
-    if (!refusal) return true;
-    platform::MsgBox(*refusal, platform::vbCritical, windowTitle());
+    if (refusal) {
+        platform::MsgBox(*refusal, platform::vbCritical, windowTitle());
+        return false;
+    }
+    // A formula read off the row that did not make it into the result would be lost without a word.
+    bool formulaRead = false;
+    for (int c = 0; c < vlxBgrDetail1->cellCount(); ++c) {
+        const QString label = vlxBgrDetail1->cellLabel(c);
+        const bool pairCell = label == QLatin1String("C") || label == QLatin1String("c") || label == QLatin1String("E") || label == QLatin1String("e");
+        formulaRead = formulaRead || (pairCell && vlxBgrDetail1->isCellOpen(c) && hasReading(vlxBgrDetail1, c));
+    }
+    if (!formulaRead || !trim(L_erg->text().mid(3, 6)).isEmpty()) return true;
+    platform::MsgBox(serology::kFormulaNotTakenText, platform::vbCritical, windowTitle());
     return false;
 }
 
@@ -352,44 +363,9 @@ void frmBgranalyse::bgr_detail_prepare(QString& Pnr, QString& aufnahme, const QS
         Pnr = trim(Pnr);
         aufnahme = trim(aufnahme);
     });
-    // Every cell the card holds is filed as read: a card with D carries its D and control cells
-    // beside A, B and AB, and the pick is judged against them.
-    const auto aboRow = [&](const vlxBgrDetail* row, const char* bestimmung) {
-        const int last = row->cellCount() - 1;
-        if (last >= 0 && any(row, 0, last, hasReading)) detail(row, "Blutgruppe", bestimmung, last);
-    };
-    p(2, [&] { aboRow(vlxKT_BGErg[0], "ID"); });
-    p(3, [&] {
-        aboRow(vlxKT_BGErg[1], "ROE");
-        platform::DoEvents();
-    });
-    p(4, [&] {
-        bool runs = false;
-        for (int c = 0; c <= 5; ++c)
-            if (sgpCounts(sgpId, c) || (sgpCounts(sgpRoe, c) && sgpRoe->visibleFlag())) runs = true;
-        if (!runs) return;
-        detail(sgpId, "Serum-GP", "ID", sgpKind ? 3 : 5);
-        book(Pnr, aufnahme, QStringLiteral("ISO"), 1);
-    });
-    p(5, [&] {
-        bool runs = false;
-        for (int c = 0; c <= 5; ++c)
-            if (sgpCounts(sgpRoe, c) || sgpCounts(sgpId, c)) runs = true;
-        if (!runs) return;
-        int last = trim(setText("P1_UND_P2_NICHT_BEI_ROE")).toInt() == 1 || sgpKind ? 3 : 5;
-        if (!sgpKind && hasReading(sgpId, 0)) last = 5;
-        if (any(sgpRoe, 0, 5, sgpCounts)) detail(sgpRoe, "Serum-GP", "ROE", last);
-        if (last != 5 || settings::integer("P1P2_VERRECHNUNG") != 1) return;
-        const QString single = setText("P1P2_NUR_EINE_LEISTUNG").remove(QLatin1Char(' '));
-        if (!single.isEmpty()) {
-            if (hasReading(sgpId, 5) || hasReading(sgpId, 4) || hasReading(sgpRoe, 5) || hasReading(sgpRoe, 4))
-                book(Pnr, aufnahme, single, 1);
-        } else {
-            if (hasReading(sgpId, 4) || hasReading(sgpRoe, 4)) book(Pnr, aufnahme, QStringLiteral("AKS/P"), 1);
-            if (hasReading(sgpId, 5) || hasReading(sgpRoe, 5)) book(Pnr, aufnahme, QStringLiteral("AKS/P"), 1);
-        }
-    });
-    p(6, [&] {
+    // The Du search is asked before the rows are written: nobody is asked while they are locked.
+    bool duSearch = false, filed = false;
+    p(2, [&] {
         if (settings::integer("AUTOMAT_DUSUCHE") != 1 || setText("DU_SUCHE").remove(QLatin1Char(' ')).isEmpty()) return;
         bool weaker = false;
         for (const vlxBgrDetail* row : vlxKT_RhErg)
@@ -398,25 +374,62 @@ void frmBgranalyse::bgr_detail_prepare(QString& Pnr, QString& aufnahme, const QS
         const auto open = dbBgr.scalar(QStringLiteral("SELECT COUNT(*) FROM du_such WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1"),
                                        {Pnr, aufnahme});
         if (open && open->toInt() > 0) return;
-        if (platform::MsgBox(QStringLiteral("Die Teststärke von D ist geringer als jene von CDE. ") +
-                                 QStringLiteral("Möchten Sie eine Du-Suche in Auftrag geben?"),
-                             platform::vbYesNo) == platform::vbYes)
-            Module5::write_to_coombs_anf(Pnr, aufnahme, QStringLiteral("DU_SUCH"), dbBgr);
+        duSearch = platform::MsgBox(QStringLiteral("Die Teststärke von D ist geringer als jene von CDE. ") +
+                                        QStringLiteral("Möchten Sie eine Du-Suche in Auftrag geben?"),
+                                    platform::vbYesNo) == platform::vbYes;
     });
-    const auto dCount = [](const vlxBgrDetail* row) { return long(hasReading(row, 0)) + long(hasReading(row, 1)); };
-    p(7, [&] {
-        if (!any(vlxKT_RhErg[0], 0, 4, hasReading)) return;
-        book(Pnr, aufnahme, QStringLiteral("RH"), dCount(vlxKT_RhErg[0]));
-        detail(vlxKT_RhErg[0], "Rhesus", "ID", 4);
+    // The rows of one reading stand or fall together: a reading is never judged against half its cells.
+    p(3, [&] {
+        Module9::frame::atomically(dbBgr, [&] {
+            // Every cell the card holds is filed as read: a card with D carries its D and control cells
+            // beside A, B and AB, and the pick is judged against them.
+            const auto aboRow = [&](const vlxBgrDetail* row, const char* bestimmung) {
+                const int last = row->cellCount() - 1;
+                if (last >= 0 && any(row, 0, last, hasReading)) detail(row, "Blutgruppe", bestimmung, last);
+            };
+            aboRow(vlxKT_BGErg[0], "ID");
+            aboRow(vlxKT_BGErg[1], "ROE");
+            [&] {
+                bool runs = false;
+                for (int c = 0; c <= 5; ++c)
+                    if (sgpCounts(sgpId, c) || (sgpCounts(sgpRoe, c) && sgpRoe->visibleFlag())) runs = true;
+                if (!runs) return;
+                detail(sgpId, "Serum-GP", "ID", sgpKind ? 3 : 5);
+                book(Pnr, aufnahme, QStringLiteral("ISO"), 1);
+            }();
+            [&] {
+                bool runs = false;
+                for (int c = 0; c <= 5; ++c)
+                    if (sgpCounts(sgpRoe, c) || sgpCounts(sgpId, c)) runs = true;
+                if (!runs) return;
+                int last = trim(setText("P1_UND_P2_NICHT_BEI_ROE")).toInt() == 1 || sgpKind ? 3 : 5;
+                if (!sgpKind && hasReading(sgpId, 0)) last = 5;
+                if (any(sgpRoe, 0, 5, sgpCounts)) detail(sgpRoe, "Serum-GP", "ROE", last);
+                if (last != 5 || settings::integer("P1P2_VERRECHNUNG") != 1) return;
+                const QString single = setText("P1P2_NUR_EINE_LEISTUNG").remove(QLatin1Char(' '));
+                if (!single.isEmpty()) {
+                    if (hasReading(sgpId, 5) || hasReading(sgpId, 4) || hasReading(sgpRoe, 5) || hasReading(sgpRoe, 4))
+                        book(Pnr, aufnahme, single, 1);
+                } else {
+                    if (hasReading(sgpId, 4) || hasReading(sgpRoe, 4)) book(Pnr, aufnahme, QStringLiteral("AKS/P"), 1);
+                    if (hasReading(sgpId, 5) || hasReading(sgpRoe, 5)) book(Pnr, aufnahme, QStringLiteral("AKS/P"), 1);
+                }
+            }();
+            const auto dCount = [](const vlxBgrDetail* row) { return long(hasReading(row, 0)) + long(hasReading(row, 1)); };
+            if (any(vlxKT_RhErg[0], 0, 4, hasReading)) {
+                book(Pnr, aufnahme, QStringLiteral("RH"), dCount(vlxKT_RhErg[0]));
+                detail(vlxKT_RhErg[0], "Rhesus", "ID", 4);
+            }
+            if (any(vlxKT_RhErg[1], 0, 4, hasReading)) {
+                detail(vlxKT_RhErg[1], "Rhesus", "ROE", 4);
+                book(Pnr, aufnahme, QStringLiteral("RH"), dCount(vlxKT_RhErg[1]));
+            }
+            if (hasReading(vlxBgrDetail1, 0)) detail(vlxBgrDetail1, "Rh-Formel", "ID", 5);
+        });
+        filed = true;
     });
-    p(8, [&] {
-        if (!any(vlxKT_RhErg[1], 0, 4, hasReading)) return;
-        const long n = dCount(vlxKT_RhErg[1]);
-        detail(vlxKT_RhErg[1], "Rhesus", "ROE", 4);
-        book(Pnr, aufnahme, QStringLiteral("RH"), n);
-    });
-    p(9, [&] {
-        if (hasReading(vlxBgrDetail1, 0)) detail(vlxBgrDetail1, "Rh-Formel", "ID", 5);
+    p(4, [&] {
+        if (filed && duSearch) Module5::write_to_coombs_anf(Pnr, aufnahme, QStringLiteral("DU_SUCH"), dbBgr);
     });
 }
 

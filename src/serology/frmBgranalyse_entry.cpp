@@ -919,6 +919,14 @@ void frmBgranalyse::rhsub()
         if (sRhEingabe == QLatin1String(" ")) vlxRhplus1->clear();
         else vlxRhplus1->setText(sRhEingabe);
     });
+    // A sign read off the row gives an empty D part its form, as a picked sign does: without it the
+    // formula the person read or picked is left out of the result.
+    p(5, [&] {
+        if (sRhEingabe != QLatin1String(" ") && rtrim(vlxRhD_1_m1->value()).isEmpty()) {
+            vlxRhD_1_m1->presetFromRh(sRhEingabe);
+            sRhDErg = vlxRhD_1_m1->value();
+        }
+    });
 }
 
 void frmBgranalyse::l_erg_check(const QString& teststr)

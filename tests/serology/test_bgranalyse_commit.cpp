@@ -446,6 +446,26 @@ TEST_P(BgrCommit, DetailReadingsServicesAndTheWeakDOffer)
     }
 }
 
+// The reaction rows of one reading stand or fall together: a failure after the first row's cells
+// leaves none of them, so no reading is later judged against half its cells.
+TEST_P(BgrCommit, AFailedReactionRowLeavesNoneOfTheReadingsCells)
+{
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    for (int k = 0; k < 3; ++k) s->vlxKT_BGErg[0]->setCellValue(k, k == 1 ? QStringLiteral("-") : QStringLiteral("++++"));
+    for (int k = 0; k < 5; ++k) s->vlxKT_RhErg[0]->setCellValue(k, k >= 3 ? QStringLiteral("-") : QStringLiteral("++++"));
+    // The first row's cells are written, then its own booking step fails; the user goes on.
+    Proc::failStepForTest(QStringLiteral("write_detail"), 2);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    QString p = QStringLiteral("100"), a = QStringLiteral("0002");
+    s->bgr_detail_prepare(p, a, QStringLiteral("BGR1"));
+    EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("pnr = '100'")), 0);
+    // A second try files them whole.
+    s->bgr_detail_prepare(p, a, QStringLiteral("BGR1"));
+    EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("pnr = '100' AND gruppe = 'Blutgruppe'")), 4);  // A, B, AB, the result
+    EXPECT_GT(count(QStringLiteral("rohdata"), QStringLiteral("pnr = '100' AND gruppe = 'Rhesus'")), 4);
+}
+
 TEST_P(BgrCommit, SerumCounterCheckRowsAndP1P2Billing)
 {
     setSetting(QStringLiteral("SGP_ART"), QStringLiteral("SGPII"));
@@ -630,6 +650,50 @@ TEST_P(BgrCommit, FormulaCellsReadByHandStayAndMustAgreeWithThePick)
         << platform::script::shownPrompts().at(0).toStdString();
     EXPECT_EQ(value("SELECT code1 FROM patbgr_a WHERE aktiv = -1"), "0");
     EXPECT_EQ(page(s), "entry");
+}
+
+// A formula read off the row by hand, beside an Rh row read by hand, is the person's formula reading:
+// it is filed with the group, or the commit says why not; never left out in silence.
+TEST_P(BgrCommit, FormulaReadByHandIsFiledOrRefusedNeverDropped)
+{
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    setSetting(QStringLiteral("RHFORM_DETAILERGEBNISSE"), 1);  // C, Cw, c, E, e, Kell
+    setSetting(QStringLiteral("RH_DETAIL_ERG"), 0);
+    const QString pos = QStringLiteral("++++"), neg = QStringLiteral("-");
+    struct Case {
+        QStringList formula;
+        const char* filed;  // nullptr: refused, nothing filed
+    } cases[] = {
+        {{pos, neg, pos, neg, pos}, "A +CcD.ee"},
+        {{neg, neg, pos, pos, pos}, "A +ccD.Ee"},
+        {{pos, neg, pos}, nullptr},            // only the C pair read
+        {{QString(), QString(), QString(), pos, neg}, nullptr},  // only the E pair read
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString pnr = QStringLiteral("M6000%1").arg(++n);
+        frmBgranalyse* s = start(pnr);
+        ASSERT_TRUE(s);
+        for (int k = 0; k < 3; ++k) ASSERT_TRUE(userTypeCell(*s->vlxKT_BGErg[0], k, k == 1 ? neg : pos));
+        for (int k = 0; k < 5; ++k) ASSERT_TRUE(userTypeCell(*s->vlxKT_RhErg[0], k, k >= 3 ? neg : pos));
+        for (int k = 0; k < c.formula.size(); ++k)
+            if (!c.formula.at(k).isEmpty()) ASSERT_TRUE(userTypeCell(*s->vlxBgrDetail1, k, c.formula.at(k)));
+        enter(s, "A", "+");
+        platform::script::clearShown();
+        s->pbWeiter->click();
+        const QString reading = value("SELECT BGR FROM patbgr_a WHERE pnr = ? AND aktiv = -1", {pnr});
+        if (c.filed) {
+            EXPECT_EQ(reading.trimmed(), QString::fromLatin1(c.filed)) << n;
+            EXPECT_FALSE(platform::script::shownPrompts().contains(serology::kFormulaNotTakenText)) << n;
+        } else {
+            EXPECT_EQ(platform::script::shownPrompts(), QStringList{serology::kFormulaNotTakenText}) << n;
+            EXPECT_EQ(value("SELECT code1 FROM patbgr_a WHERE pnr = ? AND aktiv = -1", {pnr}), "0") << n;
+            EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("pnr = ?"), {pnr}), 0) << n;
+            EXPECT_EQ(page(s), "entry") << n;
+            for (int k = 0; k < c.formula.size(); ++k) EXPECT_EQ(s->vlxBgrDetail1->cellValue(k), c.formula.at(k)) << n << ' ' << k;
+            s->pbBGRAbbrechen->click();
+        }
+    }
 }
 
 // The page confirms only a second reading compared with another person's first reading of this

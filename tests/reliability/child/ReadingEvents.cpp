@@ -340,6 +340,7 @@ void cellsReadByHand(db::Database& db, const QString& pnr, QRandomGenerator& rng
         QStringList rhf = {};  // the Rh-formula row read by hand (C, Cw, c, E, e), its pairs picked
         const char* cPair = nullptr;
         const char* ePair = nullptr;
+        const char* filed = nullptr;  // the reading stored, where the formula row alone gives the pairs
     };
     const Case cases[] = {
         // D read, its control not: no "+".
@@ -355,6 +356,10 @@ void cellsReadByHand(db::Database& db, const QString& pnr, QRandomGenerator& rng
         // The formula row read by hand: the picked pairs stand only where its cells agree.
         {false, "A", "+", {plus, minus, plus}, {}, true, {plus, minus, plus, minus, plus}, "Cc", "ee"},
         {false, "A", "+", {plus, minus, plus}, {}, false, {plus, minus, minus, minus, plus}, "cc", "EE"},
+        // The Rh row and the formula row read by hand, no pair picked: the row's formula is filed,
+        // a half-read one is refused, never left out.
+        {false, "A", "+", {plus, minus, plus}, {plus, plus, plus, minus, minus}, true, {plus, minus, plus, minus, plus}, nullptr, nullptr, "A +CcD.ee"},
+        {false, "A", "+", {plus, minus, plus}, {plus, plus, plus, minus, minus}, false, {plus, minus, plus}},
     };
     const int which = rng.bounded(int(std::size(cases)));
     const Case& c = cases[which];
@@ -381,9 +386,14 @@ void cellsReadByHand(db::Database& db, const QString& pnr, QRandomGenerator& rng
         fail(QStringLiteral("the formula could not be picked"));
     platform::script::clearShown();
     s->pbWeiter->click();
-    const bool refused = said().contains(QLatin1String("passt nicht zu den abgelesenen Reaktionen"));
+    const bool refused = said().contains(QLatin1String("passt nicht zu den abgelesenen Reaktionen")) || said().contains(serology::kFormulaNotTakenText);
     const int code1 = one(db, "SELECT code1 FROM Patbgr_a WHERE pnr = ? AND aktiv = -1", pnr).toInt();
     if (c.stands && (refused || code1 == 0)) fail(QStringLiteral("a pick its cells bear was refused: ") + pnr + QStringLiteral(", said ") + said());
+    if (c.filed) {
+        const QString reading = vb::trim(one(db, "SELECT BGR FROM Patbgr_a WHERE pnr = ? AND aktiv = -1", pnr).toString());
+        if (reading != QLatin1String(c.filed))
+            fail(QStringLiteral("the formula read by hand was not filed: ") + pnr + QStringLiteral(" \"") + reading + QLatin1Char('"'));
+    }
     if (!c.stands) {
         if (!refused || code1 != 0) fail(QStringLiteral("a pick its cells contradict was filed: ") + pnr + QStringLiteral(", said ") + said());
         if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM rohdata WHERE pnr = ?"), {pnr}).value_or(0).toInt() != 0)
