@@ -169,9 +169,6 @@ void Database::refuseBesideOpenUnit(const QString& sql) const
 }
 
 namespace {
-// After a statement carrying the unit's grants in front: on to the statement's own result.
-bool nextOwnResult(QSqlQuery& query) { return query.nextResult(); }
-
 bool lockingRead(const QString& sql)
 {
     static const QRegularExpression locking(QStringLiteral(R"(\bFOR\s+(NO\s+KEY\s+)?(UPDATE|SHARE|KEY\s+SHARE)\b)"),
@@ -252,7 +249,7 @@ int Database::run(const QString& sql, const Params& params, bool local)
         }
     }
     // The grants' setting answers first; the statement's own count is the next result.
-    if (ok && carried) ok = nextOwnResult(query);
+    if (ok && carried) ok = query.nextResult();
     if (!ok) raise(query.lastError(), sql, server_, server_ ? odbcStates(query.result()->handle(), SQL_HANDLE_STMT) : QString());
     if (gWatcher) gWatcher(*this, sql);
     return query.numRowsAffected();
@@ -279,7 +276,7 @@ QSqlQuery Database::runRead(const QString& sql, const Params& params)
         for (int i = 0; i < all.size(); ++i) query.bindValue(i, bindValue(all[i]));
         ok = query.exec();
     }
-    if (ok && carried) ok = nextOwnResult(query);
+    if (ok && carried) ok = query.nextResult();
     if (!ok) raise(query.lastError(), sql, server_, server_ ? odbcStates(query.result()->handle(), SQL_HANDLE_STMT) : QString());
     if (gWatcher) gWatcher(*this, sql);
     return query;

@@ -18,12 +18,6 @@ void Database::grantRows(const std::vector<std::array<QString, 5>>& rows)
     if (server_) {
         // Only a statement after them can need them: they travel with it, no round trip of their own.
         pendingGrants_.insert(pendingGrants_.end(), rows.begin(), rows.end());
-        if (!inTransaction()) {
-            QString none;
-            Params params;
-            carryGrants(none, params);
-            executePassThrough(none, params);
-        }
         return;
     }
     LiteGrants* grants = liteGrants(sqliteHandle(QSqlDatabase::database(connectionName_, false)));
@@ -41,7 +35,7 @@ bool Database::carryGrants(QString& text, Params& params)
         records += ';' + field(r[0]) + ':' + field(r[1]) + ':' + field(r[2]) + ':' + field(r[3]) + ':' + field(r[4]) + ';';
     pendingGrants_.clear();
     const QString grant = QStringLiteral("SELECT set_config('hemora.grants', COALESCE(current_setting('hemora.grants', true), '') || ?, true)");
-    text = text.isEmpty() ? grant : grant + QStringLiteral("; ") + text;
+    text = grant + QStringLiteral("; ") + text;
     params.prepend(QString::fromLatin1(records));
     return true;
 }
