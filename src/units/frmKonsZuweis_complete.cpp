@@ -84,6 +84,10 @@ void frmKonsZuweis::completion(const std::function<const Released*(const Release
         });
         return written;
     };
+    const auto productKrTest = [&](const QString& bart) {
+        const db::Recordset pr = db1.query(QStringLiteral("SELECT KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});
+        return pr.isEOF() ? short(-1) : static_cast<short>(pr.field(QStringLiteral("KR_TEST")).toInt());
+    };
     db::Recordset rs;
     p(2, [&] {
         rs = db1.query(QStringLiteral("SELECT pnr, Aufnahme, KNR, bart, konsbgr, abldat FROM konszu WHERE %1 = -1 AND aktiv = -1")
@@ -120,30 +124,38 @@ void frmKonsZuweis::completion(const std::function<const Released*(const Release
             if (vb::trim(pnr) != vb::trim(sPnr) || vb::trim(auf) != vb::trim(sAufnahme)) {
                 // A row of another admission (a repair or an automatic assignment): no documents, and a
                 // movement under its own admission only when the unit has none there.
-                const db::Recordset pr =
-                    db1.query(QStringLiteral("SELECT KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});
-                const short krTest = pr.isEOF() ? short(-1) : static_cast<short>(pr.field(QStringLiteral("KR_TEST")).toInt());
-                writeMovement(pnr, auf, knr, bart, krTest, 0);
+                writeMovement(pnr, auf, knr, bart, productKrTest(bart), 0);
                 judged.push_back(key);
                 continue;
             }
-            fkFromBox();
-            if (bKrTest == 0) iFK = chkFK->isChecked() ? 1 : 0;
+            // A row of this admission but of another product (left by a completion that never ran)
+            // is judged by its own product: the screen's crossmatch need and box are the opened one's,
+            // and would book a unit that must be crossmatched as one that needs none.
+            const bool opened = bart == vb::trim(sBart);
+            short krTest = 0, fkWanted = 0;
+            if (opened) {
+                fkFromBox();
+                if (bKrTest == 0) iFK = chkFK->isChecked() ? 1 : 0;
+                krTest = bKrTest;
+                fkWanted = iFK;
+            } else {
+                krTest = productKrTest(bart);
+            }
             // Read before the movement: a failed read fails this step, and the release prints nothing.
             QString station, ext;
-            if (bKrTest == 0 && settings::integer("EXTERNES_HAUS") == 1 && settings::integer("EXTERNES_HAUS_NAME_TABELLE") == 1) {
+            if (krTest == 0 && settings::integer("EXTERNES_HAUS") == 1 && settings::integer("EXTERNES_HAUS_NAME_TABELLE") == 1) {
                 const db::Recordset st =
                     db1.query(QStringLiteral("SELECT stat FROM Pat_stat WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1"), {pnr, auf});
                 station = st.isEOF() ? QString() : vb::trim(st.text(QStringLiteral("stat")));
                 Module7::get_station_extern(station, ext, db1);
             }
-            const std::optional<short> stored = writeMovement(sPnr, sAufnahme, knr, bart, bKrTest, iFK);
+            const std::optional<short> stored = writeMovement(sPnr, sAufnahme, knr, bart, krTest, fkWanted);
             judged.push_back(key);
             // The documents tell what was stored: none for a unit that got no movement, and the
             // foreign-crossmatch papers only where the gate let the movement carry the mark.
             if (!stored) continue;
             const short fk = *stored;
-            if (bKrTest == 0) {
+            if (krTest == 0) {
                 if (fk == 0) {
                     if (settings::integer("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 0) {
                         holdPatient(pnr);

@@ -136,6 +136,29 @@ TEST_P(UnitAssignment, AnotherWorkstationOpeningTheScreenLeavesThisAssignmentsMo
     other->close();
 }
 
+// A mark its workstation left (it ended before its completion) on a unit of the same admission but
+// of a product that must be crossmatched, completed by an assignment of plasma: the unit is booked
+// as one awaiting its crossmatch, with its alarm date, and gets no note "JA" of a unit that needs none.
+TEST_P(UnitAssignment, AMarkLeftOnAnotherProductOfTheAdmissionIsCompletedByItsOwnProduct)
+{
+    patient(P1, QStringLiteral("A +"));
+    request(P1, A1, "FFP", 1, 1);
+    unit("F1", "FFP", QStringLiteral("A +"));
+    unit("K8", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"), QStringLiteral("RES"), P1, A1);
+    row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "konsbgr", "abldat", "new", "aktiv"},
+        {P1, A1, QStringLiteral("EK3"), QStringLiteral("K8"), QStringLiteral("RES"), QStringLiteral("A +"), QStringLiteral("2026.04.20"), -1, -1});
+    konsZuweisRecord().clear();
+    openScreen();
+    openRequestOf(P1, "FFP");
+    selectCandidate(QStringLiteral("F1"));
+    zu_->Command4->click();
+    EXPECT_EQ(konsbew(QStringLiteral("F1")), QStringLiteral("00000001|0001|MANUKONS|||12|"));
+    EXPECT_EQ(konsbew(QStringLiteral("K8")), QStringLiteral("00000001|0001|MANUKONS|04.04.2026|2026.04.04|12|"));
+    EXPECT_EQ(konsZuweisRecord().filter(QStringLiteral("konsbegleitschein_bar")),
+              QStringList{QStringLiteral("konsbegleitschein_bar|F1|FFP|00000001|0001|JA|0")});
+    EXPECT_EQ(konszu(QStringLiteral("K8")), QStringLiteral("00000001|0001|RES|0|A +|2026.04.20"));
+}
+
 // The completion's movement fails and the person answers "go on": the row keeps its mark, so the
 // next completion writes its movement instead of leaving the bag without one.
 TEST_P(UnitAssignment, AMovementThatFailedKeepsItsMarkForTheNextCompletion)
