@@ -590,10 +590,11 @@ TEST_P(UnitAssignment, AnUnusablePatientGroupAsksBeforeAssigning)
         ASSERT_EQ(platform::script::shown().size(), answer == platform::vbYes ? 2 : 1);
         EXPECT_EQ(platform::script::shown()[0].prompt, question);
         EXPECT_EQ(platform::script::shown()[0].buttons, platform::vbYesNo + platform::vbDefaultButton2 + platform::vbCritical);
-        if (answer == platform::vbYes)
+        if (answer == platform::vbYes) {
             EXPECT_EQ(platform::script::shown()[1].prompt,
                       QStringLiteral("Die Konserve F1 FFP passt nicht zur unlesbaren Blutgruppe \"X+\" des Patienten ") + P1 +
                           QStringLiteral(" (im Patientenstamm zu berichtigen) und wurde nicht bereitgestellt."));
+        }
         EXPECT_EQ(stock(QStringLiteral("F1"), "FFP").section(QLatin1Char('|'), 2, 2), "<NULL>");
         EXPECT_EQ(counts(P1, "FFP"), QStringLiteral("2|2"));
     }
