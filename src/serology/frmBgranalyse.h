@@ -201,6 +201,8 @@ public:
     bool checkDetailStrengths();
     bool checkSgpAgainstAbo();
     bool checkResultAgainstCells();
+    // True when the cells read here contradict the result; the refusal is said.
+    bool cellsRefuse(const QString& result);
     bool checkMissingScreening();
     bool checkRhClassification(short rhPosNeg);
     bool checkStoredLength();

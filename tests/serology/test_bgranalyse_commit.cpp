@@ -996,6 +996,56 @@ TEST_P(BgrRhFormulaCommit, TheGroupComesFromTheMasterAndARequestOfAnotherGroupSt
     EXPECT_EQ(platform::script::shown().size(), 1);
 }
 
+// The formula mode files the pairs and Kell the person picked: judged against the formula row as
+// read by hand, refused with the entry kept, and filed once the picks agree with the cells.
+TEST_P(BgrRhFormulaCommit, APickTheReadFormulaCellsContradictIsRefusedAndTheEntryKept)
+{
+    setSetting(QStringLiteral("RHFORM_DETAILERGEBNISSE"), 1);  // C, Cw, c, E, e, Kell
+    frmBgranalyse* s = startRh({{"100", "A +", "A +"}, {"200", "0 -", "0 -"}});
+    ASSERT_TRUE(s);
+    const QString pos = QStringLiteral("++++"), neg = QStringLiteral("-");
+    struct Case {
+        const char* pnr;
+        const char* stored;
+        QStringList read;    // the formula row, cell by cell
+        QStringList picks;   // then picked against it
+        const char* refusal;
+        QStringList agreeing;  // the corrected picks
+        const char* filed;
+    } cases[] = {
+        {"100", "A +", {pos, neg, neg, neg, pos}, {"C:cc", "E:EE"},
+         "Das gewählte Ergebnis A +ccD.EE passt nicht zu den abgelesenen Reaktionen (Anti-C ++++, Anti-c -, Anti-E -, Anti-e ++++). "
+         "Bitte prüfen.",
+         {"C:CC", "E:ee"}, "A +CCD.ee"},
+        {"200", "0 -", {neg, neg, pos, neg, pos, neg}, {"D:dd", "K:positiv"},
+         "Das gewählte Ergebnis 0 -ccddee+ passt nicht zu den abgelesenen Reaktionen (Anti-Kell -). Bitte prüfen.", {"K:negativ"},
+         "0 -ccddee-"},
+    };
+    for (const Case& c : cases) {
+        const QString pnr = QString::fromLatin1(c.pnr);
+        ASSERT_EQ(s->stPatNr->text(), pnr);
+        for (int i = 0; i < c.read.size(); ++i) ASSERT_TRUE(userTypeCell(*s->vlxBgrDetail1, i, c.read.at(i)));
+        formula(s, c.picks);
+        platform::script::clearShown();
+        s->pbWeiter->click();
+        EXPECT_EQ(platform::script::shownPrompts(), QStringList{QString::fromUtf8(c.refusal)}) << c.pnr;
+        EXPECT_EQ(master(c.pnr), c.stored) << c.pnr;
+        EXPECT_EQ(value("SELECT code1 FROM patbgr_a WHERE pnr = ?", {pnr}), "-9999") << c.pnr;
+        EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("pnr = ?"), {pnr}), 0) << c.pnr;
+        // The entry stands for the person to correct.
+        EXPECT_EQ(s->stPatNr->text(), pnr);
+        EXPECT_EQ(page(s), "entry");
+        EXPECT_TRUE(s->pbWeiter->isEnabled());
+        for (int i = 0; i < c.read.size(); ++i) EXPECT_EQ(s->vlxBgrDetail1->cellValue(i), c.read.at(i)) << c.pnr << ' ' << i;
+        formula(s, c.agreeing);
+        platform::script::clearShown();
+        s->pbWeiter->click();
+        EXPECT_EQ(platform::script::shownPrompts(), QStringList{}) << c.pnr;
+        EXPECT_EQ(master(c.pnr), c.filed);
+    }
+    EXPECT_EQ(page(s), "list");
+}
+
 // The read-only frame shows a validated screening; the physician's mark goes to the rows read with
 // it, each still holding it: a row another workstation files meanwhile with the same result was
 // never shown, and one corrected since is not marked and named.
