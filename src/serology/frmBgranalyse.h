@@ -53,6 +53,9 @@ QSet<QString> rhFormulaResultPatients(hemora::db::Database& db, const QString& t
 // Whether the result label takes a composed text: ABO part "A ", "B ", "AB", "0 " or "NB" and an
 // Rh sign "-", "+" or "N" as the third character.
 bool resultTextValid(const QString& teststr);
+// What a result label shows for a composed text: a longer text only where `valid`; the ABO part
+// alone, or nothing, as it is, so no earlier and longer result stays beside it.
+QString resultLabelText(const QString& teststr, bool valid);
 // The Rh sign of one Rh detail row from its five readings: "+", "-", or "" when no pattern fits.
 QString rhSignOfRow(const QStringList& readings);
 // One ABO row as this entry read it: cell labels ("A", "B", "AB"…), readings, and the group they give.
@@ -147,6 +150,8 @@ public:
     void bg_erg();
     void Get_Detail_Endergebnis(int i);
     void rhsub();
+    // The D control and `sRhDErg` after a sign ("+", "-", "N" or none).
+    void dPartFollowsSign(const QString& sign);
     void l_erg_check(const QString& teststr);
     void rh_len_test();
     void CheckAnaRhFormel();

@@ -59,6 +59,12 @@ bool resultTextValid(const QString& teststr)
     return abo.contains(teststr.left(2)) && (rh == QLatin1Char('-') || rh == QLatin1Char('+') || rh == QLatin1Char('N'));
 }
 
+QString resultLabelText(const QString& teststr, bool valid)
+{
+    if (trim(teststr).size() > 2) return valid ? teststr : QString();
+    return trim(teststr).isEmpty() ? QString() : teststr;
+}
+
 QString rhSignOfRow(const QStringList& readings)
 {
     QStringList r = readings;
@@ -772,14 +778,8 @@ void frmBgranalyse::vlxRhplus1_Click()
     p(2, [&] {
         if (settings::integer("ASTM") == 1) sKellErg = vlxPosNegNT1->text();
     });
-    const QString d = s == QLatin1String("+") ? QStringLiteral("D.") : QStringLiteral("dd");
-    p(4, [&] {
-        if (s != QLatin1String("N")) vlxRhD_1_m1->presetFromRh(s);
-    });
-    p(5, [&] {
-        sRhDErg = d;
-        updateLabel();
-    });
+    p(4, [&] { dPartFollowsSign(s); });
+    p(5, [&] { updateLabel(); });
     p(6, [&] {
         if (settings::integer("RH_DETAIL_ERG") != 1 || iDetailUnberuehrt != 1) return;
         const int k = SSTab1->currentIndex() == 1 ? 1 : 0;
@@ -919,21 +919,27 @@ void frmBgranalyse::rhsub()
         if (sRhEingabe == QLatin1String(" ")) vlxRhplus1->clear();
         else vlxRhplus1->setText(sRhEingabe);
     });
-    // A sign read off the row gives an empty D part its form, as a picked sign does: without it the
-    // formula the person read or picked is left out of the result.
+    // The sign read off the row gives the D part its form, as a picked sign does; a weak D the person
+    // chose stays.
     p(5, [&] {
-        if (sRhEingabe != QLatin1String(" ") && rtrim(vlxRhD_1_m1->value()).isEmpty()) {
-            vlxRhD_1_m1->presetFromRh(sRhEingabe);
-            sRhDErg = vlxRhD_1_m1->value();
-        }
+        if (!serology::isWeakD(vlxRhD_1_m1->value())) dPartFollowsSign(trim(sRhEingabe));
     });
+}
+
+// "+" gives the D part "D.", "-" gives "dd". Without a sign ("N", none) the D part an earlier sign
+// gave goes with it, a weak D stays: the label and the text filed (the D control's) carry one D part.
+void frmBgranalyse::dPartFollowsSign(const QString& sign)
+{
+    if (sign == QLatin1String("+") || sign == QLatin1String("-")) vlxRhD_1_m1->presetFromRh(sign);
+    else if (!serology::isWeakD(vlxRhD_1_m1->value())) vlxRhD_1_m1->clear();
+    sRhDErg = vlxRhD_1_m1->value();
 }
 
 void frmBgranalyse::l_erg_check(const QString& teststr)
 {
     Proc p("[frmBgranalyse] Public Sub l_erg_check(teststr As String)", {{"teststr", teststr}});
     p(1, [&] {
-        if (trim(teststr).size() > 2) L_erg->setText(serology::resultTextValid(teststr) ? teststr : QString());
+        L_erg->setText(serology::resultLabelText(teststr, serology::resultTextValid(teststr)));
     });
     p(2, [&] {
         if (settings::integer("DISPLAY_BLUTGRUPPE") == 1) Module6::Display_Blutgruppe();

@@ -696,6 +696,57 @@ TEST_P(BgrCommit, FormulaReadByHandIsFiledOrRefusedNeverDropped)
     }
 }
 
+// The text filed follows the sign as it is read now: no D part of an earlier sign, and no longer
+// result once only the ABO part is left, stays in the label or goes into the reading.
+TEST_P(BgrCommit, TheResultFiledFollowsTheSignNowReadNotAnEarlierOne)
+{
+    setSetting(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    setSetting(QStringLiteral("RH_DETAIL_ERG"), 0);
+    const QString pos = QStringLiteral("++++"), neg = QStringLiteral("-");
+    const QStringList rhPos{pos, pos, pos, neg, neg}, rhNeg{neg, neg, neg, neg, neg}, unread(5, QString());
+    struct Case {
+        const char* what;
+        QStringList steps;  // "RH:<sign>" picked, "ROW:+" / "ROW:-" / "ROW:" the Rh row read or emptied, "C:", "E:"
+        const char* label;  // trimmed
+        const char* filed;  // nullptr: nothing filed, a group must be chosen
+    } cases[] = {
+        {"picked +, then N", {"RH:+", "C:Cc", "E:ee", "RH:N"}, "A N", "A N"},
+        {"read +, read again -", {"ROW:+", "C:cc", "E:ee", "ROW:-"}, "A -ccddee", "A -ccddee"},
+        {"read +, emptied", {"ROW:+", "ROW:"}, "A", nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString pnr = QStringLiteral("M7000%1").arg(++n);
+        frmBgranalyse* s = start(pnr);
+        ASSERT_TRUE(s);
+        s->SSTab1->setCurrentIndex(0);
+        for (int k = 0; k < 3; ++k) ASSERT_TRUE(userTypeCell(*s->vlxKT_BGErg[0], k, k == 1 ? neg : pos));
+        for (const QString& step : c.steps) {
+            const QString what = step.section(QLatin1Char(':'), 0, 0), v = step.section(QLatin1Char(':'), 1);
+            if (what == QLatin1String("RH")) ASSERT_TRUE(userPick(*s->vlxRhplus1, v));
+            else if (what == QLatin1String("C")) ASSERT_TRUE(userPick(*s->vlxRhC1, v));
+            else if (what == QLatin1String("E")) ASSERT_TRUE(userPick(*s->vlxRhE1, v));
+            else {
+                const QStringList& row = v == QLatin1String("+") ? rhPos : v == QLatin1String("-") ? rhNeg : unread;
+                for (int k = 0; k < row.size(); ++k) ASSERT_TRUE(userTypeCell(*s->vlxKT_RhErg[0], k, row.at(k)));
+            }
+        }
+        EXPECT_EQ(s->L_erg->text().trimmed(), QString::fromLatin1(c.label));
+        platform::script::clearShown();
+        s->pbWeiter->click();
+        if (c.filed) {
+            EXPECT_EQ(value("SELECT BGR FROM patbgr_a WHERE pnr = ? AND aktiv = -1", {pnr}).trimmed(), QString::fromLatin1(c.filed))
+                << platform::script::shownPrompts().join(u'|').toStdString();
+            continue;
+        }
+        EXPECT_EQ(platform::script::shownPrompts(), QStringList{QStringLiteral("Sie müssen eine Blutgruppe wählen!")});
+        EXPECT_EQ(value("SELECT code1 FROM patbgr_a WHERE pnr = ? AND aktiv = -1", {pnr}), "0");
+        s->pbBGRAbbrechen->click();
+    }
+}
+
 // The page confirms only a second reading compared with another person's first reading of this
 // sample, and only where the site leaves it to the page; after a first reading (or with none) it
 // keeps its texts and confirms nothing.

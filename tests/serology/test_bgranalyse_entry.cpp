@@ -49,6 +49,19 @@ TEST(BgrRules, ResultLabelTakesOnlyValidTexts)
     for (const Case& c : cases) EXPECT_EQ(serology::resultTextValid(QString::fromLatin1(c.text)), c.valid) << c.text;
 }
 
+// Both result labels show a longer text only when valid, and a shorter one as it is: a pick cut
+// back to its ABO part, or emptied, leaves no earlier result standing.
+TEST(BgrRules, ResultLabelShowsWhatTheTextNowIs)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+        const char* shown;
+    } cases[] = {{"A +CcD.ee", true, "A +CcD.ee"}, {"O +", false, ""}, {"A ", false, "A "}, {"AB", false, "AB"}, {"  ", false, ""}, {"", false, ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(serology::resultLabelText(QString::fromLatin1(c.text), c.valid), QString::fromLatin1(c.shown)) << c.text;
+}
+
 TEST(BgrRules, RhSignOfADetailRow)
 {
     struct Case {
@@ -452,7 +465,7 @@ TEST_P(BgrEntry, LabelFollowsEveryEntry)
     frmBgranalyse* s = startWith();
     EXPECT_TRUE(userPick(*s->vlxBlutgruppePlus1, QStringLiteral("0")));
     EXPECT_EQ(s->sAB0Eingabe, QStringLiteral("0 "));
-    EXPECT_TRUE(s->L_erg->text().isEmpty());  // "0  " is not yet a result
+    EXPECT_EQ(s->L_erg->text().trimmed(), QStringLiteral("0"));  // shown as it is: not yet a result
     EXPECT_TRUE(userPick(*s->vlxRhplus1, QStringLiteral("+")));
     EXPECT_EQ(s->L_erg->text(), QStringLiteral("0 +"));
     EXPECT_EQ(s->sRhDErg, QStringLiteral("D."));
@@ -460,8 +473,9 @@ TEST_P(BgrEntry, LabelFollowsEveryEntry)
     EXPECT_TRUE(userChoose(*s->vlxPosNegNT1, vlxPosNegNT::Positive));
     EXPECT_EQ(s->L_erg->text(), QStringLiteral("0 + Kell positiv"));
     EXPECT_TRUE(userPick(*s->vlxRhplus1, QStringLiteral("N")));
-    EXPECT_EQ(s->sRhDErg, QStringLiteral("dd"));
-    EXPECT_EQ(s->vlxRhD_1_m1->value(), QStringLiteral("D."));  // "N" is not handed to the D control
+    // No D part is left from the "+" before: the label and the text filed carry none.
+    EXPECT_EQ(s->sRhDErg, QString());
+    EXPECT_EQ(s->vlxRhD_1_m1->value(), QString());
     EXPECT_EQ(s->L_erg->text(), QStringLiteral("0 N Kell positiv"));
     EXPECT_TRUE(userPick(*s->vlxBlutgruppePlus1, QStringLiteral("AB")));
     EXPECT_EQ(s->L_erg->text(), QStringLiteral("ABN Kell positiv"));
