@@ -159,12 +159,31 @@ std::optional<QString> resultAgainstCells(const QString& picked, const QList<Abo
             if (unreadControl) return refusal(name(sign), QStringLiteral("Kontrolle nicht abgelesen"));
         }
     }
-    // The Rh formula's C, c, E, e and Kell cells against the picked pairs.
-    const QString formula = picked.mid(3, 6);
-    QString kell;
-    if (picked.contains(QLatin1String("Kell"))) kell = picked.endsWith(QLatin1String("positiv")) ? QStringLiteral("+") : picked.endsWith(QLatin1String("negativ")) ? QStringLiteral("-") : QString();
-    else if (picked.size() >= 10) kell = picked.mid(9, 1);
-    const QString cPair = trim(formula.left(2)), ePair = trim(formula.mid(4, 2));
+    // The Rh formula's C, c, E, e and Kell cells against the picked pairs. The C pair is three
+    // characters with Cw ("CwC", "Cwc"); Kell comes as " Kell positiv" (label) or as a sign after the
+    // formula (the text filed, "A +CcD.ee-", "A +       +").
+    QString rest = picked.mid(3), kell;
+    if (const qsizetype at = rest.indexOf(QLatin1String("Kell")); at >= 0) {
+        kell = rest.endsWith(QLatin1String("positiv")) ? QStringLiteral("+") : rest.endsWith(QLatin1String("negativ")) ? QStringLiteral("-") : QString();
+        rest = rest.left(at);
+    } else if (const QString t = hemora::vb::rtrim(rest); t.endsWith(QLatin1Char('+')) || t.endsWith(QLatin1Char('-'))) {
+        kell = t.right(1);
+        rest = t.chopped(1);
+    }
+    const int cLength = rest.startsWith(QLatin1String("Cw")) ? 3 : 2;
+    const QString cPair = rest.left(cLength), ePair = rest.mid(cLength + 2, 2);
+    // Which antigen a pair shows; none where the pair does not say (C beside Cw on "Cwc").
+    const auto cShows = [&](QChar antigen) -> std::optional<bool> {
+        static const QStringList pairs = {QStringLiteral("CC"), QStringLiteral("Cc"), QStringLiteral("cc"), QStringLiteral("CwC"), QStringLiteral("Cwc")};
+        if (!pairs.contains(cPair)) return std::nullopt;
+        if (antigen == QLatin1Char('C') && cPair == QLatin1String("Cwc")) return std::nullopt;
+        return cPair.right(cLength == 3 ? 1 : 2).contains(antigen);
+    };
+    const auto eShows = [&](QChar antigen) -> std::optional<bool> {
+        static const QStringList pairs = {QStringLiteral("EE"), QStringLiteral("Ee"), QStringLiteral("ee")};
+        if (!pairs.contains(ePair)) return std::nullopt;
+        return ePair.contains(antigen);
+    };
     for (const AboCells& row : rows) {
         QStringList against;
         for (int c = 0; c < row.labels.size() && c < row.readings.size(); ++c) {
@@ -172,9 +191,9 @@ std::optional<QString> resultAgainstCells(const QString& picked, const QList<Abo
             const QString reading = row.readings.at(c);
             if (!readPositive(reading) && !readNegative(reading)) continue;
             std::optional<bool> expected;
-            if ((label == QLatin1String("C") || label == QLatin1String("c")) && cPair.size() == 2) expected = cPair.contains(label.at(0));
-            else if ((label == QLatin1String("E") || label == QLatin1String("e")) && ePair.size() == 2) expected = ePair.contains(label.at(0));
-            else if (label == QLatin1String("Kell") && (kell == QLatin1String("+") || kell == QLatin1String("-"))) expected = kell == QLatin1String("+");
+            if (label == QLatin1String("C") || label == QLatin1String("c")) expected = cShows(label.at(0));
+            else if (label == QLatin1String("E") || label == QLatin1String("e")) expected = eShows(label.at(0));
+            else if (label == QLatin1String("Kell") && !kell.isEmpty()) expected = kell == QLatin1String("+");
             if (expected && *expected != readPositive(reading)) against << cell(label, reading);
         }
         if (!against.isEmpty()) return refusal(trim(picked), against.join(QStringLiteral(", ")));

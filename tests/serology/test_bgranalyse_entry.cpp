@@ -62,6 +62,39 @@ TEST(BgrRules, ResultLabelShowsWhatTheTextNowIs)
         EXPECT_EQ(serology::resultLabelText(QString::fromLatin1(c.text), c.valid), QString::fromLatin1(c.shown)) << c.text;
 }
 
+// The formula row against a result as the label shows it and as it is filed: the Cw pairs are three
+// characters, and the filed form carries Kell as a sign after the formula.
+TEST(BgrRules, FormulaRowAgainstTheLabelAndTheFiledText)
+{
+    const serology::AboCells row{{"C", "Cw", "c", "E", "e", "Kell"}, {"-", "++", "++++", "-", "++++", "-"}, QString()};
+    struct Case {
+        const char* result;
+        const char* against;  // "": agrees
+    } cases[] = {
+        {"A +ccD.ee    Kell negativ", ""},
+        {"A +ccD.ee-", ""},
+        {"A +ccD.ee+", "Anti-Kell -"},
+        {"A +       +", "Anti-Kell -"},
+        {"A +CwcD.ee-", ""},  // C beside Cw is not said by the pair
+        {"A +CwcD.Ee-", "Anti-E -"},
+        {"A +CwCD.ee-", "Anti-C -, Anti-c ++++"},
+        {"A +CwcD.ee    Kell positiv", "Anti-Kell -"},
+        {"A +CcD.EE", "Anti-C -, Anti-E -, Anti-e ++++"},
+        {"A +", ""},
+    };
+    for (const Case& c : cases) {
+        const auto refusal = serology::resultAgainstCells(QString::fromLatin1(c.result), {row});
+        if (!*c.against) {
+            EXPECT_EQ(refusal, std::nullopt) << c.result;
+            continue;
+        }
+        EXPECT_EQ(refusal, QStringLiteral("Das gewählte Ergebnis ") + QString::fromLatin1(c.result).trimmed() +
+                               QStringLiteral(" passt nicht zu den abgelesenen Reaktionen (") + QString::fromLatin1(c.against) +
+                               QStringLiteral("). Bitte prüfen."))
+            << c.result;
+    }
+}
+
 TEST(BgrRules, RhSignOfADetailRow)
 {
     struct Case {
