@@ -63,8 +63,9 @@ struct AboCells {
     QStringList labels, readings;
     QString result;
 };
-// The refusal of a picked result (the label's text, "A +CcD.ee Kell positiv") that the reaction
-// cells of the same entry contradict: a read anti-A/anti-B/anti-AB cell against the picked group;
+// The refusal of a result (the label's text, "A +CcD.ee Kell positiv", or the text filed,
+// "A +CcD.ee+") that the reaction cells of the same entry contradict: a read anti-A/anti-B/anti-AB
+// cell against the picked group;
 // an anti-D cell against the picked sign, or a "+" on a positive or unread control of its row; a
 // C, c, E, e or Kell cell against the picked formula pairs and Kell. "(+)" reads positive; unread
 // cells decide nothing.
