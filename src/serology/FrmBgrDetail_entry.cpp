@@ -17,6 +17,7 @@
 #include "platform/Platform.h"
 #include "serology/Module10.h"
 #include "serology/ReactionEntry.h"
+#include "serology/frmBgranalyse.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -229,7 +230,7 @@ void FrmBgrDetail::l_erg_check(const QString& teststr)
 {
     Proc p("[FrmBgrDetail] Private Sub l_erg_check(teststr As String)", {{"teststr", teststr}});
     p(1, [&] {
-        if (trim(teststr).size() > 2) L_erg->setText(serology::detailResultValid(teststr) ? teststr : QString());
+        L_erg->setText(serology::resultLabelText(teststr, serology::detailResultValid(teststr)));
     });
     p(2, [&] { platform::DoEvents(); });
 }

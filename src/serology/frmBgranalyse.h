@@ -53,6 +53,9 @@ QSet<QString> rhFormulaResultPatients(hemora::db::Database& db, const QString& t
 // Whether the result label takes a composed text: ABO part "A ", "B ", "AB", "0 " or "NB" and an
 // Rh sign "-", "+" or "N" as the third character.
 bool resultTextValid(const QString& teststr);
+// What a result label shows for a composed text: a longer text only where `valid`; the ABO part
+// alone, or nothing, as it is, so no earlier and longer result stays beside it.
+QString resultLabelText(const QString& teststr, bool valid);
 // The Rh sign of one Rh detail row from its five readings: "+", "-", or "" when no pattern fits.
 QString rhSignOfRow(const QStringList& readings);
 // One ABO row as this entry read it: cell labels ("A", "B", "AB"…), readings, and the group they give.
@@ -60,8 +63,9 @@ struct AboCells {
     QStringList labels, readings;
     QString result;
 };
-// The refusal of a picked result (the label's text, "A +CcD.ee Kell positiv") that the reaction
-// cells of the same entry contradict: a read anti-A/anti-B/anti-AB cell against the picked group;
+// The refusal of a result (the label's text, "A +CcD.ee Kell positiv", or the text filed,
+// "A +CcD.ee+") that the reaction cells of the same entry contradict: a read anti-A/anti-B/anti-AB
+// cell against the picked group;
 // an anti-D cell against the picked sign, or a "+" on a positive or unread control of its row; a
 // C, c, E, e or Kell cell against the picked formula pairs and Kell. "(+)" reads positive; unread
 // cells decide nothing.
@@ -147,6 +151,8 @@ public:
     void bg_erg();
     void Get_Detail_Endergebnis(int i);
     void rhsub();
+    // The D control and `sRhDErg` after a sign ("+", "-", "N" or none).
+    void dPartFollowsSign(const QString& sign);
     void l_erg_check(const QString& teststr);
     void rh_len_test();
     void CheckAnaRhFormel();
@@ -201,6 +207,8 @@ public:
     bool checkDetailStrengths();
     bool checkSgpAgainstAbo();
     bool checkResultAgainstCells();
+    // True when the cells read here contradict the result; the refusal is said.
+    bool cellsRefuse(const QString& result);
     bool checkMissingScreening();
     bool checkRhClassification(short rhPosNeg);
     bool checkStoredLength();

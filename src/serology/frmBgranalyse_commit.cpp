@@ -219,13 +219,12 @@ bool frmBgranalyse::compareWithMaster(const QString& pnr, const QString& aufnahm
     return true;
 }
 
-// The picked result against the reaction rows of both techniques and the Rh-formula row: the rows
-// are filed beside the reading, so a contradiction between them is refused before anything is
-// written. A row counts when this entry read one of its cells; a row made only of stored (closed)
-// readings is an earlier entry's.
-bool frmBgranalyse::checkResultAgainstCells()
+// A result against the reaction rows of both techniques and the Rh-formula row: the rows are filed
+// beside the reading, so a contradiction between them is refused before anything is written. A row
+// counts when this entry read one of its cells; a row made only of stored (closed) readings is an
+// earlier entry's.
+bool frmBgranalyse::cellsRefuse(const QString& result)
 {
-    if (gRhFormulaMode == -1) return true;
     QList<serology::AboCells> rows;
     const auto take = [&](const vlxBgrDetail* row) {
         bool readHere = false;
@@ -235,11 +234,18 @@ bool frmBgranalyse::checkResultAgainstCells()
     for (const vlxBgrDetail* row : vlxKT_BGErg) take(row);
     for (const vlxBgrDetail* row : vlxKT_RhErg) take(row);
     take(vlxBgrDetail1);
-    const auto refusal = serology::resultAgainstCells(L_erg->text(), rows);
-    if (refusal) {
-        platform::MsgBox(*refusal, platform::vbCritical, windowTitle());
-        return false;
-    }
+    const auto refusal = serology::resultAgainstCells(result, rows);
+    if (refusal) platform::MsgBox(*refusal, platform::vbCritical, windowTitle());
+    return refusal.has_value();
+}
+
+// The pick as the label shows it, before any question of the commit. The Rh-formula mode has no
+// pick of its own here: its label may show the request's copy of the group, so the text it files is
+// judged once composed.
+bool frmBgranalyse::checkResultAgainstCells()
+{
+    if (gRhFormulaMode == -1) return true;
+    if (cellsRefuse(L_erg->text())) return false;
     // A formula read off the row that did not make it into the result would be lost without a word.
     bool formulaRead = false;
     for (int c = 0; c < vlxBgrDetail1->cellCount(); ++c) {
@@ -637,6 +643,15 @@ void frmBgranalyse::pbWeiter_Click()
             }
         }
         if (trim(sBgrKomplett).size() < 3) chosen = false;
+    });
+    if (stopped()) return;
+    // What is filed is composed from the C, D and E controls and Kell, not from the label: it is
+    // judged against the cells read as well, in the Rh-formula mode for the first time.
+    p(12, [&] {
+        if (!chosen || !cellsRefuse(sBgrKomplett)) return;
+        sBgrKomplett.clear();
+        endCommit(true, true, true);
+        end = true;
     });
     if (stopped()) return;
     if (gRhFormulaMode == -1) {

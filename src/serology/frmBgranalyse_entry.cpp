@@ -59,6 +59,12 @@ bool resultTextValid(const QString& teststr)
     return abo.contains(teststr.left(2)) && (rh == QLatin1Char('-') || rh == QLatin1Char('+') || rh == QLatin1Char('N'));
 }
 
+QString resultLabelText(const QString& teststr, bool valid)
+{
+    if (trim(teststr).size() > 2) return valid ? teststr : QString();
+    return trim(teststr).isEmpty() ? QString() : teststr;
+}
+
 QString rhSignOfRow(const QStringList& readings)
 {
     QStringList r = readings;
@@ -153,12 +159,31 @@ std::optional<QString> resultAgainstCells(const QString& picked, const QList<Abo
             if (unreadControl) return refusal(name(sign), QStringLiteral("Kontrolle nicht abgelesen"));
         }
     }
-    // The Rh formula's C, c, E, e and Kell cells against the picked pairs.
-    const QString formula = picked.mid(3, 6);
-    QString kell;
-    if (picked.contains(QLatin1String("Kell"))) kell = picked.endsWith(QLatin1String("positiv")) ? QStringLiteral("+") : picked.endsWith(QLatin1String("negativ")) ? QStringLiteral("-") : QString();
-    else if (picked.size() >= 10) kell = picked.mid(9, 1);
-    const QString cPair = trim(formula.left(2)), ePair = trim(formula.mid(4, 2));
+    // The Rh formula's C, c, E, e and Kell cells against the picked pairs. The C pair is three
+    // characters with Cw ("CwC", "Cwc"); Kell comes as " Kell positiv" (label) or as a sign after the
+    // formula (the text filed, "A +CcD.ee-", "A +       +").
+    QString rest = picked.mid(3), kell;
+    if (const qsizetype at = rest.indexOf(QLatin1String("Kell")); at >= 0) {
+        kell = rest.endsWith(QLatin1String("positiv")) ? QStringLiteral("+") : rest.endsWith(QLatin1String("negativ")) ? QStringLiteral("-") : QString();
+        rest = rest.left(at);
+    } else if (const QString t = hemora::vb::rtrim(rest); t.endsWith(QLatin1Char('+')) || t.endsWith(QLatin1Char('-'))) {
+        kell = t.right(1);
+        rest = t.chopped(1);
+    }
+    const int cLength = rest.startsWith(QLatin1String("Cw")) ? 3 : 2;
+    const QString cPair = rest.left(cLength), ePair = rest.mid(cLength + 2, 2);
+    // Which antigen a pair shows; none where the pair does not say (C beside Cw on "Cwc").
+    const auto cShows = [&](QChar antigen) -> std::optional<bool> {
+        static const QStringList pairs = {QStringLiteral("CC"), QStringLiteral("Cc"), QStringLiteral("cc"), QStringLiteral("CwC"), QStringLiteral("Cwc")};
+        if (!pairs.contains(cPair)) return std::nullopt;
+        if (antigen == QLatin1Char('C') && cPair == QLatin1String("Cwc")) return std::nullopt;
+        return cPair.right(cLength == 3 ? 1 : 2).contains(antigen);
+    };
+    const auto eShows = [&](QChar antigen) -> std::optional<bool> {
+        static const QStringList pairs = {QStringLiteral("EE"), QStringLiteral("Ee"), QStringLiteral("ee")};
+        if (!pairs.contains(ePair)) return std::nullopt;
+        return ePair.contains(antigen);
+    };
     for (const AboCells& row : rows) {
         QStringList against;
         for (int c = 0; c < row.labels.size() && c < row.readings.size(); ++c) {
@@ -166,9 +191,9 @@ std::optional<QString> resultAgainstCells(const QString& picked, const QList<Abo
             const QString reading = row.readings.at(c);
             if (!readPositive(reading) && !readNegative(reading)) continue;
             std::optional<bool> expected;
-            if ((label == QLatin1String("C") || label == QLatin1String("c")) && cPair.size() == 2) expected = cPair.contains(label.at(0));
-            else if ((label == QLatin1String("E") || label == QLatin1String("e")) && ePair.size() == 2) expected = ePair.contains(label.at(0));
-            else if (label == QLatin1String("Kell") && (kell == QLatin1String("+") || kell == QLatin1String("-"))) expected = kell == QLatin1String("+");
+            if (label == QLatin1String("C") || label == QLatin1String("c")) expected = cShows(label.at(0));
+            else if (label == QLatin1String("E") || label == QLatin1String("e")) expected = eShows(label.at(0));
+            else if (label == QLatin1String("Kell") && !kell.isEmpty()) expected = kell == QLatin1String("+");
             if (expected && *expected != readPositive(reading)) against << cell(label, reading);
         }
         if (!against.isEmpty()) return refusal(trim(picked), against.join(QStringLiteral(", ")));
@@ -772,14 +797,8 @@ void frmBgranalyse::vlxRhplus1_Click()
     p(2, [&] {
         if (settings::integer("ASTM") == 1) sKellErg = vlxPosNegNT1->text();
     });
-    const QString d = s == QLatin1String("+") ? QStringLiteral("D.") : QStringLiteral("dd");
-    p(4, [&] {
-        if (s != QLatin1String("N")) vlxRhD_1_m1->presetFromRh(s);
-    });
-    p(5, [&] {
-        sRhDErg = d;
-        updateLabel();
-    });
+    p(4, [&] { dPartFollowsSign(s); });
+    p(5, [&] { updateLabel(); });
     p(6, [&] {
         if (settings::integer("RH_DETAIL_ERG") != 1 || iDetailUnberuehrt != 1) return;
         const int k = SSTab1->currentIndex() == 1 ? 1 : 0;
@@ -919,21 +938,27 @@ void frmBgranalyse::rhsub()
         if (sRhEingabe == QLatin1String(" ")) vlxRhplus1->clear();
         else vlxRhplus1->setText(sRhEingabe);
     });
-    // A sign read off the row gives an empty D part its form, as a picked sign does: without it the
-    // formula the person read or picked is left out of the result.
+    // The sign read off the row gives the D part its form, as a picked sign does; a weak D the person
+    // chose stays.
     p(5, [&] {
-        if (sRhEingabe != QLatin1String(" ") && rtrim(vlxRhD_1_m1->value()).isEmpty()) {
-            vlxRhD_1_m1->presetFromRh(sRhEingabe);
-            sRhDErg = vlxRhD_1_m1->value();
-        }
+        if (!serology::isWeakD(vlxRhD_1_m1->value())) dPartFollowsSign(trim(sRhEingabe));
     });
+}
+
+// "+" gives the D part "D.", "-" gives "dd". Without a sign ("N", none) the D part an earlier sign
+// gave goes with it, a weak D stays: the label and the text filed (the D control's) carry one D part.
+void frmBgranalyse::dPartFollowsSign(const QString& sign)
+{
+    if (sign == QLatin1String("+") || sign == QLatin1String("-")) vlxRhD_1_m1->presetFromRh(sign);
+    else if (!serology::isWeakD(vlxRhD_1_m1->value())) vlxRhD_1_m1->clear();
+    sRhDErg = vlxRhD_1_m1->value();
 }
 
 void frmBgranalyse::l_erg_check(const QString& teststr)
 {
     Proc p("[frmBgranalyse] Public Sub l_erg_check(teststr As String)", {{"teststr", teststr}});
     p(1, [&] {
-        if (trim(teststr).size() > 2) L_erg->setText(serology::resultTextValid(teststr) ? teststr : QString());
+        L_erg->setText(serology::resultLabelText(teststr, serology::resultTextValid(teststr)));
     });
     p(2, [&] {
         if (settings::integer("DISPLAY_BLUTGRUPPE") == 1) Module6::Display_Blutgruppe();

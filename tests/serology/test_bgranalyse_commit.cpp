@@ -696,6 +696,57 @@ TEST_P(BgrCommit, FormulaReadByHandIsFiledOrRefusedNeverDropped)
     }
 }
 
+// The text filed follows the sign as it is read now: no D part of an earlier sign, and no longer
+// result once only the ABO part is left, stays in the label or goes into the reading.
+TEST_P(BgrCommit, TheResultFiledFollowsTheSignNowReadNotAnEarlierOne)
+{
+    setSetting(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    setSetting(QStringLiteral("RH_DETAIL_ERG"), 0);
+    const QString pos = QStringLiteral("++++"), neg = QStringLiteral("-");
+    const QStringList rhPos{pos, pos, pos, neg, neg}, rhNeg{neg, neg, neg, neg, neg}, unread(5, QString());
+    struct Case {
+        const char* what;
+        QStringList steps;  // "RH:<sign>" picked, "ROW:+" / "ROW:-" / "ROW:" the Rh row read or emptied, "C:", "E:"
+        const char* label;  // trimmed
+        const char* filed;  // nullptr: nothing filed, a group must be chosen
+    } cases[] = {
+        {"picked +, then N", {"RH:+", "C:Cc", "E:ee", "RH:N"}, "A N", "A N"},
+        {"read +, read again -", {"ROW:+", "C:cc", "E:ee", "ROW:-"}, "A -ccddee", "A -ccddee"},
+        {"read +, emptied", {"ROW:+", "ROW:"}, "A", nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString pnr = QStringLiteral("M7000%1").arg(++n);
+        frmBgranalyse* s = start(pnr);
+        ASSERT_TRUE(s);
+        s->SSTab1->setCurrentIndex(0);
+        for (int k = 0; k < 3; ++k) ASSERT_TRUE(userTypeCell(*s->vlxKT_BGErg[0], k, k == 1 ? neg : pos));
+        for (const QString& step : c.steps) {
+            const QString what = step.section(QLatin1Char(':'), 0, 0), v = step.section(QLatin1Char(':'), 1);
+            if (what == QLatin1String("RH")) ASSERT_TRUE(userPick(*s->vlxRhplus1, v));
+            else if (what == QLatin1String("C")) ASSERT_TRUE(userPick(*s->vlxRhC1, v));
+            else if (what == QLatin1String("E")) ASSERT_TRUE(userPick(*s->vlxRhE1, v));
+            else {
+                const QStringList& row = v == QLatin1String("+") ? rhPos : v == QLatin1String("-") ? rhNeg : unread;
+                for (int k = 0; k < row.size(); ++k) ASSERT_TRUE(userTypeCell(*s->vlxKT_RhErg[0], k, row.at(k)));
+            }
+        }
+        EXPECT_EQ(s->L_erg->text().trimmed(), QString::fromLatin1(c.label));
+        platform::script::clearShown();
+        s->pbWeiter->click();
+        if (c.filed) {
+            EXPECT_EQ(value("SELECT BGR FROM patbgr_a WHERE pnr = ? AND aktiv = -1", {pnr}).trimmed(), QString::fromLatin1(c.filed))
+                << platform::script::shownPrompts().join(u'|').toStdString();
+            continue;
+        }
+        EXPECT_EQ(platform::script::shownPrompts(), QStringList{QStringLiteral("Sie müssen eine Blutgruppe wählen!")});
+        EXPECT_EQ(value("SELECT code1 FROM patbgr_a WHERE pnr = ? AND aktiv = -1", {pnr}), "0");
+        s->pbBGRAbbrechen->click();
+    }
+}
+
 // The page confirms only a second reading compared with another person's first reading of this
 // sample, and only where the site leaves it to the page; after a first reading (or with none) it
 // keeps its texts and confirms nothing.
@@ -994,6 +1045,56 @@ TEST_P(BgrRhFormulaCommit, TheGroupComesFromTheMasterAndARequestOfAnotherGroupSt
     s->pbWeiter->click();
     EXPECT_EQ(master("200"), "0 +");
     EXPECT_EQ(platform::script::shown().size(), 1);
+}
+
+// The formula mode files the pairs and Kell the person picked: judged against the formula row as
+// read by hand, refused with the entry kept, and filed once the picks agree with the cells.
+TEST_P(BgrRhFormulaCommit, APickTheReadFormulaCellsContradictIsRefusedAndTheEntryKept)
+{
+    setSetting(QStringLiteral("RHFORM_DETAILERGEBNISSE"), 1);  // C, Cw, c, E, e, Kell
+    frmBgranalyse* s = startRh({{"100", "A +", "A +"}, {"200", "0 -", "0 -"}});
+    ASSERT_TRUE(s);
+    const QString pos = QStringLiteral("++++"), neg = QStringLiteral("-");
+    struct Case {
+        const char* pnr;
+        const char* stored;
+        QStringList read;    // the formula row, cell by cell
+        QStringList picks;   // then picked against it
+        const char* refusal;
+        QStringList agreeing;  // the corrected picks
+        const char* filed;
+    } cases[] = {
+        {"100", "A +", {pos, neg, neg, neg, pos}, {"C:cc", "E:EE"},
+         "Das gewählte Ergebnis A +ccD.EE passt nicht zu den abgelesenen Reaktionen (Anti-C ++++, Anti-c -, Anti-E -, Anti-e ++++). "
+         "Bitte prüfen.",
+         {"C:CC", "E:ee"}, "A +CCD.ee"},
+        {"200", "0 -", {neg, neg, pos, neg, pos, neg}, {"D:dd", "K:positiv"},
+         "Das gewählte Ergebnis 0 -ccddee+ passt nicht zu den abgelesenen Reaktionen (Anti-Kell -). Bitte prüfen.", {"K:negativ"},
+         "0 -ccddee-"},
+    };
+    for (const Case& c : cases) {
+        const QString pnr = QString::fromLatin1(c.pnr);
+        ASSERT_EQ(s->stPatNr->text(), pnr);
+        for (int i = 0; i < c.read.size(); ++i) ASSERT_TRUE(userTypeCell(*s->vlxBgrDetail1, i, c.read.at(i)));
+        formula(s, c.picks);
+        platform::script::clearShown();
+        s->pbWeiter->click();
+        EXPECT_EQ(platform::script::shownPrompts(), QStringList{QString::fromUtf8(c.refusal)}) << c.pnr;
+        EXPECT_EQ(master(c.pnr), c.stored) << c.pnr;
+        EXPECT_EQ(value("SELECT code1 FROM patbgr_a WHERE pnr = ?", {pnr}), "-9999") << c.pnr;
+        EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("pnr = ?"), {pnr}), 0) << c.pnr;
+        // The entry stands for the person to correct.
+        EXPECT_EQ(s->stPatNr->text(), pnr);
+        EXPECT_EQ(page(s), "entry");
+        EXPECT_TRUE(s->pbWeiter->isEnabled());
+        for (int i = 0; i < c.read.size(); ++i) EXPECT_EQ(s->vlxBgrDetail1->cellValue(i), c.read.at(i)) << c.pnr << ' ' << i;
+        formula(s, c.agreeing);
+        platform::script::clearShown();
+        s->pbWeiter->click();
+        EXPECT_EQ(platform::script::shownPrompts(), QStringList{}) << c.pnr;
+        EXPECT_EQ(master(c.pnr), c.filed);
+    }
+    EXPECT_EQ(page(s), "list");
 }
 
 // The read-only frame shows a validated screening; the physician's mark goes to the rows read with

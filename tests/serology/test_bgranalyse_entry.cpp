@@ -49,6 +49,52 @@ TEST(BgrRules, ResultLabelTakesOnlyValidTexts)
     for (const Case& c : cases) EXPECT_EQ(serology::resultTextValid(QString::fromLatin1(c.text)), c.valid) << c.text;
 }
 
+// Both result labels show a longer text only when valid, and a shorter one as it is: a pick cut
+// back to its ABO part, or emptied, leaves no earlier result standing.
+TEST(BgrRules, ResultLabelShowsWhatTheTextNowIs)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+        const char* shown;
+    } cases[] = {{"A +CcD.ee", true, "A +CcD.ee"}, {"O +", false, ""}, {"A ", false, "A "}, {"AB", false, "AB"}, {"  ", false, ""}, {"", false, ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(serology::resultLabelText(QString::fromLatin1(c.text), c.valid), QString::fromLatin1(c.shown)) << c.text;
+}
+
+// The formula row against a result as the label shows it and as it is filed: the Cw pairs are three
+// characters, and the filed form carries Kell as a sign after the formula.
+TEST(BgrRules, FormulaRowAgainstTheLabelAndTheFiledText)
+{
+    const serology::AboCells row{{"C", "Cw", "c", "E", "e", "Kell"}, {"-", "++", "++++", "-", "++++", "-"}, QString()};
+    struct Case {
+        const char* result;
+        const char* against;  // "": agrees
+    } cases[] = {
+        {"A +ccD.ee    Kell negativ", ""},
+        {"A +ccD.ee-", ""},
+        {"A +ccD.ee+", "Anti-Kell -"},
+        {"A +       +", "Anti-Kell -"},
+        {"A +CwcD.ee-", ""},  // C beside Cw is not said by the pair
+        {"A +CwcD.Ee-", "Anti-E -"},
+        {"A +CwCD.ee-", "Anti-C -, Anti-c ++++"},
+        {"A +CwcD.ee    Kell positiv", "Anti-Kell -"},
+        {"A +CcD.EE", "Anti-C -, Anti-E -, Anti-e ++++"},
+        {"A +", ""},
+    };
+    for (const Case& c : cases) {
+        const auto refusal = serology::resultAgainstCells(QString::fromLatin1(c.result), {row});
+        if (!*c.against) {
+            EXPECT_EQ(refusal, std::nullopt) << c.result;
+            continue;
+        }
+        EXPECT_EQ(refusal, QStringLiteral("Das gewählte Ergebnis ") + QString::fromLatin1(c.result).trimmed() +
+                               QStringLiteral(" passt nicht zu den abgelesenen Reaktionen (") + QString::fromLatin1(c.against) +
+                               QStringLiteral("). Bitte prüfen."))
+            << c.result;
+    }
+}
+
 TEST(BgrRules, RhSignOfADetailRow)
 {
     struct Case {
@@ -452,7 +498,7 @@ TEST_P(BgrEntry, LabelFollowsEveryEntry)
     frmBgranalyse* s = startWith();
     EXPECT_TRUE(userPick(*s->vlxBlutgruppePlus1, QStringLiteral("0")));
     EXPECT_EQ(s->sAB0Eingabe, QStringLiteral("0 "));
-    EXPECT_TRUE(s->L_erg->text().isEmpty());  // "0  " is not yet a result
+    EXPECT_EQ(s->L_erg->text().trimmed(), QStringLiteral("0"));  // shown as it is: not yet a result
     EXPECT_TRUE(userPick(*s->vlxRhplus1, QStringLiteral("+")));
     EXPECT_EQ(s->L_erg->text(), QStringLiteral("0 +"));
     EXPECT_EQ(s->sRhDErg, QStringLiteral("D."));
@@ -460,8 +506,9 @@ TEST_P(BgrEntry, LabelFollowsEveryEntry)
     EXPECT_TRUE(userChoose(*s->vlxPosNegNT1, vlxPosNegNT::Positive));
     EXPECT_EQ(s->L_erg->text(), QStringLiteral("0 + Kell positiv"));
     EXPECT_TRUE(userPick(*s->vlxRhplus1, QStringLiteral("N")));
-    EXPECT_EQ(s->sRhDErg, QStringLiteral("dd"));
-    EXPECT_EQ(s->vlxRhD_1_m1->value(), QStringLiteral("D."));  // "N" is not handed to the D control
+    // No D part is left from the "+" before: the label and the text filed carry none.
+    EXPECT_EQ(s->sRhDErg, QString());
+    EXPECT_EQ(s->vlxRhD_1_m1->value(), QString());
     EXPECT_EQ(s->L_erg->text(), QStringLiteral("0 N Kell positiv"));
     EXPECT_TRUE(userPick(*s->vlxBlutgruppePlus1, QStringLiteral("AB")));
     EXPECT_EQ(s->L_erg->text(), QStringLiteral("ABN Kell positiv"));

@@ -285,7 +285,8 @@ TEST_P(BgrRhFormula, CrossCheckOfTestSeraAndSerumCounterCheck)
         bool labelKept;
     } cases[] = {
         {"both empty, ABO", {}, {}, false, 1, "", "0", true},
-        {"both empty, SGP", {}, {}, true, 1, "", "0", true},  // ery_bg runs: the selection stays
+        // ery_bg runs: the selection stays, the label follows the ABO part now empty.
+        {"both empty, SGP", {}, {}, true, 1, "", "0", false},
         {"SGP only, ABO", {}, sgpB, false, 1, "", "0", true},
         {"SGP only, SGP", {}, sgpB, true, 1, "Serumgegenprobe OHNE Blutgruppe!", "0", true},
         {"SGP only, SGP, silent", {}, sgpB, true, 0, "", "0", true},

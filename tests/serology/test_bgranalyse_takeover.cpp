@@ -329,7 +329,8 @@ TEST_P(BgrTakeover, AGroupTakenOverWithTheOrderLinkIsStoredAsTheFirstReading)
         frmBgranalyse* s = takeOver();
         EXPECT_EQ(s->vlxBlutgruppePlus1->value().trimmed(), QString::fromLatin1(c.abo));
         EXPECT_EQ(s->vlxRhplus1->value(), QString::fromLatin1(c.rh));
-        EXPECT_EQ(s->L_erg->text().isEmpty(), !*c.stored) << s->L_erg->text().toStdString();
+        // A group without its sign shows as it is, not as a result.
+        EXPECT_EQ(s->L_erg->text().trimmed().size() > 2, *c.stored != 0) << s->L_erg->text().toStdString();
         s->pbWeiter->click();
         const bool refused = platform::script::shownPrompts().contains(QStringLiteral("Sie müssen eine Blutgruppe wählen!"));
         EXPECT_EQ(refused, !*c.stored) << platform::script::shownPrompts().join(u'|').toStdString();
