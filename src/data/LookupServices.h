@@ -8,6 +8,7 @@
 #include "data/FiledResult.h"
 #include "data/Module9.h"
 #include "data/PersonMatch.h"
+#include "data/ReadingCells.h"
 
 #include <QRect>
 #include <QString>
@@ -70,7 +71,8 @@ struct LookupServices {
     // Findings reports.
     std::function<QString(const QString& pnr, Db&)> GetDWLang;
     // Blood-group details, Rh formula and work lists.
-    std::function<void(const QString& pnr, const QString& aufnahme, const QString& bgr, short akut, Db&)>
+    // `cells`: the raw cell readings the reading rests on, filed in the reading's own unit of work.
+    std::function<void(const QString& pnr, const QString& aufnahme, const QString& bgr, short akut, Db&, const ReadingCells& cells)>
         bgr_erstergebnis_eintrag;
     // False when nothing was confirmed (a group against the patient's stored one is refused); `filed`
     // takes the keys of the determination rows confirmed.

@@ -4,6 +4,7 @@
 #pragma once
 #include "core/Db.h"
 #include "core/VbStrings.h"
+#include "data/ReadingCells.h"
 
 #include <QString>
 #include <functional>
@@ -122,6 +123,9 @@ namespace Module8 {
 // determination again (by settings: master blood group cleared, screening requested again).
 // A reading refused against the master's group (keepMaster) never empties the stored group.
 void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, hemora::db::Database& db1, bool keepMaster = false);
+// The raw cell readings of the admission's blood-group determination (its readings, re-entries,
+// Kell and Rh-formula rows) set inactive with it; runs in the withdrawal's unit of work.
+void retireDeterminationCells(hemora::db::Database& db, const QString& pnr, const QString& aufnahme, bool rhFormulaOnly = false);
 
 }  // namespace Module8
 
@@ -139,10 +143,13 @@ struct BgrOverwrite {
     bool sign = false;
 };
 // overwrite: where the confirmation follows on the findings page, the answers it takes along.
+// cells: the reading's raw cell readings, filed in the unit of work that records the reading (a
+// reading compared with a first one files none here: its confirmation takes them).
 void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr0, short code, short codecount,
                   const QString& AUFNAHME, const QString& Pnr, short& OK, const QString& efAnmerkung, QObject* stammform,
                   hemora::db::Database& db1, QString& eoz, const QString& sDWLang, const QString& sDWLangStamm,
-                  short iRhPosNeg, short iRhPosNegstamm, BgrOverwrite* overwrite = nullptr);
+                  short iRhPosNeg, short iRhPosNegstamm, BgrOverwrite* overwrite = nullptr,
+                  const hemora::ReadingCells& cells = {});
 // Tests: a hook run after the questions of a master "NB" or "N" were answered.
 void setBgrPruefungPauseForTest(std::function<void()> pause);
 

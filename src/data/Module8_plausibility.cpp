@@ -107,7 +107,7 @@ void setBgrPruefungPauseForTest(std::function<void()> p)
 void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr0, short code, short codecount,
                   const QString& AUFNAHME, const QString& Pnr, short& OK, const QString& efAnmerkung, QObject* stammform,
                   db::Database& db1, QString& eoz, const QString& sDWLang, const QString& sDWLangStamm, short iRhPosNeg,
-                  short iRhPosNegstamm, BgrOverwrite* overwrite)
+                  short iRhPosNegstamm, BgrOverwrite* overwrite, const hemora::ReadingCells& cells)
 {
     Proc p("[Module8] Sub bgr_pruefung(bgrtest As String, bgrstamm1 As String, bgr0 As String, code As Integer, "
            "codecount As Integer, AUFNAHME As String, Pnr As String, OK As Integer, efAnmerkung As String, stammform As "
@@ -147,9 +147,11 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
     };
     const auto recordFirst = [&] {
         OK = 1;
-        service(svc.bgr_erstergebnis_eintrag, "bgr_erstergebnis_eintrag")(Pnr, AUFNAHME, bgrtest, 0, db1);
-        // -1: the writer refused it (another first reading stood meanwhile): nothing else of it is stored.
-        if (hemora::gBgrFirstResultDone == -1) {
+        // The cells go in with the reading, in its unit of work: neither stands without the other.
+        service(svc.bgr_erstergebnis_eintrag, "bgr_erstergebnis_eintrag")(Pnr, AUFNAHME, bgrtest, 0, db1, cells);
+        // -1: the writer refused it (another first reading stood meanwhile); 0: it failed and was
+        // undone whole with its cells. Either way nothing else of it is stored.
+        if (hemora::gBgrFirstResultDone != 1) {
             OK = 0;
             return;
         }

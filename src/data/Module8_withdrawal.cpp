@@ -38,6 +38,14 @@ bool anyActive(db::Database& db, const char* table, const QString& pnr, const QS
 
 namespace Module8 {
 
+void retireDeterminationCells(db::Database& db, const QString& pnr, const QString& aufnahme, bool rhFormulaOnly)
+{
+    // The areas the determination files its cells under; a screening's or a Coombs test's stay.
+    const QString areas = rhFormulaOnly ? QStringLiteral("'RHFORMEL'") : QStringLiteral("'BGR1', 'BGR2', 'BGRN', 'KELL', 'RHFORM', 'RHFORMEL'");
+    db.execute(QStringLiteral("UPDATE rohdata SET aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND bereich IN (%1)").arg(areas),
+               {hemora::vb::trim(pnr), hemora::vb::trim(aufnahme)});
+}
+
 void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database& db1, bool keepMaster)
 {
     Proc p("[Module8] Sub reset_codeandbgr(Pnr As String, AUFNAHME As String, db1 As Database)",
@@ -57,6 +65,8 @@ void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database&
                                              {Pnr, AUFNAHME});
             Module2::DBExecute(QStringLiteral("UPDATE patbgr_a SET aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
                                db1, {Pnr, AUFNAHME});
+            // Its cells go with it: no print or next entry reads a withdrawn reading's cells as current.
+            retireDeterminationCells(db1, Pnr, AUFNAHME);
             Module5::write_to_Patbgr_a(Pnr, AUFNAHME, db1);
         });
     });

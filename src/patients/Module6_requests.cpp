@@ -67,7 +67,7 @@ void storeBloodGroupRequests(AdmissionStore& st, Database& db1)
         if (requestFurther(st) && settings::integer("BGR_KONTROLLE_ANZ_EINGABEN") == 1)
             service(lookupServices().bgr_zweitergebnis_eintrag, "bgr_zweitergebnis_eintrag")(st.pnr, st.aufnahme, st.bgr, db1, false, false, nullptr);
         else
-            service(lookupServices().bgr_erstergebnis_eintrag, "bgr_erstergebnis_eintrag")(st.pnr, st.aufnahme, st.bgr, -1, db1);
+            service(lookupServices().bgr_erstergebnis_eintrag, "bgr_erstergebnis_eintrag")(st.pnr, st.aufnahme, st.bgr, -1, db1, {});
     }
 
     st.akErgebnis = screeningEntered(st, s);

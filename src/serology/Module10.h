@@ -5,6 +5,7 @@
 #include <optional>
 #include "core/Db.h"
 #include "data/FiledResult.h"
+#include "data/ReadingCells.h"
 #include "core/Proc.h"
 #include "instruments/astm/CASTMResultIntake.h"
 
@@ -44,14 +45,17 @@ using SetList = std::vector<std::pair<QString, QVariant>>;
 // workstation had stored the admission's first reading meanwhile: nothing of it may be stored.
 inline constexpr short kFirstResultRefused = -1;
 
+// `cells`: the raw cell readings of the reading, filed in its unit of work once the gate let it stand.
 void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const QString& bgr, short akut,
-                              Database& db1);
+                              Database& db1, const hemora::ReadingCells& cells = {});
 // On return bgr holds the merged text, after a master alignment the composed master text.
 // False when nothing was confirmed: a group against the patient's stored one is refused (said).
 // overwriteAbo, overwriteSign: the person's Yes to a master's "NB" or Rh "N" taking the reading's.
 // `filed` takes the keys (Intpatbgr) of the determination rows it confirmed, for their validation.
+// `cells`: the raw cell readings of this reading, filed in the confirming unit of work.
 bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1, bool overwriteAbo = false,
-                               bool overwriteSign = false, hemora::FiledResult* filed = nullptr);
+                               bool overwriteSign = false, hemora::FiledResult* filed = nullptr,
+                               const hemora::ReadingCells& cells = {});
 // The requests' search pattern: the master's ABO and sign (the reading's while the master holds
 // none); false, nothing written, for a reading against the stored group.
 bool bgr_suchmuster_eintrag(const QString& Pnr, const QString& aufnahme, const QString& bgr, Database& db1);

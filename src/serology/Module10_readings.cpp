@@ -158,7 +158,7 @@ void akut_handling(const QString& Pnr, const QString& AUFNAHME, SetList& sets, D
 }
 
 void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const QString& bgr, short akut,
-                              Database& db1)
+                              Database& db1, const hemora::ReadingCells& cells)
 {
     Proc p("[Module10] Sub bgr_erstergebnis_eintrag(Pnr As String, aufnahme As String, bgr As String, akut As "
            "Integer, db1 As Database)",
@@ -185,6 +185,7 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
                     QString rh(" "), kell(" ");
                     Module7::get_rh_and_kell(bgr, rh, kell);
                     rawReadingRows(Pnr, aufnahme, rh, kell, db1);
+                    if (cells) cells(db1);
                     SetList sets;
                     if (akut != 0) akut_handling(Pnr, aufnahme, sets, db1);
                     sets.emplace_back(QStringLiteral("Wanncode1"), stamp());
@@ -212,7 +213,7 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
 }
 
 bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1, bool overwriteAbo,
-                               bool overwriteSign, hemora::FiledResult* filed)
+                               bool overwriteSign, hemora::FiledResult* filed, const hemora::ReadingCells& cells)
 {
     Proc p("[Module10] Sub bgr_zweitergebnis_eintrag(Pnr As String, aufnahme As String, bgr As String, db1 As "
            "Database)",
@@ -303,6 +304,7 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
                 confirmed.result = merged.reading();
                 confirmed.rows = bloodgroup::confirm(db1, merged,
                                     {{QStringLiteral("rh"), ownRh}, {QStringLiteral("kell"), ownKell}, {QStringLiteral("Wanncode2"), stamp()}});
+                if (cells) cells(db1);
                 // The master's "NB" or "N" the person answered to be replaced: versioned with this
                 // confirmation, or not at all.
                 if (merged.group().left(3) != merged.stored().left(3) && (overwriteAbo || overwriteSign) && !trim(merged.stored()).isEmpty())

@@ -412,7 +412,8 @@ void Killbgraz_liste(Database& db1)
 void installBloodGroupServices()
 {
     hemora::LookupServices& s = hemora::lookupServices();
-    s.bgr_erstergebnis_eintrag = bgr_erstergebnis_eintrag;
+    s.bgr_erstergebnis_eintrag = [](const QString& pnr, const QString& aufnahme, const QString& bgr, short akut, Database& db,
+                                    const hemora::ReadingCells& cells) { bgr_erstergebnis_eintrag(pnr, aufnahme, bgr, akut, db, cells); };
     s.bgr_zweitergebnis_eintrag = [](const QString& pnr, const QString& aufnahme, const QString& bgr, Database& db, bool abo, bool sign,
                                      hemora::FiledResult* filed) {
         QString b = bgr;

@@ -221,6 +221,10 @@ public:
     void storeScreening(const QString& pnr, const QString& aufnahme);
     void rhFormulaCommit(const QString& pnr, const QString& aufnahme, const QString& dwLang);
     void bgr_detail_prepare(QString& Pnr, QString& aufnahme, const QString& Bgr_one_two);
+    // Whether a Du search is to be ordered beside the Rh cells (asked outside every unit of work).
+    bool askDuSearch(const QString& pnr, const QString& aufnahme);
+    // The reaction rows of this entry's cells under `Bgr_one_two`: one unit, or the caller's.
+    void fileDetailCells(const QString& pnr, const QString& aufnahme, const QString& Bgr_one_two);
 
     // ---- findings page
     void pbBefWeiter_Click();

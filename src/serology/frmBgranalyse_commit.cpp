@@ -353,6 +353,39 @@ void frmBgranalyse::bgr_detail_prepare(QString& Pnr, QString& aufnahme, const QS
 {
     Proc p("[frmBgranalyse] Private Sub bgr_detail_prepare(Pnr As String, aufnahme As String, Bgr_one_two As String)",
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"Bgr_one_two", Bgr_one_two}});
+    p(1, [&] {
+        Pnr = trim(Pnr);
+        aufnahme = trim(aufnahme);
+    });
+    // The Du search is asked before the rows are written: nobody is asked while they are locked.
+    bool duSearch = false, filed = false;
+    p(2, [&] { duSearch = askDuSearch(Pnr, aufnahme); });
+    p(3, [&] {
+        fileDetailCells(Pnr, aufnahme, Bgr_one_two);
+        filed = true;
+    });
+    p(4, [&] {
+        if (filed && duSearch) Module5::write_to_coombs_anf(Pnr, aufnahme, QStringLiteral("DU_SUCH"), dbBgr);
+    });
+}
+
+bool frmBgranalyse::askDuSearch(const QString& pnr, const QString& aufnahme)
+{
+    if (settings::integer("AUTOMAT_DUSUCHE") != 1 || setText("DU_SUCHE").remove(QLatin1Char(' ')).isEmpty()) return false;
+    bool weaker = false;
+    for (const vlxBgrDetail* row : vlxKT_RhErg)
+        if (trim(row->cellValue(2)) == QLatin1String("++++") && trim(row->cellValue(0)) != QLatin1String("++++")) weaker = true;
+    if (!weaker) return false;
+    const auto open = dbBgr.scalar(QStringLiteral("SELECT COUNT(*) FROM du_such WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1"),
+                                   {trim(pnr), trim(aufnahme)});
+    if (open && open->toInt() > 0) return false;
+    return platform::MsgBox(QStringLiteral("Die Teststärke von D ist geringer als jene von CDE. ") +
+                                QStringLiteral("Möchten Sie eine Du-Suche in Auftrag geben?"),
+                            platform::vbYesNo) == platform::vbYes;
+}
+
+void frmBgranalyse::fileDetailCells(const QString& Pnr, const QString& aufnahme, const QString& Bgr_one_two)
+{
     const auto detail = [&](const vlxBgrDetail* row, const char* test, const char* bestimmung, int last) {
         Write_spec_for_hemora::write_detail(Pnr, aufnahme, Bgr_one_two, QString::fromUtf8(test), QString::fromLatin1(bestimmung),
                                             static_cast<short>(last), *row, dbBgr);
@@ -365,77 +398,53 @@ void frmBgranalyse::bgr_detail_prepare(QString& Pnr, QString& aufnahme, const QS
     const vlxBgrDetail* sgpId = vlxKT_SGPErg[0];
     const vlxBgrDetail* sgpRoe = vlxKT_SGPErg[1];
     const bool sgpKind = setText("SGP_ART") == QLatin1String("SGP");
-    p(1, [&] {
-        Pnr = trim(Pnr);
-        aufnahme = trim(aufnahme);
-    });
-    // The Du search is asked before the rows are written: nobody is asked while they are locked.
-    bool duSearch = false, filed = false;
-    p(2, [&] {
-        if (settings::integer("AUTOMAT_DUSUCHE") != 1 || setText("DU_SUCHE").remove(QLatin1Char(' ')).isEmpty()) return;
-        bool weaker = false;
-        for (const vlxBgrDetail* row : vlxKT_RhErg)
-            if (trim(row->cellValue(2)) == QLatin1String("++++") && trim(row->cellValue(0)) != QLatin1String("++++")) weaker = true;
-        if (!weaker) return;
-        const auto open = dbBgr.scalar(QStringLiteral("SELECT COUNT(*) FROM du_such WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1"),
-                                       {Pnr, aufnahme});
-        if (open && open->toInt() > 0) return;
-        duSearch = platform::MsgBox(QStringLiteral("Die Teststärke von D ist geringer als jene von CDE. ") +
-                                        QStringLiteral("Möchten Sie eine Du-Suche in Auftrag geben?"),
-                                    platform::vbYesNo) == platform::vbYes;
-    });
-    // The rows of one reading stand or fall together: a reading is never judged against half its cells.
-    p(3, [&] {
-        Module9::frame::atomically(dbBgr, [&] {
-            // Every cell the card holds is filed as read: a card with D carries its D and control cells
-            // beside A, B and AB, and the pick is judged against them.
-            const auto aboRow = [&](const vlxBgrDetail* row, const char* bestimmung) {
-                const int last = row->cellCount() - 1;
-                if (last >= 0 && any(row, 0, last, hasReading)) detail(row, "Blutgruppe", bestimmung, last);
-            };
-            aboRow(vlxKT_BGErg[0], "ID");
-            aboRow(vlxKT_BGErg[1], "ROE");
-            [&] {
-                bool runs = false;
-                for (int c = 0; c <= 5; ++c)
-                    if (sgpCounts(sgpId, c) || (sgpCounts(sgpRoe, c) && sgpRoe->visibleFlag())) runs = true;
-                if (!runs) return;
-                detail(sgpId, "Serum-GP", "ID", sgpKind ? 3 : 5);
-                book(Pnr, aufnahme, QStringLiteral("ISO"), 1);
-            }();
-            [&] {
-                bool runs = false;
-                for (int c = 0; c <= 5; ++c)
-                    if (sgpCounts(sgpRoe, c) || sgpCounts(sgpId, c)) runs = true;
-                if (!runs) return;
-                int last = trim(setText("P1_UND_P2_NICHT_BEI_ROE")).toInt() == 1 || sgpKind ? 3 : 5;
-                if (!sgpKind && hasReading(sgpId, 0)) last = 5;
-                if (any(sgpRoe, 0, 5, sgpCounts)) detail(sgpRoe, "Serum-GP", "ROE", last);
-                if (last != 5 || settings::integer("P1P2_VERRECHNUNG") != 1) return;
-                const QString single = setText("P1P2_NUR_EINE_LEISTUNG").remove(QLatin1Char(' '));
-                if (!single.isEmpty()) {
-                    if (hasReading(sgpId, 5) || hasReading(sgpId, 4) || hasReading(sgpRoe, 5) || hasReading(sgpRoe, 4))
-                        book(Pnr, aufnahme, single, 1);
-                } else {
-                    if (hasReading(sgpId, 4) || hasReading(sgpRoe, 4)) book(Pnr, aufnahme, QStringLiteral("AKS/P"), 1);
-                    if (hasReading(sgpId, 5) || hasReading(sgpRoe, 5)) book(Pnr, aufnahme, QStringLiteral("AKS/P"), 1);
-                }
-            }();
-            const auto dCount = [](const vlxBgrDetail* row) { return long(hasReading(row, 0)) + long(hasReading(row, 1)); };
-            if (any(vlxKT_RhErg[0], 0, 4, hasReading)) {
-                book(Pnr, aufnahme, QStringLiteral("RH"), dCount(vlxKT_RhErg[0]));
-                detail(vlxKT_RhErg[0], "Rhesus", "ID", 4);
+    // The rows of one reading stand or fall together (inside the reading's unit, they join it): a
+    // reading is never judged against half its cells.
+    Module9::frame::atomically(dbBgr, [&] {
+        // Every cell the card holds is filed as read: a card with D carries its D and control cells
+        // beside A, B and AB, and the pick is judged against them.
+        const auto aboRow = [&](const vlxBgrDetail* row, const char* bestimmung) {
+            const int last = row->cellCount() - 1;
+            if (last >= 0 && any(row, 0, last, hasReading)) detail(row, "Blutgruppe", bestimmung, last);
+        };
+        aboRow(vlxKT_BGErg[0], "ID");
+        aboRow(vlxKT_BGErg[1], "ROE");
+        [&] {
+            bool runs = false;
+            for (int c = 0; c <= 5; ++c)
+                if (sgpCounts(sgpId, c) || (sgpCounts(sgpRoe, c) && sgpRoe->visibleFlag())) runs = true;
+            if (!runs) return;
+            detail(sgpId, "Serum-GP", "ID", sgpKind ? 3 : 5);
+            book(Pnr, aufnahme, QStringLiteral("ISO"), 1);
+        }();
+        [&] {
+            bool runs = false;
+            for (int c = 0; c <= 5; ++c)
+                if (sgpCounts(sgpRoe, c) || sgpCounts(sgpId, c)) runs = true;
+            if (!runs) return;
+            int last = trim(setText("P1_UND_P2_NICHT_BEI_ROE")).toInt() == 1 || sgpKind ? 3 : 5;
+            if (!sgpKind && hasReading(sgpId, 0)) last = 5;
+            if (any(sgpRoe, 0, 5, sgpCounts)) detail(sgpRoe, "Serum-GP", "ROE", last);
+            if (last != 5 || settings::integer("P1P2_VERRECHNUNG") != 1) return;
+            const QString single = setText("P1P2_NUR_EINE_LEISTUNG").remove(QLatin1Char(' '));
+            if (!single.isEmpty()) {
+                if (hasReading(sgpId, 5) || hasReading(sgpId, 4) || hasReading(sgpRoe, 5) || hasReading(sgpRoe, 4))
+                    book(Pnr, aufnahme, single, 1);
+            } else {
+                if (hasReading(sgpId, 4) || hasReading(sgpRoe, 4)) book(Pnr, aufnahme, QStringLiteral("AKS/P"), 1);
+                if (hasReading(sgpId, 5) || hasReading(sgpRoe, 5)) book(Pnr, aufnahme, QStringLiteral("AKS/P"), 1);
             }
-            if (any(vlxKT_RhErg[1], 0, 4, hasReading)) {
-                detail(vlxKT_RhErg[1], "Rhesus", "ROE", 4);
-                book(Pnr, aufnahme, QStringLiteral("RH"), dCount(vlxKT_RhErg[1]));
-            }
-            if (hasReading(vlxBgrDetail1, 0)) detail(vlxBgrDetail1, "Rh-Formel", "ID", 5);
-        });
-        filed = true;
-    });
-    p(4, [&] {
-        if (filed && duSearch) Module5::write_to_coombs_anf(Pnr, aufnahme, QStringLiteral("DU_SUCH"), dbBgr);
+        }();
+        const auto dCount = [](const vlxBgrDetail* row) { return long(hasReading(row, 0)) + long(hasReading(row, 1)); };
+        if (any(vlxKT_RhErg[0], 0, 4, hasReading)) {
+            book(Pnr, aufnahme, QStringLiteral("RH"), dCount(vlxKT_RhErg[0]));
+            detail(vlxKT_RhErg[0], "Rhesus", "ID", 4);
+        }
+        if (any(vlxKT_RhErg[1], 0, 4, hasReading)) {
+            detail(vlxKT_RhErg[1], "Rhesus", "ROE", 4);
+            book(Pnr, aufnahme, QStringLiteral("RH"), dCount(vlxKT_RhErg[1]));
+        }
+        if (hasReading(vlxBgrDetail1, 0)) detail(vlxBgrDetail1, "Rh-Formel", "ID", 5);
     });
 }
 
@@ -710,10 +719,21 @@ void frmBgranalyse::pbWeiter_Click()
         LStatus->setText(QStringLiteral("Blutgruppe prüfen"));
         withdrawn = compareWithMaster(pnr, auf);
     });
+    // The cells go in with the reading that records them, in its unit of work; a reading compared
+    // with a first one files its cells with its confirmation on the findings page. Asked before.
+    const bool withCells = settings::integer("DETAIL_BEI_BLUTGRUPPE") == 1;
+    bool duSearch = false;
+    p(23, [&] {
+        if (!withdrawn && withCells) duSearch = askDuSearch(pnr, auf);
+    });
     p(23, [&] {
         if (withdrawn) return;
+        const QString cellsPnr = trim(pnr);
+        const hemora::ReadingCells cells = [&, cellsPnr](db::Database&) {
+            if (withCells) fileDetailCells(cellsPnr, auf, QStringLiteral("BGR1"));
+        };
         Module8::bgr_pruefung(sBgrKomplett, sStammBgr, sRhFormelAnzeige, static_cast<short>(iCode1), codecount, auf, pnr, OK,
-                              efAnmerkung->text(), this, dbBgr, eoz, dwLang, dwLangStamm, rhPosNeg, rhPosNegStamm, &overwrite_);
+                              efAnmerkung->text(), this, dbBgr, eoz, dwLang, dwLangStamm, rhPosNeg, rhPosNegStamm, &overwrite_, cells);
     });
     if (gBgrFirstResultDone == Module10::kFirstResultRefused) {
         // Another workstation's first reading stands (the writer said so): nothing more of this one.
@@ -747,12 +767,8 @@ void frmBgranalyse::pbWeiter_Click()
             Module5::write_to_anmerkung(pnr, auf, intern, QStringLiteral("IntAnm"), dbBgr);
     });
     p(24, [&] {
-        if (settings::integer("DETAIL_BEI_BLUTGRUPPE") != 1) return;
-        if (eoz != QLatin1String("BGR1")) {
-            bgr_detail_prepare(pnr, auf, QStringLiteral("BGR2"));
-            return;
-        }
-        bgr_detail_prepare(pnr, auf, QStringLiteral("BGR1"));
+        if (duSearch && OK == 1) Module5::write_to_coombs_anf(trim(pnr), auf, QStringLiteral("DU_SUCH"), dbBgr);
+        if (!withCells || eoz != QLatin1String("BGR1")) return;
         if (auf != QLatin1String("0001") && trim(setText("BGR_KONTROLLE_TEXTSEITE")).toInt() == 0 &&
             settings::integer("PRINTBEF_BGR") == 1 && p.whole()) {
             const short mode = settings::integer("BGR_KONTROLLE_DRUCK");

@@ -141,7 +141,11 @@ void frmBgranalyse::pbBefWeiter_Click()
                         Module9::edit_patstamm_bgr(verdict->checked(), wedit, dbBgr);
                     }
                     status("Blutgruppenergebnis eintragen");
-                    Module10::bgr_zweitergebnis_eintrag(pnr, auf, bgr, dbBgr, overwrite_.abo, overwrite_.sign, &confirmed);
+                    // The second reading's cells go in with its confirmation, or not at all.
+                    const hemora::ReadingCells cells = [&](db::Database&) {
+                        if (settings::integer("DETAIL_BEI_BLUTGRUPPE") == 1) fileDetailCells(trim(pnr), trim(auf), QStringLiteral("BGR2"));
+                    };
+                    Module10::bgr_zweitergebnis_eintrag(pnr, auf, bgr, dbBgr, overwrite_.abo, overwrite_.sign, &confirmed, cells);
                     if (settings::integer("DWLANG") == 1) mod_rhformel::WriteErgDWLang4BGR(pnr, auf, dwLang, dbBgr);
                     if (settings::integer("RHPOSNEG") == 1) mod_rhformel::WriteRhPosNeg(pnr, auf, rhPosNeg, false, dbBgr);
                     if (settings::integer("KONS_AUSW_NACH_ERSTEINGABE") == 0) {

@@ -9,6 +9,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/Module8_checks.h"
 #include "data/Module9.h"
 #include "platform/Platform.h"
 
@@ -68,6 +69,12 @@ void frmBgranalyse::Cmd_Analyse_Retour_Click()
                 dbBgr.transaction([&] {
                     Module2::DBExecute(sql, dbBgr, params);
                     if (!rhMode) bloodgroup::retireWaitingOrders(dbBgr, stPatNr->text(), stAufNr->text());
+                    // The cells go with the determination they belong to, where it was withdrawn.
+                    const auto left = dbBgr.scalar(QStringLiteral("SELECT COUNT(*) FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") +
+                                                       (rhMode ? QStringLiteral(" AND AB0D3 = 'RH'") : QString()),
+                                                   {stPatNr->text(), stAufNr->text()});
+                    if (!left || left->toInt() == 0)
+                        Module8::retireDeterminationCells(dbBgr, stPatNr->text(), stAufNr->text(), rhMode);
                 });
             });
             p(9, [&] {

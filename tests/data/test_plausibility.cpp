@@ -21,8 +21,9 @@ struct Plausibility : test::LookupTest {
         if (IsSkipped()) return;
         Module8::setBgrPruefungPauseForTest([this] { calls << QStringLiteral("pause"); });
         LookupServices& s = lookupServices();
-        s.bgr_erstergebnis_eintrag = [this](const QString& pnr, const QString& a, const QString& bgr, short akut, db::Database&) {
+        s.bgr_erstergebnis_eintrag = [this](const QString& pnr, const QString& a, const QString& bgr, short akut, db::Database&, const ReadingCells&) {
             calls << QStringLiteral("erst %1 %2 %3 %4").arg(pnr, a, bgr).arg(akut);
+            gBgrFirstResultDone = 1;
         };
         s.bgr_zweitergebnis_eintrag = [this](const QString& pnr, const QString& a, const QString& bgr, db::Database&, bool abo, bool sign,
                                              FiledResult* filed) {
@@ -57,6 +58,7 @@ struct Plausibility : test::LookupTest {
     {
         Module8::setBgrPruefungPauseForTest(nullptr);
         lookupServices() = LookupServices();
+        gBgrFirstResultDone = 0;
         gUserCode.clear();
         test::LookupTest::TearDown();
     }

@@ -1,6 +1,9 @@
 #include "LookupFixture.h"
 #include "units/TransfusionTables.h"
 
+#include "core/ErrDesk.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
 #include "data/LookupServices.h"
 #include "data/Module8_checks.h"
 
@@ -142,6 +145,35 @@ TEST_P(Withdrawal, NoQueueWithoutAdmissionOrWhenSwitchedOff)
     EXPECT_EQ(calls, (QStringList{"druck0 P1 0002", "anforderung_druck 0 0"}));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patein")), 0);
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+// The withdrawn determination's raw cells go inactive in its unit of work: another workstation reads
+// the old reading with its cells or the new determination without them, never one without the
+// other; a screening's cells and another admission's stay.
+TEST_P(Withdrawal, TheWithdrawnDeterminationsCellsGoInactiveWithIt)
+{
+    settings::setInteger(QStringLiteral("BGR_ARBPL_DRUCK_BEI_NICHTÜBEREINSTIMMUNG"), 0);
+    const auto cell = [&](const char* key, const char* auf, const char* bereich) {
+        row("rohdata", {"introhdata", "pnr", "aufnahme", "bereich", "bestimmung", "Gruppe", "Art", "Ergebnis", "aktiv"},
+            {key, "P1", auf, bereich, "ID", "Blutgruppe", "A", "++++", -1});
+    };
+    for (const char* area : {"BGR1", "BGR2", "BGRN", "KELL", "RHFORM", "RHFORMEL", "AKSCREE"}) cell(area, "0002", area);
+    cell("OTHER", "0001", "BGR1");
+    db::Database other = openAnother();
+    const auto seen = [&] {
+        QStringList keys;
+        other.forEachRow(QStringLiteral("SELECT introhdata FROM rohdata WHERE aktiv = -1 ORDER BY introhdata"), {},
+                         [&](const QVariantList& r) { keys << r.at(0).toString().trimmed(); });
+        const auto reader = other.scalar(QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = 'P1' AND aufnahme = '0002' AND aktiv = -1"));
+        return keys.join(QLatin1Char(' ')) + QStringLiteral(" / ") + (reader ? reader->toString() : QStringLiteral("none"));
+    };
+    // A failure after the cells were set inactive undoes the withdrawal whole.
+    Proc::failStepForTest(QStringLiteral("write_to_Patbgr_a"), 1);
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    Module8::reset_codeandbgr("P1", "0002", db());
+    EXPECT_EQ(seen(), "AKSCREE BGR1 BGR2 BGRN KELL OTHER RHFORM RHFORMEL / 12");
+    Module8::reset_codeandbgr("P1", "0002", db());
+    EXPECT_EQ(seen(), "AKSCREE OTHER / 0");
 }
 
 HEMORA_DB_TEST_SUITE(Withdrawal);

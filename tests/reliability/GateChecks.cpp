@@ -77,6 +77,17 @@ void expectNoControlCellFiled(db::Database& db)
                   });
 }
 
+void expectReadingsWithTheirCells(db::Database& db)
+{
+    db.forEachRow(QStringLiteral("SELECT b.pnr FROM Patbgr_a b WHERE b.pnr LIKE 'Z%' AND b.aktiv = -1 AND b.code1 = 0 AND EXISTS "
+                                 "(SELECT 1 FROM rohdata r WHERE r.pnr = b.pnr AND r.aufnahme = b.Aufnahme AND r.bereich = 'BGR1' AND r.aktiv = -1)"),
+                  {}, [&](const QVariantList& r) { ADD_FAILURE() << r.at(0).toString().toStdString() << ": cells of a reading never filed"; });
+    db.forEachRow(QStringLiteral("SELECT b.pnr FROM Patbgr_a b, patstamm p WHERE p.pnr = b.pnr AND p.aktiv = -1 AND p.Vorname <> 'BGR-0' "
+                                 "AND b.pnr LIKE 'Z%' AND b.aktiv = -1 AND b.code1 <> 0 AND NOT EXISTS (SELECT 1 FROM rohdata r "
+                                 "WHERE r.pnr = b.pnr AND r.aufnahme = b.Aufnahme AND r.bereich = 'BGR1' AND r.Gruppe = 'Blutgruppe' AND r.aktiv = -1)"),
+                  {}, [&](const QVariantList& r) { ADD_FAILURE() << r.at(0).toString().toStdString() << ": a reading without its cells"; });
+}
+
 qint64 expectHospitalTakeoversWhole(db::Database& db)
 {
     db.forEachRow(QStringLiteral("SELECT p.pnr, COALESCE(p.dvnr1, ''), COALESCE(p.Geschlecht, ''), COALESCE(p.svnr, ''), COALESCE(p.Bgr, ''), "

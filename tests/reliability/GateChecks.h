@@ -23,6 +23,10 @@ void expectCoombsAsRead(db::Database& db);
 // controls, which she reads "-", aside).
 void expectNoControlCellFiled(db::Database& db);
 
+// The first readings of the cell rounds ("Z…"): no reading without the cells it rests on (where its
+// person read ABO cells, first name other than "BGR-0") and no cells of a reading never filed.
+void expectReadingsWithTheirCells(db::Database& db);
+
 // The hospital takeovers ("W000…"): a namesake of another hospital number keeps its number, sex,
 // SVNR and group and has no admission; her own row taken under a married name keeps hers, and its
 // admissions stand under her hospital case alone. The number of her further admissions.

@@ -488,7 +488,10 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         } else if (write == QLatin1String("coombs")) {
             expectCoombsAsRead(db);
         } else if (write == QLatin1String("cells") || write == QLatin1String("reading")) {
-            if (write == QLatin1String("cells")) expectNoControlCellFiled(db);
+            if (write == QLatin1String("cells")) {
+                expectNoControlCellFiled(db);
+                expectReadingsWithTheirCells(db);
+            }
             // Each filed pick against the cells filed with it, whenever the kill came.
             db.forEachRow(QStringLiteral("SELECT pnr FROM Patbgr_a WHERE (pnr LIKE 'Z%' OR (pnr LIKE 'R%' AND pnr NOT LIKE 'R0%')) AND aktiv = -1 AND code1 <> 0"), {},
                           [&](const QVariantList& r) {

@@ -466,6 +466,85 @@ TEST_P(BgrCommit, AFailedReactionRowLeavesNoneOfTheReadingsCells)
     EXPECT_GT(count(QStringLiteral("rohdata"), QStringLiteral("pnr = '100' AND gruppe = 'Rhesus'")), 4);
 }
 
+// A reading and the cells it rests on are one unit of work: a failed cell row leaves no reading, a
+// refused reading no cells, a confirming one files its cells with the confirmation, and a withdrawn
+// first reading takes its cells with it.
+struct ReadingWithCells : BgrCommit {
+    void SetUp() override
+    {
+        BgrCommit::SetUp();
+        if (IsSkipped()) return;
+        setSetting(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);
+        setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    }
+    // The first reader's ABO cells of group A and her pick "A +".
+    static void readA(frmBgranalyse* s)
+    {
+        s->SSTab1->setCurrentIndex(0);
+        for (int k = 0; k < 3; ++k) ASSERT_TRUE(userTypeCell(*s->vlxKT_BGErg[0], k, k == 1 ? QStringLiteral("-") : QStringLiteral("++++")));
+        enter(s, "A", "+");
+    }
+    // The second reader's own Rh cells (D, D, CDE positive, both controls negative) and her pick.
+    static void readRh(frmBgranalyse* s, const char* abo)
+    {
+        s->SSTab1->setCurrentIndex(0);
+        for (int k = 0; k < 5; ++k) ASSERT_TRUE(userTypeCell(*s->vlxKT_RhErg[0], k, k >= 3 ? QStringLiteral("-") : QStringLiteral("++++")));
+        enter(s, abo, "+");
+    }
+    int cells(const char* where) { return count(QStringLiteral("rohdata"), QStringLiteral("pnr = '100' AND ") + QString::fromLatin1(where)); }
+};
+
+TEST_P(ReadingWithCells, AFailedCellRowLeavesNoReading)
+{
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    readA(s);
+    // A cell row fails inside the reading's unit and the person goes on: nothing of either stays.
+    Proc::failStepForTest(QStringLiteral("write_detail"), 1);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    s->pbWeiter->click();
+    EXPECT_GT(ErrDesk::instance().errorsShown(), 0);
+    EXPECT_EQ(value("SELECT code1 FROM patbgr_a WHERE aktiv = -1"), "0");
+    EXPECT_EQ(cells("1 = 1"), 0);
+}
+
+TEST_P(ReadingWithCells, ARefusedSecondReadingLeavesNoCellsAndTakesTheFirstReadingsWithIt)
+{
+    setSetting(QStringLiteral("BGR_ARBPL_DRUCK_BEI_NICHTÜBEREINSTIMMUNG"), 0);
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    readA(s);
+    s->pbWeiter->click();
+    ASSERT_EQ(value("SELECT code1 FROM patbgr_a WHERE aktiv = -1"), "12");
+    ASSERT_GT(cells("bereich = 'BGR1' AND aktiv = -1"), 0);
+    secondReader(s, "13");
+    readRh(s, "B");
+    platform::script::clearShown();
+    s->pbWeiter->click();
+    EXPECT_TRUE(platform::script::shownPrompts().contains(QStringLiteral("Die Blutgruppe stimmt nicht mit der Ersteingabe überein!")))
+        << platform::script::shownPrompts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(value("SELECT code1 FROM patbgr_a WHERE aktiv = -1"), "0");
+    EXPECT_EQ(cells("bereich = 'BGR2'"), 0);
+    EXPECT_EQ(cells("aktiv = -1"), 0);
+    EXPECT_GT(cells("bereich = 'BGR1' AND aktiv = 0"), 0);
+}
+
+TEST_P(ReadingWithCells, AConfirmingReadingFilesItsCellsWithTheConfirmation)
+{
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    readA(s);
+    s->pbWeiter->click();
+    secondReader(s, "13");
+    readRh(s, "A");
+    s->pbWeiter->click();
+    ASSERT_EQ(page(s), "findings");
+    EXPECT_EQ(cells("bereich = 'BGR2'"), 0);
+    s->pbBefWeiter->click();
+    EXPECT_EQ(value("SELECT code2 FROM patbgr_a WHERE aktiv = -1"), "13");
+    EXPECT_GT(cells("bereich = 'BGR2' AND gruppe = 'Rhesus' AND aktiv = -1"), 0);
+}
+
 TEST_P(BgrCommit, SerumCounterCheckRowsAndP1P2Billing)
 {
     setSetting(QStringLiteral("SGP_ART"), QStringLiteral("SGPII"));
@@ -1154,6 +1233,7 @@ TEST_P(BgrCommit, ThePhysiciansScreeningMarkTakesOnlyTheRowsShownAsShown)
 
 HEMORA_DB_TEST_SUITE(BgrCommit);
 HEMORA_DB_TEST_SUITE(BgrRhFormulaCommit);
+HEMORA_DB_TEST_SUITE(ReadingWithCells);
 
 }  // namespace
 }  // namespace hemora::test

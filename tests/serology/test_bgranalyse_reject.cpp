@@ -69,6 +69,11 @@ TEST_P(BgrReject, WhichRowLeavesTheListByModeAndRowState)
         patient(pnr, QStringLiteral("Adam"), QStringLiteral("Eva"), QStringLiteral("01.02.1960"), QStringLiteral("A+"));
         analysis(pnr, QStringLiteral("0002"), rh ? 5 : 0, 0, 0, pnr);  // the admission's blood-group row
         if (rh) analysis(pnr, QStringLiteral("0002"), -9999, -9999, 0, pnr + QStringLiteral("R"), QStringLiteral("A +"), QStringLiteral("RH"));
+        // The raw cells of the group's reading and of the Rh formula.
+        for (const char* area : {"BGR1", "RHFORMEL"})
+            row("rohdata", {"introhdata", "pnr", "aufnahme", "bereich", "bestimmung", "Gruppe", "Art", "Ergebnis", "aktiv"},
+                {pnr + QString::fromLatin1(area), pnr, QStringLiteral("0002"), QString::fromLatin1(area), QStringLiteral("ID"),
+                 QStringLiteral("Rhesus"), QStringLiteral("D"), QStringLiteral("++++"), -1});
         gRhFormulaMode = 0;
         frmBgranalyse* s = open(c.mode);
         ASSERT_TRUE(s) << c.what;
@@ -81,6 +86,12 @@ TEST_P(BgrReject, WhichRowLeavesTheListByModeAndRowState)
             << c.what;
         EXPECT_EQ(platform::script::shown().at(0).buttons, kQuestion);
         EXPECT_EQ(aktiv(pnr, QStringLiteral("0002"), rh), c.withdrawn ? QStringLiteral("0") : QStringLiteral("-1")) << c.what;
+        // The withdrawn determination's cells go with it; the group's stay under a withdrawn formula.
+        const auto cell = [&](const char* area) {
+            return value(QStringLiteral("SELECT aktiv FROM rohdata WHERE pnr = ? AND bereich = ?"), {pnr, QString::fromLatin1(area)});
+        };
+        EXPECT_EQ(cell("RHFORMEL"), c.withdrawn ? QStringLiteral("0") : QStringLiteral("-1")) << c.what;
+        EXPECT_EQ(cell("BGR1"), c.withdrawn && !rh ? QStringLiteral("0") : QStringLiteral("-1")) << c.what;
         if (rh) {
             EXPECT_EQ(aktiv(pnr, QStringLiteral("0002")), QStringLiteral("-1")) << "the blood-group row stays";
         }

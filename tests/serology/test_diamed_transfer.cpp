@@ -339,6 +339,22 @@ TEST_P(DiaMedTransfer, TheArchiveStandsOrFallsWhole)
     EXPECT_EQ(value(QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = '10000001' AND aktiv = -1")), "0");
 }
 
+// The reading and the card's reactions are one unit of work: a reaction row that fails takes the
+// reading with it, and nothing of either stays.
+TEST_P(DiaMedTransfer, AFailedReactionRowLeavesNoReadingAndNoReaction)
+{
+    everyDetailOn();
+    waiting(QStringLiteral("10000001"), QStringLiteral("0002"), QStringLiteral("MUSTER"));
+    frmDiaData* s = takeOverPatients({patient("10000001", "0002", "Muster")});
+    ASSERT_TRUE(s);
+    Proc::failStepForTest(QStringLiteral("write_detail_bgr"), 1);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    ASSERT_TRUE(transfer(s, QStringLiteral("10000001"), QStringLiteral("0002")));
+    EXPECT_GT(ErrDesk::instance().errorsShown(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = '10000001' AND aktiv = -1")), "0");
+    EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("pnr = '10000001' AND bereich <> 'AKSCREE'")), 0);
+}
+
 TEST_P(DiaMedTransfer, CardsTransferredElsewhereMeanwhilePostNothingTwice)
 {
     waiting(QStringLiteral("10000001"), QStringLiteral("0002"), QStringLiteral("MUSTER"));

@@ -238,12 +238,15 @@ void frmDiaData::Command1_Click()
             if (const auto m = db1.scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {PNR}))
                 master = m->isNull() ? QString() : trim(m->toString());
             gBgrFirstResultDone = 0;
+            // The card's reactions go in with the reading, in its unit of work: a refused reading
+            // leaves no reactions behind, a failed reaction row no reading.
+            const hemora::ReadingCells cells = [&](db::Database&) {
+                QString pnr = PNR, auf = AUFNAHME;
+                if (settings::integer("DETAIL_BEI_BLUTGRUPPE") == 1) bgr_detail_prepare1(pnr, auf, QStringLiteral("BGR1"));
+                write_detail_bgr(PNR, AUFNAHME, QStringLiteral("BGR1"));
+            };
             Module8::bgr_pruefung(blutgruppe, master, QString(), 0, 0, AUFNAHME, PNR, OK, QString(), this, db1, eoz, QString(),
-                                  QString(), 0, 0);
-        });
-        p(9, [&] {
-            // The reactions go with a posted reading only: a refused one leaves no detail rows behind.
-            if (settings::integer("DETAIL_BEI_BLUTGRUPPE") == 1 && !trim(eoz).isEmpty()) bgr_detail_prepare1(PNR, AUFNAHME, eoz);
+                                  QString(), 0, 0, nullptr, cells);
         });
         p(10, [&] {
             const short druck = settings::integer("BGR_KONTROLLE_DRUCK");
@@ -263,7 +266,6 @@ void frmDiaData::Command1_Click()
                     return;
                 }
             }
-            write_detail_bgr(PNR, AUFNAHME, QStringLiteral("BGR1"));
         });
         p(12, [&] {
             // An open analysis screen moves on to its next marked patient; one opened here starts at
