@@ -349,6 +349,42 @@ TEST_P(UnitIssue, ABookingPaintsItsListOnceWhenItHasEnded)
     }
 }
 
+// The list is read once after a booking's last unit: the end of the run refilled it and the
+// refill that closes the booking finds it standing. It stands as a refill leaves it, on both roads.
+TEST_P(UnitIssue, ABookingReadsItsListOnceAndLeavesItAsARefillDoes)
+{
+    static int reads = 0;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (sql.contains(QStringLiteral("FROM blutaust b WHERE"))) ++reads;
+    });
+    const auto unwatch = qScopeGuard([] { db::setStatementWatcher(nullptr); });
+    for (const int taker : {0, 1}) {
+        SCOPED_TRACE(taker);
+        settings::setInteger(QStringLiteral("WER_UEBERNOMMEN"), taker);
+        const QString a = QStringLiteral("R%1A").arg(taker), b = QStringLiteral("R%1B").arg(taker);
+        prepared(a, "EK", "100", "0001");
+        prepared(b, "EK", "100", "0001");
+        open();
+        mark({a});
+        reads = 0;
+        click("schliessen");
+        if (taker == 1) {
+            c<QLineEdit>("Text1")->setText(QStringLiteral("Schwester Eva"));
+            click("Command1");
+        }
+        EXPECT_EQ(stockStat(a), QStringLiteral("AUS"));
+        EXPECT_EQ(reads, 1);
+        EXPECT_FALSE(listColumn("KNR").contains(a));
+        EXPECT_TRUE(listColumn("KNR").contains(b));
+        EXPECT_EQ(list().selectedCount(), 0);
+        EXPECT_TRUE(list().isVisible());
+        // The road through the taker ends with the refill's state; the direct one enables it again.
+        EXPECT_EQ(c<QPushButton>("schliessen")->isEnabled(), taker == 0);
+        EXPECT_TRUE(c<QPushButton>("Command2")->isEnabled());
+        issue_.reset();
+    }
+}
+
 // The unit's note prints the patient as the booking read the master, inside its unit of work after
 // the unit's lock; no read of the master follows the booking.
 
