@@ -296,6 +296,8 @@ void frmKonsAusgabe::set_status_to_aus(QString& ort)
     QString lsnr;  // the run's delivery-note number, once drawn
     mUnitCount = 0;
     listOutdated_ = false;
+    // Set once the run's last unit is booked: a run that stops early leaves the list to be read.
+    listReadsAtBooking_ = -1;
     mUnitTable.assign(501, QStringList(9));
     const QList<Bookmark> marked = SSDBGrid1_->selectedBookmarks();
     for (const Bookmark b : marked) {

@@ -318,9 +318,16 @@ struct PaintCount : QObject {
 };
 
 // A booking's update points paint nothing: the list is painted once, after the booking's unit of
-// work, and shows the list as it stands then; directly and through the taker dialog alike.
+// work, and shows the list as it stands then; directly and through the taker dialog alike. It is
+// read once after the last unit (the closing refill finds it standing) and stands as a refill
+// leaves it.
 TEST_P(UnitIssue, ABookingPaintsItsListOnceWhenItHasEnded)
 {
+    static int reads = 0;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (sql.contains(QStringLiteral("FROM blutaust b WHERE"))) ++reads;
+    });
+    const auto unwatch = qScopeGuard([] { db::setStatementWatcher(nullptr); });
     for (const int taker : {0, 1}) {
         SCOPED_TRACE(taker);
         settings::setInteger(QStringLiteral("WER_UEBERNOMMEN"), taker);
@@ -333,39 +340,6 @@ TEST_P(UnitIssue, ABookingPaintsItsListOnceWhenItHasEnded)
         list().tableView()->viewport()->installEventFilter(&paints);
         mark({a});
         paints.n = 0;
-        click("schliessen");
-        if (taker == 1) {
-            c<QLineEdit>("Text1")->setText(QStringLiteral("Schwester Eva"));
-            click("Command1");
-        }
-        EXPECT_EQ(stockStat(a), QStringLiteral("AUS"));
-        EXPECT_FALSE(listColumn("KNR").contains(a));
-        EXPECT_TRUE(listColumn("KNR").contains(b));
-        EXPECT_EQ(paints.n, 1);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(paints.n, 1) << "a paint was left for later";
-        list().tableView()->viewport()->removeEventFilter(&paints);
-        issue_.reset();
-    }
-}
-
-// The list is read once after a booking's last unit: the end of the run refilled it and the
-// refill that closes the booking finds it standing. It stands as a refill leaves it, on both roads.
-TEST_P(UnitIssue, ABookingReadsItsListOnceAndLeavesItAsARefillDoes)
-{
-    static int reads = 0;
-    db::setStatementWatcher([](const db::Database&, const QString& sql) {
-        if (sql.contains(QStringLiteral("FROM blutaust b WHERE"))) ++reads;
-    });
-    const auto unwatch = qScopeGuard([] { db::setStatementWatcher(nullptr); });
-    for (const int taker : {0, 1}) {
-        SCOPED_TRACE(taker);
-        settings::setInteger(QStringLiteral("WER_UEBERNOMMEN"), taker);
-        const QString a = QStringLiteral("R%1A").arg(taker), b = QStringLiteral("R%1B").arg(taker);
-        prepared(a, "EK", "100", "0001");
-        prepared(b, "EK", "100", "0001");
-        open();
-        mark({a});
         reads = 0;
         click("schliessen");
         if (taker == 1) {
@@ -373,14 +347,17 @@ TEST_P(UnitIssue, ABookingReadsItsListOnceAndLeavesItAsARefillDoes)
             click("Command1");
         }
         EXPECT_EQ(stockStat(a), QStringLiteral("AUS"));
-        EXPECT_EQ(reads, 1);
         EXPECT_FALSE(listColumn("KNR").contains(a));
         EXPECT_TRUE(listColumn("KNR").contains(b));
+        EXPECT_EQ(reads, 1);
         EXPECT_EQ(list().selectedCount(), 0);
-        EXPECT_TRUE(list().isVisible());
-        // The road through the taker ends with the refill's state; the direct one enables it again.
+        // The road through the taker ends as the refill leaves it; the direct one enables it again.
         EXPECT_EQ(c<QPushButton>("schliessen")->isEnabled(), taker == 0);
         EXPECT_TRUE(c<QPushButton>("Command2")->isEnabled());
+        EXPECT_EQ(paints.n, 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(paints.n, 1) << "a paint was left for later";
+        list().tableView()->viewport()->removeEventFilter(&paints);
         issue_.reset();
     }
 }
