@@ -840,7 +840,7 @@ void BM_FurtherAdmissionStore(benchmark::State& state)
 }
 
 // In one transaction the rows of a further admission: its ward row, the day counter, the
-// admission row, the requesting doctor, the two remarks and the master key read; then the search's list read again.
+// admission row, the requesting doctor, the two remarks and the master key read; then the search's list read again, by the search's own statement.
 void BM_FurtherAdmissionStoreFloor(benchmark::State& state)
 {
     const std::vector<Admission> known = newPatients("WF", commits(), QStringLiteral("A +"));
@@ -868,7 +868,12 @@ void BM_FurtherAdmissionStoreFloor(benchmark::State& state)
         b.run("INSERT INTO IntAnm (Intpd, Pnr, Aufnahme, Anm, aktiv) VALUES (?, ?, '0002', 'Station ruft an', -1)", {key + "I", pnr});
         b.run("SELECT intpst FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr});
         b.commit();
-        b.run("SELECT * FROM patstamm WHERE Name = ? AND aktiv = -1", {name});
+        // The search's own read: a name's prefix, which the name index serves on both engines (an
+        // equal name is no prefix to the file's case-blind index and read every patient).
+        b.run("SELECT DISTINCT patstamm.pnr, patstamm.aktiv, patstamm.name, patstamm.vorname, patstamm.gdat, patstamm.bgr, "
+              "patstamm.geschlecht, patstamm.svnr FROM patstamm INNER JOIN patdat ON patstamm.pnr = patdat.pnr "
+              "WHERE patstamm.name LIKE ? AND patstamm.aktiv = -1 AND patdat.aktiv = -1 ORDER BY patstamm.name, patstamm.vorname",
+              {name + "%"});
         b.run("SELECT * FROM Patdat WHERE pnr = ? AND aktiv = -1 ORDER BY Aufnahme", {pnr});
     }
     b.check(state);

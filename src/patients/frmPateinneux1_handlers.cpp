@@ -7,6 +7,7 @@
 #include "patients/KisRequest.h"
 
 #include "controls/DataGrid.h"
+#include "controls/HeldPaints.h"
 #include "controls/vlxBgrDetail.h"
 #include "controls/vlxChoice.h"
 #include "controls/vlxPosNegNT.h"
@@ -828,6 +829,9 @@ void frmPateinneux1::resetScreen(bool userCancel)
         bool before;
         ~ResetFocus() { flag = before; }
     } resetting{resetFocus_, std::exchange(resetFocus_, true)};
+    // The reset's update point paints nothing of this screen: it would show it half emptied, on the
+    // page it leaves. The event loop paints it when the reset has ended.
+    HeldPaints paints(this);
     // The order's patient and admission as the screen shows them before the reset empties it.
     const QString orderPnr =
         vb::trim(isPanelVisible(Panel::PicPatN2) ? knownPatient(Known::PatientNumber) : caption(Caption::LPnr));

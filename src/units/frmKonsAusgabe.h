@@ -102,6 +102,12 @@ public:
 
     // Procedures of the list and the issue.
     void fill_grid();
+    // The refill that ends a list booking: when status_end refilled the list after the run's last
+    // unit (in the same held paint, nothing waiting on a person in between), the rows stand as a
+    // read now would give them; only what a refill does to the selection and the controls is done.
+    void refillAfterBooking();
+    // fill_grid's steps after its read: the controls, and the rows read (none: the grid keeps its own).
+    void showIssueList(hemora::Proc& p, bool any, const std::vector<QStringList>* rows);
     // The list's rows as fill_grid shows them (its cells in the columns' order), read from the
     // issue list; anyRow tells whether the list held a row at all, shown or not.
     static std::vector<QStringList> readIssueList(hemora::db::Database& db, bool* anyRow = nullptr);
@@ -197,6 +203,11 @@ private:
     // A marked unit was refused because it is no longer ready for its row's patient: the list is
     // rebuilt after the run instead of only being read again.
     bool listOutdated_ = false;
+    // fill_grid's completed reads, and the count when the run's last unit had been booked: a read
+    // after that mark shows every booking of the run.
+    int listReads_ = 0;
+    int listReadsAtBooking_ = -1;
+    bool listAnyRow_ = false;
 
     QFrame* Frame1_;
     hemora::DataGrid* SSDBGrid1_;

@@ -175,7 +175,7 @@ void frmKonsAusgabe::schliessen_Click()
 
     p(9, [&] { set_status_to_aus(mLocationKind); });
     p(10, [&] { platform::DoEvents(); });
-    p(11, [&] { fill_grid(); });
+    p(11, [&] { refillAfterBooking(); });
     end();
     paints.paintNow();
 }
@@ -195,17 +195,19 @@ bool frmKonsAusgabe::dailyRunDone()
 bool frmKonsAusgabe::issueChecks()
 {
     const QString caption = QString::fromUtf8(kCaption);
+    // The products' master read once: each marked row's product and each stock unit's kind come from it.
     QHash<QString, int> autologous;
+    QHash<QString, QVariant> marked;  // a product's own row, the first one read as a lookup would
     const db::Recordset master = db_.query(QStringLiteral("SELECT blutart, EIGENBLUT FROM blutart WHERE aktiv = -1"));
-    for (const auto& r : master.rows()) autologous.insert(trim(r.at(0).toString()), r.at(1).toInt());
+    for (const auto& r : master.rows()) {
+        autologous.insert(trim(r.at(0).toString()), r.at(1).toInt());
+        if (!r.at(0).isNull() && !marked.contains(r.at(0).toString())) marked.insert(r.at(0).toString(), r.at(1));
+    }
 
     for (const Bookmark b : SSDBGrid1_->selectedBookmarks()) {
         const GridRow row = SSDBGrid1_->row(b);
-        const db::Recordset product =
-            db_.query(QStringLiteral("SELECT EIGENBLUT FROM blutart WHERE blutart = ? AND aktiv = -1"),
-                      {trim(row.cell(QStringLiteral("BART")))});
-        if (!product.isEOF() && !product.isNull(QStringLiteral("EIGENBLUT")) &&
-            product.field(QStringLiteral("EIGENBLUT")).toInt() == 0) {
+        const auto product = marked.constFind(trim(row.cell(QStringLiteral("BART"))));
+        if (product != marked.constEnd() && !product->isNull() && product->toInt() == 0) {
             // Units still in stock: an archived row of the patient's is no unit in the refrigerator.
             const db::Recordset units = db_.query(QStringLiteral("SELECT bart FROM blutban1 WHERE pnr = ? AND stat IN ('BER', 'RES') AND aktiv = -1"),
                                                   {trim(row.cell(QStringLiteral("PNR")))});
@@ -277,7 +279,7 @@ void frmKonsAusgabe::Command1_Click()
         if (!taker.isEmpty()) gIssueTakenOverBy = taker;
     });
     p(3, [&] { set_status_to_aus(mLocationKind); });
-    p(4, [&] { fill_grid(); });
+    p(4, [&] { refillAfterBooking(); });
     p(5, [&] {
         OptionButton1_[0]->setChecked(true);
         mLocationKind = OptionButton1_[0]->property("tag").toString();
@@ -294,6 +296,8 @@ void frmKonsAusgabe::set_status_to_aus(QString& ort)
     QString lsnr;  // the run's delivery-note number, once drawn
     mUnitCount = 0;
     listOutdated_ = false;
+    // Set once the run's last unit is booked: a run that stops early leaves the list to be read.
+    listReadsAtBooking_ = -1;
     mUnitTable.assign(501, QStringList(9));
     const QList<Bookmark> marked = SSDBGrid1_->selectedBookmarks();
     for (const Bookmark b : marked) {
@@ -337,6 +341,7 @@ void frmKonsAusgabe::set_status_to_aus(QString& ort)
         }
     }
     if (p.left()) return;
+    listReadsAtBooking_ = listReads_;
     p(4, [&] {
         if (listOutdated_) {
             listOutdated_ = false;

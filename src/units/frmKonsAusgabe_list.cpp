@@ -135,6 +135,32 @@ void frmKonsAusgabe::fill_grid()
         platform::DoEvents();
     });
     if (p.left() || !read) return;
+    showIssueList(p, any, &rows);
+    if (p.left()) return;
+    listAnyRow_ = any;
+    ++listReads_;
+}
+
+void frmKonsAusgabe::refillAfterBooking()
+{
+    const bool fresh = listReadsAtBooking_ >= 0 && listReads_ > listReadsAtBooking_ && settings::integer("PAT_S_FRIEREN") != 1;
+    listReadsAtBooking_ = -1;
+    if (!fresh) {
+        fill_grid();
+        return;
+    }
+    Proc p("[frmKonsAusgabe] Sub fill_grid()");
+    p(3, [&] {
+        SSDBGrid1_->setEnabled(true);
+        SSDBGrid1_->clearSelection();
+        platform::DoEvents();
+    });
+    if (p.left()) return;
+    showIssueList(p, listAnyRow_, nullptr);
+}
+
+void frmKonsAusgabe::showIssueList(Proc& p, bool any, const std::vector<QStringList>* rows)
+{
     if (!any) {
         p(4, [&] {
             LBerStatus_->setText(QStringLiteral("Keine Konserven mit dem Status BEREIT gefunden!"));
@@ -159,7 +185,8 @@ void frmKonsAusgabe::fill_grid()
         Cmd_Konserven_Kreuzprobe_->setEnabled(true);
     });
     p(6, [&] {
-        for (const QStringList& cells : rows) SSDBGrid1_->addRow(cells);
+        if (rows)
+            for (const QStringList& cells : *rows) SSDBGrid1_->addRow(cells);
     });
     p(7, [&] {
         SSDBGrid1_->moveFirst();

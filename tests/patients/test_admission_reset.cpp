@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QToolButton>
 namespace hemora::test {
 namespace {
@@ -144,6 +145,36 @@ TEST_P(AdmissionReset, TheSearchTabStandsAsOpenedAfterTheAcuteReset)
     s.findChild<QLineEdit*>(QStringLiteral("TKisNr"))->setFocus(Qt::MouseFocusReason);
     QApplication::processEvents();
     EXPECT_EQ(search->mapTo(&s, QPoint(0, 0)), at);
+}
+
+// The reset's update point paints nothing of the screen (half emptied, on the page it leaves: two
+// paints the person never needed); the event loop paints it when the reset has ended.
+TEST_P(AdmissionReset, TheResetPaintsTheScreenOnceAsReset)
+{
+    struct Paints : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) ++n;
+            return false;
+        }
+    } paints;
+    frmPateinneux1& s = open();
+    s.resize(1280, 900);
+    s.show();
+    s.setFieldText(S::Field::TAnm, QStringLiteral("Kreuzblut bis morgen"));
+    s.setCurrentTab(2);
+    QApplication::processEvents();
+    auto* tabs = s.findChild<QTabWidget*>();
+    ASSERT_TRUE(tabs);
+    s.installEventFilter(&paints);
+    s.cancel();
+    EXPECT_EQ(paints.n, 0) << "painted inside the reset";
+    QApplication::processEvents();
+    EXPECT_GE(paints.n, 1);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(s.fieldText(S::Field::TAnm), "");
+    s.removeEventFilter(&paints);
 }
 
 TEST_P(AdmissionReset, NameFocusAfterTheReset)

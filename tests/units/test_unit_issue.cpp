@@ -318,9 +318,16 @@ struct PaintCount : QObject {
 };
 
 // A booking's update points paint nothing: the list is painted once, after the booking's unit of
-// work, and shows the list as it stands then; directly and through the taker dialog alike.
+// work, and shows the list as it stands then; directly and through the taker dialog alike. It is
+// read once after the last unit (the closing refill finds it standing) and stands as a refill
+// leaves it.
 TEST_P(UnitIssue, ABookingPaintsItsListOnceWhenItHasEnded)
 {
+    static int reads = 0;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (sql.contains(QStringLiteral("FROM blutaust b WHERE"))) ++reads;
+    });
+    const auto unwatch = qScopeGuard([] { db::setStatementWatcher(nullptr); });
     for (const int taker : {0, 1}) {
         SCOPED_TRACE(taker);
         settings::setInteger(QStringLiteral("WER_UEBERNOMMEN"), taker);
@@ -333,6 +340,7 @@ TEST_P(UnitIssue, ABookingPaintsItsListOnceWhenItHasEnded)
         list().tableView()->viewport()->installEventFilter(&paints);
         mark({a});
         paints.n = 0;
+        reads = 0;
         click("schliessen");
         if (taker == 1) {
             c<QLineEdit>("Text1")->setText(QStringLiteral("Schwester Eva"));
@@ -341,6 +349,11 @@ TEST_P(UnitIssue, ABookingPaintsItsListOnceWhenItHasEnded)
         EXPECT_EQ(stockStat(a), QStringLiteral("AUS"));
         EXPECT_FALSE(listColumn("KNR").contains(a));
         EXPECT_TRUE(listColumn("KNR").contains(b));
+        EXPECT_EQ(reads, 1);
+        EXPECT_EQ(list().selectedCount(), 0);
+        // The road through the taker ends as the refill leaves it; the direct one enables it again.
+        EXPECT_EQ(c<QPushButton>("schliessen")->isEnabled(), taker == 0);
+        EXPECT_TRUE(c<QPushButton>("Command2")->isEnabled());
         EXPECT_EQ(paints.n, 1);
         QCoreApplication::processEvents();
         EXPECT_EQ(paints.n, 1) << "a paint was left for later";
