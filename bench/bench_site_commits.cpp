@@ -938,12 +938,15 @@ void BM_ArchiveFindingsPrintFloor(benchmark::State& state)
     Bare b;
     int run = 0;
     for (auto _ : state) {
-        // The same rows under a document id of their own, each stored as the writer stores it.
+        // The same rows under a document id of their own, in one unit of work (the writer stores
+        // each stretch's rows in one).
         const std::string id = "FLOOR" + std::to_string(++run);
+        b.begin();
         for (const auto& v : rows)
             b.run("INSERT INTO LINDGAUBefundDetail (BEFUNDID, LFDNR, KH, PNR, AUFNAHME, BEREICH1, BEREICH2, BEREICH3, WAS, WERT, "
                   "DRUCK_J_N, WANNEIN, WEREIN, HMRAUFNAHMEDATUM) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                   {id, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12]});
+        b.commit();
         b.run("SELECT BEREICH1, BEREICH2, WERT, WANNEIN, AUFNAHME, LFDNR FROM LINDGAUBefundDetail WHERE BEFUNDID = ? AND DRUCK_J_N = 'J'",
               {id});
     }

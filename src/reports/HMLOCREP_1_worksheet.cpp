@@ -288,12 +288,18 @@ void kreuz_dru(Database& db1, const QString& sPnr)
                     rows.push_back({trimmed(rs, "pnr"), trimmed(rs, "aufnahme"), trimmed(rs, "knr"), trimmed(rs, "bart")});
                 printed.clear();
                 for (const Row& r : rows) printed.emplace_back(r.knr, r.bart);
-                for (const Row& r : rows) {
-                    lastPnr = r.pnr;
-                    lastAufnahme = r.aufnahme;
-                    if (!patients.contains(r.pnr)) patients << r.pnr;
-                    worksheet::completeRow(db1, r.pnr, r.aufnahme, r.knr, r.bart, patientLabelPairs);
-                }
+                // The sheet's rows completed in one unit of work: one commit for all of them, and
+                // a read that fails leaves none half completed.
+                db1.transaction([&] {
+                    patients.clear();
+                    patientLabelPairs.reset();
+                    for (const Row& r : rows) {
+                        lastPnr = r.pnr;
+                        lastAufnahme = r.aufnahme;
+                        if (!patients.contains(r.pnr)) patients << r.pnr;
+                        worksheet::completeRow(db1, r.pnr, r.aufnahme, r.knr, r.bart, patientLabelPairs);
+                    }
+                });
             });
             p.release(12, [&](const hemora::Released& r) {
                 if (patientLabelPairs) worksheet::printDiamed(r, *patientLabelPairs);

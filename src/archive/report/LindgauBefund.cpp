@@ -336,7 +336,32 @@ void Lauf::detail(const QString& auf, const QString& bereich1, const QString& be
                                                           d.BEREICH3, d.WAS, vb::rtrim(d.WERT), d.DRUCK_J_N, d.WANNEIN,
                                                           d.WEREIN.isEmpty() ? QStringLiteral("0") : d.WEREIN,
                                                           vb::rtrim(d.HMRAUFNAHMEDATUM)});
-    modLindgau4dll::WriteBefundDetail(d, lfdNr, vorschau, db);
+    if (!held) {
+        modLindgau4dll::WriteBefundDetail(d, lfdNr, vorschau, db);
+        return;
+    }
+    // Held for the stretch's unit of work: the number and the status the writer would give it now.
+    const qint32 before = lfdNr++;
+    if (lfdNr % 10 == 0) {
+        ShowBefundStatus(QStringLiteral("Verarbeite Befunddaten - ") + d.PNR + QLatin1Char(' ') + vb::rtrim(d.BEREICH1) + QLatin1Char(' ') +
+                             vb::rtrim(d.BEREICH1) + QString::number(lfdNr),
+                         vorschau);
+        platform::Pause(0);
+    }
+    held->emplace_back(std::move(d), before);
+}
+
+void Lauf::storeHeld()
+{
+    auto rows = std::move(*held);
+    held.reset();
+    if (rows.empty()) return;
+    db.transaction([&] {
+        for (auto& [row, number] : rows) {
+            qint32 n = number;
+            modLindgau4dll::InsertBefundDetail(row, n, db);
+        }
+    });
 }
 
 QString Lauf::logHead() const
@@ -475,12 +500,13 @@ void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, s
         });
         l.step(17, [&] { openDocument(l); });
         l.step(18, [&] { rhesusRemark(l); });
-        l.step(19, [&] { antibodyRows(l); });
-        l.step(20, [&] { coombsRows(l); });
-        l.step(21, [&] { furtherTestRows(l); });
-        l.step(22, [&] { rawReadingRows(l); });
-        l.step(23, [&] { readingRows(l); });
-        l.step(24, [&] { admissionRows(l); });
+        // Each stretch's rows in one unit of work; none of them reads its own rows back.
+        l.step(19, [&] { l.heldRows([&] { antibodyRows(l); }); });
+        l.step(20, [&] { l.heldRows([&] { coombsRows(l); }); });
+        l.step(21, [&] { l.heldRows([&] { furtherTestRows(l); }); });
+        l.step(22, [&] { l.heldRows([&] { rawReadingRows(l); }); });
+        l.step(23, [&] { l.heldRows([&] { readingRows(l); }); });
+        l.step(24, [&] { l.heldRows([&] { admissionRows(l); }); });
         // A reader that cannot be started is an error of its own step: "go on" waits and times out.
         l.step(25, [&] { archiveQuery(l); });
         l.step(26, [&] { archiveWait(l); });
