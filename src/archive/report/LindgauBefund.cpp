@@ -23,7 +23,10 @@
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/ReportEngine.h"
 
+#include <algorithm>
+
 #include <QLabel>
+#include <QStringList>
 #include <QRandomGenerator>
 
 namespace HMLOCREP_1::lindgau {
@@ -356,10 +359,25 @@ void Lauf::storeHeld()
     auto rows = std::move(*held);
     held.reset();
     if (rows.empty()) return;
+    // Several rows a statement: on the server each statement is a round trip.
+    constexpr size_t kRowsAStatement = 40;
+    const QString one = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString head = kDetailInsert.left(kDetailInsert.indexOf(QLatin1String(" VALUES ")) + 8);
     db.transaction([&] {
-        for (auto& [row, number] : rows) {
-            qint32 n = number;
-            modLindgau4dll::InsertBefundDetail(row, n, db);
+        for (size_t from = 0; from < rows.size(); from += kRowsAStatement) {
+            const size_t to = std::min(rows.size(), from + kRowsAStatement);
+            QStringList tuples;
+            db::Params values;
+            for (size_t i = from; i < to; ++i) {
+                const modLindgau4dll::BefundDetail& d = rows[i].first;
+                tuples << one;
+                // As the single row's writer stores it: its number + 1, no NULL texts, "0" for no user.
+                values << textParam(d.BEFUNDID) << rows[i].second + 1 << textParam(d.KH) << textParam(d.PNR) << textParam(d.AUFNAHME)
+                       << textParam(d.BEREICH1) << textParam(d.BEREICH2) << textParam(d.BEREICH3) << textParam(d.WAS)
+                       << textParam(vb::rtrim(d.WERT)) << textParam(d.DRUCK_J_N) << textParam(d.WANNEIN)
+                       << textParam(d.WEREIN.isEmpty() ? QStringLiteral("0") : d.WEREIN) << textParam(vb::rtrim(d.HMRAUFNAHMEDATUM));
+            }
+            Module2::DBExecute(head + tuples.join(QStringLiteral(", ")), db, values);
         }
     });
 }
