@@ -904,6 +904,7 @@ void BM_ArchiveFindingsPrint(benchmark::State& state)
             state.SkipWithError("the finding was not built whole");
             break;
         }
+        keepPrints("ArchiveFindingsPrint");
         // The next document starts in a second of its own, as the run would wait for one.
         const qint64 second = QDateTime::currentSecsSinceEpoch();
         while (QDateTime::currentSecsSinceEpoch() == second) QThread::msleep(5);
@@ -911,6 +912,28 @@ void BM_ArchiveFindingsPrint(benchmark::State& state)
     }
     leaveArchiveSite();
     state.SetLabel(std::to_string(rows) + " rows");
+}
+
+// A bare statement with any number of bound texts (a write; nothing is read).
+void runWith(Bare& b, const std::string& sql, const std::vector<std::string>& values)
+{
+    if (b.lite) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(b.lite, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            b.fail(sqlite3_errmsg(b.lite));
+            return;
+        }
+        int i = 1;
+        for (const std::string& v : values) sqlite3_bind_text(st, i++, v.c_str(), -1, SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) b.fail(sqlite3_errmsg(b.lite));
+        return;
+    }
+    QSqlQuery q(QSqlDatabase::database(b.name, false));
+    q.prepare(QString::fromStdString(sql));
+    for (const std::string& v : values) q.addBindValue(QString::fromStdString(v));
+    if (!q.exec()) b.fail(q.lastError().text().toStdString());
 }
 
 void BM_ArchiveFindingsPrintFloor(benchmark::State& state)
@@ -935,17 +958,30 @@ void BM_ArchiveFindingsPrintFloor(benchmark::State& state)
         state.SkipWithError("no archive finding to copy");
         return;
     }
+    QTemporaryDir dir;
     Bare b;
     int run = 0;
     for (auto _ : state) {
-        // The same rows under a document id of their own, each stored as the writer stores it.
+        // The same rows under a document id of their own, in one unit of work and forty rows a
+        // statement (the writer stores each stretch's rows so).
         const std::string id = "FLOOR" + std::to_string(++run);
-        for (const auto& v : rows)
-            b.run("INSERT INTO LINDGAUBefundDetail (BEFUNDID, LFDNR, KH, PNR, AUFNAHME, BEREICH1, BEREICH2, BEREICH3, WAS, WERT, "
-                  "DRUCK_J_N, WANNEIN, WEREIN, HMRAUFNAHMEDATUM) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                  {id, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12]});
+        b.begin();
+        for (size_t from = 0; from < rows.size(); from += 40) {
+            std::string sql = "INSERT INTO LINDGAUBefundDetail (BEFUNDID, LFDNR, KH, PNR, AUFNAHME, BEREICH1, BEREICH2, BEREICH3, WAS, "
+                              "WERT, DRUCK_J_N, WANNEIN, WEREIN, HMRAUFNAHMEDATUM) VALUES ";
+            std::vector<std::string> values;
+            for (size_t i = from; i < std::min(rows.size(), from + 40); ++i) {
+                sql += i == from ? "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+                values.push_back(id);
+                values.insert(values.end(), rows[i].begin(), rows[i].end());
+            }
+            runWith(b, sql, values);
+        }
+        b.commit();
         b.run("SELECT BEREICH1, BEREICH2, WERT, WANNEIN, AUFNAHME, LFDNR FROM LINDGAUBefundDetail WHERE BEFUNDID = ? AND DRUCK_J_N = 'J'",
               {id});
+        // The paper as a bare PDF of the same pages.
+        writePrints(dir, "ArchiveFindingsPrint");
     }
     b.check(state);
     state.SetLabel(std::to_string(rows.size()) + " rows");
@@ -1028,6 +1064,7 @@ void BM_AKStatusFloor(benchmark::State& state)
         state.SkipWithError("no status document to copy");
         return;
     }
+    QTemporaryDir dir;
     Bare b;
     int run = 0;
     for (auto _ : state) {

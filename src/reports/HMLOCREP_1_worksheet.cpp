@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace HMLOCREP_1 {
 
@@ -98,6 +99,17 @@ void completeRow(Database& db, const QString& pnr, const QString& aufnahme, cons
 {
     const QString ws = hemora::gWorkstation;
     const int labels = setting("DIAMED_KP_ETIKETTEN");
+    // What goes on all of the patient's rows, gathered first and written in one statement (on the
+    // server each is a round trip); a later value of a column replaces an earlier one.
+    std::vector<std::pair<const char*, QVariant>> patientColumns;
+    const auto put = [&](const char* column, const QVariant& value) {
+        for (auto& c : patientColumns)
+            if (qstrcmp(c.first, column) == 0) {
+                c.second = value;
+                return;
+            }
+        patientColumns.emplace_back(column, value);
+    };
     // 1. Patient.
     Recordset pat = db.query(QStringLiteral("SELECT name, vorname, gdat, gebdat, geschlecht, bgr FROM patstamm "
                                             "WHERE pnr = ? AND aktiv = -1"),
@@ -107,24 +119,24 @@ void completeRow(Database& db, const QString& pnr, const QString& aufnahme, cons
         if ((labels == 1 || labels == 2) && !patientLabelPairs) patientLabelPairs = patientLabel(pat, pnr, aufnahme);
         for (; !pat.isEOF(); pat.MoveNext()) {
             const QVariant sex = pat.field(QStringLiteral("geschlecht"));
-            const QString set = sex.isNull() ? QStringLiteral("name = ?, vorname = ?, gebdat = ?, patbgr = ?")
-                                             : QStringLiteral("name = ?, vorname = ?, gebdat = ?, patbgr = ?, geschlecht = ?");
-            hemora::db::Params values{must(pat, "name"), must(pat, "vorname"), must(pat, "gdat"), must(pat, "bgr")};
-            if (!sex.isNull()) values << sex.toString();
-            values << pnr << ws;
-            Module2::DBExecute(QStringLiteral("UPDATE k_az_tmp SET ") + set + kRows, db, values);
+            const QString name = must(pat, "name"), vorname = must(pat, "vorname"), gebdat = must(pat, "gdat"), bgr = must(pat, "bgr");
+            put("name", name);
+            put("vorname", vorname);
+            put("gebdat", gebdat);
+            put("patbgr", bgr);
+            if (!sex.isNull()) put("geschlecht", sex.toString());
         }
     }
     // 2. Ward, 3. its account.
     bool hasWard = false;
     const QString stat = ward(db, pnr, &hasWard);
-    if (hasWard) Module2::DBExecute(QStringLiteral("UPDATE k_az_tmp SET station = ?") + kRows, db, {stat, pnr, ws});
+    if (hasWard) put("station", stat);
     if (!stat.trimmed().isEmpty()) {
         Recordset k = db.query(QStringLiteral("SELECT konto FROM konten WHERE stat = ? AND aktiv = -1"), {stat});
         if (!k.isEOF()) {
             QString konto;
             for (; !k.isEOF(); k.MoveNext()) konto = trimmed(k, "konto");
-            Module2::DBExecute(QStringLiteral("UPDATE k_az_tmp SET konto = ?") + kRows, db, {konto, pnr, ws});
+            put("konto", konto);
         }
     }
     // 4. Product name.
@@ -143,9 +155,17 @@ void completeRow(Database& db, const QString& pnr, const QString& aufnahme, cons
             Module2::DBExecute(QStringLiteral("UPDATE k_az_tmp SET tagesnumm = ?") + kRows + QStringLiteral(" AND knr = ?"), db,
                                {nr, pnr, ws, knr});
     } else {
-        Module2::DBExecute(QStringLiteral("UPDATE k_az_tmp SET tagesnumm = ?") + kRows, db,
-                           {patientDayNumber(pnr, aufnahme, db), pnr, ws});
+        put("tagesnumm", patientDayNumber(pnr, aufnahme, db));
     }
+    if (patientColumns.empty()) return;
+    QStringList set;
+    hemora::db::Params values;
+    for (const auto& [column, value] : patientColumns) {
+        set << QString::fromLatin1(column) + QStringLiteral(" = ?");
+        values << value;
+    }
+    values << pnr << ws;
+    Module2::DBExecute(QStringLiteral("UPDATE k_az_tmp SET ") + set.join(QStringLiteral(", ")) + kRows, db, values);
 }
 
 Pairs sheetPairs(Database& db, const QString& pnr, const QString& aufnahme, bool onePatient = true)
@@ -288,12 +308,18 @@ void kreuz_dru(Database& db1, const QString& sPnr)
                     rows.push_back({trimmed(rs, "pnr"), trimmed(rs, "aufnahme"), trimmed(rs, "knr"), trimmed(rs, "bart")});
                 printed.clear();
                 for (const Row& r : rows) printed.emplace_back(r.knr, r.bart);
-                for (const Row& r : rows) {
-                    lastPnr = r.pnr;
-                    lastAufnahme = r.aufnahme;
-                    if (!patients.contains(r.pnr)) patients << r.pnr;
-                    worksheet::completeRow(db1, r.pnr, r.aufnahme, r.knr, r.bart, patientLabelPairs);
-                }
+                // The sheet's rows completed in one unit of work: one commit for all of them, and
+                // a read that fails leaves none half completed.
+                db1.transaction([&] {
+                    patients.clear();
+                    patientLabelPairs.reset();
+                    for (const Row& r : rows) {
+                        lastPnr = r.pnr;
+                        lastAufnahme = r.aufnahme;
+                        if (!patients.contains(r.pnr)) patients << r.pnr;
+                        worksheet::completeRow(db1, r.pnr, r.aufnahme, r.knr, r.bart, patientLabelPairs);
+                    }
+                });
             });
             p.release(12, [&](const hemora::Released& r) {
                 if (patientLabelPairs) worksheet::printDiamed(r, *patientLabelPairs);

@@ -198,6 +198,31 @@ TEST_P(LindgauRoad, AFindingWithAFailedStepIsNeitherPrintedNorSent)
     }
 }
 
+// The readings' stretch fails at its second admission (a reading without its time): the first
+// admission's reading rows, already built, are not stored either; the stretches before it stand.
+TEST_P(LindgauRoad, AStretchThatFailsHalfwayStoresNoneOfItsRows)
+{
+    const LookupServices saved = lookupServices();
+    const auto restore = qScopeGuard([&] { lookupServices() = saved; });
+    modLindgau4dll::installArchiveServices();
+    validatingFixture();
+    db().execute(QStringLiteral("UPDATE Patbgr_a SET Wanncode1 = NULL WHERE Aufnahme = '0002'"));
+    nextRound();
+    ErrDesk::instance().scriptChoices(QList<int>(16, ErrDesk::ContinueNext));
+    QString aufnahme = QStringLiteral("0002");
+    run(QStringLiteral("P1"), aufnahme, 1);
+    ASSERT_TRUE(waitDone());
+    const auto rows = [&](const char* area) {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundDetail WHERE BEFUNDID = ? AND BEREICH1 = ?"),
+                           {befundId(), QString::fromLatin1(area)})
+            ->toInt();
+    };
+    EXPECT_EQ(rows("DETAIL_PATBGRA"), 0);
+    EXPECT_GT(rows("Analysenergebnisse_Weitere"), 0);
+    EXPECT_TRUE(printers->jobs().isEmpty());
+    EXPECT_NE(header("SENDESTATUS").toStdString(), "OPEN");
+}
+
 // A step of the road or of its print fails at random, and the person goes on or leaves: the paper
 // prints only when every step before it completed, and no document of such a run is handed to the
 // archive ("OPEN").

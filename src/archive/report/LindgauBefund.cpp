@@ -23,7 +23,10 @@
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/ReportEngine.h"
 
+#include <algorithm>
+
 #include <QLabel>
+#include <QStringList>
 #include <QRandomGenerator>
 
 namespace HMLOCREP_1::lindgau {
@@ -336,7 +339,47 @@ void Lauf::detail(const QString& auf, const QString& bereich1, const QString& be
                                                           d.BEREICH3, d.WAS, vb::rtrim(d.WERT), d.DRUCK_J_N, d.WANNEIN,
                                                           d.WEREIN.isEmpty() ? QStringLiteral("0") : d.WEREIN,
                                                           vb::rtrim(d.HMRAUFNAHMEDATUM)});
-    modLindgau4dll::WriteBefundDetail(d, lfdNr, vorschau, db);
+    if (!held) {
+        modLindgau4dll::WriteBefundDetail(d, lfdNr, vorschau, db);
+        return;
+    }
+    // Held for the stretch's unit of work: the number and the status the writer would give it now.
+    const qint32 before = lfdNr++;
+    if (lfdNr % 10 == 0) {
+        ShowBefundStatus(QStringLiteral("Verarbeite Befunddaten - ") + d.PNR + QLatin1Char(' ') + vb::rtrim(d.BEREICH1) + QLatin1Char(' ') +
+                             vb::rtrim(d.BEREICH1) + QString::number(lfdNr),
+                         vorschau);
+        platform::Pause(0);
+    }
+    held->emplace_back(std::move(d), before);
+}
+
+void Lauf::storeHeld()
+{
+    auto rows = std::move(*held);
+    held.reset();
+    if (rows.empty()) return;
+    // Several rows a statement: on the server each statement is a round trip.
+    constexpr size_t kRowsAStatement = 40;
+    const QString one = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString head = kDetailInsert.left(kDetailInsert.indexOf(QLatin1String(" VALUES ")) + 8);
+    db.transaction([&] {
+        for (size_t from = 0; from < rows.size(); from += kRowsAStatement) {
+            const size_t to = std::min(rows.size(), from + kRowsAStatement);
+            QStringList tuples;
+            db::Params values;
+            for (size_t i = from; i < to; ++i) {
+                const modLindgau4dll::BefundDetail& d = rows[i].first;
+                tuples << one;
+                // As the single row's writer stores it: its number + 1, no NULL texts, "0" for no user.
+                values << textParam(d.BEFUNDID) << rows[i].second + 1 << textParam(d.KH) << textParam(d.PNR) << textParam(d.AUFNAHME)
+                       << textParam(d.BEREICH1) << textParam(d.BEREICH2) << textParam(d.BEREICH3) << textParam(d.WAS)
+                       << textParam(vb::rtrim(d.WERT)) << textParam(d.DRUCK_J_N) << textParam(d.WANNEIN)
+                       << textParam(d.WEREIN.isEmpty() ? QStringLiteral("0") : d.WEREIN) << textParam(vb::rtrim(d.HMRAUFNAHMEDATUM));
+            }
+            Module2::DBExecute(head + tuples.join(QStringLiteral(", ")), db, values);
+        }
+    });
 }
 
 QString Lauf::logHead() const
@@ -475,12 +518,13 @@ void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, s
         });
         l.step(17, [&] { openDocument(l); });
         l.step(18, [&] { rhesusRemark(l); });
-        l.step(19, [&] { antibodyRows(l); });
-        l.step(20, [&] { coombsRows(l); });
-        l.step(21, [&] { furtherTestRows(l); });
-        l.step(22, [&] { rawReadingRows(l); });
-        l.step(23, [&] { readingRows(l); });
-        l.step(24, [&] { admissionRows(l); });
+        // Each stretch's rows in one unit of work; none of them reads its own rows back.
+        l.step(19, [&] { l.heldRows([&] { antibodyRows(l); }); });
+        l.step(20, [&] { l.heldRows([&] { coombsRows(l); }); });
+        l.step(21, [&] { l.heldRows([&] { furtherTestRows(l); }); });
+        l.step(22, [&] { l.heldRows([&] { rawReadingRows(l); }); });
+        l.step(23, [&] { l.heldRows([&] { readingRows(l); }); });
+        l.step(24, [&] { l.heldRows([&] { admissionRows(l); }); });
         // A reader that cannot be started is an error of its own step: "go on" waits and times out.
         l.step(25, [&] { archiveQuery(l); });
         l.step(26, [&] { archiveWait(l); });

@@ -5,9 +5,14 @@
 #include "core/Db.h"
 #include "core/Proc.h"
 
+#include "archive/exchange/Exchange.h"
+
 #include <QHash>
 #include <QString>
 #include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace HMLOCREP_1::lindgau {
 
@@ -105,6 +110,24 @@ struct Lauf {
                 const QString& was, const QString& wert, const QString& druck, const QString& wannein,
                 const QString& werein, const QString& hmrDatum, const QString& pnrOfRow = QString());
 
+    // The detail rows `body` writes, stored in one unit of work once it returned: a stretch's rows
+    // stand or fall together, and a run of many rows commits once instead of once a row (on the
+    // server a flush each, on the local file a WAL that soon needs its checkpoint). The body's
+    // status texts and loop turns stay where they were, outside the unit; a body that failed
+    // stores none of its rows. Only for bodies that read no detail row back.
+    template <class F>
+    void heldRows(F&& body)
+    {
+        held.emplace();
+        try {
+            body();
+        } catch (...) {
+            held.reset();
+            throw;
+        }
+        storeHeld();
+    }
+
     // "REPORT " Pnr aufnahme surname workstation: the head of every log line.
     QString logHead() const;
     void log(const QString& line) const;
@@ -118,6 +141,9 @@ struct Lauf {
 
 private:
     void failed() const;
+    void storeHeld();
+    // The rows a heldRows body wrote so far, each with the running number it was given.
+    std::optional<std::vector<std::pair<modLindgau4dll::BefundDetail, qint32>>> held;
 };
 
 // The stretches of the road, in their order.
