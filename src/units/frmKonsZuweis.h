@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -140,6 +141,8 @@ private:
     void closeScreen();
     void boxClicked(bool selectionToo);
     void fkFromBox();
+    // A product's crossmatch need (KR_TEST), none for a product not in the active master.
+    std::optional<short> productKrTest(const QString& bart);
     void enableMinus();
     short label9() const;
     // The request's counts, read for a change (locked on a server until the unit of work ends).

@@ -110,9 +110,7 @@ void frmKonsZuweis::analyserStep(Proc& p)
         if (p.left()) break;
         tests.resize(count + 1);
         p(71, [&] {
-            const db::Recordset product =
-                db1.query(QStringLiteral("SELECT KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"), {vb::trim(r.bart)});
-            if (product.isEOF() || product.field(QStringLiteral("KR_TEST")).toInt() != -1) return;
+            if (productKrTest(r.bart) != short(-1)) return;
             OrthoTest& t = tests[count];
             t.pnr = r.pnr;
             t.text2 = bartInKnr ? vb::rtrim(r.knr) + vb::rtrim(r.bart) : vb::trim(r.knr);

@@ -34,6 +34,13 @@ db::Recordset frmKonsZuweis::lockedCounts()
                      {sPnr, sAufnahme, vb::trim(sBart)});
 }
 
+std::optional<short> frmKonsZuweis::productKrTest(const QString& bart)
+{
+    const db::Recordset rs = db1.query(QStringLiteral("SELECT KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"), {vb::trim(bart)});
+    if (rs.isEOF()) return std::nullopt;
+    return static_cast<short>(rs.field(QStringLiteral("KR_TEST")).toInt());
+}
+
 void frmKonsZuweis::fkFromBox()
 {
     if (chkFK->isChecked()) {
@@ -264,9 +271,7 @@ void frmKonsZuweis::Command4_Click()
     p(5, [&] {
         const QList<Bookmark> sel = SSDBGrid3->selectedBookmarks();
         if (sel.isEmpty()) return;
-        const db::Recordset rs = db1.query(QStringLiteral("SELECT KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"),
-                                           {vb::trim(SSDBGrid3->cell(sel.first(), QStringLiteral("BART")))});
-        if (!rs.isEOF()) bKrTest = static_cast<short>(rs.field(QStringLiteral("KR_TEST")).toInt());
+        if (const auto krTest = productKrTest(SSDBGrid3->cell(sel.first(), QStringLiteral("BART")))) bKrTest = *krTest;
     });
     bool page3 = false;
     p(6, [&] {

@@ -84,10 +84,6 @@ void frmKonsZuweis::completion(const std::function<const Released*(const Release
         });
         return written;
     };
-    const auto productKrTest = [&](const QString& bart) {
-        const db::Recordset pr = db1.query(QStringLiteral("SELECT KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});
-        return pr.isEOF() ? short(-1) : static_cast<short>(pr.field(QStringLiteral("KR_TEST")).toInt());
-    };
     db::Recordset rs;
     p(2, [&] {
         rs = db1.query(QStringLiteral("SELECT pnr, Aufnahme, KNR, bart, konsbgr, abldat FROM konszu WHERE %1 = -1 AND aktiv = -1")
@@ -124,7 +120,7 @@ void frmKonsZuweis::completion(const std::function<const Released*(const Release
             if (vb::trim(pnr) != vb::trim(sPnr) || vb::trim(auf) != vb::trim(sAufnahme)) {
                 // A row of another admission (a repair or an automatic assignment): no documents, and a
                 // movement under its own admission only when the unit has none there.
-                writeMovement(pnr, auf, knr, bart, productKrTest(bart), 0);
+                writeMovement(pnr, auf, knr, bart, productKrTest(bart).value_or(-1), 0);
                 judged.push_back(key);
                 continue;
             }
@@ -139,7 +135,7 @@ void frmKonsZuweis::completion(const std::function<const Released*(const Release
                 krTest = bKrTest;
                 fkWanted = iFK;
             } else {
-                krTest = productKrTest(bart);
+                krTest = productKrTest(bart).value_or(-1);
             }
             // Read before the movement: a failed read fails this step, and the release prints nothing.
             QString station, ext;
