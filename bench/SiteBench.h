@@ -25,6 +25,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTableWidget>
 #include <optional>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -145,8 +146,9 @@ struct Bare {
     }
     bool ok() { return lite || QSqlDatabase::database(name, false).isOpen(); }
 
-    // Runs a statement with bound texts, reads every column, returns the rows read.
-    int run(const char* sql, std::initializer_list<std::string> params = {})
+    // Runs a statement with bound texts, reads every column, returns the rows read (kept as texts
+    // in `out` when given).
+    int run(const char* sql, std::initializer_list<std::string> params = {}, std::vector<QStringList>* out = nullptr)
     {
         int rows = 0;
         if (lite) {
@@ -156,7 +158,13 @@ struct Bare {
             for (const std::string& p : params) sqlite3_bind_text(st, i++, p.c_str(), -1, SQLITE_TRANSIENT);
             int rc = SQLITE_ROW;
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                QStringList row;
+                for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                    const unsigned char* text = sqlite3_column_text(st, c);
+                    benchmark::DoNotOptimize(text);
+                    if (out) row << QString::fromUtf8(reinterpret_cast<const char*>(text));
+                }
+                if (out) out->push_back(std::move(row));
                 ++rows;
             }
             sqlite3_finalize(st);
@@ -170,7 +178,13 @@ struct Bare {
         if (!q.isSelect()) return 0;
         const int columns = q.record().count();
         while (q.next()) {
-            for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(q.value(c));
+            QStringList row;
+            for (int c = 0; c < columns; ++c) {
+                const QVariant v = q.value(c);
+                benchmark::DoNotOptimize(v);
+                if (out) row << v.toString();
+            }
+            if (out) out->push_back(std::move(row));
             ++rows;
         }
         return rows;
@@ -214,6 +228,34 @@ inline void writePdf(const QString& file, const QStringList& lines, int pages)
         }
     }
 }
+
+
+// A floor's bare list on a window that stays open: the rows read put into a plain table of the
+// screen's visible columns and painted once, as a screen showing its refilled list must.
+class BareList {
+public:
+    explicit BareList(int columns) : table_(0, columns)
+    {
+        table_.resize(1280, 900);
+        table_.show();
+        QCoreApplication::processEvents();
+    }
+    void show(const std::vector<QStringList>& rows)
+    {
+        table_.setRowCount(int(rows.size()));
+        for (int r = 0; r < int(rows.size()); ++r)
+            for (int c = 0; c < table_.columnCount(); ++c) {
+                if (!table_.item(r, c)) table_.setItem(r, c, new QTableWidgetItem);
+                table_.item(r, c)->setText(rows[size_t(r)].value(c));
+            }
+        // The cells themselves: a repaint of the frame alone leaves the list's viewport as it was.
+        table_.viewport()->update();
+        table_.repaint();
+    }
+
+private:
+    QTableWidget table_;
+};
 
 
 // The statements the program's database layer ran so far.

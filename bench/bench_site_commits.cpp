@@ -303,9 +303,13 @@ std::vector<QString> reserveUnits(int n, const QString& stat, bool oneAdmission 
             rows.push_back(hemora::test::listedUnit(captions, {"20.04.2030", QStringLiteral("BD%1P%2U%3").arg(delivery).arg(QCoreApplication::applicationPid()).arg(i, 3, 10, QLatin1Char('0')),
                                                                "0 -         ", "EK", "", "-", "100", "", "10"}));
         short present = 0;
+        // A receipt is booked by a person logged on: a floor run alone has nobody yet.
+        const QString before = hemora::gUserCode;
+        if (before.isEmpty()) hemora::gUserCode = QStringLiteral("12");
         // The receipt runs its own unit of work.
         Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.11.3010:15:00"), QStringLiteral("LS-BENCH-C"), present,
                                                  QString(""), rows, db);
+        hemora::gUserCode = before;
     }
     std::vector<QString> knrs;
     std::vector<Admission> adm = admissionsWithoutDetermination(db, oneAdmission ? 200 : n);
@@ -716,15 +720,24 @@ void BM_IssueByBarcodeEightWorkstations(benchmark::State& state)
 //   its status AUS, every other current movement of the unit ended, its movement for the
 //   patient marked issued with the person who took it over, its assignment deleted, its list
 //   row deleted; committed; then the list and the product kinds read twice, as the booking and
-//   the confirmation's "Weiter" each refill the list.
+//   the confirmation's "Weiter" each refill the list, and the list's texts painted once on a bare
+//   table of the screen's size and columns.
 void BM_IssueBookingFloor(benchmark::State& state)
 {
     const auto units = unitsWithAdmission(reserveUnits(commits(), QStringLiteral("BER")));
+    {
+        // Its list as the screen's rebuild leaves it: the path books from a list of these units.
+        auto db = openSite();
+        short doppelt = 0;
+        Module5::write_to_blutaust(doppelt, db);
+    }
     const std::string lock = sitebench::onServer() ? " FOR UPDATE" : "";
     const std::string locked = "SELECT pnr, aufnahme, abldat, status FROM blutban1 WHERE KNR = ? AND bart = 'EK' AND AKTIV = -1 "
                                "AND stat IN ('BER', 'BEE')" + lock;
     QTemporaryDir dir;
     Bare b;
+    // The screen's eleven visible columns.
+    sitebench::BareList list(11);
     size_t next = 0;
     for (auto _ : state) {
         if (next == units.size()) {
@@ -744,10 +757,15 @@ void BM_IssueBookingFloor(benchmark::State& state)
         b.run("DELETE FROM konszu WHERE knr = ? AND pnr = ? AND Aufnahme = ? AND bart = 'EK'", {knr, pnr, auf});
         b.run("DELETE FROM blutaust WHERE KNR = ? AND Bart = 'EK'", {knr});
         b.commit();
+        std::vector<QStringList> rows;
         for (int refill = 0; refill < 2; ++refill) {
-            b.run("SELECT * FROM blutaust WHERE COALESCE(Name, '') <> '***' ORDER BY Name, Pnr, Bart, Abldatum");
+            rows.clear();
+            b.run("SELECT Name, Vorname, Gdat, Geschlecht, PatBgr, opdatum, '', Bart, Bgr, KNR, Abldatum FROM blutaust "
+                  "WHERE COALESCE(Name, '') <> '***' ORDER BY Name, Pnr, Bart, Abldatum",
+                  {}, &rows);
             b.run("SELECT blutart, BARTTYP FROM blutart WHERE aktiv = -1");
         }
+        list.show(rows);
         writePrints(dir, "IssueBooking");
     }
     b.check(state);
