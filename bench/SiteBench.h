@@ -234,9 +234,9 @@ inline void writePdf(const QString& file, const QStringList& lines, int pages)
 // screen's visible columns and painted once, as a screen showing its refilled list must.
 class BareList {
 public:
-    explicit BareList(int columns) : table_(0, columns)
+    explicit BareList(int columns, QSize size = QSize(1280, 900)) : table_(0, columns)
     {
-        table_.resize(1280, 900);
+        table_.resize(size);
         table_.show();
         QCoreApplication::processEvents();
     }

@@ -447,7 +447,7 @@ void BM_WardTransfer(benchmark::State& state)
 }
 
 // In one transaction the admission's current ward row read, ended and its new row written; then
-// the list read again as at opening.
+// the list read again as at opening and painted on a bare table of the window's size.
 void BM_WardTransferFloor(benchmark::State& state)
 {
     Bare b;
@@ -458,6 +458,14 @@ void BM_WardTransferFloor(benchmark::State& state)
         auf = db.query(QStringLiteral("SELECT aufnahme FROM pat_stat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"), {transferPatient().pnr})
                   .text(QStringLiteral("aufnahme"))
                   .toStdString();
+    }
+    // The window's five columns at its size, painted once before as the path's window was.
+    sitebench::BareList list(5, QSize(900, 600));
+    const char* listed = "SELECT aufnahme, Wannein, stat, Intpstat, Werein FROM pat_stat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme";
+    {
+        std::vector<QStringList> rows;
+        b.run(listed, {pnr}, &rows);
+        list.show(rows);
     }
     int n = 0;
     for (auto _ : state) {
@@ -470,8 +478,10 @@ void BM_WardTransferFloor(benchmark::State& state)
               "12, -1)",
               {key, pnr, auf});
         b.commit();
-        b.run("SELECT * FROM pat_stat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme", {pnr});
+        std::vector<QStringList> rows;
+        b.run(listed, {pnr}, &rows);
         b.run("SELECT aufnahme, kisnr, INTNUMMER FROM patdat WHERE pnr = ? ORDER BY aufnahme, intpd", {pnr});
+        list.show(rows);
     }
     b.check(state);
 }
