@@ -93,27 +93,27 @@ QString admissionDate(Lauf& l, const QString& pnr, const QString& auf)
 }
 QString admissionDate(Lauf& l, const QString& auf) { return admissionDate(l, l.pnr, auf); }
 
-// The account of the admission's ward: its current ward rows joined with the accounts, one read
-// where the ward and then its account were two; the last ward row decides, and the last account
-// of that ward (the ward trimmed, NULL gives ""). An admission without ward row is asked as before.
+// The account of the admission's ward in one read where the ward and then its account were two:
+// the last current ward row decides, then the last account of that ward (trimmed); an admission
+// without ward row takes the account of the empty ward, as the two reads gave (NULL gives "").
 QString wardAccount(Lauf& l, const QString& pnr, const QString& auf)
 {
     Proc p("[Module7] Function GetStation(sPNR As String, sAUFNAHME As String, db1 As Database) As String",
            {{"sPNR", pnr}, {"sAUFNAHME", auf}, {"db1", objParam}});
-    bool none = false;
     QString konto;
     p(1, [&] {
-        const db::Recordset rs = l.db.query(QStringLiteral("SELECT s.stat, k.konto FROM pat_stat s LEFT JOIN konten k ON k.stat = "
-                                                           "RTRIM(COALESCE(s.stat, '')) WHERE s.pnr = ? AND s.aufnahme = ? AND s.aktiv = -1"),
-                                            {pnr, auf});
-        none = rs.isEOF();
-        if (none) return;
+        const db::Recordset rs = l.db.query(
+            QStringLiteral("SELECT s.stat, k.konto FROM pat_stat s LEFT JOIN konten k ON k.stat = RTRIM(COALESCE(s.stat, '')) "
+                           "WHERE s.pnr = ? AND s.aufnahme = ? AND s.aktiv = -1 "
+                           "UNION ALL SELECT NULL, k.konto FROM konten k WHERE k.stat = '' AND NOT EXISTS (SELECT 1 FROM pat_stat s "
+                           "WHERE s.pnr = ? AND s.aufnahme = ? AND s.aktiv = -1)"),
+            {pnr, auf, pnr, auf});
+        if (rs.isEOF()) return;
         const QVariant station = rs.rows().back().at(0);
         for (const QVariantList& r : rs.rows())
             if (r.at(0) == station) konto = r.at(1).isNull() ? QString() : r.at(1).toString();
     });
-    if (p.left()) return QString();
-    return none ? Module7::GetStation(pnr, auf, l.db) : konto;
+    return p.left() ? QString() : konto;
 }
 
 QString openTestText() { return settings::text(QStringLiteral("BEFUND_SHOWOPENTESTTEXT")); }
