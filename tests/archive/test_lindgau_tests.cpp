@@ -8,6 +8,9 @@
 #include "core/Proc.h"
 #include "data/LookupServices.h"
 
+#include <QApplication>
+#include <QEvent>
+
 namespace hemora::test {
 namespace {
 
@@ -330,6 +333,42 @@ TEST_P(LindgauTests, ATestsReadingsAreThoseOfItsOwnAdmissionAndArea)
                   .join(QLatin1Char('\n'))
                   .toStdString());
     EXPECT_EQ(areaReads, 3);
+}
+
+// The progress line of a long run is painted at every tenth row, alone: a window beside it, which
+// the run does not change, is painted at the run's own update points only, as often for forty rows
+// more.
+TEST_P(LindgauTests, TheProgressOfARunPaintsNoWindowBesideIt)
+{
+    struct Paints : QObject {
+        QWidget* beside = nullptr;
+        int n = 0;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && o == beside) ++n;
+            return false;
+        }
+    } paints;
+    QWidget beside;
+    beside.resize(300, 200);
+    beside.show();
+    QApplication::processEvents();
+    paints.beside = &beside;
+    const auto besidePaints = [&](int readings) {
+        clearTests();
+        for (int i = 0; i < readings; ++i)
+            raw(QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), "0001", QStringLiteral("DCMBS"),
+                QStringLiteral("IgG"), QVariant(), QVariant(), QStringLiteral("+"));
+        paints.n = 0;
+        qApp->installEventFilter(&paints);
+        const QStringList rows = asWritten(QStringLiteral("0003"));
+        qApp->removeEventFilter(&paints);
+        EXPECT_EQ(rawRows(rows).size(), readings);
+        return paints.n;
+    };
+    const int few = besidePaints(0);
+    EXPECT_GT(few, 0);
+    EXPECT_EQ(besidePaints(40), few);
 }
 
 TEST_P(LindgauTests, AnAreaKeepsItsAdmissionAsTheTestAreaRuleGivesIt)
