@@ -3,6 +3,8 @@
 // readings, the admissions and the header rows.
 #include "LindgauReportFixture.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QLabel>
 
 namespace hemora::test {
@@ -256,14 +258,25 @@ TEST_P(LindgauRows, AProgressTextAtEveryTenthRowOnly)
     for (int i = 1; i <= 9; ++i)
         screening(QByteArray("S").append(QByteArray::number(i)).constData(), "0001", QStringLiteral("NEGATIV"),
                   QStringLiteral("2024.03.0%1").arg(i));
-    QStringList texts;
-    onAnyPause = [&](int ms) {
-        if (ms != 0 || !frmBefInfo::loaded()) return;
-        const QString t = frmBefInfo::loaded()->lInfo()->text();
-        if (t.startsWith(QLatin1String("Verarbeite Befunddaten - ")) && !texts.contains(t)) texts << t;
-    };
+    // The progress texts as the status box is painted with them (the box shown before the run, as
+    // a person's earlier run left it on the screen).
+    struct Painted : QObject {
+        QStringList texts;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && o == frmBefInfo::loaded()) {
+                const QString t = frmBefInfo::loaded()->lInfo()->text();
+                if (t.startsWith(QLatin1String("Verarbeite Befunddaten - ")) && !texts.contains(t)) texts << t;
+            }
+            return false;
+        }
+    } painted;
+    frmBefInfo::load().show();
+    QApplication::processEvents();
+    qApp->installEventFilter(&painted);
     const QStringList rows = build(QStringLiteral("P1"), QStringLiteral("0001"));
-    onAnyPause = nullptr;
+    qApp->removeEventFilter(&painted);
+    const QStringList& texts = painted.texts;
     // Every tenth row shows the progress, no other.
     QStringList numbers, tenths;
     for (const QString& t : texts) numbers << t.right(2);
