@@ -476,7 +476,7 @@ TEST_P(LindgauTests, AResultWithoutItsUserOrTimeIsAnErrorOfTheRun)
 int stampReads = 0, caseNumberReads = 0, wardReads = 0;
 void watchStampReads(const db::Database&, const QString& sql)
 {
-    if (sql.startsWith(QLatin1String("SELECT wannein, kisnr FROM patdat"))) ++stampReads;
+    if (sql.startsWith(QLatin1String("SELECT aufnahme, wannein, kisnr FROM patdat"))) ++stampReads;
     if (sql.startsWith(QLatin1String("SELECT Tagesnumm, kisnr, INTNUMMER FROM patdat"))) ++caseNumberReads;
     if (sql.contains(QLatin1String("FROM pat_stat")) || sql.contains(QLatin1String("FROM konten"))) ++wardReads;
 }
@@ -499,11 +499,12 @@ TEST_P(LindgauTests, AValidatingPrintWithCoombsIctSgpAndRawReadings)
     db::setStatementWatcher(&watchStampReads);
     run(QStringLiteral("P1"), aufnahme, 1);
     db::setStatementWatcher(nullptr);
-    // Each admission's stamp and case number are read once for all its rows and the document's
-    // head; its ward and account in one read; the validation's check reads the case number again.
-    EXPECT_EQ(stampReads, 3);
+    // The stamps and case numbers of the patient's three admissions are read once for all their
+    // rows and the document's head, their wards with the accounts once; the validation's check reads
+    // one case number again, the head its own ward and account.
+    EXPECT_EQ(stampReads, 1);
     EXPECT_EQ(caseNumberReads, 1);
-    EXPECT_EQ(wardReads, 3 + 2);
+    EXPECT_EQ(wardReads, 1 + 2);
     ASSERT_TRUE(waitDone());
     ASSERT_TRUE(platform::script::shown().isEmpty()) << platform::script::shownPrompts().join(QLatin1Char('\n')).toStdString();
 

@@ -53,6 +53,9 @@ struct Lauf {
         QString date, az;
     };
     QHash<QString, AdmissionFacts> admissions;
+    QHash<QString, bool> patientsRead;  // whose admissions stand in `admissions`
+    // The accounts of a patient's wards by admission, read once for all the patient's admissions.
+    QHash<QString, QHash<QString, QString>> wardAccounts;
     // The patient's raw readings of one area (its statement), by admission, as each engine ordered
     // them: one read a stretch instead of one an admission.
     QHash<QString, QHash<QString, std::vector<QVariantList>>> readings;

@@ -58,32 +58,42 @@ bool validated(const Lauf& l, const QVariant& codevi)
     return c != -10 && c != -777;
 }
 
-// The admission's stamp and case number from one read of its current rows, the last row deciding
-// for both (NULL gives ""); the stamp is its date when longer than ten characters.
-void readAdmission(const QString& pnr, const QString& auf, db::Database& db, Lauf::AdmissionFacts& f)
+// The stamp and case number of each of the patient's admissions from one read of its current
+// rows, matched by the admission as stored (as the read of one admission compared it), the last row
+// of an admission deciding for both (NULL gives ""); the stamp is its date when longer than ten
+// characters. An admission without rows has neither.
+void readAdmissions(const QString& pnr, db::Database& db, QHash<QString, Lauf::AdmissionFacts>& out)
 {
     Proc p("[HMLOCREP_1] Function GetWannEin4PatDat(sPNR As String, sAUFNAHME As String, db1 As Database) As String",
-           {{"sPNR", pnr}, {"sAUFNAHME", auf}, {"db1", objParam}});
+           {{"sPNR", pnr}, {"db1", objParam}});
     p(1, [&] {
-        db::Recordset rs =
-            db.query(QStringLiteral("SELECT wannein, kisnr FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {pnr, auf});
-        for (; !rs.isEOF(); rs.MoveNext()) {
-            f.date = rs.field(0).isNull() ? QString() : rs.field(0).toString();
-            f.az = rs.field(1).isNull() ? QString() : rs.field(1).toString();
+        const db::Recordset rs = db.query(QStringLiteral("SELECT aufnahme, wannein, kisnr FROM patdat WHERE pnr = ? AND aktiv = -1"), {pnr});
+        for (const QVariantList& r : rs.rows()) {
+            if (r.at(0).isNull()) continue;
+            Lauf::AdmissionFacts& f = out[pnr + QChar(0x1F) + r.at(0).toString()];
+            f.date = r.at(1).isNull() ? QString() : r.at(1).toString();
+            f.az = r.at(2).isNull() ? QString() : r.at(2).toString();
         }
-        if (vb::rtrim(f.date).size() > 10) f.date = f.date.left(10);
+        for (Lauf::AdmissionFacts& f : out)
+            if (vb::rtrim(f.date).size() > 10) f.date = f.date.left(10);
     });
-    if (p.left()) f = {};
+    if (p.left()) out.clear();
 }
 
-// The admission as read once in this run; nullptr while its read fails (read again for the next row).
+// The admission as read once in this run; nullptr while its patient's read fails (read again for
+// the next row).
 const Lauf::AdmissionFacts* admission(Lauf& l, const QString& pnr, const QString& auf)
 {
     const QString key = pnr + QChar(0x1F) + auf;
     if (const auto it = l.admissions.constFind(key); it != l.admissions.constEnd()) return &*it;
-    Lauf::AdmissionFacts f;
-    if (Proc::outcomeOf([&] { readAdmission(pnr, auf, l.db, f); }) != Proc::Completed) return nullptr;
-    return &*l.admissions.insert(key, f);
+    if (!l.patientsRead.value(pnr)) {
+        QHash<QString, Lauf::AdmissionFacts> read;
+        if (Proc::outcomeOf([&] { readAdmissions(pnr, l.db, read); }) != Proc::Completed) return nullptr;
+        l.admissions.insert(read);
+        l.patientsRead.insert(pnr, true);
+        if (const auto it = l.admissions.constFind(key); it != l.admissions.constEnd()) return &*it;
+    }
+    return &*l.admissions.insert(key, {});
 }
 
 QString admissionDate(Lauf& l, const QString& pnr, const QString& auf)
@@ -93,27 +103,28 @@ QString admissionDate(Lauf& l, const QString& pnr, const QString& auf)
 }
 QString admissionDate(Lauf& l, const QString& auf) { return admissionDate(l, l.pnr, auf); }
 
-// The account of the admission's ward in one read where the ward and then its account were two:
-// the last current ward row decides, then the last account of that ward (trimmed); an admission
-// without ward row takes the account of the empty ward, as the two reads gave (NULL gives "").
+// The account of the admission's ward, the wards of all the patient's admissions read once with
+// their accounts: an admission's last current ward row decides, then the last account of that ward
+// (trimmed; NULL gives ""); an admission without ward row, or its ward without account, has none.
 QString wardAccount(Lauf& l, const QString& pnr, const QString& auf)
 {
+    if (const auto known = l.wardAccounts.constFind(pnr); known != l.wardAccounts.constEnd()) return known->value(auf);
     Proc p("[Module7] Function GetStation(sPNR As String, sAUFNAHME As String, db1 As Database) As String",
            {{"sPNR", pnr}, {"sAUFNAHME", auf}, {"db1", objParam}});
-    QString konto;
+    QHash<QString, QString> accounts;
     p(1, [&] {
-        const db::Recordset rs = l.db.query(
-            QStringLiteral("SELECT s.stat, k.konto FROM pat_stat s LEFT JOIN konten k ON k.stat = RTRIM(COALESCE(s.stat, '')) "
-                           "WHERE s.pnr = ? AND s.aufnahme = ? AND s.aktiv = -1 "
-                           "UNION ALL SELECT NULL, k.konto FROM konten k WHERE k.stat = '' AND NOT EXISTS (SELECT 1 FROM pat_stat s "
-                           "WHERE s.pnr = ? AND s.aufnahme = ? AND s.aktiv = -1)"),
-            {pnr, auf, pnr, auf});
-        if (rs.isEOF()) return;
-        const QVariant station = rs.rows().back().at(0);
+        const db::Recordset rs = l.db.query(QStringLiteral("SELECT s.aufnahme, s.stat, k.konto FROM pat_stat s LEFT JOIN konten k ON "
+                                                           "k.stat = RTRIM(s.stat) WHERE s.pnr = ? AND s.aktiv = -1"),
+                                            {pnr});
+        QHash<QString, QVariant> station;  // an admission's last ward row
         for (const QVariantList& r : rs.rows())
-            if (r.at(0) == station) konto = r.at(1).isNull() ? QString() : r.at(1).toString();
+            if (!r.at(0).isNull()) station.insert(r.at(0).toString(), r.at(1));
+        for (const QVariantList& r : rs.rows())
+            if (!r.at(0).isNull() && r.at(1) == station.value(r.at(0).toString()))
+                accounts.insert(r.at(0).toString(), r.at(2).isNull() ? QString() : r.at(2).toString());
     });
-    return p.left() ? QString() : konto;
+    if (p.left()) return QString();
+    return l.wardAccounts.insert(pnr, accounts)->value(auf);
 }
 
 QString openTestText() { return settings::text(QStringLiteral("BEFUND_SHOWOPENTESTTEXT")); }
