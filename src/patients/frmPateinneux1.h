@@ -287,6 +287,7 @@ private:
     bool bPatUnterschiedlich_ = false;
     short bNamePruefen_ = 0;
     bool resetFocus_ = false;  // the reset is placing the cursor
+    bool resetting_ = false;   // resetScreen runs
     short iKisErweitertNeu_ = 0;
     bool closing_ = false;
     short iVersuche_ = 0;

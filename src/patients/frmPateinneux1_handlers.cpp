@@ -624,6 +624,10 @@ void frmPateinneux1::ComboBart_Click()
     bool kreuzprobe = false;
     QString langtext;
     p(1, [&] { captions_[ix(Caption::LbL_Blutarttext)]->clear(); });
+    // The reset puts the list on its first entry after it cleared the antigen box, and empties the
+    // product's text after it: there the product decides only the boxes of a site sending findings
+    // to MFD, and is not read for nothing.
+    if (resetting_ && settings::integer("BEFUND_TO_MFD") != 1 && boxState(Box::Antigen_Konserven) != 1) return;
     p(2, [&] { Module7::Get_Blutart_Kreuzprobe(comboBart_->currentText(), kreuzprobe, langtext, db_); });
     p(3, [&] { captions_[ix(Caption::LbL_Blutarttext)]->setText(langtext); });
     p(4, [&] {
@@ -828,7 +832,7 @@ void frmPateinneux1::resetScreen(bool userCancel)
         bool& flag;
         bool before;
         ~ResetFocus() { flag = before; }
-    } resetting{resetFocus_, std::exchange(resetFocus_, true)};
+    } resetting{resetFocus_, std::exchange(resetFocus_, true)}, emptying{resetting_, std::exchange(resetting_, true)};
     // The reset's update point paints nothing of this screen: it would show it half emptied, on the
     // page it leaves. The event loop paints it when the reset has ended.
     HeldPaints paints(this);

@@ -3,6 +3,8 @@
 // readings, the admissions and the header rows.
 #include "LindgauReportFixture.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QLabel>
 
 namespace hemora::test {
@@ -249,6 +251,32 @@ TEST_P(LindgauRows, AdmissionAndHeaderRows)
     }
 }
 
+// Each admission's ward account: its current ward row, the ward trimmed, its account; none for a
+// ward without account or an admission without a current ward row (even where an account of the
+// empty ward stands). Another patient's ward rows and a former one count
+// for nobody.
+TEST_P(LindgauRows, EachAdmissionsWardAccount)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("A +"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("KH1"), QStringLiteral("CHI "));
+    admission(QStringLiteral("P1"), QStringLiteral("0002"), QStringLiteral("KH2"), QStringLiteral("INT"));
+    admission(QStringLiteral("P1"), QStringLiteral("0003"), QStringLiteral("KH3"), QStringLiteral("CHI"));
+    db().execute(QStringLiteral("UPDATE Pat_stat SET aktiv = 0 WHERE Aufnahme = '0003'"));
+    row("Pat_stat", {"Intpstat", "pnr", "Aufnahme", "stat", "aktiv"}, {QStringLiteral("p10003"), QStringLiteral("p1"), QStringLiteral("0003"),
+                                                                      QStringLiteral("CHI"), -1});
+    for (const char* a : {"0001", "0002", "0003"})
+        reading(QStringLiteral("P1"), QString::fromLatin1(a), QStringLiteral("A +"), QVariant(), QVariant());
+    row("konten", {"stat", "konto", "AbtName", "aktiv"}, {QStringLiteral("CHI"), QStringLiteral("4711"), QStringLiteral("Chirurgie"), -1});
+    row("konten", {"stat", "konto", "AbtName", "aktiv"}, {QStringLiteral(""), QStringLiteral("9999"), QStringLiteral("Ohne"), -1});
+    QStringList got;
+    for (const QString& r : build(QStringLiteral("P1"), QStringLiteral("0003"))) {
+        const QStringList f = r.split(QLatin1Char('|'));
+        if (f.value(2) == QLatin1String("Aufnahme") && f.value(1) != QLatin1String("0000")) got << f.value(5) + QLatin1Char(':') + f.value(1) + QLatin1Char('=') + f.value(6);
+    }
+    EXPECT_EQ(got.join(QLatin1Char(',')).toStdString(),
+              "AZ:0001=KH1,STATION:0001=4711,AZ:0002=KH2,STATION:0002=,AZ:0003=KH3,STATION:0003=");
+}
+
 TEST_P(LindgauRows, AProgressTextAtEveryTenthRowOnly)
 {
     patient(QStringLiteral("P1"), QStringLiteral("0 +"));
@@ -256,14 +284,25 @@ TEST_P(LindgauRows, AProgressTextAtEveryTenthRowOnly)
     for (int i = 1; i <= 9; ++i)
         screening(QByteArray("S").append(QByteArray::number(i)).constData(), "0001", QStringLiteral("NEGATIV"),
                   QStringLiteral("2024.03.0%1").arg(i));
-    QStringList texts;
-    onAnyPause = [&](int ms) {
-        if (ms != 0 || !frmBefInfo::loaded()) return;
-        const QString t = frmBefInfo::loaded()->lInfo()->text();
-        if (t.startsWith(QLatin1String("Verarbeite Befunddaten - ")) && !texts.contains(t)) texts << t;
-    };
+    // The progress texts as the status box is painted with them (the box shown before the run, as
+    // a person's earlier run left it on the screen).
+    struct Painted : QObject {
+        QStringList texts;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && o == frmBefInfo::loaded()) {
+                const QString t = frmBefInfo::loaded()->lInfo()->text();
+                if (t.startsWith(QLatin1String("Verarbeite Befunddaten - ")) && !texts.contains(t)) texts << t;
+            }
+            return false;
+        }
+    } painted;
+    frmBefInfo::load().show();
+    QApplication::processEvents();
+    qApp->installEventFilter(&painted);
     const QStringList rows = build(QStringLiteral("P1"), QStringLiteral("0001"));
-    onAnyPause = nullptr;
+    qApp->removeEventFilter(&painted);
+    const QStringList& texts = painted.texts;
     // Every tenth row shows the progress, no other.
     QStringList numbers, tenths;
     for (const QString& t : texts) numbers << t.right(2);

@@ -8,6 +8,9 @@
 #include "core/Proc.h"
 #include "data/LookupServices.h"
 
+#include <QApplication>
+#include <QEvent>
+
 namespace hemora::test {
 namespace {
 
@@ -279,6 +282,95 @@ TEST_P(LindgauTests, IctSgpIggSubclassAndWeakDRows)
     EXPECT_EQ(areas(asWritten(QStringLiteral("0003"))).value(0), "ICT/SGP 2|0001|negativ|J|2024.03.0108:00:00|5");
 }
 
+int areaReads = 0;
+void watchAreaReads(const db::Database&, const QString& sql)
+{
+    if (sql.contains(QLatin1String("FROM rohdata WHERE bereich"))) ++areaReads;
+}
+
+// A test's readings are those of its own area, patient and admission as stored: the admission's
+// blanks around it trimmed as given, nothing else folded (a blank inside the stored key, another
+// case, another area's name are other readings), an admission's readings in the order of their
+// keys; the patient's readings of an area are read once for all its admissions.
+TEST_P(LindgauTests, ATestsReadingsAreThoseOfItsOwnAdmissionAndArea)
+{
+    const QString stamp = QStringLiteral("2024.03.0108:00:00");
+    set("DETAIL_BEI_BLUTGRUPPE", 1);
+    set("DCOOMBS_DETAIL_AUF_BEFUND", 1);
+    const QString dc = QStringLiteral("DCMBS"), mc = QStringLiteral("MCMBS"), ict = QStringLiteral("ICTSGP");
+    test("dCoombs", "D1", "0001 ", QStringLiteral("positiv"), stamp);
+    test("dCoombs", "D2", "0002", QStringLiteral("negativ"), stamp);
+    raw("R02", "0001", dc, QStringLiteral("IgG"), QVariant(), QVariant(), QStringLiteral("+"));
+    raw("R01", "0001", dc, QStringLiteral("Gel"), QVariant(), QVariant(), QStringLiteral("++"));
+    raw("R03", "0001 ", dc, QStringLiteral("Blank"), QVariant(), QVariant(), QStringLiteral("-"));
+    raw("R04", " 0001", dc, QStringLiteral("Lead"), QVariant(), QVariant(), QStringLiteral("-"));
+    raw("R05", "0001", dc, QStringLiteral("Case"), QVariant(), QVariant(), QStringLiteral("-"), -1, "p1");
+    raw("R06", "0002", QStringLiteral("dcmbs"), QStringLiteral("Area"), QVariant(), QVariant(), QStringLiteral("-"));
+    raw("R07", "0002", dc, QStringLiteral("C3d"), QVariant(), QVariant(), QStringLiteral("+"));
+    test("MCoombs", "M1", "0002", QStringLiteral("positiv"), stamp);
+    test("MCoombs", "M2", "0003", QStringLiteral("negativ"), stamp);
+    raw("R09", "0002", mc, QStringLiteral("ID"), QVariant(), QStringLiteral("IgG"), QStringLiteral("+"));
+    raw("R08", "0002", mc, QStringLiteral("ID"), QVariant(), QStringLiteral("C3d"), QStringLiteral("++"));
+    raw("R10", "0002 ", mc, QStringLiteral("ID"), QVariant(), QStringLiteral("Blank"), QStringLiteral("-"));
+    raw("R11", "0003", mc, QStringLiteral("ID"), QVariant(), QStringLiteral("IgA"), QStringLiteral("-"), 0);
+    test("Coombs", "C1", "0003", QStringLiteral("negativ"), stamp);
+    test("Coombs", "C2", "0001", QStringLiteral("negativ"), stamp);
+    raw("R13", "0003", ict, QStringLiteral("ID"), QVariant(), QStringLiteral("A1"), QStringLiteral("++"));
+    raw("R12", "0003", ict, QStringLiteral("ID"), QVariant(), QStringLiteral("A1"), QStringLiteral("+"));
+    raw("R14", "0003 ", ict, QStringLiteral("ID"), QVariant(), QStringLiteral("B"), QStringLiteral("-"));
+    raw("R15", "0003", ict, QStringLiteral("ID"), QVariant(), QStringLiteral("0"), QStringLiteral("-"), -1, "P1 ");
+
+    areaReads = 0;
+    db::setStatementWatcher(&watchAreaReads);
+    const QStringList rows = asWritten(QStringLiteral("0003"));
+    db::setStatementWatcher(nullptr);
+    QStringList got;
+    for (const char* a : {"DirekterCoombs", "MonospezifischerCoombs", "ICT/SGP"}) got << area(rows, a);
+    EXPECT_EQ(got.join(QLatin1Char('\n')).toStdString(),
+              QStringList({"2|0001 |positiv, Gel ++, IgG +|J|2024.03.0108:00:00|5", "4|0002|negativ, C3d +|J|2024.03.0108:00:00|5",
+                           "6|0002|positiv, C3d ++, IgG +|J|2024.03.0108:00:00|5", "8|0003|negativ|J|2024.03.0108:00:00|5",
+                           "10|0001|negativ|V|2024.03.0108:00:00|5", "12|0003|negativ, A1 ++, , ,|V|2024.03.0108:00:00|5"})
+                  .join(QLatin1Char('\n'))
+                  .toStdString());
+    EXPECT_EQ(areaReads, 3);
+}
+
+// The progress line of a long run is painted at every tenth row, alone: a window beside it, which
+// the run does not change, is painted at the run's own update points only, as often for forty rows
+// more.
+TEST_P(LindgauTests, TheProgressOfARunPaintsNoWindowBesideIt)
+{
+    struct Paints : QObject {
+        QWidget* beside = nullptr;
+        int n = 0;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && o == beside) ++n;
+            return false;
+        }
+    } paints;
+    QWidget beside;
+    beside.resize(300, 200);
+    beside.show();
+    QApplication::processEvents();
+    paints.beside = &beside;
+    const auto besidePaints = [&](int readings) {
+        clearTests();
+        for (int i = 0; i < readings; ++i)
+            raw(QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), "0001", QStringLiteral("DCMBS"),
+                QStringLiteral("IgG"), QVariant(), QVariant(), QStringLiteral("+"));
+        paints.n = 0;
+        qApp->installEventFilter(&paints);
+        const QStringList rows = asWritten(QStringLiteral("0003"));
+        qApp->removeEventFilter(&paints);
+        EXPECT_EQ(rawRows(rows).size(), readings);
+        return paints.n;
+    };
+    const int few = besidePaints(0);
+    EXPECT_GT(few, 0);
+    EXPECT_EQ(besidePaints(40), few);
+}
+
 TEST_P(LindgauTests, AnAreaKeepsItsAdmissionAsTheTestAreaRuleGivesIt)
 {
     // ICT/SGP takes the admission number without blanks, the other areas as stored.
@@ -354,7 +446,7 @@ TEST_P(LindgauTests, AResultWithoutItsUserOrTimeIsAnErrorOfTheRun)
         QVariant wannein, werein;
         const char* statement;  // the last statement, in the error file
     } cases[] = {
-        {"dCoombs", QStringLiteral("2024.03.01"), QVariant(), "SELECT bestimmung, ergebnis FROM rohdata"},
+        {"dCoombs", QStringLiteral("2024.03.01"), QVariant(), "SELECT aufnahme, bestimmung, ergebnis FROM rohdata"},
         {"MCoombs", QVariant(), 5, "SELECT aufnahme, erg, wannein, werein, codevi FROM mcoombs"},
         {"Coombs", QStringLiteral("2024.03.01"), QVariant(), "SELECT aufnahme, erg, wannein, werein, codevi FROM coombs"},
     };
@@ -381,10 +473,12 @@ TEST_P(LindgauTests, AResultWithoutItsUserOrTimeIsAnErrorOfTheRun)
     }
 }
 
-int stampReads = 0;
+int stampReads = 0, caseNumberReads = 0, wardReads = 0;
 void watchStampReads(const db::Database&, const QString& sql)
 {
-    if (sql.startsWith(QLatin1String("SELECT wannein FROM patdat"))) ++stampReads;
+    if (sql.startsWith(QLatin1String("SELECT aufnahme, wannein, kisnr FROM patdat"))) ++stampReads;
+    if (sql.startsWith(QLatin1String("SELECT Tagesnumm, kisnr, INTNUMMER FROM patdat"))) ++caseNumberReads;
+    if (sql.contains(QLatin1String("FROM pat_stat")) || sql.contains(QLatin1String("FROM konten"))) ++wardReads;
 }
 
 TEST_P(LindgauTests, AValidatingPrintWithCoombsIctSgpAndRawReadings)
@@ -401,12 +495,16 @@ TEST_P(LindgauTests, AValidatingPrintWithCoombsIctSgpAndRawReadings)
     raw("P10002ICTB", "0002", QStringLiteral("ICTSGP"), QStringLiteral("ID"), QStringLiteral("SGP"), QStringLiteral("B"), QStringLiteral("-"));
     reader(QStringLiteral("JA"), 1);
     QString aufnahme = QStringLiteral("0002");
-    stampReads = 0;
+    stampReads = caseNumberReads = wardReads = 0;
     db::setStatementWatcher(&watchStampReads);
     run(QStringLiteral("P1"), aufnahme, 1);
     db::setStatementWatcher(nullptr);
-    // Each admission's stamp is read once for all its rows, and once more for the document's head.
-    EXPECT_EQ(stampReads, 4);
+    // The stamps and case numbers of the patient's three admissions are read once for all their
+    // rows and the document's head, their wards with the accounts once; the validation's check reads
+    // one case number again, the head its own ward and account.
+    EXPECT_EQ(stampReads, 1);
+    EXPECT_EQ(caseNumberReads, 1);
+    EXPECT_EQ(wardReads, 1 + 2);
     ASSERT_TRUE(waitDone());
     ASSERT_TRUE(platform::script::shown().isEmpty()) << platform::script::shownPrompts().join(QLatin1Char('\n')).toStdString();
 

@@ -177,6 +177,38 @@ TEST_P(AdmissionReset, TheResetPaintsTheScreenOnceAsReset)
     s.removeEventFilter(&paints);
 }
 
+int productReads = 0;
+void watchProductReads(const db::Database&, const QString& sql)
+{
+    if (sql.contains(QLatin1String("FROM blutart WHERE blutart = ?"))) ++productReads;
+}
+
+// The reset puts the product list on its first entry; it reads the product only where its handling
+// sets the request boxes (a site sending findings to MFD), and leaves the screen as before.
+TEST_P(AdmissionReset, TheResetReadsTheProductOnlyWhereItSetsTheRequestBoxes)
+{
+    product(QStringLiteral("EK"), 1);
+    frmPateinneux1& s = open();
+    const struct {
+        int mfd, reads, boxes;
+    } cases[] = {{0, 0, 0}, {1, 1, 0}};
+    for (const auto& c : cases) {
+        setSetting(QStringLiteral("BEFUND_TO_MFD"), c.mfd);
+        s.setBoxState(S::Box::ChBgrBest, 0);
+        s.setBoxState(S::Box::C_AK_scr, 0);
+        productReads = 0;
+        db::setStatementWatcher(&watchProductReads);
+        s.cancel();
+        db::setStatementWatcher(nullptr);
+        EXPECT_EQ(productReads, c.reads) << c.mfd;
+        EXPECT_EQ(s.boxState(S::Box::ChBgrBest), c.boxes) << c.mfd;
+        EXPECT_EQ(s.boxState(S::Box::C_AK_scr), c.boxes) << c.mfd;
+        EXPECT_EQ(s.listIndex(S::List::ComboBart), 0);
+        EXPECT_EQ(s.caption(S::Caption::LbL_Blutarttext), "");
+    }
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
+}
+
 TEST_P(AdmissionReset, NameFocusAfterTheReset)
 {
     frmPateinneux1& s = open();

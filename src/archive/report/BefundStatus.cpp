@@ -66,6 +66,14 @@ void ShowBefundStatus(const QString& text, short vorschau)
     else frmBefInfo::load().setInfo(text);
 }
 
+void PaintBefundStatus(short vorschau)
+{
+    QWidget* line = nullptr;
+    if (vorschau != 0) line = frmBefundVorschau::loaded() ? frmBefundVorschau::loaded()->label("lStatus") : nullptr;
+    else line = frmBefInfo::loaded();
+    if (line && line->isVisible()) line->repaint();
+}
+
 }  // namespace HMLOCREP_1
 
 // ---- status box

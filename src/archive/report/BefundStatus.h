@@ -17,6 +17,9 @@ namespace HMLOCREP_1 {
 // With a non-zero preview flag the text goes to the preview's status line, else to the status box
 // (loaded unshown when it is not there yet).
 void ShowBefundStatus(const QString& text, short vorschau);
+// The line that text went to, painted now and alone (no event taken): a run's progress changes
+// nothing else a person sees.
+void PaintBefundStatus(short vorschau);
 }  // namespace HMLOCREP_1
 
 // "Befund-Status": one line of progress; it unloads itself when the line becomes exactly "ENDE".

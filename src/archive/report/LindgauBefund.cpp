@@ -349,7 +349,7 @@ void Lauf::detail(const QString& auf, const QString& bereich1, const QString& be
         ShowBefundStatus(QStringLiteral("Verarbeite Befunddaten - ") + d.PNR + QLatin1Char(' ') + vb::rtrim(d.BEREICH1) + QLatin1Char(' ') +
                              vb::rtrim(d.BEREICH1) + QString::number(lfdNr),
                          vorschau);
-        platform::Pause(0);
+        PaintBefundStatus(vorschau);
     }
     held->emplace_back(std::move(d), before);
 }

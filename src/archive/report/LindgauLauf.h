@@ -47,9 +47,18 @@ struct Lauf {
     QString rhRemark;
     qint32 lfdNr = 0;
     QString headerDate;
-    // The admission stamps read so far (patient, admission): the run writes no admission, and each
-    // row of an admission takes the same stamp.
-    QHash<QString, QString> admissionDates;
+    // The admissions read so far (patient, admission): the run writes no admission, and each row of
+    // an admission takes the same stamp; its case number comes with the stamp's read.
+    struct AdmissionFacts {
+        QString date, az;
+    };
+    QHash<QString, AdmissionFacts> admissions;
+    QHash<QString, bool> patientsRead;  // whose admissions stand in `admissions`
+    // The accounts of a patient's wards by admission, read once for all the patient's admissions.
+    QHash<QString, QHash<QString, QString>> wardAccounts;
+    // The patient's raw readings of one area (its statement), by admission, as each engine ordered
+    // them: one read a stretch instead of one an admission.
+    QHash<QString, QHash<QString, std::vector<QVariantList>>> readings;
     QString abo, rh, rhform, kell = QStringLiteral(" "), konto, abtname;
     QString templateName;
     QString lastReading;

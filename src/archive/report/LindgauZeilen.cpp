@@ -58,17 +58,74 @@ bool validated(const Lauf& l, const QVariant& codevi)
     return c != -10 && c != -777;
 }
 
-QString admissionDate(Lauf& l, const QString& pnr, const QString& auf)
+// The stamp and case number of each of the patient's admissions from one read of its current
+// rows, matched by the admission as stored (as the read of one admission compared it), the last row
+// of an admission deciding for both (NULL gives ""); the stamp is its date when longer than ten
+// characters. An admission without rows has neither.
+void readAdmissions(const QString& pnr, db::Database& db, QHash<QString, Lauf::AdmissionFacts>& out)
+{
+    Proc p("[HMLOCREP_1] Function GetWannEin4PatDat(sPNR As String, sAUFNAHME As String, db1 As Database) As String",
+           {{"sPNR", pnr}, {"db1", objParam}});
+    p(1, [&] {
+        const db::Recordset rs = db.query(QStringLiteral("SELECT aufnahme, wannein, kisnr FROM patdat WHERE pnr = ? AND aktiv = -1"), {pnr});
+        for (const QVariantList& r : rs.rows()) {
+            if (r.at(0).isNull()) continue;
+            Lauf::AdmissionFacts& f = out[pnr + QChar(0x1F) + r.at(0).toString()];
+            f.date = r.at(1).isNull() ? QString() : r.at(1).toString();
+            f.az = r.at(2).isNull() ? QString() : r.at(2).toString();
+        }
+        for (Lauf::AdmissionFacts& f : out)
+            if (vb::rtrim(f.date).size() > 10) f.date = f.date.left(10);
+    });
+    if (p.left()) out.clear();
+}
+
+// The admission as read once in this run; nullptr while its patient's read fails (read again for
+// the next row).
+const Lauf::AdmissionFacts* admission(Lauf& l, const QString& pnr, const QString& auf)
 {
     const QString key = pnr + QChar(0x1F) + auf;
-    if (const auto it = l.admissionDates.constFind(key); it != l.admissionDates.constEnd()) return *it;
-    QString date;
-    // A read that failed (its error answered "go on") is read again for the next row.
-    if (Proc::outcomeOf([&] { date = HMLOCREP_1::GetWannEin4PatDat(pnr, auf, l.db); }) == Proc::Completed)
-        l.admissionDates.insert(key, date);
-    return date;
+    if (const auto it = l.admissions.constFind(key); it != l.admissions.constEnd()) return &*it;
+    if (!l.patientsRead.value(pnr)) {
+        QHash<QString, Lauf::AdmissionFacts> read;
+        if (Proc::outcomeOf([&] { readAdmissions(pnr, l.db, read); }) != Proc::Completed) return nullptr;
+        l.admissions.insert(read);
+        l.patientsRead.insert(pnr, true);
+        if (const auto it = l.admissions.constFind(key); it != l.admissions.constEnd()) return &*it;
+    }
+    return &*l.admissions.insert(key, {});
+}
+
+QString admissionDate(Lauf& l, const QString& pnr, const QString& auf)
+{
+    const Lauf::AdmissionFacts* f = admission(l, pnr, auf);
+    return f ? f->date : QString();
 }
 QString admissionDate(Lauf& l, const QString& auf) { return admissionDate(l, l.pnr, auf); }
+
+// The account of the admission's ward, the wards of all the patient's admissions read once with
+// their accounts: an admission's last current ward row decides, then the last account of that ward
+// (trimmed; NULL gives ""); an admission without ward row, or its ward without account, has none.
+QString wardAccount(Lauf& l, const QString& pnr, const QString& auf)
+{
+    if (const auto known = l.wardAccounts.constFind(pnr); known != l.wardAccounts.constEnd()) return known->value(auf);
+    Proc p("[Module7] Function GetStation(sPNR As String, sAUFNAHME As String, db1 As Database) As String",
+           {{"sPNR", pnr}, {"sAUFNAHME", auf}, {"db1", objParam}});
+    QHash<QString, QString> accounts;
+    p(1, [&] {
+        const db::Recordset rs = l.db.query(QStringLiteral("SELECT s.aufnahme, s.stat, k.konto FROM pat_stat s LEFT JOIN konten k ON "
+                                                           "k.stat = RTRIM(s.stat) WHERE s.pnr = ? AND s.aktiv = -1"),
+                                            {pnr});
+        QHash<QString, QVariant> station;  // an admission's last ward row
+        for (const QVariantList& r : rs.rows())
+            if (!r.at(0).isNull()) station.insert(r.at(0).toString(), r.at(1));
+        for (const QVariantList& r : rs.rows())
+            if (!r.at(0).isNull() && r.at(1) == station.value(r.at(0).toString()))
+                accounts.insert(r.at(0).toString(), r.at(2).isNull() ? QString() : r.at(2).toString());
+    });
+    if (p.left()) return QString();
+    return l.wardAccounts.insert(pnr, accounts)->value(auf);
+}
 
 QString openTestText() { return settings::text(QStringLiteral("BEFUND_SHOWOPENTESTTEXT")); }
 
@@ -118,13 +175,26 @@ QString areaTime(const QString& wannein, bool yearFirst)
     return t;
 }
 
-// The raw readings of one test of one admission, in the order of their keys.
-db::Recordset testReadings(Lauf& l, const char* bereich, const char* columns, const QString& auf)
+// The raw readings of one area of one admission (trimmed, compared as stored), in `order`: the
+// patient's readings of the area are read once, ordered by admission first, so that each engine
+// still orders an admission's rows by its own comparison; a row without admission matches none.
+const std::vector<QVariantList>& testReadings(Lauf& l, const char* bereich, const char* columns, const char* order, const QString& auf)
 {
-    return l.query(QStringLiteral("SELECT %1 FROM rohdata WHERE bereich = ? AND pnr = ? AND aufnahme = ? AND aktiv = -1 "
-                                  "ORDER BY introhdata")
-                       .arg(QString::fromLatin1(columns)),
-                   {QString::fromLatin1(bereich), vb::trim(l.pnr), vb::trim(auf)});
+    const QString area = QString::fromLatin1(bereich) + QChar(0x1F) + QString::fromLatin1(columns);
+    auto it = l.readings.find(area);
+    if (it == l.readings.end()) {
+        const db::Recordset rs = l.query(QStringLiteral("SELECT aufnahme, %1 FROM rohdata WHERE bereich = ? AND pnr = ? AND aktiv = -1 "
+                                                        "ORDER BY aufnahme, %2")
+                                             .arg(QString::fromLatin1(columns), QString::fromLatin1(order)),
+                                         {QString::fromLatin1(bereich), vb::trim(l.pnr)});
+        QHash<QString, std::vector<QVariantList>> byAdmission;
+        for (const QVariantList& r : rs.rows())
+            if (!r.at(0).isNull()) byAdmission[r.at(0).toString()].push_back(r.mid(1));
+        it = l.readings.insert(area, std::move(byAdmission));
+    }
+    static const std::vector<QVariantList> none;
+    const auto rows = it->constFind(vb::trim(auf));
+    return rows == it->constEnd() ? none : *rows;
 }
 
 }  // namespace
@@ -239,8 +309,7 @@ void coombsRows(Lauf& l)
         if (!r.at(1).isNull() && !r.at(2).isNull()) {
             QString value = r.at(1).toString();
             if (setting("DCOOMBS_DETAIL_AUF_BEFUND") == 1) {
-                const db::Recordset rs = testReadings(l, "DCMBS", "bestimmung, ergebnis", auf);
-                for (const QVariantList& d : rs.rows()) {
+                for (const QVariantList& d : testReadings(l, "DCMBS", "bestimmung, ergebnis", "introhdata", auf)) {
                     if (d.at(0).isNull() || d.at(1).isNull()) continue;
                     const QString method = vb::rtrim(d.at(0).toString());
                     QString name = method;
@@ -268,8 +337,7 @@ void coombsRows(Lauf& l)
         if (!r.at(1).isNull()) {
             QString value = r.at(1).toString();
             if (details) {
-                const db::Recordset rs = testReadings(l, "MCMBS", "art, ergebnis", auf);
-                for (const QVariantList& d : rs.rows()) {
+                for (const QVariantList& d : testReadings(l, "MCMBS", "art, ergebnis", "introhdata", auf)) {
                     if (d.at(0).isNull() || d.at(1).isNull()) continue;
                     value += QStringLiteral(", ") + (anti.isEmpty() ? QString() : anti + QLatin1Char(' ')) + vb::trim(d.at(0).toString()) +
                              QLatin1Char(' ') + vb::trim(d.at(1).toString());
@@ -316,16 +384,13 @@ void furtherTestRows(Lauf& l)
                     // The reverse-grouping cells A1, A2, B and 0; the last reading of a cell counts.
                     const QStringList names{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B"), QStringLiteral("0")};
                     QStringList parts(names.size());
-                    const db::Recordset rs =
-                        l.query(QStringLiteral("SELECT art, ergebnis FROM rohdata WHERE bereich = 'ICTSGP' AND pnr = ? AND aufnahme = ? "
-                                               "AND aktiv = -1 ORDER BY art, introhdata"),
-                                {vb::trim(l.pnr), auf});
-                    for (const QVariantList& d : rs.rows()) {
+                    const std::vector<QVariantList>& rs = testReadings(l, "ICTSGP", "art, ergebnis", "art, introhdata", auf);
+                    for (const QVariantList& d : rs) {
                         const QString cell = vb::trim(text(d.at(0)));
                         const qsizetype i = names.indexOf(cell);
                         if (i >= 0) parts[i] = cell + QLatin1Char(' ') + vb::trim(text(d.at(1)));
                     }
-                    if (!rs.isEOF())
+                    if (!rs.empty())
                         for (const QString& part : parts) value += QStringLiteral(", ") + part;
                 }
                 resultRow(l, auf, bereich2, value, areaTime(required(r.at(2), "wannein"), false), required(r.at(3), "werein"),
@@ -405,11 +470,12 @@ void admissionRows(Lauf& l)
         if (vb::trim(l.aufnahme) == QLatin1String("0000")) break;
         const QString pnr = text(r.at(2));
         const QString auf = text(r.at(3));
-        const QString date = admissionDate(l, pnr, auf);
-        l.detail(auf, QStringLiteral("Aufnahme"), QString(), QString(), QStringLiteral("AZ"), Module7::GetAZ(pnr, auf, l.db),
+        const Lauf::AdmissionFacts* f = admission(l, pnr, auf);
+        const QString date = f ? f->date : QString();
+        l.detail(auf, QStringLiteral("Aufnahme"), QString(), QString(), QStringLiteral("AZ"), f ? f->az : Module7::GetAZ(pnr, auf, l.db),
                  QStringLiteral("N"), date, QString(), date, pnr);
         ++l.lfdNr;
-        l.detail(auf, QStringLiteral("Aufnahme"), QString(), QString(), QStringLiteral("STATION"), Module7::GetStation(pnr, auf, l.db),
+        l.detail(auf, QStringLiteral("Aufnahme"), QString(), QString(), QStringLiteral("STATION"), wardAccount(l, pnr, auf),
                  QStringLiteral("N"), date, QString(), date, pnr);
         ++l.lfdNr;
     }
@@ -444,7 +510,8 @@ void admissionRows(Lauf& l)
     }
 
     // 4. Header rows.
-    l.headerDate = HMLOCREP_1::GetWannEin4PatDat(l.pnr, l.aufnahme, l.db);
+    const auto known = l.admissions.constFind(l.pnr + QChar(0x1F) + l.aufnahme);
+    l.headerDate = known != l.admissions.constEnd() ? known->date : HMLOCREP_1::GetWannEin4PatDat(l.pnr, l.aufnahme, l.db);
     const QString h = QStringLiteral("0000");
     const auto row = [&](const QString& b1, const char* b2, const char* b3, const char* was, const QString& wert, const char* druck) {
         l.detail(h, b1, QString::fromLatin1(b2), QString::fromLatin1(b3), QString::fromLatin1(was), wert, QString::fromLatin1(druck),
