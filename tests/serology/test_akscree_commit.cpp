@@ -256,6 +256,43 @@ TEST_P(AkScreeCommit, ARequestResultedElsewhereMeanwhileTakesNothing)
     other.close();
 }
 
+// The month's counter counts stored results: a counter that cannot be written takes the result and
+// the analyser run back with it, the request stays open for a new try, and nothing of it is
+// filed, requested or printed.
+TEST_P(AkScreeCommit, AResultStandsOnlyWithItsCount)
+{
+    setSetting(QStringLiteral("AK_SCREE_BEFUND_DRUCK"), 1);
+    const QString pnr = QStringLiteral("PAT00001");
+    request(pnr, QStringLiteral("0002"), QStringLiteral("Adam"), QVariant());
+    row("ASTMSamples", {"PNR", "AUFNAHME", "HEMORATEST", "ASTMSTATUS", "KISNR", "WANNEIN", "AKTIV"},
+        {pnr, QStringLiteral("0002"), QStringLiteral("AKST"), QStringLiteral("RESULT"), QStringLiteral("K9"),
+         QStringLiteral("2024.03.1509:00:00"), -1});
+    frmAkScree* s = start(pnr);
+    ASSERT_TRUE(s);
+    s->setAstmSample({pnr, QStringLiteral("0002"), QStringLiteral("K9"), QStringLiteral("2024.03.1509:00:00"), QStringLiteral("AKST")});
+    s->setScreeningResult(QStringLiteral("positiv"));
+    Proc::failStepForTest(QStringLiteral("ana_anz"), 2);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    printed.clear();
+    s->CWeiter_Click();
+    Proc::failStepForTest(QString(), 0);
+    const QVariantList key{pnr};
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT erg FROM AK_SCREE WHERE pnr = ?"), key), "<NULL>");
+    EXPECT_EQ(value(QStringLiteral("SELECT ASTMSTATUS FROM ASTMSamples WHERE PNR = ?"), key), "RESULT");
+    EXPECT_EQ(count(QStringLiteral("akscraz")), 0);
+    EXPECT_EQ(count(QStringLiteral("ak_befun"), QStringLiteral("Pnr = ?"), key), 0);
+    EXPECT_TRUE(printed.isEmpty()) << printed.join(';').toStdString();
+    EXPECT_EQ(listed(s), QStringList{pnr + QStringLiteral("/0002")});
+    // Tried again, both stand.
+    s = start(pnr);
+    ASSERT_TRUE(s);
+    s->setScreeningResult(QStringLiteral("positiv"));
+    s->CWeiter_Click();
+    EXPECT_EQ(value(QStringLiteral("SELECT erg FROM AK_SCREE WHERE pnr = ?"), key), "positiv");
+    EXPECT_EQ(counters(), "1/1/0");
+}
+
 // With the built-in settings a request opens without a result: "&Weiter" untouched stores nothing,
 // files nothing and leaves the request open.
 TEST_P(AkScreeCommit, ARequestLeftUntouchedStaysOpen)
@@ -482,7 +519,7 @@ TEST_P(AkScreeArchive, AStepFailingAnywhereValidatesAndPrintsOnlyWhatItVouchedFo
         const char* procedure;
         std::vector<int> steps;
     };
-    const Target targets[] = {{"CWeiter_Click", {1, 2, 3, 5, 6, 8, 9, 11, 12, 13, 7, 10, 14, 15, 17, 18, 19, 20, 21}},
+    const Target targets[] = {{"CWeiter_Click", {1, 2, 3, 5, 6, 8, 11, 12, 13, 7, 10, 14, 15, 17, 18, 19, 20, 21}},
                               {"ak_anforderung", {1, 2, 3, 4}},
                               {"CheckKorvadoc", {1, 2, 3, 4, 5}}};
     // The release steps, each after the validation (7) or it.
