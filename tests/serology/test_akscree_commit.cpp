@@ -293,6 +293,31 @@ TEST_P(AkScreeCommit, AResultStandsOnlyWithItsCount)
     EXPECT_EQ(counters(), "1/1/0");
 }
 
+// The screen's connections keep the commit's and the list's statements prepared while it is open:
+// once the month's counter stands, the next patient's commit prepares none anew.
+TEST_P(AkScreeCommit, ACommitPreparesNoStatementAnew)
+{
+    const QStringList patients = {QStringLiteral("PAT00001"), QStringLiteral("PAT00002"), QStringLiteral("PAT00003")};
+    for (const QString& pnr : patients) request(pnr, QStringLiteral("0002"), QStringLiteral("Adam"), QVariant());
+    int commit = 0, list = 0;
+    for (const QString& pnr : patients) {
+        frmAkScree* s = start(pnr);
+        ASSERT_TRUE(s) << pnr.toStdString();
+        s->setScreeningResult(QStringLiteral("negativ"));
+        s->CWeiter_Click();
+        EXPECT_EQ(value(QStringLiteral("SELECT erg FROM AK_SCREE WHERE pnr = ?"), {pnr}), "negativ");
+        if (pnr == patients.last()) {
+            EXPECT_EQ(db::KeepStatements::kept(s->dbAks), commit);
+            EXPECT_EQ(db::KeepStatements::kept(s->dbList), list);
+        }
+        commit = db::KeepStatements::kept(s->dbAks);
+        list = db::KeepStatements::kept(s->dbList);
+        EXPECT_GT(commit, 0);
+        EXPECT_GT(list, 0);
+    }
+    EXPECT_EQ(counters(), "3/0/3");
+}
+
 // With the built-in settings a request opens without a result: "&Weiter" untouched stores nothing,
 // files nothing and leaves the request open.
 TEST_P(AkScreeCommit, ARequestLeftUntouchedStaysOpen)

@@ -1031,6 +1031,8 @@ TEST_P(BgrCommit, AFirstReadingReadsTheMasterOnceBeforeItsUnit)
         EXPECT_EQ(masterReads, c.units * perUnit) << c.pnr;
         EXPECT_EQ(platform::script::shownPrompts().join(QLatin1Char('|')), QString::fromUtf8(c.prompt)) << c.pnr;
         EXPECT_EQ(page(s), "list") << c.pnr;
+        // Its connection keeps them prepared for the next patient.
+        EXPECT_GT(db::KeepStatements::kept(s->dbBgr), 0) << c.pnr;
     }
 }
 
