@@ -57,6 +57,19 @@ struct AkScreeCommit : AkScreeTest {
         openRequests(s, {pnr});
         return s;
     }
+    // The patient's open request on the panel, "positiv" entered, an analyser run of it waiting.
+    frmAkScree* positiveFromAnalyser(const QString& pnr)
+    {
+        request(pnr, QStringLiteral("0002"), QStringLiteral("Adam"), QVariant());
+        row("ASTMSamples", {"PNR", "AUFNAHME", "HEMORATEST", "ASTMSTATUS", "KISNR", "WANNEIN", "AKTIV"},
+            {pnr, QStringLiteral("0002"), QStringLiteral("AKST"), QStringLiteral("RESULT"), QStringLiteral("K9"),
+             QStringLiteral("2024.03.1509:00:00"), -1});
+        frmAkScree* s = start(pnr);
+        if (!s) return nullptr;
+        s->setAstmSample({pnr, QStringLiteral("0002"), QStringLiteral("K9"), QStringLiteral("2024.03.1509:00:00"), QStringLiteral("AKST")});
+        s->setScreeningResult(QStringLiteral("positiv"));
+        return s;
+    }
     QString counters()
     {
         return value(QStringLiteral("SELECT anzahl FROM akscraz WHERE JJMM = '2403' AND STATION = 'ST1' AND aktiv = -1")) + QLatin1Char('/') +
@@ -230,14 +243,8 @@ TEST_P(AkScreeCommit, ARequestResultedElsewhereMeanwhileTakesNothing)
     setSetting(QStringLiteral("AK_SCREE_BEFUND_DRUCK"), 1);
     setSetting(QStringLiteral("ASTM"), 3);
     const QString pnr = QStringLiteral("PAT00001");
-    request(pnr, QStringLiteral("0002"), QStringLiteral("Adam"), QVariant());
-    row("ASTMSamples", {"PNR", "AUFNAHME", "HEMORATEST", "ASTMSTATUS", "KISNR", "WANNEIN", "AKTIV"},
-        {pnr, QStringLiteral("0002"), QStringLiteral("AKST"), QStringLiteral("RESULT"), QStringLiteral("K9"),
-         QStringLiteral("2024.03.1509:00:00"), -1});
-    frmAkScree* s = start(pnr);
+    frmAkScree* s = positiveFromAnalyser(pnr);
     ASSERT_TRUE(s);
-    s->setAstmSample({pnr, QStringLiteral("0002"), QStringLiteral("K9"), QStringLiteral("2024.03.1509:00:00"), QStringLiteral("AKST")});
-    s->setScreeningResult(QStringLiteral("positiv"));
     db::Database other = openAnother();
     other.execute(QStringLiteral("UPDATE AK_SCREE SET erg = 'negativ', Werein = 99, Wannein = '2024.03.1508:00:00' WHERE pnr = ?"), {pnr});
     platform::script::clearShown();
@@ -263,14 +270,8 @@ TEST_P(AkScreeCommit, AResultStandsOnlyWithItsCount)
 {
     setSetting(QStringLiteral("AK_SCREE_BEFUND_DRUCK"), 1);
     const QString pnr = QStringLiteral("PAT00001");
-    request(pnr, QStringLiteral("0002"), QStringLiteral("Adam"), QVariant());
-    row("ASTMSamples", {"PNR", "AUFNAHME", "HEMORATEST", "ASTMSTATUS", "KISNR", "WANNEIN", "AKTIV"},
-        {pnr, QStringLiteral("0002"), QStringLiteral("AKST"), QStringLiteral("RESULT"), QStringLiteral("K9"),
-         QStringLiteral("2024.03.1509:00:00"), -1});
-    frmAkScree* s = start(pnr);
+    frmAkScree* s = positiveFromAnalyser(pnr);
     ASSERT_TRUE(s);
-    s->setAstmSample({pnr, QStringLiteral("0002"), QStringLiteral("K9"), QStringLiteral("2024.03.1509:00:00"), QStringLiteral("AKST")});
-    s->setScreeningResult(QStringLiteral("positiv"));
     Proc::failStepForTest(QStringLiteral("ana_anz"), 2);
     ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     printed.clear();

@@ -395,6 +395,24 @@ TEST_P(BgrCommit, ScreeningAtCommit)
     }
     // The month's screening counts of the ward: positive and negative apart.
     EXPECT_EQ(value("SELECT anzahl || '/' || positiv || '/' || negativ FROM akscraz"), "4/2/2");
+    // A count that cannot be written takes its result back: the request stays open, nothing follows.
+    const QString pnr = QStringLiteral("M2000009");
+    frmBgranalyse* s = start(pnr);
+    ASSERT_TRUE(s);
+    booked.clear();
+    s->FrAK->setEnabled(true);
+    s->sAksErg = QStringLiteral("positiv");
+    Proc::failStepForTest(QStringLiteral("ana_anz"), 2);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    platform::script::clearShown();
+    s->storeScreening(pnr, QStringLiteral("0002"));
+    Proc::failStepForTest(QString(), 0);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty()) << platform::script::shownPrompts().join('|').toStdString();
+    EXPECT_EQ(value("SELECT erg FROM AK_SCREE WHERE pnr = ?", {pnr}), "<NULL>");
+    EXPECT_EQ(count(QStringLiteral("ak_befun"), QStringLiteral("pnr = ?"), {pnr}), 0);
+    EXPECT_TRUE(booked.isEmpty()) << booked.join('|').toStdString();
+    EXPECT_EQ(value("SELECT anzahl || '/' || positiv || '/' || negativ FROM akscraz"), "4/2/2");
 }
 
 TEST_P(BgrCommit, DetailReadingsServicesAndTheWeakDOffer)
