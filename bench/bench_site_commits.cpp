@@ -188,6 +188,7 @@ void BM_BloodGroupCommit(benchmark::State& state)
         return;
     }
     for (int n : {4, 5, 1}) tick(s->timer(n));
+    StatementCount statements;
     size_t next = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -214,9 +215,12 @@ void BM_BloodGroupCommit(benchmark::State& state)
         // The entry panel stands painted before the user presses the button.
         QCoreApplication::processEvents();
         state.ResumeTiming();
+        statements.resume();
         s->pbWeiter->click();
+        statements.pause();
         keepPrints("BloodGroupCommit");
     }
+    statements.report(state);
     closeScreen("frmBgranalyse");
     qint64 read = 0;
     for (size_t i = 0; i < next; ++i)

@@ -950,6 +950,23 @@ Upgrade diamedCardsClosedWithoutGroup()
     return step;
 }
 
+// Version 63: the open screening requests' list joined every patient on the server: its planner
+// took a fixed share of the whole history for the trimmed-empty results (no statistics of an
+// expression without an index) and read the master whole. The expression's index gives them;
+// the server gathers them at once.
+Upgrade trimmedScreeningResults()
+{
+    Upgrade step;
+    step.version = 63;
+    step.add([](Engine e) {
+        Index trimmed{QStringLiteral("ak_scree_erg_trim"), {QStringLiteral("TRIM(erg)")}, false};
+        QStringList out{Catalog::indexStatement(QStringLiteral("AK_SCREE"), trimmed, e)};
+        if (e == Engine::PostgreSQL) out << QStringLiteral("ANALYZE ak_scree");
+        return out;
+    });
+    return step;
+}
+
 Upgrade orderPositionsAndQueueByKey()
 {
     Upgrade step;
@@ -1026,6 +1043,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(shortCaseNumberSearch());
     catalog.addUpgrade(openScreeningRequests());
     catalog.addUpgrade(diamedCardsClosedWithoutGroup());
+    catalog.addUpgrade(trimmedScreeningResults());
 }
 
 }  // namespace hemora::schema

@@ -120,12 +120,10 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
             {"iRhPosNegstamm", int(iRhPosNegstamm)}});
     Q_UNUSED(stammform);
     LookupServices& svc = lookupServices();
-    // Compared with the group as it stands, not as the screen read it.
-    {
-        QString current;
-        db1.transaction([&] { current = bloodgroup::storedGroup(db1, Pnr); });
-        if (!current.isNull()) bgrstamm1 = current;
-    }
+    // Compared with the group as it stands, not as the screen read it (its dialogs came between).
+    QString stored;
+    db1.transaction([&] { stored = bloodgroup::storedGroup(db1, Pnr); });
+    if (!stored.isNull()) bgrstamm1 = stored;
     const int masterLen = int(hemora::vb::trim(bgrstamm1).size());
     const int readLen = int(hemora::vb::trim(bgrtest).size());
     const int firstLen = int(hemora::vb::trim(bgr0).size());
@@ -136,9 +134,9 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
     // The patient's stored group as it stands now (not as the screen read it) is the reference of
     // every reading that confirms or records: a contradiction is said once and the determination
     // withdrawn, the stored group kept.
+    // Judged on the read above, no dialog between them; the recording unit's gate reads it again.
     const auto contradictsMaster = [&] {
-        std::optional<QString> refusal;
-        db1.transaction([&] { refusal = bloodgroup::checkAgainstGroup(bloodgroup::storedGroup(db1, Pnr), bgrtest); });
+        const std::optional<QString> refusal = bloodgroup::checkAgainstGroup(stored, bgrtest);
         if (!refusal) return false;
         OK = 0;
         warn(*refusal);

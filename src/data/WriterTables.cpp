@@ -68,6 +68,11 @@ Index openScreeningIndex()
     return open;
 }
 
+// The trimmed result the open requests' condition compares: the server's planner keeps statistics
+// of an indexed expression only, and without them takes a share of the whole history for open
+// (then it reads every patient to join them; 35 ms a list at a tenth of a large site, 0.1 ms with).
+Index trimmedResultIndex() { return idx("ak_scree_erg_trim", {"TRIM(erg)"}); }
+
 // A unique index of the current rows (those meeting `where`) that holds an identity.
 Index identity(const char* name, QStringList cols, const char* where)
 {
@@ -302,7 +307,7 @@ void addWriterTables(Catalog& c)
     // A remark takes what the screen's box allows (ANM1_MAX_LEN) and the sentence the commit appends.
     table(c, "Ak_anm", "INTpd:T60 " PNR AUF "Anm:M aktiv:S", {idx("ak_anm_pnr", {"pnr"})});
     table(c, "AK_SCREE", "INTAks:T60 " PNR AUF "erg:T50 " STAMP "aktiv:S codevi:L wannVI:T18",
-          {idx("ak_scree_pnr", {"pnr", "Aufnahme"}), openScreeningIndex()});
+          {idx("ak_scree_pnr", {"pnr", "Aufnahme"}), openScreeningIndex(), trimmedResultIndex()});
     c.addGuard(QStringLiteral("AK_SCREE"), validatedMark(QStringLiteral("codevi"), {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}));
     c.addGuard(QStringLiteral("AK_SCREE"), rowValidatedMark(QStringLiteral("codevi"), QStringLiteral("INTAks")));
     // erg holds the IgG-subclass and D-variant lists of the Coombs screen (up to about 110 characters).

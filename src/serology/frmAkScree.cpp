@@ -272,9 +272,15 @@ void frmAkScree::Form_Load()
         pbASTM->setEnabled(false);
     });
     // The configured database only: no account of the program's own.
-    p(3, [&] { dbAks = db::Database::open(gDbArt, gDbName, gDbConnect); });
+    p(3, [&] {
+        keepAks_.reset();
+        dbAks = db::Database::open(gDbArt, gDbName, gDbConnect);
+        keepAks_.emplace(dbAks);
+    });
     p(4, [&] {
+        keepList_.reset();
         dbList = db::Database::open(gDbArt, gDbNameCopy, gDbConnectCopy);
+        keepList_.emplace(dbList);
         refreshList();
     });
     p(5, [&] {
@@ -546,6 +552,8 @@ void frmAkScree::closeEvent(QCloseEvent* event)
         closing_ = true;
         Proc p("[frmAkScree] Private Sub Form_Unload(Cancel As Integer)");
         p(1, [&] {
+            keepAks_.reset();
+            keepList_.reset();
             if (dbAks.isSet() && dbAks.isOpen()) dbAks.close();
             if (dbList.isSet() && dbList.isOpen()) dbList.close();
         });

@@ -10,6 +10,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -91,6 +92,8 @@ public:
     short bASTMAnsicht = 0;
     hemora::db::Database dbAks;   // the screen's database
     hemora::db::Database dbList;  // Data1's connection
+    // Both run the same statements at every commit while the screen is open: kept prepared.
+    std::optional<hemora::db::KeepStatements> keepAks_, keepList_;
 
     // ---- controls
     QWidget* Frame2;

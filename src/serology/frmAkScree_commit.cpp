@@ -1,8 +1,8 @@
 // frmAkScree: "&Weiter" commits the shown request (the comparison with the previous result, the
 // analyser sample, the result, the follow-up requests, statistics, services and raw readings, the
 // remarks, the findings print with the archive check, the validation), the findings print paths
-// and the withdrawal of requests. The commit is no transaction: each step's routine stores at once;
-// only the result and the analyser sample it came from stand or fall together.
+// and the withdrawal of requests. The result, the analyser sample it came from and the month's
+// counter that counts it stand or fall together; the later steps' routines store at once.
 #include "serology/frmAkScree.h"
 
 #include "controls/vlxKT_Detail.h"
@@ -38,7 +38,6 @@ void frmAkScree::CWeiter_Click()
     Proc p("[frmAkScree] Private Sub CWeiter_Click()");
     QString Pnr, AUFNAHME;
     QString finding = QStringLiteral("Antkörper-Suchtest NEGATIV");
-    short statistics = 0;
     bool stored = false;    // a result was entered, then: the open row took it (steps 7 to 19 run)
     bool findings = false;  // the findings gate let the print through (step 14)
     bool archive = false;   // the archive check runs (steps 15 to 18)
@@ -64,6 +63,10 @@ void frmAkScree::CWeiter_Click()
                              QStringLiteral("RH-Formel, Kell oder AKS unterschiedliche Daten zum Stamm"));
     });
     p(5, [&] { stored = !trim(Text_AK_Screening->text()).isEmpty(); });
+    // Counted as positive: a positive result, or a positive self-control where the setting asks so.
+    const bool positive = Text_AK_Screening->text() == QLatin1String("positiv") ||
+                          (Text2->text().contains(QStringLiteral("Eigenkontrolle positiv")) &&
+                           trim(settings::text(QStringLiteral("EKPOS_TO_AKBEST"))).toDouble() == 1.0);
     QStringList filed;  // the screening rows this result went into: only they are validated
     QString filedResult;  // and the result they were filed with
     if (stored) {
@@ -90,6 +93,10 @@ void frmAkScree::CWeiter_Click()
                     written = Module9::edit_to_ak_scree_erg(Pnr, AUFNAHME, filedResult, dbAks, &filed);
                     // Nothing stored: the run stays for its own result.
                     if (!written) throw NotWritten{};
+                    // The month's statistics count stored results: neither stands without the other.
+                    QString station, auf = AUFNAHME;
+                    Module7::get_station(Pnr, auf, station, dbAks);
+                    Module10::ana_anz(QStringLiteral("AKSCR"), positive ? -1 : 0, station, dbAks);
                 });
             } catch (const NotWritten&) {
             }
@@ -110,11 +117,8 @@ void frmAkScree::CWeiter_Click()
     }
     if (stored) {
         p(8, [&] {
-            const bool autoControl = Text2->text().contains(QStringLiteral("Eigenkontrolle positiv")) &&
-                                     trim(settings::text(QStringLiteral("EKPOS_TO_AKBEST"))).toDouble() == 1.0;
-            if (Text_AK_Screening->text() != QLatin1String("positiv") && !autoControl) return;
+            if (!positive) return;
             finding = QStringLiteral("Antkörper-Suchtest POSITIV");
-            statistics = -1;
             if (Module5::ak_anforderung(Pnr, AUFNAHME, -1, dbAks, true) == Module5::AkRequest::Found)
                 menus::sayToo(Module5::akRequestStandsText());
             const bool both = settings::integer("AKSTPOS_TO_AKB_DCT_MCT") == 1;
@@ -125,11 +129,6 @@ void frmAkScree::CWeiter_Click()
             // With both switches the direct Coombs request is written once.
             if (settings::integer("AKSTPOS_TO_AKB_DCT") == 1 && !both)
                 Module5::write_to_coombs_anf(Pnr, AUFNAHME, QStringLiteral("dCoombs"), dbAks);
-        });
-        p(9, [&] {
-            QString station, auf = AUFNAHME;
-            Module7::get_station(Pnr, auf, station, dbAks);
-            Module10::ana_anz(QStringLiteral("AKSCR"), statistics, station, dbAks);
         });
         p(11, [&] {
             if (Frame3->isHidden()) return;

@@ -135,6 +135,7 @@ frmBgranalyse::frmBgranalyse(QWidget* parent) : QWidget(parent)
 
 frmBgranalyse::~frmBgranalyse()
 {
+    keepBgr_.reset();
     if (dbBgr.isSet() && dbBgr.isOpen()) dbBgr.close();
     if (bgrAnalysisScreen() == this) setBgrAnalysisScreen(nullptr);
 }
@@ -462,8 +463,10 @@ void frmBgranalyse::Form_Activate()
     p(3, [&] { leaveAstmView(); });
     p(4, [&] {
         db::Database fresh = db::Database::open(gDbArt, gDbName, gDbConnect);
+        keepBgr_.reset();
         if (dbBgr.isSet() && dbBgr.isOpen()) dbBgr.close();
         dbBgr = std::move(fresh);
+        keepBgr_.emplace(dbBgr);
     });
     p(5, [&] { platform::DoEvents(); });
     p(6, [&] { timer(gRhFormulaMode == -1 ? 5 : 4)->start(); });
@@ -503,6 +506,7 @@ void frmBgranalyse::closeEvent(QCloseEvent* event)
         for (QTimer* t : timers_) t->stop();
         Proc p("[frmBgranalyse] Private Sub Form_Unload(Cancel As Integer)");
         p(2, [&] {
+            keepBgr_.reset();
             if (dbBgr.isSet() && dbBgr.isOpen()) dbBgr.close();
             else platform::DoEvents();
         });

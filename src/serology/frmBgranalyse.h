@@ -280,6 +280,8 @@ public:
 
     // ---- screen state (names shared by all procedures of the screen)
     hemora::db::Database dbBgr;
+    // Its list, readings and commits run the same statements all day: kept prepared while open.
+    std::optional<hemora::db::KeepStatements> keepBgr_;
     int iMarkIndex = 0;
     hemora::Bookmark vMarkBookmark = 0;
     QString sListSQL;

@@ -23,6 +23,7 @@
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
+#include "data/Module9_frame.h"
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
 #include "platform/Platform.h"
@@ -289,38 +290,42 @@ void frmBgranalyse::storeScreening(const QString& pnr, const QString& aufnahme)
     const bool lindgau = settings::integer("BEFUND_LINDGAU") == 1;
     bool taken = true, failed = false;
     QStringList filed;  // the rows this result went into, or those the physician's mark validated
+    const bool positive = sAksErg == vlxPosNegNT::Positive ||
+                          (efAnmerkung->text().contains(QStringLiteral("Eigenkontrolle positiv")) && trim(setText("EKPOS_TO_AKBEST")).toInt() == 1);
     p(2, [&] {
         LStatus->setText(QStringLiteral("Antikörper Screening-Ergebnis eintragen"));
-        if (!lindgau || FrAK->isEnabled())
-            failed = Proc::outcomeOf([&] { taken = Module9::edit_to_ak_scree_erg(pnr, aufnahme, sAksErg, dbBgr, &filed); }) != Proc::Completed;
-        else
+        if (!lindgau || FrAK->isEnabled()) {
+            // The result and the month's count of it stand or fall together.
+            taken = false;
+            failed = true;  // stays so when the failure leaves the unit and this step
+            bool stored = false;
+            failed = Proc::outcomeOf([&] {
+                Module9::frame::atomically(dbBgr, [&] {
+                    stored = Module9::edit_to_ak_scree_erg(pnr, aufnahme, sAksErg, dbBgr, &filed);
+                    if (!stored || !FrAK->isEnabled()) return;
+                    QString station, auf = aufnahme;
+                    Module7::get_station(pnr, auf, station, dbBgr);
+                    Module10::ana_anz(QStringLiteral("AKSCR"), positive ? -1 : 0, station, dbBgr);
+                });
+            }) != Proc::Completed;
+            taken = stored && !failed;
+        } else {
             filed = screeningMarked_;
+        }
     });
     // Not stored (resulted or withdrawn elsewhere meanwhile, or failed): no validation, request or count.
     if (!taken) {
         if (!failed) platform::MsgBox(Module9::screeningNotStoredText(pnr, aufnahme), platform::vbOKOnly | platform::vbExclamation, windowTitle());
         return;
     }
-    QString station;
-    p(4, [&] {
-        QString auf = aufnahme;
-        Module7::get_station(pnr, auf, station, dbBgr);
-    });
-    short positive = 0;
     p(5, [&] {
-        const bool ek = efAnmerkung->text().contains(QStringLiteral("Eigenkontrolle positiv")) &&
-                        trim(setText("EKPOS_TO_AKBEST")).toInt() == 1;
-        if (sAksErg != vlxPosNegNT::Positive && !ek) return;
+        if (!positive) return;
         LStatus->setText(QStringLiteral("Antikörper Anforderung eintragen"));
-        positive = -1;
         akRequestStood_ = Module5::ak_anforderung(pnr, aufnahme, -1, dbBgr, true) == Module5::AkRequest::Found;
         if (settings::integer("AKSTPOS_TO_AKB_DCT_MCT") == 1) {
             Module5::write_to_coombs_anf(pnr, aufnahme, QStringLiteral("MCoombs"), dbBgr);
             Module5::write_to_coombs_anf(pnr, aufnahme, QStringLiteral("dCoombs"), dbBgr);
         }
-    });
-    p(6, [&] {
-        if (FrAK->isEnabled()) Module10::ana_anz(QStringLiteral("AKSCR"), positive, station, dbBgr);
     });
     p(7, [&] {
         if (!vlxKT_Erg->visibleFlag() || settings::integer("AK_SCR_DETAIL_BGRANALYSE") != 1) return;

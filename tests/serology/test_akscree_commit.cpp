@@ -57,6 +57,19 @@ struct AkScreeCommit : AkScreeTest {
         openRequests(s, {pnr});
         return s;
     }
+    // The patient's open request on the panel, "positiv" entered, an analyser run of it waiting.
+    frmAkScree* positiveFromAnalyser(const QString& pnr)
+    {
+        request(pnr, QStringLiteral("0002"), QStringLiteral("Adam"), QVariant());
+        row("ASTMSamples", {"PNR", "AUFNAHME", "HEMORATEST", "ASTMSTATUS", "KISNR", "WANNEIN", "AKTIV"},
+            {pnr, QStringLiteral("0002"), QStringLiteral("AKST"), QStringLiteral("RESULT"), QStringLiteral("K9"),
+             QStringLiteral("2024.03.1509:00:00"), -1});
+        frmAkScree* s = start(pnr);
+        if (!s) return nullptr;
+        s->setAstmSample({pnr, QStringLiteral("0002"), QStringLiteral("K9"), QStringLiteral("2024.03.1509:00:00"), QStringLiteral("AKST")});
+        s->setScreeningResult(QStringLiteral("positiv"));
+        return s;
+    }
     QString counters()
     {
         return value(QStringLiteral("SELECT anzahl FROM akscraz WHERE JJMM = '2403' AND STATION = 'ST1' AND aktiv = -1")) + QLatin1Char('/') +
@@ -230,14 +243,8 @@ TEST_P(AkScreeCommit, ARequestResultedElsewhereMeanwhileTakesNothing)
     setSetting(QStringLiteral("AK_SCREE_BEFUND_DRUCK"), 1);
     setSetting(QStringLiteral("ASTM"), 3);
     const QString pnr = QStringLiteral("PAT00001");
-    request(pnr, QStringLiteral("0002"), QStringLiteral("Adam"), QVariant());
-    row("ASTMSamples", {"PNR", "AUFNAHME", "HEMORATEST", "ASTMSTATUS", "KISNR", "WANNEIN", "AKTIV"},
-        {pnr, QStringLiteral("0002"), QStringLiteral("AKST"), QStringLiteral("RESULT"), QStringLiteral("K9"),
-         QStringLiteral("2024.03.1509:00:00"), -1});
-    frmAkScree* s = start(pnr);
+    frmAkScree* s = positiveFromAnalyser(pnr);
     ASSERT_TRUE(s);
-    s->setAstmSample({pnr, QStringLiteral("0002"), QStringLiteral("K9"), QStringLiteral("2024.03.1509:00:00"), QStringLiteral("AKST")});
-    s->setScreeningResult(QStringLiteral("positiv"));
     db::Database other = openAnother();
     other.execute(QStringLiteral("UPDATE AK_SCREE SET erg = 'negativ', Werein = 99, Wannein = '2024.03.1508:00:00' WHERE pnr = ?"), {pnr});
     platform::script::clearShown();
@@ -254,6 +261,62 @@ TEST_P(AkScreeCommit, ARequestResultedElsewhereMeanwhileTakesNothing)
     EXPECT_EQ(face(s), "list");
     EXPECT_TRUE(s->CWeiter->isEnabled());
     other.close();
+}
+
+// The month's counter counts stored results: a counter that cannot be written takes the result and
+// the analyser run back with it, the request stays open for a new try, and nothing of it is
+// filed, requested or printed.
+TEST_P(AkScreeCommit, AResultStandsOnlyWithItsCount)
+{
+    setSetting(QStringLiteral("AK_SCREE_BEFUND_DRUCK"), 1);
+    const QString pnr = QStringLiteral("PAT00001");
+    frmAkScree* s = positiveFromAnalyser(pnr);
+    ASSERT_TRUE(s);
+    Proc::failStepForTest(QStringLiteral("ana_anz"), 2);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    printed.clear();
+    s->CWeiter_Click();
+    Proc::failStepForTest(QString(), 0);
+    const QVariantList key{pnr};
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT erg FROM AK_SCREE WHERE pnr = ?"), key), "<NULL>");
+    EXPECT_EQ(value(QStringLiteral("SELECT ASTMSTATUS FROM ASTMSamples WHERE PNR = ?"), key), "RESULT");
+    EXPECT_EQ(count(QStringLiteral("akscraz")), 0);
+    EXPECT_EQ(count(QStringLiteral("ak_befun"), QStringLiteral("Pnr = ?"), key), 0);
+    EXPECT_TRUE(printed.isEmpty()) << printed.join(';').toStdString();
+    EXPECT_EQ(listed(s), QStringList{pnr + QStringLiteral("/0002")});
+    // Tried again, both stand.
+    s = start(pnr);
+    ASSERT_TRUE(s);
+    s->setScreeningResult(QStringLiteral("positiv"));
+    s->CWeiter_Click();
+    EXPECT_EQ(value(QStringLiteral("SELECT erg FROM AK_SCREE WHERE pnr = ?"), key), "positiv");
+    EXPECT_EQ(counters(), "1/1/0");
+}
+
+// The screen's connections keep the commit's and the list's statements prepared while it is open:
+// once the month's counter stands, the next patient's commit prepares none anew.
+TEST_P(AkScreeCommit, ACommitPreparesNoStatementAnew)
+{
+    const QStringList patients = {QStringLiteral("PAT00001"), QStringLiteral("PAT00002"), QStringLiteral("PAT00003")};
+    for (const QString& pnr : patients) request(pnr, QStringLiteral("0002"), QStringLiteral("Adam"), QVariant());
+    int commit = 0, list = 0;
+    for (const QString& pnr : patients) {
+        frmAkScree* s = start(pnr);
+        ASSERT_TRUE(s) << pnr.toStdString();
+        s->setScreeningResult(QStringLiteral("negativ"));
+        s->CWeiter_Click();
+        EXPECT_EQ(value(QStringLiteral("SELECT erg FROM AK_SCREE WHERE pnr = ?"), {pnr}), "negativ");
+        if (pnr == patients.last()) {
+            EXPECT_EQ(db::KeepStatements::kept(s->dbAks), commit);
+            EXPECT_EQ(db::KeepStatements::kept(s->dbList), list);
+        }
+        commit = db::KeepStatements::kept(s->dbAks);
+        list = db::KeepStatements::kept(s->dbList);
+        EXPECT_GT(commit, 0);
+        EXPECT_GT(list, 0);
+    }
+    EXPECT_EQ(counters(), "3/0/3");
 }
 
 // With the built-in settings a request opens without a result: "&Weiter" untouched stores nothing,
@@ -482,7 +545,7 @@ TEST_P(AkScreeArchive, AStepFailingAnywhereValidatesAndPrintsOnlyWhatItVouchedFo
         const char* procedure;
         std::vector<int> steps;
     };
-    const Target targets[] = {{"CWeiter_Click", {1, 2, 3, 5, 6, 8, 9, 11, 12, 13, 7, 10, 14, 15, 17, 18, 19, 20, 21}},
+    const Target targets[] = {{"CWeiter_Click", {1, 2, 3, 5, 6, 8, 11, 12, 13, 7, 10, 14, 15, 17, 18, 19, 20, 21}},
                               {"ak_anforderung", {1, 2, 3, 4}},
                               {"CheckKorvadoc", {1, 2, 3, 4, 5}}};
     // The release steps, each after the validation (7) or it.

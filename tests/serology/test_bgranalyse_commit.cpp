@@ -395,6 +395,24 @@ TEST_P(BgrCommit, ScreeningAtCommit)
     }
     // The month's screening counts of the ward: positive and negative apart.
     EXPECT_EQ(value("SELECT anzahl || '/' || positiv || '/' || negativ FROM akscraz"), "4/2/2");
+    // A count that cannot be written takes its result back: the request stays open, nothing follows.
+    const QString pnr = QStringLiteral("M2000009");
+    frmBgranalyse* s = start(pnr);
+    ASSERT_TRUE(s);
+    booked.clear();
+    s->FrAK->setEnabled(true);
+    s->sAksErg = QStringLiteral("positiv");
+    Proc::failStepForTest(QStringLiteral("ana_anz"), 2);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    platform::script::clearShown();
+    s->storeScreening(pnr, QStringLiteral("0002"));
+    Proc::failStepForTest(QString(), 0);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty()) << platform::script::shownPrompts().join('|').toStdString();
+    EXPECT_EQ(value("SELECT erg FROM AK_SCREE WHERE pnr = ?", {pnr}), "<NULL>");
+    EXPECT_EQ(count(QStringLiteral("ak_befun"), QStringLiteral("pnr = ?"), {pnr}), 0);
+    EXPECT_TRUE(booked.isEmpty()) << booked.join('|').toStdString();
+    EXPECT_EQ(value("SELECT anzahl || '/' || positiv || '/' || negativ FROM akscraz"), "4/2/2");
 }
 
 TEST_P(BgrCommit, DetailReadingsServicesAndTheWeakDOffer)
@@ -993,6 +1011,47 @@ TEST_P(BgrCommit, ASecondReadingAgainstAGroupCorrectedMeanwhileConfirmsNothing)
     EXPECT_EQ(count(QStringLiteral("bgranz")), 0);
     EXPECT_EQ(page(s), "list");
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+// A first reading against the stored group reads the master in two units of work: once after the
+// commit's dialogs, to compare with (a contradiction the compared length hides is refused from that
+// read and the determination withdrawn), and once in the unit that records or withdraws it.
+TEST_P(BgrCommit, AFirstReadingReadsTheMasterOnceBeforeItsUnit)
+{
+    settings::setInteger(QStringLiteral("BGR_TEST_TO_STAMM_LEN"), 1);
+    setSetting(QStringLiteral("ONLY_ONE_BGARBLISTE"), 2);
+    static int masterReads = 0;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (sql.startsWith(QStringLiteral("SELECT bgr, rh, kell FROM patstamm"))) ++masterReads;
+    });
+    const auto unwatch = qScopeGuard([] { db::setStatementWatcher(nullptr); });
+    const int perUnit = isServer() ? 2 : 1;  // the server's row is locked, then read
+    struct Case {
+        const char* pnr;
+        const char* master;
+        const char* code1;  // afterwards
+        int units;          // that read the master
+        const char* prompt;
+    } cases[] = {
+        {"100", "A +", "12", 2, ""},
+        // The withdrawal's own unit reads it as its gate.
+        {"101", "A -", "0", 2, "Die eingegebene Blutgruppen stimmt nicht mit der im Patientenstamm überein! \r\nPatientenstamm: A -  Eingabe: A +"},
+    };
+    for (const Case& c : cases) {
+        const QString pnr = QString::fromLatin1(c.pnr);
+        frmBgranalyse* s = start(pnr, QStringLiteral("0002"), QString::fromLatin1(c.master));
+        ASSERT_TRUE(s) << c.pnr;
+        enter(s, "A", "+");
+        platform::script::clearShown();
+        masterReads = 0;
+        s->pbWeiter->click();
+        EXPECT_EQ(value("SELECT code1 FROM patbgr_a WHERE pnr = ? AND aktiv = -1", {pnr}), c.code1) << c.pnr;
+        EXPECT_EQ(masterReads, c.units * perUnit) << c.pnr;
+        EXPECT_EQ(platform::script::shownPrompts().join(QLatin1Char('|')), QString::fromUtf8(c.prompt)) << c.pnr;
+        EXPECT_EQ(page(s), "list") << c.pnr;
+        // Its connection keeps them prepared for the next patient.
+        EXPECT_GT(db::KeepStatements::kept(s->dbBgr), 0) << c.pnr;
+    }
 }
 
 // A formula whose D part contradicts the stored sign is no formula of this patient; a patient
