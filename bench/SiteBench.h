@@ -211,6 +211,17 @@ struct Bare {
     }
 };
 
+// Runs the event loop until what the last step changed stands painted: an item view lays its rows
+// out on a zero timer and paints them a turn later, so a single turn leaves that paint to whatever
+// runs next (a path's timed press, when the step was its untimed preparation).
+inline void painted()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 // The bare write of a print: its lines as text on as many PDF pages as the print had.
 inline void writePdf(const QString& file, const QStringList& lines, int pages)
 {

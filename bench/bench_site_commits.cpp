@@ -213,7 +213,7 @@ void BM_BloodGroupCommit(benchmark::State& state)
         hemora::test::userPick(*s->vlxRhplus1, rh);
         printers()->clear();
         // The entry panel stands painted before the user presses the button.
-        QCoreApplication::processEvents();
+        painted();
         state.ResumeTiming();
         statements.resume();
         s->pbWeiter->click();

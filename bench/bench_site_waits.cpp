@@ -611,11 +611,13 @@ void BM_AssignmentCompletion(benchmark::State& state)
         zu->ssdbgrid3_Click();
         zu->Command4->click();
         printers()->clear();
-        QCoreApplication::processEvents();
+        // The assignment stands painted before the person presses "Weiter"; the completion is
+        // timed until its own list stands painted.
+        painted();
         state.ResumeTiming();
         statements.resume();
         zu->Command3->click();
-        QCoreApplication::processEvents();
+        painted();
         statements.pause();
         state.PauseTiming();
         completionPrints() = printers()->jobs();

@@ -967,6 +967,21 @@ Upgrade trimmedScreeningResults()
     return step;
 }
 
+// Version 64: the requests with units outstanding. The assignment list after each completion read
+// the whole request table for them (44,000 rows at a tenth of a large site, 11 of them
+// outstanding: 4.8 ms on the file); the partial index holds the outstanding ones only.
+Upgrade outstandingUnitRequests()
+{
+    Upgrade step;
+    step.version = 64;
+    step.add([](Engine e) {
+        Index open{QStringLiteral("patkr_a_open"), {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}, false};
+        open.where = QStringLiteral("K_rest > 0 AND aktiv = -1");
+        return QStringList{Catalog::indexStatement(QStringLiteral("Patkr_a"), open, e)};
+    });
+    return step;
+}
+
 Upgrade orderPositionsAndQueueByKey()
 {
     Upgrade step;
@@ -1044,6 +1059,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(openScreeningRequests());
     catalog.addUpgrade(diamedCardsClosedWithoutGroup());
     catalog.addUpgrade(trimmedScreeningResults());
+    catalog.addUpgrade(outstandingUnitRequests());
 }
 
 }  // namespace hemora::schema

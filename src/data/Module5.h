@@ -201,8 +201,9 @@ void write_to_konsbew(const QString& Pnr, const QString& aufnahme, const QString
 // The admission's movement of the unit, written only when it has no current one. Inside the caller's
 // unit of work: the unit's stock row is locked first and the movement read after it, so two
 // workstations never both write one (the issue marks every current movement). Whether it wrote.
+// `stockRowLocked`: the caller's unit read the stock row under lock already, as its first step.
 bool write_to_konsbew_once(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart, short krtest,
-                           const QString& was, short fk, Database& db1);
+                           const QString& was, short fk, Database& db1, bool stockRowLocked = false);
 void write_to_retour(const QString& Pnr, const QString& aufnahme, const QString& bart, const QString& KNR,
                      const QString& aus_stat, Database& db1);
 void wannaus_bei_Konserven(const QString& KNR, const QString& BART, Database& db1);

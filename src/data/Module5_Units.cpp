@@ -194,14 +194,15 @@ void write_to_konsbew(const QString& Pnr, const QString& aufnahme, const QString
 }
 
 bool write_to_konsbew_once(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart, short krtest,
-                           const QString& was, short fk, Database& db1)
+                           const QString& was, short fk, Database& db1, bool stockRowLocked)
 {
     if (!db1.inTransaction())
         throw HemoraError(err::InternalError, QStringLiteral("Konservenbewegung außerhalb einer Transaktion: ") + KNR + QLatin1Char(' ') + bart);
     const QString knr = hemora::vb::trim(KNR), art = hemora::vb::trim(bart);
     // The lock and the read are two statements: on the server a statement reads as of its start,
     // before it waited for the lock, and would miss the movement its holder just committed.
-    db1.query(QStringLiteral("SELECT knr FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db1.forUpdate(), {knr, art});
+    if (!stockRowLocked)
+        db1.query(QStringLiteral("SELECT knr FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db1.forUpdate(), {knr, art});
     if (db1.scalar(QStringLiteral("SELECT 1 FROM konsbew WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1"),
                    {hemora::vb::trim(Pnr), hemora::vb::trim(aufnahme), knr, art}))
         return false;

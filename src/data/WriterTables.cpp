@@ -73,6 +73,15 @@ Index openScreeningIndex()
 // (then it reads every patient to join them; 35 ms a list at a tenth of a large site, 0.1 ms with).
 Index trimmedResultIndex() { return idx("ak_scree_erg_trim", {"TRIM(erg)"}); }
 
+// The requests with units still outstanding, which the assignment list reads after every
+// completion: a few rows among a site's whole history. The condition is the list's own.
+Index outstandingRequestIndex()
+{
+    Index open = idx("patkr_a_open", {"pnr", "Aufnahme"});
+    open.where = QStringLiteral("K_rest > 0 AND aktiv = -1");
+    return open;
+}
+
 // A unique index of the current rows (those meeting `where`) that holds an identity.
 Index identity(const char* name, QStringList cols, const char* where)
 {
@@ -212,7 +221,7 @@ void addWriterTables(Catalog& c)
     table(c, "Pat_stat", "Intpstat:T60 " PNR AUF "stat:T20 " STAMP "aktiv:S verdatum:T10 verdat:T10",
           {idx("pat_stat_pnr", {"pnr", "Aufnahme", "aktiv"})});
     table(c, "Patkr_a", PNR AUF "Kanz:S Kellog:T10 BART:T10 bgrMuster:T20 autosearch:S K_rest:S intPD:T60 aktiv:S racknr:T50 rackpos:T20",
-          {idx("patkr_a_pnr", {"pnr", "Aufnahme", "aktiv"})});
+          {idx("patkr_a_pnr", {"pnr", "Aufnahme", "aktiv"}), outstandingRequestIndex()});
     // A request's count changes for a unit only on the count gate's grant for that row
     // (requests::count) or by the request's own writes; the antigen typing's lists (aktiv -2) keep theirs.
     {

@@ -80,7 +80,8 @@ void frmKonsZuweis::completion(const std::function<const Released*(const Release
             // the unit be made ready for her; refused, the issue asks for the crossmatch.
             short stored = fk;
             if (krTest == 0 && stored == 1 && !unitgate::decide(db1, {knr, bart, pnr, auf, unitgate::Road::Assignment})) stored = 0;
-            if (Module5::write_to_konsbew_once(pnr, auf, knr, bart, krTest, QStringLiteral("MANUKONS"), stored, db1)) written = stored;
+            // The stock row stands locked by this unit's first read: the movement is read after it.
+            if (Module5::write_to_konsbew_once(pnr, auf, knr, bart, krTest, QStringLiteral("MANUKONS"), stored, db1, true)) written = stored;
         });
         return written;
     };

@@ -1,7 +1,7 @@
 // A patient's findings print, the crossmatch commit and the screens read a patient's remarks,
-// results, findings and donations by patient, an order's positions by its number and a queued
-// patient's row by patient, through an index on an upgraded site and on a new one, on both engines;
-// the rows stay.
+// results, findings and donations by patient, an order's positions by its number, a queued
+// patient's row by patient and the assignment list its outstanding requests, through an index on
+// an upgraded site and on a new one, on both engines; the rows stay.
 #include "app/SiteSchema.h"
 #include "app/SiteSetup.h"
 #include "core/Db.h"
@@ -52,6 +52,9 @@ const Read kReads[] = {
     {"eigspend_pnr", "SELECT * FROM eigspend WHERE pnr = 'P1' AND aufnahme = 'A1' AND aktiv = -1"},
     {"b_pos_bnr", "SELECT bnr, posnr, anz FROM b_pos WHERE bnr = 1 AND aktiv = -1 ORDER BY posnr"},
     {"patein_pnr", "DELETE FROM patein WHERE pnr = 'P1' AND AUFNAHME = 'A1' AND Name IS NULL"},
+    // The assignment list's requests with units outstanding, read after every completion.
+    {"patkr_a_open", "SELECT p.pnr, b.BARTTYP FROM Patkr_a p, patstamm s, blutart b WHERE p.aktiv = -1 AND s.pnr = p.pnr AND "
+                     "s.aktiv = -1 AND b.blutart = p.BART AND b.aktiv = -1 AND b.EIGENBLUT = 0 AND p.K_rest > 0"},
 };
 
 TEST_P(UpgradeFindingsIndexes, UpgradedAndNewSitesReadByPatientThroughTheirIndexes)

@@ -1,6 +1,7 @@
 // Fixture of the status-routine tests: the stock, writer, lookup and status tables, a fixed clock,
 // user 12 on "WS1", the unit log "WS1_Konserven.log", and a recorder of accompanying notes.
 #pragma once
+#include "core/AnalyserTables.h"
 #include "core/Clock.h"
 #include "core/CommonTables.h"
 #include "core/ErrDesk.h"
@@ -12,6 +13,7 @@
 #include "data/Module9.h"
 #include "data/StatusTables.h"
 #include "data/WriterTables.h"
+#include "instruments/InstrumentTables.h"
 #include "platform/Platform.h"
 #include "support/DbFixture.h"
 
@@ -27,6 +29,9 @@ struct StatusTest : DbTest {
         schema::addWriterTables(c);
         schema::addLookupTables(c);
         schema::addStatusTables(c);
+        // Every site has the analyser's tables: the verdict's gate reads its latest answer.
+        schema::addAnalyserTables(c);
+        schema::addInstrumentTables(c);
     }
 
     // The gate decides by the product's row: one without a crossmatch rule unless a test made its own.

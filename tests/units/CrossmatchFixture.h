@@ -7,6 +7,7 @@
 #include "controls/vlxKT_Detail.h"
 #include "controls/vlxPosNegNT.h"
 #include "core/AnalyserTables.h"
+#include "instruments/InstrumentTables.h"
 #include "core/Globals.h"
 #include "core/MDIForm1.h"
 #include "core/MainMenu.h"
@@ -50,6 +51,8 @@ protected:
         LookupTest::addTables(c);
         schema::addStartupTables(c);
         schema::addAnalyserTables(c);
+        // Every site has the result definitions: the verdict's gate reads the analyser's answer.
+        schema::addInstrumentTables(c);
     }
     void SetUp() override
     {

@@ -3,6 +3,7 @@
 // reaction cells and the verdict, and the commit that marks the taken sample.
 #include "units/CrossmatchFixture.h"
 
+#include "support/AfterStatement.h"
 #include "InstrumentSimulator.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
@@ -516,6 +517,19 @@ TEST_P(CrossmatchTakeover, TheAnalysersIncompatibleIsNeverRungBackToJa)
         EXPECT_FALSE(refused) << v.pnr.toStdString();
         EXPECT_EQ(refused.cause, unitgate::Cause::Crossmatch);
     }
+    // The gate reads the latest answer without asking the catalogue whether the analyser's tables
+    // exist: every site has them, and on the server each lookup was a round trip.
+    static int lookups = 0;
+    lookups = 0;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (sql.contains(QLatin1String("sqlite_master"), Qt::CaseInsensitive) ||
+            sql.contains(QLatin1String("information_schema"), Qt::CaseInsensitive))
+            ++lookups;
+    });
+    const unitgate::Decision byHand = gate({});
+    db::setStatementWatcher(fixtureStatementWatcher());
+    EXPECT_FALSE(byHand);
+    EXPECT_EQ(lookups, 0);
 
     // A new run answers "Kompatibel": its own answer stands for the request.
     result(QStringLiteral("K1"), grades("Kompatibel", {"-", "-", "-", "-", "-", "-", "-", "-"}));

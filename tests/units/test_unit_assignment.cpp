@@ -2,6 +2,7 @@
 // table, the counts, the checks before assigning, release, unit count and scanned numbers, the
 // completion's documents and the clean-up when the screen closes.
 #include "units/KonsZuweisFixture.h"
+#include "support/AfterStatement.h"
 #include "support/MasterReads.h"
 
 #include "core/Clock.h"
@@ -213,6 +214,34 @@ TEST_P(UnitAssignment, AUnitIssuedOrReleasedElsewhereBeforeItsMovementGetsNone)
         zu_.reset();
         ++n;
     }
+}
+
+// Each unit's movement is written under the stock row's lock its unit took first, and read after
+// it: the lock is taken once a unit, not again by the movement's writer.
+namespace {
+int gStockLocks = 0;
+}
+TEST_P(UnitAssignment, ACompletionLocksEachUnitsStockRowOnceForItsMovement)
+{
+    patient(P1, QStringLiteral("A +"));
+    const QStringList units{QStringLiteral("F1"), QStringLiteral("F2")};
+    request(P1, A1, "FFP", int(units.size()), int(units.size()));
+    for (const QString& knr : units) unit(knr, "FFP", QStringLiteral("A +"));
+    openScreen();
+    openRequestOf(P1, "FFP");
+    for (const QString& knr : units) selectCandidate(knr);
+    gStockLocks = 0;
+    db::setStatementWatcher([](const db::Database& db, const QString& sql) {
+        test::fixtureStatementWatcher()(db, sql);
+        // The unit's first read in the movement's unit of work, and the writer's own lock read.
+        if (sql.startsWith(QLatin1String("SELECT stat FROM blutban1 WHERE knr = ?")) ||
+            sql.startsWith(QLatin1String("SELECT knr FROM blutban1 WHERE knr = ?")))
+            ++gStockLocks;
+    });
+    zu_->Command4->click();
+    db::setStatementWatcher(test::fixtureStatementWatcher());
+    EXPECT_EQ(gStockLocks, int(units.size()));
+    for (const QString& knr : units) EXPECT_EQ(konsbewCount(knr), 1) << knr.toStdString();
 }
 
 // Releasing several reserved units takes every unit's stock row and assignment before the

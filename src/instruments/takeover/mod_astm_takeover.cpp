@@ -248,9 +248,9 @@ unitgate::AnalyserVerdict readCrossmatchAnswer(hemora::db::Database& db, const u
 
 unitgate::AnalyserVerdict readLatestCrossmatchAnswer(hemora::db::Database& db, const QString& pnr, const QString& knr, const QString& bart)
 {
-    // A site without analyser results has no answer to read.
-    if (!db.hasTableOrView(QStringLiteral("ASTMSampleDetail")) || !db.hasTableOrView(QStringLiteral("ASTMResultDef")))
-        return unitgate::AnalyserVerdict::None;
+    // Both tables belong to every site the program runs on (upgrade steps 4 and 23; the start-up
+    // works only on its own schema version): no catalogue lookup per verdict. A site without
+    // analyser results has empty tables and no answer.
     const hemora::db::Recordset defs = db.query(
         QStringLiteral("SELECT TestPos FROM ASTMResultDef WHERE Hemoratest = 'KP' AND UPPER(HemoraDetail) = 'KPERG1'"));
     if (defs.isEOF() || defs.isNull(QStringLiteral("TestPos"))) return unitgate::AnalyserVerdict::None;
