@@ -251,13 +251,14 @@ public:
         table_.show();
         QCoreApplication::processEvents();
     }
-    void show(const std::vector<QStringList>& rows)
+    // `pick`: the columns of the rows read that the screen shows, in its order (default: the first).
+    void show(const std::vector<QStringList>& rows, const QList<int>& pick = {})
     {
         table_.setRowCount(int(rows.size()));
         for (int r = 0; r < int(rows.size()); ++r)
             for (int c = 0; c < table_.columnCount(); ++c) {
                 if (!table_.item(r, c)) table_.setItem(r, c, new QTableWidgetItem);
-                table_.item(r, c)->setText(rows[size_t(r)].value(c));
+                table_.item(r, c)->setText(rows[size_t(r)].value(pick.isEmpty() ? c : pick.value(c, -1)));
             }
         // The cells themselves: a repaint of the frame alone leaves the list's viewport as it was.
         table_.viewport()->update();

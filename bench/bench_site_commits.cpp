@@ -238,7 +238,7 @@ const char* const kBloodGroupWorkList =
 
 // The master row read; in one transaction the determination read under lock (the first reading is
 // decided on it), the raw readings, the reading stored and the findings row; the prints as bare PDFs;
-// the work list read again for the list the user returns to.
+// the work list read again for the list the user returns to, and painted on a bare table.
 void BM_BloodGroupCommitFloor(benchmark::State& state)
 {
     const std::string determination =
@@ -246,6 +246,13 @@ void BM_BloodGroupCommitFloor(benchmark::State& state)
     const std::vector<Admission> requested = requestDeterminations(commits());
     QTemporaryDir dir;
     Bare b;
+    // The list's six shown columns (number, admission, names, birth date, sex), painted once before
+    // as the screen's was.
+    sitebench::BareList list(6);
+    const QList<int> shown{4, 5, 6, 7, 8, 9};
+    std::vector<QStringList> rows;
+    b.run(kBloodGroupWorkList, {"12"}, &rows);
+    list.show(rows, shown);
     size_t next = 0;
     for (auto _ : state) {
         if (next == requested.size()) {
@@ -271,7 +278,9 @@ void BM_BloodGroupCommitFloor(benchmark::State& state)
               {key, pnr, auf});
         b.commit();
         writePrints(dir, "BloodGroupCommit");
-        b.run(kBloodGroupWorkList, {"12"});
+        rows.clear();
+        b.run(kBloodGroupWorkList, {"12"}, &rows);
+        list.show(rows, shown);
     }
     b.check(state);
 }

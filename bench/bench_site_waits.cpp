@@ -747,13 +747,21 @@ void BM_ScreeningCommit(benchmark::State& state)
 }
 
 // In one transaction the request read under lock, its result stored, the month's counter and the
-// findings row written; then the open requests read again for the list.
+// findings row written; then the open requests read again for the list and painted on a bare table.
 void BM_ScreeningCommitFloor(benchmark::State& state)
 {
     const std::string lock = onServer() ? " FOR UPDATE" : "";
     const std::string request = "SELECT * FROM AK_SCREE WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1" + lock;
     const std::vector<Admission> requested = requestScreenings(commits());
     Bare b;
+    const char* open = "SELECT patstamm.pnr, AK_SCREE.AUFNAHME, patstamm.name, patstamm.vorname, patstamm.gebdat, patstamm.bgr, "
+                       "patstamm.geschlecht FROM patstamm, AK_SCREE WHERE AK_SCREE.aktiv = -1 AND patstamm.aktiv = -1 AND "
+                       "patstamm.pnr = AK_SCREE.pnr AND AK_SCREE.erg IS NULL ORDER BY patstamm.name, patstamm.vorname";
+    // The list's seven columns, painted once before as the screen's was.
+    sitebench::BareList list(7);
+    std::vector<QStringList> rows;
+    b.run(open, {}, &rows);
+    list.show(rows);
     size_t next = 0;
     for (auto _ : state) {
         if (next == requested.size()) {
@@ -771,9 +779,9 @@ void BM_ScreeningCommitFloor(benchmark::State& state)
         b.run("INSERT INTO patend (INTPAEND, pnr, aufnahme, indikation, wannein, aktiv) VALUES (?, ?, ?, 'AKS', '2026.11.3010:00:00', -1)",
               {pnr + auf + "AKSFLOOR", pnr, auf});
         b.commit();
-        b.run("SELECT patstamm.pnr, patstamm.name, patstamm.vorname, patstamm.gebdat, patstamm.bgr, patstamm.geschlecht, AK_SCREE.AUFNAHME "
-              "FROM patstamm, AK_SCREE WHERE AK_SCREE.aktiv = -1 AND patstamm.aktiv = -1 AND patstamm.pnr = AK_SCREE.pnr AND "
-              "AK_SCREE.erg IS NULL ORDER BY patstamm.name, patstamm.vorname");
+        rows.clear();
+        b.run(open, {}, &rows);
+        list.show(rows);
     }
     b.check(state);
 }
