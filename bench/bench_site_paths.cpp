@@ -684,6 +684,10 @@ void BM_Receipt500(benchmark::State& state)
                               .toLongLong();
     if (stored != round * kReceiptUnits) state.SkipWithError("the receipt's units are not all in stock");
     state.SetItemsProcessed(state.iterations() * kReceiptUnits);
+    // Out of stock again, as the site's set-up: thousands of free A + units left behind would be
+    // listed by every later path that shows the free stock (the assignment's list among them).
+    const hemora::guard::SetUp setUp(db);
+    db.execute(QStringLiteral("DELETE FROM blutban1 WHERE LIEFERSCHEIN_NR = 'LS-BENCH'"));
 }
 BENCHMARK(BM_Receipt500)->Unit(benchmark::kMillisecond);
 
@@ -718,6 +722,8 @@ void BM_Receipt500Floor(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kReceiptUnits);
     b.check(state);
+    // Out of stock again (see the path).
+    b.run("DELETE FROM blutban1 WHERE LIEFERSCHEIN_NR = 'LS-FLOOR'");
 }
 BENCHMARK(BM_Receipt500Floor)->Unit(benchmark::kMillisecond);
 
