@@ -621,6 +621,8 @@ void BM_AdmissionStoreFloor(benchmark::State& state)
     }
     QTemporaryDir dir;
     Bare b;
+    std::vector<QStringList> running;
+    b.run("SELECT LFDNR FROM lfdnr WHERE aktiv = -1", {}, &running);
     int n = 0;
     for (auto _ : state) {
         const std::string key = "X" + std::to_string(++n), pnr = "C" + std::to_string(n);
@@ -651,6 +653,20 @@ void BM_AdmissionStoreFloor(benchmark::State& state)
         writePdf(dir.filePath(QStringLiteral("label.pdf")), label.text, label.pages);
     }
     b.check(state);
+    // Its rows out again and the running number as it was: queue rows of no patient (no birth date)
+    // would stand in the next run's work list on a server database that keeps them.
+    b.begin();
+    for (int i = 1; i <= n; ++i) {
+        const std::string key = "X" + std::to_string(i), pnr = "C" + std::to_string(i);
+        for (const char* sql : {"DELETE FROM Pat_stat WHERE Intpstat = ?", "DELETE FROM Patdat WHERE intPd = ?",
+                                "DELETE FROM Patbgr_a WHERE Intpatbgr = ?", "DELETE FROM patein WHERE intPE = ?",
+                                "DELETE FROM AK_SCREE WHERE INTAks = ?", "DELETE FROM Diagnose WHERE INTPD = ?"})
+            b.run(sql, {key});
+        b.run("DELETE FROM anf_pers WHERE pnr = ? AND Aufnahme = '0001' AND anf_pers = 'DR. WEISS'", {pnr});
+        b.run("DELETE FROM abn_pers WHERE pnr = ? AND Aufnahme = '0001' AND abn_pers = 'SR. ANNA'", {pnr});
+    }
+    if (!running.empty()) b.run("UPDATE lfdnr SET LFDNR = ? WHERE aktiv = -1", {running.front().value(0).toStdString()});
+    b.commit();
 }
 BENCHMARK(BM_AdmissionStoreFloor)->Unit(benchmark::kMillisecond)->Iterations(200);
 
