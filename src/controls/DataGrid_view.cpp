@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
+#include <QStaticText>
 #include <QTextLayout>
 #include <utility>
 
@@ -119,49 +120,57 @@ bool drawsTextAsWeDo(const QStyle* style)
            || name.compare(QLatin1String("windows"), Qt::CaseInsensitive) == 0;
 }
 
+}  // namespace
+
 // One line of text as the common style draws a view item's text (same rectangle, margins, pen,
-// vertical centring and right elision), but laid out once instead of three times.
-void drawCellText(QPainter* p, const QStyleOptionViewItem& opt, const QString& text, QStyle* style)
+// vertical centring and right elision), laid out once per text, width and alignment and kept.
+void GridDelegate::drawCellText(QPainter* p, const QStyleOptionViewItem& opt, const QString& text, QStyle* style) const
 {
     const QWidget* widget = opt.widget;
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(margin, 0, -margin, 0);
 
-    QPalette::ColorGroup cg = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-    if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active)) cg = QPalette::Inactive;
-
-    QTextOption option;
-    option.setWrapMode(QTextOption::ManualWrap);
-    option.setTextDirection(opt.direction);
-    option.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
-    auto layOut = [&](QTextLayout& layout) {
+    if (opt.font != shapedFont_) {
+        shaped_.clear();
+        shapedFont_ = opt.font;
+    }
+    // Bounded: a long list scrolled through does not keep every text it ever showed.
+    if (shaped_.size() >= kShapedMax) shaped_.clear();
+    const ShapedKey key{text, rect.width(), static_cast<int>(opt.displayAlignment)};
+    auto it = shaped_.find(key);
+    if (it == shaped_.end()) {
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        option.setTextDirection(opt.direction);
+        option.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+        QTextLayout layout(text, opt.font);
         layout.setTextOption(option);
         layout.beginLayout();
         QTextLine line = layout.createLine();
         line.setLineWidth(rect.width());
         line.setPosition(QPointF(0, 0));
         layout.endLayout();
-        return line;
-    };
-    QTextLayout layout(text, opt.font);
-    const QTextLine line = layOut(layout);
-    const QRect box = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment, layout.boundingRect().size().toSize(), rect);
-    const QPointF at(rect.x(), box.top());
+        Shaped s;
+        s.height = layout.boundingRect().size().toSize().height();
+        s.text.setTextFormat(Qt::PlainText);
+        s.text.setTextOption(option);
+        s.text.setTextWidth(rect.width());
+        s.text.setText(line.naturalTextWidth() > rect.width() ? QFontMetrics(opt.font).elidedText(text, opt.textElideMode, rect.width())
+                                                              : text);
+        s.text.prepare(p->transform(), opt.font);
+        it = shaped_.insert(key, s);
+    }
+    const QRect box = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment, QSize(rect.width(), it->height), rect);
 
+    QPalette::ColorGroup cg = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active)) cg = QPalette::Inactive;
     p->save();
     p->setClipRect(opt.rect, Qt::IntersectClip);
     p->setPen(opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-    if (line.naturalTextWidth() > rect.width()) {
-        QTextLayout elided(QFontMetrics(opt.font).elidedText(text, opt.textElideMode, rect.width()), opt.font);
-        layOut(elided);
-        elided.draw(p, at);
-    } else {
-        layout.draw(p, at);
-    }
+    p->setFont(opt.font);
+    p->drawStaticText(QPointF(rect.x(), box.top()), it->text);
     p->restore();
 }
-
-}  // namespace
 
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {

@@ -37,11 +37,13 @@ GridColumn column(const char* name, int twips, GridColumn::Style style = GridCol
     return c;
 }
 
-// The viewport drawn with the view's own delegate and with a standard one.
+// The viewport drawn with the view's own delegate (twice) and with a standard one.
 std::pair<QImage, QImage> bothWays(QTableView* view)
 {
     QAbstractItemDelegate* own = view->itemDelegate();
     const QImage mine = view->viewport()->grab().toImage();
+    // Again from the texts it keeps.
+    EXPECT_TRUE(view->viewport()->grab().toImage() == mine);
     QStyledItemDelegate standard;
     view->setItemDelegate(&standard);
     const QImage theirs = view->viewport()->grab().toImage();
