@@ -104,6 +104,11 @@ TEST_P(GridPaint, CellsMatchTheStandardDelegatePixelForPixel)
         const auto [mine, theirs] = bothWays(grid.tableView());
         ASSERT_FALSE(mine.isNull());
         EXPECT_TRUE(mine == theirs);
+        if (const QString shots = qEnvironmentVariable("HEMORA_SCREENSHOTS"); !shots.isEmpty()) {
+            const QString name = shots + QStringLiteral("/grid_") + QString::fromLatin1(GetParam()) + u'_' + QString::fromUtf8(c.what).replace(u' ', u'_');
+            mine.save(name + QStringLiteral("_grid.png"));
+            theirs.save(name + QStringLiteral("_standard.png"));
+        }
 
         // Not vacuous: the cells drawn differ from the grid without rows.
         grid.removeAll();
