@@ -1,9 +1,14 @@
 // Filling a grid of 13 columns with 10 000 lines and reading every row by column key, beside its
-// floor: a bare Qt item model filled with the same cells and read by index.
+// floor: a bare Qt item model filled with the same cells and read by index. And one paint of a
+// screen's list of 12 rows by 11 columns, through the grid's delegate and through Qt's standard one.
 #include "controls/DataGrid.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <benchmark/benchmark.h>
 
 using namespace hemora;
@@ -64,6 +69,44 @@ void BM_GridFillAndReadByKey(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GridFillAndReadByKey)->Unit(benchmark::kMillisecond);
+
+// A list as the screens show it: unit numbers, groups, dates, a comment that needs eliding.
+void paintList(benchmark::State& state, bool standard)
+{
+    DataGrid grid(QStringLiteral("SSDBGrid1"));
+    QList<GridColumn> cols;
+    for (int c = 0; c < 11; ++c) {
+        GridColumn col;
+        col.name = col.caption = QStringLiteral("Spalte%1").arg(c);
+        col.widthTwips = c == 10 ? 900 : 1300;
+        col.storedDate = c == 3;
+        cols << col;
+    }
+    grid.setColumns(cols);
+    for (int r = 0; r < 12; ++r)
+        grid.addRow({QStringLiteral("E1234 26 %1").arg(100000 + r), QStringLiteral("A Rh pos"), QStringLiteral("ccD.ee"),
+                     QStringLiteral("2026.12.%1").arg(10 + r), QStringLiteral("EK"), QStringLiteral("Station %1").arg(r),
+                     QStringLiteral("Müller"), QStringLiteral("gekreuzt"), QStringLiteral("%1 ml").arg(250 + r),
+                     QStringLiteral("negativ"), QStringLiteral("Unverträglichkeit bei früherer Übertragung")});
+    grid.resize(1400, 400);
+    grid.show();
+    QCoreApplication::processEvents();
+    QStyledItemDelegate plain;
+    if (standard) grid.tableView()->setItemDelegate(&plain);
+    QWidget* viewport = grid.tableView()->viewport();
+    QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter p(&image);
+        viewport->render(&p);
+    }
+    state.counters["cells"] = 12 * 11;
+}
+
+void BM_Floor_StandardDelegatePaint12x11(benchmark::State& state) { paintList(state, true); }
+BENCHMARK(BM_Floor_StandardDelegatePaint12x11)->Unit(benchmark::kMicrosecond);
+
+void BM_GridPaint12x11(benchmark::State& state) { paintList(state, false); }
+BENCHMARK(BM_GridPaint12x11)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

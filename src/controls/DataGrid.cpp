@@ -116,6 +116,10 @@ DataGrid::DataGrid(const QString& objectName, QWidget* parent) : QWidget(parent)
 DataGrid::~DataGrid()
 {
     if (watching_) qApp->removeEventFilter(this);
+    // A grid that is its own window is hidden by ~QWidget after its columns are gone; the view's
+    // header would read them then.
+    delete view_;
+    view_ = nullptr;
 }
 
 QTableView* DataGrid::tableView() const { return view_; }
