@@ -303,9 +303,9 @@ void Database::becomeReader(bool fresh)
 {
     const QString key = poolKey_;
     if (fresh) setReadOnly();
-    // A reader lets nothing in past the guard, whatever its session was left with.
-    else if (setUp_ != SetUp::None) setUpGuard(SetUp::None);
     poolKey_ = key + kReaderKey;
+    // No site is set up under a reader's key: a session left set up is handed on without it.
+    if (!fresh) applySiteSetUp();
 }
 
 Database Database::openSqlite(const QString& path, bool create) { return openSqliteAs(path, create, false); }
