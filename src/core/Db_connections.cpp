@@ -96,6 +96,9 @@ struct IdleConnection {
     dev_t device = 0;  // the local file's identity when it was opened
     ino_t inode = 0;
     std::chrono::steady_clock::time_point since;
+    // The guard's set-up the session was left with (a server session keeps its setting while it
+    // waits): the next open sets the site's own only where it differs.
+    int setUp = 0;
 };
 
 constexpr std::size_t kIdlePerDatabase = 4;
@@ -193,8 +196,9 @@ void expireIdle()
 }
 
 // The newest idle connection of `key` that still works; empty when there is none.
-QString takeIdle(const QString& key)
+QString takeIdle(const QString& key, int& setUp)
 {
+    setUp = 0;
     if (!poolingThread()) return {};
     expireIdle();
     auto& idle = idleConnections();
@@ -203,17 +207,20 @@ QString takeIdle(const QString& key)
         if (it->key != key) continue;
         const IdleConnection c = *it;
         idle.erase(it);
-        if (alive(c)) return c.name;
+        if (alive(c)) {
+            setUp = c.setUp;
+            return c.name;
+        }
         closeConnection(c.name, c.server);
-        return takeIdle(key);
+        return takeIdle(key, setUp);
     }
     return {};
 }
 
-bool giveIdle(const QString& key, const QString& name, bool server)
+bool giveIdle(const QString& key, const QString& name, bool server, int setUp)
 {
     if (!poolingThread()) return false;
-    IdleConnection c{key, name, server, 0, 0, std::chrono::steady_clock::now()};
+    IdleConnection c{key, name, server, 0, 0, std::chrono::steady_clock::now(), setUp};
     if (!server) {
         const auto file = fileOf(key);
         if (!file || !liteAtRest(name)) return false;
@@ -297,6 +304,8 @@ void Database::becomeReader(bool fresh)
     const QString key = poolKey_;
     if (fresh) setReadOnly();
     poolKey_ = key + kReaderKey;
+    // No site is set up under a reader's key: a session left set up is handed on without it.
+    if (!fresh) applySiteSetUp();
 }
 
 Database Database::openSqlite(const QString& path, bool create) { return openSqliteAs(path, create, false); }
@@ -326,8 +335,10 @@ Database Database::openSqliteAs(const QString& path, bool create, bool readOnly)
     d.describe_ = path;
     d.engine_ = schema::Engine::SQLite;
     d.poolKey_ = QStringLiteral("lite\n") + QFileInfo(path).absoluteFilePath();
-    d.connectionName_ = takeIdle(d.poolKey_ + (readOnly ? kReaderKey : QString()));
+    int left = 0;
+    d.connectionName_ = takeIdle(d.poolKey_ + (readOnly ? kReaderKey : QString()), left);
     if (!d.connectionName_.isEmpty()) {
+        d.setUp_ = static_cast<SetUp>(left);
         if (readOnly) d.becomeReader(false);
         else d.applySiteSetUp();
         return d;
@@ -377,8 +388,10 @@ Database Database::openServer(const QString& connect, const QString& dbArt, bool
     d.engine_ = schema::Engine::PostgreSQL;
     d.statementTimeout_ = peer ? peerStatementTimeout() : 0;
     d.poolKey_ = (peer ? kPeerKey : QStringLiteral("odbc\n")) + connect;
-    d.connectionName_ = takeIdle(d.poolKey_ + (readOnly ? kReaderKey : QString()));
+    int left = 0;
+    d.connectionName_ = takeIdle(d.poolKey_ + (readOnly ? kReaderKey : QString()), left);
     if (!d.connectionName_.isEmpty()) {
+        d.setUp_ = static_cast<SetUp>(left);
         if (readOnly) d.becomeReader(false);
         else if (!peer) d.applySiteSetUp();
         return d;
@@ -422,7 +435,7 @@ void Database::close()
     // fixture's session serves the next open of its site, which is set up so too).
     const bool keep = !closed_ && txDepth_ == 0 && !poolKey_.isEmpty() && setUp_ != SetUp::All &&
                       QSqlDatabase::database(connectionName_, false).isOpen() &&
-                      giveIdle(poolKey_, connectionName_, server_);
+                      giveIdle(poolKey_, connectionName_, server_, static_cast<int>(setUp_));
     if (!keep) closeConnection(connectionName_, server_);
     connectionName_.clear();
     poolKey_.clear();

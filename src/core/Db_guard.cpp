@@ -68,8 +68,11 @@ void Database::applySiteSetUp()
         QMutexLocker lock(&gOutsideMutex);
         outside = !outsideUnitSites().isEmpty() && outsideUnitSites().contains(poolKey_);
     }
-    if (outside) setUpGuard(SetUp::OutsideUnits);
-    else if (!server_) setUpGuard(SetUp::None);  // a local handle keeps its state while it waits in the pool
+    const SetUp wanted = outside ? SetUp::OutsideUnits : SetUp::None;
+    // A handle keeps its setting while it waits in the pool: one left set up goes to a later user
+    // only as this site wants it now, and a server session already so costs no round trip.
+    if (server_ && setUp_ == wanted) return;
+    setUpGuard(wanted);
 }
 
 void Database::setUpGuard(SetUp mode)

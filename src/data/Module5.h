@@ -79,6 +79,9 @@ void write_to_Patdat(const person::Taken& who, const QString& aufnahme, const QS
                      short eigenblut, QString& tagesnummer, const QString& optermin,
                      const QString& endValue, QString& hbValue, const QString& thromboValue, const QString& abdatumValue,
                      const QString& abzeitValue, const QString& akstatusValue, Database& db1);
+// The admission key write_to_Patdat stored for exactly this patient number and admission in the
+// unit of work open on db1 (this thread); null when that unit stored none.
+QString writtenAdmissionKey(const Database& db1, const QString& Pnr, const QString& aufnahme);
 void write_to_Pat_stat(const QString& Pnr, const QString& aufnahme, const QString& stat, Database& db1);
 void write_to_patkr_a(const QString& Pnr, const QString& aufnahme, short kanz, short k_rest, const QString& kellog,
                       const QString& bart, const QString& bgrmuster, short autosearch, short antigen_konserven, Database& db1);

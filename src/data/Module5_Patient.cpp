@@ -135,6 +135,22 @@ void write_to_titel(const QString& intpst, const QString& titel, Database& db1)
     p(1, [&] { Row(QStringLiteral("titel"))("intpst", intpst)("titel", titel).insert(db1); });
 }
 
+namespace {
+// The last admission row this thread stored, with the unit it stands or falls in.
+struct WrittenAdmission {
+    quint64 unit = 0;
+    QString pnr, aufnahme, key;
+};
+thread_local WrittenAdmission tWritten;
+}  // namespace
+
+QString writtenAdmissionKey(const Database& db1, const QString& Pnr, const QString& aufnahme)
+{
+    const quint64 unit = db1.unitSerial();
+    if (unit == 0 || tWritten.unit != unit || tWritten.pnr != Pnr || tWritten.aufnahme != aufnahme) return {};
+    return tWritten.key;
+}
+
 void write_to_Patdat(const person::Taken& who, const QString& aufnahme, const QString& Klasse, const QString& bestrahlt,
                      short eigenblut, QString& tagesnummer, const QString& optermin,
                      const QString& endValue, QString& hbValue, const QString& thromboValue, const QString& abdatumValue,
@@ -187,11 +203,14 @@ void write_to_Patdat(const person::Taken& who, const QString& aufnahme, const QS
         if (!hemora::vb::trim(abzeitValue).isEmpty()) row("ABZEIT", hemora::vb::rtrim(abzeitValue));
         if (hemora::settings::integer("BEFUND_LINDGAU") == 1) row("AKSTATUS", hemora::vb::rtrim(akstatusValue));
         row("aktiv", -1);
+        // No row of this admission can come in between: the person gate's grant this unit holds
+        // locked the patient's master row (a new patient's number is this unit's own), every writer
+        // of her admission rows needs that grant, and the store holds the admissions' table lock too.
         db1.transaction([&] {
             exec(db1, QStringLiteral("UPDATE Patdat SET aktiv = 0") + match, keys);
             row.insert(db1);
-            exec(db1, QStringLiteral("UPDATE Patdat SET aktiv = 0") + match + QStringLiteral(" AND intpd <> ?"),
-                 hemora::db::Params(keys) << key);
+            // The admission's one current row now, under the grant's lock: its key needs no read back.
+            tWritten = {db1.unitSerial(), Pnr, aufnahme, key};
         });
     });
 }

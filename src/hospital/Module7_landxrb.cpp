@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/Proc.h"
 #include "core/VbStrings.h"
+#include "data/Module5.h"
 
 namespace Module7 {
 
@@ -48,10 +49,16 @@ void get_intpd(const QString& Pnr, const QString& AUFNAHME, QString& intpd, Data
     Proc p("[Module7] Sub get_intpd(Pnr As String, AUFNAHME As String, intpd As String, db1 As Database)",
            {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"intpd", intpd}, {"db1", objParam}});
     db::Recordset rs;
-    p(1, [&] { rs = db1.query(QStringLiteral("SELECT INTPD FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {Pnr, AUFNAHME}); });
+    QString written;
+    p(1, [&] {
+        // The row this unit of work stored for exactly this admission is its current one.
+        written = Module5::writtenAdmissionKey(db1, Pnr, AUFNAHME);
+        if (written.isNull())
+            rs = db1.query(QStringLiteral("SELECT INTPD FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {Pnr, AUFNAHME});
+    });
     p(2, [&] {
-        intpd.clear();
-        if (rs.isEOF()) return;
+        intpd = written;
+        if (!written.isNull() || rs.isEOF()) return;
         const QVariant v = rs.field(QStringLiteral("INTPD"));
         if (v.isNull()) throw HemoraError(err::InvalidUseOfNull, err::text(err::InvalidUseOfNull));
         intpd = v.toString();

@@ -297,6 +297,41 @@ TEST_P(Guard, AForeignConnectionWritesNoGuardedValue)
     EXPECT_EQ(value(QStringLiteral("SELECT STANDORT FROM blutban1 WHERE KNR = 'K1'")), QStringLiteral("Kühlraum"));
 }
 
+// A pooled session goes to the next open set up only as the site is then: one pooled while a
+// fixture's rows went in lets no guarded value in once that set-up has ended, and one already set
+// up as the site wants costs no setting of its own.
+TEST_P(Guard, APooledConnectionCarriesNoSetUpToItsNextUser)
+{
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    QString name;
+    {
+        db::Database pooled = openAnother();
+        name = pooled.qt().connectionName();
+        pooled.close();
+    }
+    static int settings = 0;
+    settings = 0;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) { settings += sql.contains(QStringLiteral("hemora.setup")); });
+    {
+        db::Database again = openAnother();
+        ASSERT_EQ(again.qt().connectionName(), name);
+        again.close();
+    }
+    db::setStatementWatcher(nullptr);
+    EXPECT_EQ(settings, 0);
+    endFixtureSetUp();
+    db::Database later = openAnother();
+    ASSERT_EQ(later.qt().connectionName(), name);
+    long refused = 0;
+    try {
+        later.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P1' WHERE KNR = 'K1'"));
+    } catch (const HemoraError& e) {
+        refused = e.number();
+    }
+    EXPECT_EQ(refused, err::UngrantedWrite);
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+}
+
 // The gate's grant covers its unit for its patient and admission in its unit of work only.
 TEST_P(Guard, AGrantCoversOneUnitOfOnePatientInOneUnitOfWork)
 {

@@ -6,6 +6,9 @@
 
 #include <QRegularExpression>
 
+#include <atomic>
+#include <thread>
+
 using namespace hemora;
 using namespace Module5;
 using hemora::test::takenAs;
@@ -136,6 +139,69 @@ TEST_P(PatientWriters, AdmissionDataKeepsExactlyOneCurrentRow)
     EXPECT_DOUBLE_EQ(first.field("THROMBO").toDouble(), 150);
     EXPECT_EQ(count("Patdat", "aufnahme = '0002' AND aktiv = -1"), 1);
     EXPECT_TRUE(readFile("WS1_patdat.log").startsWith("PDAT ADD | 12 | 10000001 | 0001 | K1 |  | 2020.10.01 |  | "));
+}
+
+// Two workstations storing the same further admission at once: the second waits for the first's
+// grant (the patient's master row), so the one deactivation before the insert leaves one current
+// row whichever holds its unit open, before or after its write.
+TEST_P(PatientWriters, TwoWorkstationsStoringOneAdmissionLeaveOneCurrentRow)
+{
+    patstamm("10000001", "", -1);
+    patdat("10000001", "0001");
+    endFixtureSetUp();
+    for (const bool holdAfterWrite : {false, true}) {
+        SCOPED_TRACE(holdAfterWrite ? "the first holds its unit after its write" : "the first holds its unit before its write");
+        std::atomic<bool> holding{false};
+        std::atomic<int> failed{0};
+        const auto store = [&](bool first) {
+            try {
+                db::Database d = openAnother();
+                d.transaction([&] {
+                    const person::Decided who = person::admit(d, "10000001", "K1");
+                    if (!who) throw HemoraError(err::InternalError, who.refusal);
+                    const auto hold = [&](bool now) {
+                        if (!first || now != holdAfterWrite) return;
+                        holding = true;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    };
+                    hold(false);
+                    QString tn, hb;
+                    write_to_Patdat(*who.taken, "0002", "A", "0", 0, tn, "", "0", hb, "", "", "", "", d);
+                    hold(true);
+                });
+                d.close();
+            } catch (...) {
+                ++failed;
+            }
+        };
+        std::thread a([&] { store(true); });
+        while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::thread b([&] { store(false); });
+        a.join();
+        b.join();
+        EXPECT_EQ(failed.load(), 0);
+        EXPECT_EQ(count("Patdat", "pnr = '10000001' AND aufnahme = '0002' AND aktiv = -1"), 1);
+        EXPECT_EQ(count("Patdat", "pnr = '10000001' AND aufnahme = '0001' AND aktiv = -1"), 1);
+        clock = clock.addSecs(1);
+    }
+    EXPECT_EQ(count("Patdat", "pnr = '10000001' AND aufnahme = '0002'"), 4);
+}
+
+// One deactivation of the admission's rows, before its insert: no second pass after it.
+TEST_P(PatientWriters, AdmissionDataDeactivatesOnceBeforeItsInsert)
+{
+    patdat("10000001", "0001");
+    static QStringList writes;
+    writes.clear();
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (sql.contains(QStringLiteral("Patdat"), Qt::CaseInsensitive) && !sql.startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive))
+            writes << sql.section(QLatin1Char(' '), 0, 0).toUpper();
+    });
+    clock = clock.addSecs(1);
+    patdat("10000001", "0001");
+    db::setStatementWatcher(nullptr);
+    EXPECT_EQ(writes, (QStringList{"UPDATE", "INSERT"}));
+    EXPECT_EQ(count("Patdat", "pnr = '10000001' AND aufnahme = '0001' AND aktiv = -1"), 1);
 }
 
 TEST_P(PatientWriters, AdmissionDataMatchesEarlierRowsWithoutRegardToTrailingBlanksOnly)

@@ -304,6 +304,39 @@ TEST_P(AdmissionKey, StoredKeyOrANewOne)
     }
 }
 
+// The key the same unit just stored for this admission comes from the writer, not read back; an
+// admission spelt otherwise, or another unit, reads the table as before.
+TEST_P(AdmissionKey, TheKeyThisUnitStoredIsHandedOver)
+{
+    QString stored, again, blank, after;
+    const QString log = std::exchange(gLogPatdat, QStringLiteral("\\WS1_patdat.log"));
+    static int reads = 0;
+    reads = 0;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        reads += sql.startsWith(QStringLiteral("SELECT INTPD FROM patdat"), Qt::CaseInsensitive);
+    });
+    db().transaction([&] {
+        const person::Decided who = person::admit(db(), QStringLiteral("P2"), QString());
+        ASSERT_TRUE(who) << who.refusal.toStdString();
+        QString tn, hb;
+        Module5::write_to_Patdat(*who.taken, QStringLiteral("0001"), QString(), QStringLiteral("0"), 0, tn, QString(), QString(), hb,
+                                 QString(), QString(), QString(), QString(), db());
+        Module7::get_intpd(QStringLiteral("P2"), QStringLiteral("0001"), again, db());
+        EXPECT_EQ(reads, 0);
+        Module7::get_intpd(QStringLiteral("P2"), QStringLiteral("0001 "), blank, db());
+        EXPECT_EQ(reads, 1);
+    });
+    Module7::get_intpd(QStringLiteral("P2"), QStringLiteral("0001"), after, db());
+    db::setStatementWatcher(nullptr);
+    EXPECT_EQ(reads, 2);
+    QFile::remove(platform::ProgramFile(gLogPatdat));
+    gLogPatdat = log;
+    stored = db().scalar(QStringLiteral("SELECT intPd FROM Patdat WHERE pnr = 'P2' AND aufnahme = '0001' AND aktiv = -1"))->toString();
+    EXPECT_FALSE(stored.trimmed().isEmpty());
+    EXPECT_EQ(again, stored);
+    EXPECT_EQ(after, stored);
+}
+
 HEMORA_DB_TEST_SUITE(AdmissionKey);
 
 }  // namespace
