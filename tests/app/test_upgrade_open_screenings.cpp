@@ -27,7 +27,10 @@ protected:
                                                        "SELECT 'A' || i, 'P' || i, '0001', 'negativ', -1 FROM n"));
         db.executePassThrough(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, Aufnahme, erg, aktiv) VALUES "
                                              "('O1', 'P1', '0002', NULL, -1), ('O2', 'P2', '0002', ' ', -1), ('O3', 'P3', '0002', '', -1)"));
-        db.executePassThrough(QStringLiteral("ANALYZE"));
+        // These two tables only: a whole database's ANALYZE on a shared server also visits other
+        // sites' schemas, which their own tests create and drop meanwhile.
+        db.executePassThrough(QStringLiteral("ANALYZE patstamm"));
+        db.executePassThrough(QStringLiteral("ANALYZE AK_SCREE"));
     }
     static QString plan(db::Database& db, const QString& sql)
     {
