@@ -818,33 +818,50 @@ hemora::frmPateinneux1* openAdmission(benchmark::State& state, QString& ward)
     return s;
 }
 
+// The program's first store builds the assignment screen it brings forward (a one-time cost that
+// BM_FurtherAdmissionStoreFirst times in a fresh program): one store before the timed ones, unless
+// this is that fresh program's run.
+bool firstOfAFreshProgram() { return qEnvironmentVariableIsSet("HEMORA_BENCH_FIRST"); }
+
 void BM_FurtherAdmissionStore(benchmark::State& state)
 {
     using S = hemora::IAdmissionScreen;
     asUser();
     mainWindow();
-    const std::vector<Admission> known = newPatients("WA", commits(), QStringLiteral("A +"));
+    const bool warm = !firstOfAFreshProgram();
+    const std::vector<Admission> known = newPatients("WA", commits() + (warm ? 1 : 0), QStringLiteral("A +"));
     QString ward;
     auto* s = openAdmission(state, ward);
     if (!s) return;
     auto* weiter = s->findChild<QPushButton*>(QStringLiteral("CWeiter"));
     StatementCount statements;
     size_t next = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const Admission& a = known.at(next++);
+    const auto fill = [&](const Admission& a) {
         s->setFieldText(S::Field::Tname, a.name);
         s->search();
-        if (s->gridRowCount(S::Grid::PatDat) < 1) {
-            state.SkipWithError("the known patient was not found");
-            break;
-        }
+        if (s->gridRowCount(S::Grid::PatDat) < 1) return false;
         s->selectGridRow(S::Grid::PatDat, 0);
         s->CAufnehmen_Click();
         s->chooseListEntry(S::List::ComboStat, ward);
         s->setFieldText(S::Field::Arzt_0, QStringLiteral("DR. WEISS"));
         s->setFieldText(S::Field::TAnm, QStringLiteral("Kreuzblut bis morgen"));
         s->setFieldText(S::Field::TInt, QStringLiteral("Station ruft an"));
+        return true;
+    };
+    if (warm) {
+        if (!fill(known.at(next++))) {
+            state.SkipWithError("the known patient was not found");
+            return;
+        }
+        weiter->click();
+        QCoreApplication::processEvents();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!fill(known.at(next++))) {
+            state.SkipWithError("the known patient was not found");
+            break;
+        }
         pressTimed(state, statements, weiter);
     }
     statements.report(state);
@@ -860,11 +877,22 @@ void BM_FurtherAdmissionStore(benchmark::State& state)
 }
 
 // In one transaction the rows of a further admission: its ward row, the day counter, the
-// admission row, the requesting doctor, the two remarks and the master key read; then the search's list read again, by the search's own statement.
+// admission row, the requesting doctor, the two remarks and the master key read; then the search's
+// list read again, by the search's own statement, and the open unit requests read: each painted on
+// a bare table of its screen's visible columns, as the person sees the assignment screen brought
+// forward over the emptied admission screen (painted once before, as the screens were).
 void BM_FurtherAdmissionStoreFloor(benchmark::State& state)
 {
     const std::vector<Admission> known = newPatients("WF", commits(), QStringLiteral("A +"));
     Bare b;
+    const char* requests =
+        "SELECT p.pnr, p.aufnahme, s.Name, s.Vorname, s.Gdat, s.Geschlecht, s.Bgr, p.BART, p.K_rest, p.Kanz FROM Patkr_a p, patstamm s "
+        "WHERE p.aktiv = -1 AND p.K_rest > 0 AND s.pnr = p.pnr AND s.aktiv = -1";
+    sitebench::BareList search(7), assignment(10);
+    std::vector<QStringList> found, open;
+    b.run(requests, {}, &open);
+    search.show(found);
+    assignment.show(open);
     size_t next = 0;
     for (auto _ : state) {
         if (next == known.size()) {
@@ -890,11 +918,16 @@ void BM_FurtherAdmissionStoreFloor(benchmark::State& state)
         b.commit();
         // The search's own read: a name's prefix, which the name index serves on both engines (an
         // equal name is no prefix to the file's case-blind index and read every patient).
-        b.run("SELECT DISTINCT patstamm.pnr, patstamm.aktiv, patstamm.name, patstamm.vorname, patstamm.gdat, patstamm.bgr, "
-              "patstamm.geschlecht, patstamm.svnr FROM patstamm INNER JOIN patdat ON patstamm.pnr = patdat.pnr "
+        found.clear();
+        b.run("SELECT DISTINCT patstamm.pnr, patstamm.svnr, patstamm.name, patstamm.vorname, patstamm.gdat, patstamm.bgr, "
+              "patstamm.geschlecht, patstamm.aktiv FROM patstamm INNER JOIN patdat ON patstamm.pnr = patdat.pnr "
               "WHERE patstamm.name LIKE ? AND patstamm.aktiv = -1 AND patdat.aktiv = -1 ORDER BY patstamm.name, patstamm.vorname",
-              {name + "%"});
+              {name + "%"}, &found);
         b.run("SELECT * FROM Patdat WHERE pnr = ? AND aktiv = -1 ORDER BY Aufnahme", {pnr});
+        open.clear();
+        b.run(requests, {}, &open);
+        search.show(found);
+        assignment.show(open);
     }
     b.check(state);
 }
@@ -973,6 +1006,7 @@ void firstInAFreshProgram(benchmark::State& state, const char* path)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!onServer()) env.insert(QStringLiteral("HEMORA_BENCH_SITE"), site().path);
         env.insert(QStringLiteral("HEMORA_BENCH_COMMITS"), QStringLiteral("1"));
+        env.insert(QStringLiteral("HEMORA_BENCH_FIRST"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^") + QString::fromLatin1(name),
                                                               QStringLiteral("--benchmark_format=csv")});
@@ -993,6 +1027,9 @@ void firstInAFreshProgram(benchmark::State& state, const char* path)
 
 // The first store of a workstation's day.
 void BM_NewAdmissionStoreFirst(benchmark::State& state) { firstInAFreshProgram(state, "BM_NewAdmissionStore"); }
+
+// The first further admission's store of a program, with the assignment screen it builds.
+void BM_FurtherAdmissionStoreFirst(benchmark::State& state) { firstInAFreshProgram(state, "BM_FurtherAdmissionStore"); }
 
 // The first opening of the admission screen after the log-on.
 void BM_AdmissionScreenOpenFirst(benchmark::State& state) { firstInAFreshProgram(state, "BM_AdmissionScreenOpen"); }
@@ -1138,7 +1175,9 @@ int main(int argc, char** argv)
                  {"BM_AdmissionScreenOpen", BM_AdmissionScreenOpen}})
             benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(commits());
         for (auto [name, fn] : std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>>{
-                 {"BM_NewAdmissionStoreFirst", BM_NewAdmissionStoreFirst}, {"BM_AdmissionScreenOpenFirst", BM_AdmissionScreenOpenFirst}})
+                 {"BM_NewAdmissionStoreFirst", BM_NewAdmissionStoreFirst},
+                 {"BM_FurtherAdmissionStoreFirst", BM_FurtherAdmissionStoreFirst},
+                 {"BM_AdmissionScreenOpenFirst", BM_AdmissionScreenOpenFirst}})
             benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
         for (const auto& [name, mode] : {std::pair{"BM_AnalyserTakeoverCommitAstm1", short(1)}, std::pair{"BM_AnalyserTakeoverCommitAstm3", short(3)}})
             benchmark::RegisterBenchmark(name, BM_AnalyserTakeoverCommit, mode)->Unit(benchmark::kMillisecond)->Iterations(commits());
