@@ -453,6 +453,7 @@ BENCHMARK(BM_CoombsTakeoverFloor)->Unit(benchmark::kMillisecond);
 //   so a prepared unit without one is found; on the server the list's table locked against a
 //   second workstation's rebuild; the list emptied and written again from the ready assignments
 //   that have a current admission and no crossmatch finding asking for a retest, each with its
+//   patient's group as the master holds it (the list shows that, not the assignment's copy) and its
 //   admission's operation date; a unit listed twice for one admission shown once; a listed unit
 //   no longer in stock taken off the list with its assignments. One unit of work.
 const char* kIssueLocked = "SELECT KNR, bart, Pnr, AUFNAHME, BGR, abldat FROM blutban1 WHERE stat IN ('BER', 'BEE') AND aktiv = -1 "
@@ -461,7 +462,7 @@ const char* kIssueAssigned = "SELECT knr, bart FROM konszu WHERE aktiv = -1";
 const char* kIssueCopy =
     "INSERT INTO blutaust (Intb1old, Pnr, Aufnahme, KNR, Bart, Bgr, Name, Vorname, Geschlecht, Gdat, PatBgr, opdatum, CompName, "
     "Abldatum) SELECT SUBSTR(z.INTKZU, 1, 48), z.pnr, z.Aufnahme, z.knr, z.bart, z.konsbgr, z.name, z.vorname, z.geschlecht, z.gebdat, "
-    "z.bgr, (SELECT COALESCE(p.opdatum, '-') FROM Patdat p WHERE p.pnr = z.pnr AND p.Aufnahme = z.Aufnahme AND p.aktiv = -1 LIMIT 1), "
+    "(SELECT s.bgr FROM patstamm s WHERE s.pnr = z.pnr AND s.aktiv = -1 LIMIT 1), (SELECT COALESCE(p.opdatum, '-') FROM Patdat p WHERE p.pnr = z.pnr AND p.Aufnahme = z.Aufnahme AND p.aktiv = -1 LIMIT 1), "
     "'BENCH', z.abldat FROM konszu z WHERE z.aktiv = -1 AND z.stat IN ('BER', 'BEE') AND EXISTS (SELECT 1 FROM Patdat p WHERE "
     "p.pnr = z.pnr AND p.Aufnahme = z.Aufnahme AND p.aktiv = -1) AND NOT EXISTS (SELECT 1 FROM ktstbef t WHERE t.PNR = z.pnr AND "
     "t.AUFNAHME = z.Aufnahme AND t.BART = z.bart AND t.KNR = z.knr AND t.NACHTEST = -1)";

@@ -19,17 +19,15 @@ QString trimmed(const char* column) { return QStringLiteral("TRIM(COALESCE(z.") 
 // Trimmed, and one blank where nothing is left.
 QString orBlank(const char* column)
 {
-    const QString t = trimmed(column);
-    return QStringLiteral("CASE WHEN ") + t + QStringLiteral(" = '' THEN ' ' ELSE ") + t + QStringLiteral(" END");
+    return QStringLiteral("COALESCE(NULLIF(") + trimmed(column) + QStringLiteral(", ''), ' ')");
 }
 
 // The patient's group as the master holds it now, never the one the assignment copied: a group
-// corrected since stands in the list the issue is chosen from.
+// corrected since stands in the list the issue is chosen from. The master is read once a row.
 QString storedGroupOrBlank()
 {
-    const QString t = QStringLiteral("TRIM(COALESCE((SELECT s.bgr FROM patstamm s WHERE s.pnr = ") + trimmed("pnr") +
-                      QStringLiteral(" AND s.aktiv = -1 LIMIT 1), ''))");
-    return QStringLiteral("CASE WHEN ") + t + QStringLiteral(" = '' THEN ' ' ELSE ") + t + QStringLiteral(" END");
+    return QStringLiteral("COALESCE(NULLIF(TRIM(COALESCE((SELECT s.bgr FROM patstamm s WHERE s.pnr = ") + trimmed("pnr") +
+           QStringLiteral(" AND s.aktiv = -1 LIMIT 1), '')), ''), ' ')");
 }
 
 // The assignments that make a list row: ready (BER, BEE), with a current admission row, and no
