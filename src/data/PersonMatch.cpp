@@ -436,6 +436,11 @@ std::optional<QString> lockedLic(db::Database& db, const QString& pnr)
     return row.isNull(QStringLiteral("dvnr1")) ? QString() : vb::trim(row.text(QStringLiteral("dvnr1")));
 }
 
+QString goneText(const QString& pnr)
+{
+    return QStringLiteral("Patient %1 ist nicht mehr im Patientenstamm: es wird nichts gespeichert.").arg(vb::trim(pnr));
+}
+
 }  // namespace
 
 Decided newPatient(db::Database& db, const QString& pnr, const QString& outsideLic, const QString& caseNo, const QString& internal)
@@ -453,7 +458,11 @@ Decided newPatient(db::Database& db, const QString& pnr, const QString& outsideL
 Decided admit(db::Database& db, const QString& pnr, const QString& caseNo, const QString& internal)
 {
     requireUnit(db, "Aufnahme");
-    const QString own = lockedLic(db, pnr).value_or(QString());
+    // A number without a current master row is nobody's (merged, deleted or never stored): nothing
+    // is admitted under it.
+    const std::optional<QString> locked = lockedLic(db, pnr);
+    if (!locked) return Gate::refused(goneText(pnr));
+    const QString own = *locked;
     if (const QString refusal = caseRefusal(db, pnr, own, caseNo); !refusal.isEmpty()) return Gate::refused(refusal);
     if (const QString refusal = internalRefusal(db, pnr, internal); !refusal.isEmpty()) return Gate::refused(refusal);
     return Gate::granted(db, Gate::make(pnr, own, caseNo, false, internal));
@@ -474,8 +483,7 @@ Decided grant(db::Database& db, const Taken& t)
     requireUnit(db, "Schreiben für einen übernommenen Patienten");
     if (Gate::fresh(t)) return newPatient(db, t.pnr(), t.lic(), t.caseNo(), t.internal());
     const std::optional<QString> own = lockedLic(db, t.pnr());
-    if (!own)
-        return Gate::refused(QStringLiteral("Patient %1 ist nicht mehr im Patientenstamm: es wird nichts gespeichert.").arg(t.pnr()));
+    if (!own) return Gate::refused(goneText(t.pnr()));
     // The row was taken for one hospital number: carrying another now, it is another person's.
     if (carriesOther(t.lic(), *own))
         return Gate::refused(QStringLiteral("Patient %1 trägt inzwischen die KIS-Patientennummer %2 statt %3: es wird nichts gespeichert.")

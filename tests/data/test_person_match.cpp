@@ -222,6 +222,7 @@ TEST_P(PersonGate, AdmissionsCorrectionsAndWritersDecideUnderLock)
     inPat("AZ5", "", "2024.03.0311:00:00");
     row("patstamm", {"intPST", "pnr", "dvnr1", "aktiv"}, {QStringLiteral("P3x"), QStringLiteral("P3"), QStringLiteral("L3"), -1});
     db().execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, dvnr1, aktiv) VALUES ('P4x', 'P4', ' L4 ', -1)"));
+    row("patstamm", {"intPST", "pnr", "dvnr1", "aktiv"}, {QStringLiteral("P6x"), QStringLiteral("P6"), QStringLiteral("L6"), 0});
     EXPECT_THROW(person::admit(db(), QStringLiteral("P1"), QStringLiteral("AZ123")), HemoraError) << "outside a unit of work";
     db().transaction([&] {
         const auto text = [](const person::NewPatient& n) {
@@ -233,6 +234,12 @@ TEST_P(PersonGate, AdmissionsCorrectionsAndWritersDecideUnderLock)
                   "Die KIS-Patientennummer L1 trägt bereits Patient P1: die Aufnahme unter dem KIS-Fall AZ123 wird nicht gespeichert.")
             << "no number on the row, the case's number on another";
         EXPECT_EQ(text(person::admit(db(), QStringLiteral("P2"), QStringLiteral("AZ7"))), "P2||AZ7") << "nobody carries the case's number";
+        // A number without a current master row admits nobody, with or without a case.
+        EXPECT_EQ(text(person::admit(db(), QStringLiteral("P8"), QStringLiteral("AZ7"))),
+                  "Patient P8 ist nicht mehr im Patientenstamm: es wird nichts gespeichert.");
+        EXPECT_EQ(text(person::admit(db(), QStringLiteral(" P6 "), QString())),
+                  "Patient P6 ist nicht mehr im Patientenstamm: es wird nichts gespeichert.")
+            << "its only row deactivated";
         // A message without number leaves the case its number.
         EXPECT_EQ(person::caseOf(db(), QStringLiteral("AZ5")).lic, "L1");
         EXPECT_EQ(text(person::admit(db(), QStringLiteral("P3"), QStringLiteral("AZ5"))),

@@ -46,6 +46,9 @@ struct PatientWriters : test::WriterTest {
     void patdat(const QString& pnr, const QString& auf, QString hb = "", QString end = "0", QString akstatus = "")
     {
         QString tn = "";
+        // The gate admits only a patient on the master.
+        if (db().query(QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr.trimmed()}).isEOF())
+            db().execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, aktiv) VALUES (?, ?, -1)"), {pnr.trimmed() + "M", pnr.trimmed()});
         // The case as the person gate admits it; the writer keeps its own unit inside this one.
         db().transaction([&] {
             const person::Decided who = person::admit(db(), pnr, "K1");

@@ -309,6 +309,7 @@ TEST_P(AdmissionKey, StoredKeyOrANewOne)
 TEST_P(AdmissionKey, TheKeyThisUnitStoredIsHandedOver)
 {
     QString stored, again, blank, after;
+    db().execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, aktiv) VALUES ('P2x', 'P2', -1)"));
     const QString log = std::exchange(gLogPatdat, QStringLiteral("\\WS1_patdat.log"));
     static int reads = 0;
     reads = 0;
