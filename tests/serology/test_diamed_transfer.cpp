@@ -146,6 +146,29 @@ TEST_P(DiaMedTransfer, APositiveScreenRequestsIdentificationAndCoombsBySetting)
     EXPECT_EQ(value(QStringLiteral("SELECT positiv FROM akscraz WHERE aktiv = -1")), "2");
 }
 
+// The screening's result and the month's count of it stand or fall together: a count that cannot
+// be written leaves the request open and nothing counted.
+TEST_P(DiaMedTransfer, AScreeningWhoseCountFailsIsNotStored)
+{
+    const QString pnr = QStringLiteral("10000021");
+    waiting(pnr, QStringLiteral("0002"), QStringLiteral("CNT"));
+    sim::Patient p = patient("", "0002", "Cnt");
+    p.pnr = pnr;
+    p.screen = QStringLiteral("positiv");
+    frmDiaData* s = takeOverPatients({p});
+    ASSERT_TRUE(s);
+    Proc::failStepForTest(QStringLiteral("ana_anz"), 2);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    const bool moved = transfer(s, pnr, QStringLiteral("0002"));
+    Proc::failStepForTest(QString(), 0);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT erg FROM AK_SCREE WHERE pnr = ?"), {pnr}), "<NULL>");
+    EXPECT_EQ(count(QStringLiteral("akscraz")), 0);
+    EXPECT_EQ(count(QStringLiteral("ak_befun"), QStringLiteral("pnr = ?"), {pnr}), 0);
+    screens::closeWindow(s);
+}
+
 // A positive screening of an admission whose differentiation is requested already: the request
 // stands, said on the status line; nobody is told to admit the patient again.
 TEST_P(DiaMedTransfer, AnExistingIdentificationIsNamedAndTheTransferGoesOn)

@@ -18,6 +18,7 @@
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
+#include "data/Module9_frame.h"
 #include "platform/Platform.h"
 #include "serology/Module10.h"
 #include "serology/ReactionEntry.h"
@@ -342,13 +343,23 @@ void frmDiaData::postScreening(const QString& pnr, const QString& aufnahme)
 {
     if (trim(ak).isEmpty()) return;
     const QString result = ak == QLatin1String("-") ? QStringLiteral("negativ") : QStringLiteral("positiv");
-    if (!Module9::edit_to_ak_scree_erg(pnr, aufnahme, result, db1)) {
+    // The result and the month's count of it stand or fall together.
+    bool stored = false;
+    const bool failed = Proc::outcomeOf([&] {
+                            Module9::frame::atomically(db1, [&] {
+                                stored = Module9::edit_to_ak_scree_erg(pnr, aufnahme, result, db1);
+                                if (!stored) return;
+                                QString station, auf = aufnahme;
+                                Module7::get_station(pnr, auf, station, db1);
+                                Module10::ana_anz(QStringLiteral("AKSCR"), result == QLatin1String("positiv") ? -1 : 0, station, db1);
+                            });
+                        }) != Proc::Completed;
+    if (failed) return;
+    if (!stored) {
         // Resulted or withdrawn elsewhere meanwhile: nothing of this screening is filed or counted.
         platform::MsgBox(Module9::screeningNotStoredText(pnr, aufnahme), platform::vbExclamation);
         return;
     }
-    QString station, auf = aufnahme;
-    Module7::get_station(pnr, auf, station, db1);
     if (result == QLatin1String("positiv")) {
         if (Module5::ak_anforderung(pnr, aufnahme, -1, db1, true) == Module5::AkRequest::Found)
             menus::sayToo(Module5::akRequestStandsText());
@@ -357,7 +368,6 @@ void frmDiaData::postScreening(const QString& pnr, const QString& aufnahme)
             Module5::write_to_coombs_anf(pnr, aufnahme, QStringLiteral("dCoombs"), db1);
         }
     }
-    Module10::ana_anz(QStringLiteral("AKSCR"), result == QLatin1String("positiv") ? -1 : 0, station, db1);
     if (settings::integer("AK_SCR_DETAIL_BGRANALYSE") != 1) return;
     for (int m = 0; m < ak_methoden; ++m)
         for (int c = 0; c < ak_zellen; ++c) {
