@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 
+#include <cstdio>
 
 namespace {
 // Settings read at the moment of the call: barcode at 1, SAP material number at 2.
@@ -13,7 +14,15 @@ bool withSapMaterial() { return hemora::settings::integer(QStringLiteral("SAPMAT
 QString stamp()
 {
     const QDateTime t = hemora::clock::now();
-    return t.toString(QStringLiteral("yyyy.MM.dd")) + t.toString(QStringLiteral("HH:mm:ss"));
+    const QDate d = t.date();
+    const QTime time = t.time();
+    if (d.year() < 1000 || d.year() > 9999 || !time.isValid())
+        return t.toString(QStringLiteral("yyyy.MM.dd")) + t.toString(QStringLiteral("HH:mm:ss"));
+    // Written out by hand: Qt's formatter goes through the locale, once for every stored unit.
+    char text[24];
+    std::snprintf(text, sizeof text, "%04d.%02d.%02d%02d:%02d:%02d", d.year(), d.month(), d.day(), time.hour(), time.minute(),
+                  time.second());
+    return QString::fromLatin1(text);
 }
 
 using hemora::vb::rtrim;
@@ -57,7 +66,7 @@ cBlutban1s CDBTblBkutban1::Query(const CSQLWheres& CWheres, const CSQLOrderBys& 
     return units;
 }
 
-void CDBTblBkutban1::Insert(const CBlutban1& r, hemora::db::Database& db)
+void CDBTblBkutban1::Insert(const CBlutban1& r, hemora::db::Database& db, bool printed)
 {
     // A new stock row is never issued, ready or administered: only the issue gate's permit makes it so.
     static const QStringList guarded{QStringLiteral("AUS"), QStringLiteral("AUE"), QStringLiteral("WTG"),
@@ -74,7 +83,7 @@ void CDBTblBkutban1::Insert(const CBlutban1& r, hemora::db::Database& db)
           << QStringLiteral("LIEFERSCHEIN_NR") << QStringLiteral("WANNEIN_LS");
         v << trim(r.BGR) << trim(r.Pnr) << trim(r.KELL) << trim(r.rh) << trim(r.INTB1OLD)
           << trim(r.bart) << trim(r.ABLDATUM) << trim(r.abldat) << trim(r.KNR) << trim(r.STANDORT)
-          << -1 << 0 << number(r.WEREIN) << stamp() << trim(r.stat) << trim(r.instnr)
+          << -1 << (printed ? -1 : 0) << number(r.WEREIN) << stamp() << trim(r.stat) << trim(r.instnr)
           << trim(r.LIEFERSCHEIN_NR) << trim(r.WANNEIN_LS);
         if (withBarcode()) {
             c << QStringLiteral("BARTCODE");

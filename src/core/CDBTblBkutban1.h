@@ -39,5 +39,7 @@ using cBlutban1s = hemora::RecordCollection<CBlutban1>;
 class CDBTblBkutban1 : public hemora::CDBGateway {
 public:
     cBlutban1s Query(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db);
-    void Insert(const CBlutban1& TBLBLUTBAN1, hemora::db::Database& db);
+    // The row goes in with the print mark Druck 0 (waiting for the next work sheet), or -1 when
+    // `printed` (a receipt's unit that waits for none); the record's own druck is not taken.
+    void Insert(const CBlutban1& TBLBLUTBAN1, hemora::db::Database& db, bool printed = false);
 };

@@ -375,7 +375,7 @@ void Database::transaction(const std::function<void()>& body, int attempts)
     const auto endGrants = [this] {
         pendingGrants_.clear();
         if (server_ || !isSet() || closed_) return;
-        if (LiteGrants* grants = liteGrants(sqliteHandle(QSqlDatabase::database(connectionName_, false)))) grants->grants.clear();
+        if (LiteGrants* grants = liteGrants(sqliteHandle(QSqlDatabase::database(connectionName_, false)))) grants->clear();
     };
     const auto rollback = [this, &endGrants] {
         txDepth_ = 0;

@@ -135,14 +135,20 @@ void fnGuard(sqlite3_context* c, int n, sqlite3_value** v)
     const int keys = n > 3 ? sqlite3_value_int(v[3]) : 0, owners = n > 4 ? sqlite3_value_int(v[4]) : 0;
     if (n < 5 + keys + owners + 1) return sqlite3_result_error(c, "hemora_guard: falsche Argumente", -1);
     const QString gate = argText(v[0]), table = argText(v[1]);
-    const QString key = joinedArgs(v, 5, keys), owner = joinedArgs(v, 5 + keys, owners);
-    const QString vals = joinedArgs(v, 5 + keys + owners, n - 5 - keys - owners);
-    if (inUnit)
-        for (const auto& g : grants->grants) {
-            if (g.table != table || g.key != key) continue;
-            if (g.gate == gate && (owners == 0 || g.owner == owner)) return sqlite3_result_int(c, 1);
-            if (g.gate == QLatin1String("copy") && g.vals == vals) return sqlite3_result_int(c, 1);
-        }
+    const QString key = joinedArgs(v, 5, keys);
+    // The owner and the values only once a grant of this row asks for them.
+    std::optional<QString> owner, vals;
+    if (inUnit && grants->anyOf(table, key, [&](const LiteGrants::Grant& g) {
+            if (g.gate == gate) {
+                if (owners == 0) return true;
+                if (!owner) owner = joinedArgs(v, 5 + keys, owners);
+                if (g.owner == *owner) return true;
+            }
+            if (g.gate != QLatin1String("copy")) return false;
+            if (!vals) vals = joinedArgs(v, 5 + keys + owners, n - 5 - keys - owners);
+            return g.vals == *vals;
+        }))
+        return sqlite3_result_int(c, 1);
     QString shownKey = key;
     shownKey.replace(QChar(31), QLatin1Char('/'));
     const QByteArray text = (QStringLiteral("HEMORA-3298 Schreiben ohne Freigabe abgewiesen: Tabelle ") + table +

@@ -22,7 +22,7 @@ void Database::grantRows(const std::vector<std::array<QString, 5>>& rows)
     }
     LiteGrants* grants = liteGrants(sqliteHandle(QSqlDatabase::database(connectionName_, false)));
     if (!grants) throw HemoraError(err::InternalError, QStringLiteral("Verbindung ohne Freigaben: ") + describe_);
-    for (const auto& r : rows) grants->grants.push_back({r[0], r[1], r[2], r[3], r[4]});
+    for (const auto& r : rows) grants->add({r[0], r[1], r[2], r[3], r[4]});
 }
 
 bool Database::carryGrants(QString& text, Params& params)

@@ -23,8 +23,33 @@ struct LiteGrants {
         QString gate, table, key, owner, vals;
     };
     enum SetUp { None, SetUpAll, SetUpOutsideUnits };
-    std::vector<Grant> grants;
     SetUp setUp = None;
+
+    void add(Grant g)
+    {
+        byRow_.insert(rowOf(g.table, g.key), grants_.size());
+        grants_.push_back(std::move(g));
+    }
+    void clear()
+    {
+        grants_.clear();
+        byRow_.clear();
+    }
+    // The grants of one row of one table: a trigger asks for its own row only, so a unit that
+    // granted many rows costs no more a row than one that granted a few.
+    template <class F>
+    bool anyOf(const QString& table, const QString& key, F&& matches) const
+    {
+        const QString row = rowOf(table, key);
+        for (auto it = byRow_.constFind(row); it != byRow_.cend() && it.key() == row; ++it)
+            if (matches(grants_[it.value()])) return true;
+        return false;
+    }
+
+private:
+    static QString rowOf(const QString& table, const QString& key) { return table + QChar(30) + key; }
+    std::vector<Grant> grants_;
+    QMultiHash<QString, size_t> byRow_;
 };
 // The grants of a connection the layer opened (nullptr for another's).
 LiteGrants* liteGrants(sqlite3* h);

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <vector>
+
 namespace hemora::db {
 
 // The order in which a unit of work takes shared rows, so that two units never wait for each
@@ -33,6 +35,39 @@ inline void lockKey(Database& db, const QString& table, const QVariantList& keyV
     for (const QVariant& v : keyValues) key << (v.isNull() ? QStringLiteral("\x01") : v.toString().trimmed());
     db.query(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(hashtext(CAST(? AS text)), hashtext(CAST(? AS text)))) AS k"),
              {table.trimmed().toLower(), key.join(QChar(0x1f))});
+}
+
+// Several keys of one table as lockKey locks each (the same locks), in one statement and in the
+// order of their texts: two units taking overlapping sets this way never wait on each other
+// crosswise. The caller then needs no lockKey of its own for these keys in this unit.
+inline void lockKeys(Database& db, const QString& table, const std::vector<QVariantList>& keys)
+{
+    if (!db.inTransaction())
+        throw HemoraError(err::InternalError, QStringLiteral("Schlüsselsperre außerhalb einer Transaktion: ") + table);
+    if (db.engine() != schema::Engine::PostgreSQL || keys.empty()) return;
+    QStringList texts;
+    for (const QVariantList& keyValues : keys) {
+        QStringList key;
+        for (const QVariant& v : keyValues) key << (v.isNull() ? QStringLiteral("\x01") : v.toString().trimmed());
+        texts << key.join(QChar(0x1f));
+    }
+    texts.sort();
+    texts.removeDuplicates();
+    constexpr qsizetype kPerStatement = 200;
+    for (qsizetype from = 0; from < texts.size(); from += kPerStatement) {
+        const QStringList part = texts.mid(from, kPerStatement);
+        Params params{table.trimmed().toLower()};
+        QStringList rows;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            rows << QStringLiteral("(%1, CAST(? AS text))").arg(i);
+            params << part.at(i);
+        }
+        // Taken row by row as the ordered keys come.
+        db.query(QStringLiteral("SELECT COUNT(*) FROM (SELECT pg_advisory_xact_lock(hashtext(CAST(? AS text)), hashtext(s.k)) FROM "
+                                "(SELECT v.k FROM (VALUES ") +
+                     rows.join(QStringLiteral(", ")) + QStringLiteral(") AS v(i, k) ORDER BY v.i) AS s) AS l"),
+                 params);
+    }
 }
 
 // Inside the caller's unit of work. On the server the tables are held until the unit ends

@@ -1,6 +1,7 @@
 // Write_spec_for_hemora: reaction detail rows of serological tests with their services, lab
 // values of an admission, storing received units and the lines of outgoing delivery notes.
 #include "core/CDBTblBkutban1.h"
+#include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/mod_extratests.h"
@@ -10,7 +11,10 @@
 #include "data/Requests.h"
 #include "platform/Platform.h"
 
+#include <QSet>
+
 #include <cmath>
+#include <cstdio>
 
 namespace Write_spec_for_hemora {
 
@@ -35,7 +39,19 @@ void rohdata(QString key, const QString& Pnr, const QString& aufnahme, const QSt
     Module5::write_to_rohdata(key, Pnr, aufnahme, bereich, bestimmung, gruppe, art, ergebnis, db1);
 }
 
-QString dateTime() { return today() + timeOfDay(); }
+// today() + timeOfDay() of one reading of the clock, written out by hand: Qt's formatter went
+// through the locale for every row key.
+QString dateTime()
+{
+    const QDateTime t = hemora::clock::now();
+    const QDate d = t.date();
+    const QTime time = t.time();
+    if (d.year() < 1000 || d.year() > 9999 || !time.isValid()) return today() + timeOfDay();
+    char text[24];
+    std::snprintf(text, sizeof text, "%04d.%02d.%02d%02d:%02d:%02d", d.year(), d.month(), d.day(), time.hour(), time.minute(),
+                  time.second());
+    return QString::fromLatin1(text);
+}
 
 }  // namespace
 
@@ -214,10 +230,21 @@ QString KonsEinRow::cell(const QString& caption) const
     return QString("");
 }
 
-ReceivedUnit f_write_to_kons(const unitlabel::Reading& reading, const QString& sort, const QString& eblutpnr, const QString& hersteller,
-                             const QString& ls_wannein, const QString& ls_nr, const QString& sBartTyp, short iSuchlaenge,
-                             short iLfdNr, const QString& sBartcode, const QString& sTTKontrolle, const QString& sSAPMATNR,
-                             Database& db1)
+namespace {
+
+// A unit bound to its donor: her eight-digit patient number on the line.
+bool isAutologous(const QString& eblutpnr) { return hemora::vb::trim(eblutpnr).length() == 8; }
+
+// What a receipt already knows of a unit under its unit of work: its key locked with the
+// receipt's others, and whether the stock held it then or the receipt stored it since.
+struct KnownUnit {
+    bool inStock = false;
+};
+
+ReceivedUnit storeUnit(const unitlabel::Reading& reading, const QString& sort, const QString& eblutpnr, const QString& hersteller,
+                       const QString& ls_wannein, const QString& ls_nr, const QString& sBartTyp, short iSuchlaenge, short iLfdNr,
+                       const QString& sBartcode, const QString& sTTKontrolle, const QString& sSAPMATNR, const KnownUnit* known,
+                       Database& db1)
 {
     // What the stock takes of the unit comes from its reading alone.
     const QString sbgr = hemora::vb::trim(reading.group()), sbart = reading.bart.text, sabldat = reading.expiry.text, sknr = reading.knr.text;
@@ -247,7 +274,7 @@ ReceivedUnit f_write_to_kons(const unitlabel::Reading& reading, const QString& s
     // Units without numbers of their own share a unit number: the running number keeps their
     // row ids apart, for both types.
     const QString key = hemora::vb::trim(sbart) + hemora::vb::trim(sknr) + dateTime() + (noNumber ? QString::number(iLfdNr) : QString());
-    const bool autologous = hemora::vb::trim(eblutpnr).length() == 8;
+    const bool autologous = isAutologous(eblutpnr);
 
     // Stored in the receipt's unit of work and said after it: nothing here waits on a person.
     p(2, [&] {
@@ -257,10 +284,11 @@ ReceivedUnit f_write_to_kons(const unitlabel::Reading& reading, const QString& s
         QString stat(""), pnr(""), aufnahme("");
         short anf = 0;
         // One unit once: receipts of the same unit queue on its key, nothing else waits.
-        hemora::db::lockKey(db1, QStringLiteral("blutban1"), {hemora::vb::trim(sknr), hemora::vb::trim(sbart)});
+        if (!known) hemora::db::lockKey(db1, QStringLiteral("blutban1"), {hemora::vb::trim(sknr), hemora::vb::trim(sbart)});
         if (!noNumber) {
-            done.duplicate = exists(db1, QStringLiteral("SELECT knr FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"),
-                                    {txt(sknr), txt(sbart)});
+            done.duplicate = known ? known->inStock
+                                   : exists(db1, QStringLiteral("SELECT knr FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"),
+                                            {txt(sknr), txt(sbart)});
             if (done.duplicate) return;
         }
         if (autologous) {
@@ -291,7 +319,9 @@ ReceivedUnit f_write_to_kons(const unitlabel::Reading& reading, const QString& s
         r.lfdnr = QString::number(iLfdNr);
         CDBTblBkutban1 gateway;
         unitlabel::openFor(db1, reading);
-        gateway.Insert(r, db1);
+        // A receipt leaves its units without a pending print mark; a donor's unit loses it at the
+        // receipt's end, after her request and the gate changed its row.
+        gateway.Insert(r, db1, known && !autologous);
         // The failure keeps its number and kind: a busy or conflicting insert retries the unit.
         gateway.RaiseError(QStringLiteral("Konserve ") + hemora::vb::trim(sknr) + QStringLiteral(" nicht gespeichert: "));
         done.key = key;
@@ -337,6 +367,17 @@ ReceivedUnit f_write_to_kons(const unitlabel::Reading& reading, const QString& s
     return done;
 }
 
+}  // namespace
+
+ReceivedUnit f_write_to_kons(const unitlabel::Reading& reading, const QString& sort, const QString& eblutpnr, const QString& hersteller,
+                             const QString& ls_wannein, const QString& ls_nr, const QString& sBartTyp, short iSuchlaenge,
+                             short iLfdNr, const QString& sBartcode, const QString& sTTKontrolle, const QString& sSAPMATNR,
+                             Database& db1)
+{
+    return storeUnit(reading, sort, eblutpnr, hersteller, ls_wannein, ls_nr, sBartTyp, iSuchlaenge, iLfdNr, sBartcode, sTTKontrolle,
+                     sSAPMATNR, nullptr, db1);
+}
+
 namespace {
 
 // One row of the list as read, with its SAP goods receipt planned before the unit of work.
@@ -350,7 +391,14 @@ struct ListedUnit {
     ReceivedUnit done;
 };
 
-ListedUnit listed(const KonsEinRow& row)
+// The receipt's settings, read once for all its lines.
+struct ListSettings {
+    bool barcode = hemora::settings::integer("BARTCODE4LIEFERUNG") == 1;
+    bool remark = hemora::settings::integer("KONSANM4KONSEIN") == 1;
+    bool sap = hemora::settings::integer("SAPMAT_GET_SAPMATNR") == 2;
+};
+
+ListedUnit listed(const KonsEinRow& row, const ListSettings& set)
 {
     ListedUnit u;
     // Number, product, group and expiry as the unit's reading has them, never a grid's cells.
@@ -364,9 +412,9 @@ ListedUnit listed(const KonsEinRow& row)
     bool ok = false;
     const double len = row.cell(QStringLiteral("Suchlänge")).trimmed().toDouble(&ok);
     u.such = ok ? static_cast<short>(std::nearbyint(len)) : 0;
-    u.bartcode = hemora::settings::integer("BARTCODE4LIEFERUNG") == 1 ? hemora::vb::trim(row.cell(QStringLiteral("BARTCODE"))) : QString("");
-    u.anm = hemora::settings::integer("KONSANM4KONSEIN") == 1 ? hemora::vb::rtrim(row.cell(QStringLiteral("KONSANM"))) : QString("");
-    u.sap = hemora::settings::integer("SAPMAT_GET_SAPMATNR") == 2 ? hemora::vb::rtrim(row.cell(QStringLiteral("SAPMATNR"))) : QString("");
+    u.bartcode = set.barcode ? hemora::vb::trim(row.cell(QStringLiteral("BARTCODE"))) : QString("");
+    u.anm = set.remark ? hemora::vb::rtrim(row.cell(QStringLiteral("KONSANM"))) : QString("");
+    u.sap = set.sap ? hemora::vb::rtrim(row.cell(QStringLiteral("SAPMATNR"))) : QString("");
     u.noNumber = (u.typ == QLatin1String("APO") || u.typ == QLatin1String("KNO")) && u.such == 0;
     return u;
 }
@@ -376,6 +424,9 @@ bool storable(const ListedUnit& u)
 {
     return (!blank(u.sbgr) || u.noNumber) && !blank(u.sbart) && hemora::vb::trim(u.sabldat).length() == 10;
 }
+
+// Units asked for in one read of the stock.
+constexpr size_t kInStockPerRead = 100;
 
 // A unit's SAP bookings changed between the question and the receipt's lock: the receipt is undone.
 struct BookingsChanged {
@@ -401,8 +452,9 @@ bool sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
     }
     std::vector<ListedUnit> units;
     short lfd = 0;
+    const ListSettings set;
     for (const KonsEinRow& row : grdGrid1) {
-        units.push_back(listed(row));
+        units.push_back(listed(row, set));
         if (units.back().noNumber) ++lfd;
         units.back().lfd = lfd;
     }
@@ -435,15 +487,49 @@ bool sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
                 if (outcome) *outcome = {};
                 const hemora::db::KeepStatements keep(db1);
                 QStringList storedKeys;
-                for (ListedUnit& u : units) {
-                    u.done = u.reading ? f_write_to_kons(*u.reading, u.sort, u.pnr, u.hersteller, ls_wannein, ls_nr, u.typ, u.such, u.lfd,
-                                                         u.bartcode, sTTKontrolle, u.sap, db1)
+                // Every unit's key at once, then which of them the stock holds, under those locks;
+                // a unit the receipt stored before counts as in stock from then on.
+                std::vector<KnownUnit> known(units.size());
+                QSet<std::pair<QString, QString>> storedHere;
+                {
+                    std::vector<QVariantList> keys;
+                    std::vector<size_t> numbered;
+                    for (size_t i = 0; i < units.size(); ++i) {
+                        if (!units[i].reading || !storable(units[i])) continue;
+                        keys.push_back({hemora::vb::trim(units[i].sknr), hemora::vb::trim(units[i].sbart)});
+                        if (!units[i].noNumber) numbered.push_back(i);
+                    }
+                    hemora::db::lockKeys(db1, QStringLiteral("blutban1"), keys);
+                    for (size_t from = 0; from < numbered.size(); from += kInStockPerRead) {
+                        const size_t to = std::min(numbered.size(), from + kInStockPerRead);
+                        QStringList rows;
+                        hemora::db::Params params;
+                        for (size_t j = from; j < to; ++j) {
+                            const ListedUnit& u = units[numbered[j]];
+                            rows << QStringLiteral("(%1, ?, ?)").arg(j - from);
+                            params << txt(u.sknr) << txt(u.sbart);
+                        }
+                        // The same comparison as one unit's read: knr = ? AND bart = ? AND aktiv = -1.
+                        const Recordset rs = db1.query(QStringLiteral("WITH v (i, k, b) AS (VALUES ") + rows.join(QStringLiteral(", ")) +
+                                                           QStringLiteral(") SELECT v.i FROM v WHERE EXISTS (SELECT knr FROM blutban1 "
+                                                                          "WHERE knr = v.k AND bart = v.b AND aktiv = -1)"),
+                                                       params);
+                        for (const QVariantList& r : rs.rows()) known[numbered[from + r.at(0).toULongLong()]].inStock = true;
+                    }
+                }
+                for (size_t i = 0; i < units.size(); ++i) {
+                    ListedUnit& u = units[i];
+                    // Stored with its number and product trimmed: a later line asking for exactly these finds it.
+                    if (storedHere.contains({txt(u.sknr), txt(u.sbart)})) known[i].inStock = true;
+                    u.done = u.reading ? storeUnit(*u.reading, u.sort, u.pnr, u.hersteller, ls_wannein, ls_nr, u.typ, u.such, u.lfd,
+                                                   u.bartcode, sTTKontrolle, u.sap, &known[i], db1)
                                        : ReceivedUnit{};
                     const bool stored = !u.done.key.isEmpty();
+                    if (stored) storedHere.insert({hemora::vb::trim(u.sknr), hemora::vb::trim(u.sbart)});
                     // Under the unit's key lock: the bookings its question rested on still stand.
                     if (stored && lindgau && (!u.planned || u.booking.restedNow(db1) != u.booking.rested))
                         throw BookingsChanged{u.sknr, u.sbart};
-                    if (stored) storedKeys << u.done.key;
+                    if (stored && isAutologous(u.pnr)) storedKeys << u.done.key;
                     if (stored && !blank(u.anm))
                         Module5::write_to_kons_anmerkung(u.anm, hemora::vb::rtrim(u.sbart) + hemora::vb::rtrim(u.sknr) + dateTime(), db1);
                     if (!outcome) continue;
@@ -465,7 +551,7 @@ bool sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
                 for (const ListedUnit& u : units)
                     if (!u.done.key.isEmpty() && u.booking.write) u.booking.write(db1);
                 // Only this receipt's units leave the pending print marks: units waiting for the
-                // next crossmatch work sheet stay on it.
+                // next crossmatch work sheet stay on it. The others were stored without one.
                 execForKeys(db1, QStringLiteral("UPDATE blutban1 SET Druck = -1 WHERE Druck = 0 AND aktiv = -1 AND INTB1OLD IN "),
                             storedKeys);
                 if (alsoStore) alsoStore();

@@ -91,15 +91,17 @@ TEST_P(PrintSelection, AreasSwitchedOffAreNotPrinted)
     const char* areas[] = {"MonospezifischerCoombs", "DirekterCoombs", "Antikoerper", "DweakBestimmung", "DweakSuche", "IGG-SUB", "ICT/SGP"};
     const char* keys[] = {"LDGA_MCOOMBS_AUF_BEFUND_JA", "LDGA_DCOOMBS_AUF_BEFUND_JA", "LDGA_AK_AUF_BEFUND_JA", "LDGA_DWBEST_AUF_BEFUND_JA",
                           "LDGA_DWSUCHE_AUF_BEFUND_JA", "G_LDGA_IGGSUB_AUF_BEFUND_JA", "LDGA_ICTSGP_AUF_BEFUND_JA"};
-    for (int off = 0; off < 7; ++off) {
+    // Each area alone, then none (7) and every other one (8): the areas left off go together.
+    for (int off = 0; off < 9; ++off) {
+        const auto isOff = [&](int i) { return off < 7 ? i == off : off == 8 ? i % 2 == 0 : false; };
         clear();
         for (int i = 0; i < 7; ++i) {
-            settings::setInteger(QString::fromLatin1(keys[i]), i == off ? 0 : 1);
+            settings::setInteger(QString::fromLatin1(keys[i]), isOff(i) ? 0 : 1);
             detail(kId, i + 1, areas[i], "x", "J", "2020.01.01");
         }
         detail(kId, 8, "AK-Titer", "Titer 1:8", "J", "2020.01.01");
         Lindgau::ResetDruck4Bereiche(kId, db());
-        for (int i = 0; i < 7; ++i) EXPECT_EQ(marks(kId, areas[i]), QStringLiteral("%1:%2").arg(i + 1).arg(QLatin1Char(i == off ? 'N' : 'J'))) << keys[off];
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(marks(kId, areas[i]), QStringLiteral("%1:%2").arg(i + 1).arg(QLatin1Char(isOff(i) ? 'N' : 'J'))) << off;
         EXPECT_EQ(marks(kId, "AK-Titer"), "8:J");
     }
 }

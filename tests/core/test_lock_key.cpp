@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace hemora;
@@ -23,6 +24,10 @@ struct LockKey : test::DbTest {
     // it commits. Returns how many marks `db()` sees right after taking the lock of `key`.
     int marksSeenAfterLocking(const QString& table, const QVariantList& key)
     {
+        return marksSeenAfter([&] { db::lockKey(db(), table, key); });
+    }
+    int marksSeenAfter(const std::function<void()>& lock)
+    {
         std::atomic<bool> holding{false};
         std::thread other([&] {
             db::Database own = openAnother();
@@ -37,7 +42,7 @@ struct LockKey : test::DbTest {
         while (!holding) std::this_thread::yield();
         int seen = -1;
         db().transaction([&] {
-            db::lockKey(db(), table, key);
+            lock();
             seen = count(QStringLiteral("key_marks"));
         });
         other.join();
@@ -57,6 +62,34 @@ TEST_P(LockKey, TheSameTrimmedKeyWaitsAnotherDoesNot)
     EXPECT_EQ(marksSeenAfterLocking(QStringLiteral("BLUTBAN1"), {QStringLiteral("U1"), QStringLiteral(" EK")}), 1);
     EXPECT_EQ(marksSeenAfterLocking(QStringLiteral("blutban1"), {QStringLiteral("U2"), QStringLiteral("EK")}), 0);
     EXPECT_EQ(marksSeenAfterLocking(QStringLiteral("konszu"), {QStringLiteral("U1"), QStringLiteral("EK")}), 0);
+}
+
+// Several keys taken at once are the same locks as one key taken alone: a unit of work holding
+// any of them waits for the other's, whatever their order or blanks.
+TEST_P(LockKey, KeysTakenTogetherAreEachKeysOwnLock)
+{
+    const auto together = [&](const std::vector<QVariantList>& keys) {
+        return marksSeenAfter([&] { db::lockKeys(db(), QStringLiteral("blutban1"), keys); });
+    };
+    EXPECT_THROW(db::lockKeys(db(), QStringLiteral("blutban1"), {{QStringLiteral("U1")}}), HemoraError);
+    if (!isServer()) {
+        db().transaction([&] { db::lockKeys(db(), QStringLiteral("blutban1"), {{QStringLiteral("U1"), QStringLiteral("EK")}}); });
+        return;
+    }
+    EXPECT_EQ(together({{QStringLiteral("U3"), QStringLiteral("EK")}, {QStringLiteral(" U1"), QStringLiteral("EK ")},
+                        {QStringLiteral("U0"), QStringLiteral("EK")}}),
+              1);
+    EXPECT_EQ(together({{QStringLiteral("U2"), QStringLiteral("EK")}, {QStringLiteral("U1"), QStringLiteral("PL")}}), 0);
+    // More keys than one statement takes: the held one stands among the later ones.
+    std::vector<QVariantList> many;
+    for (int i = 0; i < 450; ++i) many.push_back({QStringLiteral("M%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("EK")});
+    many.push_back({QStringLiteral("U1"), QStringLiteral("EK")});
+    EXPECT_EQ(together(many), 1);
+    // Held by this unit: taking one of them again alone does not wait.
+    db().transaction([&] {
+        db::lockKeys(db(), QStringLiteral("blutban1"), {{QStringLiteral("U5"), QStringLiteral("EK")}, {QStringLiteral("U5"), QStringLiteral("EK")}});
+        db::lockKey(db(), QStringLiteral("blutban1"), {QStringLiteral("U5"), QStringLiteral("EK")});
+    });
 }
 
 HEMORA_DB_TEST_SUITE(LockKey);

@@ -90,6 +90,10 @@ TEST_P(UnitStock, InsertWritesFixedValuesAndQueryReadsThemBack)
     // Barcode and SAP number were not written while the settings were off.
     EXPECT_TRUE(db().scalar(QStringLiteral("select bartcode from blutban1"))->isNull());
     EXPECT_TRUE(db().scalar(QStringLiteral("select sapmaterialnr from blutban1"))->isNull());
+    // A receipt's unit waiting for no work sheet: stored without the pending mark.
+    gw.Insert(unit(QStringLiteral("O'2")), db(), true);
+    ASSERT_FALSE(gw.IsError()) << gw.ErrorText().toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("select druck from blutban1 where KNR = 'O''2'"))->toInt(), -1);
 }
 
 // The gateway cuts blanks only: a unit " U1\t" is stored and read as "U1\t", never as U1.

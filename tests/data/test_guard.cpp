@@ -17,6 +17,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <thread>
+
 using namespace hemora;
 using namespace hemora::test;
 
@@ -540,6 +542,64 @@ TEST_P(Guard, AUnitEntersTheStockOnlyAsItsReadingSays)
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = 'K2000001'")), 1);
     // Back from its own history only: a unit without one gets no grant.
     EXPECT_EQ(inUnit(db(), [&] { EXPECT_FALSE(unitlabel::openFromHistory(db(), QStringLiteral("K3000001"), QStringLiteral("EK"))); }), 0);
+}
+
+// A unit of work that granted hundreds of rows (a long receipt) lets in exactly those: not a row
+// it did not grant, not another product's row of a granted number, and nothing on another
+// workstation's connection, while it is open or after it ended.
+TEST_P(Guard, ManyGrantsLetInOnlyTheirOwnRowsOnTheirOwnConnection)
+{
+    endFixtureSetUp();
+    const auto insert = [](db::Database& d, const QString& knr, const QString& bart = QStringLiteral("EK")) {
+        d.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, abldat, stat, AKTIV) VALUES (?, ?, ?, 'A  pos', "
+                                 "'2020.10.30', '', -1)"),
+                  {bart + knr, knr, bart});
+    };
+    std::vector<unitlabel::Reading> readings;
+    for (int i = 0; i < 300; ++i) {
+        const unitlabel::Made m = unitlabel::fromLine(QStringLiteral("K4%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("EK"), QString(),
+                                                      QStringLiteral("A  pos"), QStringLiteral("30.10.2020"));
+        ASSERT_TRUE(m);
+        readings.push_back(*m.reading);
+    }
+    const auto grantAll = [&](db::Database& d) {
+        for (const unitlabel::Reading& r : readings) unitlabel::openFor(d, r);
+    };
+    db::Database other = openAnother();
+    EXPECT_EQ(inUnit(db(), [&] {
+                  grantAll(db());
+                  insert(db(), QStringLiteral("K4000000"));
+                  insert(db(), QStringLiteral("K4000299"));
+              }),
+              0);
+    for (const auto& [knr, bart] : {std::pair{"K5000001", "EK"}, std::pair{"K4000150", "PL"}}) {
+        SCOPED_TRACE(knr);
+        EXPECT_EQ(inUnit(db(), [&] {
+                      grantAll(db());
+                      insert(db(), QString::fromLatin1(knr), QString::fromLatin1(bart));
+                  }),
+                  err::UngrantedWrite);
+    }
+    // Ended with its unit: the next unit on the same connection holds none of them.
+    EXPECT_EQ(inUnit(db(), [&] { insert(db(), QStringLiteral("K4000001")); }), err::UngrantedWrite);
+    EXPECT_EQ(inUnit(other, [&] { insert(other, QStringLiteral("K4000002")); }), err::UngrantedWrite);
+    if (isServer()) {
+        // Another workstation's write of a row this open unit granted.
+        long refused = -1;
+        EXPECT_EQ(inUnit(db(), [&] {
+                      grantAll(db());
+                      std::thread second([&] {
+                          db::Database own = openAnother();
+                          refused = inUnit(own, [&] { insert(own, QStringLiteral("K4000003")); });
+                          own.close();
+                      });
+                      second.join();
+                      insert(db(), QStringLiteral("K4000004"));
+                  }),
+                  0);
+        EXPECT_EQ(refused, err::UngrantedWrite);
+    }
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR LIKE 'K4%'")), isServer() ? 3 : 2);
 }
 
 // One current stock row per unit: the index refuses a second whatever the blanks.

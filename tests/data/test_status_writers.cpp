@@ -159,6 +159,37 @@ TEST_P(StatusWriters, TwoReceiptsOfOneUnitStoreItOnce)
     EXPECT_EQ(errors(), 0);
 }
 
+// A long delivery: the units the stock holds already, wherever they stand in the list, and a unit
+// listed twice are each refused once; every other unit is stored, without a pending print mark.
+TEST_P(StatusWriters, ALongReceiptRefusesExactlyTheUnitsInStock)
+{
+    for (const char* knr : {"L005", "L150", "L229"}) unit(QString::fromLatin1(knr), QString(""), QString(""), QString(""), QStringLiteral("EK"), 0);
+    // The same number of another product, and one differing by case, are other units.
+    unit(QStringLiteral("L010"), QString(""), QString(""), QString(""), QStringLiteral("PL"), 0);
+    unit(QStringLiteral("l011"), QString(""), QString(""), QString(""), QStringLiteral("EK"), 0);
+    std::vector<KonsEinRow> rows;
+    for (int i = 0; i < 230; ++i)
+        rows.push_back(receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"),
+                                  QStringLiteral("L%1").arg(i, 3, 10, QLatin1Char('0')), QString("")));
+    rows.insert(rows.begin() + 120, receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("L007"), QString("")));
+    rows.push_back(receiptRow(QString(""), QStringLiteral("PL"), QStringLiteral("30.09.2020"), QStringLiteral("1"), QString(""), QStringLiteral("KNO"), QStringLiteral("0")));
+    platform::ScriptedDialogs dialogs;
+    short vorhanden = 0;
+    Write_spec_for_hemora::ReceiptOutcome outcome;
+    Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2020.09.3014:00:00"), QStringLiteral("LS1"), vorhanden, QString(""), rows, db(),
+                                             &outcome);
+    EXPECT_EQ(outcome.stored, 228);
+    const auto refused = [](const char* knr) { return QStringLiteral("Konserve\nBlutart = EK\nKonservennummer: ") + QString::fromLatin1(knr) + QStringLiteral("\nBereits vorhanden"); };
+    EXPECT_EQ(platform::script::shownPrompts(), (QStringList{refused("L005"), refused("L007"), refused("L150"), refused("L229")}));
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("LIEFERSCHEIN_NR = 'LS1'")), 228);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("LIEFERSCHEIN_NR = 'LS1' AND druck = -1")), 228);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR IN ('L005', 'L150', 'L229') AND druck = 0")), 3);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = 'L007'")), 1);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR IN ('L010', 'L011') AND bart = 'EK' AND LIEFERSCHEIN_NR = 'LS1'")), 2);
+    EXPECT_EQ(readLog(gLogKonserven).count(QStringLiteral("KONERVENEINGANG ")), 228);
+    EXPECT_EQ(errors(), 0);
+}
+
 TEST_P(StatusWriters, UnitsWithoutNumbersGetUniqueRowIds)
 {
     short vorhanden = 0;
@@ -605,8 +636,8 @@ TEST_P(StatusEdits, CoombsValidationMarkGoesOnlyToTheRowsTheResultChanged)
 
 HEMORA_DB_TEST_SUITE(StatusEdits);
 
-// A receipt takes each unit's key, never the stock table: another workstation's issue or
-// assignment of a unit in stock does not wait for it. It runs its own unit of work; called inside
+// A receipt takes its units' keys, all in one statement, never the stock table: another
+// workstation's issue or assignment of a unit in stock does not wait for it. It runs its own unit of work; called inside
 // an open one (where its messages and prints would stand under the locks) it stores nothing.
 namespace {
 int gStockLocks = 0, gKeyLocks = 0;
@@ -626,7 +657,7 @@ TEST_P(StatusWriters, AReceiptLocksEachUnitsKeyNotTheStock)
             vorhanden);
     db::setStatementWatcher(nullptr);
     EXPECT_EQ(gStockLocks, 0);
-    EXPECT_EQ(gKeyLocks, db().engine() == schema::Engine::PostgreSQL ? 3 : 0);
+    EXPECT_EQ(gKeyLocks, db().engine() == schema::Engine::PostgreSQL ? 1 : 0);
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR IN ('901', '902')")), 2);
     EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Konserve\nBlutart = EK\nKonservennummer: 901\nBereits vorhanden"});
     EXPECT_EQ(readLog(gLogKonserven).count(QStringLiteral("KONERVENEINGANG ")), 2);

@@ -98,8 +98,18 @@ void ResetDruck4Bereiche(const QString& befundId, db::Database& db1)
                  {"Antikoerper", "LDGA_AK_AUF_BEFUND_JA"},            {"DweakBestimmung", "LDGA_DWBEST_AUF_BEFUND_JA"},
                  {"DweakSuche", "LDGA_DWSUCHE_AUF_BEFUND_JA"},         {"IGG-SUB", "G_LDGA_IGGSUB_AUF_BEFUND_JA"},
                  {"ICT/SGP", "LDGA_ICTSGP_AUF_BEFUND_JA"}};
-    for (const auto& a : areas)
-        if (settings::integer(QString::fromLatin1(a.key)) == 0) markArea(befundId, QString::fromLatin1(a.area), QString(), {}, db1);
+    // The areas left off in one statement: each marks its own rows, none reads another's.
+    db::Params params{vb::rtrim(befundId)};
+    QStringList marks;
+    for (const auto& a : areas) {
+        if (settings::integer(QString::fromLatin1(a.key)) != 0) continue;
+        params << QString::fromLatin1(a.area);
+        marks << QStringLiteral("?");
+    }
+    if (marks.isEmpty()) return;
+    db1.execute(QStringLiteral("UPDATE LINDGAUBefundDetail SET DRUCK_J_N = 'N' WHERE BEFUNDID = ? AND WAS = 'Wert' AND BEREICH2 IN (") +
+                    marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                params);
 }
 
 QString TiterText4Wert(const QString& wert)

@@ -215,7 +215,7 @@ void openDocument(Lauf& l)
         h.BEFUNDDATEI = l.pdfName;
         h.SVNR = l.svnr;
         // The writer numbers LFDNR and SENDENR itself.
-        l.last = reports::befund::statementText(
+        l.setLast(
             QStringLiteral("INSERT INTO LINDGAUBefundHeader (BEFUNDID, KH, PNR, AUFNAHME, VALIDSTATUS, HMRSTATUS, HMRSTATUSWANN, "
                            "SENDESTATUS, BEGINNWANNEIN, ENDEWANNEIN, ERRORTEXT, ERRORNR, WANNEIN, VALIDWER, VALIDNAME, XMLVERSION, "
                            "HEMORAVERSION, NAME, VORNAME, GEBDAT, GESCHLECHT, PID, AZ, STATION, BEFUNDDATEI, SVNR) VALUES (?, ?, ?, ?, ?, "
@@ -228,7 +228,7 @@ void openDocument(Lauf& l)
     const short vid = l.vidmodul == -1 ? -1 : 0;
     const QString sql = QStringLiteral("UPDATE LINDGAUBefundHeader SET VIDMODUL = ?, VIDDRUCK = ?, BEFUNDVORSCHAU = ? WHERE RTRIM(BEFUNDID) = ?");
     const db::Params params{vid, vid, l.vorschau == -1 ? -1 : 0, vb::rtrim(l.befundId)};
-    l.last = reports::befund::statementText(sql, params);
+    l.setLast(sql, params);
     Module2::DBExecute(sql, l.db, params);
     if (l.vorschau == -1) {
         QLabel* bid = frmBefundVorschau::instance().label("lBID");
@@ -243,7 +243,7 @@ void sendStatusUpdate(Lauf& l, const QString& sendeStatus)
                                        "WHERE RTRIM(BEFUNDID) = ?");
     const db::Params params{sendeStatus, textParam(vb::trim(gUserCode)), textParam(l.validName), textParam(l.status),
                             vb::rtrim(l.befundId)};
-    l.last = reports::befund::statementText(sql, params);
+    l.setLast(sql, params);
     l.db.executePassThrough(sql, params);
 }
 
@@ -313,15 +313,17 @@ QString germanDate(const QString& date)
     return date.mid(8, 2) + QLatin1Char('.') + date.mid(5, 2) + QLatin1Char('.') + date.left(4);
 }
 
+QString Lauf::LastStatement::text() const { return sql.isNull() ? QString() : reports::befund::statementText(sql, params); }
+
 db::Recordset Lauf::query(const QString& sql, const db::Params& params)
 {
-    last = reports::befund::statementText(sql, params);
+    setLast(sql, params);
     return db.query(sql, params);
 }
 
 void Lauf::execute(const QString& sql, const db::Params& params)
 {
-    last = reports::befund::statementText(sql, params);
+    setLast(sql, params);
     db.execute(sql, params);
 }
 
@@ -335,7 +337,7 @@ void Lauf::detail(const QString& auf, const QString& bereich1, const QString& be
     }
     modLindgau4dll::BefundDetail d{befundId, kh, pnrOfRow.isNull() ? pnr : pnrOfRow, auf, bereich1, bereich2, bereich3, was,
                                    wert, druck, wannein, vb::rtrim(werein).isEmpty() ? QString() : werein, hmrDatum};
-    last = reports::befund::statementText(kDetailInsert, {d.BEFUNDID, lfdNr + 1, d.KH, d.PNR, d.AUFNAHME, d.BEREICH1, d.BEREICH2,
+    setLast(kDetailInsert, {d.BEFUNDID, lfdNr + 1, d.KH, d.PNR, d.AUFNAHME, d.BEREICH1, d.BEREICH2,
                                                           d.BEREICH3, d.WAS, vb::rtrim(d.WERT), d.DRUCK_J_N, d.WANNEIN,
                                                           d.WEREIN.isEmpty() ? QStringLiteral("0") : d.WEREIN,
                                                           vb::rtrim(d.HMRAUFNAHMEDATUM)});
@@ -363,6 +365,9 @@ void Lauf::storeHeld()
     constexpr size_t kRowsAStatement = 40;
     const QString one = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const QString head = kDetailInsert.left(kDetailInsert.indexOf(QLatin1String(" VALUES ")) + 8);
+    // One text for every full statement, prepared once (and on the local file bound as "?": a
+    // prepare that names each of its 560 values costs more than the rows).
+    const db::KeepStatements keep(db);
     db.transaction([&] {
         for (size_t from = 0; from < rows.size(); from += kRowsAStatement) {
             const size_t to = std::min(rows.size(), from + kRowsAStatement);
@@ -412,7 +417,7 @@ bool Lauf::isMigUser(const QVariant& code) const
 void Lauf::failed() const
 {
     try {
-        appendAnsi(platform::ProgramFile(gWorkstation + QStringLiteral("_befunddruck.err")), last + QStringLiteral("\r\n"));
+        appendAnsi(platform::ProgramFile(gWorkstation + QStringLiteral("_befunddruck.err")), last.text() + QStringLiteral("\r\n"));
     } catch (const HemoraError&) {
         // The error window that follows reports the original failure.
     }
@@ -549,7 +554,7 @@ void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, s
     else l.step(31, [&] { holdDocument(l); });
     // A first finding left incomplete goes back to validation; a duplicate leaves the sent one be.
     if (!whole && l.duplikat == 0 && l.vorschau == 0) findings::holdBack(l.pnr, l.aufnahme, l.db, QString(), false);
-    l.step(32, [&] { l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QLatin1Char(' ') + l.last); });
+    l.step(32, [&] { l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QLatin1Char(' ') + l.last.text()); });
     giveBack();
     closeDb();
     l.status_(QStringLiteral("ENDE"));

@@ -66,7 +66,15 @@ struct Lauf {
     bool queried = false;   // the archive was asked (a case number was there)
     QString status;
     QString akText;
-    QString last;           // the last statement, values written in
+    // The last statement with its values, written out only when a line needs it (the error file,
+    // the log's end line): most runs never read it, and a text a row cost as much as the row.
+    struct LastStatement {
+        QString sql;
+        hemora::db::Params params;
+        QString text() const;
+    };
+    LastStatement last;
+    void setLast(const QString& sql, const hemora::db::Params& params) { last = {sql, params}; }
 
     // Runs one numbered step: a failure writes the error line and "ENDE", then asks the user.
     template <class F>
