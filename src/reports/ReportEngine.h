@@ -133,6 +133,8 @@ struct Rendered {
     QDateTime printDate;
     // The page's text as lines, in drawing order (tests and the copy in our own format).
     QStringList pageText(int page) const;
+    // The font of each of those lines, in the same order: the faces the paper carries.
+    QList<QFont> pageFonts(int page) const;
 };
 
 // Paints one page onto a painter whose device has the given resolution (dots per inch).

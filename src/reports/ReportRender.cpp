@@ -210,6 +210,18 @@ QStringList Rendered::pageText(int page) const
     return out;
 }
 
+QList<QFont> Rendered::pageFonts(int page) const
+{
+    QList<QFont> out;
+    if (page < 0 || page >= static_cast<int>(pages.size())) return out;
+    for (const DrawOp& op : pages[page].ops) {
+        if (op.kind != Element::Text) continue;
+        const qsizetype lines = op.pageSegments.empty() ? op.lines.size() : 1;
+        for (qsizetype i = 0; i < lines; ++i) out << op.font;
+    }
+    return out;
+}
+
 // ---- Report -------------------------------------------------------------------------------
 
 Report::Report(Template t) : t_(std::move(t))
