@@ -164,6 +164,35 @@ TEST_P(ReportEngine, TheQueryRunsOnAConnectionThatOnlyReads)
     EXPECT_EQ(Application().OpenReport(dir.filePath(QStringLiteral("list.rpt")))->render().pageText(0), QStringList{QStringLiteral("1")});
 }
 
+// An output's reads share one session that only reads: opened at the first read, the same for a
+// nested output, closed with the outermost scope; outside a scope there is none.
+TEST_P(ReportEngine, AnOutputsReadsShareOneSessionThatOnlyReads)
+{
+    addRow(QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("y"));
+    EXPECT_EQ(OutputReads::session(), nullptr);
+    test::writeFile(dir.filePath(QStringLiteral("list.rpt")),
+                    "<report><query>select PNR from rep_pat</query><detail height='5'><text>{PNR}</text></detail></report>");
+    QString name;
+    {
+        const OutputReads outer;
+        db::Database* session = OutputReads::session();
+        ASSERT_NE(session, nullptr);
+        name = session->qt().connectionName();
+        EXPECT_NE(name, db().qt().connectionName());
+        {
+            const OutputReads inner;
+            EXPECT_EQ(OutputReads::session(), session);
+            EXPECT_EQ(Application().OpenReport(dir.filePath(QStringLiteral("list.rpt")))->render().pageText(0), QStringList{QStringLiteral("1")});
+        }
+        EXPECT_EQ(OutputReads::session(), session);
+        EXPECT_THROW(session->execute(QStringLiteral("delete from rep_pat")), HemoraError);
+    }
+    EXPECT_EQ(OutputReads::session(), nullptr);
+    EXPECT_EQ(db().query(QStringLiteral("select PNR from rep_pat")).RecordCount(), 1);
+    // Closed with the scope, it waits for the next reader.
+    EXPECT_EQ(db::Database::openReadOnly(gDbArt, gDbName, gDbConnect).qt().connectionName(), name);
+}
+
 HEMORA_DB_TEST_SUITE(ReportEngine);
 
 struct Templates : testing::Test {
