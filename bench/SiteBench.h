@@ -15,6 +15,7 @@
 #include "core/Globals.h"
 #include "core/Settings.h"
 #include "platform/Platform.h"
+#include "reports/Printers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -240,6 +241,29 @@ inline void writePdf(const QString& file, const QStringList& lines, int pages)
     }
 }
 
+
+// The bare write of a recorded print in the faces its paper carries: each line in its own line's
+// family and face (a bold title stays bold), at one size, on as many pages as the print had. A
+// paper with a regular and a bold face embeds both, as the print's own PDF does.
+inline void writePaperPdf(const QString& file, const hemora::reports::PrintJob& job)
+{
+    QPdfWriter pdf(file);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&pdf);
+    const int pages = std::max(1, job.pages);
+    const qsizetype perPage = (job.text.size() + pages - 1) / pages;
+    for (int page = 0; page < pages; ++page) {
+        if (page) pdf.newPage();
+        int y = 300;
+        for (qsizetype i = page * perPage; i < std::min(job.text.size(), (page + 1) * perPage); ++i) {
+            QFont face = i < job.fonts.size() ? job.fonts.at(i) : QFont();
+            face.setPointSize(10);
+            if (painter.font() != face) painter.setFont(face);
+            painter.drawText(300, y, job.text.at(i));
+            y += 220;
+        }
+    }
+}
 
 // A floor's bare list on a window that stays open: the rows read put into a plain table of the
 // screen's visible columns and painted once, as a screen showing its refilled list must.

@@ -424,7 +424,8 @@ std::vector<std::array<std::string, 3>> unitsWithAdmission(const std::vector<QSt
 
 // In one transaction the reservation and the stock row read under lock (the verdict is decided on
 // them), the unit made ready, its movement, the result and report rows, the monthly counter and the
-// findings row; the prints as bare PDFs; the list of open crossmatches read again for the user.
+// findings row; the prints as bare PDFs in the faces their papers carry; the list of open
+// crossmatches read again for the user.
 void BM_CrossmatchCommitFloor(benchmark::State& state)
 {
     const char* const lock = onServer() ? " FOR UPDATE" : "";
@@ -457,7 +458,9 @@ void BM_CrossmatchCommitFloor(benchmark::State& state)
               "'2026.11.3010:00:00', -1)",
               {knr + "F", pnr, auf, knr});
         b.commit();
-        writePrints(dir, "CrossmatchCommit");
+        int n = 0;
+        for (const hemora::reports::PrintJob& job : keptPrints()["CrossmatchCommit"])
+            writePaperPdf(dir.filePath(QStringLiteral("floor%1.pdf").arg(++n)), job);
         b.run("SELECT Pnr, AUFNAHME, NAME, vorname, gebdat, GESCHLECHT, bgr, knr, bart, konsbgr, abldat FROM konszu WHERE stat = 'RES' "
               "AND aktiv = -1 ORDER BY pnr, aufnahme, knr");
     }

@@ -642,7 +642,8 @@ void BM_AssignmentCompletion(benchmark::State& state)
 
 // The flagged assignment rows read; per unit in one transaction its stock row read under lock, its
 // assignment and movement looked up and the movement written; the work sheet's rows read and
-// printed as a bare PDF of the same pages; the flags cleared; the request list read again.
+// printed as a bare PDF of the same pages in the faces the sheet carries; the flags cleared; the
+// request list read again.
 void BM_AssignmentCompletionFloor(benchmark::State& state)
 {
     const std::string lock = onServer() ? " FOR UPDATE" : "";
@@ -678,7 +679,7 @@ void BM_AssignmentCompletionFloor(benchmark::State& state)
         b.run("SELECT * FROM blutban1 WHERE Pnr = ? AND druck = 0 AND stat IN ('RES', 'BER') AND AKTIV = -1", {pnr});
         int n = 0;
         for (const hemora::reports::PrintJob& job : completionPrints())
-            writePdf(dir.filePath(QStringLiteral("floor%1.pdf").arg(++n)), job.text, job.pages);
+            writePaperPdf(dir.filePath(QStringLiteral("floor%1.pdf").arg(++n)), job);
         b.begin();
         b.run("UPDATE konszu SET new = 0 WHERE new = -1 AND aktiv = -1 AND pnr = ? AND Aufnahme = ? AND KNR = ? AND bart = 'EK'",
               {pnr, auf, knr});

@@ -222,8 +222,14 @@ PrinterAssignment assigned(const ReportPtr& report)
             const QString ws = rtrim(gWorkstation).toUpper();
             const QString key = report->reportName().toUpper();
             if (!rtrim(key).isEmpty()) {
-                db::Database database = db::Database::open(gDbArt, gDbName, gDbConnect);
-                db::Recordset rs = database.query(
+                // A session that only reads: within an output the one its report's query reads on.
+                db::Database own;
+                db::Database* database = OutputReads::session();
+                if (!database) {
+                    own = db::Database::openReadOnly(gDbArt, gDbName, gDbConnect);
+                    database = &own;
+                }
+                db::Recordset rs = database->query(
                     QStringLiteral("select workstation, drucker, druckOption1 from DRUCKER4REPORT where aktiv = -1 and reportname = ? "
                                    "order by case when workstation is null then 0 else 1 end, workstation"),
                     {key});
@@ -283,6 +289,7 @@ void report_out(const hemora::Released& r, const QString& Form, short desti, sho
     QString printer, option = QStringLiteral("-");
     bool demo = false;
     PrinterAssignment assignment;
+    const OutputReads reads;
     p(1, [&] {
         assignment = takeAssignedPrinter(Report1, Printer_Name);
         printer = assignment.printer;

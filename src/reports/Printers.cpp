@@ -97,7 +97,10 @@ void RecordingPrinters::print(const Released& released, Report& report, const QS
     job.document = QFileInfo(report.design().path).fileName();
     const Rendered& r = report.render();
     job.pages = static_cast<int>(r.pages.size());
-    for (int i = 0; i < job.pages; ++i) job.text << r.pageText(i);
+    for (int i = 0; i < job.pages; ++i) {
+        job.text << r.pageText(i);
+        job.fonts << r.pageFonts(i);
+    }
     if (!folder_.isEmpty()) {
         QString safe = job.printer.isEmpty() ? QStringLiteral("default") : job.printer;
         safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));

@@ -25,6 +25,7 @@ struct PrintJob {
     QString document;       // the template's file name
     int pages = 0;
     QStringList text;       // the text of every page, in order
+    QList<QFont> fonts;     // the font of each line of `text`, in the same order
     QString file;           // the PDF the recording stand-in wrote ("" otherwise)
 };
 

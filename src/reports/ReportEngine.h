@@ -133,6 +133,8 @@ struct Rendered {
     QDateTime printDate;
     // The page's text as lines, in drawing order (tests and the copy in our own format).
     QStringList pageText(int page) const;
+    // The font of each of those lines, in the same order: the faces the paper carries.
+    QList<QFont> pageFonts(int page) const;
 };
 
 // Paints one page onto a painter whose device has the given resolution (dots per inch).
@@ -166,6 +168,26 @@ enum ExportFormat : int { FormatOwn = 1, FormatPdf = 31 };
 // Opens the program's database for a report's query. Default: gDbArt, gDbName, gDbConnect.
 using DatabaseOpener = std::function<db::Database()>;
 void setDatabaseOpener(DatabaseOpener opener);  // tests; an empty function restores the default
+
+// While one stands, the reads of an output (its printer assignment, its report's own query) go on
+// one session that only reads, opened at the first of them and closed with the scope: a kept
+// session is handed over once per output instead of once per read (on the server each hand-over
+// is a round trip, and the first print of a run logs on once instead of twice). Scopes nest: an
+// inner one reads on the outer one's session. Outside any scope each read opens its own, as before.
+class OutputReads {
+public:
+    OutputReads();
+    ~OutputReads();
+    OutputReads(const OutputReads&) = delete;
+    OutputReads& operator=(const OutputReads&) = delete;
+    // The session of the outermost scope on this thread, opened now (gDbArt, gDbName, gDbConnect)
+    // if it is not yet; nullptr outside any scope. A failed open raises and is tried again next time.
+    static db::Database* session();
+
+private:
+    OutputReads* outer_;
+    std::unique_ptr<db::Database> db_;
+};
 
 class Report {
 public:

@@ -198,6 +198,23 @@ std::vector<int> code39Pattern(const QString& data)
 
 void setDatabaseOpener(DatabaseOpener o) { opener() = std::move(o); }
 
+namespace {
+thread_local OutputReads* currentOutputReads = nullptr;
+}  // namespace
+
+OutputReads::OutputReads() : outer_(currentOutputReads) { currentOutputReads = this; }
+
+OutputReads::~OutputReads() { currentOutputReads = outer_; }
+
+db::Database* OutputReads::session()
+{
+    OutputReads* s = currentOutputReads;
+    if (!s) return nullptr;
+    while (s->outer_) s = s->outer_;
+    if (!s->db_) s->db_ = std::make_unique<db::Database>(db::Database::openReadOnly(gDbArt, gDbName, gDbConnect));
+    return s->db_.get();
+}
+
 QStringList Rendered::pageText(int page) const
 {
     QStringList out;
@@ -206,6 +223,18 @@ QStringList Rendered::pageText(int page) const
         if (op.kind != Element::Text) continue;
         if (!op.pageSegments.empty()) out << resolvePage(op.pageSegments, page + 1, static_cast<int>(pages.size()), printDate);
         else out << op.lines;
+    }
+    return out;
+}
+
+QList<QFont> Rendered::pageFonts(int page) const
+{
+    QList<QFont> out;
+    if (page < 0 || page >= static_cast<int>(pages.size())) return out;
+    for (const DrawOp& op : pages[page].ops) {
+        if (op.kind != Element::Text) continue;
+        const qsizetype lines = op.pageSegments.empty() ? op.lines.size() : 1;
+        for (qsizetype i = 0; i < lines; ++i) out << op.font;
     }
     return out;
 }
@@ -356,14 +385,17 @@ void Report::readRows()
         }
         // The load refused every writing statement; the engine refuses the rest. The program's own
         // reader session waits for the next print's query.
-        db::Database database;
+        db::Database own;
+        db::Database* database = &own;
         if (opener()) {
-            database = opener()();
-            database.setReadOnly();
+            own = opener()();
+            own.setReadOnly();
+        } else if (db::Database* output = OutputReads::session()) {
+            database = output;
         } else {
-            database = db::Database::openReadOnly(gDbArt, gDbName, gDbConnect);
+            own = db::Database::openReadOnly(gDbArt, gDbName, gDbConnect);
         }
-        db::Recordset rs = database.query(sql, params);
+        db::Recordset rs = database->query(sql, params);
         columns_ = rs.columns();
         rows_ = rs.rows();
     }

@@ -164,6 +164,35 @@ TEST_P(ReportEngine, TheQueryRunsOnAConnectionThatOnlyReads)
     EXPECT_EQ(Application().OpenReport(dir.filePath(QStringLiteral("list.rpt")))->render().pageText(0), QStringList{QStringLiteral("1")});
 }
 
+// An output's reads share one session that only reads: opened at the first read, the same for a
+// nested output, closed with the outermost scope; outside a scope there is none.
+TEST_P(ReportEngine, AnOutputsReadsShareOneSessionThatOnlyReads)
+{
+    addRow(QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("y"));
+    EXPECT_EQ(OutputReads::session(), nullptr);
+    test::writeFile(dir.filePath(QStringLiteral("list.rpt")),
+                    "<report><query>select PNR from rep_pat</query><detail height='5'><text>{PNR}</text></detail></report>");
+    QString name;
+    {
+        const OutputReads outer;
+        db::Database* session = OutputReads::session();
+        ASSERT_NE(session, nullptr);
+        name = session->qt().connectionName();
+        EXPECT_NE(name, db().qt().connectionName());
+        {
+            const OutputReads inner;
+            EXPECT_EQ(OutputReads::session(), session);
+            EXPECT_EQ(Application().OpenReport(dir.filePath(QStringLiteral("list.rpt")))->render().pageText(0), QStringList{QStringLiteral("1")});
+        }
+        EXPECT_EQ(OutputReads::session(), session);
+        EXPECT_THROW(session->execute(QStringLiteral("delete from rep_pat")), HemoraError);
+    }
+    EXPECT_EQ(OutputReads::session(), nullptr);
+    EXPECT_EQ(db().query(QStringLiteral("select PNR from rep_pat")).RecordCount(), 1);
+    // Closed with the scope, it waits for the next reader.
+    EXPECT_EQ(db::Database::openReadOnly(gDbArt, gDbName, gDbConnect).qt().connectionName(), name);
+}
+
 HEMORA_DB_TEST_SUITE(ReportEngine);
 
 struct Templates : testing::Test {
@@ -323,6 +352,31 @@ TEST_F(Templates, WrappedTextNarrowerThanOneCharacterStillRenders)
 }
 
 // A wrapped text that grows moves down what stands below it in its band, never what stands beside it.
+// The recorded job keeps each line's face beside its text (wrapped lines and a page number
+// included), so a stand-in print shows which lines the paper carries bold.
+TEST_F(Templates, ARecordedJobKeepsTheFaceOfEachLine)
+{
+    ReportPtr r = Application().OpenReport(write(QStringLiteral("faces.rpt"),
+        "<report><formula name='t'></formula><pageheader height='8'><text x='0' y='0' w='100' h='6' bold='1'>Kopf</text></pageheader>"
+        "<detail height='10'><text x='0' y='0' w='20' h='5' wrap='1'>{@t}</text><text x='50' y='0' w='40' h='5' bold='1' italic='1'>fett</text></detail>"
+        "<pagefooter height='6'><text x='0' y='0' w='60' h='5'>Seite {PageNumber}</text></pagefooter></report>"));
+    r->setFormula(QStringLiteral("t"), QStringLiteral("eins zwei drei vier fünf sechs"));
+    RecordingPrinters printers;
+    test::withRelease([&](const Released& released) { printers.print(released, *r, QString(), 0, 1); });
+    ASSERT_EQ(printers.jobs().size(), 1);
+    const PrintJob& job = printers.jobs().first();
+    ASSERT_EQ(job.fonts.size(), job.text.size());
+    ASSERT_GE(job.text.size(), 5) << job.text.join(QLatin1Char('|')).toStdString();  // the remark wraps onto lines of its own
+    for (qsizetype i = 0; i < job.text.size(); ++i) {
+        const QString& line = job.text.at(i);
+        const bool bold = line == QLatin1String("Kopf") || line == QLatin1String("fett");
+        EXPECT_EQ(job.fonts.at(i).bold(), bold) << line.toStdString();
+        EXPECT_EQ(job.fonts.at(i).italic(), line == QLatin1String("fett")) << line.toStdString();
+        EXPECT_EQ(job.fonts.at(i).family(), QStringLiteral("DejaVu Sans"));
+    }
+    EXPECT_EQ(job.text.last(), QStringLiteral("Seite 1"));
+}
+
 TEST_F(Templates, WhatFollowsAWrappedTextMovesDownWithIt)
 {
     ReportPtr r = Application().OpenReport(write(QStringLiteral("fluss.rpt"),
