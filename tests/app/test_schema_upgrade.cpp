@@ -214,4 +214,38 @@ TEST_P(SchemaUpgrade, ACurrentDatabaseStartsWithoutLocksAndGetsMissingObjectsBac
     EXPECT_EQ(seen.size(), 2) << seen.join(QLatin1Char('\n')).toStdString();
 }
 
+// The guard triggers a start compares by name are rendered once for the same definitions, and
+// anew for a changed one: also one changed in place after a first rendering.
+TEST(GuardTriggers, ARenderedDefinitionFollowsEveryChangeOfItsGuards)
+{
+    schema::Guard g;
+    g.gate = QStringLiteral("unit");
+    g.columns = {QStringLiteral("S")};
+    g.kind = schema::Guard::Kind::Values;
+    g.values = {QStringLiteral("X")};
+    g.key = {QStringLiteral("K")};
+    schema::Table t{QStringLiteral("memo_guarded"), {schema::text("K", 10), schema::text("S", 10)}, {QStringLiteral("K")}, {}, {g}};
+    schema::Catalog catalog;
+    schema::Table& stored = catalog.add(t);
+    const auto names = [&](schema::Engine e) {
+        QStringList out;
+        for (const auto& trigger : catalog.guardTriggers(e)) out << trigger.name;
+        return out;
+    };
+    const QStringList first = names(schema::Engine::SQLite);
+    ASSERT_EQ(first.size(), 2);  // insert and update
+    EXPECT_EQ(names(schema::Engine::SQLite), first);
+    EXPECT_NE(names(schema::Engine::PostgreSQL), first);
+
+    stored.guards.front().values << QStringLiteral("Y");
+    const QStringList second = names(schema::Engine::SQLite);
+    EXPECT_NE(second, first);
+    stored.guards.front().rowCondition = QStringLiteral("%ROW%.K <> ''");
+    EXPECT_NE(names(schema::Engine::SQLite), second);
+    stored.guards.front().onDelete = true;
+    EXPECT_EQ(names(schema::Engine::SQLite).size(), 3);
+    stored.guards.front() = g;
+    EXPECT_EQ(names(schema::Engine::SQLite), first);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaUpgrade, testing::Values(DbEngine::SQLite, DbEngine::Odbc), hemora::test::engineName);
