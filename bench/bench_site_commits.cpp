@@ -1133,18 +1133,29 @@ void BM_WorkListSeries(benchmark::State& state)
     asUser();
     auto db = openSite();
     QString serie = QStringLiteral(" 1");
+    // What earlier runs left queued (each admission store queues its order) is listed first, untimed,
+    // as the floor's set-up lists it: each timed series lists its ten.
+    {
+        queueOrders(kOrders);
+        short anzahl = 0;
+        Module10::bgr_arbeitsliste(anzahl, serie, db);
+    }
+    long long statements = 0;
     for (auto _ : state) {
         state.PauseTiming();
         queueOrders(kOrders);
         printers()->clear();
+        const long long before = statementCounter();
         state.ResumeTiming();
         short anzahl = 0;
         Module10::bgr_arbeitsliste(anzahl, serie, db);
+        statements += statementCounter() - before;
     }
     if (count(db, "SELECT COUNT(*) FROM patein WHERE aktiv = -1") != 0 || printers()->jobs().isEmpty())
         state.SkipWithError("the queue was not turned into a printed work list");
     else
-        state.SetLabel(std::to_string(printers()->jobs().last().pages) + " page(s)");
+        state.SetLabel(std::to_string(printers()->jobs().last().pages) + " page(s), statements " +
+                       std::to_string(statements / std::max<long long>(1, state.iterations())));
 }
 
 // The series' floor: the queue read once; per order, in a unit of work of its own, its removal

@@ -149,6 +149,17 @@ private:
     void applySiteSetUp();
     QStringList presentGuards();
     bool hasIndex(const QString& name);
+    // The schema's tables and views and its indexes (names in lower case), and our guard triggers
+    // (as named), in one read: a start that finds every object present takes no lock and runs no
+    // statement per object.
+    struct SchemaObjects {
+        QStringList tables, indexes, guards;
+    };
+    SchemaObjects schemaObjects();
+    void createMissingSiteViews(const schema::Catalog& catalog, const QStringList& tables);
+    void ensureGuards(const schema::Catalog& catalog, const QStringList& present);
+    std::vector<std::pair<QString, int>> createIdentityIndexes(const schema::Catalog& catalog, const QStringList& tables,
+                                                               const QStringList& indexes);
     int duplicateKeys(const QString& table, const schema::Index& index);
     static Database openServer(const QString& connect, const QString& dbArt, bool peer, bool readOnly = false);
     static Database openAs(const QString& dbArt, const QString& name, const QString& connect, bool readOnly);

@@ -112,12 +112,13 @@ QStringList Database::missingGuards(const schema::Catalog& catalog)
     return missing;
 }
 
-void Database::ensureGuards(const schema::Catalog& catalog)
+void Database::ensureGuards(const schema::Catalog& catalog) { ensureGuards(catalog, presentGuards()); }
+
+void Database::ensureGuards(const schema::Catalog& catalog, const QStringList& present)
 {
     const auto wanted = catalog.guardTriggers(engine_);
     QSet<QString> names;
     for (const auto& g : wanted) names.insert(g.name);
-    const QStringList present = presentGuards();
     bool same = present.size() == names.size();
     for (const QString& p : present) same = same && names.contains(p);
     if (same) return;
@@ -177,9 +178,17 @@ std::vector<std::pair<QString, int>> Database::missingIdentityIndexes(const sche
 
 std::vector<std::pair<QString, int>> Database::createIdentityIndexes(const schema::Catalog& catalog)
 {
+    const SchemaObjects present = schemaObjects();
+    return createIdentityIndexes(catalog, present.tables, present.indexes);
+}
+
+std::vector<std::pair<QString, int>> Database::createIdentityIndexes(const schema::Catalog& catalog, const QStringList& tables,
+                                                                     const QStringList& indexes)
+{
     std::vector<std::pair<QString, int>> left;
     for (const auto& [table, index] : catalog.identityIndexes()) {
-        if (!hasTableOrView(table) || hasIndex(index.name)) continue;
+        // One missing from the names is looked for again under the lock.
+        if (!tables.contains(table.toLower()) || indexes.contains(index.name.toLower())) continue;
         int duplicates = 0;
         transaction([&] {
             lockedSchemaVersion();

@@ -65,9 +65,34 @@ void Database::upgradeSchema(const schema::Catalog& catalog)
             execute(QStringLiteral("UPDATE hemora_schema SET version = ?"), {v});
         });
     }
-    createMissingSiteViews(catalog);
-    ensureGuards(catalog);
-    createIdentityIndexes(catalog);
+    const SchemaObjects present = schemaObjects();
+    createMissingSiteViews(catalog, present.tables);
+    ensureGuards(catalog, present.guards);
+    createIdentityIndexes(catalog, present.tables, present.indexes);
+}
+
+Database::SchemaObjects Database::schemaObjects()
+{
+    // The server's catalogue tables, not its information schema: a new session plans and caches far
+    // less for them. Tables and views as information_schema.tables lists them (r, v, f, p).
+    const Recordset rs = query(
+        engine_ == schema::Engine::SQLite
+            ? QStringLiteral("SELECT type, CASE WHEN type = 'trigger' THEN name ELSE lower(name) END FROM sqlite_master "
+                             "WHERE type IN ('table', 'view', 'index') OR (type = 'trigger' AND name LIKE 'hemora_g_%')")
+            : QStringLiteral("SELECT CASE WHEN c.relkind IN ('i', 'I') THEN 'index' ELSE 'table' END, lower(c.relname) FROM pg_class c "
+                             "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'f', 'p', 'i', 'I') "
+                             "UNION ALL SELECT 'trigger', t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                             "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE n.nspname = current_schema() AND t.tgname LIKE 'hemora_g_%'"));
+    SchemaObjects o;
+    for (const auto& row : rs.rows()) {
+        const QString type = row.at(0).toString(), name = row.at(1).toString();
+        if (type == QLatin1String("index")) o.indexes << name;
+        else if (type == QLatin1String("trigger")) o.guards << name;
+        else o.tables << name;
+    }
+    return o;
 }
 
 bool Database::hasTableOrView(const QString& name)
@@ -80,10 +105,13 @@ bool Database::hasTableOrView(const QString& name)
         .has_value();
 }
 
-void Database::createMissingSiteViews(const schema::Catalog& catalog)
+void Database::createMissingSiteViews(const schema::Catalog& catalog) { createMissingSiteViews(catalog, schemaObjects().tables); }
+
+void Database::createMissingSiteViews(const schema::Catalog& catalog, const QStringList& tables)
 {
     for (const auto& v : catalog.views()) {
-        if (!v.siteObject) continue;
+        // Only a view the names lack goes on to the version row's lock, and is looked for again there.
+        if (!v.siteObject || tables.contains(v.name.toLower())) continue;
         transaction([&] {
             // The version row's lock keeps two workstations starting at once from both creating it.
             lockedSchemaVersion();

@@ -252,11 +252,50 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
     return out;
 }
 
+namespace {
+// Every input of a table's guard triggers, so that equal texts render equal statements. The
+// binding names each field of Guard: one added there does not compile here until it is added.
+void addGuardInputs(QByteArray& key, const Table& t)
+{
+    const auto text = [&](const QString& s) { key += QByteArray::number(s.size()) + ':' + s.toUtf8(); };
+    const auto list = [&](const QStringList& l) {
+        key += QByteArray::number(l.size()) + '[';
+        for (const QString& s : l) text(s);
+    };
+    text(t.name);
+    for (const Guard& g : t.guards) {
+        const auto& [gate, columns, kind, values, keyColumns, owner, onInsert, onUpdate, onDelete, rowCondition, rowLookup] = g;
+        text(gate);
+        list(columns);
+        key += QByteArray::number(int(kind)) + (onInsert ? 'i' : '-') + (onUpdate ? 'u' : '-') + (onDelete ? 'd' : '-');
+        list(values);
+        list(keyColumns);
+        list(owner);
+        text(rowCondition);
+        text(rowLookup);
+    }
+}
+}  // namespace
+
 std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(Engine e) const
 {
+    // Each start compares the database's trigger names with these, and the names carry a hash of
+    // the whole definition: rendered once a process for the same guards, not at every start.
+    QByteArray key = QByteArray::number(int(e));
+    for (const auto& t : tables_)
+        if (!t.guards.empty()) addGuardInputs(key, t);
+    static QMutex memoMutex;
+    static std::map<QByteArray, std::vector<GuardTrigger>> memo;
+    {
+        QMutexLocker lock(&memoMutex);
+        if (const auto it = memo.find(key); it != memo.end()) return it->second;
+    }
     std::vector<GuardTrigger> out;
     for (const auto& t : tables_)
         for (auto& g : guardTriggers(t, e)) out.push_back(std::move(g));
+    QMutexLocker lock(&memoMutex);
+    if (memo.size() >= 8) memo.clear();  // a test's catalogues come and go
+    memo.emplace(key, out);
     return out;
 }
 

@@ -168,4 +168,84 @@ TEST_P(SchemaUpgrade, SetupToolUpgradesAnExistingDatabase)
     EXPECT_EQ(db.schemaVersion(), schema::site().version());
 }
 
+// A start on a database of the program's version reads its objects once and takes no lock; a
+// site view, identity index or guard trigger gone missing is back after the next start.
+TEST_P(SchemaUpgrade, ACurrentDatabaseStartsWithoutLocksAndGetsMissingObjectsBack)
+{
+    const schema::Catalog& catalog = schema::site();
+    db::Database db = openFresh();
+    db.createSchema(catalog);
+    const schema::View* view = nullptr;
+    for (const auto& v : catalog.views())
+        if (v.siteObject && !view) view = &v;
+    ASSERT_NE(view, nullptr);
+    const auto indexes = catalog.identityIndexes();
+    const auto guards = catalog.guardTriggers(db.engine());
+    ASSERT_FALSE(indexes.empty());
+    ASSERT_FALSE(guards.empty());
+
+    static QStringList seen;
+    const auto start = [&] {
+        seen.clear();
+        db::setStatementWatcher([](const db::Database&, const QString& sql) { seen << sql; });
+        db.upgradeSchema(catalog);
+        db::setStatementWatcher(nullptr);
+    };
+    start();
+    // The version, then the objects: no statement per object and no unit of work.
+    EXPECT_EQ(seen.size(), 2) << seen.join(QLatin1Char('\n')).toStdString();
+    for (const QString& s : seen)
+        EXPECT_FALSE(s.contains(QLatin1String("FOR UPDATE")) || s.contains(QLatin1String("BEGIN"))) << s.toStdString();
+
+    const auto ident = [&](const QString& name) { return schema::Catalog::ident(name, db.engine()); };
+    db.execute(QStringLiteral("DROP VIEW ") + ident(view->name));
+    db.execute(QStringLiteral("DROP INDEX ") + ident(indexes.front().second.name));
+    db.execute(QStringLiteral("DROP TRIGGER ") + guards.front().name +
+               (sqlite() ? QString() : QStringLiteral(" ON ") + ident(guards.front().table)));
+    ASSERT_FALSE(db.hasTableOrView(view->name));
+    ASSERT_EQ(db.missingIdentityIndexes(catalog).size(), 1u);
+    ASSERT_EQ(db.missingGuards(catalog), QStringList{guards.front().name});
+
+    start();
+    EXPECT_TRUE(db.hasTableOrView(view->name));
+    EXPECT_TRUE(db.missingIdentityIndexes(catalog).empty());
+    EXPECT_TRUE(db.missingGuards(catalog).isEmpty());
+    start();
+    EXPECT_EQ(seen.size(), 2) << seen.join(QLatin1Char('\n')).toStdString();
+}
+
+// The guard triggers a start compares by name are rendered once for the same definitions, and
+// anew for a changed one: also one changed in place after a first rendering.
+TEST(GuardTriggers, ARenderedDefinitionFollowsEveryChangeOfItsGuards)
+{
+    schema::Guard g;
+    g.gate = QStringLiteral("unit");
+    g.columns = {QStringLiteral("S")};
+    g.kind = schema::Guard::Kind::Values;
+    g.values = {QStringLiteral("X")};
+    g.key = {QStringLiteral("K")};
+    schema::Table t{QStringLiteral("memo_guarded"), {schema::text("K", 10), schema::text("S", 10)}, {QStringLiteral("K")}, {}, {g}};
+    schema::Catalog catalog;
+    schema::Table& stored = catalog.add(t);
+    const auto names = [&](schema::Engine e) {
+        QStringList out;
+        for (const auto& trigger : catalog.guardTriggers(e)) out << trigger.name;
+        return out;
+    };
+    const QStringList first = names(schema::Engine::SQLite);
+    ASSERT_EQ(first.size(), 2);  // insert and update
+    EXPECT_EQ(names(schema::Engine::SQLite), first);
+    EXPECT_NE(names(schema::Engine::PostgreSQL), first);
+
+    stored.guards.front().values << QStringLiteral("Y");
+    const QStringList second = names(schema::Engine::SQLite);
+    EXPECT_NE(second, first);
+    stored.guards.front().rowCondition = QStringLiteral("%ROW%.K <> ''");
+    EXPECT_NE(names(schema::Engine::SQLite), second);
+    stored.guards.front().onDelete = true;
+    EXPECT_EQ(names(schema::Engine::SQLite).size(), 3);
+    stored.guards.front() = g;
+    EXPECT_EQ(names(schema::Engine::SQLite), first);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaUpgrade, testing::Values(DbEngine::SQLite, DbEngine::Odbc), hemora::test::engineName);

@@ -247,6 +247,32 @@ TEST_P(WorkList, WardAccountAndDayNumber)
               (QStringList{QStringLiteral("P1:CHI:123456:K1"), QStringLiteral("P2:::-")}));
 }
 
+// Each order of a series runs its removal from the queue, its day number, its request row and its
+// release, nothing more: no setting or row read again for each order.
+TEST_P(WorkList, AnOrderOfTheSeriesRunsItsFourStatements)
+{
+    for (int i = 1; i <= 3; ++i) {
+        queue(QStringLiteral("P%1").arg(i), QStringLiteral("0002"), i);
+        row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "intdruck", "aktiv"}, {QStringLiteral("B%1").arg(i), QStringLiteral("P%1").arg(i), QStringLiteral("0002"), 1, -1});
+    }
+    static QStringList seen;
+    seen.clear();
+    db::setStatementWatcher([](const db::Database&, const QString& sql) { seen << sql.simplified(); });
+    run();
+    db::setStatementWatcher(nullptr);
+    ASSERT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM bgr_az")), QStringLiteral("3"));
+    std::map<QString, int> times;
+    for (const QString& s : seen)
+        if (!s.startsWith(QLatin1String("BEGIN")) && !s.startsWith(QLatin1String("COMMIT")) && !s.contains(QLatin1String("set_config(")))
+            ++times[s];
+    QStringList repeated;
+    for (const auto& [sql, n] : times)
+        if (n > 1) repeated << QString::number(n) + QLatin1Char(' ') + sql.section(QLatin1Char(' '), 0, 2);
+    EXPECT_EQ(repeated, (QStringList{QStringLiteral("3 DELETE FROM patein"), QStringLiteral("3 INSERT INTO bgr_az"),
+                                     QStringLiteral("3 SELECT TAGESNUMM, kisnr"), QStringLiteral("3 UPDATE patbgr_a SET")}))
+        << seen.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_P(WorkList, CountLimitLeavesTheRestQueued)
 {
     for (int i = 1; i <= 5; ++i) queue(QStringLiteral("P%1").arg(i), QStringLiteral("0002"), 10 + i);
