@@ -263,7 +263,9 @@ TEST_P(WorkList, AnOrderOfTheSeriesRunsItsFourStatements)
     ASSERT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM bgr_az")), QStringLiteral("3"));
     std::map<QString, int> times;
     for (const QString& s : seen)
-        if (!s.startsWith(QLatin1String("BEGIN")) && !s.startsWith(QLatin1String("COMMIT")) && !s.contains(QLatin1String("set_config(")))
+        // A unit's bounds and a session's set-up (the print's reading sessions) are no order's.
+        if (!s.startsWith(QLatin1String("BEGIN")) && !s.startsWith(QLatin1String("COMMIT")) && !s.contains(QLatin1String("set_config(")) &&
+            !s.startsWith(QLatin1String("PRAGMA")) && !s.startsWith(QLatin1String("SET SESSION")))
             ++times[s];
     QStringList repeated;
     for (const auto& [sql, n] : times)
