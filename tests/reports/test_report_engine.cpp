@@ -351,7 +351,6 @@ TEST_F(Templates, WrappedTextNarrowerThanOneCharacterStillRenders)
     EXPECT_EQ(r->render().pageText(0).join(QString()), QStringLiteral("Erythrozytenkonzentrat"));
 }
 
-// A wrapped text that grows moves down what stands below it in its band, never what stands beside it.
 // The recorded job keeps each line's face beside its text (wrapped lines and a page number
 // included), so a stand-in print shows which lines the paper carries bold.
 TEST_F(Templates, ARecordedJobKeepsTheFaceOfEachLine)
@@ -377,6 +376,7 @@ TEST_F(Templates, ARecordedJobKeepsTheFaceOfEachLine)
     EXPECT_EQ(job.text.last(), QStringLiteral("Seite 1"));
 }
 
+// A wrapped text that grows moves down what stands below it in its band, never what stands beside it.
 TEST_F(Templates, WhatFollowsAWrappedTextMovesDownWithIt)
 {
     ReportPtr r = Application().OpenReport(write(QStringLiteral("fluss.rpt"),
