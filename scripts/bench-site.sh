@@ -62,6 +62,9 @@ for scale in "$small" ${large:+"$large"}; do
     "$build/tools/setup/hemora-setup" --sqlite "$work/site-$scale.db" >/dev/null
     "$build/tools/sitegen/hemora-sitegen" --sqlite "$work/site-$scale.db" --scale "$scale" --last-day 2026-11-30 | tail -1 >&2
   fi
+  # The file's pages on disk before any path runs: else the first commit's flush waits for the whole
+  # copy or generation to be written out (seconds on a site of 4 GB).
+  sync "$work/site-$scale.db"
   HEMORA_BENCH_SITE="$work/site-$scale.db" run SQLite "$scale"
 done
 if [[ -n "${HEMORA_BENCH_ODBC_SMALL:-}" ]]; then
