@@ -570,10 +570,12 @@ private:
                           QStringLiteral("LS%1").arg(last_.toString(QStringLiteral("yyyyMMdd"))), QStringLiteral("1")});
             return knr;
         };
+        // A completed assignment: its movement stands and its row no longer waits for a completion
+        // ("new" 0), or the first completion on the site would take up every one of them.
         for (const Open& o : reservedForOpen_) {
             const QString knr = shelf(QStringLiteral("EK"), o.bgr, 35, QStringLiteral("RES"), o.p.pnr, o.auf);
             konszu.add({o.p.pnr + o.auf + QStringLiteral("EK") + knr + at + QStringLiteral(" 0"), o.p.pnr, o.auf, QStringLiteral("EK"),
-                        o.bgr, o.bgr, knr, QStringLiteral("RES"), o.p.name, o.p.vorname, ymd(expiry), o.p.sex, o.p.gebdat, -1, -1});
+                        o.bgr, o.bgr, knr, QStringLiteral("RES"), o.p.name, o.p.vorname, ymd(expiry), o.p.sex, o.p.gebdat, 0, -1});
             konsbew.add({o.p.pnr + o.auf + knr + QStringLiteral("EK") + at + QStringLiteral(" 0"), o.p.pnr, o.auf, knr,
                          QStringLiteral("EK"), QString(""), QString(""), QStringLiteral("MANUKONS"), user(), at, -1, QString(""),
                          QString(""), QString("")});

@@ -71,6 +71,9 @@ TEST_P(SiteGen, TheTablesHangTogetherAsTheWritersLeaveThem)
          "SELECT COUNT(*) FROM verabr_k v WHERE NOT EXISTS (SELECT 1 FROM ban1old o WHERE o.knr = v.knr AND o.stat = 'VER' "
          "AND o.pnr = v.pnr)"},
         {"finished determination without its group", "SELECT COUNT(*) FROM Patbgr_a WHERE code1 <> 0 AND BGR IS NULL"},
+        {"assignment with its movement still waiting for its completion",
+         "SELECT COUNT(*) FROM konszu z WHERE z.new = -1 AND z.aktiv = -1 AND EXISTS (SELECT 1 FROM konsbew m WHERE m.knr = z.knr "
+         "AND m.pnr = z.pnr AND m.was = 'MANUKONS' AND m.aktiv = -1)"},
     };
     for (const auto& [what, sql] : broken) EXPECT_EQ(count(QString::fromLatin1(sql)), 0) << what;
 
