@@ -21,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -223,24 +225,38 @@ inline void painted()
     }
 }
 
-// The bare write of a print: its lines as text on as many PDF pages as the print had.
-inline void writePdf(const QString& file, const QStringList& lines, int pages)
+// A path run in a fresh program for its first run alone (firstInAFreshProgram): the path then
+// runs no untimed first run of its own before the timed ones.
+inline bool firstOfAFreshProgram() { return qEnvironmentVariableIsSet("HEMORA_BENCH_FIRST"); }
+
+// A path's first run in this program started again for it alone, so its first prints, statements
+// and windows count as a person meets them after the log-on.
+inline void firstInAFreshProgram(benchmark::State& state, const char* path)
 {
-    QPdfWriter pdf(file);
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    QPainter painter(&pdf);
-    pages = std::max(1, pages);
-    const qsizetype perPage = (lines.size() + pages - 1) / pages;
-    for (int page = 0; page < pages; ++page) {
-        if (page) pdf.newPage();
-        int y = 300;
-        for (const QString& line : lines.mid(page * perPage, perPage)) {
-            painter.drawText(300, y, line);
-            y += 220;
+    const QByteArray name = QByteArray(path) + '/';
+    for (auto _ : state) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!onServer()) env.insert(QStringLiteral("HEMORA_BENCH_SITE"), site().path);
+        env.insert(QStringLiteral("HEMORA_BENCH_COMMITS"), QStringLiteral("1"));
+        env.insert(QStringLiteral("HEMORA_BENCH_FIRST"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^") + QString::fromLatin1(name),
+                                                              QStringLiteral("--benchmark_format=csv")});
+        double ms = -1;
+        if (child.waitForFinished(300000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+            for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+                const QList<QByteArray> f = line.split(',');
+                // name, iterations, real_time (ms), ..., error_occurred: a run that failed gives no time.
+                if (f.size() > 8 && f.at(0).contains(name) && f.at(8).trimmed().isEmpty()) ms = f.at(2).toDouble();
+            }
+        if (ms < 0) {
+            state.SkipWithError("the fresh program's first run of the path did not run");
+            break;
         }
+        state.SetIterationTime(ms / 1000.0);
     }
 }
-
 
 // The bare write of a recorded print in the faces its paper carries: each line in its own line's
 // family and face (a bold title stays bold), at one size, on as many pages as the print had. A

@@ -80,7 +80,7 @@ void writePrints(const QTemporaryDir& dir, const char* path)
 {
     int n = 0;
     for (const hemora::reports::PrintJob& job : keptPrints()[path])
-        writePdf(dir.filePath(QStringLiteral("floor%1.pdf").arg(++n)), job.text, job.pages);
+        writePaperPdf(dir.filePath(QStringLiteral("floor%1.pdf").arg(++n)), job);
 }
 
 // The main window with its menus, the item of a screen shown and enabled as a user's rights give it.
@@ -849,7 +849,7 @@ void BM_FindingsPrintFloor(benchmark::State& state)
         b.run("SELECT * FROM Patdat WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1", {p, a});
         b.run("SELECT * FROM patbgr_a WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1", {p, a});
         b.run("SELECT * FROM rohdata WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {p, a});
-        writePdf(dir.filePath(QStringLiteral("floor.pdf")), job.text, job.pages);
+        writePaperPdf(dir.filePath(QStringLiteral("floor.pdf")), job);
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9 / std::max(1, int(job.pages)));
     }
     b.check(state);
@@ -916,11 +916,26 @@ void leaveArchiveSite()
     hemora::gReportPath = QStringLiteral(HEMORA_TEMPLATES_DIR);
 }
 
+// The next document starts in a second of its own, as the run would wait for one.
+void nextSecond()
+{
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    while (QDateTime::currentSecsSinceEpoch() == second) QThread::msleep(5);
+}
+
 void BM_ArchiveFindingsPrint(benchmark::State& state)
 {
     asArchiveSite();
     auto db = openSite();
     qint64 rows = 0;
+    // The program's first print opens the connections later prints take from the pool (the run's
+    // own, the printer assignment's, the report's source): one print before the timed ones, unless
+    // BM_ArchiveFindingsPrintFirst times that first print in a fresh program.
+    if (!firstOfAFreshProgram()) {
+        QString auf = QStringLiteral("0010"), jobnr;
+        HMLOCREP_1::lindgau::LINDGAU_bgrbef_dru(kHistoryPnr, auf, jobnr, 0, 0, 3, 0, 0, 0, db);
+        nextSecond();
+    }
     for (auto _ : state) {
         printers()->clear();
         QString auf = QStringLiteral("0010"), jobnr;
@@ -939,9 +954,7 @@ void BM_ArchiveFindingsPrint(benchmark::State& state)
             break;
         }
         keepPrints("ArchiveFindingsPrint");
-        // The next document starts in a second of its own, as the run would wait for one.
-        const qint64 second = QDateTime::currentSecsSinceEpoch();
-        while (QDateTime::currentSecsSinceEpoch() == second) QThread::msleep(5);
+        nextSecond();
         state.ResumeTiming();
     }
     leaveArchiveSite();
@@ -1212,7 +1225,7 @@ void BM_WorkListSeriesFloor(benchmark::State& state)
         b.run("UPDATE heute SET lfdnr = lfdnr");
         b.run("SELECT INTBGR_AZ FROM bgr_az WHERE druck = 0 AND aktiv <> 0");
         b.run("UPDATE bgr_az SET druck = -1 WHERE druck = 0 AND aktiv <> 0");
-        writePdf(dir.filePath(QStringLiteral("floor.pdf")), job.text, job.pages);
+        writePaperPdf(dir.filePath(QStringLiteral("floor.pdf")), job);
     }
     b.check(state);
 }
@@ -1256,8 +1269,16 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(commits());
         benchmark::RegisterBenchmark("BM_FindingsPrint", BM_FindingsPrint)->Unit(benchmark::kMillisecond)->UseManualTime();
         benchmark::RegisterBenchmark("BM_FindingsPrintFloor", BM_FindingsPrintFloor)->Unit(benchmark::kMillisecond)->UseManualTime();
-        benchmark::RegisterBenchmark("BM_ArchiveFindingsPrint", BM_ArchiveFindingsPrint)->Unit(benchmark::kMillisecond)->Iterations(3);
+        benchmark::RegisterBenchmark("BM_ArchiveFindingsPrint", BM_ArchiveFindingsPrint)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(firstOfAFreshProgram() ? 1 : 3);
         benchmark::RegisterBenchmark("BM_ArchiveFindingsPrintFloor", BM_ArchiveFindingsPrintFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+        // The program's first archive print, with the connections it opens.
+        benchmark::RegisterBenchmark("BM_ArchiveFindingsPrintFirst",
+                                     [](benchmark::State& state) { firstInAFreshProgram(state, "BM_ArchiveFindingsPrint"); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
         benchmark::RegisterBenchmark("BM_AKStatus", BM_AKStatus)->Unit(benchmark::kMillisecond)->Iterations(3);
         benchmark::RegisterBenchmark("BM_AKStatusFloor", BM_AKStatusFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
         benchmark::RegisterBenchmark("BM_WorkListSeries", BM_WorkListSeries)->Unit(benchmark::kMillisecond)->Iterations(5);

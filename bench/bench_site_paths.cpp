@@ -651,7 +651,7 @@ void BM_AdmissionStoreFloor(benchmark::State& state)
         b.run("INSERT INTO Diagnose (INTPD, pnr, Aufnahme, Diagnose) VALUES (?, ?, '0001', 'Hüft-TEP')", {key, pnr});
         b.run("SELECT intpst FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr});
         b.commit();
-        writePdf(dir.filePath(QStringLiteral("label.pdf")), label.text, label.pages);
+        writePaperPdf(dir.filePath(QStringLiteral("label.pdf")), label);
     }
     b.check(state);
     // Its rows out again and the running number as it was: queue rows of no patient (no birth date)

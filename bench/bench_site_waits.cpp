@@ -822,8 +822,6 @@ hemora::frmPateinneux1* openAdmission(benchmark::State& state, QString& ward)
 // The program's first store builds the assignment screen it brings forward (a one-time cost that
 // BM_FurtherAdmissionStoreFirst times in a fresh program): one store before the timed ones, unless
 // this is that fresh program's run.
-bool firstOfAFreshProgram() { return qEnvironmentVariableIsSet("HEMORA_BENCH_FIRST"); }
-
 void BM_FurtherAdmissionStore(benchmark::State& state)
 {
     using S = hemora::IAdmissionScreen;
@@ -995,35 +993,6 @@ void BM_AdmissionScreenOpen(benchmark::State& state)
     hemora::settings::setInteger(QStringLiteral("ALDRUCK_STOP"), 1);
     openWait(state, "PAt_auf", "frmPateinneux1");
     hemora::settings::setInteger(QStringLiteral("ALDRUCK_STOP"), stop);
-}
-
-// A path's first run in this program started again for it alone, so its first prints, statements
-// and windows count as a person meets them after the log-on.
-void firstInAFreshProgram(benchmark::State& state, const char* path)
-{
-    const QByteArray name = QByteArray(path) + '/';
-    for (auto _ : state) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!onServer()) env.insert(QStringLiteral("HEMORA_BENCH_SITE"), site().path);
-        env.insert(QStringLiteral("HEMORA_BENCH_COMMITS"), QStringLiteral("1"));
-        env.insert(QStringLiteral("HEMORA_BENCH_FIRST"), QStringLiteral("1"));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^") + QString::fromLatin1(name),
-                                                              QStringLiteral("--benchmark_format=csv")});
-        double ms = -1;
-        if (child.waitForFinished(300000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
-            for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-                const QList<QByteArray> f = line.split(',');
-                // name, iterations, real_time (ms), ..., error_occurred: a run that failed gives no time.
-                if (f.size() > 8 && f.at(0).contains(name) && f.at(8).trimmed().isEmpty()) ms = f.at(2).toDouble();
-            }
-        if (ms < 0) {
-            state.SkipWithError("the fresh program's first run of the path did not run");
-            break;
-        }
-        state.SetIterationTime(ms / 1000.0);
-    }
 }
 
 // The first store of a workstation's day.

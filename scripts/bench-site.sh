@@ -93,6 +93,9 @@ awk -v small="$small" -v large="$large" -v engines="$engines" '
           printf "%-11s %-18s %8s %12.3f %12.3f %7.2f %8s\n", e[k], p, s, pt, ft, pt / ft, growth
         }
   }' "$work/times"
+# A path's first run in a fresh program has no floor: it stands beside the goal of a wait.
+awk '$3 ~ /First$/ { printf "%s scale %s, %s: %.1f ms (goal at most 200: %s)\n", $1, $2, substr($3, 4), $4, $4 <= 200 ? "met" : "MISSED" }' \
+  "$work/times"
 cat "$work/eight"
 # Every floor has its path, and each engine and scale reported the same paths: one gone missing is a
 # benchmark that stopped running.
