@@ -356,13 +356,14 @@ void update_konszu(Database& db1)
     p(1, [&] {
         atomically(db1, [&] {
             // What the repair decides on comes with the locked rows: whether the patient is known and
-            // the product autologous.
+            // the product autologous. The patient is counted, not asked for with EXISTS: the server
+            // may answer an EXISTS by hashing the whole patient master for a few units.
             // Every unit the list will name is locked here, also one reserved in stock that another
             // patient's assignment made ready: a booking or take-back of it waits for the rebuild
             // instead of locking it first and then waiting for the list.
             const Recordset stock = db1.query(
                 QStringLiteral("SELECT KNR, bart, Pnr, AUFNAHME, BGR, abldat, "
-                               "CASE WHEN EXISTS (SELECT 1 FROM patstamm ps WHERE ps.pnr = blutban1.Pnr AND ps.aktiv = -1) THEN 1 ELSE 0 END, "
+                               "CASE WHEN (SELECT COUNT(*) FROM patstamm ps WHERE ps.pnr = blutban1.Pnr AND ps.aktiv = -1) > 0 THEN 1 ELSE 0 END, "
                                "CASE WHEN EXISTS (SELECT 1 FROM blutart a WHERE a.blutart = blutban1.bart AND a.aktiv = -1 "
                                "AND a.EIGENBLUT = -1) THEN 1 ELSE 0 END, stat "
                                "FROM blutban1 WHERE aktiv = -1 AND (stat IN ('BER', 'BEE') OR EXISTS (SELECT 1 FROM konszu z "
