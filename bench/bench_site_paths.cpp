@@ -711,13 +711,14 @@ BENCHMARK(BM_Receipt500)->Unit(benchmark::kMillisecond);
 // The receipt's floor: in one unit of work (on the server the stock locked once, against a second
 // receipt of the same unit), per unit the check that it is not in stock already, its stock row with
 // the print mark it is left with, and its line in the receipt log (the file opened once); the two
-// statements prepared once for the receipt.
+// statements prepared once for the receipt. The stock row is the one the receipt writes: its columns,
+// each text bound (the three numbers, the same for every unit, stay constants).
 void BM_Receipt500Floor(benchmark::State& state)
 {
     Bare b;
-    const char* insert = "INSERT INTO blutban1 (INTB1OLD, KNR, BGR, bart, ABLDATUM, abldat, stat, AKTIV, LIEFERSCHEIN_NR, "
-                         "WANNEIN_LS, instnr, Druck) VALUES (?, ?, 'A +', 'EK', '20.04.2030', '2030.04.20', '', -1, 'LS-FLOOR', "
-                         "'2026.11.3010:15:00', '100', -1)";
+    const char* insert = "INSERT INTO blutban1 (bgr, pnr, kell, rh, INTB1OLD, bart, abldatum, abldat, knr, standort, Aktiv, Druck, "
+                         "Werein, Wannein, STAT, INSTNR, LIEFERSCHEIN_NR, WANNEIN_LS, aufnahme) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                         "-1, -1, 1, ?, ?, ?, ?, ?, ?)";
     QTemporaryDir dir;
     QFile log(dir.filePath(QStringLiteral("konserven.log")));
     // The numbers go on across the library's calls of this function: a unit is in stock once.
@@ -731,7 +732,8 @@ void BM_Receipt500Floor(benchmark::State& state)
         for (int i = 0; i < kReceiptUnits; ++i) {
             const std::string knr = "F" + std::to_string(round) + "U" + std::to_string(i);
             inStock.run({knr});
-            store.run({"EK" + knr, knr});
+            store.run({"A +", "", "", "", "EK" + knr + "2026.11.3010:15:00 1", "EK", "20.04.2030", "2030.04.20", knr, "",
+                       "2026.11.3010:15:00", "", "100", "LS-FLOOR", "2026.11.3010:15:00", ""});
             log.write(("KONERVENEINGANG " + knr + " EK A +\t20.04.2030 1 2026.11.30 10:15:00\r\n").c_str());
         }
         b.commit();

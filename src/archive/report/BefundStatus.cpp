@@ -84,7 +84,12 @@ frmBefInfo::frmBefInfo()
     setWindowTitle(QStringLiteral("Befund-Status"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(px(7965), px(1230));
-    lInfo_ = makeLabel(this, "lInfo", "Info", 120, 360);
+    // The line spans the box once: a run sets it for every tenth row, and a label sizing itself to
+    // each text lays the text out twice (for its size, then for its paint).
+    lInfo_ = new QLabel(QStringLiteral("Info"), this);
+    lInfo_->setObjectName(QStringLiteral("lInfo"));
+    lInfo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lInfo_->setGeometry(px(120), px(360), width() - 2 * px(120), height() - px(360));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect r = screen->geometry();
         move((r.width() - width()) / 2, (r.height() - height()) / 2);
@@ -106,7 +111,7 @@ frmBefInfo* frmBefInfo::loaded() { return befInfo(); }
 
 void frmBefInfo::setInfo(const QString& text)
 {
-    setCaption(lInfo_, text);
+    lInfo_->setText(text);
     if (text == QLatin1String("ENDE")) {  // exactly: "xENDE" or "ENDE " leave the box open
         befInfo() = nullptr;
         hide();
