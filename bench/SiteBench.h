@@ -244,13 +244,18 @@ inline void firstInAFreshProgram(benchmark::State& state, const char* path)
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^") + QString::fromLatin1(name),
                                                               QStringLiteral("--benchmark_format=csv")});
         double ms = -1;
-        if (child.waitForFinished(300000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
-            for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const bool ran = child.waitForFinished(300000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+        const QByteArray out = child.readAllStandardOutput();
+        if (ran)
+            for (const QByteArray& line : out.split('\n')) {
                 const QList<QByteArray> f = line.split(',');
                 // name, iterations, real_time (ms), ..., error_occurred: a run that failed gives no time.
                 if (f.size() > 8 && f.at(0).contains(name) && f.at(8).trimmed().isEmpty()) ms = f.at(2).toDouble();
             }
         if (ms < 0) {
+            // Its own words, for the run's error stream.
+            fprintf(stderr, "%s in a fresh program:\n%s\n%s\n", path, out.right(2000).constData(),
+                    child.readAllStandardError().right(2000).constData());
             state.SkipWithError("the fresh program's first run of the path did not run");
             break;
         }

@@ -499,13 +499,18 @@ struct Admission {
 };
 
 // A surname of letters only (names hold no digits), new for each patient of the process.
-QString newSurname()
+// A surname the site does not hold yet: the paths find their patient by name, and a fresh program
+// started in the same second as another counts its names from the same start.
+QString newSurname(hemora::db::Database& db)
 {
     static qint64 n = QDateTime::currentSecsSinceEpoch() % 100000 * 100;
-    qint64 i = n++;
-    QString code(7, QLatin1Char('A'));
-    for (int pos = 6; pos >= 0; --pos, i /= 26) code[pos] = QLatin1Char(char('A' + i % 26));
-    return QStringLiteral("W") + code;
+    for (;;) {
+        qint64 i = n++;
+        QString code(7, QLatin1Char('A'));
+        for (int pos = 6; pos >= 0; --pos, i /= 26) code[pos] = QLatin1Char(char('A' + i % 26));
+        const QString name = QStringLiteral("W") + code;
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM patstamm WHERE Name = ?"), {name})) return name;
+    }
 }
 
 // New patients of the run with one admission on a ward each, as the admission store leaves them:
@@ -522,7 +527,7 @@ std::vector<Admission> newPatients(const char* kind, int n, const QString& bgr)
         for (int i = 0; i < n; ++i) {
             const QString pnr = QStringLiteral("%1%2%3%4").arg(QString::fromLatin1(kind), stamp).arg(run).arg(i, 2, 10, QLatin1Char('0'));
             const QString auf = QStringLiteral("0001");
-            const QString name = newSurname();
+            const QString name = newSurname(db);
             db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, Bgr, aktiv) VALUES (?, "
                                       "?, ?, 'EVA', '14.07.1980', '1980.07.14', 'W', ?, -1)"),
                        {pnr + name, pnr, name, bgr});
@@ -946,9 +951,10 @@ void BM_NewAdmissionStore(benchmark::State& state)
     auto* weiter = s->findChild<QPushButton*>(QStringLiteral("CWeiter"));
     StatementCount statements;
     QStringList stored;
+    auto names = openSite();
     for (auto _ : state) {
         state.PauseTiming();
-        s->setFieldText(S::Field::Tname, newSurname());
+        s->setFieldText(S::Field::Tname, newSurname(names));
         s->search();
         s->CNeuaufnahme_Click();
         s->setFieldText(S::Field::vorname, QStringLiteral("EVA"));
