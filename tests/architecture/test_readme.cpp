@@ -61,3 +61,47 @@ TEST(Readme, StaysShortAndLinksOnlyPagesThatExist)
                              "docs/sites.md", "bench/README.md"})
         EXPECT_TRUE(readmeLinks.contains(QLatin1String(page))) << page;
 }
+
+// The benchmarks' page says what each site path times and holds one set of figures, the last run's;
+// the runs before it live in the page's history.
+TEST(Readme, BenchmarkPageNamesEverySitePathAndHoldsOneRunsFigures)
+{
+    const QDir root(srcscan::sourceRoot());
+    const QString page = readText(root.filePath(QStringLiteral("bench/README.md")));
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_LE(page.count(QLatin1Char('\n')), 300) << "bench/README.md: the page of the benchmarks, not their diary";
+
+    // Registered as BENCHMARK(BM_x) or by its name's literal; floors are named by their path's row.
+    static const QRegularExpression registered(QStringLiteral(R"re(BENCHMARK\((BM_\w+)\)|"(BM_\w+)")re"));
+    QStringList unnamed;
+    int seen = 0;
+    for (const char* program : {"bench/bench_site_paths.cpp", "bench/bench_site_commits.cpp", "bench/bench_site_waits.cpp"}) {
+        const QString source = readText(root.filePath(QLatin1String(program)));
+        ASSERT_FALSE(source.isEmpty()) << program;
+        for (auto it = registered.globalMatch(source); it.hasNext();) {
+            const auto m = it.next();
+            const QString name = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+            if (name.endsWith(QLatin1String("Floor")))
+                continue;
+            ++seen;
+            if (!page.contains(QLatin1Char('`') + name + QLatin1Char('`')) && !unnamed.contains(name))
+                unnamed << name;
+        }
+    }
+    EXPECT_GT(seen, 0) << "no site benchmark found: the pattern no longer matches how they register";
+    EXPECT_TRUE(unnamed.isEmpty()) << "not on bench/README.md: " << unnamed.join(QStringLiteral(", ")).toStdString();
+
+    // One figures section; a dated heading is a look of a day, which git keeps.
+    static const QRegularExpression heading(QStringLiteral(R"(^## (.*)$)"), QRegularExpression::MultilineOption);
+    QStringList runs, dated;
+    static const QRegularExpression date(QStringLiteral(R"(\(\d{4}-\d{2}-\d{2})"));
+    for (auto it = heading.globalMatch(page); it.hasNext();) {
+        const QString h = it.next().captured(1);
+        if (h.contains(QLatin1String("run on both engines"), Qt::CaseInsensitive) || h.startsWith(QLatin1String("Figures")))
+            runs << h;
+        if (date.match(h).hasMatch())
+            dated << h;
+    }
+    EXPECT_EQ(runs.size(), 1) << runs.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dated.isEmpty()) << dated.join(QLatin1Char('\n')).toStdString();
+}
