@@ -241,6 +241,9 @@ void frmLogon::hideWorkingMenus()
 void frmLogon::Form_Load()
 {
     Proc p("[frmLogon] Private Sub Form_Load()");
+    // Nobody is logged on yet: a box of the start (another program too many, no database) stands
+    // over a bar without the working menus.
+    hideWorkingMenus();
     QString firstEntry;
     bool stop = false;
     p(2, [&] {

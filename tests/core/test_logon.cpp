@@ -220,6 +220,9 @@ TEST_P(Logon, StartUpFailures)
     ASSERT_NE(refused, nullptr);
     for (const char* label : {"Label6", "Label3", "Label7", "Label8"})
         EXPECT_EQ(refused->findChild<QLabel*>(QString::fromLatin1(label))->text(), "") << label;
+    // Behind the refusal no working menu is offered.
+    for (const char* menu : {"Konserven", "Analysen", "PATIENT", "Routinen"})
+        EXPECT_FALSE(item(menu)->isVisible()) << menu;
 }
 
 TEST_P(Logon, DateFormatCheckReadsTheUsersShortDate)
