@@ -134,10 +134,9 @@ void MDIForm1::StatusBar1_Click()
         for (QLabel* panel : panels_)
             if (panel) panel->setVisible(!simpleText_);
         const QDateTime now = clock::now();
-        if (simpleText_)
-            statusBar()->showMessage(locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                                     + locale.toString(now.time(), QLocale::ShortFormat));
-        else statusBar()->clearMessage();
+        menus::showSimpleText(simpleText_ ? locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                                                + locale.toString(now.time(), QLocale::ShortFormat)
+                                          : QString());
     });
 }
 

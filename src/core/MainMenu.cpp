@@ -1,5 +1,8 @@
 #include "core/MainMenu.h"
 
+#include <QLabel>
+#include <QStatusBar>
+
 #include <QAction>
 #include <QHash>
 #include <QMainWindow>
@@ -120,6 +123,31 @@ struct NextAction : QObject {
     }
 };
 
+// The status line: a label of its own in the bar, two lines high from the start, so a line with a
+// print note is read whole and the bar never changes height. A status tip (a hovered menu item)
+// does not replace it: only the next action's line does.
+struct KeepLine : QObject {
+    bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::StatusTip; }
+};
+
+QLabel* lineOf(QMainWindow& window)
+{
+    QStatusBar* bar = window.statusBar();
+    if (auto* line = bar->findChild<QLabel*>(QStringLiteral("StatusLine"), Qt::FindDirectChildrenOnly)) return line;
+    auto* line = new QLabel(bar);
+    line->setObjectName(QStringLiteral("StatusLine"));
+    line->setWordWrap(true);
+    line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    line->setTextInteractionFlags(Qt::NoTextInteraction);
+    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    line->ensurePolished();
+    const QMargins m = line->contentsMargins();
+    line->setFixedHeight(2 * line->fontMetrics().lineSpacing() + m.top() + m.bottom());
+    bar->insertWidget(0, line, 1);
+    window.installEventFilter(new KeepLine);
+    return line;
+}
+
 void showSaid()
 {
     static const bool watching = [] {
@@ -130,7 +158,9 @@ void showSaid()
     (void)watching;
     g_actionOpen = true;
     if (!g_main) return;
-    g_main->statusBar()->showMessage(g_said);
+    QLabel* line = lineOf(*g_main);
+    line->setText(g_said);
+    line->setToolTip(g_tip);
     g_main->statusBar()->setToolTip(g_tip);
 }
 
@@ -149,6 +179,7 @@ void build(QMainWindow& window)
     g_main = &window;
     // The main window builds its menus once; a later call only makes it the main window again.
     if (!items(&window).isEmpty()) return;
+    lineOf(window);
     QMenuBar* bar = window.menuBar();
     QHash<QString, QMenu*> menus;
     int order = 0;
@@ -223,12 +254,39 @@ void sayToo(const QString& note, const QString& tip)
 {
     // Appended only to a line of this action still shown: an older store is not named beside a
     // later print.
-    const bool shown = !g_main || g_main->statusBar()->currentMessage() == g_said;
+    const bool shown = !g_main || lineOf(*g_main)->text() == g_said;
     const bool append = !g_said.isEmpty() && shown && g_actionOpen;
     g_said = append ? g_said + QStringLiteral(" \u2013 ") + note : note;
     if (!append) g_tip.clear();
     if (!tip.isEmpty()) g_tip = tip;
     showSaid();
+}
+
+void sayPrinted(const QString& fileName, const QString& folder)
+{
+    // "Kein Drucker eingerichtet" once a line; a further print of the same action adds its file.
+    static const QString kNote = QStringLiteral("Kein Drucker eingerichtet: Ausdruck gespeichert als ");
+    const bool shown = !g_main || lineOf(*g_main)->text() == g_said;
+    if (g_actionOpen && shown && g_said.contains(kNote)) {
+        g_said += QStringLiteral(", ") + fileName;
+        g_tip = folder;
+        showSaid();
+        return;
+    }
+    sayToo(kNote + fileName, folder);
+}
+
+void showSimpleText(const QString& text)
+{
+    if (!g_main) return;
+    // One text over the whole bar (its panels and line hidden), or the bar as it was.
+    if (text.isEmpty()) g_main->statusBar()->clearMessage();
+    else g_main->statusBar()->showMessage(text);
+}
+
+QString shown()
+{
+    return g_main ? lineOf(*g_main)->text() : g_said;
 }
 
 QString said() { return g_said; }

@@ -47,7 +47,14 @@ void say(const QString& text);
 // action's turn of the event loop the note starts a line of its own. `tip` goes to the line's
 // tooltip (the folder of a file the note names).
 void sayToo(const QString& note, const QString& tip = QString());
+// A print kept as a file for want of a printer, on the line of the action that printed: the note
+// once a line, a further file's name after it; the folder in the tooltip.
+void sayPrinted(const QString& fileName, const QString& folder);
+// The bar's one text over panels and line (its date and time); an empty text gives the bar back.
+void showSimpleText(const QString& text);
 // The line the status line shows now.
 QString said();
+// The status line's text as the person reads it in the main window's bar.
+QString shown();
 
 }  // namespace hemora::menus

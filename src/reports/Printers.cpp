@@ -46,8 +46,7 @@ public:
             report.Export(r, FormatPdf, file);
             // Nothing came out of a printer: the status line says where the print went.
             // The file's name on the line, its folder in the tooltip: the line stays short enough to read.
-            menus::sayToo(QStringLiteral("Kein Drucker eingerichtet: Ausdruck gespeichert als ") + QFileInfo(file).fileName(),
-                          QDir::toNativeSeparators(folder));
+            menus::sayPrinted(QFileInfo(file).fileName(), QDir::toNativeSeparators(folder));
             return;
         }
         QPrinter printer(info, QPrinter::HighResolution);

@@ -14,6 +14,8 @@
 #include <QPrinterInfo>
 #include <QStatusBar>
 #include <QTest>
+#include <QLabel>
+#include <QStatusTipEvent>
 #include <gtest/gtest.h>
 
 using namespace hemora;
@@ -196,7 +198,7 @@ TEST(SystemPrinters, AWorkstationWithoutPrintersKeepsTheJobAsPdf)
     clock::setForTest({});
     const QString folder = platform::ProgramFile(QStringLiteral("Druckausgabe"));
     // The person at the workstation is told where the print went.
-    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Kein Drucker eingerichtet: Ausdruck gespeichert als 20210102030405_Liste_2.pdf"));
+    EXPECT_EQ(menus::shown(), QStringLiteral("Kein Drucker eingerichtet: Ausdruck gespeichert als 20210102030405_Liste_2.pdf"));
     EXPECT_EQ(main.statusBar()->toolTip(), QDir::toNativeSeparators(folder));
     EXPECT_TRUE(test::pdfText(folder + QStringLiteral("/20210102030405_Liste.pdf")).contains(QStringLiteral("Zeile eins")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/20210102030405_Liste_2.pdf")));
@@ -204,15 +206,27 @@ TEST(SystemPrinters, AWorkstationWithoutPrintersKeepsTheJobAsPdf)
     menus::say(QStringLiteral("Aufnahme 0001 für Patient P1 gespeichert"));
     clock::setForTest([] { return QDateTime(QDate(2021, 1, 2), QTime(3, 4, 5)); });
     test::withRelease([&](const Released& released) { printerSystem().print(released, *r, QString(), 0, 1); });
-    clock::setForTest({});
-    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Aufnahme 0001 für Patient P1 gespeichert \u2013 Kein Drucker eingerichtet: "
+    EXPECT_EQ(menus::shown(), QStringLiteral("Aufnahme 0001 für Patient P1 gespeichert \u2013 Kein Drucker eingerichtet: "
                                                                  "Ausdruck gespeichert als 20210102030405_Liste_3.pdf"));
+    // The same action's next print names its file only; a hovered menu item leaves the line.
+    test::withRelease([&](const Released& released) { printerSystem().print(released, *r, QString(), 0, 1); });
+    QStatusTipEvent tip(QStringLiteral("Menüpunkt"));
+    QCoreApplication::sendEvent(&main, &tip);
+    QStatusTipEvent noTip{QString()};
+    QCoreApplication::sendEvent(&main, &noTip);
+    clock::setForTest({});
+    EXPECT_EQ(menus::shown(), QStringLiteral("Aufnahme 0001 für Patient P1 gespeichert \u2013 Kein Drucker eingerichtet: "
+                                             "Ausdruck gespeichert als 20210102030405_Liste_3.pdf, 20210102030405_Liste_4.pdf"));
+    auto* line = main.statusBar()->findChild<QLabel*>(QStringLiteral("StatusLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->wordWrap());
+    EXPECT_GE(line->minimumHeight(), 2 * line->fontMetrics().lineSpacing());
     // A later action's print starts its own line: nothing is appended behind the store before.
     QTest::keyClick(main.statusBar(), Qt::Key_F5);
     clock::setForTest([] { return QDateTime(QDate(2021, 1, 2), QTime(3, 4, 5)); });
     test::withRelease([&](const Released& released) { printerSystem().print(released, *r, QString(), 0, 1); });
     clock::setForTest({});
-    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Kein Drucker eingerichtet: Ausdruck gespeichert als 20210102030405_Liste_4.pdf"));
+    EXPECT_EQ(menus::shown(), QStringLiteral("Kein Drucker eingerichtet: Ausdruck gespeichert als 20210102030405_Liste_5.pdf"));
     QDir(folder).removeRecursively();
 }
 
