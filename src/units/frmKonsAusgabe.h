@@ -220,7 +220,7 @@ private:
     QLineEdit* txt_knr_;
     QGroupBox *Frame2_, *Frame3_, *Frame5_;
     QLabel *L_NAME_, *L_VORNAME_, *L_GEBURTSDATUM_, *L_GESCHLECHT_, *L_PATIENTENBLUTGRUPPE_, *L_PNR_, *L_AUFNAHME_, *L_OPDatum_,
-        *L_KNR_, *L_BLUTART_, *L_Blutgruppe_, *L_Ablaufdatum_, *L_LastKreuzprobe_, *L_RETOUR_;
+        *L_KNR_, *L_BLUTART_, *L_Blutgruppe_, *L_Ablaufdatum_, *L_LastKreuzprobe_, *L_RETOUR_, *L_Standing_ = nullptr;
     QPushButton *Cmd_ausgabe_, *Cmd_retour_;
     QScrollBar* HScroll1_;
     QGroupBox* Frm_Uebernehmer_;

@@ -83,6 +83,24 @@ QGroupBox* dataFrame(const char* name, const char* title, QWidget* parent, std::
 
 const QString kNoUnitFound = QStringLiteral("KEINE ENTSPRECHENDE KONSERVENNUMMER/BLUTGRUPPE GEFUNDEN");
 
+// A wrapped row that keeps, from its first layout on, the height a text needs at its width: the
+// refusal is read whole and nothing below it moves when it comes.
+struct KeepsHeightFor : QObject {
+    QString text;
+    explicit KeepsHeightFor(QLabel* label, QString t) : QObject(label), text(std::move(t)) { label->installEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize) {
+            auto* l = static_cast<QLabel*>(o);
+            const QMargins m = l->contentsMargins();
+            const int width = l->width() - m.left() - m.right();
+            const int need = l->fontMetrics().boundingRect(QRect(0, 0, std::max(width, 1), 100000), Qt::TextWordWrap, text).height() + m.top() + m.bottom();
+            if (need > l->minimumHeight()) l->setMinimumHeight(need);
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 void frmKonsAusgabe::buildBarcodePanel()
@@ -114,13 +132,26 @@ void frmKonsAusgabe::buildBarcodePanel()
                          {"L_PNR", "PNR:", &L_PNR_},
                          {"L_AUFNAHME", "Aufnahme:", &L_AUFNAHME_},
                          {"L_OPDatum", "OP-Datum:", &L_OPDatum_}});
-    // The name row also says why no unit is shown: wrapped, never cut.
+    // The name row also says why no unit is shown: wrapped, never cut, in the height it opened with.
     L_NAME_->setWordWrap(true);
+    new KeepsHeightFor(L_NAME_, kNoUnitFound);
     Frame3_ = dataFrame("Frame3", "Blutproduktdaten", Picture1_,
                         {{"L_KNR", "Konserven Nr.:", &L_KNR_},
                          {"L_BLUTART", "Blutprodukt:", &L_BLUTART_},
                          {"L_Blutgruppe", "Blutgruppe:", &L_Blutgruppe_},
                          {"L_Ablaufdatum", "Ablaufdatum:", &L_Ablaufdatum_}});
+    // Where a scanned unit that is on no issue list stands (number, product, status): in the frame
+    // of the unit's data, under its rows, two lines kept from the opening.
+    L_Standing_ = new QLabel(Frame3_);
+    L_Standing_->setObjectName(QStringLiteral("L_Standing"));
+    L_Standing_->setWordWrap(true);
+    new KeepsHeightFor(L_Standing_, QStringLiteral("Konserve W0000000000000 EK:\nfrei, keinem Patienten bereitgestellt"));
+    if (auto* g = qobject_cast<QGridLayout*>(Frame3_->layout())) {
+        const int r = 4;  // the stretch row under the four values
+        g->setRowStretch(r, 0);
+        g->addWidget(L_Standing_, r, 0, 1, 2);
+        g->setRowStretch(r + 1, 1);
+    }
 
     Frame5_ = new QGroupBox(QStringLiteral("Letzte Kreuzprobe wurde durchgeführt am:"), Picture1_);
     Frame5_->setObjectName(QStringLiteral("Frame5"));
@@ -203,7 +234,7 @@ void frmKonsAusgabe::txt_knr_KeyPress(int keyAscii)
 QList<QLabel*> frmKonsAusgabe::panelLabels() const
 {
     return {L_NAME_, L_VORNAME_, L_GEBURTSDATUM_, L_GESCHLECHT_, L_KNR_, L_BLUTART_, L_PNR_, L_AUFNAHME_, L_Ablaufdatum_,
-            L_PATIENTENBLUTGRUPPE_, L_Blutgruppe_, L_OPDatum_, L_LastKreuzprobe_};
+            L_PATIENTENBLUTGRUPPE_, L_Blutgruppe_, L_OPDatum_, L_LastKreuzprobe_, L_Standing_};
 }
 
 frmKonsAusgabe::PanelUnit frmKonsAusgabe::panelUnit() const
@@ -309,9 +340,10 @@ void frmKonsAusgabe::txt_knr_LostFocus()
             standing = !stat ? QStringLiteral("nicht im Bestand")
                        : trim(stat->toString()).isEmpty() ? QStringLiteral("frei, keinem Patienten bereitgestellt")
                                                           : QStringLiteral("Status ") + trim(stat->toString());
-            standing = QStringLiteral("\n") + knr + QLatin1Char(' ') + bart + QStringLiteral(": ") + standing;
+            standing = knr + QLatin1Char(' ') + bart + QStringLiteral(": ") + standing;
         }
-        L_NAME_->setText(kNoUnitFound + standing);
+        L_NAME_->setText(kNoUnitFound);
+        L_Standing_->setText(standing);
     });
     if (p.left() || unit.isEOF()) return;
     p.guard(7, [&] {

@@ -197,14 +197,33 @@ TEST_P(IssueBarcode, PanelAndLookupScenarios)
     EXPECT_FALSE(shown("Cmd_ausgabe"));
     EXPECT_FALSE(shown("Cmd_retour"));
     EXPECT_TRUE(prompts().isEmpty());
-    // A unit in stock but on no issue list: said whole, with where it stands.
+    // A unit in stock but on no issue list: the refusal whole in the name row, where the unit stands
+    // in the unit's frame, and no label of the panel moved or changed its size for them.
     db().execute(QStringLiteral("DELETE FROM blutaust WHERE KNR = 'U00002'"));
-    scan(QStringLiteral("U00002"));
-    EXPECT_EQ(lbl("L_NAME"), QStringLiteral("KEINE ENTSPRECHENDE KONSERVENNUMMER/BLUTGRUPPE GEFUNDEN\nU00002 EK: Status ") + stockStat(QStringLiteral("U00002")));
-    auto* name = c<QLabel>("L_NAME");
-    EXPECT_TRUE(name->wordWrap());
     QApplication::processEvents();
-    EXPECT_GE(name->height(), name->heightForWidth(name->width()));
+    QMap<QLabel*, QRect> before;
+    for (QLabel* l : c<QWidget>("Picture1")->findChildren<QLabel*>()) before[l] = l->geometry();
+    const auto labelsMoved = [&] {
+        QStringList moved;
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            if (it.key()->geometry() != it.value()) moved << it.key()->objectName() + QLatin1Char('/') + it.key()->text();
+        return moved;
+    };
+    scan(QStringLiteral("U00002"));
+    QApplication::processEvents();
+    EXPECT_EQ(lbl("L_NAME"), QStringLiteral("KEINE ENTSPRECHENDE KONSERVENNUMMER/BLUTGRUPPE GEFUNDEN"));
+    EXPECT_EQ(lbl("L_Standing"), QStringLiteral("U00002 EK: Status ") + stockStat(QStringLiteral("U00002")));
+    for (const char* whole : {"L_NAME", "L_Standing"}) {
+        auto* l = c<QLabel>(whole);
+        EXPECT_TRUE(l->wordWrap()) << whole;
+        EXPECT_GE(l->height(), l->heightForWidth(l->width())) << whole;
+    }
+    EXPECT_TRUE(labelsMoved().isEmpty()) << labelsMoved().join(QLatin1Char(' ')).toStdString();
+    db().execute(QStringLiteral("UPDATE blutban1 SET stat = NULL WHERE KNR = 'U00002' AND aktiv = -1"));
+    scan(QStringLiteral("U00002"));
+    QApplication::processEvents();
+    EXPECT_EQ(lbl("L_Standing"), QStringLiteral("U00002 EK: frei, keinem Patienten bereitgestellt"));
+    EXPECT_TRUE(labelsMoved().isEmpty()) << labelsMoved().join(QLatin1Char(' ')).toStdString();
     // The expiry is the stock row's, whatever the list's copy says.
     db().execute(QStringLiteral("UPDATE blutaust SET Abldatum = '2026.05.30' WHERE KNR = 'U00001'"));
     scan(QStringLiteral("U00001"));
