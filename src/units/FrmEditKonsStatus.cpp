@@ -3,6 +3,8 @@
 #include "data/UnitExpiry.h"
 
 #include "core/Globals.h"
+#include "core/MainMenu.h"
+#include "core/ScreenRegistry.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
@@ -37,7 +39,7 @@ hemora::trace::Options statusOptions()
 
 const QString kChangeTitle = QStringLiteral("Änderung Konservenstatus");
 const QString kCheckTitle = QStringLiteral("Ändern Konservenstatus");
-const QString kNotDone = QStringLiteral("Änderung wurde NICHT durchgeführt");
+const QString kNotDone = QStringLiteral("Die Änderung wurde NICHT durchgeführt.");
 
 }  // namespace
 
@@ -53,14 +55,21 @@ FrmEditKonsStatus::FrmEditKonsStatus(QWidget* parent)
     txtAusDat_ = new QLineEdit(this);
     txtAusDat_->setObjectName(QStringLiteral("txtAusDat"));
     txtAusDat_->setMaxLength(10);
+    lNoChange_ = new QLabel(this);
+    lNoChange_->setObjectName(QStringLiteral("lNoChange"));
+    lNoChange_->hide();
     auto* grid = new QGridLayout;
     grid->addWidget(lNewState_[0], 0, 0);
     grid->addWidget(cmbNewState_, 0, 1);
+    grid->addWidget(lNoChange_, 0, 1, 1, 2);
     grid->addWidget(lNewState_[1], 1, 0);
     grid->addWidget(txtAusDat_, 1, 1);
     grid->addWidget(pbEdit_, 1, 2);
     grid->setColumnStretch(3, 1);
     extraLayout()->addLayout(grid);
+    // The date's row comes only with "AUS": every control keeps its place while hidden, so "Ändern"
+    // stands where the person saw it.
+    hemora::screens::keepPlaceWhenHidden({lNewState_[0], lNewState_[1], cmbNewState_, txtAusDat_, pbEdit_});
     setFixedSize(620, 340);
 
     connect(cmbNewState_, &QComboBox::currentIndexChanged, this,
@@ -103,9 +112,12 @@ void FrmEditKonsStatus::cleanExtra()
     }
     cmbNewState_->setEnabled(false);
     cmbNewState_->hide();
+    lNoChange_->hide();
+    lNoChange_->clear();
     txtAusDat_->setEnabled(false);
     txtAusDat_->hide();
     pbEdit_->setEnabled(false);
+    pbEdit_->setToolTip(QString());
     pbEdit_->hide();
 }
 
@@ -115,6 +127,7 @@ void FrmEditKonsStatus::statusShown(const QString& code)
                                       QStringLiteral("BEE"), QStringLiteral("UBK"), QStringLiteral("WTG")};
     const QSignalBlocker quiet(cmbNewState_);
     cmbNewState_->clear();
+    shownCode_ = rtrim(code);
     if (toIssued.contains(code)) cmbNewState_->addItem(QStringLiteral("AUS"));
     // Offered, not chosen: the date appears only once the user picks the new state.
     cmbNewState_->setCurrentIndex(-1);
@@ -125,17 +138,33 @@ void FrmEditKonsStatus::walkRowStarted()
     lNewState_[0]->hide();
     cmbNewState_->setEnabled(false);
     cmbNewState_->hide();
+    lNoChange_->hide();
     pbEdit_->setEnabled(false);
     pbEdit_->hide();
 }
 
 void FrmEditKonsStatus::walkRowReady()
 {
+    pbEdit_->show();
+    if (cmbNewState_->count() == 0) {
+        // Nothing to choose: said where the choice would stand, and "Ändern" cannot be pressed.
+        const QString why = (shownCode_.isEmpty() ? QStringLiteral("Ohne Status") : QStringLiteral("Status ") + shownCode_) +
+                            QStringLiteral(": keine Änderung möglich");
+        lNewState_[0]->hide();
+        cmbNewState_->setEnabled(false);
+        cmbNewState_->hide();
+        lNoChange_->setText(why);
+        lNoChange_->show();
+        pbEdit_->setEnabled(false);
+        pbEdit_->setToolTip(why);
+        return;
+    }
+    lNoChange_->hide();
     lNewState_[0]->show();
     cmbNewState_->setEnabled(true);
     cmbNewState_->show();
     pbEdit_->setEnabled(true);
-    pbEdit_->show();
+    pbEdit_->setToolTip(QString());
 }
 
 void FrmEditKonsStatus::cmbNewState_Click()
@@ -204,19 +233,20 @@ void FrmEditKonsStatus::pbEdit_Click()
     p(5, [&] { result = hemora::stock::correctToIssued(c, &refusal, &dropped); });
     if (result != hemora::stock::CorrectionResult::Done) {
         p(6, [&] {
+            // One box: the unit, why, and that nothing was changed.
+            QString why;
             if (result == hemora::stock::CorrectionResult::Failed)
-                platform::MsgBox(QStringLiteral("Fehler Änderung NICHT durchgeführt"), platform::vbCritical, kCheckTitle);
+                why = QStringLiteral("Die Konserve ") + c.knr + QLatin1Char(' ') + c.bart +
+                      QStringLiteral(" konnte wegen eines Fehlers nicht geändert werden.");
             else if (result == hemora::stock::CorrectionResult::Changed)
-                platform::MsgBox(QStringLiteral("Die Konserve ") + c.knr + QLatin1Char(' ') + c.bart +
-                                     QStringLiteral(" wurde seit der Suche an einem anderen Arbeitsplatz geändert, bitte neu suchen."),
-                                 platform::vbCritical, kCheckTitle);
+                why = QStringLiteral("Die Konserve ") + c.knr + QLatin1Char(' ') + c.bart +
+                      QStringLiteral(" wurde seit der Suche an einem anderen Arbeitsplatz geändert, bitte neu suchen.");
             else if (result == hemora::stock::CorrectionResult::Refused)
-                platform::MsgBox(refusal, platform::vbCritical, kCheckTitle);
+                why = refusal;
             else if (result == hemora::stock::CorrectionResult::NoMovement)
-                platform::MsgBox(QStringLiteral("Die Konservenbewegung der Konserve ") + c.knr + QLatin1Char(' ') + c.bart +
-                                     QStringLiteral(" gibt es nicht mehr, bitte neu suchen."),
-                                 platform::vbCritical, kCheckTitle);
-            platform::MsgBox(kNotDone, platform::vbCritical, kChangeTitle);
+                why = QStringLiteral("Die Konservenbewegung der Konserve ") + c.knr + QLatin1Char(' ') + c.bart +
+                      QStringLiteral(" gibt es nicht mehr, bitte neu suchen.");
+            platform::MsgBox(why.isEmpty() ? kNotDone : why + QStringLiteral("\r\n") + kNotDone, platform::vbCritical, kCheckTitle);
             pbEdit_->setEnabled(true);
         });
         return;
@@ -238,7 +268,9 @@ void FrmEditKonsStatus::pbEdit_Click()
             kept += QStringLiteral("\r\nDie Stornierung des Transfusionsberichts ") + pending.join(QStringLiteral(", ")) +
                    QStringLiteral(" hat das Archiv NICHT übernommen: sie ist vorgemerkt und wird beim nächsten Öffnen erneut angeboten.");
     });
-    platform::MsgBox(QStringLiteral("Änderung erfoglreich durchgeführt") + kept, platform::vbInformation, kChangeTitle);
+    hemora::menus::say(QStringLiteral("Konserve ") + c.knr + QLatin1Char(' ') + c.bart + QStringLiteral(" auf Status AUS gesetzt, Ausgabedatum ") +
+               c.ausdatum + QStringLiteral(", Patient ") + rtrim(c.pnr) + QStringLiteral(" Aufnahme ") + rtrim(c.aufnahme));
+    platform::MsgBox(QStringLiteral("Änderung erfolgreich durchgeführt") + kept, platform::vbInformation, kChangeTitle);
     p(9, [&] { DoClean(); });
     pbEdit_->setEnabled(true);
 }

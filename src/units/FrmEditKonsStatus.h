@@ -62,5 +62,8 @@ protected:
 private:
     QLabel* lNewState_[2];
     QComboBox* cmbNewState_;
+    // Where the choice stands when the unit's status offers none: why nothing can be changed.
+    QLabel* lNoChange_;
+    QString shownCode_;
     QLineEdit* txtAusDat_;
 };

@@ -2,8 +2,12 @@
 // touches, a failure inside a shared routine, a unit changed meanwhile on another workstation, the
 // product typed after the trace, and the archive cancellation and SAP reversal of an association site.
 #include "TraceFixture.h"
+#include "core/MainMenu.h"
 #include "core/mod_tools.h"
 #include "data/LookupServices.h"
+
+#include <QApplication>
+#include <QComboBox>
 
 namespace hemora::test {
 namespace {
@@ -80,11 +84,11 @@ struct StatusCorrection : TraceTest {
         all("konszu", "pnr || '|' || stat");
         return out;
     }
-    void expectRefused(const QStringList& first)
+    // One box: why, then that nothing was changed ("text | title" of the reason's box).
+    void expectRefused(const QString& why)
     {
-        QStringList expected = first;
-        expected << QStringLiteral("Änderung wurde NICHT durchgeführt | Änderung Konservenstatus");
-        EXPECT_EQ(shownTexts(), expected);
+        const qsizetype bar = why.lastIndexOf(QStringLiteral(" | "));
+        EXPECT_EQ(shownTexts(), QStringList{why.left(bar) + QStringLiteral("\r\nDie Änderung wurde NICHT durchgeführt.") + why.mid(bar)});
     }
 
     // The site check's rules on where a unit is and whether an issued one carries its booking.
@@ -113,6 +117,16 @@ TEST_P(StatusCorrection, TheIssueDateIsARealDayTypedAsDdMmYyyy)
     trace(QStringLiteral("VER001"));
     ASSERT_TRUE(changeOffered());
     const QStringList before = state(QStringLiteral("VER001"));
+    // Choosing "AUS" brings the date's row, and nothing of the window moves for it.
+    QApplication::processEvents();
+    const QRect edit = sw("pbEdit")->geometry(), box = sw("cmbNewState")->geometry();
+    auto* choice = sw<QComboBox>("cmbNewState");
+    choice->setCurrentIndex(choice->findText(QStringLiteral("AUS")));
+    QApplication::processEvents();
+    EXPECT_FALSE(sw("txtAusDat")->isHidden());
+    EXPECT_EQ(sw("pbEdit")->geometry(), edit);
+    EXPECT_EQ(sw("cmbNewState")->geometry(), box);
+    choice->setCurrentIndex(-1);
     // Pressed with nothing chosen: nothing happens and nothing is shown.
     sw<QPushButton>("pbEdit")->click();
     EXPECT_TRUE(dialogs().isEmpty());
@@ -157,8 +171,9 @@ TEST_P(StatusCorrection, AnAdministeredUnitComesBackFromTheHistoryWhole)
         platform::script::clearShown();
         change(QStringLiteral("01042026"));
         SCOPED_TRACE(stat);
-        EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Änderung erfoglreich durchgeführt | Änderung Konservenstatus")});
+        EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Änderung erfolgreich durchgeführt | Änderung Konservenstatus")});
         EXPECT_EQ(dialogs().value(0).buttons, platform::vbInformation);
+        EXPECT_EQ(menus::said(), QStringLiteral("Konserve ") + knr + QStringLiteral(" EK auf Status AUS gesetzt, Ausgabedatum 01.04.2026, Patient P1 Aufnahme 1"));
         EXPECT_EQ(state(knr), (QStringList{"blutban1:AUS|-1| LS9 |X", "verabr_k:---|0|0", "verabanm:---|gut vertragen",
                                            "konsbew:M-" + knr + "|-1|01.04.2026|2026.04.01|AUSGABE709:00:00",
                                            "konsbew:O-" + knr + "|0|||"}));
@@ -333,7 +348,7 @@ TEST_P(StatusCorrection, AFailureInsideASharedRoutineUndoesTheWholeChange)
             change(QStringLiteral("01.04.2026"));
             SCOPED_TRACE((QString::number(choice) + QString::fromLatin1(knr)).toStdString());
             EXPECT_EQ(state(QString::fromLatin1(knr)), before);
-            expectRefused({QStringLiteral("Fehler Änderung NICHT durchgeführt | Ändern Konservenstatus")});
+            expectRefused(QStringLiteral("Die Konserve ") + QString::fromLatin1(knr) + QStringLiteral(" EK konnte wegen eines Fehlers nicht geändert werden. | Ändern Konservenstatus"));
             // The window keeps the unit, and the user may press again.
             EXPECT_TRUE(changeOffered());
         }
@@ -428,7 +443,7 @@ TEST_P(StatusCorrection, AnAssociationSiteCancelsTheArchivedReportAndReversesThe
         QStringList expected{QStringLiteral("Storno P11") + knr + QString::fromLatin1(c.bart)};
         if (c.booking) expected << QString::fromLatin1(c.booking);
         EXPECT_EQ(sap_, expected) << knr.toStdString() << " " << c.stat;
-        EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Änderung erfoglreich durchgeführt | Änderung Konservenstatus")});
+        EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Änderung erfolgreich durchgeführt | Änderung Konservenstatus")});
     }
 
     // A writer that fails after the commit: its error is reported, the change stands, the success follows.
@@ -442,7 +457,7 @@ TEST_P(StatusCorrection, AnAssociationSiteCancelsTheArchivedReportAndReversesThe
     change(QStringLiteral("01.04.2026"));
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE knr = 'FAIL01'")), QStringList{"AUS"});
-    EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Änderung erfoglreich durchgeführt | Änderung Konservenstatus")});
+    EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Änderung erfolgreich durchgeführt | Änderung Konservenstatus")});
 
     // Any other setting: neither the archive nor SAP hears of it.
     settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 0);
@@ -482,7 +497,7 @@ TEST_P(StatusCorrection, ACancellationTheArchiveDidNotTakeIsNamedAndOfferedAgain
     change(QStringLiteral("01.04.2026"));
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE knr = 'KEEP01'")), QStringList{"AUS"});
-    EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Änderung erfoglreich durchgeführt\r\nDie Stornierung des Transfusionsberichts "
+    EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Änderung erfolgreich durchgeführt\r\nDie Stornierung des Transfusionsberichts "
                                                        "KEEP01 EK (Patient P1/1) hat das Archiv NICHT übernommen: sie ist vorgemerkt "
                                                        "und wird beim nächsten Öffnen erneut angeboten. | Änderung Konservenstatus")});
     for (const int answer : {platform::vbNo, platform::vbYes}) {

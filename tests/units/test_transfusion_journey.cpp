@@ -145,7 +145,7 @@ TEST_P(TransfusionJourney, AnAdministeredUnitIsPutBackToIssuedThroughTheStatusCo
     QTest::keyClicks(status->findChild<QLineEdit*>(QStringLiteral("txtAusDat")), QStringLiteral("01042026"));
     platform::script::clearShown();
     status->findChild<QPushButton*>(QStringLiteral("pbEdit"))->click();
-    EXPECT_EQ(platform::script::shownPrompts(), QStringList{QStringLiteral("Änderung erfoglreich durchgeführt")});
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{QStringLiteral("Änderung erfolgreich durchgeführt")});
     status.reset();
 
     EXPECT_EQ(dbColumn(columns.arg(QStringLiteral("blutban1"))), archived);

@@ -55,10 +55,10 @@ TEST_P(UnitTrace, EachEndOfTheTraceShowsWhatItFound)
         {"NOTHERE", "Konserve wurde in der Blutbank nicht erfaßt!", nullptr, "", "", "", {}, false},
         {"FREE01", found, nullptr, "Keine Patientenzuweisung, deswegen keine Änderung möglich", "", "", {}, false},
         {"HIST01", inHistory, "VER", "Patientzuteilung:", "Muster Max geb. 04.05.1960", "M-HIST", {"AUS"}, true},
-        {"NULL01", found, "FREI", "Patientzuteilung:", "Muster Max geb. 04.05.1960", "M-NULL", {}, true},
-        {"EMPT01", found, "", "Patientzuteilung:", "Muster Max geb. 04.05.1960", "M-EMPT", {}, true},
+        {"NULL01", found, "FREI", "Patientzuteilung:", "Muster Max geb. 04.05.1960", "M-NULL", {}, false},
+        {"EMPT01", found, "", "Patientzuteilung:", "Muster Max geb. 04.05.1960", "M-EMPT", {}, false},
         {"BER001", found, "BER", "Patientzuteilung:", "Muster Max geb. 04.05.1960", "M-BER", {"AUS"}, true},
-        {"RES001", found, "RES", "Patientzuteilung:", "Muster Max geb. 04.05.1960", "M-RES", {}, true},
+        {"RES001", found, "RES", "Patientzuteilung:", "Muster Max geb. 04.05.1960", "M-RES", {}, false},
         {"THREE1", found, "BER", "Patientzuteilung:", "Muster Max geb. 04.05.1960", "M-3C", {"AUS"}, true},
         {"NOMOVE", found, "BER", "Keine historischen Daten gefunden!", "", "", {"AUS"}, false},
         {"PAT-P2", found, "VER", "Patientzuteilung:", "Patient deaktiviert", "", {"AUS"}, false},
@@ -82,6 +82,17 @@ TEST_P(UnitTrace, EachEndOfTheTraceShowsWhatItFound)
         EXPECT_EQ(changeOffered(), c.change);
         if (c.change) {
             EXPECT_EQ(offered(), c.offered);
+        }
+        // A status that offers no change says so where the choice stands, "Ändern" not to be pressed.
+        if (QString::fromLatin1(c.moveId).size() > 0 && c.offered.isEmpty()) {
+            EXPECT_FALSE(sw("lNoChange")->isHidden());
+            const QString code = c.status ? QString::fromLatin1(c.status) : QString();
+            EXPECT_EQ(label("lNoChange"), (code.isEmpty() ? QStringLiteral("Ohne Status") : QStringLiteral("Status ") + code) +
+                                             QStringLiteral(": keine Änderung möglich"));
+            EXPECT_FALSE(sw("pbEdit")->isHidden());
+            EXPECT_FALSE(sw("pbEdit")->isEnabled());
+        } else {
+            EXPECT_TRUE(sw("lNoChange")->isHidden());
         }
         // The date appears only once a new state is chosen.
         EXPECT_TRUE(sw("txtAusDat")->isHidden());

@@ -935,8 +935,8 @@ bool restore(const QString& knr, const QString& product, const QDate& day)
         platform::script::clearShown();
         w->pbEdit()->click();
         const QString shown = platform::script::shownPrompts().join(QLatin1Char('\n'));
-        done = shown.contains(QStringLiteral("Änderung erfoglreich durchgeführt"));
-        if (!done && !shown.contains(QStringLiteral("Änderung wurde NICHT durchgeführt"))) fail(QStringLiteral("the status correction said nothing"));
+        done = shown.contains(QStringLiteral("Änderung erfolgreich durchgeführt"));
+        if (!done && !shown.contains(QStringLiteral("Die Änderung wurde NICHT durchgeführt."))) fail(QStringLiteral("the status correction said nothing"));
         ack((done ? QStringLiteral("restored ") : QStringLiteral("unrestored ")) + knr);
     }
     w->close();
