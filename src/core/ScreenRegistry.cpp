@@ -1,5 +1,8 @@
 #include "core/ScreenRegistry.h"
 
+#include <QApplication>
+#include <functional>
+
 #include "core/HemoraError.h"
 #include "core/MainMenu.h"
 #include "core/MenuService.h"
@@ -198,13 +201,35 @@ static void growToContent(QMdiSubWindow* sub, const QMdiArea& mdi)
     keepInside(sub, mdi);
 }
 
+// The one placement of a window that opens: at the working area's top left, or on the first step
+// down and to the right that no visible window (sub-window or window of its own) stands on; a window
+// closed in between leaves its step free. `origin` is the area's top left in the coordinates the
+// window is moved in, `global` maps a step there to the screen.
+static QPoint firstFreeStep(const QWidget* self, const std::function<QPoint(QPoint)>& global)
+{
+    QMainWindow* main = menus::mainWindow();
+    auto* mdi = main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
+    QList<QPoint> taken;
+    if (mdi)
+        for (QMdiSubWindow* s : mdi->subWindowList())
+            if (s != self && s->isVisible()) taken << mdi->viewport()->mapToGlobal(s->pos());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != self && w != main && w->isVisible() && w->isWindow() && !(w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip))
+            taken << w->pos();
+    int free = 0;
+    while (free < 8 && taken.contains(global(QPoint(24 * free, 24 * free)))) ++free;
+    const int step = 24 * (free % 8);
+    return {step, step};
+}
+
 void placeBelowMenu(QWidget* window)
 {
     if (!window || !window->isWindow() || window->testAttribute(Qt::WA_Moved)) return;
     QMainWindow* main = menus::mainWindow();
     QWidget* area = main ? main->centralWidget() : nullptr;
     if (!area || !main->isVisible()) return;
-    window->move(area->mapToGlobal(QPoint(0, 0)));
+    const QPoint origin = area->mapToGlobal(QPoint(0, 0));
+    window->move(origin + firstFreeStep(window, [&](QPoint step) { return origin + step; }));
 }
 
 void fitToContent(QWidget* screen)
@@ -244,18 +269,8 @@ QWidget* load(const QString& name)
         // One without a size opens at the size its layout prefers, so its content shows.
         const QSize want = given.isValid() ? sub->size() + given - w->size() : sub->sizeHint();
         sub->resize(want.expandedTo(sub->minimumSizeHint()));
-        // At the area's top left, or on the first step down and to the right that no open window
-        // stands on: a window closed in between leaves its step free, and no window opens on
-        // another's spot, at the lower edge or under another's title.
-        int free = 0;
-        for (; free < 8; ++free) {
-            bool taken = false;
-            for (QMdiSubWindow* s : mdi->subWindowList())
-                if (s != sub && s->isVisible() && s->pos() == QPoint(24 * free, 24 * free)) taken = true;
-            if (!taken) break;
-        }
-        const int step = 24 * (free % 8);
-        sub->move(step, step);
+        // No window opens on another's spot, at the lower edge or under another's title.
+        sub->move(firstFreeStep(sub, [&](QPoint step) { return mdi->viewport()->mapToGlobal(step); }));
         sub->followScreen(w);
     } else {
         new CloseWatch(w, name);

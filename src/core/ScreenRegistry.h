@@ -54,8 +54,9 @@ void closeWindow(QWidget* screen);
 // within the main window's area; a window of fixed size stays as it is. load() does this once the
 // screen's opening has filled it; a screen that fills itself later calls it after the fill.
 void fitToContent(QWidget* screen);
-// A window of its own (not a child window) that has not been placed yet opens at the top left of
-// the main window's working area, below its menu, not over it.
+// A window of its own (not a child window) that has not been placed yet opens below the main
+// window's menu, at the working area's top left or on the first step from it that no visible window
+// stands on, as a screen's sub-window does.
 void placeBelowMenu(QWidget* window);
 // A fixed dialog border for the screen's child window: its title and close box (with the window
 // menu), no minimise or maximise box. Nothing for a screen outside the main window.

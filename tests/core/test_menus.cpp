@@ -160,6 +160,24 @@ TEST_F(Menus, AWindowOfItsOwnOpensBelowTheMenu)
     list.move(area + QPoint(40, 50));
     screens::placeBelowMenu(&list);
     EXPECT_EQ(list.pos(), area + QPoint(40, 50));
+
+    // Over an open screen it takes the first free step, as a screen's window does.
+    registerScreen("frmKonsList");
+    QWidget* screen = screens::load(QStringLiteral("frmKonsList"));
+    ASSERT_NE(screen, nullptr);
+    auto* mdi = qobject_cast<QMdiArea*>(main->centralWidget());
+    ASSERT_EQ(mdi->viewport()->mapToGlobal(screen->parentWidget()->pos()), mdi->viewport()->mapToGlobal(QPoint(0, 0)));
+    QWidget second(main, Qt::Window);
+    second.resize(200, 100);
+    screens::placeBelowMenu(&second);
+    second.show();
+    const QPoint origin = mdi->viewport()->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(second.pos(), origin + QPoint(24, 24));
+    // A screen opened then goes on the next step, over neither.
+    registerScreen("frmReagDruck");
+    QWidget* third = screens::load(QStringLiteral("frmReagDruck"));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(mdi->viewport()->mapToGlobal(third->parentWidget()->pos()), origin + QPoint(48, 48));
 }
 
 // A screen opens at the size it gave itself (not squeezed to its layout's smallest), and nothing
