@@ -740,7 +740,7 @@ void frmAnforderungen_SAP::FuellePatientenInfoGrid()
     });
     p(3, [&] {
         const db::Recordset rs =
-            ward_requests::workbenchPatients(db_, {vb::trim(stKisnr_->text()), stName_->text(), stVorname_->text(), search});
+            ward_requests::workbenchPatients(db_, {vb::trim(stKisnr_->text()), stName_->text(), stVorname_->text(), search, {}});
         for (const QVariantList& row : rs.rows()) {
             QStringList cells;
             for (const QVariant& v : row) cells << (v.isNull() ? QString() : v.toString());

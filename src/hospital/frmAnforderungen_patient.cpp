@@ -146,7 +146,7 @@ void frmAnforderungen::FuellePatientenInfoGrid()
     });
     p(5, [&] {
         const db::Recordset rs =
-            workbenchPatients(dbOwn_, {vb::trim(stKisnr_->text()), stName_->text(), stVorname_->text(), birth});
+            workbenchPatients(dbOwn_, {vb::trim(stKisnr_->text()), stName_->text(), stVorname_->text(), birth, {}});
         for (const QVariantList& r : rs.rows()) {
             QStringList cells;
             for (const QVariant& v : r) cells << cellText(v);
