@@ -15,6 +15,7 @@
 #include "data/Module8_checks.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -247,8 +248,15 @@ void frmPatListnew::buildSearchPage()
     lGebDat_ = makeLabel("lGebDat", QStringLiteral("GebDat (TT.MM.JJJJ):"), Frame2_);
     txtGDAT_ = makeEdit("txtGDAT", 0, Frame2_);
     CheckBox1_ = makeCheck("CheckBox1", QStringLiteral("Gelöschte Patienten anzeigen"), Frame2_);
-    // Its caption whole: the column never squeezes it below its text.
-    CheckBox1_->setMinimumWidth(CheckBox1_->sizeHint().width());
+    // Its caption whole: the column never squeezes it below its text, measured in the polished
+    // font with the overhang of its italic last letter.
+    CheckBox1_->ensurePolished();
+    {
+        const QFontMetrics fm(CheckBox1_->font());
+        const QString text = CheckBox1_->text();
+        const int overhang = text.isEmpty() ? 0 : std::max(0, fm.tightBoundingRect(text).right() + 1 - fm.horizontalAdvance(text));
+        CheckBox1_->setMinimumWidth(CheckBox1_->sizeHint().width() + overhang);
+    }
     // The fields keep the window's plain font.
     for (QWidget* w : std::initializer_list<QWidget*>{MaskEdit1_, Text2_, Combo1_, Text3_, TVname_, txtSVNR_, txtGDAT_}) {
         QFont plain = w->font();

@@ -330,6 +330,9 @@ QWidget* frmPateinneux1::buildRequestTab()
     kp->addWidget(label(Caption::LblKonserveAusgegeben, "LblKonserveAusgegeben", QStringLiteral("Ausgegebene Konserven")), 5, 3);
     kp->addWidget(label(Caption::L_Transfusionszwischenfall, "L_Transfusionszwischenfall"), 6, 0, 1, 2);
     kp->addWidget(label(Caption::AK_TXT, "AK_TXT"), 6, 2, 1, 2);
+    // The antibodies are shown once, in LAK; AK_TXT only carries their text to the store.
+    captions_[at(Caption::AK_TXT)]->hide();
+    screens::keepPlaceWhenHidden({captions_[at(Caption::AK_TXT)]});
     // The blinking notes keep their rows, so the boxes below never move under the pointer.
     for (Caption c : {Caption::LabelInfo, Caption::Label24, Caption::LIntAnm, Caption::lblEigenblut,
                       Caption::LblKonserveAusgegeben, Caption::L_AKST})

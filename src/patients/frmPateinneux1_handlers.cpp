@@ -205,7 +205,7 @@ void frmPateinneux1::Form_Load()
     p(10, [&] { buttons_[ix(Button::CBGRBest)]->hide(); });
     p(11, [&] {
         const short n = settings::integer("BGR_ARBPL_ANZAHL");
-        buttons_[ix(Button::CArbeitsliste)]->setText(QStringLiteral("Arbeitsliste ") + kis::signedNumber(n) +
+        buttons_[ix(Button::CArbeitsliste)]->setText(QStringLiteral("Arbeitsliste ") + QString::number(n) +
                                                       QStringLiteral("er Paket Drucken"));
         captions_[ix(Caption::Label7)]->clear();
         combo1_->hide();

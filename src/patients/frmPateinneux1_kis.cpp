@@ -352,7 +352,7 @@ void frmPateinneux1::kisFailedTry(long number, const QString& text)
     ++iVersuche_;
     timer3_->start();
     setCaptionVisible(Caption::LkisMeldung, true);
-    setCaption(Caption::LkisMeldung, kis::signedNumber(iVersuche_) + QStringLiteral(". Abfrage negativ"));
+    setCaption(Caption::LkisMeldung, QString::number(iVersuche_) + QStringLiteral(". Abfrage negativ"));
     try {
         rfcEntry(QStringLiteral("LOOP - TIMER3    ---   ") + kis::signedNumber(iVersuche_) + QStringLiteral(". Abfrage negativ"));
         rfcBare(kis::signedNumber(number) + QLatin1Char(' ') + text, false);

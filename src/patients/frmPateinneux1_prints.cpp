@@ -32,7 +32,7 @@ void frmPateinneux1::CArbeitsliste_Click()
     p(3, [&] {
         if (rows < 1) return;
         if (rows < package) {
-            const QString question = QStringLiteral("Es sind weniger als ") + kis::signedNumber(package) +
+            const QString question = QStringLiteral("Es sind weniger als ") + QString::number(package) +
                                      QStringLiteral(" Einträge vorhanden. ") +
                                      QStringLiteral("Wollen Sie trotzdem einen Arbeitsplatzzettel?");
             if (platform::MsgBox(question, platform::vbQuestion | platform::vbYesNo) != platform::vbYes) return;

@@ -58,7 +58,7 @@ struct AdmissionPrints : AdmissionTest {
 TEST_P(AdmissionPrints, WorkListOnePackageAtATime)
 {
     const QString question =
-        QStringLiteral("Es sind weniger als  10 Einträge vorhanden. Wollen Sie trotzdem einen Arbeitsplatzzettel?");
+        QStringLiteral("Es sind weniger als 10 Einträge vorhanden. Wollen Sie trotzdem einen Arbeitsplatzzettel?");
     struct Case {
         const char* name;
         int queued;

@@ -31,7 +31,13 @@ TEST_P(AdmissionScreen, OpeningFillsListsCaptionsAndDesignedStates)
     EXPECT_EQ(s.windowTitle(), "Patientenaufnahme ");
     EXPECT_EQ(s.listEntries(S::List::ComboBart), (QStringList{"      ", "TK", "EK"}));
     EXPECT_EQ(s.listEntries(S::List::ComboStat), (QStringList{"    ", "CHIR"}));
-    EXPECT_EQ(child<QPushButton>("CArbeitsliste")->text(), "Arbeitsliste  10er Paket Drucken");
+    EXPECT_EQ(child<QPushButton>("CArbeitsliste")->text(), "Arbeitsliste 10er Paket Drucken");
+    // A known antibody is read once on the panel; the store still gets its text.
+    s.setAntibodyText(QStringLiteral("Anti E Titer = 1:16"));
+    EXPECT_EQ(child<QLabel>("LAK")->text(), "Anti E Titer = 1:16");
+    EXPECT_TRUE(child<QLabel>("AK_TXT")->isHidden());
+    EXPECT_EQ(s.caption(S::Caption::AK_TXT), "Anti E Titer = 1:16");
+    s.setAntibodyText(QString());
     EXPECT_EQ(child<QPushButton>("CWeiter")->text(), "&Weiter");
     EXPECT_EQ(s.boxCaption(S::Box::C_AK_scr), "AK - Screening");
     EXPECT_EQ(s.boxCaption(S::Box::ChAKUnter), "AK-Suche, AK-Titer, Kteagglutinine");
@@ -125,7 +131,7 @@ TEST_P(AdmissionScreen, OpeningFollowsTheSiteSettings)
              EXPECT_FALSE(s.isBoxVisible(B::CdirCoombs));
              EXPECT_TRUE(s.isBoxVisible(B::CMonoCoombs));
              EXPECT_FALSE(s.isBoxVisible(B::C_E_BLUT_SPENDE));
-             EXPECT_EQ(s.findChild<QPushButton*>("CArbeitsliste")->text(), "Arbeitsliste  12er Paket Drucken");
+             EXPECT_EQ(s.findChild<QPushButton*>("CArbeitsliste")->text(), "Arbeitsliste 12er Paket Drucken");
              EXPECT_EQ(s.findChild<QLabel*>("Label5")->text(), "AZ");
          }},
         {"other autologous mode", {{"LINDGAU_EIGENBLUT", -1}},

@@ -139,11 +139,11 @@ TEST_P(KisRoad, PollUntilTheReplyArrives)
     EXPECT_EQ(s.timer3()->interval(), 5000);
     EXPECT_EQ(s.currentTab(), 0);
     s.Timer3_Timer();
-    EXPECT_EQ(meldung(s), " 1. Abfrage negativ");
+    EXPECT_EQ(meldung(s), "1. Abfrage negativ");
     // A failed try makes "Neuaufnahme" available and keeps polling; a message showing ends nothing.
     EXPECT_TRUE(s.isButtonEnabled(S::Button::Command3));
     s.Timer3_Timer();
-    EXPECT_EQ(meldung(s), " 2. Abfrage negativ");
+    EXPECT_EQ(meldung(s), "2. Abfrage negativ");
     EXPECT_TRUE(s.timer3()->isActive());
     reply(QStringLiteral("az123"), annaReply);
     s.Timer3_Timer();
@@ -200,7 +200,7 @@ TEST_P(KisRoad, GiveUpAfterTheAttempts)
     setSetting(QStringLiteral("ANZAHL_VERSUCHE"), 3);
     request(s, QStringLiteral("AZ1"));
     for (int i = 1; i <= 3; ++i) s.Timer3_Timer();
-    EXPECT_EQ(meldung(s), " 3. Abfrage negativ");
+    EXPECT_EQ(meldung(s), "3. Abfrage negativ");
     s.Timer3_Timer();
     EXPECT_EQ(meldung(s), "Timeout bei mehr als  3 Versuchen");
     EXPECT_FALSE(s.timer3()->isActive());
@@ -216,7 +216,7 @@ TEST_P(KisRoad, GiveUpAfterTheAttempts)
     request(s, QStringLiteral("AZ1"));
     EXPECT_EQ(settings::integer(QStringLiteral("ANZAHL_VERSUCHE")), 2000);
     s.Timer3_Timer();
-    EXPECT_EQ(meldung(s), " 1. Abfrage negativ");
+    EXPECT_EQ(meldung(s), "1. Abfrage negativ");
 }
 
 TEST_P(KisRoad, TypedPathNeverReadsAFileOutsideTheFolder)
@@ -228,7 +228,7 @@ TEST_P(KisRoad, TypedPathNeverReadsAFileOutsideTheFolder)
     for (const char* typed : {"../X", "..\\X"}) {
         request(s, QString::fromLatin1(typed));
         s.Timer3_Timer();
-        EXPECT_EQ(meldung(s), " 1. Abfrage negativ") << typed;
+        EXPECT_EQ(meldung(s), "1. Abfrage negativ") << typed;
         EXPECT_TRUE(s.caption(S::Caption::Lkisname).isEmpty()) << typed;
     }
 }
@@ -247,7 +247,7 @@ TEST_P(KisRoad, ANewSearchStopsTheOldPoll)
     reply(QStringLiteral("AZ1"), annaReply);
     s.Timer4_Timer();
     s.Timer3_Timer();
-    EXPECT_EQ(meldung(s), " 1. Abfrage negativ");
+    EXPECT_EQ(meldung(s), "1. Abfrage negativ");
 }
 
 TEST_P(KisRoad, RequestReachesTheRequestProgram)

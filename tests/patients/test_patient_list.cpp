@@ -9,6 +9,9 @@
 #include "core/MenuService.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -193,6 +196,20 @@ TEST_P(PatientListWindow, ReprintBoxDrivesTheFlagAsTheSiteSettingSays)
     EXPECT_EQ(gReprintForMpa, 0);
     w<QCheckBox>("Check1")->click();
     EXPECT_EQ(gReprintForMpa, -1);
+}
+
+// The deleted-patients box reads whole in the frame's italic face, its last letter's overhang too.
+TEST_P(PatientListWindow, TheDeletedPatientsBoxShowsItsCaptionWhole)
+{
+    open();
+    auto* box = w<QCheckBox>("CheckBox1");
+    box->window()->show();
+    QApplication::processEvents();
+    const QFontMetrics fm(box->font());
+    const QString text = box->text();
+    // The room the box gives its text: its width less what its hint adds beside the text.
+    const int room = box->width() - (box->sizeHint().width() - fm.horizontalAdvance(text));
+    EXPECT_GE(room, fm.tightBoundingRect(text).right() + 1) << text.toStdString();
 }
 
 TEST_P(PatientListWindow, WeakDTextsFillTheChoiceWithATrailingBlankEntry)
