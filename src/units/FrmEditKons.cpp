@@ -1,4 +1,5 @@
 #include "units/FrmEditKons.h"
+#include "units/SupplierBox.h"
 
 #include "data/UnitExpiry.h"
 
@@ -83,18 +84,6 @@ QString supplierOf(const QString& entry)
     return tab < 0 ? QString("") : entry.mid(tab + 1);
 }
 
-// The box is as wide as its longest entry: a supplier number cut behind the arrow reads as
-// another supplier. The TAB is measured as blanks, wider than it draws.
-void fitToEntries(QComboBox& box)
-{
-    int widest = 0;
-    for (int i = 0; i < box.count(); ++i)
-        widest = std::max(widest, box.fontMetrics().horizontalAdvance(box.itemText(i).replace(QLatin1Char('\t'), QStringLiteral("    "))));
-    QStyleOptionComboBox opt;
-    opt.initFrom(&box);
-    box.setMinimumWidth(box.style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(widest, box.fontMetrics().height()), &box).width());
-}
-
 }  // namespace
 
 // ---- FrmEditKons
@@ -155,7 +144,7 @@ void FrmEditKons::loadExtra()
     for (const auto& r : rs.rows())
         if (!r.at(2).isNull() && r.at(2).toInt() == -1)
             cmbLief_->addItem(r.at(0).toString() + QLatin1Char('\t') + r.at(1).toString());
-    fitToEntries(*cmbLief_);
+    hemora::units::fitSupplierBox(*cmbLief_, true);
     if (cmbLief_->count() > 0) cmbLief_->setCurrentIndex(0);
     const bool shown = hemora::settings::integer(QStringLiteral("KONS_EINGANG_MFD")) == 1;
     for (QWidget* w : std::initializer_list<QWidget*>{lLieferant_, lLSNR_, txtLSNR_, cmbLief_}) w->setVisible(shown);

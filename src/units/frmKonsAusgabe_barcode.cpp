@@ -5,6 +5,7 @@
 
 #include "controls/FocusLeave.h"
 #include "controls/HeldPaints.h"
+#include "core/MDIForm1_menus.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/Module2.h"

@@ -1,4 +1,5 @@
 #include "units/frmKonsEin.h"
+#include "units/SupplierBox.h"
 
 #include "controls/DataGrid.h"
 #include "controls/FocusLeave.h"
@@ -464,6 +465,7 @@ void frmKonsEin::Form_Load()
         for (const auto& r : rs.rows())
             if (!r.at(2).isNull() && r.at(2).toInt() == -1)
                 Combo2_->addItem(r.at(0).toString() + QLatin1Char('\t') + r.at(1).toString());
+        hemora::units::fitSupplierBox(*Combo2_);
         const int set = settings::integer(QStringLiteral("KONSEIN_LIEFERANT_SET"));
         // A position past the list chooses no supplier.
         Combo2_->setCurrentIndex(set >= 0 && set < Combo2_->count() ? set : -1);

@@ -1,4 +1,5 @@
 #include "units/frmKonsList.h"
+#include "units/SupplierBox.h"
 #include "units/frmKonsZuweis.h"
 
 #include "controls/DataGrid.h"
@@ -455,6 +456,7 @@ void frmKonsList::combo1_fill(const QString& s_Was)
             const auto t = [](const QVariant& v) { return v.isNull() ? QString("") : v.toString(); };
             Combo1_->addItem(t(r.at(0)) + QLatin1Char('\t') + t(r.at(1)));
         }
+        hemora::units::fitSupplierBox(*Combo1_);
         if (Combo1_->count() > 0) Combo1_->setCurrentIndex(0);
     });
 }

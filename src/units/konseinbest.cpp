@@ -1,4 +1,5 @@
 #include "units/konseinbest.h"
+#include "units/SupplierBox.h"
 
 #include "controls/DataGrid.h"
 #include "controls/FocusLeave.h"
@@ -246,6 +247,7 @@ void konseinbest::Form_Load()
             const QString nr = vb::rtrim(r.at(1).toString());
             cmbLieferant_->addItem(vb::rtrim(r.at(0).toString()) + QStringLiteral(" |") + nr, nr);
         }
+        hemora::units::fitSupplierBox(*cmbLieferant_);
         // The supplier whose number is the configured one, not the first whose number contains it.
         const QString preset = vb::rtrim(settings::text(QStringLiteral("SAPMAT_LD_INSTNR")));
         cmbLieferant_->setCurrentIndex(vb::trim(preset).isEmpty() ? -1 : cmbLieferant_->findData(preset));

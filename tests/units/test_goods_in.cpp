@@ -6,6 +6,11 @@
 #include "core/MainMenu.h"
 #include "core/MenuService.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QImage>
 #include <QMdiSubWindow>
 
 namespace hemora::test {
@@ -85,6 +90,24 @@ TEST_P(GoodsIn, SuppliersAreTheActiveInstitutionsAndThePresetChoosesByPosition)
         EXPECT_EQ(box->count(), 2);
         EXPECT_EQ(box->currentText(), expected) << set;
     }
+    // The popup shows every entry whole ("100", not "10" cut at the edge): no entry's ink reaches
+    // the list's right edge, and the list is as wide as its entries ask.
+    auto* box = w<QComboBox>("Combo2");
+    box->window()->show();
+    box->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* view = box->view();
+    EXPECT_GE(view->viewport()->width(), view->sizeHintForColumn(0));
+    const QImage shot = view->viewport()->grab().toImage();
+    for (int i = 0; i < box->count(); ++i) {
+        const QRect item = view->visualRect(view->model()->index(i, 0));
+        bool inkAtEdge = false;
+        for (int x = std::max(0, shot.width() - 6); x < shot.width(); ++x)
+            for (int y = item.top(); y <= item.bottom() && y < shot.height(); ++y)
+                if (qGray(shot.pixel(x, y)) < 128) inkAtEdge = true;
+        EXPECT_FALSE(inkAtEdge) << box->itemText(i).toStdString();
+    }
+    box->hidePopup();
 }
 
 TEST_P(GoodsIn, WeiterChecksSupplierAndNumbersWithTheirMessages)
