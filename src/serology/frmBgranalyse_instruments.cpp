@@ -21,6 +21,7 @@
 #include "platform/FileDialog.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -101,21 +102,53 @@ void frmBgranalyse::pbCheckASTM_Click()
             sListSQL = sSQL;
             ssdbgrid_fill(dbBgr);
         });
-        // A result whose patient still waits in the admission's queue for the work list is not on
-        // this view: it is named, so nobody takes it for lost.
+        // A result whose patient is not on this view is named with why, so nobody takes it for lost:
+        // she waits in the admission's queue, or her open determination is not yet on a printed work
+        // list, or its first reading is this person's own (a determination done is not named).
         if (!bRhFormelListe) p(9, [&] {
-            const db::Recordset rs = dbBgr.query(QStringLiteral(
-                "SELECT DISTINCT e.Pnr, e.Name, e.vorname FROM ASTMSamples s, patein e WHERE s.PNR = e.Pnr AND e.aktiv = -1 "
-                "AND s.ASTMStatus = 'RESULT' AND s.HEMORATEST IN ('BGR', 'BGR2', 'BGRO50', 'BGRNB2', 'BGRNB') AND s.aktiv = -1 "
-                "AND NOT EXISTS (SELECT 1 FROM patbgr_a a WHERE a.pnr = s.PNR AND a.aktiv = -1) ORDER BY e.Pnr"));
-            QStringList waiting;
-            for (const QVariantList& r : rs.rows())
-                waiting << trim(r.at(1).toString()) + QStringLiteral(", ") + trim(r.at(2).toString()) + QStringLiteral(" (") +
-                               trim(r.at(0).toString()) + QLatin1Char(')');
-            if (!waiting.isEmpty())
-                menus::say(QStringLiteral("Analysator-Ergebnis für ") + waiting.join(QStringLiteral("; ")) +
-                           QStringLiteral(": wartet in \"Aufnahmen zur BGR-Bestg.\" und steht erst nach \"Arbeitsliste 10er Paket "
-                                          "Drucken\" in dieser Liste."));
+            static const QString kGroupTests = QStringLiteral("('BGR', 'BGR2', 'BGRO50', 'BGRNB2', 'BGRNB')");
+            const QString onView = QStringLiteral(
+                "EXISTS (SELECT 1 FROM patbgr_a v, patstamm m WHERE v.pnr = s.PNR AND m.pnr = v.pnr AND v.aktiv = -1 AND m.aktiv = -1 "
+                "AND v.code1 <> ? AND v.code2 = 0 AND v.intdruck = 0)");
+            const QVariant user = userCodeParam();
+            struct Waiting {
+                QString pnr, name, why;
+            };
+            QList<Waiting> waiting;
+            const auto named = [&](const QString& pnr) {
+                return std::any_of(waiting.cbegin(), waiting.cend(), [&](const Waiting& w) { return w.pnr == pnr; });
+            };
+            const QString package = QString::number(settings::integer("BGR_ARBPL_ANZAHL"));
+            const QString afterList = QStringLiteral("steht erst nach \"Arbeitsliste ") + package + QStringLiteral("er Paket Drucken\" in dieser Liste");
+            const db::Recordset queued = dbBgr.query(
+                QStringLiteral("SELECT DISTINCT e.Pnr, e.Name, e.vorname FROM ASTMSamples s, patein e WHERE s.PNR = e.Pnr AND e.aktiv = -1 "
+                               "AND s.ASTMStatus = 'RESULT' AND s.HEMORATEST IN ") + kGroupTests +
+                    QStringLiteral(" AND s.aktiv = -1 AND NOT ") + onView + QStringLiteral(" ORDER BY e.Pnr"),
+                {user});
+            for (const QVariantList& r : queued.rows())
+                waiting.push_back({trim(r.at(0).toString()), trim(r.at(1).toString()) + QStringLiteral(", ") + trim(r.at(2).toString()),
+                                   QStringLiteral("wartet in \"Aufnahmen zur BGR-Bestg.\" und ") + afterList});
+            const db::Recordset left = dbBgr.query(
+                QStringLiteral("SELECT s.PNR, m.name, m.vorname, MIN(CASE WHEN a.intdruck = 0 AND a.code1 = ? THEN 1 ELSE 0 END) "
+                               "FROM ASTMSamples s, patbgr_a a, patstamm m WHERE a.pnr = s.PNR AND m.pnr = a.pnr AND a.aktiv = -1 "
+                               "AND m.aktiv = -1 AND a.code2 = 0 AND (a.intdruck IS NULL OR (a.intdruck = 0 AND a.code1 = ?)) "
+                               "AND s.ASTMStatus = 'RESULT' AND s.HEMORATEST IN ") + kGroupTests +
+                    QStringLiteral(" AND s.aktiv = -1 AND NOT ") + onView + QStringLiteral(" GROUP BY s.PNR, m.name, m.vorname ORDER BY s.PNR"),
+                {user, user, user});
+            for (const QVariantList& r : left.rows()) {
+                const QString pnr = trim(r.at(0).toString());
+                if (named(pnr)) continue;
+                waiting.push_back({pnr, trim(r.at(1).toString()) + QStringLiteral(", ") + trim(r.at(2).toString()),
+                                   r.at(3).toInt() == 1 ? QStringLiteral("die Ersteingabe ist Ihre eigene, die Zweiteingabe macht eine andere Person")
+                                                        : afterList});
+            }
+            if (waiting.isEmpty()) return;
+            QStringList said;
+            for (const Waiting& w : waiting) said << w.name + QStringLiteral(" (") + w.pnr + QStringLiteral("): ") + w.why;
+            const QString line = QStringLiteral("Analysator-Ergebnis für ") + said.join(QStringLiteral("; ")) + QLatin1Char('.');
+            stHinweis->setText(stHinweis->text() + QStringLiteral(" \u2013 ") + line);
+            stHinweis->setToolTip(line);
+            menus::say(line);
         });
         p(5, [&] { listLoadCommon(); });
     } else {

@@ -70,6 +70,9 @@ struct BgrInstruments : BgrScreenTest {
     }
 };
 
+const QString kOwnReading = QStringLiteral(
+    "Analysator-Ergebnis für N300, Eva (300): die Ersteingabe ist Ihre eigene, die Zweiteingabe macht eine andere Person.");
+
 TEST_P(BgrInstruments, TwoPressesOfTheAstmViewBringEverythingBack)
 {
     blooodGroupSite();
@@ -89,7 +92,8 @@ TEST_P(BgrInstruments, TwoPressesOfTheAstmViewBringEverythingBack)
         EXPECT_TRUE(s->bASTMListe);
         EXPECT_EQ(switches(), (QList<short>{1, 1, 1, 1, 0}));
         EXPECT_FALSE(s->stHinweis->isHidden());
-        EXPECT_EQ(s->stHinweis->text(), QStringLiteral("Achtung Ansicht offene BGR-Analysen mit ASTM-Ergebnissen"));
+        // 300's result is named beside it: the first reading is this person's own.
+        EXPECT_EQ(s->stHinweis->text(), QStringLiteral("Achtung Ansicht offene BGR-Analysen mit ASTM-Ergebnissen \u2013 " ) + kOwnReading);
         EXPECT_EQ(s->pbCheckASTM->text(), QString::fromUtf8(c.on));
         EXPECT_TRUE(s->pbCheckASTM->isEnabled());
         // Each open analysis of a patient with a waiting sample once, whatever admission it belongs to.
@@ -289,7 +293,7 @@ TEST_P(BgrInstruments, TheAstmViewAndTheOrthoFileModeEndEachOther)
     s->pbCheckASTM->click();
     EXPECT_TRUE(s->bASTMListe);
     EXPECT_FALSE(s->bOrthoDatei);
-    EXPECT_EQ(s->stHinweis->text(), QStringLiteral("Achtung Ansicht offene BGR-Analysen mit ASTM-Ergebnissen"));
+    EXPECT_EQ(s->stHinweis->text(), QStringLiteral("Achtung Ansicht offene BGR-Analysen mit ASTM-Ergebnissen \u2013 ") + kOwnReading);
     EXPECT_EQ(listed(s), (QStringList{"100/0001", "100/0002"}));
 
     bgrAnalysisScreen()->enterOrthoFileMode({QStringLiteral("200")});

@@ -132,6 +132,33 @@ TEST_P(BgrTakeover, TheAnalyserViewNamesAResultWhosePatientWaitsInTheQueue)
     EXPECT_EQ(listed(s), QStringList{"100/0001"});
     EXPECT_EQ(menus::said(), QStringLiteral("Analysator-Ergebnis für NEUMANN, NORA (200): wartet in \"Aufnahmen zur BGR-Bestg.\" und "
                                             "steht erst nach \"Arbeitsliste 10er Paket Drucken\" in dieser Liste."));
+    EXPECT_TRUE(s->stHinweis->text().endsWith(menus::said())) << s->stHinweis->text().toStdString();
+}
+
+// A new patient admitted without the work list has her determination row already, though not her
+// master row; another's first reading is this person's own: each result named with why.
+TEST_P(BgrTakeover, TheAnalyserViewNamesAResultWhoseDeterminationTheViewLeavesOut)
+{
+    analysis("100", "0001", 0, 0, 0, "A");
+    result("BGR", QStringLiteral("A^POS^M4+^-^4+^K-^M1+^X^A"));
+    // Admitted new, "Nein" to the work sheet: in the queue with her determination row, her master
+    // row made only by the work list.
+    row("patdat", {"intPd", "pnr", "Aufnahme", "kisnr", "aktiv"}, {"2000001", "200", "0001", "76", -1});
+    row("patein", {"intPE", "pnr", "Aufnahme", "Name", "Vorname", "lfdnr", "aktiv"}, {"2000001", "200", "0001", "NEUMANN", "NORA", 1, -1});
+    analysis("200", "0001", 0, 0, QVariant(), "B");
+    result("BGR", QStringLiteral("A^POS^M4+^-^4+^K-^M1+^X^A"), QStringLiteral("200"), QStringLiteral("76"));
+    // On a printed list, its first reading the logged-on person's.
+    row("patdat", {"intPd", "pnr", "Aufnahme", "kisnr", "aktiv"}, {"3000001", "300", "0001", "77", -1});
+    row("patstamm", {"pnr", "name", "vorname", "aktiv"}, {"300", "OBERMAYR", "OLGA", -1});
+    analysis("300", "0001", gUserCode.trimmed().toInt(), 0, 0, "C");
+    result("BGR", QStringLiteral("A^POS^M4+^-^4+^K-^M1+^X^A"), QStringLiteral("300"), QStringLiteral("77"));
+    menus::say(QString());
+    frmBgranalyse* s = open();
+    s->pbCheckASTM->click();
+    EXPECT_EQ(listed(s), QStringList{"100/0001"});
+    EXPECT_EQ(menus::said(), QStringLiteral("Analysator-Ergebnis für NEUMANN, NORA (200): wartet in \"Aufnahmen zur BGR-Bestg.\" und "
+                                            "steht erst nach \"Arbeitsliste 10er Paket Drucken\" in dieser Liste; OBERMAYR, OLGA (300): "
+                                            "die Ersteingabe ist Ihre eigene, die Zweiteingabe macht eine andere Person."));
 }
 
 TEST_P(BgrTakeover, ASecondReadingFillsThePageTube)
