@@ -1,6 +1,7 @@
 #include "core/ScreenRegistry.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <functional>
 
 #include "core/HemoraError.h"
@@ -311,6 +312,13 @@ void keepPlaceWhenHidden(std::initializer_list<QWidget*> controls)
         keep.setRetainSizeWhenHidden(true);
         c->setSizePolicy(keep);
     }
+}
+
+void greenButton(QPushButton* button)
+{
+    if (!button) return;
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: #00ff00; } "
+                                         "QPushButton:disabled { background-color: #b8e6b8; color: #505050; }"));
 }
 
 void closeWindow(QWidget* screen)

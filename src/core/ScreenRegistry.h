@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 
+class QPushButton;
 class QWidget;
 
 namespace hemora::screens {
@@ -65,6 +66,9 @@ void fixedBorder(QWidget* screen);
 // Controls that the screen shows or hides later keep their room in its layout while hidden, so the
 // controls around them never move under the pointer when they appear.
 void keepPlaceWhenHidden(std::initializer_list<QWidget*> controls);
+// The one green of a button that goes on with the work ("Weiter", "Ergebnis erfassen"), on every
+// screen alike; disabled, its text stays readable on a paler green.
+void greenButton(QPushButton* button);
 
 // Procedures of higher folders that the commands call (e.g. "Module8.Blutban1_check").
 void registerProcedure(const QString& name, std::function<void()> body);

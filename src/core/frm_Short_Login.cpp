@@ -1,4 +1,5 @@
 #include "core/frm_Short_Login.h"
+#include "core/ScreenRegistry.h"
 
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
@@ -79,7 +80,7 @@ frm_Short_Login::frm_Short_Login() : QWidget(nullptr, Qt::Window | Qt::WindowTit
     command1_ = new QPushButton(QStringLiteral("Weiter"), this);
     command1_->setObjectName(QStringLiteral("Command1"));
     command1_->setDefault(true);
-    command1_->setStyleSheet(QStringLiteral("background-color: #00c000;"));
+    screens::greenButton(command1_);
     layout->addWidget(label1_);
     layout->addWidget(label2_);
     layout->addWidget(label3_);

@@ -44,11 +44,11 @@ QLineEdit* edit(const char* name, int maxLength, QWidget* parent)
     return e;
 }
 
-QPushButton* button(const char* name, const QString& text, QWidget* parent, const char* colour = nullptr)
+QPushButton* button(const char* name, const QString& text, QWidget* parent, bool green = false)
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
-    if (colour) b->setStyleSheet(QStringLiteral("background-color: %1;").arg(QString::fromLatin1(colour)));
+    if (green) hemora::screens::greenButton(b);
     return b;
 }
 
@@ -98,7 +98,7 @@ FrmEBDruck::FrmEBDruck(QWidget* parent) : QWidget(parent)
     grid->addWidget(label("Label1", QStringLiteral("Ausdruck für das Abnahmedatum:"), this), 0, 0);
     Text1_ = edit("Text1", 10, this);
     grid->addWidget(Text1_, 0, 1);
-    Command2_ = button("Command2", QStringLiteral("Ausdruck starten"), this, "#80ff80");
+    Command2_ = button("Command2", QStringLiteral("Ausdruck starten"), this, true);
     grid->addWidget(Command2_, 1, 0, 1, 2);
     connect(Command2_, &QPushButton::clicked, this, [this] { Command2_Click(); });
 }
@@ -150,7 +150,7 @@ Frm_BGR_VIDIERUNG_DRUCK::Frm_BGR_VIDIERUNG_DRUCK(QWidget* parent) : QWidget(pare
     Txt_bis_ = edit("Txt_bis", 10, this);
     grid->addWidget(Txt_von_, 2, 0);
     grid->addWidget(Txt_bis_, 2, 1);
-    Command1_ = button("Command1", QStringLiteral("WEITER"), this, "#c0ffc0");
+    Command1_ = button("Command1", QStringLiteral("WEITER"), this, true);
     grid->addWidget(Command1_, 3, 0, 1, 2);
     Txt_von_->installEventFilter(this);
     Txt_bis_->installEventFilter(this);

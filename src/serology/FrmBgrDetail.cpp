@@ -2,6 +2,7 @@
 // selection, the panel reset and the header with its presets, finishing determinations, the log
 // entry at each opening, closing.
 #include "serology/FrmBgrDetail.h"
+#include "core/ScreenRegistry.h"
 
 #include "controls/vlxBgrDetail.h"
 #include "controls/vlxChoice.h"
@@ -144,7 +145,7 @@ FrmBgrDetail::FrmBgrDetail(QWidget* parent) : QWidget(parent)
     listLayout->addWidget(SSDataGrid1, 1);
     auto* listButtons = new QHBoxLayout;
     Command2 = button(Picture1, "Command2", QStringLiteral("&Untersuchungsergebnis erfassen"));
-    Command2->setStyleSheet(QStringLiteral("background-color: #00ff00;"));
+    hemora::screens::greenButton(Command2);
     Command3 = button(Picture1, "Command3", QStringLiteral("Untersuchungsanforderung löschen"));
     listButtons->addWidget(Command2);
     listButtons->addWidget(Command3);

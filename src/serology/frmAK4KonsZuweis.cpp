@@ -1,6 +1,7 @@
 // The antigen-typing assignment screen: controls, loading and closing, the request list, opening a
 // request with its patient page, the withdrawal and the closing page.
 #include "serology/frmAK4KonsZuweis.h"
+#include "core/ScreenRegistry.h"
 
 #include "controls/CaptionBeside.h"
 #include "controls/DataGrid.h"
@@ -45,7 +46,7 @@ T* agNamed(T* w, const char* name)
 QPushButton* agButton(const QString& caption, const char* name, QWidget* parent, bool green = false)
 {
     auto* b = agNamed(new QPushButton(caption, parent), name);
-    if (green) b->setStyleSheet(QStringLiteral("background-color: #80ff80;"));
+    if (green) hemora::screens::greenButton(b);
     return b;
 }
 

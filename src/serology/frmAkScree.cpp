@@ -91,7 +91,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, bool
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
-    if (green) b->setStyleSheet(QStringLiteral("background-color: #00c000;"));
+    if (green) hemora::screens::greenButton(b);
     return b;
 }
 

@@ -1,6 +1,7 @@
 // The antigen-typing result screen: controls, loading and closing, the work list, the walk through
 // the marked patients, cancelling, dropping a unit's typing request and the result entry per unit.
 #include "serology/frmAnaAK4Kons.h"
+#include "core/ScreenRegistry.h"
 
 #include "controls/DataGrid.h"
 #include "core/Globals.h"
@@ -80,7 +81,7 @@ void frmAnaAK4Kons::buildControls()
                              anColumn("blutgruppe", "Patient-Blutgruppe ", 1900), anColumn("geschlecht", "M/W", 700)});
     SSDataGrid1->setMultiSelect(true);
     Command2 = anNamed(new QPushButton(QStringLiteral("&Untersuchungsergebnis erfassen"), Frame2), "Command2");
-    Command2->setStyleSheet(QStringLiteral("background-color: #80ff80;"));
+    hemora::screens::greenButton(Command2);
     Command2->setEnabled(false);
     auto* l2 = new QVBoxLayout(Frame2);
     l2->addWidget(SSDataGrid1, 1);
@@ -136,7 +137,7 @@ void frmAnaAK4Kons::buildControls()
     pbFreeAK = anNamed(new QPushButton(QStringLiteral("Antigen - nicht aus der Liste"), Frame1), "pbFreeAK");
     pbDeleAna = anNamed(new QPushButton(QStringLiteral("Anforderung löschen"), Frame1), "pbDeleAna");
     CWeiter = anNamed(new QPushButton(QStringLiteral("&Weiter"), Frame1), "CWeiter");
-    CWeiter->setStyleSheet(QStringLiteral("background-color: #80ff80;"));
+    hemora::screens::greenButton(CWeiter);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {CAbbrechen, pbClearAK, pbFreeAK, pbDeleAna, CWeiter}) buttons->addWidget(b);
     auto* l1 = new QVBoxLayout(Frame1);

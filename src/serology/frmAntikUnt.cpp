@@ -220,7 +220,7 @@ QWidget* frmAntikUnt::buildEntryFace()
     CAbbrechen = serology::namedButton(frame, "CAbbrechen", QStringLiteral("Ab&brechen / Storno"));
     pbKorvadoc = serology::namedButton(frame, "pbKorvadoc", QStringLiteral("Anzeige Korvadoc Daten"));
     CWeiter = serology::namedButton(frame, "CWeiter", QStringLiteral("&Weiter"));
-    CWeiter->setStyleSheet(QStringLiteral("background-color: #00c000;"));
+    hemora::screens::greenButton(CWeiter);
     buttons->addWidget(CAbbrechen);
     buttons->addStretch(1);
     buttons->addWidget(pbKorvadoc);

@@ -58,10 +58,7 @@ QPushButton* bgrButton(QWidget* parent, const QString& name, const QString& text
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
-    // Disabled, it keeps a readable text on a paler green.
-    if (green)
-        b->setStyleSheet(QStringLiteral("QPushButton { background-color: #00ff00; } "
-                                        "QPushButton:disabled { background-color: #b8e6b8; color: #505050; }"));
+    if (green) screens::greenButton(b);
     return b;
 }
 
@@ -166,21 +163,38 @@ void frmBgranalyse::buildList()
     big.setPointSize(12);
     big.setBold(true);
     pbErgeberf->setFont(big);
-    // Its caption whole in its large font: the row never squeezes it below its text.
-    pbErgeberf->setMinimumWidth(pbErgeberf->sizeHint().width());
     Cmd_Analyse_Retour = bgrButton(picmain, QStringLiteral("Cmd_Analyse_Retour"), QStringLiteral("Analyse zurückweisen"));
     pbCheckASTM = bgrButton(picmain, QStringLiteral("pbCheckASTM"), QStringLiteral("Prüfe ASTM-Daten"));
     pbReadFile = bgrButton(picmain, QStringLiteral("pbReadFile"), QStringLiteral("Orthodatei einlesen"));
+    // Each caption whole in its polished font: the row never squeezes a button below its text, and
+    // the view's toggle is as wide as the wider of the captions it takes.
+    for (QPushButton* b : {pbErgeberf, Cmd_Analyse_Retour, pbReadFile}) {
+        b->ensurePolished();
+        b->setMinimumWidth(b->sizeHint().width());
+    }
+    pbCheckASTM->ensurePolished();
+    int toggle = 0;
+    for (const char* caption : {"Prüfe ASTM-Daten", "Prüfe Automaten Daten", "Lade alle offenen BGR", "Lade alle offenen BG",
+                                "Lade alle offenen Rhesusformeln"}) {
+        pbCheckASTM->setText(QString::fromUtf8(caption));
+        toggle = std::max(toggle, pbCheckASTM->sizeHint().width());
+    }
+    pbCheckASTM->setText(QStringLiteral("Prüfe ASTM-Daten"));
+    pbCheckASTM->setMinimumWidth(toggle);
+    // The view's note on a line of its own across the window, its place kept while hidden.
     stHinweis = bgrLabel(picmain, "stHinweis", QStringLiteral("Achtung: Sie arbeiten zur Zeit mit einer Ortho-Datei!"));
     stHinweis->setStyleSheet(QStringLiteral("color: red; background: transparent;"));
+    stHinweis->setWordWrap(true);
+    stHinweis->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    stHinweis->setFixedHeight(2 * stHinweis->fontMetrics().lineSpacing());
     stHinweis->setVisible(false);
     pbSetASTMLERG = bgrHiddenButton(picmain, "pbSetASTMLERG", QString());
-    for (QWidget* w : std::initializer_list<QWidget*>{pbErgeberf, Cmd_Analyse_Retour, pbCheckASTM, pbReadFile, stHinweis})
-        buttons->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{pbErgeberf, Cmd_Analyse_Retour, pbCheckASTM, pbReadFile}) buttons->addWidget(w);
     // A button coming or going never moves the others under the pointer.
     screens::keepPlaceWhenHidden({pbErgeberf, Cmd_Analyse_Retour, pbCheckASTM, pbReadFile, stHinweis});
     buttons->addStretch();
     v->addLayout(buttons);
+    v->addWidget(stHinweis);
 }
 
 void frmBgranalyse::buildHeader()

@@ -158,7 +158,7 @@ void searchOldFindingsInto(Proc& p, int firstStep, db::Database& db, const QStri
 
 void green(QPushButton* b, double scale)
 {
-    b->setStyleSheet(QStringLiteral("background-color: #00c000;"));
+    hemora::screens::greenButton(b);
     QFont f = b->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * scale);

@@ -1,6 +1,7 @@
 // The assignment screen: controls, loading and closing, the request list, opening a request with
 // its patient header, the selection-extension boxes and the list prints.
 #include "units/frmKonsZuweis.h"
+#include "core/ScreenRegistry.h"
 
 #include "data/UnitGate.h"
 #include "core/ErrDesk.h"
@@ -51,10 +52,10 @@ T* zuNamed(T* w, const char* name)
     return w;
 }
 
-QPushButton* zuButton(const QString& caption, const char* name, QWidget* parent, const char* colour = nullptr)
+QPushButton* zuButton(const QString& caption, const char* name, QWidget* parent, bool green = false)
 {
     auto* b = zuNamed(new QPushButton(caption, parent), name);
-    if (colour) b->setStyleSheet(QStringLiteral("background-color: %1;").arg(QString::fromLatin1(colour)));
+    if (green) hemora::screens::greenButton(b);
     return b;
 }
 
@@ -149,7 +150,7 @@ void frmKonsZuweis::buildControls()
                            zuColumn("AUTOSEARCH", "AUTOSEARCH", 0, false)});
     SSDBGrid1->addGroup(QStringLiteral("PATIENTENDATEN"), 0, 6);
     SSDBGrid1->addGroup(QStringLiteral("BLUTPRODUKTINFO"), 7, 10);
-    Command2 = zuButton(QStringLiteral("&Konservenzuweisung"), "Command2", Frame1, "#80ff80");
+    Command2 = zuButton(QStringLiteral("&Konservenzuweisung"), "Command2", Frame1, true);
     auto* l1 = new QVBoxLayout(Frame1);
     l1->addWidget(SSDBGrid1, 1);
     l1->addWidget(Command2, 0, Qt::AlignRight);
@@ -264,7 +265,7 @@ void frmKonsZuweis::buildControls()
     fw->addWidget(TxtWarnung);
     fw->addWidget(Cmd_Warnung_Akzeptiert);
     Frm_Warnung->hide();
-    Command3 = zuButton(QStringLiteral("&Weiter"), "Command3", Frame2, "#80ff80");
+    Command3 = zuButton(QStringLiteral("&Weiter"), "Command3", Frame2, true);
 
     auto* middle = new QVBoxLayout;
     middle->addStretch();
@@ -309,7 +310,7 @@ void frmKonsZuweis::buildControls()
     Text1 = zuNamed(new QPlainTextEdit(Picture12), "Text1");
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     g3->addWidget(Text1, 6, 0, 1, 2);
-    Command1 = zuButton(QStringLiteral("W&eiter"), "Command1", Picture12, "#80ff80");
+    Command1 = zuButton(QStringLiteral("W&eiter"), "Command1", Picture12, true);
     g3->addWidget(Command1, 7, 1, Qt::AlignRight);
     Picture12->hide();
 

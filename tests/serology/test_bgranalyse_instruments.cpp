@@ -358,4 +358,40 @@ TEST_P(BgrInstruments, OrthoFilePickAnsweredCancelledEmptyAndMissing)
 HEMORA_DB_TEST_SUITE(BgrInstruments);
 
 }  // namespace
+// The list's row of buttons and its note fit the window whole, in both views: no button below its
+// caption's size, none over another or past the window's edge, the note whole on its own line.
+TEST_P(BgrInstruments, TheButtonsAndTheNoteFitTheWindowInBothViews)
+{
+    blooodGroupSite();
+    for (int astm : {1, 3}) {
+        setSetting(QStringLiteral("ASTM"), astm);
+        frmBgranalyse* s = open();
+        s->window()->show();
+        const auto check = [&](const char* view) {
+            QApplication::processEvents();
+            SCOPED_TRACE(std::string(view) + " ASTM " + std::to_string(astm));
+            QList<QPushButton*> row{s->pbErgeberf, s->Cmd_Analyse_Retour, s->pbCheckASTM, s->pbReadFile};
+            for (QPushButton* b : row) {
+                if (b->isHidden()) continue;
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+                EXPECT_LE(b->mapTo(s, QPoint(b->width(), 0)).x(), s->width()) << b->objectName().toStdString();
+                for (QPushButton* o : row)
+                    if (o != b && !o->isHidden())
+                        EXPECT_FALSE(b->geometry().intersects(o->geometry())) << b->objectName().toStdString() << " " << o->objectName().toStdString();
+            }
+            if (!s->stHinweis->isHidden()) {
+                EXPECT_LE(s->stHinweis->mapTo(s, QPoint(s->stHinweis->width(), 0)).x(), s->width());
+                EXPECT_GE(s->stHinweis->height(), s->stHinweis->heightForWidth(s->stHinweis->width())) << s->stHinweis->text().toStdString();
+            }
+        };
+        const QRect before = s->pbErgeberf->geometry();
+        check("list");
+        s->pbCheckASTM->click();
+        check("analyser view");
+        EXPECT_EQ(s->pbErgeberf->geometry(), before);
+        s->pbCheckASTM->click();
+        closeScreen(s);
+    }
+}
+
 }  // namespace hemora::test

@@ -309,7 +309,7 @@ FrmAutoVueSetting::FrmAutoVueSetting(QWidget* parent) : QWidget(parent)
     auto* buttons = new QHBoxLayout;
     OK = new QPushButton(QStringLiteral("OK"), this);
     OK->setObjectName(QStringLiteral("OK_1"));
-    OK->setStyleSheet(QStringLiteral("background-color: #00c000;"));
+    hemora::screens::greenButton(OK);
     Cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
     Cancel->setObjectName(QStringLiteral("Cancel_0"));
     buttons->addStretch(1);

@@ -54,7 +54,7 @@ FrmDiErg::FrmDiErg(QWidget* parent) : QWidget(parent)
     Command1 = new QPushButton(QStringLiteral("Daten übernehmen"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(16, 206, 228, 32);
-    Command1->setStyleSheet(QStringLiteral("background-color: #00c000;"));
+    hemora::screens::greenButton(Command1);
     connect(Command1, &QPushButton::clicked, this, [this] { guarded("FrmDiErg", "Command1_Click", [this] { Command1_Click(); }); });
     connect(File1, &QListWidget::itemDoubleClicked, this, [this] { guarded("FrmDiErg", "File1_DblClick", [this] { File1_DblClick(); }); });
     Form_Load();

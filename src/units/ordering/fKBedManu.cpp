@@ -1,4 +1,5 @@
 #include "units/ordering/fKBedManu.h"
+#include "core/ScreenRegistry.h"
 
 #include "controls/FocusLeave.h"
 #include "core/Clock.h"
@@ -129,7 +130,7 @@ fKBedManu::fKBedManu(QWidget* parent)
     Command1 = new QPushButton(QStringLiteral("&Speichern"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setMinimumHeight(36);
-    Command1->setStyleSheet(QStringLiteral("background-color: #00c000;"));
+    hemora::screens::greenButton(Command1);
     Command1->setAutoDefault(false);
 
     auto* top = new QHBoxLayout(this);

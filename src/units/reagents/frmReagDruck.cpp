@@ -67,7 +67,7 @@ frmReagDruck::frmReagDruck(QWidget* parent) : QWidget(parent)
     pbPrint_ = new QPushButton(QStringLiteral("Ausdruck starten"), this);
     pbPrint_->setObjectName(QStringLiteral("pbPrint"));
     pbPrint_->setDefault(true);
-    pbPrint_->setStyleSheet(QStringLiteral("QPushButton { background-color: #00c000; }"));
+    hemora::screens::greenButton(pbPrint_);
     g->addWidget(pbPrint_, 1, 0, 1, 2);
     auto* label1 = new QLabel(kRdPastDayOnly, this);
     label1->setObjectName(QStringLiteral("Label1"));
