@@ -261,6 +261,8 @@ TEST_P(OrthoOrders, IdentifierByNumberType)
     admission("P1", "0001", QStringLiteral("K1"), "I1", "T1", -1, "2020.08.0110:00:00");
     admission("P1", "0003", QStringLiteral("K3"), "I3", "T3a", -1, "2020.09.2010:00:00");
     admission("P1", "0003", QStringLiteral("K3"), "I3", "T3b", -1, "2020.09.2910:00:00");
+    // The version a case correction retired: its old case is another patient's now.
+    admission("P1", "0003", QStringLiteral("K9"), "I9", "T9", 0, "2020.09.2810:00:00");
     patient("patein", "P3", "OHNE", "AUFNAHME", "01.01.1990", "U");  // no patdat row; only in patein
     patient("patstamm", "P4", "LEER", "FALL", "01.01.1990", "U");
     admission("P4", "0001", QVariant(), "", "", -1, "");

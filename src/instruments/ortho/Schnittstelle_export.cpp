@@ -112,7 +112,8 @@ QString identifierOf(const PATIENT& patient, const QString& type, Database& db1)
     if (type == QLatin1String("1")) return patient.Pnr;
     QString sql, column;
     if (type == QLatin1String("2") || type == QLatin1String("3")) {
-        sql = QStringLiteral("SELECT KISNR, INTNUMMER FROM patdat WHERE PNR = ? ORDER BY aufnahme");
+        // The admission's current row: a case corrected away lives on in its retired version.
+        sql = QStringLiteral("SELECT KISNR, INTNUMMER FROM patdat WHERE PNR = ? AND aktiv = -1 ORDER BY aufnahme, wannein");
         column = type == QLatin1String("2") ? QStringLiteral("KISNR") : QStringLiteral("INTNUMMER");
     } else if (type == QLatin1String("4")) {
         sql = QStringLiteral("SELECT TAGESNUMM FROM patdat WHERE PNR = ? AND aktiv = -1 ORDER BY aufnahme, wannein");
