@@ -128,6 +128,11 @@ QString nameKey(const QString& name)
         else if (u == 0x00DC) out += QStringLiteral("UE");
         else if (u == 0x00DF || u == 0x1E9E) out += QStringLiteral("SS");
         else if (c.isSpace() && !out.isEmpty() && !out.endsWith(QLatin1Char(' '))) out += QLatin1Char(' ');
+        else if (c.isLetter()) {
+            // Another accented letter reads as its base letter: a hospital's "JOSE" is "JOSÉ".
+            for (const QChar base : QString(c).normalized(QString::NormalizationForm_KD))
+                if (base.unicode() >= 'A' && base.unicode() <= 'Z') out += base;
+        }
     }
     return out.trimmed();
 }

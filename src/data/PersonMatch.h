@@ -40,7 +40,7 @@ struct Match {
 bool carriesOther(const QString& outsideLic, const QString& rowLic);
 
 // A name in the form two persons' names are compared in: upper case, Ä/Ö/Ü/ß written AE/OE/UE/SS,
-// letters, digits and '@' kept ("MUSTER KIND 1" and "@K1" are persons of their own), blanks
+// another accented letter as its base letter (É as E), letters, digits and '@' kept ("MUSTER KIND 1" and "@K1" are persons of their own), blanks
 // folded, everything else dropped.
 QString nameKey(const QString& name);
 bool sameName(const QString& a, const QString& b);

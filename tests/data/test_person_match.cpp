@@ -29,7 +29,10 @@ TEST_F(PersonMatch, NamesAreComparedInTheirCleanedForm)
                  {"Meier-Lüdenscheid", "MEIER-LUEDENSCHEID", true}, {"O'Neil", "ONEIL", true},
                  // Digits name a person of their own: twins, emergency placeholders.
                  {"MANN 1", "MANN 2", false}, {"Kind  1", "KIND 1", true}, {"KIND 1", "KIND", false},
-                 {"@K1", "@K2", false}, {"@K1", "K1", false}, {"@k3", "@K3", true}};
+                 {"@K1", "@K2", false}, {"@K1", "K1", false}, {"@k3", "@K3", true},
+                 // Other accents fold to the base letter; Ä/Ö/Ü keep their German spelling.
+                 {"José", "JOSE", true}, {"Françoise", "FRANCOISE", true}, {"Dvořák", "DVORAK", true},
+                 {"José", "JOS", false}, {"Åsa", "ASA", true}, {"Müller", "MULLER", false}};
     for (const auto& c : cases)
         EXPECT_EQ(person::sameName(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.same) << c.a << " / " << c.b;
 }
