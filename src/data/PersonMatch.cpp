@@ -251,11 +251,20 @@ Case caseOf(db::Database& db, const QString& mac)
     const db::Recordset rs =
         db.query(QStringLiteral("SELECT * FROM InPat WHERE (MAC = ? OR TRIM(MAC) = ?) AND Aktiv = -1"), {m, m});
     Case c = decideCase(rs, m, false);
-    // A message without number leaves the case its number: the newest its rows carried, active or not.
-    if (c.found() && c.lic.isEmpty()) {
-        const db::Recordset any = db.query(QStringLiteral("SELECT * FROM InPat WHERE MAC = ? OR TRIM(MAC) = ?"), {m, m});
+    if (c.kind == Case::Kind::Conflict || (c.found() && !c.lic.isEmpty())) return c;
+    // A message without number leaves the case its number: the newest its rows carried, active or
+    // not; a case without active row is still the patient's its rows named (the feed never changes
+    // or deletes a row but its active flag).
+    const db::Recordset any = db.query(QStringLiteral("SELECT * FROM InPat WHERE MAC = ? OR TRIM(MAC) = ?"), {m, m});
+    if (c.found()) {
         c.lic = newestLic(any, newestFirst(any));
+        return c;
     }
+    if (any.isEOF()) return c;
+    const QList<int> order = newestFirst(any);
+    c.kind = Case::Kind::Retired;
+    c.row = db::Recordset(any.columns(), {any.rows().at(order.front())});
+    c.lic = newestLic(any, order);
     return c;
 }
 
@@ -398,12 +407,14 @@ QString caseRefusal(db::Database& db, const QString& pnr, const QString& own, co
     if (vb::trim(caseNo).isEmpty()) return {};
     const Case c = caseOf(db, caseNo);
     if (c.kind == Case::Kind::Conflict) return c.text;
-    if (carriesOther(c.lic, own))
-        return QStringLiteral("Der KIS-Fall ") + vb::trim(caseNo) + QStringLiteral(" gehört zur KIS-Patientennummer ") + c.lic +
+    // Whose the case is, current or retired by a newer case of its patient.
+    const QString owner = c.owner();
+    if (carriesOther(owner, own))
+        return QStringLiteral("Der KIS-Fall ") + vb::trim(caseNo) + QStringLiteral(" gehört zur KIS-Patientennummer ") + owner +
                QStringLiteral(", Patient ") + vb::trim(pnr) + QStringLiteral(" trägt ") + vb::trim(own) +
                QStringLiteral(": die Aufnahme wird nicht gespeichert.");
-    if (vb::trim(own).isEmpty() && !c.lic.isEmpty())
-        return carriedRefusal(db, c.lic, pnr, pnr,
+    if (vb::trim(own).isEmpty() && !owner.isEmpty())
+        return carriedRefusal(db, owner, pnr, pnr,
                               QStringLiteral("die Aufnahme unter dem KIS-Fall %1 wird nicht gespeichert.").arg(vb::trim(caseNo)));
     return {};
 }

@@ -48,14 +48,17 @@ bool sameName(const QString& a, const QString& b);
 // ---- the one road from outside to a master row
 
 // A hospital case as the feed holds it now: its newest active row. A case whose active rows carry
-// two patient numbers is nobody's until the feed is cleared up.
+// two patient numbers is nobody's until the feed is cleared up. A case the feed retired (a newer
+// case replaced it, no active row left) stays its hospital patient's: Retired, not found.
 struct Case {
-    enum class Kind { Found, Nobody, Conflict };
+    enum class Kind { Found, Nobody, Conflict, Retired };
     Kind kind = Kind::Nobody;
-    hemora::db::Recordset row;  // Found: the newest active row alone
-    QString lic;                // Found: the case's number, the newest its rows carried (trimmed, "" when none ever did)
+    hemora::db::Recordset row;  // Found: the newest active row alone; Retired: its newest row
+    QString lic;                // Found, Retired: the case's number, the newest its rows carried (trimmed, "" when none ever did)
     QString text;               // Conflict: naming the case and both numbers
     bool found() const { return kind == Kind::Found; }
+    // Whose the case is: the hospital number of a found or retired case; "" for nobody's.
+    QString owner() const { return kind == Kind::Found || kind == Kind::Retired ? lic : QString(); }
     // The row's StatusUebernahme is "1": the case was taken over already.
     bool takenOver() const;
     QString field(const char* column) const;  // trimmed; "" for NULL or no row

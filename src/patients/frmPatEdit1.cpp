@@ -375,12 +375,12 @@ void frmPatEdit1::pbAZStart_Click()
         bool ok = false;
         if (found.kind == person::Case::Kind::Conflict) {
             platform::MsgBox(found.text, platform::vbOKOnly | platform::vbCritical, windowTitle());
-        } else if (person::carriesOther(found.lic, ours)) {
-            platform::MsgBox(word() + QStringLiteral(" ") + vb::trim(az) + QStringLiteral(" gehört zur KIS-Patientennummer ") + found.lic +
+        } else if (person::carriesOther(found.owner(), ours)) {
+            platform::MsgBox(word() + QStringLiteral(" ") + vb::trim(az) + QStringLiteral(" gehört zur KIS-Patientennummer ") + found.owner() +
                                  QStringLiteral(", Patient ") + vb::trim(pnr) + QStringLiteral(" trägt ") + ours +
                                  QStringLiteral(": ein anderer Patient."),
                              platform::vbOKOnly | platform::vbCritical, windowTitle());
-        } else if (!found.lic.isEmpty() && !ours.isEmpty()) {
+        } else if (!found.owner().isEmpty() && !ours.isEmpty()) {
             ok = true;  // the same hospital number on both sides
         } else {
             const auto& inbound = hemora::service(hemora::lookupServices().GetPatinfo4AZ, "GetPatinfo4AZ");

@@ -250,6 +250,22 @@ TEST_P(PersonGate, AdmissionsCorrectionsAndWritersDecideUnderLock)
         EXPECT_EQ(text(person::admit(db(), QStringLiteral("P1"), QStringLiteral("AZ5"))), "P1|L1|AZ5");
         EXPECT_EQ(text(person::newPatient(db(), QStringLiteral("P9"), QStringLiteral("L77"), QStringLiteral("AZ123"))),
                   "Der KIS-Fall AZ123 gehört zur KIS-Patientennummer L1, Patient P9 trägt L77: die Aufnahme wird nicht gespeichert.");
+        // A case the feed retired (its patient's newer case replaced it) stays that patient's.
+        inPat("AZ1", "L1", "2024.02.0110:00:00", 0);
+        inPat("AZ2", "L1", "2024.03.0410:00:00");
+        EXPECT_EQ(person::caseOf(db(), QStringLiteral("AZ1")).kind, person::Case::Kind::Retired);
+        EXPECT_FALSE(person::caseOf(db(), QStringLiteral("AZ1")).found());
+        EXPECT_EQ(person::caseOf(db(), QStringLiteral("AZ1")).owner(), "L1");
+        EXPECT_EQ(text(person::admit(db(), QStringLiteral("P3"), QStringLiteral("AZ1"))),
+                  "Der KIS-Fall AZ1 gehört zur KIS-Patientennummer L1, Patient P3 trägt L3: die Aufnahme wird nicht gespeichert.");
+        EXPECT_EQ(text(person::admit(db(), QStringLiteral("P2"), QStringLiteral("AZ1"))),
+                  "Die KIS-Patientennummer L1 trägt bereits Patient P1: die Aufnahme unter dem KIS-Fall AZ1 wird nicht gespeichert.");
+        EXPECT_EQ(text(person::newPatient(db(), QStringLiteral("N1"), QStringLiteral("L9"), QStringLiteral("AZ1"))),
+                  "Der KIS-Fall AZ1 gehört zur KIS-Patientennummer L1, Patient N1 trägt L9: die Aufnahme wird nicht gespeichert.");
+        EXPECT_EQ(text(person::admit(db(), QStringLiteral("P1"), QStringLiteral("AZ1"))), "P1|L1|AZ1") << "his own older case";
+        // A case the site holds no row of is admitted as typed.
+        EXPECT_EQ(person::caseOf(db(), QStringLiteral("AZ404")).kind, person::Case::Kind::Nobody);
+        EXPECT_EQ(text(person::admit(db(), QStringLiteral("P2"), QStringLiteral("AZ404"))), "P2||AZ404");
         EXPECT_EQ(text(person::admit(db(), QStringLiteral("P1"), QStringLiteral("AZ9"))),
                   "Der KIS-Fall AZ9 ist mehreren KIS-Patienten zugeordnet (L99, L1): er wird keinem Patienten zugeordnet.");
         EXPECT_EQ(text(person::corrected(db(), QStringLiteral("P2"), QStringLiteral(" L1"))),
