@@ -303,7 +303,10 @@ void akscree_dru(const hemora::Released& r, const QString& Pnr, QString& aufnahm
         hemora::db::Recordset rs = db1.query(
             QStringLiteral("SELECT bgr, name, vorname, gdat, gebdat, geschlecht FROM patstamm WHERE pnr = ? AND aktiv = -1"),
             {pnr});
-        if (rs.isEOF()) return;
+        // No finding without its patient: the release below holds the print.
+        if (rs.isEOF())
+            throw hemora::HemoraError(hemora::err::NoCurrentRecord,
+                                      QStringLiteral("Kein Patient ") + pnr + QStringLiteral(" gefunden: der Befund wird nicht gedruckt"));
         bgr = QStringLiteral("---");
         name = QStringLiteral("---");
         vorname = QStringLiteral("---");

@@ -252,13 +252,13 @@ TEST_P(Findings, ScreeningFindingWithMissingData)
         {"PatBgr", "0"},    {"PatRh", "pos"},      {"Kell", "Vorlage"},     {"Rhform", ""},     {"anm", ""}, {"mac", ""}};
     for (const auto& [name, value] : expected) EXPECT_EQ(formula(0, name), QString::fromUtf8(value)) << name;
 
-    // No master row, no admission, no ward: empty fields, and the log line still precedes a print
-    // that fails.
-    QFile::remove(tpl.filePath(QStringLiteral("akscree.rpt")));
+    // No master row: the read fails naming the patient, and nothing is printed for nobody, even
+    // after "go on"; the log keeps the attempt.
     ErrDesk::instance().scriptChoices({1});
     aufnahme.clear();
     released([&](const Released& r) { HMLOCREP_1::akscree_dru(r, QStringLiteral("P9"), aufnahme, QStringLiteral("Antkörper-Suchtest NEGATIV"), db()); });
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("Kein Patient P9 gefunden"))) << ErrDesk::instance().protocolText().toStdString();
     EXPECT_EQ(recorder->jobs().size(), 1);
     EXPECT_TRUE(befuLog().endsWith("REPORT-AKSCREE P9   PC07\r\n"));
 }
