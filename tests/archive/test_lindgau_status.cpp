@@ -363,6 +363,33 @@ TEST_P(LindgauStatus, SendStatusAndTheSapHandOver)
             << c.name;
         EXPECT_EQ(logLines().filter(QStringLiteral(" Sendekorvadoc")).size(), c.ausgabe == 3 ? 0 : 1) << c.name;
     }
+
+    // A master without birth date (or without name): the finding is not handed over, said with
+    // patient and admission, as without a case number.
+    for (const char* column : {"gdat", "name"}) {
+        clearDocuments();
+        sap.clear();
+        platform::script::clearShown();
+        const QVariant kept = db().scalar(QStringLiteral("SELECT ") + QString::fromLatin1(column) +
+                                          QStringLiteral(" FROM patstamm WHERE pnr = 'P1' AND aktiv = -1"))
+                                  .value_or(QVariant());
+        db().execute(QStringLiteral("UPDATE patstamm SET ") + QString::fromLatin1(column) + QStringLiteral(" = NULL WHERE pnr = 'P1'"));
+        db().execute(QStringLiteral("UPDATE Patdat SET kisnr = 'KH000001    0000AB12' WHERE Aufnahme = '0001'"));
+        reading(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("0 +"), QVariant(), QVariant(), 5, 6);
+        gBefundValidateOnPrint = -1;
+        gUserArztCode = QStringLiteral("A77");
+        set("BEFUND_TO_RFC", 1);
+        reader(QStringLiteral("JA"), 1);
+        QString aufnahme = QStringLiteral("0001");
+        run(QStringLiteral("P1"), aufnahme, 1, 0, QString(), -1);
+        ASSERT_TRUE(waitDone()) << column;
+        EXPECT_EQ(header("SENDESTATUS").toStdString(), "NOSEND") << column;
+        EXPECT_TRUE(sap.isEmpty()) << column;
+        EXPECT_TRUE(platform::script::shownPrompts().contains(QStringLiteral(
+            "Keine Übertragung ins Korvadoc möglich, da Name oder Geburtsdatum des Patienten P1 (Aufnahme 0001) fehlen")))
+            << platform::script::shownPrompts().join(QLatin1Char('|')).toStdString();
+        db().execute(QStringLiteral("UPDATE patstamm SET ") + QString::fromLatin1(column) + QStringLiteral(" = ? WHERE pnr = 'P1'"), {kept});
+    }
 }
 
 TEST_P(LindgauStatus, ARunGoneOnFromAfterAFailedStepIsNeverReleased)

@@ -50,6 +50,14 @@ const QString kTwoPersons = QStringLiteral(
     "erfaßt wurde!");
 
 bool blank(const QString& s) { return vb::trim(s).isEmpty(); }
+// A head field the finding shows as dashes ("---", "--") because the master holds nothing.
+bool placeholder(const QString& s)
+{
+    QString t = vb::trim(s);
+    t.remove(QLatin1Char('-'));
+    t.remove(QLatin1Char('.'));
+    return vb::trim(t).isEmpty();
+}
 
 // A reading code as the rule reads it: present and above 0.
 bool positiveCode(const QVariant& v) { return !v.isNull() && settings::readNumber(vb::trim(v.toString())) > 0; }
@@ -270,6 +278,13 @@ void closeDocument(const hemora::Released& r, Lauf& l)
         if (blank(l.az) && l.duplikat == -1) l.az = l.fallbackAz;
         if (blank(l.az)) {
             platform::MsgBox(QStringLiteral("Keine Übertragung ins Korvadoc möglich da keine AZ vorhanden"), platform::vbCritical);
+            gBefundValidateOnPrint = 0;
+        } else if (gBefundValidateOnPrint == -1 && (placeholder(l.name) || placeholder(l.gebdat))) {
+            // The archive files a finding under its patient's name and birth date: without them it
+            // is not handed over, as without a case number.
+            platform::MsgBox(QStringLiteral("Keine Übertragung ins Korvadoc möglich, da Name oder Geburtsdatum des Patienten ") +
+                                 vb::trim(l.pnr) + QStringLiteral(" (Aufnahme ") + vb::trim(l.aufnahme) + QStringLiteral(") fehlen"),
+                             platform::vbCritical);
             gBefundValidateOnPrint = 0;
         }
         if (gBefundValidateOnPrint == -1) {
