@@ -459,6 +459,31 @@ QString goneText(const QString& pnr)
 
 }  // namespace
 
+QString findingCaseRefusal(db::Database& db, const QString& pnr, const QString& caseNo)
+{
+    const QString number = vb::trim(caseNo), who = vb::trim(pnr);
+    if (number.isEmpty()) return {};
+    const Case c = caseOf(db, number);
+    if (c.kind == Case::Kind::Conflict) return c.text;
+    const QString owner = c.owner();
+    if (owner.isEmpty()) return {};
+    const QVariant ownRow =
+        db.scalar(QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {who}).value_or(QVariant());
+    const QString own = ownRow.isNull() ? QString() : vb::trim(ownRow.toString());
+    const QString tail = QStringLiteral(": der Befund wird nicht an das KIS gesendet.");
+    if (carriesOther(owner, own))
+        return QStringLiteral("Der KIS-Fall %1 gehört zur KIS-Patientennummer %2, Patient %3 trägt %4").arg(number, owner, who, own) + tail;
+    if (own.isEmpty()) {
+        QStringList carriers;
+        db.forEachRow(QStringLiteral("SELECT pnr FROM patstamm WHERE aktiv = -1 AND TRIM(dvnr1) = ? AND pnr <> ? ORDER BY pnr"), {owner, who},
+                      [&](const QVariantList& r) { carriers << vb::trim(r.value(0).toString()); });
+        if (!carriers.isEmpty())
+            return QStringLiteral("Der KIS-Fall %1 gehört zur KIS-Patientennummer %2, die Patient %3 trägt").arg(number, owner, carriers.join(QStringLiteral(", "))) +
+                   tail;
+    }
+    return {};
+}
+
 Decided newPatient(db::Database& db, const QString& pnr, const QString& outsideLic, const QString& caseNo, const QString& internal)
 {
     requireUnit(db, "Neuer Patient");

@@ -70,6 +70,11 @@ Case caseOf(hemora::db::Database& db, const QString& mac);
 // the feed's alternative search for a case it replaced.
 Case caseOfItsPatient(hemora::db::Database& db, const QString& mac);
 
+// A finding about to leave for the hospital under `caseNo`: "" while the case is nobody's or the
+// patient's; else why not, naming both numbers (the case's owner, current or retired, is another
+// patient's number, or another patient carries it while she carries none).
+QString findingCaseRefusal(hemora::db::Database& db, const QString& pnr, const QString& caseNo);
+
 // The outside person as a feed, a panel or a gateway's answer names them; birth date as
 // "dd.mm.yyyy" or "yyyy.mm.dd"; the hospital case the admission goes under, if any.
 struct Outside {

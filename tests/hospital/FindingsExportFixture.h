@@ -2,6 +2,7 @@
 // clock, an export folder of the test, and rows written as the site's screens would write them.
 #pragma once
 #include "core/AnsiFile.h"
+#include "units/TransfusionTables.h"
 #include "core/Clock.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
@@ -30,6 +31,8 @@ protected:
         schema::addLookupTables(c);
         schema::addHospitalTables(c);
         schema::addFindingsExportTables(c);
+        // The hospital feed's cases, which a finding's case is checked against before it leaves.
+        if (!c.table(QStringLiteral("InPat"))) c.add(schema::inPatTable());
     }
     void SetUp() override
     {

@@ -181,4 +181,24 @@ TEST_P(Hl7Outbox, ATakenKeyIsDrawnAgainAndTwoPrintsGiveTwoHandOvers)
 HEMORA_DB_TEST_SUITE(Hl7Outbox);
 
 }  // namespace
+// A case moved meanwhile to another hospital number carries none of her findings: nothing is
+// handed over, and the error names both numbers.
+TEST_P(Hl7Outbox, ACaseOfAnotherHospitalPatientCarriesNoFinding)
+{
+    master(P);
+    insert("InPat", {"MAC", "LIC", "wannein", "aktiv", "IntPatPK"}, {QStringLiteral("K200"), QStringLiteral("LIC2"), QStringLiteral("2024.03.0409:00:00"), -1, QStringLiteral("1")});
+    line(QStringLiteral("AK-Suchtest"), QStringLiteral("negativ"));
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    handOver();
+    EXPECT_TRUE(headers().isEmpty());
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral(
+        "Der KIS-Fall K200 gehört zur KIS-Patientennummer LIC2, Patient 4711 trägt LIC1: der Befund wird nicht an das KIS gesendet.")))
+        << ErrDesk::instance().protocolText().toStdString();
+    // The case back with her number: it goes.
+    db().execute(QStringLiteral("UPDATE InPat SET LIC = 'LIC1' WHERE MAC = 'K200'"));
+    ErrDesk::instance().resetForTest();
+    handOver();
+    EXPECT_EQ(headers().size(), 1);
+}
+
 }  // namespace hemora::test

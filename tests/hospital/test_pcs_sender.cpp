@@ -558,6 +558,7 @@ struct FindingsPrint : BefundTest {
         BefundTest::addTables(c);
         schema::addHospitalTables(c);
         schema::addFindingsExportTables(c);
+        if (!c.table(QStringLiteral("InPat"))) c.add(schema::inPatTable());
     }
     void SetUp() override
     {

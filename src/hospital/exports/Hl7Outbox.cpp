@@ -2,6 +2,7 @@
 // reported value: blood group, Rh, Rh formula, Kell, then the antibody, Coombs and remark lines of
 // the print job.
 #include "hospital/exports/FindingsExports.h"
+#include "data/PersonMatch.h"
 
 #include "core/Clock.h"
 #include "core/Globals.h"
@@ -91,7 +92,10 @@ void befundschreiben_HL7(const hemora::Released& r, const QString& kisnr, const 
     // incomplete: its header then stays START, which the HL7 side never takes.
     const Proc::Outcome outcome = Proc::outcomeOf([&] {
         // 1. The header, START while its rows are written; rows without it would belong to no hand-over.
+        // A case that belongs to another hospital patient by now never carries her finding.
         p.guard(1, [&] {
+            if (const QString refusal = person::findingCaseRefusal(db1, Pnr, kisnr); !refusal.isEmpty())
+                throw HemoraError(err::InternalError, refusal);
             header = newKey(db1, "HL7_ANAL_HEADER", "INTHL7HEADER", Pnr, Aufnahme, kisnr);
             const QDateTime now = clock::now();
             Row(QStringLiteral("HL7_ANAL_HEADER"))("INTHL7HEADER", header)("KISNR", kisnr)("PNR", Pnr)("AUFNAHME", Aufnahme)(
