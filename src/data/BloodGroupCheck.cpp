@@ -157,8 +157,10 @@ bool singleRoadStands(hemora::db::Database& db, const Ask& ask, const std::vecto
     switch (ask.single) {
     case Single::None: return false;
     case Single::FurtherAdmission:
+        // A reading stands alone only against a group the master holds: onto "NB" or "N" it is one
+        // person's word and waits for another's.
         return hemora::settings::integer(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN")) == 1 && !auf.isEmpty() &&
-               auf != QLatin1String("0001");
+               auf != QLatin1String("0001") && !aboAndSign(normalised(stored)).isEmpty();
     case Single::Acute: {
         if (hemora::settings::integer(QStringLiteral("BGR_AKUT_IN_ARBPL")) != 0) return false;
         const auto akut = db.scalar(QStringLiteral("SELECT akut FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
@@ -461,8 +463,11 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
     }
     case Road::SingleEntry: {
         if (!singleRoadStands(db, ask, rows, stored)) return refuse(QStringLiteral("Diese Blutgruppe braucht eine Zweiteingabe durch eine andere Person, das Ergebnis wird NICHT als bestätigt gespeichert !"));
+        // Another person's reading, or a confirmation, stored since this one was compared.
         for (const Determination* r : groupRows())
-            if (personCode(r->code2) && ask.single == Single::FurtherAdmission) return refuse(changedText());
+            if (ask.single == Single::FurtherAdmission &&
+                (personCode(r->code2) || (personCode(r->code1) && r->code1.toInt() != c.person_)))
+                return refuse(changedText());
         if (const auto r = agreeWithMaster()) return disagree(*r);
         break;
     }

@@ -331,10 +331,16 @@ bool datawrite(QString& bgr, QString& kreuzblutbis, const QString& hb, const QSt
     // gathered above.
     const AdmissionStore gathered = st;
     p.guard(6, [&] {
-        Module9::frame::atomically(db1, [&] {
+        // A group writer's refusal undoes the admission whole; its text is said after.
+        try {
+            Module9::frame::atomically(db1, [&] {
+                st = gathered;
+                writeAdmission(*s, st, db1);
+            });
+        } catch (const bloodgroup::Refused& r) {
             st = gathered;
-            writeAdmission(*s, st, db1);
-        });
+            st.groupRefusal = r.text;
+        }
     });
     if (p.left()) return false;
     if (!st.groupRefusal.isEmpty()) {

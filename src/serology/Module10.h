@@ -4,6 +4,7 @@
 #pragma once
 #include <optional>
 #include "core/Db.h"
+#include "data/BloodGroupCheck.h"
 #include "data/FiledResult.h"
 #include "data/ReadingCells.h"
 #include "core/Proc.h"
@@ -55,7 +56,7 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
 // `cells`: the raw cell readings of this reading, filed in the confirming unit of work.
 bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1, bool overwriteAbo = false,
                                bool overwriteSign = false, hemora::FiledResult* filed = nullptr,
-                               const hemora::ReadingCells& cells = {});
+                               const hemora::ReadingCells& cells = {}, bloodgroup::Single alone = bloodgroup::Single::None);
 // The requests' search pattern: the master's ABO and sign (the reading's while the master holds
 // none); false, nothing written, for a reading against the stored group.
 bool bgr_suchmuster_eintrag(const QString& Pnr, const QString& aufnahme, const QString& bgr, Database& db1);

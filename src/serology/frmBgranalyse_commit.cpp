@@ -752,10 +752,11 @@ void frmBgranalyse::pbWeiter_Click()
     const QString whose = QStringLiteral(" für Patient ") + trim(pnr) + QStringLiteral(", Aufnahme ") + trim(auf);
     if (!withdrawn && OK == 1 && p.outcome() == Proc::Completed)
     {
-        // Another person's agreeing reading confirms the group: the line says so, not merely "stored".
+        // Another person's agreeing reading is confirmed by the findings page's unit: "bestätigt" is
+        // said there, once it stands.
         const bool confirms = gBgrFirstResultDone != 1 && firstReading > 0;
-        menus::say(QStringLiteral("Blutgruppe ") + trim(sBgrKomplett) + (confirms ? QStringLiteral(" bestätigt") : QStringLiteral(" gespeichert")) +
-                   whose);
+        menus::say(confirms ? QStringLiteral("Blutgruppe ") + trim(sBgrKomplett) + whose + QStringLiteral(": Zweiteingabe auf der Befundseite")
+                            : QStringLiteral("Blutgruppe ") + trim(sBgrKomplett) + QStringLiteral(" gespeichert") + whose);
         if (akRequestStood_) menus::sayToo(Module5::akRequestStandsText());
         // A first reading is no finding yet: the line says what it waits for.
         if (gBgrFirstResultDone == 1) menus::sayToo(QStringLiteral("Zweiteingabe durch eine andere Person ausstehend"));

@@ -95,12 +95,25 @@ TEST_P(BloodGroupGate, AReadingStandsAloneOnlyOnAOneReadingRoad)
         a.single = kind;
         return ask(a);
     };
-    reset(nullptr);
+    reset("A +");
     determination("A +", 12, 0);
     EXPECT_TRUE(single(bloodgroup::Single::FurtherAdmission, "0002").startsWith('!'));  // two readings by default
     settings::setInteger(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), 1);
     EXPECT_EQ(single(bloodgroup::Single::FurtherAdmission, "0002"), QStringLiteral("A +|A +"));
     EXPECT_TRUE(single(bloodgroup::Single::FurtherAdmission, "0001").startsWith('!'));  // never the first admission
+    // Only against a master holding ABO and sign: onto none, "NB" or "N" the reading waits for another's.
+    for (const char* stored : {static_cast<const char*>(nullptr), "", "NBN", "A N", "NB+"}) {
+        SCOPED_TRACE(stored ? stored : "-");
+        reset(stored);
+        determination("A +", 12, 0);
+        EXPECT_TRUE(single(bloodgroup::Single::FurtherAdmission, "0002").startsWith(QStringLiteral("!Diese Blutgruppe braucht eine Zweiteingabe")));
+    }
+    // Another person's reading stored in between is no longer this one's to stand alone on.
+    reset("A +");
+    determination("A +", 7, 0);
+    EXPECT_TRUE(single(bloodgroup::Single::FurtherAdmission, "0002").startsWith(QStringLiteral("!Die Blutgruppenbestimmung wurde inzwischen")));
+    reset(nullptr);
+    determination("A +", 12, 0);
     // The acute reading: only on an acute admission the site does not queue.
     EXPECT_TRUE(single(bloodgroup::Single::Acute, "0002").startsWith('!'));
     row("patdat", {"pnr", "aufnahme", "akut", "aktiv"}, {"P1", "0002", -1, -1});

@@ -941,6 +941,34 @@ TEST_P(BgrCommit, ASecondReadingConfirmsOnlyTheFirstReadingThatStillStands)
     EXPECT_TRUE(s->pbBefWeiter->isEnabled());
 }
 
+// The second reading's writer refuses the run the first reading was read from: nothing of the
+// page's unit stands, neither the master nor the confirmation nor the texts, and the line says so.
+TEST_P(BgrCommit, AFindingsPageStoresNothingOfASecondReadingItsWriterRefused)
+{
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    setSetting(QStringLiteral("ASTM"), 1);
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    ASSERT_EQ(agreeingReadings(s), "findings");
+    // The link's one group test, filed before the first reading was stored, shown beside the second.
+    row("ASTMSamples", {"PNR", "AUFNAHME", "HEMORATEST", "ASTMSTATUS", "KISNR", "WANNEIN", "AKTIV"},
+        {"100", "0002", "BGR", "RESULT", "KH1", "2000.01.0100:00:00", -1});
+    s->astm[static_cast<size_t>(IBgrAnalysisScreen::AstmSet::Bgr)] = {QStringLiteral("100"), QStringLiteral("0002"), QStringLiteral("BGR"),
+                                                                       QStringLiteral("KH1"), QStringLiteral("2000.01.0100:00:00")};
+    platform::script::clearShown();
+    s->efBefundtxt->setPlainText(QStringLiteral("Text"));
+    s->pbBefWeiter->click();
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_TRUE(platform::script::shown()[0].prompt.contains(QStringLiteral("ist der Lauf der Ersteingabe"))) << platform::script::shown()[0].prompt.toStdString();
+    EXPECT_EQ(value("SELECT code1 || '/' || code2 FROM patbgr_a WHERE aktiv = -1"), "12/0");
+    EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE aktiv = -1"), "<NULL>");
+    EXPECT_EQ(value("SELECT ASTMSTATUS FROM ASTMSamples WHERE PNR = '100'"), "RESULT");
+    EXPECT_EQ(count(QStringLiteral("befuakan")), 0);
+    EXPECT_EQ(count(QStringLiteral("bgranz")), 0);
+    EXPECT_FALSE(menus::said().contains(QStringLiteral("bestätigt"))) << menus::said().toStdString();
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
 TEST_P(BgrCommit, AFirstReadingStoredOnAnotherWorkstationIsNeitherOverwrittenNorBuiltUpon)
 {
     setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
