@@ -505,6 +505,11 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
                 return refuse(QStringLiteral("Die bestätigte Blutgruppe ") + trim(confirmed).left(3) +
                               QStringLiteral(" wird durch eine Neueingabe nicht geändert: die Bestimmung zurücknehmen und neu bestimmen."));
             if (const auto r = tailAgainstMaster(normalised(stored), reading)) return refuse(*r);
+        } else if (personCode(row->code1) && row->code1.toInt() != c.person_) {
+            // An unconfirmed row is its first reader's word: another person's entry of it would let
+            // that reader confirm formula, Kell or group read by one person alone. Hers is the second reading.
+            return refuse(QStringLiteral("Die Ersteingabe dieser Blutgruppe hat eine andere Person vorgenommen: Ihre Eingabe ") +
+                          trim(reading) + QStringLiteral(" ist die Zweiteingabe und wird hier NICHT gespeichert !"));
         }
         if (const auto r = checkAgainstGroup(stored, reading)) return refuse(*r);
         c.group_ = keptFromMaster(normalised(stored), reading);

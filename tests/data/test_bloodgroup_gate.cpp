@@ -164,9 +164,16 @@ TEST_P(BloodGroupGate, AReentryKeepsAConfirmedGroup)
     EXPECT_TRUE(ask(on(Road::Reentry, "B +")).startsWith(QStringLiteral("!Die bestätigte Blutgruppe A + wird durch eine Neueingabe nicht geändert")));
     EXPECT_TRUE(ask(on(Road::Reentry, "A -")).startsWith('!'));
     EXPECT_EQ(ask(on(Road::Reentry, "A +CcD.ee-")), QStringLiteral("A +CcD.ee-|A +CcD.ee-"));
+    // An unconfirmed row is re-entered only by its first reader; another person's entry is her
+    // second reading, or the first reader could confirm a formula, Kell or group read by one person.
+    reset("");
+    determination("A +", 12, 0);
+    EXPECT_EQ(ask(on(Road::Reentry, "B +")), QStringLiteral("B +|B +"));
     reset("");
     determination("A +", 7, 0);
-    EXPECT_EQ(ask(on(Road::Reentry, "B +")), QStringLiteral("B +|B +"));
+    for (const char* reading : {"A +CcD.ee-", "B +"})
+        EXPECT_TRUE(ask(on(Road::Reentry, reading)).startsWith(QStringLiteral("!Die Ersteingabe dieser Blutgruppe hat eine andere Person vorgenommen")))
+            << reading;
 }
 
 // The Checked reaches only what its road may write, and only in its own unit of work.
