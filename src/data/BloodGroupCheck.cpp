@@ -172,9 +172,11 @@ bool singleRoadStands(hemora::db::Database& db, const Ask& ask, const std::vecto
         for (const Determination& r : rows)
             if (r.rhRow) return true;
         return !aboAndSign(normalised(stored)).isEmpty();
+    case Single::WeakD:
+        // A weak-D mode's formula goes only onto the master's own ABO and sign, never becomes a group.
+        return !aboAndSign(normalised(stored)).isEmpty();
     case Single::Admission:
-    case Single::Archive:
-    case Single::WeakD: return true;
+    case Single::Archive: return true;
     }
     return false;
 }
@@ -462,6 +464,9 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
         break;
     }
     case Road::SingleEntry: {
+        if (ask.single == Single::WeakD && !singleRoadStands(db, ask, rows, stored))
+            return refuse(QStringLiteral("Patient ") + pnr +
+                          QStringLiteral(" hat keine Blutgruppe im Patientenstamm: die Rh-Formel des Coombs-Befunds wird nicht übernommen."));
         if (!singleRoadStands(db, ask, rows, stored)) return refuse(QStringLiteral("Diese Blutgruppe braucht eine Zweiteingabe durch eine andere Person, das Ergebnis wird NICHT als bestätigt gespeichert !"));
         // Another person's reading, or a confirmation, stored since this one was compared.
         for (const Determination* r : groupRows())
