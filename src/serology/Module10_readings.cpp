@@ -284,7 +284,15 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
                 std::optional<QString> kellItem, rhItem;
                 std::optional<bloodgroup::Verdict> aligned;
                 QString masterText;
-                if (align && !master.isEOF()) {
+                // The master's head as it stands after this confirmation: an "NB" or "N" the person
+                // declined to replace stays, and a master without ABO and sign takes no formula or Kell.
+                const QString storedHead = bloodgroup::normalised(merged.stored());
+                QString head = trim(b).left(3);
+                if (!trim(storedHead).isEmpty()) {
+                    if (bloodgroup::abo(storedHead).isEmpty() && !overwriteAbo) head = (storedHead + QStringLiteral("   ")).left(2) + head.mid(2);
+                    if (bloodgroup::sign(storedHead).isEmpty() && !overwriteSign) head = head.left(2) + (storedHead + QStringLiteral("   ")).mid(2, 1);
+                }
+                if (align && !master.isEOF() && !bloodgroup::aboAndSign(head).isEmpty()) {
                     int marker = 0;
                     const bool kellNull = master.isNull(QStringLiteral("kell"));
                     const QString mKell = trim(master.text(QStringLiteral("kell")));
@@ -317,8 +325,7 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
                         marker = 6;
                     }
                     if (marker >= 2) {
-                        masterText = trim(b).left(3) + (trim(rh) + QString(8, QLatin1Char(' '))).left(8) +
-                                     (trim(kell) + QLatin1Char(' ')).left(1);
+                        masterText = head + (trim(rh) + QString(8, QLatin1Char(' '))).left(8) + (trim(kell) + QLatin1Char(' ')).left(1);
                         aligned = merged.withTail(trim(masterText).mid(3));
                         refusal = aligned->refusal();
                         if (refusal) throw astm::RunRefused{};
@@ -360,7 +367,9 @@ bool bgr_suchmuster_eintrag(const QString& Pnr, const QString& aufnahme, const Q
             // The units are searched for the master's group: a reading against it is no pattern.
             const QString stored = bloodgroup::storedGroup(db1, Pnr);
             if (bloodgroup::checkAgainstGroup(stored, bgr)) return;
-            const QString pattern = bloodgroup::keptFromMaster(bloodgroup::normalised(stored), bloodgroup::normalised(bgr));
+            // A master holding a text is the pattern as it stands ("NB" or "N" included); the reading
+            // only while it holds none.
+            const QString pattern = hemora::vb::trim(stored).isEmpty() ? bloodgroup::normalised(bgr) : bloodgroup::normalised(stored);
             exec(db1, QStringLiteral("UPDATE patkr_a SET bgrmuster = ? WHERE pnr = ? AND aktiv = -1"),
                  {txt(pattern.left(3)), trim(Pnr)});
             written = true;

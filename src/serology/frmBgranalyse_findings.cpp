@@ -90,10 +90,11 @@ void frmBgranalyse::pbBefWeiter_Click()
     });
     p(4, [&] { job = HMLOCREP_1::neueBefundJobNr(); });
     p(5, [&] {
+        // The site's setting decides only where the remarks go.
         storing = findingsPageStoresReading(auf);
-        // Only a second reading compared with this sample's first confirms here; after a first
-        // reading the page keeps its remarks and prints and confirms nothing.
-        confirming = storing && bConfirmsFirstReading;
+        // A second reading compared with this sample's first confirms here whatever the setting, or
+        // an agreeing one would never be stored; after a first reading the page confirms nothing.
+        confirming = bConfirmsFirstReading;
     });
     if (confirming) {
         p(6, [&] {

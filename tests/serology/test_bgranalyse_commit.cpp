@@ -844,17 +844,17 @@ TEST_P(BgrCommit, TheResultFiledFollowsTheSignNowReadNotAnEarlierOne)
     }
 }
 
-// The page confirms only a second reading compared with another person's first reading of this
-// sample, and only where the site leaves it to the page; after a first reading (or with none) it
-// keeps its texts and confirms nothing.
-TEST_P(BgrCommit, FindingsPageStoresTheReadingOnlyWhereTheSiteLeavesItToThePage)
+// The page confirms a second reading compared with another person's first reading of this sample
+// on every setting of the site; after a first reading (or with none) it keeps its texts and
+// confirms nothing.
+TEST_P(BgrCommit, FindingsPageStoresAComparedSecondReadingOnEverySetting)
 {
     setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
     struct Case {
         const char* page;
         int entries;
         const char* auf;
-        bool stores;
+        bool remarks;  // the page stores the remarks: the site leaves them to it
     } cases[] = {
         {"0", 1, "0002", true}, {"1", 1, "0001", true}, {"1", 1, "0002", false}, {"1", 2, "0002", true}, {"2", 1, "0001", false},
     };
@@ -873,14 +873,45 @@ TEST_P(BgrCommit, FindingsPageStoresTheReadingOnlyWhereTheSiteLeavesItToThePage)
             s->picBefund->setVisible(true);
             s->picBlutgruppen->setVisible(false);
             s->efBefundtxt->setPlainText(QStringLiteral("Text"));
+            s->efAnmerkung->setText(QStringLiteral("Bemerkung"));
             s->pbBefWeiter->click();
-            const bool stores = compared && c.stores;
+            const bool stores = compared;
+            EXPECT_EQ(count(QStringLiteral("Dat_An"), QStringLiteral("pnr = ?"), {pnr}), c.remarks ? 1 : 0) << n;
             EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE pnr = ?", {pnr}), stores ? "A +" : "<NULL>") << n;
             EXPECT_EQ(value("SELECT code2 FROM patbgr_a WHERE pnr = ? AND aktiv = -1", {pnr}), stores ? "12" : "0") << n;
             // The texts and the ward's count come either way.
             EXPECT_EQ(count(QStringLiteral("befuakan")), n);
             EXPECT_EQ(value("SELECT anzahl FROM bgranz"), QString::number(n));
         }
+    }
+}
+
+// Master "NBN"; person 7 read "A +", person 12 reads "A +" Kell negative: confirmed either way.
+// Answered Yes, the master takes ABO, sign and Kell with it; answered No, the master stays.
+TEST_P(BgrCommit, AConfirmationOverANotDeterminableMasterIsStoredWithItsKell)
+{
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    struct Case {
+        bool yes;
+        const char* master;
+    } cases[] = {{true, "A +        -"}, {false, "NBN"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString pnr = QStringLiteral("N60000%1").arg(++n);
+        frmBgranalyse* s = start(pnr, QStringLiteral("0002"), QStringLiteral("NBN"));
+        ASSERT_TRUE(s);
+        db().execute(QStringLiteral("UPDATE patbgr_a SET code1 = 7, BGR = 'A +' WHERE pnr = ?"), {pnr});
+        s->sBgrKomplett = QStringLiteral("A +       -");
+        s->bConfirmsFirstReading = true;
+        s->overwrite_ = {c.yes, c.yes};
+        s->picBefund->setVisible(true);
+        s->picBlutgruppen->setVisible(false);
+        platform::script::clearShown();
+        s->pbBefWeiter->click();
+        EXPECT_EQ(value("SELECT code2 FROM patbgr_a WHERE pnr = ? AND aktiv = -1", {pnr}), "12") << c.yes;
+        EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr}), c.master) << c.yes;
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << c.yes;
+        EXPECT_TRUE(platform::script::shown().isEmpty()) << platform::script::shownPrompts().join('|').toStdString();
     }
 }
 

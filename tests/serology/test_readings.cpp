@@ -209,8 +209,9 @@ TEST_P(Readings, ASecondReadingIsComparedWithTheStoredGroupWhateverItsSign)
     } cases[] = {
         {"A_+", "B_N", nullptr}, {"A_+", "B_+", nullptr}, {"A_+", "A_N", "A_+"}, {"A_+", "0_-", nullptr},
         {"A_N", "B_N", nullptr}, {"A_N", "B_+", nullptr}, {"A_N", "A_N", "A_N"}, {"A_N", "0_-", nullptr},
-        {"NB+", "B_N", "B_+"},   {"NB+", "B_+", "B_+"},   {"NB+", "A_N", "A_+"}, {"NB+", "0_-", nullptr},
-        {"NB", "B_N", "B_N"},    {"NB", "B_+", "B_+"},    {"NB", "A_N", "A_N"},  {"NB", "0_-", "0_-"},
+        // Nobody answered to replace an "NB" or "N": the master keeps it, the reading is confirmed.
+        {"NB+", "B_N", "NB+"},   {"NB+", "B_+", "NB+"},   {"NB+", "A_N", "NB+"}, {"NB+", "0_-", nullptr},
+        {"NB", "B_N", "NB"},     {"NB", "B_+", "NB"},     {"NB", "A_N", "NB"},   {"NB", "0_-", "NB"},
         {"", "B_N", "B_N"},      {"", "B_+", "B_+"},      {"", "A_N", "A_N"},    {"", "0_-", "0_-"},
         {"A_+", "A_Nccddee", nullptr}, {"A_-", "A_NCcD.ee", nullptr},
     };
