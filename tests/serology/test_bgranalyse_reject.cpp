@@ -1,6 +1,7 @@
 // "Analyse zurückweisen" on the blood-group screen: which determination row is withdrawn in each
 // mode and row state, the questions and their answers, the first admission's patient, the list.
 #include "serology/BgranalyseFixture.h"
+#include "hospital/Module7_hospital.h"
 
 #include <QFile>
 
@@ -111,6 +112,7 @@ TEST_P(BgrReject, WhichRowLeavesTheListByModeAndRowState)
 // A master confirmed by another determination of hers stays.
 TEST_P(BgrReject, ARejectedFirstReadingLeavesNothingOfItInTheMaster)
 {
+    Module7::installHospitalServices();  // the master's emptying
     setSetting(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE"), 1);
     struct Case {
         const char* what;
