@@ -1249,7 +1249,7 @@ TEST_P(BgrRhFormulaCommit, TheGroupComesFromTheMasterAndARequestOfAnotherGroupSt
 TEST_P(BgrRhFormulaCommit, APickTheReadFormulaCellsContradictIsRefusedAndTheEntryKept)
 {
     setSetting(QStringLiteral("RHFORM_DETAILERGEBNISSE"), 1);  // C, Cw, c, E, e, Kell
-    frmBgranalyse* s = startRh({{"100", "A +", "A +"}, {"200", "0 -", "0 -"}});
+    frmBgranalyse* s = startRh({{"100", "A +", "A +"}, {"200", "0 -", "0 -"}, {"300", "A +", "A +"}, {"400", "A +", "A +"}});
     ASSERT_TRUE(s);
     const QString pos = QStringLiteral("++++"), neg = QStringLiteral("-");
     struct Case {
@@ -1268,6 +1268,13 @@ TEST_P(BgrRhFormulaCommit, APickTheReadFormulaCellsContradictIsRefusedAndTheEntr
         {"200", "0 -", {neg, neg, pos, neg, pos, neg}, {"D:dd", "K:positiv"},
          "Das gewählte Ergebnis 0 -ccddee+ passt nicht zu den abgelesenen Reaktionen (Anti-Kell -). Bitte prüfen.", {"K:negativ"},
          "0 -ccddee-"},
+        // The Cw cell against the C pair: read positive beside a pair without Cw, negative beside one with it.
+        {"300", "A +", {pos, pos, pos, neg, pos}, {"C:Cc", "E:ee"},
+         "Das gewählte Ergebnis A +CcD.ee passt nicht zu den abgelesenen Reaktionen (Anti-Cw ++++). Bitte prüfen.", {"C:Cwc"},
+         "A +CwcD.ee"},
+        {"400", "A +", {pos, neg, pos, neg, pos}, {"C:Cwc", "E:ee"},
+         "Das gewählte Ergebnis A +CwcD.ee passt nicht zu den abgelesenen Reaktionen (Anti-Cw -). Bitte prüfen.", {"C:Cc"},
+         "A +CcD.ee"},
     };
     for (const Case& c : cases) {
         const QString pnr = QString::fromLatin1(c.pnr);
