@@ -120,6 +120,17 @@ TEST_P(BloodGroupGate, AReadingStandsAloneOnlyOnAOneReadingRoad)
     EXPECT_EQ(single(bloodgroup::Single::Acute, "0002"), QStringLiteral("A +|A +"));
     settings::setInteger(QStringLiteral("BGR_AKUT_IN_ARBPL"), 1);
     EXPECT_TRUE(single(bloodgroup::Single::Acute, "0002").startsWith('!'));
+
+    // An admission's group: a new patient's, or an acute admission's onto a master without ABO and
+    // sign; onto a master's own group it is compared with it.
+    reset(nullptr);
+    EXPECT_EQ(single(bloodgroup::Single::Admission, "0002"), QStringLiteral("A +|A +"));
+    reset("NBN");
+    EXPECT_TRUE(single(bloodgroup::Single::Admission, "0002").startsWith('!'));
+    row("patdat", {"pnr", "aufnahme", "akut", "aktiv"}, {"P1", "0002", -1, -1});
+    EXPECT_EQ(single(bloodgroup::Single::Admission, "0002"), QStringLiteral("A +|A +"));
+    reset("A +");
+    EXPECT_EQ(single(bloodgroup::Single::Admission, "0002"), QStringLiteral("A +|A +"));
 }
 
 // Formula and Kell onto the master's own ABO and sign: nothing without a stored group, nothing over
@@ -205,6 +216,48 @@ TEST_P(BloodGroupGate, ACheckedWritesOnlyItsRoadsRowsInItsOwnUnit)
     db().transaction([&] { kept.emplace(bloodgroup::checkAgainstStored(db(), {"P1", "0002", Road::Correction, "B +"})); });
     EXPECT_THROW(db().transaction([&] { bloodgroup::writeMaster(db(), kept->checked(), std::nullopt, std::nullopt); }), HemoraError);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("A +"));
+}
+
+// A gate's grant lets a determination row take only the reader its road records, as the person the
+// gate read: another road's reader column, or another person's code, is refused by the database.
+TEST_P(BloodGroupGate, TheGrantCarriesTheReaderItsRoadRecords)
+{
+    const auto refused = [&](Road road, const char* first, int code1, const char* sql) {
+        reset("A +");
+        determination(first, code1, 0);
+        bool ungranted = false;
+        try {
+            db().transaction([&] {
+                const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), on(road, "A +"));
+                if (v) throw HemoraError(err::InternalError, *v);
+                db().execute(QString::fromLatin1(sql));
+            });
+        } catch (const HemoraError& e) {
+            ungranted = e.number() == err::UngrantedWrite;
+            if (!ungranted) ADD_FAILURE() << e.description().toStdString();
+        }
+        return ungranted;
+    };
+    const struct {
+        Road road;
+        const char* first;
+        int code1;
+        const char* sql;
+        bool refuses;
+    } cases[] = {
+        {Road::FirstReading, nullptr, 0, "UPDATE patbgr_a SET code1 = 12", false},
+        {Road::FirstReading, nullptr, 0, "UPDATE patbgr_a SET code1 = 13", true},
+        {Road::FirstReading, "A +", 12, "UPDATE patbgr_a SET code2 = code1", true},
+        {Road::Confirmation, "A +", 7, "UPDATE patbgr_a SET code2 = 12", false},
+        {Road::Confirmation, "A +", 7, "UPDATE patbgr_a SET code2 = code1", true},
+        {Road::Confirmation, "A +", 7, "UPDATE patbgr_a SET code1 = 12", true},
+        {Road::Reentry, "A +", 12, "UPDATE patbgr_a SET code2 = 12", true},
+        {Road::Tail, "A +", 7, "UPDATE patbgr_a SET code2 = 12", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(refused(c.road, c.first, c.code1, c.sql), c.refuses) << int(c.road);
+    }
 }
 
 HEMORA_DB_TEST_SUITE(BloodGroupGate);
