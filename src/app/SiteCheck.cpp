@@ -535,6 +535,10 @@ const CodeRule kCodeRules[] = {
      "SELECT b.KNR || '/' || b.bart, p.Bgr FROM blutban1 b, patstamm p WHERE b.AKTIV = -1 AND b.stat IN ('BER', 'BEE', 'AUS', 'AUE') "
      "AND p.pnr = b.Pnr AND p.aktiv = -1",
      [](const QVariantList& row) { return bloodgroup::referenceOf(row.value(1).toString(), {}).unreadable(); }},
+    // A master's group as the gate reads it: any other text (a formula written as the group) refuses
+    // every reading and unit of her.
+    {"Blutgruppe im Patientenstamm nicht lesbar", "SELECT pnr, Bgr FROM patstamm WHERE aktiv = -1",
+     [](const QVariantList& row) { return bloodgroup::referenceOf(row.value(1).toString(), {}).unreadable(); }},
     // The analyser's "incompatible" is never outvoted: its latest result for the unit and patient,
     // read as the site stores its analyser setting, and the analyser's own "incompatible" (refusing
     // under every reading) whatever is stored; never by the checking process's own setting.

@@ -1,6 +1,7 @@
 #include "core/Db_internal.h"
 
 #include "core/HemoraError.h"
+#include "core/Schema.h"
 #include "core/VbStrings.h"
 
 #include <QRegularExpression>
@@ -135,6 +136,7 @@ void fnGuard(sqlite3_context* c, int n, sqlite3_value** v)
     const int keys = n > 3 ? sqlite3_value_int(v[3]) : 0, owners = n > 4 ? sqlite3_value_int(v[4]) : 0;
     if (n < 5 + keys + owners + 1) return sqlite3_result_error(c, "hemora_guard: falsche Argumente", -1);
     const QString gate = argText(v[0]), table = argText(v[1]);
+    const QString valued = schema::valuedGate(gate, argText(v[2]));
     const QString key = joinedArgs(v, 5, keys);
     // The owner and the values only once a grant of this row asks for them.
     std::optional<QString> owner, vals;
@@ -144,7 +146,7 @@ void fnGuard(sqlite3_context* c, int n, sqlite3_value** v)
                 if (!owner) owner = joinedArgs(v, 5 + keys, owners);
                 if (g.owner == *owner) return true;
             }
-            if (g.gate != QLatin1String("copy")) return false;
+            if (g.gate != QLatin1String("copy") && g.gate != valued) return false;
             if (!vals) vals = joinedArgs(v, 5 + keys + owners, n - 5 - keys - owners);
             return g.vals == *vals;
         }))

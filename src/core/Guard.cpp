@@ -1,6 +1,7 @@
 #include "core/Guard.h"
 
 #include "core/HemoraError.h"
+#include "core/Schema.h"
 #include "core/VbStrings.h"
 
 namespace hemora::guard {
@@ -32,6 +33,14 @@ void Access::grant(db::Database& db, const char* gate, const QStringList& tables
     for (const QString& t : tables)
         rows.push_back({QString::fromLatin1(gate), t.toLower(), rowText(key), owner.isEmpty() ? QString() : rowText(owner), QString()});
     db.grantRows(rows);
+}
+
+void Access::grantValues(db::Database& db, const char* gate, const QString& table, const QString& column, const QVariantList& key,
+                         const QVariantList& values)
+{
+    if (!db.inTransaction())
+        throw HemoraError(err::InternalError, QStringLiteral("Freigabe außerhalb einer Arbeitseinheit: ") + table);
+    db.grantRows({{schema::valuedGate(QString::fromLatin1(gate), column), table.toLower(), rowText(key), QString(), rowText(values)}});
 }
 
 void Access::grantCopies(db::Database& db, const QString& table, const db::Recordset& rows)

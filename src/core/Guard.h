@@ -35,6 +35,8 @@ class Access {
 public:
     static void grant(db::Database& db, const char* gate, const QStringList& tables, const QVariantList& key, const QVariantList& owner);
     static void grantCopies(db::Database& db, const QString& table, const db::Recordset& rows);
+    static void grantValues(db::Database& db, const char* gate, const QString& table, const QString& column, const QVariantList& key,
+                            const QVariantList& values);
     // The connection's set-up before (restored at the end: a site generated inside a fixture's).
     static int setUp(db::Database& db, bool outsideUnitsOnly);
     static void endSetUp(db::Database& db, bool outsideUnitsOnly, int before);
@@ -53,6 +55,16 @@ void grant(const GatePass<Tag>&, db::Database& db, const QStringList& tables, co
            const QVariantList& owner = {})
 {
     Access::grant(db, Tag::kGate, tables, key, owner);
+}
+
+// A valued grant: the gate lets one row of `table` take exactly `values` in the columns of its guard
+// whose first column is `column` (the guard's columns, then its owner, as a copy grant compares
+// them), and nothing else. Matched like a copy grant, under the gate's name.
+template <class Tag>
+void grantValues(const GatePass<Tag>&, db::Database& db, const QString& table, const QString& column, const QVariantList& key,
+                 const QVariantList& values)
+{
+    Access::grantValues(db, Tag::kGate, table, column, key, values);
 }
 
 // The copy grants of the current rows `rows` of `table`, read under lock in the open unit of work.

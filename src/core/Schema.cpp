@@ -225,6 +225,9 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
                                      QString::fromLatin1(t.name.toLower().toUtf8().toHex()) + QLatin1Char(':');
                 const QString copyHead = QStringLiteral(";") + QString::fromLatin1(QByteArrayLiteral("copy").toHex()) + QLatin1Char(':') +
                                          QString::fromLatin1(t.name.toLower().toUtf8().toHex()) + QLatin1Char(':');
+                // A valued grant of the gate: matched on the written values as a copy is.
+                const QString valuedHead = QStringLiteral(";") + QString::fromLatin1(valuedGate(g.gate, g.columns.first()).toUtf8().toHex()) +
+                                           QLatin1Char(':') + QString::fromLatin1(t.name.toLower().toUtf8().toHex()) + QLatin1Char(':');
                 body << QStringLiteral("CREATE OR REPLACE FUNCTION %NAME%() RETURNS trigger LANGUAGE plpgsql AS $$ "
                                        "DECLARE v_shown text; v_key text; v_owner text; v_vals text; v_g text; BEGIN ") +
                             QStringLiteral("v_shown := ") + shown + QStringLiteral("; v_key := ") + key + QStringLiteral("; v_owner := ") +
@@ -235,6 +238,8 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
                             quoted(head) + QStringLiteral(" || ") + hexed.arg(QStringLiteral("v_key")) +
                             QStringLiteral(" || ':' || CASE WHEN v_owner IS NULL THEN '' ELSE ") + hexed.arg(QStringLiteral("v_owner")) +
                             QStringLiteral(" || ':' END) > 0 OR strpos(v_g, ") + quoted(copyHead) + QStringLiteral(" || ") +
+                            hexed.arg(QStringLiteral("v_key")) + QStringLiteral(" || ':-:' || ") + hexed.arg(QStringLiteral("v_vals")) +
+                            QStringLiteral(" || ';') > 0 OR strpos(v_g, ") + quoted(valuedHead) + QStringLiteral(" || ") +
                             hexed.arg(QStringLiteral("v_key")) + QStringLiteral(" || ':-:' || ") + hexed.arg(QStringLiteral("v_vals")) +
                             QStringLiteral(" || ';') > 0) THEN RETURN ") + op.row + QStringLiteral("; END IF; RAISE EXCEPTION ") + refusal +
                             QStringLiteral(", v_shown, replace(v_key, chr(31), '/'); END $$");

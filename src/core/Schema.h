@@ -71,6 +71,9 @@ struct Guard {
     QString rowLookup = {};
 };
 
+// The name a gate's valued grant is recorded under for its guard whose first column is `column`.
+inline QString valuedGate(const QString& gate, const QString& column) { return gate + QLatin1Char('=') + column.toLower(); }
+
 struct Table {
     QString name;
     std::vector<Column> columns;

@@ -46,14 +46,23 @@ int loggedOn() { return hemora::gUserCode.trimmed().toInt(); }
 struct GroupGatePass {
     static constexpr const char* kGate = "group";
 };
+struct ReaderGatePass {
+    static constexpr const char* kGate = "reader";
+};
 
 // The checked group's grant in the deciding unit of work: the determination rows of this admission,
-// and the master of this patient on a road that may write it.
-void openGrant(hemora::db::Database& db, const QString& pnr, const QString& aufnahme, bool master)
+// and the master of this patient on a road that may write it. The reader codes are granted by value,
+// only on the roads that record a person and only for the person the gate read.
+void openGrant(hemora::db::Database& db, const QString& pnr, const QString& aufnahme, bool master, Road road, int person)
 {
     const auto pass = hemora::guard::GatePass<GroupGatePass>::make();
     if (master) hemora::guard::grant(pass, db, QStringLiteral("patstamm"), {pnr});
     hemora::guard::grant(pass, db, QStringLiteral("patbgr_a"), {pnr, aufnahme});
+    const auto reader = hemora::guard::GatePass<ReaderGatePass>::make();
+    const bool first = road == Road::FirstReading || road == Road::SingleEntry;
+    const bool second = road == Road::Confirmation || road == Road::SingleEntry;
+    if (person != 0 && first) hemora::guard::grantValues(reader, db, QStringLiteral("patbgr_a"), QStringLiteral("code1"), {pnr, aufnahme}, {person});
+    if (person != 0 && second) hemora::guard::grantValues(reader, db, QStringLiteral("patbgr_a"), QStringLiteral("code2"), {pnr, aufnahme}, {person});
     // Her requests' search pattern and her assignments' group follow what was checked.
     hemora::guard::grant(pass, db, QStringList{QStringLiteral("patkr_a"), QStringLiteral("konszu")}, {pnr});
 }
@@ -151,14 +160,17 @@ std::optional<QString> againstFirst(const QString& first, const QString& reading
 }
 
 // The one-reading road a SingleEntry names, as the gate finds it.
-bool singleRoadStands(hemora::db::Database& db, const Ask& ask, const std::vector<Determination>& rows, const QString& stored)
+bool singleRoadStands(hemora::db::Database& db, const Ask& ask, const std::vector<Determination>& rows, const QString& stored,
+                      bool masterExists)
 {
     const QString auf = trim(ask.aufnahme);
     switch (ask.single) {
     case Single::None: return false;
     case Single::FurtherAdmission:
+        // A reading stands alone only against a group the master holds: onto "NB" or "N" it is one
+        // person's word and waits for another's.
         return hemora::settings::integer(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN")) == 1 && !auf.isEmpty() &&
-               auf != QLatin1String("0001");
+               auf != QLatin1String("0001") && !aboAndSign(normalised(stored)).isEmpty();
     case Single::Acute: {
         if (hemora::settings::integer(QStringLiteral("BGR_AKUT_IN_ARBPL")) != 0) return false;
         const auto akut = db.scalar(QStringLiteral("SELECT akut FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
@@ -170,9 +182,19 @@ bool singleRoadStands(hemora::db::Database& db, const Ask& ask, const std::vecto
         for (const Determination& r : rows)
             if (r.rhRow) return true;
         return !aboAndSign(normalised(stored)).isEmpty();
-    case Single::Admission:
-    case Single::Archive:
-    case Single::WeakD: return true;
+    case Single::WeakD:
+        // A weak-D mode's formula goes only onto the master's own ABO and sign, never becomes a group.
+        return !aboAndSign(normalised(stored)).isEmpty();
+    case Single::Admission: {
+        // A new patient's group, or an acute admission's onto a master without ABO and sign; else
+        // the master's own group is what it is compared with.
+        if (!masterExists || !aboAndSign(normalised(stored)).isEmpty()) return true;
+        if (auf.isEmpty()) return false;
+        const auto akut = db.scalar(QStringLiteral("SELECT akut FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                                    {trim(ask.pnr), auf});
+        return akut && !akut->isNull() && akut->toInt() != 0;
+    }
+    case Single::Archive: return true;
     }
     return false;
 }
@@ -460,9 +482,24 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
         break;
     }
     case Road::SingleEntry: {
-        if (!singleRoadStands(db, ask, rows, stored)) return refuse(QStringLiteral("Diese Blutgruppe braucht eine Zweiteingabe durch eine andere Person, das Ergebnis wird NICHT als bestätigt gespeichert !"));
+        if (ask.single == Single::WeakD && !singleRoadStands(db, ask, rows, stored, master.exists))
+            return refuse(QStringLiteral("Patient ") + pnr +
+                          QStringLiteral(" hat keine Blutgruppe im Patientenstamm: die Rh-Formel des Coombs-Befunds wird nicht übernommen."));
+        // The formula mode's questions showed the master's formula and Kell: one stored since is
+        // not replaced unasked.
+        if (ask.single == Single::RhFormula && !ask.shown.isNull()) {
+            const QString s = normalised(stored), shown = normalised(ask.shown);
+            if (formulaAndKell(s) != formulaAndKell(shown) || aboAndSign(s) != aboAndSign(shown))
+                return refuse(QStringLiteral("Die Blutgruppe im Patientenstamm wurde inzwischen an einem anderen Arbeitsplatz geändert, "
+                                             "das Ergebnis wird NICHT gespeichert !\r\nPatientenstamm: ") +
+                              trim(s) + QStringLiteral("  angezeigt: ") + trim(shown));
+        }
+        if (!singleRoadStands(db, ask, rows, stored, master.exists)) return refuse(QStringLiteral("Diese Blutgruppe braucht eine Zweiteingabe durch eine andere Person, das Ergebnis wird NICHT als bestätigt gespeichert !"));
+        // Another person's reading, or a confirmation, stored since this one was compared.
         for (const Determination* r : groupRows())
-            if (personCode(r->code2) && ask.single == Single::FurtherAdmission) return refuse(changedText());
+            if (ask.single == Single::FurtherAdmission &&
+                (personCode(r->code2) || (personCode(r->code1) && r->code1.toInt() != c.person_)))
+                return refuse(changedText());
         if (const auto r = agreeWithMaster()) return disagree(*r);
         break;
     }
@@ -500,6 +537,11 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
                 return refuse(QStringLiteral("Die bestätigte Blutgruppe ") + trim(confirmed).left(3) +
                               QStringLiteral(" wird durch eine Neueingabe nicht geändert: die Bestimmung zurücknehmen und neu bestimmen."));
             if (const auto r = tailAgainstMaster(normalised(stored), reading)) return refuse(*r);
+        } else if (personCode(row->code1) && row->code1.toInt() != c.person_) {
+            // An unconfirmed row is its first reader's word: another person's entry of it would let
+            // that reader confirm formula, Kell or group read by one person alone. Hers is the second reading.
+            return refuse(QStringLiteral("Die Ersteingabe dieser Blutgruppe hat eine andere Person vorgenommen: Ihre Eingabe ") +
+                          trim(reading) + QStringLiteral(" ist die Zweiteingabe und wird hier NICHT gespeichert !"));
         }
         if (const auto r = checkAgainstGroup(stored, reading)) return refuse(*r);
         c.group_ = keptFromMaster(normalised(stored), reading);
@@ -521,7 +563,7 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
         c.master_ = true;
         break;
     }
-    openGrant(db, pnr, auf, c.master_);
+    openGrant(db, pnr, auf, c.master_, ask.road, c.person_);
     v.checked_ = std::move(c);
     return v;
 }

@@ -84,6 +84,13 @@ std::optional<QString> checkAgainstGroup(const QString& stored, const QString& g
 // where it holds none ("A N" over "A +" stays "A +"), then its own rest.
 QString keptFromMaster(const QString& stored, const QString& group);
 
+// A group writer's refusal inside a unit of work it did not open: thrown through the caller's unit,
+// which is undone whole; the caller shows the text once its unit ended.
+struct Refused {
+    QString text;
+    bool disagrees = false;  // as Verdict::disagrees
+};
+
 class Verdict;
 using Columns = std::vector<std::pair<QString, QVariant>>;
 

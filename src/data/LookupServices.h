@@ -5,6 +5,7 @@
 #include "core/Db.h"
 #include "core/HemoraError.h"
 #include "core/Proc.h"
+#include "data/BloodGroupCheck.h"
 #include "data/FiledResult.h"
 #include "data/Module9.h"
 #include "data/PersonMatch.h"
@@ -76,8 +77,9 @@ struct LookupServices {
         bgr_erstergebnis_eintrag;
     // False when nothing was confirmed (a group against the patient's stored one is refused); `filed`
     // takes the keys of the determination rows confirmed.
+    // `alone`: the one-reading road the caller stands on (None: a second person's confirmation).
     std::function<bool(const QString& pnr, const QString& aufnahme, const QString& bgr, Db&, bool overwriteAbo, bool overwriteSign,
-                       FiledResult* filed)>
+                       FiledResult* filed, bloodgroup::Single alone)>
         bgr_zweitergebnis_eintrag;
     std::function<void(QString& lstartserie, Db&)> bgr_startserie;
     std::function<void(short anzahl, QString& lstartserie, Db&)> bgr_arbeitsliste;

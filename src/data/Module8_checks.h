@@ -125,6 +125,8 @@ namespace Module8 {
 void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, hemora::db::Database& db1, bool keepMaster = false);
 // The raw cell readings of the admission's blood-group determination (its readings, re-entries,
 // Kell and Rh-formula rows) set inactive with it; runs in the withdrawal's unit of work.
+// The warning that units are already assigned, reserved or issued to the patient (any admission).
+void warnHeldUnits(const QString& pnr, hemora::db::Database& db);
 void retireDeterminationCells(hemora::db::Database& db, const QString& pnr, const QString& aufnahme, bool rhFormulaOnly = false);
 
 }  // namespace Module8

@@ -245,7 +245,9 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
         p(9, [&] {
             if (OK != 1) return;
             const bool doppel = detailCheckDemanded() && Module7::IsDoppelbestimmung(Pnr, AUFNAHME, db1);
-            single = !firstAdmission && settings::integer("BGR_KONTROLLE_ANZ_EINGABEN") == 1 && !doppel;
+            // Onto a master without ABO and sign ("NBN", "A N") the reading waits for another person's.
+            single = !firstAdmission && settings::integer("BGR_KONTROLLE_ANZ_EINGABEN") == 1 && !doppel &&
+                     !bloodgroup::aboAndSign(bloodgroup::normalised(bgrstamm1)).isEmpty();
             if (single) askOverwrite();
         });
         // Confirmed and validated only after the first reading was recorded.
@@ -253,7 +255,8 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
             if (OK != 1 || !single) return;
             FiledResult confirmed;
             if (!service(svc.bgr_zweitergebnis_eintrag, "bgr_zweitergebnis_eintrag")(Pnr, AUFNAHME, bgrtest, db1, answers.abo,
-                                                                                      answers.sign, &confirmed)) {
+                                                                                      answers.sign, &confirmed,
+                                                                                      bloodgroup::Single::FurtherAdmission)) {
                 OK = 0;
                 return;
             }

@@ -38,6 +38,14 @@ bool anyActive(db::Database& db, const char* table, const QString& pnr, const QS
 
 namespace Module8 {
 
+void warnHeldUnits(const QString& pnr, db::Database& db)
+{
+    if (anyActive(db, "konszu", rtrim(pnr)) || anyActive(db, "blutban1", rtrim(pnr)))
+        platform::MsgBox(QStringLiteral("Achtung für den Patient(in) wurden bereits Konserven zugewiesen, reserviert "
+                                        "oder ausgegeben !!!!!"),
+                         platform::vbOKOnly | platform::vbCritical);
+}
+
 void retireDeterminationCells(db::Database& db, const QString& pnr, const QString& aufnahme, bool rhFormulaOnly)
 {
     // The areas the determination files its cells under; a screening's or a Coombs test's stay.
@@ -58,8 +66,11 @@ void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database&
     // A master that holds only the withdrawn first reading's group (a site choosing units on the first
     // reading) is emptied with it, whichever admission and whatever the caller keeps.
     bool restsOnFirst = false;
+    const bool emptyOnSetting = first && !keepMaster && settings::integer("PATSTAMMBGRLEEREN_BEI_0001_UND_UNGLEICHER_BGR") == 1;
     p(1, [&] {
         Module9::frame::atomically(db1, [&] {
+            // Decided and emptied in this one unit: a group confirmed meanwhile is seen here, never
+            // emptied on a decision made before it.
             restsOnFirst = bloodgroup::masterRestsOnFirstReading(db1, Pnr, AUFNAHME);
             hemora::db::readCurrentForUpdate(db1, QStringLiteral("patbgr_a"), {Pnr, AUFNAHME}, QStringLiteral("SELECT pnr FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
                                              {Pnr, AUFNAHME});
@@ -68,11 +79,10 @@ void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database&
             // Its cells go with it: no print or next entry reads a withdrawn reading's cells as current.
             retireDeterminationCells(db1, Pnr, AUFNAHME);
             Module5::write_to_Patbgr_a(Pnr, AUFNAHME, db1);
+            if (emptyOnSetting || restsOnFirst) service(svc.Patientenstamm_Leeren4BGR, "Patientenstamm_Leeren4BGR")(Pnr, db1);
         });
     });
-    const bool emptyOnSetting = first && !keepMaster && settings::integer("PATSTAMMBGRLEEREN_BEI_0001_UND_UNGLEICHER_BGR") == 1;
     if (emptyOnSetting || restsOnFirst) {
-        p(3, [&] { service(svc.Patientenstamm_Leeren4BGR, "Patientenstamm_Leeren4BGR")(Pnr, db1); });
         p(4, [&] {
             if (!emptyOnSetting) return;
             short pending = 0;
@@ -83,12 +93,7 @@ void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database&
                                                     screeningKey + mod_tools::CreateWannein(), QString(), QString(),
                                                     QString(), QString(), QString(), QString(), db1);
         });
-        p(5, [&] {
-            if (anyActive(db1, "konszu", rtrim(Pnr)) || anyActive(db1, "blutban1", rtrim(Pnr)))
-                platform::MsgBox(QStringLiteral("Achtung für den Patient(in) wurden bereits Konserven zugewiesen, reserviert "
-                                                "oder ausgegeben !!!!!"),
-                                 platform::vbOKOnly | platform::vbCritical);
-        });
+        p(5, [&] { warnHeldUnits(Pnr, db1); });
     }
     if (!first && settings::integer("BGRCHECK_NOTOK_AKS_NICHT_SPEICHERN") == 1) {
         p(6, [&] {

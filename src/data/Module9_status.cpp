@@ -531,8 +531,10 @@ bool edit_patstamm_bgr(const bloodgroup::Checked& checked, short& wedit, Databas
                 stored = hemora::vb::trim(rs.text(QStringLiteral("Bgr")));
                 const QString sHead = stored.left(3);
                 // A stored ABO and Rh is never replaced here: a differing group is a question for
-                // the person correcting the master, not for a merge.
-                if (hemora::vb::trim(sHead).length() == 3 && hemora::vb::trim(newHead).length() == 3 && newHead != sHead)
+                // the person correcting the master, not for a merge. A stored "NB" or "N" is no group
+                // to differ from, and stays: only the person's answer replaces it.
+                const bool storedHolds = !bloodgroup::aboAndSign(bloodgroup::normalised(sHead)).isEmpty();
+                if (storedHolds && hemora::vb::trim(newHead).length() == 3 && newHead != sHead)
                     throw hemora::HemoraError(
                         hemora::err::InvalidProcedureCall,
                         QStringLiteral("Die eingegebene Blutgruppe + Rhesusfaktor stimmt nicht mit der vorhandenen Blutgruppe überein!"));
@@ -541,6 +543,8 @@ bool edit_patstamm_bgr(const bloodgroup::Checked& checked, short& wedit, Databas
                 const QString sForm = hemora::vb::trim(r), sKell = hemora::vb::trim(k);
                 form = (newForm != sForm && !newForm.isEmpty()) ? newForm : sForm;
                 kell = (newKell != sKell && !newKell.isEmpty()) ? newKell : sKell;
+                // Nor does a formula or Kell go onto a master without ABO and sign.
+                if (!storedHolds && hemora::vb::trim(sHead).length() == 3) return;
                 const QString head = (newHead != sHead && hemora::vb::trim(newHead).length() == 3) ? newHead : sHead;
                 result = (form.length() < 6 && !kell.isEmpty()) ? head + seven + kell : head + form + kell;
             }

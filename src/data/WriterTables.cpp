@@ -246,8 +246,11 @@ void addWriterTables(Catalog& c)
     // gate checked it for that patient and admission.
     {
         const QStringList key{QStringLiteral("pnr"), QStringLiteral("Aufnahme")};
+        // The reader of a determination only as the gate decided its road, and only that person: a
+        // grant of the reader gate carries its value (a first reading's code1, a confirmation's code2).
         for (const char* code : {"code1", "code2"}) {
             Guard g = groupGuard({QString::fromLatin1(code)}, key);
+            g.gate = QStringLiteral("reader");
             const QString v = QStringLiteral("COALESCE(%ROW%.") + QString::fromLatin1(code) + QStringLiteral(", 0)");
             g.rowCondition = v + QStringLiteral(" <> 0 AND ") + v + QStringLiteral(" <> -9999");
             c.addGuard(QStringLiteral("Patbgr_a"), g);

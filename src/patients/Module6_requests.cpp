@@ -64,8 +64,17 @@ void storeBloodGroupRequests(AdmissionStore& st, Database& db1)
 
     // The group entered in acute issue is recorded as a reading at once.
     if ((st.newPatient || st.emergencyEntry) && requestAcute()) {
-        if (requestFurther(st) && settings::integer("BGR_KONTROLLE_ANZ_EINGABEN") == 1)
-            service(lookupServices().bgr_zweitergebnis_eintrag, "bgr_zweitergebnis_eintrag")(st.pnr, st.aufnahme, st.bgr, db1, false, false, nullptr);
+        // Confirmed alone only where the gate finds the one-reading road standing (a master holding
+        // ABO and sign); else it is the acute first reading.
+        bool alone = false;
+        if (requestFurther(st) && settings::integer("BGR_KONTROLLE_ANZ_EINGABEN") == 1) {
+            bloodgroup::Ask ask{st.pnr, st.aufnahme, bloodgroup::Road::SingleEntry, st.bgr};
+            ask.single = bloodgroup::Single::FurtherAdmission;
+            alone = !bloodgroup::checkAgainstStored(db1, ask).refused();
+        }
+        if (alone)
+            service(lookupServices().bgr_zweitergebnis_eintrag, "bgr_zweitergebnis_eintrag")(st.pnr, st.aufnahme, st.bgr, db1, false, false, nullptr,
+                                                                                               bloodgroup::Single::FurtherAdmission);
         else
             service(lookupServices().bgr_erstergebnis_eintrag, "bgr_erstergebnis_eintrag")(st.pnr, st.aufnahme, st.bgr, -1, db1, {});
     }

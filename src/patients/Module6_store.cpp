@@ -178,16 +178,6 @@ void writeAdmission(S& s, AdmissionStore& st, Database& db1)
         st.personRefusal = *refusal;
         return;
     }
-    // The acute group is recorded and merged into the master, a new patient's becomes it: checked
-    // against the stored group and its own sign before anything of the admission is written.
-    if ((st.emergencyEntry && gAcuteIssueMode == -1) || (st.newPatient && !trim(st.bgr).isEmpty())) {
-        bloodgroup::Ask ask{st.pnr, {}, bloodgroup::Road::SingleEntry, st.bgr};
-        ask.single = bloodgroup::Single::Admission;
-        if (const auto refusal = bloodgroup::checkAgainstStored(db1, ask)) {
-            st.groupRefusal = *refusal;
-            return;
-        }
-    }
     drawAdmissionNumber(st, db1);
     Module5::write_to_Pat_stat(st.pnr, st.aufnahme, st.station, db1);
 
@@ -207,6 +197,15 @@ void writeAdmission(S& s, AdmissionStore& st, Database& db1)
     QString tagesnummer = st.tagesnummer, hb = st.hb;
     Module5::write_to_Patdat(*st.taken, st.aufnahme, st.klasse, st.bestrahlt, st.eigenblut, tagesnummer, st.opdatum,
                              st.kreuzblutbis, hb, st.thrombo, st.abdatum, st.abzeit, st.akstatus, db1);
+
+    // The acute group is recorded and merged into the master, a new patient's becomes it: checked
+    // against the stored group and its own sign on the admission row it comes with (acute or not, as
+    // the gate reads it); a refusal undoes the admission whole.
+    if ((st.emergencyEntry && gAcuteIssueMode == -1) || (st.newPatient && !trim(st.bgr).isEmpty())) {
+        bloodgroup::Ask ask{st.pnr, st.aufnahme, bloodgroup::Road::SingleEntry, st.bgr};
+        ask.single = bloodgroup::Single::Admission;
+        if (const auto refusal = bloodgroup::checkAgainstStored(db1, ask)) throw bloodgroup::Refused{*refusal, refusal.disagrees()};
+    }
 
     if (qrm && st.tagesnummerNoetig == -1 && st.neueQrmNummer == -1)
         service(lookupServices().GetStandKst4Tagesnummer, "GetStandKst4Tagesnummer")(st.tagesnummer, st.pnr, st.aufnahme, db1);
@@ -331,10 +330,16 @@ bool datawrite(QString& bgr, QString& kreuzblutbis, const QString& hb, const QSt
     // gathered above.
     const AdmissionStore gathered = st;
     p.guard(6, [&] {
-        Module9::frame::atomically(db1, [&] {
+        // A group writer's refusal undoes the admission whole; its text is said after.
+        try {
+            Module9::frame::atomically(db1, [&] {
+                st = gathered;
+                writeAdmission(*s, st, db1);
+            });
+        } catch (const bloodgroup::Refused& r) {
             st = gathered;
-            writeAdmission(*s, st, db1);
-        });
+            st.groupRefusal = r.text;
+        }
     });
     if (p.left()) return false;
     if (!st.groupRefusal.isEmpty()) {

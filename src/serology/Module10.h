@@ -4,6 +4,7 @@
 #pragma once
 #include <optional>
 #include "core/Db.h"
+#include "data/BloodGroupCheck.h"
 #include "data/FiledResult.h"
 #include "data/ReadingCells.h"
 #include "core/Proc.h"
@@ -53,15 +54,15 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
 // overwriteAbo, overwriteSign: the person's Yes to a master's "NB" or Rh "N" taking the reading's.
 // `filed` takes the keys (Intpatbgr) of the determination rows it confirmed, for their validation.
 // `cells`: the raw cell readings of this reading, filed in the confirming unit of work.
-bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1, bool overwriteAbo = false,
+[[nodiscard]] bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1, bool overwriteAbo = false,
                                bool overwriteSign = false, hemora::FiledResult* filed = nullptr,
-                               const hemora::ReadingCells& cells = {});
+                               const hemora::ReadingCells& cells = {}, bloodgroup::Single alone = bloodgroup::Single::None);
 // The requests' search pattern: the master's ABO and sign (the reading's while the master holds
 // none); false, nothing written, for a reading against the stored group.
 bool bgr_suchmuster_eintrag(const QString& Pnr, const QString& aufnahme, const QString& bgr, Database& db1);
 // A first reading that selects units at once: merged into the master and taken as the search
 // pattern in one unit of work, after the check against the stored group; gives its refusal.
-std::optional<QString> firstReadingToMaster(const QString& Pnr, const QString& aufnahme, const QString& bgr, Database& db1);
+[[nodiscard]] std::optional<QString> firstReadingToMaster(const QString& Pnr, const QString& aufnahme, const QString& bgr, Database& db1);
 // The emergency part of a first reading: appends its assignments to the set list, stores the
 // admission screen's serum counter-check card and books the P1/P2 services. Runs inside the
 // reading's unit of work.

@@ -167,6 +167,9 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
         // Raw rows, emergency additions, determination row and service: one reading, whole or not at all.
         bool recorded = false;
         std::optional<QString> refusal;
+        bool disagrees = false;
+        // Inside a caller's unit a refusal is the caller's: thrown through it, said after it.
+        const bool nested = db1.inTransaction();
         p(1, [&] {
             // A run refused after another was taken undoes the unit whole: no mark without its reading.
             try {
@@ -178,6 +181,7 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
                     if (single) ask.single = bloodgroup::Single::Acute;
                     const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, ask);
                     refusal = verdict.refusal();
+                    disagrees = verdict.disagrees();
                     if (refusal) return;
                     // The runs it was read from are taken over with it, or the reading is not stored.
                     refusal = astm::takeOverShown(Pnr, aufnahme, CASTMWork::Reading::FirstGroup, db1);
@@ -205,6 +209,7 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
         });
         if (refusal) {
             hemora::gBgrFirstResultDone = kFirstResultRefused;
+            if (nested) throw bloodgroup::Refused{*refusal, disagrees};
             platform::MsgBox(*refusal, platform::vbCritical);
             return;
         }
@@ -213,7 +218,7 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
 }
 
 bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1, bool overwriteAbo,
-                               bool overwriteSign, hemora::FiledResult* filed, const hemora::ReadingCells& cells)
+                               bool overwriteSign, hemora::FiledResult* filed, const hemora::ReadingCells& cells, bloodgroup::Single alone)
 {
     Proc p("[Module10] Sub bgr_zweitergebnis_eintrag(Pnr As String, aufnahme As String, bgr As String, db1 As "
            "Database)",
@@ -221,24 +226,28 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
     QString result = bgr;
     bool recorded = false;
     std::optional<QString> refusal;
+    bool disagrees = false;
     hemora::FiledResult confirmed;
+    // Inside a caller's unit a refusal is the caller's: nothing of its unit may stand without this reading.
+    const bool nested = db1.inTransaction();
     p(1, [&] {
         try {
             atomically(db1, [&] {
                 confirmed = {};
-                // A second person's reading agreeing with this sample's first reading confirms it; on a
-                // further admission of a one-reading site the reading stands alone. Either agrees with
-                // the patient's stored group as it stands; a part the reading lacks is the master's.
-                const bool single = hemora::settings::integer(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN")) == 1 &&
-                                    trim(aufnahme) != QLatin1String("0001");
+                // A second person's reading agreeing with this sample's first reading confirms it; on
+                // the one-reading road its caller names, the gate finds whether the reading stands
+                // alone. Either agrees with the patient's stored group as it stands; a part the reading
+                // lacks is the master's.
+                const bool single = alone != bloodgroup::Single::None;
                 // A Kell the screen spelt out ("Kell positiv") is read as its sign.
                 bloodgroup::Ask ask{Pnr, aufnahme, single ? bloodgroup::Road::SingleEntry : bloodgroup::Road::Confirmation,
                                     normaliseLabel(bgr, bgr)};
-                if (single) ask.single = bloodgroup::Single::FurtherAdmission;
+                ask.single = alone;
                 ask.overwriteAbo = overwriteAbo;
                 ask.overwriteSign = overwriteSign;
                 const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, ask);
                 refusal = verdict.refusal();
+                disagrees = verdict.disagrees();
                 if (refusal) return;
                 const bloodgroup::Checked& merged = verdict.checked();
                 // The reading is this patient's own as the caller handed it: no screen's label joins in.
@@ -251,14 +260,39 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
                 const bool hasRh = !rtrim(rh).isEmpty();
                 const bool align = trim(aufnahme) == QLatin1String("0001") ||
                                    hemora::settings::integer(QStringLiteral("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST")) != 1;
-                // The master alignment is composed before anything is written: a formula of the master
-                // joined in against the sign refuses the confirmation as a whole.
+                // Never on the first reading's run: the runs it was read from are taken over with it.
+                refusal = astm::takeOverShown(Pnr, aufnahme, CASTMWork::Reading::SecondGroup, db1);
+                if (refusal) throw astm::RunRefused{};
+                confirmed.result = merged.reading();
+                confirmed.rows = bloodgroup::confirm(db1, merged,
+                                    {{QStringLiteral("rh"), ownRh}, {QStringLiteral("kell"), ownKell}, {QStringLiteral("Wanncode2"), stamp()}});
+                if (cells) cells(db1);
+                // The master's "NB" or "N" the person answered to be replaced: versioned with this
+                // confirmation, or not at all.
+                if (merged.group().left(3) != merged.stored().left(3) && (overwriteAbo || overwriteSign) && !trim(merged.stored()).isEmpty())
+                    bloodgroup::versionMaster(db1, merged);
+                // The confirmed group into a master holding none, only now it is confirmed; a master's
+                // own group is aligned below.
+                else if (merged.reachesMaster() && trim(merged.stored()).isEmpty()) {
+                    short wedit = 0;
+                    Module9::edit_patstamm_bgr(merged, wedit, db1);
+                }
+                // The master alignment is composed on the master as the confirmation left it: a formula
+                // of the master joined in against the sign refuses the confirmation as a whole.
                 const hemora::db::Recordset master =
                     db1.query(QStringLiteral("SELECT kell, rh, aktiv FROM patstamm WHERE pnr = ? AND aktiv = -1"), {trim(Pnr)});
                 std::optional<QString> kellItem, rhItem;
                 std::optional<bloodgroup::Verdict> aligned;
                 QString masterText;
-                if (align && !master.isEOF()) {
+                // The master's head as it stands after this confirmation: an "NB" or "N" the person
+                // declined to replace stays, and a master without ABO and sign takes no formula or Kell.
+                const QString storedHead = bloodgroup::normalised(merged.stored());
+                QString head = trim(b).left(3);
+                if (!trim(storedHead).isEmpty()) {
+                    if (bloodgroup::abo(storedHead).isEmpty() && !overwriteAbo) head = (storedHead + QStringLiteral("   ")).left(2) + head.mid(2);
+                    if (bloodgroup::sign(storedHead).isEmpty() && !overwriteSign) head = head.left(2) + (storedHead + QStringLiteral("   ")).mid(2, 1);
+                }
+                if (align && !master.isEOF() && !bloodgroup::aboAndSign(head).isEmpty()) {
                     int marker = 0;
                     const bool kellNull = master.isNull(QStringLiteral("kell"));
                     const QString mKell = trim(master.text(QStringLiteral("kell")));
@@ -291,24 +325,12 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
                         marker = 6;
                     }
                     if (marker >= 2) {
-                        masterText = trim(b).left(3) + (trim(rh) + QString(8, QLatin1Char(' '))).left(8) +
-                                     (trim(kell) + QLatin1Char(' ')).left(1);
+                        masterText = head + (trim(rh) + QString(8, QLatin1Char(' '))).left(8) + (trim(kell) + QLatin1Char(' ')).left(1);
                         aligned = merged.withTail(trim(masterText).mid(3));
                         refusal = aligned->refusal();
-                        if (refusal) return;
+                        if (refusal) throw astm::RunRefused{};
                     }
                 }
-                // Never on the first reading's run: the runs it was read from are taken over with it.
-                refusal = astm::takeOverShown(Pnr, aufnahme, CASTMWork::Reading::SecondGroup, db1);
-                if (refusal) throw astm::RunRefused{};
-                confirmed.result = merged.reading();
-                confirmed.rows = bloodgroup::confirm(db1, merged,
-                                    {{QStringLiteral("rh"), ownRh}, {QStringLiteral("kell"), ownKell}, {QStringLiteral("Wanncode2"), stamp()}});
-                if (cells) cells(db1);
-                // The master's "NB" or "N" the person answered to be replaced: versioned with this
-                // confirmation, or not at all.
-                if (merged.group().left(3) != merged.stored().left(3) && (overwriteAbo || overwriteSign) && !trim(merged.stored()).isEmpty())
-                    bloodgroup::versionMaster(db1, aligned ? aligned->checked() : merged);
                 result = b;
                 if (!align) return;
                 if (aligned) {
@@ -324,6 +346,7 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
         recorded = !refusal;
     });
     if (refusal) {
+        if (nested) throw bloodgroup::Refused{*refusal, disagrees};
         hemora::db::afterUnit([text = *refusal] { platform::MsgBox(text, platform::vbCritical); });
         return false;
     }
@@ -344,7 +367,9 @@ bool bgr_suchmuster_eintrag(const QString& Pnr, const QString& aufnahme, const Q
             // The units are searched for the master's group: a reading against it is no pattern.
             const QString stored = bloodgroup::storedGroup(db1, Pnr);
             if (bloodgroup::checkAgainstGroup(stored, bgr)) return;
-            const QString pattern = bloodgroup::keptFromMaster(bloodgroup::normalised(stored), bloodgroup::normalised(bgr));
+            // A master holding a text is the pattern as it stands ("NB" or "N" included); the reading
+            // only while it holds none.
+            const QString pattern = hemora::vb::trim(stored).isEmpty() ? bloodgroup::normalised(bgr) : bloodgroup::normalised(stored);
             exec(db1, QStringLiteral("UPDATE patkr_a SET bgrmuster = ? WHERE pnr = ? AND aktiv = -1"),
                  {txt(pattern.left(3)), trim(Pnr)});
             written = true;

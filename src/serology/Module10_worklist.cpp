@@ -415,9 +415,9 @@ void installBloodGroupServices()
     s.bgr_erstergebnis_eintrag = [](const QString& pnr, const QString& aufnahme, const QString& bgr, short akut, Database& db,
                                     const hemora::ReadingCells& cells) { bgr_erstergebnis_eintrag(pnr, aufnahme, bgr, akut, db, cells); };
     s.bgr_zweitergebnis_eintrag = [](const QString& pnr, const QString& aufnahme, const QString& bgr, Database& db, bool abo, bool sign,
-                                     hemora::FiledResult* filed) {
+                                     hemora::FiledResult* filed, bloodgroup::Single alone) {
         QString b = bgr;
-        return bgr_zweitergebnis_eintrag(pnr, aufnahme, b, db, abo, sign, filed);
+        return bgr_zweitergebnis_eintrag(pnr, aufnahme, b, db, abo, sign, filed, {}, alone);
     };
     s.bgr_startserie = bgr_startserie;
     s.bgr_arbeitsliste = [](short anzahl, QString& lstartserie, Database& db) { bgr_arbeitsliste(anzahl, lstartserie, db); };

@@ -473,6 +473,7 @@ void frmBgranalyse::rhFormulaCommit(const QString& pnr, const QString& aufnahme,
 {
     Proc p("[frmBgranalyse] Private Sub RhFormel_Eintragen()", {{"pnr", pnr}, {"aufnahme", aufnahme}});
     bool store = true;
+    QString shown("");  // the master as the questions below showed it, compared again in the storing unit
     p(1, [&] {
         // The groups as they stand now, not the copies read when the patient was loaded.
         const mod_rhformel::RhFormelGroups groups = mod_rhformel::GetRhFormelGroups(pnr, aufnahme, dbBgr);
@@ -483,6 +484,7 @@ void frmBgranalyse::rhFormulaCommit(const QString& pnr, const QString& aufnahme,
         }
         QString current;
         mod_rhformel::GetBGRRhFoKell4RhFormel(pnr, current, dbBgr);
+        shown = current.isNull() ? QString("") : current;
         QString abo, rh, curRhf, curKell, newRhf, newKell;
         Module7::get_bgr_rh_rhform_kell(current, abo, rh, curRhf, curKell);
         Module7::get_bgr_rh_rhform_kell(sBgrKomplett, abo, rh, newRhf, newKell);
@@ -520,7 +522,7 @@ void frmBgranalyse::rhFormulaCommit(const QString& pnr, const QString& aufnahme,
             if (const AstmSample& s = astm[size_t(AstmSet::Rhfo)]; !trim(s.pnr).isEmpty() && trim(s.pnr) == trim(pnr)) {
                 run = CASTMWork::Take{pnr, aufnahme, CASTMWork::Reading::RhFormula, {}, {}, s.kisnr, s.hemoratest, s.wannein, trim(gUserCode)};
             }
-            const mod_rhformel::RhFormelStore r = mod_rhformel::StoreErgRhFormel(pnr, aufnahme, sBgrKomplett, dbBgr, run);
+            const mod_rhformel::RhFormelStore r = mod_rhformel::StoreErgRhFormel(pnr, aufnahme, sBgrKomplett, dbBgr, run, shown);
             stored = r.stored;
             filed = r.filed;
             if (!r.refusal.isEmpty()) platform::MsgBox(r.refusal, platform::vbCritical, QStringLiteral("RH-FORMEL"));
@@ -752,10 +754,11 @@ void frmBgranalyse::pbWeiter_Click()
     const QString whose = QStringLiteral(" für Patient ") + trim(pnr) + QStringLiteral(", Aufnahme ") + trim(auf);
     if (!withdrawn && OK == 1 && p.outcome() == Proc::Completed)
     {
-        // Another person's agreeing reading confirms the group: the line says so, not merely "stored".
+        // Another person's agreeing reading is confirmed by the findings page's unit: "bestätigt" is
+        // said there, once it stands.
         const bool confirms = gBgrFirstResultDone != 1 && firstReading > 0;
-        menus::say(QStringLiteral("Blutgruppe ") + trim(sBgrKomplett) + (confirms ? QStringLiteral(" bestätigt") : QStringLiteral(" gespeichert")) +
-                   whose);
+        menus::say(confirms ? QStringLiteral("Blutgruppe ") + trim(sBgrKomplett) + whose + QStringLiteral(": Zweiteingabe auf der Befundseite")
+                            : QStringLiteral("Blutgruppe ") + trim(sBgrKomplett) + QStringLiteral(" gespeichert") + whose);
         if (akRequestStood_) menus::sayToo(Module5::akRequestStandsText());
         // A first reading is no finding yet: the line says what it waits for.
         if (gBgrFirstResultDone == 1) menus::sayToo(QStringLiteral("Zweiteingabe durch eine andere Person ausstehend"));

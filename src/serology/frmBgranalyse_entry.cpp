@@ -192,6 +192,8 @@ std::optional<QString> resultAgainstCells(const QString& picked, const QList<Abo
             if (!readPositive(reading) && !readNegative(reading)) continue;
             std::optional<bool> expected;
             if (label == QLatin1String("C") || label == QLatin1String("c")) expected = cShows(label.at(0));
+            // Cw is read in the pair too: "CwC"/"Cwc" show it, "CC"/"Cc"/"cc" do not.
+            else if (label == QLatin1String("Cw") && cShows(QLatin1Char('c'))) expected = cLength == 3;
             else if (label == QLatin1String("E") || label == QLatin1String("e")) expected = eShows(label.at(0));
             else if (label == QLatin1String("Kell") && !kell.isEmpty()) expected = kell == QLatin1String("+");
             if (expected && *expected != readPositive(reading)) against << cell(label, reading);

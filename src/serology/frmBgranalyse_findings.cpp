@@ -6,6 +6,7 @@
 
 #include "core/FindingsState.h"
 #include "core/Globals.h"
+#include "core/MainMenu.h"
 #include "core/Module10_counters.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
@@ -89,10 +90,11 @@ void frmBgranalyse::pbBefWeiter_Click()
     });
     p(4, [&] { job = HMLOCREP_1::neueBefundJobNr(); });
     p(5, [&] {
+        // The site's setting decides only where the remarks go.
         storing = findingsPageStoresReading(auf);
-        // Only a second reading compared with this sample's first confirms here; after a first
-        // reading the page keeps its remarks and prints and confirms nothing.
-        confirming = storing && bConfirmsFirstReading;
+        // A second reading compared with this sample's first confirms here whatever the setting, or
+        // an agreeing one would never be stored; after a first reading the page confirms nothing.
+        confirming = bConfirmsFirstReading;
     });
     if (confirming) {
         p(6, [&] {
@@ -121,31 +123,19 @@ void frmBgranalyse::pbBefWeiter_Click()
         // stored second reading and the page keeps its texts for another try.
         p(7, [&] {
             QString bgr = sBgrKomplett;
+            // The writer's gate reads the first reading, its reader and the master under lock:
+            // withdrawn, confirmed or read by this person, against the stored group or on the first
+            // reading's run, it throws its refusal through this unit and nothing of the page stands.
+            try {
             Module9::frame::atomically(dbBgr, [&] {
-                // The gate reads the first reading, its reader and the master under lock: withdrawn,
-                // confirmed or read by this person, or against the stored group, nothing is stored.
-                std::optional<bloodgroup::Verdict> verdict;
                 if (confirming) {
-                    bloodgroup::Ask ask{pnr, auf, bloodgroup::Road::Confirmation, bgr};
-                    ask.overwriteAbo = overwrite_.abo;
-                    ask.overwriteSign = overwrite_.sign;
-                    verdict = bloodgroup::checkAgainstStored(dbBgr, ask);
-                    refusal = verdict->refusal();
-                    changed = refusal && !verdict->disagrees();
-                }
-                if (refusal) return;
-                if (confirming) {
-                    const QString master = bloodgroup::storedGroup(dbBgr, pnr);
-                    if (trim(master).size() < trim(verdict->checked().group()).size()) {
-                        short wedit = 0;
-                        Module9::edit_patstamm_bgr(verdict->checked(), wedit, dbBgr);
-                    }
                     status("Blutgruppenergebnis eintragen");
                     // The second reading's cells go in with its confirmation, or not at all.
                     const hemora::ReadingCells cells = [&](db::Database&) {
                         if (settings::integer("DETAIL_BEI_BLUTGRUPPE") == 1) fileDetailCells(trim(pnr), trim(auf), QStringLiteral("BGR2"));
                     };
-                    Module10::bgr_zweitergebnis_eintrag(pnr, auf, bgr, dbBgr, overwrite_.abo, overwrite_.sign, &confirmed, cells);
+                    // A failure of its own was reported and undoes this unit.
+                    if (!Module10::bgr_zweitergebnis_eintrag(pnr, auf, bgr, dbBgr, overwrite_.abo, overwrite_.sign, &confirmed, cells)) return;
                     if (settings::integer("DWLANG") == 1) mod_rhformel::WriteErgDWLang4BGR(pnr, auf, dwLang, dbBgr);
                     if (settings::integer("RHPOSNEG") == 1) mod_rhformel::WriteRhPosNeg(pnr, auf, rhPosNeg, false, dbBgr);
                     if (settings::integer("KONS_AUSW_NACH_ERSTEINGABE") == 0) {
@@ -181,7 +171,12 @@ void frmBgranalyse::pbBefWeiter_Click()
                 Module7::get_station(pnr, aufCopy, station, dbBgr);
                 Module10::ana_anz(QStringLiteral("BGR"), 0, station, dbBgr);
             });
-            if (changed || refusal) return;
+            } catch (const bloodgroup::Refused& r) {
+                refusal = r.text;
+                changed = !r.disagrees;
+                confirmed = {};
+                return;
+            }
             sBgrKomplett = bgr;
             stored = true;
         });
@@ -200,6 +195,11 @@ void frmBgranalyse::pbBefWeiter_Click()
             platform::MsgBox(*refusal + QStringLiteral("\r\nDie Liste wird neu gelesen."), platform::vbCritical, windowTitle());
             all_reset();
         });
+    }
+    if (confirming) {
+        const QString whose = QStringLiteral(" für Patient ") + trim(pnr) + QStringLiteral(", Aufnahme ") + trim(auf);
+        menus::say(stored ? QStringLiteral("Blutgruppe ") + trim(sBgrKomplett) + QStringLiteral(" bestätigt") + whose
+                          : QStringLiteral("Blutgruppe") + whose + QStringLiteral(": nichts gespeichert"));
     }
     if (stored) {
         // Validated only after the archive check and the unit it vouches for both completed.

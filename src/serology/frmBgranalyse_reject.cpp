@@ -9,6 +9,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/LookupServices.h"
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
 #include "platform/Platform.h"
@@ -64,10 +65,19 @@ void frmBgranalyse::Cmd_Analyse_Retour_Click()
                                          platform::vbYesNo | platform::vbDefaultButton2) == platform::vbYes;
         });
         if (confirmed) {
-            // The withdrawal and the retirement of its waiting analyser orders are one unit of work.
+            // The withdrawal and the retirement of its waiting analyser orders are one unit of work,
+            // with the emptying of a master that rests on the rejected first reading alone: decided
+            // under lock before the rows go, so no unit is chosen on a group nobody confirmed.
+            bool emptied = false;
             p(8, [&] {
                 dbBgr.transaction([&] {
-                    Module2::DBExecute(sql, dbBgr, params);
+                    emptied = false;
+                    const bool restsOnFirst = !rhMode && bloodgroup::masterRestsOnFirstReading(dbBgr, stPatNr->text(), stAufNr->text());
+                    const int withdrawn = dbBgr.execute(sql, params);
+                    if (restsOnFirst && withdrawn > 0) {
+                        service(lookupServices().Patientenstamm_Leeren4BGR, "Patientenstamm_Leeren4BGR")(stPatNr->text(), dbBgr);
+                        emptied = true;
+                    }
                     if (!rhMode) bloodgroup::retireWaitingOrders(dbBgr, stPatNr->text(), stAufNr->text());
                     // The cells go with the determination they belong to, where it was withdrawn.
                     const auto left = dbBgr.scalar(QStringLiteral("SELECT COUNT(*) FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") +
@@ -77,6 +87,7 @@ void frmBgranalyse::Cmd_Analyse_Retour_Click()
                         Module8::retireDeterminationCells(dbBgr, stPatNr->text(), stAufNr->text(), rhMode);
                 });
             });
+            if (emptied) p(8, [&] { Module8::warnHeldUnits(stPatNr->text(), dbBgr); });
             p(9, [&] {
                 if (stAufNr->text() != QLatin1String("0001") || settings::integer("DELETE_PATIENT_BEI_BGR") != 1) return;
                 const db::Recordset rs =

@@ -93,7 +93,7 @@ RhFormelGroups GetRhFormelGroups(const QString& Pnr, const QString& AUFNAHME, Da
 }
 
 RhFormelStore StoreErgRhFormel(const QString& Pnr, const QString& AUFNAHME, const QString& sbgr, Database& db1,
-                               const std::optional<CASTMWork::Take>& run)
+                               const std::optional<CASTMWork::Take>& run, const QString& shown)
 {
     RhFormelStore out;
     atomically(db1, [&] {
@@ -104,6 +104,7 @@ RhFormelStore StoreErgRhFormel(const QString& Pnr, const QString& AUFNAHME, cons
         // Also a D part against the stored sign ("dd" with "+", "D." with "-") is no formula of this patient.
         bloodgroup::Ask ask{Pnr, AUFNAHME, bloodgroup::Road::SingleEntry, sbgr};
         ask.single = bloodgroup::Single::RhFormula;
+        ask.shown = shown;
         const bloodgroup::Verdict group = bloodgroup::checkAgainstStored(db1, ask);
         if (group) {
             out.refusal = *group;

@@ -39,8 +39,10 @@ struct RhFormelStore {
     hemora::FiledResult filed;  // the formula rows confirmed (Intpatbgr) and their reading, for their validation
 };
 // `run`: the analyser run the formula was read from, taken over with it or nothing is stored.
+// `shown`: the master's group the person's questions showed (null: none asked); a formula or Kell
+// stored since is refused, never replaced unasked.
 RhFormelStore StoreErgRhFormel(const QString& Pnr, const QString& AUFNAHME, const QString& sbgr, Database& db1,
-                               const std::optional<CASTMWork::Take>& run = std::nullopt);
+                               const std::optional<CASTMWork::Take>& run = std::nullopt, const QString& shown = QString());
 void WriteErgDWLang(const QString& sPNR, const QString& sAUFNAHME, const QString& sDWLang, Database& db1);
 void WriteErgDWLang4BGR(const QString& sPNR, const QString& sAUFNAHME, const QString& sDWLang, Database& db1);
 void WriteRhPosNeg(const QString& sPNR, const QString& sAUFNAHME, short iPosNeg, bool bFirst, Database& db1);

@@ -237,7 +237,8 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
          "Konserve ausgegeben oder transfundiert, deren Blutgruppe der Patient nicht erhalten darf"},
         {"DELETE FROM ban1old WHERE INTB1OLD = 'gy'", nullptr, nullptr},
         // Nothing ready or issued on a group no rule reads.
-        {"INSERT INTO patstamm (intPST, pnr, Name, Bgr, aktiv) VALUES ('UX1x', 'UX1', 'UNLESBAR', 'X +', -1)", nullptr, nullptr},
+        {"INSERT INTO patstamm (intPST, pnr, Name, Bgr, aktiv) VALUES ('UX1x', 'UX1', 'UNLESBAR', 'X +', -1)", nullptr,
+         "Blutgruppe im Patientenstamm nicht lesbar"},
         {"INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, stat, aktiv) SELECT 'ux', 'UX1', '0001', bart, KNR, 'BER', -1 "
          "FROM blutban1 WHERE INTB1OLD = (SELECT MIN(INTB1OLD) FROM blutban1 WHERE stat = '')",
          nullptr, nullptr},
@@ -710,6 +711,11 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
         {"a master from a withdrawn first reading alone",
          {master.arg("A +"), admission.arg("d1"), ward, read.arg("g1", "A +").arg(12).arg(0).arg(0), read.arg("g2", "").arg(0).arg(0).arg(-1)},
          "Blutgruppe im Patientenstamm nur aus einer zurückgenommenen Ersteingabe"},
+        {"a formula written as the master's group", {master.arg("CcD.ee"), admission.arg("d1"), ward}, "Blutgruppe im Patientenstamm nicht lesbar"},
+        {"masters of an ABO group, not determinable or empty",
+         {master.arg("O +"), admission.arg("d1"), ward, QStringLiteral("INSERT INTO patstamm (intPST, pnr, Bgr, aktiv) VALUES ('m2', 'P2', 'NBN', -1)"),
+          QStringLiteral("INSERT INTO patstamm (intPST, pnr, Bgr, aktiv) VALUES ('m3', 'P3', '', -1)")},
+         nullptr},
         {"a master a confirmation stands for beside a withdrawn first reading",
          {master.arg("A +"), admission.arg("d1"), ward, read.arg("g1", "A +").arg(12).arg(0).arg(0), read.arg("g2", "A +").arg(7).arg(13).arg(-1)},
          nullptr},

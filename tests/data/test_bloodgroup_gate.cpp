@@ -95,18 +95,42 @@ TEST_P(BloodGroupGate, AReadingStandsAloneOnlyOnAOneReadingRoad)
         a.single = kind;
         return ask(a);
     };
-    reset(nullptr);
+    reset("A +");
     determination("A +", 12, 0);
     EXPECT_TRUE(single(bloodgroup::Single::FurtherAdmission, "0002").startsWith('!'));  // two readings by default
     settings::setInteger(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), 1);
     EXPECT_EQ(single(bloodgroup::Single::FurtherAdmission, "0002"), QStringLiteral("A +|A +"));
     EXPECT_TRUE(single(bloodgroup::Single::FurtherAdmission, "0001").startsWith('!'));  // never the first admission
+    // Only against a master holding ABO and sign: onto none, "NB" or "N" the reading waits for another's.
+    for (const char* stored : {static_cast<const char*>(nullptr), "", "NBN", "A N", "NB+"}) {
+        SCOPED_TRACE(stored ? stored : "-");
+        reset(stored);
+        determination("A +", 12, 0);
+        EXPECT_TRUE(single(bloodgroup::Single::FurtherAdmission, "0002").startsWith(QStringLiteral("!Diese Blutgruppe braucht eine Zweiteingabe")));
+    }
+    // Another person's reading stored in between is no longer this one's to stand alone on.
+    reset("A +");
+    determination("A +", 7, 0);
+    EXPECT_TRUE(single(bloodgroup::Single::FurtherAdmission, "0002").startsWith(QStringLiteral("!Die Blutgruppenbestimmung wurde inzwischen")));
+    reset(nullptr);
+    determination("A +", 12, 0);
     // The acute reading: only on an acute admission the site does not queue.
     EXPECT_TRUE(single(bloodgroup::Single::Acute, "0002").startsWith('!'));
     row("patdat", {"pnr", "aufnahme", "akut", "aktiv"}, {"P1", "0002", -1, -1});
     EXPECT_EQ(single(bloodgroup::Single::Acute, "0002"), QStringLiteral("A +|A +"));
     settings::setInteger(QStringLiteral("BGR_AKUT_IN_ARBPL"), 1);
     EXPECT_TRUE(single(bloodgroup::Single::Acute, "0002").startsWith('!'));
+
+    // An admission's group: a new patient's, or an acute admission's onto a master without ABO and
+    // sign; onto a master's own group it is compared with it.
+    reset(nullptr);
+    EXPECT_EQ(single(bloodgroup::Single::Admission, "0002"), QStringLiteral("A +|A +"));
+    reset("NBN");
+    EXPECT_TRUE(single(bloodgroup::Single::Admission, "0002").startsWith('!'));
+    row("patdat", {"pnr", "aufnahme", "akut", "aktiv"}, {"P1", "0002", -1, -1});
+    EXPECT_EQ(single(bloodgroup::Single::Admission, "0002"), QStringLiteral("A +|A +"));
+    reset("A +");
+    EXPECT_EQ(single(bloodgroup::Single::Admission, "0002"), QStringLiteral("A +|A +"));
 }
 
 // Formula and Kell onto the master's own ABO and sign: nothing without a stored group, nothing over
@@ -151,9 +175,16 @@ TEST_P(BloodGroupGate, AReentryKeepsAConfirmedGroup)
     EXPECT_TRUE(ask(on(Road::Reentry, "B +")).startsWith(QStringLiteral("!Die bestätigte Blutgruppe A + wird durch eine Neueingabe nicht geändert")));
     EXPECT_TRUE(ask(on(Road::Reentry, "A -")).startsWith('!'));
     EXPECT_EQ(ask(on(Road::Reentry, "A +CcD.ee-")), QStringLiteral("A +CcD.ee-|A +CcD.ee-"));
+    // An unconfirmed row is re-entered only by its first reader; another person's entry is her
+    // second reading, or the first reader could confirm a formula, Kell or group read by one person.
+    reset("");
+    determination("A +", 12, 0);
+    EXPECT_EQ(ask(on(Road::Reentry, "B +")), QStringLiteral("B +|B +"));
     reset("");
     determination("A +", 7, 0);
-    EXPECT_EQ(ask(on(Road::Reentry, "B +")), QStringLiteral("B +|B +"));
+    for (const char* reading : {"A +CcD.ee-", "B +"})
+        EXPECT_TRUE(ask(on(Road::Reentry, reading)).startsWith(QStringLiteral("!Die Ersteingabe dieser Blutgruppe hat eine andere Person vorgenommen")))
+            << reading;
 }
 
 // The Checked reaches only what its road may write, and only in its own unit of work.
@@ -185,6 +216,48 @@ TEST_P(BloodGroupGate, ACheckedWritesOnlyItsRoadsRowsInItsOwnUnit)
     db().transaction([&] { kept.emplace(bloodgroup::checkAgainstStored(db(), {"P1", "0002", Road::Correction, "B +"})); });
     EXPECT_THROW(db().transaction([&] { bloodgroup::writeMaster(db(), kept->checked(), std::nullopt, std::nullopt); }), HemoraError);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("A +"));
+}
+
+// A gate's grant lets a determination row take only the reader its road records, as the person the
+// gate read: another road's reader column, or another person's code, is refused by the database.
+TEST_P(BloodGroupGate, TheGrantCarriesTheReaderItsRoadRecords)
+{
+    const auto refused = [&](Road road, const char* first, int code1, const char* sql) {
+        reset("A +");
+        determination(first, code1, 0);
+        bool ungranted = false;
+        try {
+            db().transaction([&] {
+                const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), on(road, "A +"));
+                if (v) throw HemoraError(err::InternalError, *v);
+                db().execute(QString::fromLatin1(sql));
+            });
+        } catch (const HemoraError& e) {
+            ungranted = e.number() == err::UngrantedWrite;
+            if (!ungranted) ADD_FAILURE() << e.description().toStdString();
+        }
+        return ungranted;
+    };
+    const struct {
+        Road road;
+        const char* first;
+        int code1;
+        const char* sql;
+        bool refuses;
+    } cases[] = {
+        {Road::FirstReading, nullptr, 0, "UPDATE patbgr_a SET code1 = 12", false},
+        {Road::FirstReading, nullptr, 0, "UPDATE patbgr_a SET code1 = 13", true},
+        {Road::FirstReading, "A +", 12, "UPDATE patbgr_a SET code2 = code1", true},
+        {Road::Confirmation, "A +", 7, "UPDATE patbgr_a SET code2 = 12", false},
+        {Road::Confirmation, "A +", 7, "UPDATE patbgr_a SET code2 = code1", true},
+        {Road::Confirmation, "A +", 7, "UPDATE patbgr_a SET code1 = 12", true},
+        {Road::Reentry, "A +", 12, "UPDATE patbgr_a SET code2 = 12", true},
+        {Road::Tail, "A +", 7, "UPDATE patbgr_a SET code2 = 12", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(refused(c.road, c.first, c.code1, c.sql), c.refuses) << int(c.road);
+    }
 }
 
 HEMORA_DB_TEST_SUITE(BloodGroupGate);

@@ -26,7 +26,7 @@ struct Plausibility : test::LookupTest {
             gBgrFirstResultDone = 1;
         };
         s.bgr_zweitergebnis_eintrag = [this](const QString& pnr, const QString& a, const QString& bgr, db::Database&, bool abo, bool sign,
-                                             FiledResult* filed) {
+                                             FiledResult* filed, bloodgroup::Single) {
             calls << QStringLiteral("zweit %1 %2 %3").arg(pnr, a, bgr) + (abo ? QStringLiteral(" NB") : QString()) +
                          (sign ? QStringLiteral(" N") : QString());
             if (filed) *filed = {{QStringLiteral("R1")}, QStringLiteral("A  pos")};
@@ -186,15 +186,20 @@ TEST_P(Plausibility, NotDeterminableMasterMayBeReplaced)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("NBN"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm"))->toInt(), 1);
 
-    // Standing alone on a further admission: asked, answered, confirmed with the answers.
+    // A one-reading site stands a reading alone only against a master holding ABO and sign: onto
+    // "NBN" or "A N" the first reading is recorded and waits for another person's, nothing asked.
     settings::setInteger(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), 1);
-    calls.clear();
-    platform::script::clearShown();
-    platform::script::answer(platform::vbYes);
-    platform::script::answer(platform::vbNo);
-    r = check("A +", "NBN", 0);
-    EXPECT_EQ(r.ok, 1);
-    EXPECT_TRUE(calls.contains(QStringLiteral("zweit P1 0002 A + NB")));
+    for (const char* stored : {"NBN", "A N"}) {
+        SCOPED_TRACE(stored);
+        db().execute(QStringLiteral("UPDATE patstamm SET bgr = ?"), {QString::fromLatin1(stored)});
+        calls.clear();
+        platform::script::clearShown();
+        r = check("A +", stored, 0);
+        EXPECT_EQ(r.ok, 1);
+        EXPECT_EQ(calls, QStringList{QStringLiteral("erst P1 0002 A + 0")});
+        EXPECT_TRUE(platform::script::shown().isEmpty());
+    }
+    db().execute(QStringLiteral("UPDATE patstamm SET bgr = 'NBN'"));
 
     platform::script::clearShown();
     check("NB", "NB", 0, "0001");  // both not determinable: no question

@@ -536,10 +536,13 @@ TEST_P(StatusWriters, PatientBloodGroupMerge)
         const QString pnr = QStringLiteral("P") + QString::number(++n);
         patient(pnr, c.stored ? QString::fromLatin1(c.stored) : QString());
         if (!c.stored) db().execute(QStringLiteral("UPDATE patstamm SET Bgr = NULL WHERE pnr = ?"), {pnr});
+        // An acute admission: its group may go onto a master holding none.
+        db().execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, akut, aktiv) VALUES (?, ?, '0001', -1, -1)"), {pnr + "A", pnr});
         short wedit = 5;
         db().transaction([&] {
-            Module9::edit_patstamm_bgr(bloodgroup::checkAgainstStored(db(), test::admitted(pnr, QString::fromLatin1(c.incoming))).checked(), wedit,
-                                       db());
+            Module9::edit_patstamm_bgr(
+                bloodgroup::checkAgainstStored(db(), test::admitted(pnr, QString::fromLatin1(c.incoming), QStringLiteral("0001"))).checked(),
+                wedit, db());
         });
         EXPECT_EQ(wedit, c.wedit) << c.incoming;
         EXPECT_EQ(value(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = ?"), {pnr}).trimmed(),

@@ -37,7 +37,12 @@ struct PatientWriters : test::WriterTest {
             // The person gate's grant, as the writers' callers open it in their unit.
             const person::Decided who = version ? person::corrected(db(), pnr, lic) : person::newPatient(db(), pnr, lic, QString());
             ASSERT_TRUE(who) << who.refusal.toStdString();
-            fn(*who.taken, "O'Brien", "Anna", gdat, gdat, bloodgroup::checkAgainstStored(db(), test::admitted(pnr, "A")).checked(), "+",
+            // A patient on the master keeps its own group (a new version, or a writer stopped by her
+            // row); a new patient's is the admission's.
+            const bool onMaster = !db().query(QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr.trimmed()}).isEOF();
+            const bloodgroup::Ask ask =
+                version || onMaster ? bloodgroup::Ask{pnr, QString(), bloodgroup::Road::Keep, QString()} : test::admitted(pnr, "A");
+            fn(*who.taken, "O'Brien", "Anna", gdat, gdat, bloodgroup::checkAgainstStored(db(), ask).checked(), "+",
                "K-", "W", "1234010170", werein, wann, aktivflag, db());
         });
         lastWerein = werein;

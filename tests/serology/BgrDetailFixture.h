@@ -79,9 +79,9 @@ protected:
         if (s->timer()->isActive()) QMetaObject::invokeMethod(s->timer(), "timeout", Qt::DirectConnection);
         return s;
     }
-    // A determination waiting for its details, with the patient's master row.
+    // A determination waiting for its details (first read by the person logged on), with the patient's master row.
     void waiting(const QString& pnr, const QString& auf, const QVariant& bgr, const QString& ab0d2 = QStringLiteral("DT"),
-                 int code1 = 5, int aktiv = -1, const QString& ab0d3 = QString(), bool master = true)
+                 int code1 = 12, int aktiv = -1, const QString& ab0d3 = QString(), bool master = true)
     {
         if (master && count(QStringLiteral("patstamm"), QStringLiteral("pnr = ?"), {pnr}) == 0)
             row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Gdat", "Geschlecht", "Bgr", "aktiv"},

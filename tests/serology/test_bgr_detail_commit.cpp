@@ -274,6 +274,26 @@ TEST_P(BgrDetailCommit, AGroupChangedOnAnotherWorkstationIsNeverOverwritten)
     EXPECT_EQ(listed(s), QStringList{P + QLatin1Char('/') + A});
 }
 
+// Person 7's first reading "A +", completed by person 12: refused, naming her entry as the second
+// reading, so nobody confirms a formula or Kell that one person alone read. Nothing of it stands.
+TEST_P(BgrDetailCommit, AnotherPersonsFirstReadingIsNotCompletedHere)
+{
+    waiting(P, A, QStringLiteral("A +"), QStringLiteral("DT"), 7);
+    FrmBgrDetail* s = open();
+    walk(s, {P});
+    ASSERT_TRUE(userPick(*s->vlxRhC1, QStringLiteral("Cc")));
+    ASSERT_TRUE(userPick(*s->vlxRhE1, QStringLiteral("ee")));
+    QTest::mouseClick(s->Textkell, Qt::LeftButton);
+    platform::script::clearShown();
+    QTest::mouseClick(s->Command4, Qt::LeftButton);
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_TRUE(platform::script::shown()[0].prompt.startsWith(QStringLiteral("Die Ersteingabe dieser Blutgruppe hat eine andere Person vorgenommen")))
+        << platform::script::shown()[0].prompt.toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT code1 || '/' || BGR || '/' || COALESCE(rh, '') || '/' || AB0D2 FROM patbgr_a WHERE pnr = ?"), {P}),
+              QStringLiteral("7/A +//DT"));
+    EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("bereich IN ('KELL', 'RHFORM')")), 0);
+}
+
 HEMORA_DB_TEST_SUITE(BgrDetailCommit);
 
 }  // namespace

@@ -844,17 +844,17 @@ TEST_P(BgrCommit, TheResultFiledFollowsTheSignNowReadNotAnEarlierOne)
     }
 }
 
-// The page confirms only a second reading compared with another person's first reading of this
-// sample, and only where the site leaves it to the page; after a first reading (or with none) it
-// keeps its texts and confirms nothing.
-TEST_P(BgrCommit, FindingsPageStoresTheReadingOnlyWhereTheSiteLeavesItToThePage)
+// The page confirms a second reading compared with another person's first reading of this sample
+// on every setting of the site; after a first reading (or with none) it keeps its texts and
+// confirms nothing.
+TEST_P(BgrCommit, FindingsPageStoresAComparedSecondReadingOnEverySetting)
 {
     setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
     struct Case {
         const char* page;
         int entries;
         const char* auf;
-        bool stores;
+        bool remarks;  // the page stores the remarks: the site leaves them to it
     } cases[] = {
         {"0", 1, "0002", true}, {"1", 1, "0001", true}, {"1", 1, "0002", false}, {"1", 2, "0002", true}, {"2", 1, "0001", false},
     };
@@ -873,14 +873,45 @@ TEST_P(BgrCommit, FindingsPageStoresTheReadingOnlyWhereTheSiteLeavesItToThePage)
             s->picBefund->setVisible(true);
             s->picBlutgruppen->setVisible(false);
             s->efBefundtxt->setPlainText(QStringLiteral("Text"));
+            s->efAnmerkung->setText(QStringLiteral("Bemerkung"));
             s->pbBefWeiter->click();
-            const bool stores = compared && c.stores;
+            const bool stores = compared;
+            EXPECT_EQ(count(QStringLiteral("Dat_An"), QStringLiteral("pnr = ?"), {pnr}), c.remarks ? 1 : 0) << n;
             EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE pnr = ?", {pnr}), stores ? "A +" : "<NULL>") << n;
             EXPECT_EQ(value("SELECT code2 FROM patbgr_a WHERE pnr = ? AND aktiv = -1", {pnr}), stores ? "12" : "0") << n;
             // The texts and the ward's count come either way.
             EXPECT_EQ(count(QStringLiteral("befuakan")), n);
             EXPECT_EQ(value("SELECT anzahl FROM bgranz"), QString::number(n));
         }
+    }
+}
+
+// Master "NBN"; person 7 read "A +", person 12 reads "A +" Kell negative: confirmed either way.
+// Answered Yes, the master takes ABO, sign and Kell with it; answered No, the master stays.
+TEST_P(BgrCommit, AConfirmationOverANotDeterminableMasterIsStoredWithItsKell)
+{
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    struct Case {
+        bool yes;
+        const char* master;
+    } cases[] = {{true, "A +        -"}, {false, "NBN"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString pnr = QStringLiteral("N60000%1").arg(++n);
+        frmBgranalyse* s = start(pnr, QStringLiteral("0002"), QStringLiteral("NBN"));
+        ASSERT_TRUE(s);
+        db().execute(QStringLiteral("UPDATE patbgr_a SET code1 = 7, BGR = 'A +' WHERE pnr = ?"), {pnr});
+        s->sBgrKomplett = QStringLiteral("A +       -");
+        s->bConfirmsFirstReading = true;
+        s->overwrite_ = {c.yes, c.yes};
+        s->picBefund->setVisible(true);
+        s->picBlutgruppen->setVisible(false);
+        platform::script::clearShown();
+        s->pbBefWeiter->click();
+        EXPECT_EQ(value("SELECT code2 FROM patbgr_a WHERE pnr = ? AND aktiv = -1", {pnr}), "12") << c.yes;
+        EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr}), c.master) << c.yes;
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << c.yes;
+        EXPECT_TRUE(platform::script::shown().isEmpty()) << platform::script::shownPrompts().join('|').toStdString();
     }
 }
 
@@ -939,6 +970,34 @@ TEST_P(BgrCommit, ASecondReadingConfirmsOnlyTheFirstReadingThatStillStands)
     EXPECT_EQ(count(QStringLiteral("bgranz")), 0);
     EXPECT_EQ(page(s), "list");
     EXPECT_TRUE(s->pbBefWeiter->isEnabled());
+}
+
+// The second reading's writer refuses the run the first reading was read from: nothing of the
+// page's unit stands, neither the master nor the confirmation nor the texts, and the line says so.
+TEST_P(BgrCommit, AFindingsPageStoresNothingOfASecondReadingItsWriterRefused)
+{
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    setSetting(QStringLiteral("ASTM"), 1);
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    ASSERT_EQ(agreeingReadings(s), "findings");
+    // The link's one group test, filed before the first reading was stored, shown beside the second.
+    row("ASTMSamples", {"PNR", "AUFNAHME", "HEMORATEST", "ASTMSTATUS", "KISNR", "WANNEIN", "AKTIV"},
+        {"100", "0002", "BGR", "RESULT", "KH1", "2000.01.0100:00:00", -1});
+    s->astm[static_cast<size_t>(IBgrAnalysisScreen::AstmSet::Bgr)] = {QStringLiteral("100"), QStringLiteral("0002"), QStringLiteral("BGR"),
+                                                                       QStringLiteral("KH1"), QStringLiteral("2000.01.0100:00:00")};
+    platform::script::clearShown();
+    s->efBefundtxt->setPlainText(QStringLiteral("Text"));
+    s->pbBefWeiter->click();
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_TRUE(platform::script::shown()[0].prompt.contains(QStringLiteral("ist der Lauf der Ersteingabe"))) << platform::script::shown()[0].prompt.toStdString();
+    EXPECT_EQ(value("SELECT code1 || '/' || code2 FROM patbgr_a WHERE aktiv = -1"), "12/0");
+    EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE aktiv = -1"), "<NULL>");
+    EXPECT_EQ(value("SELECT ASTMSTATUS FROM ASTMSamples WHERE PNR = '100'"), "RESULT");
+    EXPECT_EQ(count(QStringLiteral("befuakan")), 0);
+    EXPECT_EQ(count(QStringLiteral("bgranz")), 0);
+    EXPECT_FALSE(menus::said().contains(QStringLiteral("bestätigt"))) << menus::said().toStdString();
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 
 TEST_P(BgrCommit, AFirstReadingStoredOnAnotherWorkstationIsNeitherOverwrittenNorBuiltUpon)
@@ -1190,7 +1249,7 @@ TEST_P(BgrRhFormulaCommit, TheGroupComesFromTheMasterAndARequestOfAnotherGroupSt
 TEST_P(BgrRhFormulaCommit, APickTheReadFormulaCellsContradictIsRefusedAndTheEntryKept)
 {
     setSetting(QStringLiteral("RHFORM_DETAILERGEBNISSE"), 1);  // C, Cw, c, E, e, Kell
-    frmBgranalyse* s = startRh({{"100", "A +", "A +"}, {"200", "0 -", "0 -"}});
+    frmBgranalyse* s = startRh({{"100", "A +", "A +"}, {"200", "0 -", "0 -"}, {"300", "A +", "A +"}, {"400", "A +", "A +"}});
     ASSERT_TRUE(s);
     const QString pos = QStringLiteral("++++"), neg = QStringLiteral("-");
     struct Case {
@@ -1209,6 +1268,13 @@ TEST_P(BgrRhFormulaCommit, APickTheReadFormulaCellsContradictIsRefusedAndTheEntr
         {"200", "0 -", {neg, neg, pos, neg, pos, neg}, {"D:dd", "K:positiv"},
          "Das gewählte Ergebnis 0 -ccddee+ passt nicht zu den abgelesenen Reaktionen (Anti-Kell -). Bitte prüfen.", {"K:negativ"},
          "0 -ccddee-"},
+        // The Cw cell against the C pair: read positive beside a pair without Cw, negative beside one with it.
+        {"300", "A +", {pos, pos, pos, neg, pos}, {"C:Cc", "E:ee"},
+         "Das gewählte Ergebnis A +CcD.ee passt nicht zu den abgelesenen Reaktionen (Anti-Cw ++++). Bitte prüfen.", {"C:Cwc"},
+         "A +CwcD.ee"},
+        {"400", "A +", {pos, neg, pos, neg, pos}, {"C:Cwc", "E:ee"},
+         "Das gewählte Ergebnis A +CwcD.ee passt nicht zu den abgelesenen Reaktionen (Anti-Cw -). Bitte prüfen.", {"C:Cc"},
+         "A +CcD.ee"},
     };
     for (const Case& c : cases) {
         const QString pnr = QString::fromLatin1(c.pnr);

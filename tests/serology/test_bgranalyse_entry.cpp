@@ -71,15 +71,16 @@ TEST(BgrRules, FormulaRowAgainstTheLabelAndTheFiledText)
         const char* result;
         const char* against;  // "": agrees
     } cases[] = {
-        {"A +ccD.ee    Kell negativ", ""},
-        {"A +ccD.ee-", ""},
-        {"A +ccD.ee+", "Anti-Kell -"},
+        // Cw read positive: a pair without Cw contradicts it.
+        {"A +ccD.ee    Kell negativ", "Anti-Cw ++"},
+        {"A +ccD.ee-", "Anti-Cw ++"},
+        {"A +ccD.ee+", "Anti-Cw ++, Anti-Kell -"},
         {"A +       +", "Anti-Kell -"},
         {"A +CwcD.ee-", ""},  // C beside Cw is not said by the pair
         {"A +CwcD.Ee-", "Anti-E -"},
         {"A +CwCD.ee-", "Anti-C -, Anti-c ++++"},
         {"A +CwcD.ee    Kell positiv", "Anti-Kell -"},
-        {"A +CcD.EE", "Anti-C -, Anti-E -, Anti-e ++++"},
+        {"A +CcD.EE", "Anti-C -, Anti-Cw ++, Anti-E -, Anti-e ++++"},
         {"A +", ""},
     };
     for (const Case& c : cases) {

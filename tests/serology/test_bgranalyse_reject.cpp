@@ -1,6 +1,7 @@
 // "Analyse zurückweisen" on the blood-group screen: which determination row is withdrawn in each
 // mode and row state, the questions and their answers, the first admission's patient, the list.
 #include "serology/BgranalyseFixture.h"
+#include "hospital/Module7_hospital.h"
 
 #include <QFile>
 
@@ -103,6 +104,41 @@ TEST_P(BgrReject, WhichRowLeavesTheListByModeAndRowState)
         EXPECT_FALSE(listed(s).contains(pnr + QStringLiteral("/0002"))) << c.what;
         closeScreen(s);
         gRhFormulaMode = 0;
+    }
+}
+
+// A site choosing units on the first reading put another person's first reading into an empty
+// master: rejecting that analysis empties the master in the same unit, then warns of held units.
+// A master confirmed by another determination of hers stays.
+TEST_P(BgrReject, ARejectedFirstReadingLeavesNothingOfItInTheMaster)
+{
+    Module7::installHospitalServices();  // the master's emptying
+    setSetting(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE"), 1);
+    struct Case {
+        const char* what;
+        bool confirmedElsewhere;
+        const char* masterAfter;
+    } cases[] = {{"rests on the first reading", false, ""}, {"confirmed at another admission", true, "B +"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString pnr = QString::number(700 + ++n);
+        patient(pnr, QStringLiteral("Adam"), QStringLiteral("Eva"), QStringLiteral("01.02.1960"), QStringLiteral("B +"));
+        analysis(pnr, QStringLiteral("0002"), 7, 0, 0, pnr, QStringLiteral("B +"));
+        if (c.confirmedElsewhere) analysis(pnr, QStringLiteral("0001"), 5, 6, 0, pnr, QStringLiteral("B +"));
+        row("konszu", {"INTKZU", "pnr", "Aufnahme", "bart", "knr", "stat", "aktiv"}, {pnr + "K", pnr, "0002", "EK", pnr + "U", "RES", -1});
+        frmBgranalyse* s = open();
+        ASSERT_TRUE(s) << c.what;
+        reject(s, pnr, {platform::vbYes});
+        EXPECT_EQ(aktiv(pnr, QStringLiteral("0002")), QStringLiteral("0")) << c.what;
+        EXPECT_EQ(value(QStringLiteral("SELECT COALESCE(Bgr, '') FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}).trimmed(),
+                  QString::fromLatin1(c.masterAfter))
+            << c.what;
+        QStringList expected{QStringLiteral("Wollen Sie die Blutgruppenbestimmung für Adam Eva wirklich löschen?")};
+        if (!c.confirmedElsewhere)
+            expected << QStringLiteral("Achtung für den Patient(in) wurden bereits Konserven zugewiesen, reserviert oder ausgegeben !!!!!");
+        EXPECT_EQ(platform::script::shownPrompts(), expected) << c.what;
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << c.what;
+        closeScreen(s);
     }
 }
 

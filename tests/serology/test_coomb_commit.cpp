@@ -346,6 +346,21 @@ TEST_P(CoombCommit, PatientMasterChange)
                                         QString::fromLatin1(c.newBgr) + QStringLiteral(" | ") + QString::fromLatin1(c.formula)))
             << lines[1].toStdString();
     }
+    // A master without ABO and sign (a newborn's, a withdrawn one) never takes a formula as its group.
+    for (const char* stored : {"", "NBN", "A N"}) {
+        const QString pnr = QStringLiteral("E") + QString::number(int(qstrlen(stored)));
+        row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Gdat", "Bgr", "aktiv"},
+            {pnr, pnr, QStringLiteral("Muster"), QStringLiteral("Eva"), QStringLiteral("01.02.1960"), QString::fromLatin1(stored), -1});
+        platform::script::clearShown();
+        s->aenderung_patstamm(pnr, QStringLiteral("CcD.ee"), s->dbCoomb);
+        EXPECT_EQ(platform::script::shownPrompts(),
+                  QStringList{QStringLiteral("Patient ") + pnr +
+                              QStringLiteral(" hat keine Blutgruppe im Patientenstamm: die Rh-Formel des Coombs-Befunds wird nicht übernommen.")})
+            << stored;
+        EXPECT_EQ(value(QStringLiteral("SELECT COALESCE(Bgr, '') || '/' || COUNT(*) FROM patstamm WHERE pnr = ? GROUP BY Bgr"), {pnr}),
+                  QString::fromLatin1(stored) + QStringLiteral("/1"))
+            << stored;
+    }
     // A failure of the versioned copy leaves the old version current and writes no log line; the
     // change's unit of work is undone as a whole and says so.
     QFile::remove(log);

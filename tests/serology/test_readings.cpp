@@ -150,7 +150,7 @@ TEST_P(Readings, SecondReadingMerge)
         firstRead(pnr, auf, b(k.stored));
         screen.label = b(k.label);
         QString bgr = b(k.reading);
-        Module10::bgr_zweitergebnis_eintrag(pnr, auf, bgr, db());
+        (void)Module10::bgr_zweitergebnis_eintrag(pnr, auf, bgr, db());
         EXPECT_EQ(bgr, b(k.expected)) << k.reading << " / " << k.label;
         EXPECT_EQ(value(QStringLiteral("SELECT BGR FROM patbgr_a WHERE pnr = 'P1' AND aufnahme = ?"), {auf}), b(k.expected));
         EXPECT_EQ(value(QStringLiteral("SELECT code2 FROM patbgr_a WHERE pnr = 'P1' AND aufnahme = ?"), {auf}),
@@ -182,7 +182,7 @@ TEST_P(Readings, SecondReadingAlignsTheMaster)
         // The master's ABO and sign are the reading's: a reading of another group confirms nothing.
         row("patstamm", {"intPST", "pnr", "Bgr", "rh", "kell", "aktiv"}, {pnr, pnr, b(k.reading).left(3), nullable(k.rh), nullable(k.kell), -1});
         QString bgr = b(k.reading);
-        Module10::bgr_zweitergebnis_eintrag(pnr, QStringLiteral("0001"), bgr, db());
+        (void)Module10::bgr_zweitergebnis_eintrag(pnr, QStringLiteral("0001"), bgr, db());
         const auto m = [&](const char* c) {
             return value(QStringLiteral("SELECT %1 FROM patstamm WHERE pnr = ?").arg(QString::fromLatin1(c)), {pnr});
         };
@@ -209,8 +209,9 @@ TEST_P(Readings, ASecondReadingIsComparedWithTheStoredGroupWhateverItsSign)
     } cases[] = {
         {"A_+", "B_N", nullptr}, {"A_+", "B_+", nullptr}, {"A_+", "A_N", "A_+"}, {"A_+", "0_-", nullptr},
         {"A_N", "B_N", nullptr}, {"A_N", "B_+", nullptr}, {"A_N", "A_N", "A_N"}, {"A_N", "0_-", nullptr},
-        {"NB+", "B_N", "B_+"},   {"NB+", "B_+", "B_+"},   {"NB+", "A_N", "A_+"}, {"NB+", "0_-", nullptr},
-        {"NB", "B_N", "B_N"},    {"NB", "B_+", "B_+"},    {"NB", "A_N", "A_N"},  {"NB", "0_-", "0_-"},
+        // Nobody answered to replace an "NB" or "N": the master keeps it, the reading is confirmed.
+        {"NB+", "B_N", "NB+"},   {"NB+", "B_+", "NB+"},   {"NB+", "A_N", "NB+"}, {"NB+", "0_-", nullptr},
+        {"NB", "B_N", "NB"},     {"NB", "B_+", "NB"},     {"NB", "A_N", "NB"},   {"NB", "0_-", "NB"},
         {"", "B_N", "B_N"},      {"", "B_+", "B_+"},      {"", "A_N", "A_N"},    {"", "0_-", "0_-"},
         {"A_+", "A_Nccddee", nullptr}, {"A_-", "A_NCcD.ee", nullptr},
     };
@@ -310,13 +311,13 @@ TEST_P(Readings, SecondReadingOfARetestLeavesTheMaster)
     firstRead("P1", "0002", QStringLiteral("A +"));
     firstRead("P1", "0001", QStringLiteral("A +"));
     QString bgr = b("A_+CcD.ee+");
-    Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0002"), bgr, db());
+    (void)Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0002"), bgr, db());
     EXPECT_EQ(value(QStringLiteral("SELECT BGR FROM patbgr_a WHERE aufnahme = '0002'")), b("A_+CcD.ee+"));
     EXPECT_EQ(value(QStringLiteral("SELECT kell FROM patstamm")), QStringLiteral("<NULL>"));
     EXPECT_TRUE(rawRows().isEmpty());
     EXPECT_TRUE(booked.isEmpty());
 
-    Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), bgr, db());
+    (void)Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), bgr, db());
     EXPECT_EQ(value(QStringLiteral("SELECT kell FROM patstamm")), QStringLiteral("+"));
     EXPECT_EQ(rawRows().size(), 2);
     EXPECT_EQ(booked.size(), 1);
@@ -328,7 +329,7 @@ TEST_P(Readings, SecondReadingAfterAFirstOfTheSameCommitBooksNothing)
     Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b("A_+"), 0, db());
     QString bgr = b("A_+");
     gUserCode = QStringLiteral("13");
-    Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), bgr, db());
+    (void)Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), bgr, db());
     EXPECT_EQ(booked, QStringList{QStringLiteral("P1/0001 BG 1")});
     EXPECT_EQ(det("code2"), QStringLiteral("13"));
 
@@ -336,7 +337,7 @@ TEST_P(Readings, SecondReadingAfterAFirstOfTheSameCommitBooksNothing)
     gBgrFirstResultDone = 0;
     setSetting(QStringLiteral("LEISTUNGSSCHNITTSTELLE_BGR_NUR_EINMAL"), 1);
     firstRead("P1", "0002", QStringLiteral("A +"));
-    Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0002"), bgr, db());
+    (void)Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0002"), bgr, db());
     EXPECT_EQ(value(QStringLiteral("SELECT code2 FROM patbgr_a WHERE aufnahme = '0002'")), QStringLiteral("13"));
     EXPECT_EQ(booked.size(), 1);
 }
@@ -345,7 +346,7 @@ TEST_P(Readings, SecondReadingWithoutDeterminationRecordsNothing)
 {
     master(QStringLiteral("P1"), QStringLiteral("A +"), QVariant(), QVariant());
     QString bgr = b("A_+CcD.ee+");
-    Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), bgr, db());
+    (void)Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), bgr, db());
     EXPECT_TRUE(rawRows().isEmpty());
     EXPECT_TRUE(booked.isEmpty());
     EXPECT_EQ(value(QStringLiteral("SELECT kell FROM patstamm")), QStringLiteral("<NULL>"));
@@ -365,7 +366,7 @@ TEST_P(Readings, AFailedStepUndoesTheWholeReadingAlsoWhenTheUserGoesOn)
     master(QStringLiteral("P1"), QStringLiteral("A +"), QVariant(), QVariant());
     ErrDesk::instance().scriptChoices({1, 1});
     QString bgr = b("A_+CcD.ee+");
-    Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), bgr, db());
+    (void)Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), bgr, db());
     EXPECT_EQ(bgr, b("A_+CcD.ee+"));
     EXPECT_EQ(det("code2"), QStringLiteral("0"));
     EXPECT_EQ(value(QStringLiteral("SELECT kell FROM patstamm")), QStringLiteral("<NULL>"));
