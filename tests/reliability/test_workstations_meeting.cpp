@@ -543,10 +543,12 @@ TEST_P(MeetingRaceTest, AnExpiryCorrectionMeetingAnIssueKeepsOneExpiry)
         EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {knr}), 1) << knr.toStdString();
         EXPECT_LE(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}), 1)
             << knr.toStdString() << ": issued twice";
-        for (const QString& a : acked.at(0))
-            if (a.startsWith(QStringLiteral("corrected ") + knr + QLatin1Char(' ')))
+        for (const QString& a : acked.at(0)) {
+            if (a.startsWith(QStringLiteral("corrected ") + knr + QLatin1Char(' '))) {
                 EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1 AND abldat = ?"), {knr, a.section(QLatin1Char(' '), 3, 3)}), 1)
                     << a.toStdString() << ": an acknowledged correction is lost";
+            }
+        }
     }
 }
 

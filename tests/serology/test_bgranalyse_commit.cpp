@@ -773,8 +773,11 @@ TEST_P(BgrCommit, FormulaReadByHandIsFiledOrRefusedNeverDropped)
         ASSERT_TRUE(s);
         for (int k = 0; k < 3; ++k) ASSERT_TRUE(userTypeCell(*s->vlxKT_BGErg[0], k, k == 1 ? neg : pos));
         for (int k = 0; k < 5; ++k) ASSERT_TRUE(userTypeCell(*s->vlxKT_RhErg[0], k, k >= 3 ? neg : pos));
-        for (int k = 0; k < c.formula.size(); ++k)
-            if (!c.formula.at(k).isEmpty()) ASSERT_TRUE(userTypeCell(*s->vlxBgrDetail1, k, c.formula.at(k)));
+        for (int k = 0; k < c.formula.size(); ++k) {
+            if (!c.formula.at(k).isEmpty()) {
+                ASSERT_TRUE(userTypeCell(*s->vlxBgrDetail1, k, c.formula.at(k)));
+            }
+        }
         enter(s, "A", "+");
         platform::script::clearShown();
         s->pbWeiter->click();
@@ -1320,7 +1323,7 @@ TEST_P(BgrCommit, ThePhysiciansScreeningMarkTakesOnlyTheRowsShownAsShown)
         {"withdrawn meanwhile", "UPDATE AK_SCREE SET aktiv = 0 WHERE INTAks = '%1S'", "", true},
     };
     int n = 0;
-    for (const Case& c : cases) {
+    for ([[maybe_unused]] const Case& c : cases) {
         const QString pnr = QString::number(100 + n++);
         patient(pnr, QStringLiteral("P") + pnr);
         analysis(pnr, QStringLiteral("0002"), 0, 0, 0, pnr);
@@ -1350,9 +1353,10 @@ TEST_P(BgrCommit, ThePhysiciansScreeningMarkTakesOnlyTheRowsShownAsShown)
                         [&](const QVariantList& v) { codes << v.at(0).toString().trimmed() + QLatin1Char('=') + v.at(1).toString(); });
         EXPECT_EQ(codes.join(QLatin1Char(' ')), QString::fromLatin1(c.expected).arg(pnr));
         EXPECT_EQ(platform::script::shown().size(), c.said ? 1 : 0);
-        if (c.said && !platform::script::shown().isEmpty())
+        if (c.said && !platform::script::shown().isEmpty()) {
             EXPECT_TRUE(platform::script::shown()[0].prompt.startsWith(QStringLiteral("Das Antikörper-Screening ") + pnr + QStringLiteral("S des Patienten ")))
                 << platform::script::shown()[0].prompt.toStdString();
+        }
     }
 }
 

@@ -375,9 +375,11 @@ TEST_P(BgrInstruments, TheButtonsAndTheNoteFitTheWindowInBothViews)
                 if (b->isHidden()) continue;
                 EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
                 EXPECT_LE(b->mapTo(s, QPoint(b->width(), 0)).x(), s->width()) << b->objectName().toStdString();
-                for (QPushButton* o : row)
-                    if (o != b && !o->isHidden())
+                for (QPushButton* o : row) {
+                    if (o != b && !o->isHidden()) {
                         EXPECT_FALSE(b->geometry().intersects(o->geometry())) << b->objectName().toStdString() << " " << o->objectName().toStdString();
+                    }
+                }
             }
             if (!s->stHinweis->isHidden()) {
                 EXPECT_LE(s->stHinweis->mapTo(s, QPoint(s->stHinweis->width(), 0)).x(), s->width());

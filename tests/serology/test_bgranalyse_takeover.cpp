@@ -244,7 +244,9 @@ TEST_P(BgrTakeover, TheAnalysersControlReadingDecidesARhPositivePick)
         frmBgranalyse* s = takeOver();
         EXPECT_EQ(s->vlxKT_RhErg[0]->cellValue(4), QString::fromLatin1(c.cell));
         // Whatever the screen kept of the analyser's factor, the person picks "+".
-        if (s->vlxRhplus1->value() != QLatin1String("+")) ASSERT_TRUE(userPick(*s->vlxRhplus1, QStringLiteral("+")));
+        if (s->vlxRhplus1->value() != QLatin1String("+")) {
+            ASSERT_TRUE(userPick(*s->vlxRhplus1, QStringLiteral("+")));
+        }
         ASSERT_EQ(s->L_erg->text().left(3), "A +");
         platform::script::clearShown();
         s->pbWeiter->click();
