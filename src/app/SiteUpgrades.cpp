@@ -982,6 +982,17 @@ Upgrade outstandingUnitRequests()
     return step;
 }
 
+// Version 65: one current master row per trimmed patient number (the gates grant trimmed numbers,
+// so "P1 " beside "P1" passed under P1's grant). The trimmed identity index replaces the untrimmed
+// one after the steps (Database::createIdentityIndexes), once no such pair stands; hemora-check
+// names the pairs meanwhile.
+Upgrade trimmedMasterIdentity()
+{
+    Upgrade step;
+    step.version = 65;
+    return step;
+}
+
 Upgrade orderPositionsAndQueueByKey()
 {
     Upgrade step;
@@ -1060,6 +1071,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(diamedCardsClosedWithoutGroup());
     catalog.addUpgrade(trimmedScreeningResults());
     catalog.addUpgrade(outstandingUnitRequests());
+    catalog.addUpgrade(trimmedMasterIdentity());
 }
 
 }  // namespace hemora::schema

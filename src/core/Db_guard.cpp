@@ -195,7 +195,10 @@ std::vector<std::pair<QString, int>> Database::createIdentityIndexes(const schem
             // Another workstation starting at the same moment made it meanwhile.
             if (hasIndex(index.name)) return;
             duplicates = duplicateKeys(table, index);
-            if (duplicates == 0) execute(schema::Catalog::indexStatement(table, index, engine_));
+            if (duplicates > 0) return;  // the narrower index it replaces stays meanwhile
+            execute(schema::Catalog::indexStatement(table, index, engine_));
+            if (!index.replaces.isEmpty())
+                execute(QStringLiteral("DROP INDEX IF EXISTS ") + schema::Catalog::checkedName(index.replaces));
         });
         if (duplicates > 0) left.emplace_back(index.name, duplicates);
     }

@@ -44,6 +44,9 @@ struct Index {
     // Holds an identity (one current row per key): a new database gets it with the table, an older
     // one once it holds no duplicate (Database::createIdentityIndexes).
     bool identity = false;
+    // An identity index this one replaces (a narrower key): dropped in the unit that creates this
+    // one, and kept while duplicates keep this one from being made.
+    QString replaces = {};
 };
 
 // A write only a gate's grant lets through: the table's row triggers refuse it unless the open unit

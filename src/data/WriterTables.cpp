@@ -153,6 +153,14 @@ Guard rowValidatedMark(const QString& column, const QString& keyColumn)
     return g;
 }
 
+// One current master row per trimmed patient number; it replaces the untrimmed one older sites hold.
+Index trimmedCurrentMaster()
+{
+    Index i = identity("patstamm_current_trim", {"TRIM(pnr)"}, "aktiv = -1");
+    i.replaces = QStringLiteral("patstamm_current");
+    return i;
+}
+
 }  // namespace
 
 Index patientNameIndex() { return Index{QStringLiteral("patstamm_name"), {QStringLiteral("Name")}, false, true}; }
@@ -182,8 +190,9 @@ void addWriterTables(Catalog& c)
           "intPST:T60 " PNR "Name:T50 Vorname:T50 Gdat:T10 Gebdat:T10 Bgr:T20 rh:T10 kell:T10 dvnr1:T20 svnr:T20 "
           "Geschlecht:T10 " STAMP "aktiv:S DWLang:T50 RHPosNeg:S",
           {idx("patstamm_pnr", {"pnr", "aktiv"}), patientNameIndex(),
-           // One current master row per patient, and per hospital number.
-           identity("patstamm_current", {"pnr"}, "aktiv = -1"),
+           // One current master row per patient, and per hospital number; the gates compare
+           // trimmed numbers, so "P1 " is P1.
+           trimmedCurrentMaster(),
            identity("patstamm_lic", {"TRIM(dvnr1)"}, "aktiv = -1 AND TRIM(dvnr1) <> ''")});
     // A group reaches the master, and an older master row becomes current, only as the blood-group
     // gate checked it for that patient.

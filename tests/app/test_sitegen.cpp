@@ -430,7 +430,7 @@ TEST_P(SiteGen, TheCheckNamesAMissingGuardOrIdentityIndexAndAStartMakesThem)
     const QStringList named = rules();
     EXPECT_TRUE(named.contains(QStringLiteral("Schreibschutz-Trigger fehlt oder ist veraltet: ") + trigger)) << named.join('\n').toStdString();
     EXPECT_TRUE(named.contains(QStringLiteral("Eindeutiger Index fehlt: patstamm_lic, 1 doppelte Schlüssel"))) << named.join('\n').toStdString();
-    EXPECT_TRUE(named.contains(QStringLiteral("Eindeutiger Index fehlt: patstamm_current, 0 doppelte Schlüssel")));
+    EXPECT_TRUE(named.contains(QStringLiteral("Eindeutiger Index fehlt: patstamm_current_trim, 0 doppelte Schlüssel")));
     // A start: the triggers and every index the rows allow are made, the one the duplicates keep is left.
     db_.upgradeSchema(schema::site());
     EXPECT_TRUE(db_.missingGuards(schema::site()).isEmpty());

@@ -611,6 +611,33 @@ TEST_P(Guard, TheStockHoldsOneCurrentRowPerUnit)
     EXPECT_NO_THROW(unit(QStringLiteral("K1"), QStringLiteral("FRE")));
 }
 
+// One current master row per patient number, whatever its blanks (the gates grant trimmed
+// numbers): an older site's untrimmed index gives way to the trimmed one once no "P1 " stands
+// beside a current "P1", and holds meanwhile.
+TEST_P(Guard, TheMasterHoldsOneCurrentRowPerTrimmedNumber)
+{
+    patient(QStringLiteral("P1"));
+    EXPECT_THROW(patient(QStringLiteral("P1 ")), HemoraError);
+    const auto indexed = [&](const char* name) {
+        return db().scalar(isServer() ? QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?")
+                                      : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                           {QString::fromLatin1(name)})
+            .has_value();
+    };
+    dropIdentityIndexes();
+    db().execute(QStringLiteral("CREATE UNIQUE INDEX patstamm_current ON patstamm (pnr) WHERE aktiv = -1"));
+    patient(QStringLiteral("P1 "));
+    const auto left = db().createIdentityIndexes(catalog());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front(), std::make_pair(QStringLiteral("patstamm_current_trim"), 1));
+    EXPECT_TRUE(indexed("patstamm_current"));
+    db().execute(QStringLiteral("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'P1 '"));
+    EXPECT_TRUE(db().createIdentityIndexes(catalog()).empty());
+    EXPECT_TRUE(indexed("patstamm_current_trim"));
+    EXPECT_FALSE(indexed("patstamm_current"));
+    EXPECT_THROW(patient(QStringLiteral("P1 ")), HemoraError);
+}
+
 HEMORA_DB_TEST_SUITE(Guard);
 
 }  // namespace
