@@ -993,6 +993,16 @@ Upgrade trimmedMasterIdentity()
     return step;
 }
 
+// Version 66: a finding's, a reading's and a request's print mark leaves pending (0) only under
+// its release, whatever value it is set to (NULL too). The guard's triggers are made after the
+// steps (Database::ensureGuards).
+Upgrade printMarksLeavePendingOnlyByRelease()
+{
+    Upgrade step;
+    step.version = 66;
+    return step;
+}
+
 Upgrade orderPositionsAndQueueByKey()
 {
     Upgrade step;
@@ -1072,6 +1082,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(trimmedScreeningResults());
     catalog.addUpgrade(outstandingUnitRequests());
     catalog.addUpgrade(trimmedMasterIdentity());
+    catalog.addUpgrade(printMarksLeavePendingOnlyByRelease());
 }
 
 }  // namespace hemora::schema

@@ -30,6 +30,8 @@ using Params = QVariantList;
 
 class Recordset;
 class Database;
+Recordset readCurrentForUpdate(Database& db, const QString& table, const QVariantList& key, const QString& select,
+                               const QVariantList& params);
 
 // Tests watch each statement the layer has run without error (the program watches none).
 using StatementWatcher = void (*)(const Database& db, const QString& sql);
@@ -130,7 +132,12 @@ public:
     // The refusal of a database newer than the program, naming both versions.
     static QString newerSchemaText(int database, int program);
 
-    QSqlDatabase qt() const;
+    // The Qt connection's name (a pooled handle serves its next open under the same name).
+    const QString& connectionName() const { return connectionName_; }
+    // The driver's access mode of a server connection: read-only while a lookup reads, read-write
+    // again before the connection is handed back. A driver that knows no modes, and the local
+    // file, keep their own.
+    void setAccessMode(bool readOnly);
 
     // Inside a unit of work on another connection of this thread, a write, a locked read or a BEGIN
     // here could only wait for that unit's locks: raises ("Zweite Verbindung innerhalb einer offenen
@@ -140,6 +147,15 @@ public:
 
 private:
     friend class hemora::guard::Access;
+    friend class KeepStatements;
+    // The Qt connection: only the layer reaches the engine beneath it (its handle would let a
+    // caller define the guard's function or settings).
+    QSqlDatabase qt() const;
+    friend Recordset readCurrentForUpdate(Database& db, const QString& table, const QVariantList& key, const QString& select,
+                                          const QVariantList& params);
+    // The copy grants of the current rows of `table` whose keys the locked read `rows` gave: their
+    // guarded values as the layer reads them, locked, in the open unit of work.
+    void grantLockedCopies(const QString& table, const Recordset& rows);
     enum class SetUp { None, All, OutsideUnits };
     // Grants of the open unit of work (guard::Access only): gate, table, key, owner, values each.
     void grantRows(const std::vector<std::array<QString, 5>>& rows);
@@ -191,6 +207,17 @@ private:
     std::vector<std::array<QString, 5>> pendingGrants_;
     // Puts the pending grants in front of `text` (their values before `params`); false if none.
     bool carryGrants(QString& text, Params& params);
+    // The guard's settings, functions and triggers are named by the layer's own statements only:
+    // any other statement naming them is refused (a grant or a set-up made up by its text).
+    int layer_ = 0;
+    struct Layer {
+        explicit Layer(const Database& db) : d(const_cast<Database&>(db)) { ++d.layer_; }
+        ~Layer() { --d.layer_; }
+        Layer(const Layer&) = delete;
+        Layer& operator=(const Layer&) = delete;
+        Database& d;
+    };
+    void refuseGuardNames(const QString& sql) const;
 };
 
 // While it lives, `db`'s connection keeps each statement that execute, query and scalar run

@@ -68,15 +68,15 @@ void Database::applySiteSetUp()
         QMutexLocker lock(&gOutsideMutex);
         outside = !outsideUnitSites().isEmpty() && outsideUnitSites().contains(poolKey_);
     }
-    const SetUp wanted = outside ? SetUp::OutsideUnits : SetUp::None;
-    // A handle keeps its setting while it waits in the pool: one left set up goes to a later user
-    // only as this site wants it now, and a server session already so costs no round trip.
-    if (server_ && setUp_ == wanted) return;
-    setUpGuard(wanted);
+    // A handle keeps its setting while it waits in the pool: each later user gets it as this site
+    // wants it now, set anew on the server whatever the handle's own note says (a session setting
+    // made past the layer would live on in the session).
+    setUpGuard(outside ? SetUp::OutsideUnits : SetUp::None);
 }
 
 void Database::setUpGuard(SetUp mode)
 {
+    const Layer own(*this);
     checkUsable();
     setUp_ = mode;
     if (server_) {
@@ -92,6 +92,7 @@ void Database::setUpGuard(SetUp mode)
 
 QStringList Database::presentGuards()
 {
+    const Layer own(*this);
     QStringList names;
     const Recordset rs =
         query(engine_ == schema::Engine::SQLite
@@ -116,6 +117,7 @@ void Database::ensureGuards(const schema::Catalog& catalog) { ensureGuards(catal
 
 void Database::ensureGuards(const schema::Catalog& catalog, const QStringList& present)
 {
+    const Layer own(*this);
     const auto wanted = catalog.guardTriggers(engine_);
     QSet<QString> names;
     for (const auto& g : wanted) names.insert(g.name);

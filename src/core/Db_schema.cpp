@@ -8,6 +8,7 @@ namespace hemora::db {
 
 void Database::createSchema(const schema::Catalog& catalog)
 {
+    const Layer own(*this);
     const QStringList statements = catalog.createStatements(engine_);
     transaction([&] {
         for (const auto& s : statements) execute(s);
@@ -47,6 +48,7 @@ int Database::lockedSchemaVersion()
 
 void Database::upgradeSchema(const schema::Catalog& catalog)
 {
+    const Layer own(*this);
     const int program = catalog.version();
     const auto recorded = scalar(QStringLiteral("SELECT version FROM hemora_schema"));
     if (!recorded) throw HemoraError(err::CannotOpenDb, QStringLiteral("Die Datenbank nennt keine Version (Tabelle hemora_schema ist leer)."));
@@ -73,6 +75,7 @@ void Database::upgradeSchema(const schema::Catalog& catalog)
 
 Database::SchemaObjects Database::schemaObjects()
 {
+    const Layer own(*this);
     // The server's catalogue tables, not its information schema: a new session plans and caches far
     // less for them. Tables and views as information_schema.tables lists them (r, v, f, p).
     const Recordset rs = query(

@@ -20,7 +20,7 @@ const Column* Table::column(const QString& n) const
 namespace {
 
 // Every guard a catalogue of this process holds, by table: a version copy read under lock grants
-// the copy of its row for the guarded values of the table's guards (Database::grantCopies).
+// the copy of its row for the guarded values of the table's guards (Database::grantLockedCopies).
 QMutex gGuardsMutex;
 std::map<QString, std::vector<Guard>>& guardsByTable()
 {
@@ -35,6 +35,20 @@ bool sameGuard(const Guard& a, const Guard& b)
            a.rowCondition == b.rowCondition;
 }
 
+// The version marker of each guarded table ("aktiv" as the table spells it; none for a table without).
+std::map<QString, QString>& versionColumns()
+{
+    static std::map<QString, QString> byTable;
+    return byTable;
+}
+
+void rememberVersionColumn(const Table& t)
+{
+    QMutexLocker lock(&gGuardsMutex);
+    const Column* c = t.column(QStringLiteral("aktiv"));
+    versionColumns()[t.name.toLower()] = c ? c->name : QString();
+}
+
 void rememberGuard(const QString& table, const Guard& g)
 {
     QMutexLocker lock(&gGuardsMutex);
@@ -45,6 +59,13 @@ void rememberGuard(const QString& table, const Guard& g)
 }
 
 }  // namespace
+
+QString versionColumnOf(const QString& table)
+{
+    QMutexLocker lock(&gGuardsMutex);
+    const auto it = versionColumns().find(table.toLower());
+    return it == versionColumns().end() ? QString() : it->second;
+}
 
 std::vector<Guard> guardsOf(const QString& table)
 {
@@ -58,6 +79,7 @@ Table& Catalog::add(Table table)
     if (this->table(table.name) || view(table.name))
         throw HemoraError(err::InternalError, QStringLiteral("Tabelle doppelt im Katalog: ") + table.name);
     for (const Guard& g : table.guards) rememberGuard(table.name, g);
+    if (!table.guards.empty()) rememberVersionColumn(table);
     tables_.push_back(std::move(table));
     return tables_.back();
 }
@@ -67,6 +89,7 @@ void Catalog::addGuard(const QString& name, Guard guard)
     for (auto& t : tables_)
         if (t.name.compare(name, Qt::CaseInsensitive) == 0) {
             rememberGuard(t.name, guard);
+            rememberVersionColumn(t);
             t.guards.push_back(std::move(guard));
             return;
         }

@@ -180,6 +180,9 @@ inline Column col(const char* name, Type type, bool notNull = false) { return {Q
 // (core: addCoreTables); the program and the site set-up tool fill it once with every folder's.
 // The guards every catalogue of this process attached to the table (for the copy grants).
 std::vector<Guard> guardsOf(const QString& table);
+// The guarded table's version marker column ("aktiv"), "" when it has none: a copy grant covers
+// the current rows only.
+QString versionColumnOf(const QString& table);
 
 Catalog& site();
 void addCoreTables(Catalog& catalog);

@@ -136,6 +136,21 @@ Guard printedMark(const QString& column, QStringList key)
     return releaseMark(column, std::move(key), Guard::Kind::Values, {QStringLiteral("-1")});
 }
 
+// Nor does it leave pending (0) by any other value, NULL too: the list and the collective print
+// take only 0 as pending. Back to pending is free.
+Guard pendingLeft(const QString& column, QStringList key)
+{
+    Guard g = releaseMark(column, std::move(key), Guard::Kind::Change, {});
+    g.rowCondition = QStringLiteral("OLD.") + column + QStringLiteral(" = 0");
+    return g;
+}
+
+void addPrintedMark(Catalog& c, const char* table, const QString& column, const QStringList& key)
+{
+    c.addGuard(QString::fromLatin1(table), printedMark(column, key));
+    c.addGuard(QString::fromLatin1(table), pendingLeft(column, key));
+}
+
 // A result marked validated (a person's code) only by the release step that vouches for it; open
 // (-10, -777) and unset marks are free.
 Guard validatedMark(const QString& column, QStringList key)
@@ -271,7 +286,7 @@ void addWriterTables(Catalog& c)
         current.values = {QStringLiteral("-1")};
         current.onInsert = false;
         c.addGuard(QStringLiteral("Patbgr_a"), current);
-        c.addGuard(QStringLiteral("Patbgr_a"), printedMark(QStringLiteral("Druck"), key));
+        addPrintedMark(c, "Patbgr_a", QStringLiteral("Druck"), key);
         c.addGuard(QStringLiteral("Patbgr_a"), validatedMark(QStringLiteral("code3"), key));
         // And only for the rows that step names: a row another workstation filed for the admission
         // meanwhile was never read by it.
@@ -290,7 +305,7 @@ void addWriterTables(Catalog& c)
           "Anm2:T50 U1:T50 station:T20 konto:T20 lfdnr:S tagesnumme:T20 aktiv:S",
           {idx("bgr_az_druck", {"druck"}), idx("bgr_az_anfdat", {"ANFDAT"})});
     // A request is off the work list only once a list naming it printed.
-    c.addGuard(QStringLiteral("bgr_az"), printedMark(QStringLiteral("druck"), {QStringLiteral("INTBGR_AZ")}));
+    addPrintedMark(c, "bgr_az", QStringLiteral("druck"), {QStringLiteral("INTBGR_AZ")});
     table(c, "bgr_arbeitsplatzliste",
           PNR AUF "name:T50 vorname:T50 gdat:T10 gebdat:T10 ANFDAT:T10 werein:S INTBGR_AZ:T80 lfdnr:T20 "
           "tagesnumme:T20 anm2:T50 aktiv:S station:T20");
@@ -395,7 +410,7 @@ void addWriterTables(Catalog& c)
           "ZusText1:T160 ZusText2:T160 ZusText3:T160 ZusText4:T160 ZusText5:T160 ZusText6:T160 K_BEF:T20 K_ERG:S "
           "NACHTEST:S DRUCK:S",
           {idx("ktstbef_knr", {"KNR", "BART"}), idx("ktstbef_pnr", {"PNR"})});
-    c.addGuard(QStringLiteral("ktstbef"), printedMark(QStringLiteral("DRUCK"), {QStringLiteral("INTktstbef")}));
+    addPrintedMark(c, "ktstbef", QStringLiteral("DRUCK"), {QStringLiteral("INTktstbef")});
     table(c, "rohdata",
           "introhdata:T60 " PNR "aufnahme:T10 bereich:T10 bestimmung:T50 Gruppe:T20 Art:T20 Ergebnis:T20 JJMM:T4 "
           "aktiv:S",

@@ -422,7 +422,7 @@ TEST_P(SiteGen, TheCheckNamesAMissingGuardOrIdentityIndexAndAStartMakesThem)
     ASSERT_TRUE(db_.missingGuards(schema::site()).isEmpty());
     const QString trigger = schema::site().guardTriggers(db_.engine()).front().name;
     const QString table = schema::site().guardTriggers(db_.engine()).front().table;
-    db_.execute(QStringLiteral("DROP TRIGGER ") + trigger + (db_.isServer() ? QStringLiteral(" ON ") + table : QString()));
+    test::pastTheLayer(db_, QStringLiteral("DROP TRIGGER ") + trigger + (db_.isServer() ? QStringLiteral(" ON ") + table : QString()));
     dropIdentityIndexes();
     db_.execute(QStringLiteral("UPDATE patstamm SET dvnr1 = 'L0000001' WHERE aktiv = -1"));
     const int carriers = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE aktiv = -1"))->toInt();
