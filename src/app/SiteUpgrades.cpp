@@ -1003,6 +1003,16 @@ Upgrade printMarksLeavePendingOnlyByRelease()
     return step;
 }
 
+// Version 67: a guarded value moves to another patient, row or condition only under the new row's
+// grant (a case, a transfusion record, a request's pattern, a master row renumbered; a destroyed
+// bag's record made a transfusion). The guard's triggers are made after the steps.
+Upgrade guardedValuesMoveOnlyUnderTheirGrant()
+{
+    Upgrade step;
+    step.version = 67;
+    return step;
+}
+
 Upgrade orderPositionsAndQueueByKey()
 {
     Upgrade step;
@@ -1083,6 +1093,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(outstandingUnitRequests());
     catalog.addUpgrade(trimmedMasterIdentity());
     catalog.addUpgrade(printMarksLeavePendingOnlyByRelease());
+    catalog.addUpgrade(guardedValuesMoveOnlyUnderTheirGrant());
 }
 
 }  // namespace hemora::schema

@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -122,6 +123,11 @@ public:
     void ensureGuards(const schema::Catalog& catalog);
     // The guard triggers the database lacks, by name ("" for none): the site check names them.
     QStringList missingGuards(const schema::Catalog& catalog);
+    // Those it holds under their names with another definition (one made anew that lets every
+    // write by, one disabled): the site check names them, a start replaces them.
+    QStringList changedGuards(const schema::Catalog& catalog);
+    // Our guard triggers the catalogue does not know: a newer program's where the database is newer.
+    QStringList unknownGuards(const schema::Catalog& catalog);
     // The catalogue's identity indexes the database lacks, each created under the version row's
     // lock once no duplicate key stands; with duplicates it is left (hemora-check names them) and a
     // later start tries again. Returns the indexes left, with their duplicate counts.
@@ -163,17 +169,22 @@ private:
     // A fixture's site: every connection to it lets guarded rows in outside units of work.
     void setUpOutsideUnits(bool on);
     void applySiteSetUp();
-    QStringList presentGuards();
+    // Our guard triggers the database holds, each with its definition as the engine keeps it (the
+    // local file: its statement; the server: its function's name, enabled state and source).
+    std::map<QString, QString> presentGuards();
+    // The definition presentGuards reads for a trigger the catalogue renders.
+    static QString guardDefinition(const schema::Catalog::GuardTrigger& trigger, schema::Engine engine);
     bool hasIndex(const QString& name);
     // The schema's tables and views and its indexes (names in lower case), and our guard triggers
     // (as named), in one read: a start that finds every object present takes no lock and runs no
     // statement per object.
     struct SchemaObjects {
-        QStringList tables, indexes, guards;
+        QStringList tables, indexes;
+        std::map<QString, QString> guards;
     };
     SchemaObjects schemaObjects();
     void createMissingSiteViews(const schema::Catalog& catalog, const QStringList& tables);
-    void ensureGuards(const schema::Catalog& catalog, const QStringList& present);
+    void ensureGuards(const schema::Catalog& catalog, const std::map<QString, QString>& present);
     std::vector<std::pair<QString, int>> createIdentityIndexes(const schema::Catalog& catalog, const QStringList& tables,
                                                                const QStringList& indexes);
     int duplicateKeys(const QString& table, const schema::Index& index);

@@ -32,7 +32,7 @@ bool sameGuard(const Guard& a, const Guard& b)
 {
     return a.gate == b.gate && a.columns == b.columns && a.kind == b.kind && a.values == b.values && a.key == b.key &&
            a.owner == b.owner && a.onInsert == b.onInsert && a.onUpdate == b.onUpdate && a.onDelete == b.onDelete &&
-           a.rowCondition == b.rowCondition;
+           a.rowCondition == b.rowCondition && a.conditionColumns == b.conditionColumns;
 }
 
 // The version marker of each guarded table ("aktiv" as the table spells it; none for a table without).
@@ -197,14 +197,19 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
         };
         QString updateWhen;
         if (g.kind == Guard::Kind::Change) {
-            updateWhen = changed(g.columns, e);
+            // A value moved to another row, owner or condition is written there anew.
+            const QStringList moved = distinctColumns(g.key + g.owner + g.conditionColumns);
+            updateWhen = moved.isEmpty() ? changed(g.columns, e)
+                                         : QLatin1Char('(') + changed(g.columns, e) + QStringLiteral(" OR (") +
+                                               guardedState(g, QStringLiteral("NEW"), e) + QStringLiteral(" AND ") + changed(moved, e) +
+                                               QStringLiteral("))");
         } else {
             // Entering the guarded state changes its column; one standing in it changes with its owner or key.
             updateWhen = guardedState(g, QStringLiteral("NEW"), e) + QStringLiteral(" AND ") +
-                         changed(distinctColumns(g.columns + g.owner + g.key), e);
+                         changed(distinctColumns(g.columns + g.owner + g.key + g.conditionColumns), e);
         }
         QStringList watched;
-        for (const auto& c : distinctColumns(g.columns + (g.kind == Guard::Kind::Change ? QStringList{} : g.owner + g.key)))
+        for (const auto& c : distinctColumns(g.columns + g.owner + g.key + g.conditionColumns))
             watched << ident(c, e);
         const Op ops[] = {
             {"i", g.onInsert, QStringLiteral("BEFORE INSERT"), guardedState(g, QStringLiteral("NEW"), e), QStringLiteral("NEW")},
@@ -287,7 +292,8 @@ void addGuardInputs(QByteArray& key, const Table& t)
     };
     text(t.name);
     for (const Guard& g : t.guards) {
-        const auto& [gate, columns, kind, values, keyColumns, owner, onInsert, onUpdate, onDelete, rowCondition, rowLookup] = g;
+        const auto& [gate, columns, kind, values, keyColumns, owner, onInsert, onUpdate, onDelete, rowCondition, rowLookup,
+                     conditionColumns] = g;
         text(gate);
         list(columns);
         key += QByteArray::number(int(kind)) + (onInsert ? 'i' : '-') + (onUpdate ? 'u' : '-') + (onDelete ? 'd' : '-');
@@ -296,6 +302,7 @@ void addGuardInputs(QByteArray& key, const Table& t)
         list(owner);
         text(rowCondition);
         text(rowLookup);
+        list(conditionColumns);
     }
 }
 }  // namespace

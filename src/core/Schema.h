@@ -56,7 +56,8 @@ struct Guard {
     enum class Kind {
         Values,     // the first column written with one of `values` (trimmed), or such a row's owner changed
         NotValues,  // the first column written non-empty and not one of `values`
-        Change,     // any of the columns changed (an insert: written non-empty)
+        Change,     // any of the columns changed (an insert: written non-empty), or a row holding one
+                    // non-empty moved to another key, owner or condition
     };
     QString gate;          // the gate whose grant lets it through ("unit", "group", "person", ...)
     QStringList columns;   // the guarded columns
@@ -72,6 +73,9 @@ struct Guard {
     // A further condition that reads other rows (a subquery): the local file's trigger asks it with
     // rowCondition, the server's trigger function first thing (a server trigger's WHEN takes none).
     QString rowLookup = {};
+    // The columns rowCondition reads: a row entering the condition with a guarded value (a
+    // destroyed bag's record made a transfusion's) needs the grant as a write of the value does.
+    QStringList conditionColumns = {};
 };
 
 struct Table {

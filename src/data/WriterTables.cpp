@@ -476,7 +476,12 @@ void addWriterTables(Catalog& c)
                                                QStringLiteral("aufnahme"));
         noComplication.kind = Guard::Kind::Change;
         noComplication.values.clear();
-        noComplication.rowCondition = QStringLiteral("COALESCE(%ROW%.komplika, -1) <> -1 AND COALESCE(%ROW%.st_verni, 0) <> -1");
+        // The current record only: the status correction retires one (bart '---') freely.
+        noComplication.rowCondition = QStringLiteral("COALESCE(%ROW%.komplika, -1) <> -1 AND COALESCE(%ROW%.st_verni, 0) <> -1 "
+                                                     "AND COALESCE(%ROW%.aktiv, -1) = -1");
+        noComplication.conditionColumns = {QStringLiteral("st_verni"), QStringLiteral("aktiv")};
+        // Nor does a current record go (the gate reads what she was given).
+        noComplication.onDelete = true;
         c.addGuard(QStringLiteral("verabr_k"), noComplication);
     }
     table(c, "verabanm", "intkranal:T90 knr:T30 bart:T10 aufnahme:T10 " PNR "anm:T255");

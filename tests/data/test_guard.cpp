@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 
 #include <thread>
+#include <tuple>
 
 using namespace hemora;
 using namespace hemora::test;
@@ -491,6 +492,39 @@ TEST_P(Guard, ATransfusionHerGroupForbidsIsRecordedOnlyWithItsComplication)
     EXPECT_EQ(count(QStringLiteral("verabr_k"), QStringLiteral("komplika = 0")), 2);
     // Nor is the complication taken back afterwards, in any unit.
     EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE verabr_k SET komplika = 0 WHERE knr = 'K1'")); }), err::UngrantedWrite);
+}
+
+// A guarded value moves to another patient, row or condition only as it is written there: under
+// the new row's grant. A record retired by the status correction is free.
+TEST_P(Guard, AGuardedValueMovesOnlyUnderTheNewRowsGrant)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("A +"));
+    patient(QStringLiteral("P2"), QStringLiteral("0 +"));
+    db().execute(QStringLiteral("INSERT INTO patdat (intPd, pnr, Aufnahme, kisnr, INTNUMMER, aktiv) VALUES ('d1', 'P1', '0001', 'C1', 'S1', -1)"));
+    for (const auto& [key, knr, verni] : {std::tuple{"v1", "K1", 0}, std::tuple{"v2", "K2", -1}})
+        db().execute(QStringLiteral("INSERT INTO verabr_k (intkranal, knr, bart, aufnahme, pnr, komplika, st_verni, aktiv) "
+                                    "VALUES (?, ?, 'EK', '0001', 'P1', 0, ?, -1)"),
+                     {QString::fromLatin1(key), QString::fromLatin1(knr), verni});
+    db().execute(QStringLiteral("INSERT INTO patkr_a (pnr, Aufnahme, Kanz, K_rest, BART, bgrMuster, aktiv) VALUES ('P1', '0001', 2, 2, 'EK', 'A +', -1)"));
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    const Writes writes = {
+        {"case to another patient", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patdat SET pnr = 'P2' WHERE pnr = 'P1'")); }},
+        {"transfusion to another patient", [](db::Database& d) { d.execute(QStringLiteral("UPDATE verabr_k SET pnr = 'P2' WHERE knr = 'K1'")); }},
+        {"destroyed bag made a transfusion", [](db::Database& d) { d.execute(QStringLiteral("UPDATE verabr_k SET st_verni = 0 WHERE knr = 'K2'")); }},
+        {"request to another patient", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patkr_a SET pnr = 'P2' WHERE pnr = 'P1'")); }},
+        {"master to another number", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patstamm SET pnr = 'P3' WHERE pnr = 'P1'")); }},
+        {"transfusion record deleted", [](db::Database& d) { d.execute(QStringLiteral("DELETE FROM verabr_k WHERE knr = 'K1'")); }},
+    };
+    expectRefused(writes, other);
+    EXPECT_EQ(count(QStringLiteral("patdat"), QStringLiteral("pnr = 'P1'")) + count(QStringLiteral("patkr_a"), QStringLiteral("pnr = 'P1'")) +
+                  count(QStringLiteral("patstamm"), QStringLiteral("pnr = 'P1'")),
+              3);
+    EXPECT_EQ(count(QStringLiteral("verabr_k"), QStringLiteral("pnr = 'P1' AND (knr = 'K1' OR st_verni = -1)")), 2);
+    EXPECT_EQ(inUnit(other, [&] {
+                  other.execute(QStringLiteral("UPDATE verabr_k SET aktiv = 0, st_verni = 0, bart = '---' WHERE knr = 'K1' AND aktiv = -1"));
+              }),
+              0);
 }
 
 // A version copy of a unit's current row, read under lock, may carry its guarded values and no other.
