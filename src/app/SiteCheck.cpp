@@ -379,10 +379,21 @@ constexpr int kGuardedSchema = 57;
 // an index with the number of duplicate keys that keep it from being made.
 void checkGuards(db::Database& db, std::vector<Violation>& out)
 {
-    if (db.schemaVersion() < kGuardedSchema) return;
+    const int version = db.schemaVersion();
+    if (version < kGuardedSchema) return;
     const QStringList missing = db.missingGuards(schema::site());
     if (!missing.isEmpty())
         out.push_back({QStringLiteral("Schreibschutz-Trigger fehlt oder ist veraltet"), qint64(missing.size()), missing.first()});
+    // Compared by definition: one made anew under its name, or disabled, guards nothing.
+    const QStringList changed = db.changedGuards(schema::site());
+    if (!changed.isEmpty())
+        out.push_back({QStringLiteral("Schreibschutz-Trigger verändert"), qint64(changed.size()), changed.first()});
+    if (version > schema::site().version()) {
+        const QStringList newer = db.unknownGuards(schema::site());
+        if (!newer.isEmpty())
+            out.push_back({QStringLiteral("Schreibschutz eines neueren Programms"), qint64(newer.size()),
+                           newer.first() + QStringLiteral(" (Datenbank Version %1, Programm Version %2)").arg(version).arg(schema::site().version())});
+    }
     for (const auto& [name, duplicates] : db.missingIdentityIndexes(schema::site()))
         out.push_back({QStringLiteral("Eindeutiger Index fehlt"), duplicates, name + QStringLiteral(", %1 doppelte Schlüssel").arg(duplicates)});
 }

@@ -84,7 +84,7 @@ private:
             const QString tuple = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
             QStringList tuples;
             for (qsizetype r = 0; r < rows; ++r) tuples << tuple;
-            q = std::make_unique<QSqlQuery>(db_.qt());
+            q = std::make_unique<QSqlQuery>(QSqlDatabase::database(db_.connectionName(), false));
             const QString sql = QStringLiteral("INSERT INTO ") + schema::Catalog::ident(table_, db_.engine()) + QStringLiteral(" (") +
                                 names_.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ") + tuples.join(QLatin1Char(','));
             if (!q->prepare(sql)) fail(*q);

@@ -982,6 +982,37 @@ Upgrade outstandingUnitRequests()
     return step;
 }
 
+// Version 65: one current master row per trimmed patient number (the gates grant trimmed numbers,
+// so "P1 " beside "P1" passed under P1's grant). The trimmed identity index replaces the untrimmed
+// one after the steps (Database::createIdentityIndexes), once no such pair stands; hemora-check
+// names the pairs meanwhile.
+Upgrade trimmedMasterIdentity()
+{
+    Upgrade step;
+    step.version = 65;
+    return step;
+}
+
+// Version 66: a finding's, a reading's and a request's print mark leaves pending (0) only under
+// its release, whatever value it is set to (NULL too). The guard's triggers are made after the
+// steps (Database::ensureGuards).
+Upgrade printMarksLeavePendingOnlyByRelease()
+{
+    Upgrade step;
+    step.version = 66;
+    return step;
+}
+
+// Version 67: a guarded value moves to another patient, row or condition only under the new row's
+// grant (a case, a transfusion record, a request's pattern, a master row renumbered; a destroyed
+// bag's record made a transfusion). The guard's triggers are made after the steps.
+Upgrade guardedValuesMoveOnlyUnderTheirGrant()
+{
+    Upgrade step;
+    step.version = 67;
+    return step;
+}
+
 Upgrade orderPositionsAndQueueByKey()
 {
     Upgrade step;
@@ -1060,6 +1091,9 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(diamedCardsClosedWithoutGroup());
     catalog.addUpgrade(trimmedScreeningResults());
     catalog.addUpgrade(outstandingUnitRequests());
+    catalog.addUpgrade(trimmedMasterIdentity());
+    catalog.addUpgrade(printMarksLeavePendingOnlyByRelease());
+    catalog.addUpgrade(guardedValuesMoveOnlyUnderTheirGrant());
 }
 
 }  // namespace hemora::schema

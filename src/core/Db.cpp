@@ -222,9 +222,24 @@ QString Database::prepareLocal(const QString& sql) const
     return out;
 }
 
+void Database::refuseGuardNames(const QString& sql) const
+{
+    if (layer_ > 0) return;
+    bool named = sql.contains(QLatin1String("set_config"), Qt::CaseInsensitive);
+    for (qsizetype at = sql.indexOf(QLatin1String("hemora"), 0, Qt::CaseInsensitive); !named && at >= 0;
+         at = sql.indexOf(QLatin1String("hemora"), at + 6, Qt::CaseInsensitive)) {
+        const QChar next = at + 6 < sql.size() ? sql[at + 6] : QChar();
+        named = next == QLatin1Char('.') || (next == QLatin1Char('_') && at + 7 < sql.size() && sql[at + 7].toLower() == QLatin1Char('g'));
+    }
+    if (named)
+        throw HemoraError(err::UngrantedWrite, QStringLiteral("Anweisung an den Schreibschutz abgewiesen: ") + sql.simplified().left(80),
+                          QString(), sql);
+}
+
 int Database::run(const QString& sql, const Params& params, bool local)
 {
     checkUsable();
+    refuseGuardNames(sql);
     refuseBesideOpenUnit(sql);
     QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
     if (!q.isOpen()) throw HemoraError(err::ObjectInvalid);
@@ -262,6 +277,7 @@ int Database::executePassThrough(const QString& sql, const Params& params) { ret
 QSqlQuery Database::runRead(const QString& sql, const Params& params)
 {
     checkUsable();
+    refuseGuardNames(sql);
     if (tOpenUnits > 0 && lockingRead(sql)) refuseBesideOpenUnit(sql);
     QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
     if (!q.isOpen()) throw HemoraError(err::ObjectInvalid);
@@ -284,6 +300,7 @@ QSqlQuery Database::runRead(const QString& sql, const Params& params)
 
 Recordset Database::query(const QString& sql, const Params& params)
 {
+    refuseGuardNames(sql);
     if (tOpenUnits > 0 && lockingRead(sql)) refuseBesideOpenUnit(sql);
     if (Kept* kept = pendingGrants_.empty() ? keptFor(connectionName_) : nullptr) {
         checkUsable();
@@ -307,6 +324,7 @@ Recordset Database::query(const QString& sql, const Params& params)
 void Database::forEachRow(const QString& sql, const Params& params, const std::function<void(const QVariantList& values)>& row)
 {
     checkUsable();
+    refuseGuardNames(sql);
     if (tOpenUnits > 0 && lockingRead(sql)) refuseBesideOpenUnit(sql);
     if (LiteReader* lite = server_ ? nullptr : liteReader(connectionName_)) {
         sqlite3* h = lite->handle;
@@ -413,8 +431,10 @@ void Database::transaction(const std::function<void()>& body, int attempts)
                 unitSerial_ = ++gUnitSerial;
                 endGrants();
                 // A fixture's set-up lets its own rows in, never the writes of the code under test.
-                if (server_ && setUp_ == SetUp::OutsideUnits)
+                if (server_ && setUp_ == SetUp::OutsideUnits) {
+                    const Layer own(*this);
                     executePassThrough(QStringLiteral("SELECT set_config('hemora.setup', '', true)"));
+                }
                 body();
                 // A loop turned or a handler failed inside: the unit is undone, whatever its body made of it.
                 if (outermost && tUnitFault) throw HemoraError(*tUnitFault);

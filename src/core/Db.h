@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,8 @@ using Params = QVariantList;
 
 class Recordset;
 class Database;
+Recordset readCurrentForUpdate(Database& db, const QString& table, const QVariantList& key, const QString& select,
+                               const QVariantList& params);
 
 // Tests watch each statement the layer has run without error (the program watches none).
 using StatementWatcher = void (*)(const Database& db, const QString& sql);
@@ -120,6 +123,11 @@ public:
     void ensureGuards(const schema::Catalog& catalog);
     // The guard triggers the database lacks, by name ("" for none): the site check names them.
     QStringList missingGuards(const schema::Catalog& catalog);
+    // Those it holds under their names with another definition (one made anew that lets every
+    // write by, one disabled): the site check names them, a start replaces them.
+    QStringList changedGuards(const schema::Catalog& catalog);
+    // Our guard triggers the catalogue does not know: a newer program's where the database is newer.
+    QStringList unknownGuards(const schema::Catalog& catalog);
     // The catalogue's identity indexes the database lacks, each created under the version row's
     // lock once no duplicate key stands; with duplicates it is left (hemora-check names them) and a
     // later start tries again. Returns the indexes left, with their duplicate counts.
@@ -130,7 +138,12 @@ public:
     // The refusal of a database newer than the program, naming both versions.
     static QString newerSchemaText(int database, int program);
 
-    QSqlDatabase qt() const;
+    // The Qt connection's name (a pooled handle serves its next open under the same name).
+    const QString& connectionName() const { return connectionName_; }
+    // The driver's access mode of a server connection: read-only while a lookup reads, read-write
+    // again before the connection is handed back. A driver that knows no modes, and the local
+    // file, keep their own.
+    void setAccessMode(bool readOnly);
 
     // Inside a unit of work on another connection of this thread, a write, a locked read or a BEGIN
     // here could only wait for that unit's locks: raises ("Zweite Verbindung innerhalb einer offenen
@@ -140,6 +153,15 @@ public:
 
 private:
     friend class hemora::guard::Access;
+    friend class KeepStatements;
+    // The Qt connection: only the layer reaches the engine beneath it (its handle would let a
+    // caller define the guard's function or settings).
+    QSqlDatabase qt() const;
+    friend Recordset readCurrentForUpdate(Database& db, const QString& table, const QVariantList& key, const QString& select,
+                                          const QVariantList& params);
+    // The copy grants of the current rows of `table` whose keys the locked read `rows` gave: their
+    // guarded values as the layer reads them, locked, in the open unit of work.
+    void grantLockedCopies(const QString& table, const Recordset& rows);
     enum class SetUp { None, All, OutsideUnits };
     // Grants of the open unit of work (guard::Access only): gate, table, key, owner, values each.
     void grantRows(const std::vector<std::array<QString, 5>>& rows);
@@ -147,17 +169,22 @@ private:
     // A fixture's site: every connection to it lets guarded rows in outside units of work.
     void setUpOutsideUnits(bool on);
     void applySiteSetUp();
-    QStringList presentGuards();
+    // Our guard triggers the database holds, each with its definition as the engine keeps it (the
+    // local file: its statement; the server: its function's name, enabled state and source).
+    std::map<QString, QString> presentGuards();
+    // The definition presentGuards reads for a trigger the catalogue renders.
+    static QString guardDefinition(const schema::Catalog::GuardTrigger& trigger, schema::Engine engine);
     bool hasIndex(const QString& name);
     // The schema's tables and views and its indexes (names in lower case), and our guard triggers
     // (as named), in one read: a start that finds every object present takes no lock and runs no
     // statement per object.
     struct SchemaObjects {
-        QStringList tables, indexes, guards;
+        QStringList tables, indexes;
+        std::map<QString, QString> guards;
     };
     SchemaObjects schemaObjects();
     void createMissingSiteViews(const schema::Catalog& catalog, const QStringList& tables);
-    void ensureGuards(const schema::Catalog& catalog, const QStringList& present);
+    void ensureGuards(const schema::Catalog& catalog, const std::map<QString, QString>& present);
     std::vector<std::pair<QString, int>> createIdentityIndexes(const schema::Catalog& catalog, const QStringList& tables,
                                                                const QStringList& indexes);
     int duplicateKeys(const QString& table, const schema::Index& index);
@@ -191,6 +218,17 @@ private:
     std::vector<std::array<QString, 5>> pendingGrants_;
     // Puts the pending grants in front of `text` (their values before `params`); false if none.
     bool carryGrants(QString& text, Params& params);
+    // The guard's settings, functions and triggers are named by the layer's own statements only:
+    // any other statement naming them is refused (a grant or a set-up made up by its text).
+    int layer_ = 0;
+    struct Layer {
+        explicit Layer(const Database& db) : d(const_cast<Database&>(db)) { ++d.layer_; }
+        ~Layer() { --d.layer_; }
+        Layer(const Layer&) = delete;
+        Layer& operator=(const Layer&) = delete;
+        Database& d;
+    };
+    void refuseGuardNames(const QString& sql) const;
 };
 
 // While it lives, `db`'s connection keeps each statement that execute, query and scalar run

@@ -419,7 +419,10 @@ Database Database::openServer(const QString& connect, const QString& dbArt, bool
     }
     // The site's sessions carry the workstation's name, so the site check can name the one that
     // keeps a unit of work open without a statement.
-    if (!peer) d.query(QStringLiteral("SELECT set_config('application_name', ?, false)"), {sessionName()});
+    if (!peer) {
+        const Layer own(d);
+        d.query(QStringLiteral("SELECT set_config('application_name', ?, false)"), {sessionName()});
+    }
     if (readOnly) d.becomeReader(true);
     else if (!peer) d.applySiteSetUp();
     return d;
@@ -450,6 +453,17 @@ void Database::closeIdleConnections()
 }
 
 QString Database::describe() const { return describe_; }
+
+void Database::setAccessMode(bool readOnly)
+{
+    if (!isOpen() || !server_) return;
+    const QVariant h = QSqlDatabase::database(connectionName_, false).driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "SQLHANDLE") != 0 && qstrcmp(h.typeName(), "void*") != 0)) return;
+    SQLHANDLE dbc = *static_cast<SQLHANDLE const*>(h.data());
+    if (!dbc) return;
+    SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(readOnly ? SQL_MODE_READ_ONLY : SQL_MODE_READ_WRITE)), 0);
+}
 
 QSqlDatabase Database::qt() const
 {

@@ -68,15 +68,15 @@ void Database::applySiteSetUp()
         QMutexLocker lock(&gOutsideMutex);
         outside = !outsideUnitSites().isEmpty() && outsideUnitSites().contains(poolKey_);
     }
-    const SetUp wanted = outside ? SetUp::OutsideUnits : SetUp::None;
-    // A handle keeps its setting while it waits in the pool: one left set up goes to a later user
-    // only as this site wants it now, and a server session already so costs no round trip.
-    if (server_ && setUp_ == wanted) return;
-    setUpGuard(wanted);
+    // A handle keeps its setting while it waits in the pool: each later user gets it as this site
+    // wants it now, set anew on the server whatever the handle's own note says (a session setting
+    // made past the layer would live on in the session).
+    setUpGuard(outside ? SetUp::OutsideUnits : SetUp::None);
 }
 
 void Database::setUpGuard(SetUp mode)
 {
+    const Layer own(*this);
     checkUsable();
     setUp_ = mode;
     if (server_) {
@@ -90,44 +90,91 @@ void Database::setUpGuard(SetUp mode)
                                                      : LiteGrants::None;
 }
 
-QStringList Database::presentGuards()
+namespace {
+const char* const kLiteGuards = "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'hemora_g_%'";
+const char* const kServerGuards =
+    "SELECT t.tgname, p.proname || '|' || CAST(t.tgenabled AS text) || '|' || p.prosrc FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+    "JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_proc p ON p.oid = t.tgfoid "
+    "WHERE n.nspname = current_schema() AND t.tgname LIKE 'hemora_g_%'";
+}  // namespace
+
+std::map<QString, QString> Database::presentGuards()
 {
-    QStringList names;
-    const Recordset rs =
-        query(engine_ == schema::Engine::SQLite
-                  ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'hemora_g_%'")
-                  : QStringLiteral("SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-                                   "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                   "WHERE n.nspname = current_schema() AND t.tgname LIKE 'hemora_g_%'"));
-    for (const auto& row : rs.rows()) names << row.at(0).toString();
-    return names;
+    const Layer own(*this);
+    std::map<QString, QString> out;
+    const Recordset rs = query(QString::fromLatin1(engine_ == schema::Engine::SQLite ? kLiteGuards : kServerGuards));
+    for (const auto& row : rs.rows()) out[row.at(0).toString()] = row.at(1).toString();
+    return out;
+}
+
+QString Database::guardDefinition(const schema::Catalog::GuardTrigger& trigger, schema::Engine engine)
+{
+    if (trigger.statements.isEmpty()) return {};
+    if (engine == schema::Engine::SQLite) return trigger.statements.front();
+    // The function's source is what stands between its dollar quotes; the trigger calls it enabled.
+    const QString& f = trigger.statements.front();
+    const qsizetype from = f.indexOf(QLatin1String("$$"));
+    const qsizetype to = f.lastIndexOf(QLatin1String("$$"));
+    if (from < 0 || to <= from) return {};
+    return trigger.name + QStringLiteral("|O|") + f.mid(from + 2, to - from - 2);
 }
 
 QStringList Database::missingGuards(const schema::Catalog& catalog)
 {
-    const QStringList present = presentGuards();
+    const auto present = presentGuards();
     QStringList missing;
     for (const auto& g : catalog.guardTriggers(engine_))
-        if (hasTableOrView(g.table) && !present.contains(g.name)) missing << g.name;
+        if (hasTableOrView(g.table) && !present.count(g.name)) missing << g.name;
     return missing;
+}
+
+QStringList Database::changedGuards(const schema::Catalog& catalog)
+{
+    const auto present = presentGuards();
+    QStringList changed;
+    for (const auto& g : catalog.guardTriggers(engine_)) {
+        const auto it = present.find(g.name);
+        if (it != present.end() && it->second != guardDefinition(g, engine_)) changed << g.name;
+    }
+    return changed;
+}
+
+QStringList Database::unknownGuards(const schema::Catalog& catalog)
+{
+    QSet<QString> names;
+    for (const auto& g : catalog.guardTriggers(engine_)) names.insert(g.name);
+    QStringList unknown;
+    for (const auto& [name, definition] : presentGuards())
+        if (!names.contains(name)) unknown << name;
+    return unknown;
 }
 
 void Database::ensureGuards(const schema::Catalog& catalog) { ensureGuards(catalog, presentGuards()); }
 
-void Database::ensureGuards(const schema::Catalog& catalog, const QStringList& present)
+void Database::ensureGuards(const schema::Catalog& catalog, const std::map<QString, QString>& present)
 {
+    const Layer own(*this);
     const auto wanted = catalog.guardTriggers(engine_);
-    QSet<QString> names;
-    for (const auto& g : wanted) names.insert(g.name);
-    bool same = present.size() == names.size();
-    for (const QString& p : present) same = same && names.contains(p);
-    if (same) return;
+    // Compared by definition, not by name: one made anew under its name (WHEN 0, a function that
+    // lets every row by) or disabled is replaced.
+    const auto same = [&](const std::map<QString, QString>& have) {
+        if (have.size() != wanted.size()) return false;
+        for (const auto& g : wanted) {
+            const auto it = have.find(g.name);
+            if (it == have.end() || it->second != guardDefinition(g, engine_)) return false;
+        }
+        return true;
+    };
+    if (same(present)) return;
     transaction([&] {
-        // The version row's lock keeps two workstations starting at once from both replacing them.
-        lockedSchemaVersion();
-        const QStringList now = presentGuards();
-        for (const QString& p : now) {
-            if (names.contains(p)) continue;
+        // The version row's lock keeps two workstations starting at once from both replacing them;
+        // a newer program's set stays: this one is refused instead of dropping it.
+        const int version = lockedSchemaVersion();
+        if (version > catalog.version()) throw HemoraError(err::CannotOpenDb, newerSchemaText(version, catalog.version()));
+        const auto now = presentGuards();
+        std::map<QString, const schema::Catalog::GuardTrigger*> byName;
+        for (const auto& g : wanted) byName[g.name] = &g;
+        const auto drop = [&](const QString& p) {
             if (engine_ == schema::Engine::SQLite) {
                 execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + schema::Catalog::checkedName(p));
             } else {
@@ -140,9 +187,18 @@ void Database::ensureGuards(const schema::Catalog& catalog, const QStringList& p
                             schema::Catalog::checkedName(row.at(0).toString()));
                 execute(QStringLiteral("DROP FUNCTION IF EXISTS ") + schema::Catalog::checkedName(p) + QStringLiteral("()"));
             }
+        };
+        QSet<QString> kept;
+        for (const auto& [p, definition] : now) {
+            const auto it = byName.find(p);
+            if (it != byName.end() && definition == guardDefinition(*it->second, engine_)) {
+                kept.insert(p);
+                continue;
+            }
+            drop(p);
         }
         for (const auto& g : wanted) {
-            if (now.contains(g.name) || !hasTableOrView(g.table)) continue;
+            if (kept.contains(g.name) || !hasTableOrView(g.table)) continue;
             for (const QString& s : g.statements) execute(s);
         }
     });
@@ -195,7 +251,10 @@ std::vector<std::pair<QString, int>> Database::createIdentityIndexes(const schem
             // Another workstation starting at the same moment made it meanwhile.
             if (hasIndex(index.name)) return;
             duplicates = duplicateKeys(table, index);
-            if (duplicates == 0) execute(schema::Catalog::indexStatement(table, index, engine_));
+            if (duplicates > 0) return;  // the narrower index it replaces stays meanwhile
+            execute(schema::Catalog::indexStatement(table, index, engine_));
+            if (!index.replaces.isEmpty())
+                execute(QStringLiteral("DROP INDEX IF EXISTS ") + schema::Catalog::checkedName(index.replaces));
         });
         if (duplicates > 0) left.emplace_back(index.name, duplicates);
     }

@@ -8,6 +8,7 @@ namespace hemora::db {
 
 void Database::createSchema(const schema::Catalog& catalog)
 {
+    const Layer own(*this);
     const QStringList statements = catalog.createStatements(engine_);
     transaction([&] {
         for (const auto& s : statements) execute(s);
@@ -47,6 +48,7 @@ int Database::lockedSchemaVersion()
 
 void Database::upgradeSchema(const schema::Catalog& catalog)
 {
+    const Layer own(*this);
     const int program = catalog.version();
     const auto recorded = scalar(QStringLiteral("SELECT version FROM hemora_schema"));
     if (!recorded) throw HemoraError(err::CannotOpenDb, QStringLiteral("Die Datenbank nennt keine Version (Tabelle hemora_schema ist leer)."));
@@ -73,23 +75,24 @@ void Database::upgradeSchema(const schema::Catalog& catalog)
 
 Database::SchemaObjects Database::schemaObjects()
 {
+    const Layer own(*this);
     // The server's catalogue tables, not its information schema: a new session plans and caches far
     // less for them. Tables and views as information_schema.tables lists them (r, v, f, p).
     const Recordset rs = query(
         engine_ == schema::Engine::SQLite
-            ? QStringLiteral("SELECT type, CASE WHEN type = 'trigger' THEN name ELSE lower(name) END FROM sqlite_master "
-                             "WHERE type IN ('table', 'view', 'index') OR (type = 'trigger' AND name LIKE 'hemora_g_%')")
-            : QStringLiteral("SELECT CASE WHEN c.relkind IN ('i', 'I') THEN 'index' ELSE 'table' END, lower(c.relname) FROM pg_class c "
-                             "JOIN pg_namespace n ON n.oid = c.relnamespace "
+            ? QStringLiteral("SELECT type, CASE WHEN type = 'trigger' THEN name ELSE lower(name) END, CASE WHEN type = 'trigger' THEN sql END "
+                             "FROM sqlite_master WHERE type IN ('table', 'view', 'index') OR (type = 'trigger' AND name LIKE 'hemora_g_%')")
+            : QStringLiteral("SELECT CASE WHEN c.relkind IN ('i', 'I') THEN 'index' ELSE 'table' END, lower(c.relname), CAST(NULL AS text) "
+                             "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                              "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'f', 'p', 'i', 'I') "
-                             "UNION ALL SELECT 'trigger', t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-                             "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                             "WHERE n.nspname = current_schema() AND t.tgname LIKE 'hemora_g_%'"));
+                             "UNION ALL SELECT 'trigger', t.tgname, p.proname || '|' || CAST(t.tgenabled AS text) || '|' || p.prosrc FROM pg_trigger t "
+                             "JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+                             "JOIN pg_proc p ON p.oid = t.tgfoid WHERE n.nspname = current_schema() AND t.tgname LIKE 'hemora_g_%'"));
     SchemaObjects o;
     for (const auto& row : rs.rows()) {
         const QString type = row.at(0).toString(), name = row.at(1).toString();
         if (type == QLatin1String("index")) o.indexes << name;
-        else if (type == QLatin1String("trigger")) o.guards << name;
+        else if (type == QLatin1String("trigger")) o.guards[name] = row.at(2).toString();
         else o.tables << name;
     }
     return o;

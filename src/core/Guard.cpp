@@ -43,31 +43,6 @@ void Access::grantValues(db::Database& db, const char* gate, const QString& tabl
     db.grantRows({{schema::valuedGate(QString::fromLatin1(gate), column), table.toLower(), rowText(key), QString(), rowText(values)}});
 }
 
-void Access::grantCopies(db::Database& db, const QString& table, const db::Recordset& rows)
-{
-    if (!db.inTransaction() || rows.BOF()) return;
-    std::vector<std::array<QString, 5>> copies;
-    for (const schema::Guard& g : schema::guardsOf(table)) {
-        QStringList columns = g.columns;
-        for (const QString& o : g.owner)
-            if (!columns.contains(o, Qt::CaseInsensitive)) columns << o;
-        std::vector<int> keyAt, valueAt;
-        bool complete = true;
-        for (const QString& k : g.key) keyAt.push_back(rows.indexOf(k));
-        for (const QString& c : columns) valueAt.push_back(rows.indexOf(c));
-        for (int i : keyAt) complete = complete && i >= 0;
-        for (int i : valueAt) complete = complete && i >= 0;
-        if (!complete) continue;  // a read that holds not every value the guard compares grants no copy
-        for (const QVariantList& row : rows.rows()) {
-            QVariantList key, values;
-            for (int i : keyAt) key << row.at(i);
-            for (int i : valueAt) values << row.at(i);
-            copies.push_back({QStringLiteral("copy"), table.toLower(), rowText(key), QString(), rowText(values)});
-        }
-    }
-    db.grantRows(copies);
-}
-
 int Access::setUp(db::Database& db, bool outsideUnitsOnly)
 {
     const int before = static_cast<int>(db.setUp_);

@@ -11,7 +11,7 @@
 //     guard::grant(guard::GatePass<UnitGatePass>::make(), db, "blutban1", {knr, bart}, {pnr, aufnahme});
 //
 // A version copy needs no gate: db::readCurrentForUpdate grants the copy of each row it locked for
-// the values its guards compare, so the new current row may carry them and nothing else.
+// the values the layer read of it itself, so the new current row may carry them and nothing else.
 #pragma once
 #include "core/Db.h"
 
@@ -34,7 +34,6 @@ private:
 class Access {
 public:
     static void grant(db::Database& db, const char* gate, const QStringList& tables, const QVariantList& key, const QVariantList& owner);
-    static void grantCopies(db::Database& db, const QString& table, const db::Recordset& rows);
     static void grantValues(db::Database& db, const char* gate, const QString& table, const QString& column, const QVariantList& key,
                             const QVariantList& values);
     // The connection's set-up before (restored at the end: a site generated inside a fixture's).
@@ -65,12 +64,6 @@ void grantValues(const GatePass<Tag>&, db::Database& db, const QString& table, c
                  const QVariantList& values)
 {
     Access::grantValues(db, Tag::kGate, table, column, key, values);
-}
-
-// The copy grants of the current rows `rows` of `table`, read under lock in the open unit of work.
-inline void grantCopies(db::Database& db, const QString& table, const db::Recordset& rows)
-{
-    Access::grantCopies(db, table, rows);
 }
 
 // The key or owner text the triggers compare: each value trimmed of blanks, "" for NULL, joined.

@@ -20,7 +20,7 @@ const Column* Table::column(const QString& n) const
 namespace {
 
 // Every guard a catalogue of this process holds, by table: a version copy read under lock grants
-// the copy of its row for the guarded values of the table's guards (Database::grantCopies).
+// the copy of its row for the guarded values of the table's guards (Database::grantLockedCopies).
 QMutex gGuardsMutex;
 std::map<QString, std::vector<Guard>>& guardsByTable()
 {
@@ -32,7 +32,21 @@ bool sameGuard(const Guard& a, const Guard& b)
 {
     return a.gate == b.gate && a.columns == b.columns && a.kind == b.kind && a.values == b.values && a.key == b.key &&
            a.owner == b.owner && a.onInsert == b.onInsert && a.onUpdate == b.onUpdate && a.onDelete == b.onDelete &&
-           a.rowCondition == b.rowCondition;
+           a.rowCondition == b.rowCondition && a.conditionColumns == b.conditionColumns;
+}
+
+// The version marker of each guarded table ("aktiv" as the table spells it; none for a table without).
+std::map<QString, QString>& versionColumns()
+{
+    static std::map<QString, QString> byTable;
+    return byTable;
+}
+
+void rememberVersionColumn(const Table& t)
+{
+    QMutexLocker lock(&gGuardsMutex);
+    const Column* c = t.column(QStringLiteral("aktiv"));
+    versionColumns()[t.name.toLower()] = c ? c->name : QString();
 }
 
 void rememberGuard(const QString& table, const Guard& g)
@@ -46,6 +60,13 @@ void rememberGuard(const QString& table, const Guard& g)
 
 }  // namespace
 
+QString versionColumnOf(const QString& table)
+{
+    QMutexLocker lock(&gGuardsMutex);
+    const auto it = versionColumns().find(table.toLower());
+    return it == versionColumns().end() ? QString() : it->second;
+}
+
 std::vector<Guard> guardsOf(const QString& table)
 {
     QMutexLocker lock(&gGuardsMutex);
@@ -58,6 +79,7 @@ Table& Catalog::add(Table table)
     if (this->table(table.name) || view(table.name))
         throw HemoraError(err::InternalError, QStringLiteral("Tabelle doppelt im Katalog: ") + table.name);
     for (const Guard& g : table.guards) rememberGuard(table.name, g);
+    if (!table.guards.empty()) rememberVersionColumn(table);
     tables_.push_back(std::move(table));
     return tables_.back();
 }
@@ -67,6 +89,7 @@ void Catalog::addGuard(const QString& name, Guard guard)
     for (auto& t : tables_)
         if (t.name.compare(name, Qt::CaseInsensitive) == 0) {
             rememberGuard(t.name, guard);
+            rememberVersionColumn(t);
             t.guards.push_back(std::move(guard));
             return;
         }
@@ -174,14 +197,19 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
         };
         QString updateWhen;
         if (g.kind == Guard::Kind::Change) {
-            updateWhen = changed(g.columns, e);
+            // A value moved to another row, owner or condition is written there anew.
+            const QStringList moved = distinctColumns(g.key + g.owner + g.conditionColumns);
+            updateWhen = moved.isEmpty() ? changed(g.columns, e)
+                                         : QLatin1Char('(') + changed(g.columns, e) + QStringLiteral(" OR (") +
+                                               guardedState(g, QStringLiteral("NEW"), e) + QStringLiteral(" AND ") + changed(moved, e) +
+                                               QStringLiteral("))");
         } else {
             // Entering the guarded state changes its column; one standing in it changes with its owner or key.
             updateWhen = guardedState(g, QStringLiteral("NEW"), e) + QStringLiteral(" AND ") +
-                         changed(distinctColumns(g.columns + g.owner + g.key), e);
+                         changed(distinctColumns(g.columns + g.owner + g.key + g.conditionColumns), e);
         }
         QStringList watched;
-        for (const auto& c : distinctColumns(g.columns + (g.kind == Guard::Kind::Change ? QStringList{} : g.owner + g.key)))
+        for (const auto& c : distinctColumns(g.columns + g.owner + g.key + g.conditionColumns))
             watched << ident(c, e);
         const Op ops[] = {
             {"i", g.onInsert, QStringLiteral("BEFORE INSERT"), guardedState(g, QStringLiteral("NEW"), e), QStringLiteral("NEW")},
@@ -269,7 +297,8 @@ void addGuardInputs(QByteArray& key, const Table& t)
     };
     text(t.name);
     for (const Guard& g : t.guards) {
-        const auto& [gate, columns, kind, values, keyColumns, owner, onInsert, onUpdate, onDelete, rowCondition, rowLookup] = g;
+        const auto& [gate, columns, kind, values, keyColumns, owner, onInsert, onUpdate, onDelete, rowCondition, rowLookup,
+                     conditionColumns] = g;
         text(gate);
         list(columns);
         key += QByteArray::number(int(kind)) + (onInsert ? 'i' : '-') + (onUpdate ? 'u' : '-') + (onDelete ? 'd' : '-');
@@ -278,6 +307,7 @@ void addGuardInputs(QByteArray& key, const Table& t)
         list(owner);
         text(rowCondition);
         text(rowLookup);
+        list(conditionColumns);
     }
 }
 }  // namespace

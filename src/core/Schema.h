@@ -44,6 +44,9 @@ struct Index {
     // Holds an identity (one current row per key): a new database gets it with the table, an older
     // one once it holds no duplicate (Database::createIdentityIndexes).
     bool identity = false;
+    // An identity index this one replaces (a narrower key): dropped in the unit that creates this
+    // one, and kept while duplicates keep this one from being made.
+    QString replaces = {};
 };
 
 // A write only a gate's grant lets through: the table's row triggers refuse it unless the open unit
@@ -53,7 +56,8 @@ struct Guard {
     enum class Kind {
         Values,     // the first column written with one of `values` (trimmed), or such a row's owner changed
         NotValues,  // the first column written non-empty and not one of `values`
-        Change,     // any of the columns changed (an insert: written non-empty)
+        Change,     // any of the columns changed (an insert: written non-empty), or a row holding one
+                    // non-empty moved to another key, owner or condition
     };
     QString gate;          // the gate whose grant lets it through ("unit", "group", "person", ...)
     QStringList columns;   // the guarded columns
@@ -69,6 +73,9 @@ struct Guard {
     // A further condition that reads other rows (a subquery): the local file's trigger asks it with
     // rowCondition, the server's trigger function first thing (a server trigger's WHEN takes none).
     QString rowLookup = {};
+    // The columns rowCondition reads: a row entering the condition with a guarded value (a
+    // destroyed bag's record made a transfusion's) needs the grant as a write of the value does.
+    QStringList conditionColumns = {};
 };
 
 // The name a gate's valued grant is recorded under for its guard whose first column is `column`.
@@ -180,6 +187,9 @@ inline Column col(const char* name, Type type, bool notNull = false) { return {Q
 // (core: addCoreTables); the program and the site set-up tool fill it once with every folder's.
 // The guards every catalogue of this process attached to the table (for the copy grants).
 std::vector<Guard> guardsOf(const QString& table);
+// The guarded table's version marker column ("aktiv"), "" when it has none: a copy grant covers
+// the current rows only.
+QString versionColumnOf(const QString& table);
 
 Catalog& site();
 void addCoreTables(Catalog& catalog);

@@ -31,6 +31,15 @@ bool openFromHistory(hemora::db::Database& db, const QString& knr, const QString
     return true;
 }
 
+bool openForSwitch(hemora::db::Database& db, const QString& knr, const QString& fromBart, const QString& toBart)
+{
+    const hemora::db::Recordset own =
+        db.query(QStringLiteral("SELECT KNR FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db.forUpdate(), {knr, fromBart});
+    if (own.isEOF()) return false;
+    hemora::guard::grant(hemora::guard::GatePass<LabelGatePass>::make(), db, QStringLiteral("blutban1"), {trim(knr), trim(toBart)});
+    return true;
+}
+
 QString Reading::group() const
 {
     if (!lineGroup.isEmpty()) return lineGroup;

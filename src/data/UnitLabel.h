@@ -70,5 +70,8 @@ void openFor(hemora::db::Database& db, const Reading& reading);
 // The same for a unit coming back from its own history: only when its current history row stands
 // (read under lock). False when there is none.
 bool openFromHistory(hemora::db::Database& db, const QString& knr, const QString& bart);
+// A unit switched to another product (its irradiated equivalent) keeps its label: the stock row
+// under its new product, only while its current row under the old one stands (read under lock).
+bool openForSwitch(hemora::db::Database& db, const QString& knr, const QString& fromBart, const QString& toBart);
 
 }  // namespace unitlabel

@@ -136,6 +136,21 @@ Guard printedMark(const QString& column, QStringList key)
     return releaseMark(column, std::move(key), Guard::Kind::Values, {QStringLiteral("-1")});
 }
 
+// Nor does it leave pending (0) by any other value, NULL too: the list and the collective print
+// take only 0 as pending. Back to pending is free.
+Guard pendingLeft(const QString& column, QStringList key)
+{
+    Guard g = releaseMark(column, std::move(key), Guard::Kind::Change, {});
+    g.rowCondition = QStringLiteral("OLD.") + column + QStringLiteral(" = 0");
+    return g;
+}
+
+void addPrintedMark(Catalog& c, const char* table, const QString& column, const QStringList& key)
+{
+    c.addGuard(QString::fromLatin1(table), printedMark(column, key));
+    c.addGuard(QString::fromLatin1(table), pendingLeft(column, key));
+}
+
 // A result marked validated (a person's code) only by the release step that vouches for it; open
 // (-10, -777) and unset marks are free.
 Guard validatedMark(const QString& column, QStringList key)
@@ -151,6 +166,14 @@ Guard rowValidatedMark(const QString& column, const QString& keyColumn)
     Guard g = validatedMark(column, {keyColumn});
     g.rowCondition = QStringLiteral("COALESCE(%ROW%.") + column + QStringLiteral(", 0) <> COALESCE(OLD.") + column + QStringLiteral(", 0)");
     return g;
+}
+
+// One current master row per trimmed patient number; it replaces the untrimmed one older sites hold.
+Index trimmedCurrentMaster()
+{
+    Index i = identity("patstamm_current_trim", {"TRIM(pnr)"}, "aktiv = -1");
+    i.replaces = QStringLiteral("patstamm_current");
+    return i;
 }
 
 }  // namespace
@@ -182,8 +205,9 @@ void addWriterTables(Catalog& c)
           "intPST:T60 " PNR "Name:T50 Vorname:T50 Gdat:T10 Gebdat:T10 Bgr:T20 rh:T10 kell:T10 dvnr1:T20 svnr:T20 "
           "Geschlecht:T10 " STAMP "aktiv:S DWLang:T50 RHPosNeg:S",
           {idx("patstamm_pnr", {"pnr", "aktiv"}), patientNameIndex(),
-           // One current master row per patient, and per hospital number.
-           identity("patstamm_current", {"pnr"}, "aktiv = -1"),
+           // One current master row per patient, and per hospital number; the gates compare
+           // trimmed numbers, so "P1 " is P1.
+           trimmedCurrentMaster(),
            identity("patstamm_lic", {"TRIM(dvnr1)"}, "aktiv = -1 AND TRIM(dvnr1) <> ''")});
     // A group reaches the master, and an older master row becomes current, only as the blood-group
     // gate checked it for that patient.
@@ -265,7 +289,7 @@ void addWriterTables(Catalog& c)
         current.values = {QStringLiteral("-1")};
         current.onInsert = false;
         c.addGuard(QStringLiteral("Patbgr_a"), current);
-        c.addGuard(QStringLiteral("Patbgr_a"), printedMark(QStringLiteral("Druck"), key));
+        addPrintedMark(c, "Patbgr_a", QStringLiteral("Druck"), key);
         c.addGuard(QStringLiteral("Patbgr_a"), validatedMark(QStringLiteral("code3"), key));
         // And only for the rows that step names: a row another workstation filed for the admission
         // meanwhile was never read by it.
@@ -284,7 +308,7 @@ void addWriterTables(Catalog& c)
           "Anm2:T50 U1:T50 station:T20 konto:T20 lfdnr:S tagesnumme:T20 aktiv:S",
           {idx("bgr_az_druck", {"druck"}), idx("bgr_az_anfdat", {"ANFDAT"})});
     // A request is off the work list only once a list naming it printed.
-    c.addGuard(QStringLiteral("bgr_az"), printedMark(QStringLiteral("druck"), {QStringLiteral("INTBGR_AZ")}));
+    addPrintedMark(c, "bgr_az", QStringLiteral("druck"), {QStringLiteral("INTBGR_AZ")});
     table(c, "bgr_arbeitsplatzliste",
           PNR AUF "name:T50 vorname:T50 gdat:T10 gebdat:T10 ANFDAT:T10 werein:S INTBGR_AZ:T80 lfdnr:T20 "
           "tagesnumme:T20 anm2:T50 aktiv:S station:T20");
@@ -389,7 +413,7 @@ void addWriterTables(Catalog& c)
           "ZusText1:T160 ZusText2:T160 ZusText3:T160 ZusText4:T160 ZusText5:T160 ZusText6:T160 K_BEF:T20 K_ERG:S "
           "NACHTEST:S DRUCK:S",
           {idx("ktstbef_knr", {"KNR", "BART"}), idx("ktstbef_pnr", {"PNR"})});
-    c.addGuard(QStringLiteral("ktstbef"), printedMark(QStringLiteral("DRUCK"), {QStringLiteral("INTktstbef")}));
+    addPrintedMark(c, "ktstbef", QStringLiteral("DRUCK"), {QStringLiteral("INTktstbef")});
     table(c, "rohdata",
           "introhdata:T60 " PNR "aufnahme:T10 bereich:T10 bestimmung:T50 Gruppe:T20 Art:T20 Ergebnis:T20 JJMM:T4 "
           "aktiv:S",
@@ -455,7 +479,12 @@ void addWriterTables(Catalog& c)
                                                QStringLiteral("aufnahme"));
         noComplication.kind = Guard::Kind::Change;
         noComplication.values.clear();
-        noComplication.rowCondition = QStringLiteral("COALESCE(%ROW%.komplika, -1) <> -1 AND COALESCE(%ROW%.st_verni, 0) <> -1");
+        // The current record only: the status correction retires one (bart '---') freely.
+        noComplication.rowCondition = QStringLiteral("COALESCE(%ROW%.komplika, -1) <> -1 AND COALESCE(%ROW%.st_verni, 0) <> -1 "
+                                                     "AND COALESCE(%ROW%.aktiv, -1) = -1");
+        noComplication.conditionColumns = {QStringLiteral("st_verni"), QStringLiteral("aktiv")};
+        // Nor does a current record go (the gate reads what she was given).
+        noComplication.onDelete = true;
         c.addGuard(QStringLiteral("verabr_k"), noComplication);
     }
     table(c, "verabanm", "intkranal:T90 knr:T30 bart:T10 aufnahme:T10 " PNR "anm:T255");

@@ -11,10 +11,7 @@
 #include "platform/Platform.h"
 
 #include <QFile>
-#include <QSqlDriver>
 #include <cmath>
-#include <sql.h>
-#include <sqlext.h>
 
 namespace Module7 {
 
@@ -109,19 +106,6 @@ void status(S& s, const QString& text)
 {
     s.setCaptionVisible(S::Caption::LkisMeldung, true);
     s.setCaption(S::Caption::LkisMeldung, text);
-}
-
-// The driver's access mode of an ODBC connection: read-only while the lookup reads, read-write again
-// before the connection is handed back. A driver that knows no modes keeps its own.
-void accessMode(db::Database& cn, bool readOnly)
-{
-    if (!cn.isOpen()) return;
-    const QVariant h = cn.qt().driver()->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "SQLHANDLE") != 0 && qstrcmp(h.typeName(), "void*") != 0)) return;
-    SQLHANDLE dbc = *static_cast<SQLHANDLE const*>(h.data());
-    if (!dbc) return;
-    SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE,
-                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(readOnly ? SQL_MODE_READ_ONLY : SQL_MODE_READ_WRITE)), 0);
 }
 
 // The systema connect string without the "ODBC;" that the setting may lead with.
@@ -241,14 +225,14 @@ void get_from_systema(const QString& ambk, const QString& az, short& errcontrol)
         db::Database& cn;
         ~Close()
         {
-            accessMode(cn, false);
+            cn.setAccessMode(false);
             cn.close();
         }
     } closeAtEnd{cn};
     p.guard(3, [&] {
         try {
             cn = db::Database::openPeer(systemaConnect());
-            accessMode(cn, true);
+            cn.setAccessMode(true);
         } catch (const HemoraError& e) {
             // Nothing of the connect string, nor the driver's text that may repeat it, reaches the protocol.
             throw HemoraError(e.number(), QStringLiteral("Die systema-Datenbank (ODBCCONN) ist nicht erreichbar."), e.sqlState());

@@ -10,6 +10,7 @@
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
+#include "data/UnitLabel.h"
 #include "platform/Platform.h"
 
 #include <QDate>
@@ -71,6 +72,8 @@ Switched switchUnitProduct(const QString& knr, const QString& oldBart, const QSt
         !db.query(QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"), {knr, trim(newBart)}).isEOF())
         throw HemoraError(err::InternalError, QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ') + trim(newBart) +
                                                   QStringLiteral(" steht bereits im Bestand."));
+    // Its label goes with it: the number and group it carries now, under the new product.
+    unitlabel::openForSwitch(db, knr, oldBart, trim(newBart));
     const QString key = newKey(newBart, knr, oldBart, textOf("intb1old"));
     Switched out{textOf("abldat"), textOf("Abldatum")};
 

@@ -1,3 +1,5 @@
+#include <QCryptographicHash>
+#include <map>
 #include "app/SiteSchema.h"
 #include "core/Schema.h"
 
@@ -50,6 +52,24 @@ TEST(SiteCatalogue, UpgradeStepsFollowEachOther)
     std::sort(versions.begin(), versions.end());
     for (size_t i = 0; i < versions.size(); ++i) EXPECT_EQ(versions[i], static_cast<int>(i) + 2);
     EXPECT_EQ(schema::site().version(), static_cast<int>(versions.size()) + 1);
+}
+
+// The guard set belongs to its schema version: a site keeps the newest set it was given, and an
+// older program is refused by the version, so a set changed without a step of its own would be
+// replaced by every program of the same version in turn. A changed set takes a new step, and its
+// hash a new line here.
+TEST(SiteCatalogue, EachGuardSetHasItsOwnVersion)
+{
+    fillSiteSchema();
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    for (const schema::Engine e : {schema::Engine::SQLite, schema::Engine::PostgreSQL})
+        for (const auto& g : schema::site().guardTriggers(e)) h.addData(g.name.toUtf8() + '\n');
+    const std::map<int, QByteArray> pinned = {
+        {67, QByteArrayLiteral("35ba68351454")},
+    };
+    const auto it = pinned.find(schema::site().version());
+    ASSERT_NE(it, pinned.end()) << "guard set of version " << schema::site().version() << ": " << h.result().toHex().left(12).constData();
+    EXPECT_EQ(h.result().toHex().left(12), it->second) << "the guard set changed without a schema step of its own";
 }
 
 // The analyser exchange tables with the columns the settings editor and the analyser link use.

@@ -200,7 +200,7 @@ TEST_P(SchemaUpgrade, ACurrentDatabaseStartsWithoutLocksAndGetsMissingObjectsBac
     const auto ident = [&](const QString& name) { return schema::Catalog::ident(name, db.engine()); };
     db.execute(QStringLiteral("DROP VIEW ") + ident(view->name));
     db.execute(QStringLiteral("DROP INDEX ") + ident(indexes.front().second.name));
-    db.execute(QStringLiteral("DROP TRIGGER ") + guards.front().name +
+    test::pastTheLayer(db, QStringLiteral("DROP TRIGGER ") + guards.front().name +
                (sqlite() ? QString() : QStringLiteral(" ON ") + ident(guards.front().table)));
     ASSERT_FALSE(db.hasTableOrView(view->name));
     ASSERT_EQ(db.missingIdentityIndexes(catalog).size(), 1u);

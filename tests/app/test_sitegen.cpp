@@ -409,6 +409,67 @@ TEST_P(SiteGen, TheAnalysersIncompatibleUnderAJaIsNamedWhateverTheCheckingProces
     }
 }
 
+// A guard trigger made anew under its own name (one that lets every write by) is no guard: the
+// check names it by its definition, and the next start replaces it.
+TEST_P(SiteGen, ATriggerRecreatedUnderItsNameIsNamedAndReplaced)
+{
+    generateSmallSite();
+    schema::Catalog::GuardTrigger stat;
+    for (const auto& g : schema::site().guardTriggers(db_.engine()))
+        if (g.table == QLatin1String("blutban1") && g.name.contains(QLatin1String("_unit")) && g.name.contains(QLatin1String("u_"))) stat = g;
+    ASSERT_FALSE(stat.name.isEmpty());
+    if (db_.isServer()) {
+        test::pastTheLayer(db_, QStringLiteral("CREATE OR REPLACE FUNCTION ") + stat.name +
+                                    QStringLiteral("() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NEW; END $$"));
+    } else {
+        test::pastTheLayer(db_, QStringLiteral("DROP TRIGGER ") + stat.name);
+        test::pastTheLayer(db_, QStringLiteral("CREATE TRIGGER ") + stat.name +
+                                    QStringLiteral(" BEFORE UPDATE OF stat ON blutban1 FOR EACH ROW WHEN 0 BEGIN SELECT 1; END"));
+    }
+    EXPECT_TRUE(db_.missingGuards(schema::site()).isEmpty());
+    QStringList named;
+    for (const sitecheck::Violation& v : sitecheck::check(db_)) named << v.rule + QStringLiteral(": ") + v.example;
+    EXPECT_TRUE(named.contains(QStringLiteral("Schreibschutz-Trigger verändert: ") + stat.name)) << named.join('\n').toStdString();
+    db_.upgradeSchema(schema::site());
+    EXPECT_TRUE(db_.changedGuards(schema::site()).isEmpty());
+    long refused = 0;
+    try {
+        db_.transaction([&] { db_.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2' WHERE AKTIV = -1")); });
+    } catch (const HemoraError& e) {
+        refused = e.number();
+    }
+    EXPECT_EQ(refused, err::UngrantedWrite);
+}
+
+// A newer program's guard set stays: an older one's start is refused before it drops a trigger.
+TEST_P(SiteGen, AnOlderProgramLeavesANewerGuardSet)
+{
+    generateSmallSite();
+    const int program = schema::site().version();
+    const auto trigger = schema::site().guardTriggers(db_.engine()).front();
+    const QString newer = QStringLiteral("hemora_g_newer_1u_00000000");
+    if (db_.isServer()) {
+        QString f = trigger.statements.at(0), t = trigger.statements.at(1);
+        test::pastTheLayer(db_, f.replace(trigger.name, newer));
+        test::pastTheLayer(db_, t.replace(trigger.name, newer));
+    } else {
+        QString t = trigger.statements.at(0);
+        test::pastTheLayer(db_, t.replace(trigger.name, newer));
+    }
+    test::pastTheLayer(db_, QStringLiteral("UPDATE hemora_schema SET version = %1").arg(program + 1));
+    try {
+        db_.ensureGuards(schema::site());
+        ADD_FAILURE() << "an older program replaced the newer guard set";
+    } catch (const HemoraError& e) {
+        EXPECT_EQ(e.number(), err::CannotOpenDb);
+        EXPECT_EQ(e.description(), db::Database::newerSchemaText(program + 1, program));
+    }
+    EXPECT_EQ(db_.unknownGuards(schema::site()), QStringList{newer});
+    QStringList named;
+    for (const sitecheck::Violation& v : sitecheck::check(db_)) named << v.rule;
+    EXPECT_TRUE(named.contains(QStringLiteral("Schreibschutz eines neueren Programms"))) << named.join('\n').toStdString();
+}
+
 // A site whose guard triggers are missing or older, or whose identity index could not be made for
 // its duplicates, is named; the next start makes what the duplicates no longer keep from being made.
 TEST_P(SiteGen, TheCheckNamesAMissingGuardOrIdentityIndexAndAStartMakesThem)
@@ -423,7 +484,7 @@ TEST_P(SiteGen, TheCheckNamesAMissingGuardOrIdentityIndexAndAStartMakesThem)
     ASSERT_TRUE(db_.missingGuards(schema::site()).isEmpty());
     const QString trigger = schema::site().guardTriggers(db_.engine()).front().name;
     const QString table = schema::site().guardTriggers(db_.engine()).front().table;
-    db_.execute(QStringLiteral("DROP TRIGGER ") + trigger + (db_.isServer() ? QStringLiteral(" ON ") + table : QString()));
+    test::pastTheLayer(db_, QStringLiteral("DROP TRIGGER ") + trigger + (db_.isServer() ? QStringLiteral(" ON ") + table : QString()));
     dropIdentityIndexes();
     db_.execute(QStringLiteral("UPDATE patstamm SET dvnr1 = 'L0000001' WHERE aktiv = -1"));
     const int carriers = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE aktiv = -1"))->toInt();
@@ -431,7 +492,7 @@ TEST_P(SiteGen, TheCheckNamesAMissingGuardOrIdentityIndexAndAStartMakesThem)
     const QStringList named = rules();
     EXPECT_TRUE(named.contains(QStringLiteral("Schreibschutz-Trigger fehlt oder ist veraltet: ") + trigger)) << named.join('\n').toStdString();
     EXPECT_TRUE(named.contains(QStringLiteral("Eindeutiger Index fehlt: patstamm_lic, 1 doppelte Schlüssel"))) << named.join('\n').toStdString();
-    EXPECT_TRUE(named.contains(QStringLiteral("Eindeutiger Index fehlt: patstamm_current, 0 doppelte Schlüssel")));
+    EXPECT_TRUE(named.contains(QStringLiteral("Eindeutiger Index fehlt: patstamm_current_trim, 0 doppelte Schlüssel")));
     // A start: the triggers and every index the rows allow are made, the one the duplicates keep is left.
     db_.upgradeSchema(schema::site());
     EXPECT_TRUE(db_.missingGuards(schema::site()).isEmpty());

@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 
 #include <thread>
+#include <tuple>
 
 using namespace hemora;
 using namespace hemora::test;
@@ -60,6 +61,11 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
         {"crossmatch prolonged", [](db::Database& d) { d.execute(QStringLiteral("UPDATE konsbew SET aladat = '2099.12.31' WHERE knr = 'K1'")); }},
         {"finding marked printed", [](db::Database& d) { d.execute(QStringLiteral("UPDATE ktstbef SET DRUCK = -1 WHERE KNR = 'K1'")); }},
         {"reading marked printed", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patbgr_a SET Druck = -1 WHERE pnr = 'P1'")); }},
+        // Off the collective print or the work list by any other value than the release's.
+        {"finding marked otherwise", [](db::Database& d) { d.execute(QStringLiteral("UPDATE ktstbef SET DRUCK = 1 WHERE KNR = 'K1'")); }},
+        {"finding's mark emptied", [](db::Database& d) { d.execute(QStringLiteral("UPDATE ktstbef SET DRUCK = NULL WHERE INTktstbef = 'f1'")); }},
+        {"reading's mark emptied", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patbgr_a SET Druck = NULL WHERE pnr = 'P1'")); }},
+        {"request off the work list", [](db::Database& d) { d.execute(QStringLiteral("UPDATE bgr_az SET druck = 2 WHERE INTBGR_AZ = 'a1'")); }},
         {"result marked validated", [](db::Database& d) { d.execute(QStringLiteral("UPDATE AK_SCREE SET codevi = 12 WHERE pnr = 'P1'")); }},
         {"group marked validated", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patbgr_a SET code3 = 12 WHERE pnr = 'P1'")); }},
         {"transfusion without its complication",
@@ -75,6 +81,8 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
     db().execute(QStringLiteral("INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, Status, aladat, aktiv) "
                                 "VALUES ('m1', 'P1', '0001', 'K1', 'EK', '', '2026.12.30', -1)"));
     db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) VALUES ('f1', 'K1', 'EK', 'P1', '0001', 'JA', 0)"));
+    db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) VALUES ('f2', 'K2', 'EK', 'P1', '0001', 'JA', -1)"));
+    db().execute(QStringLiteral("INSERT INTO bgr_az (INTBGR_AZ, pnr, Aufnahme, druck, aktiv) VALUES ('a1', 'P1', '0001', 0, -1)"));
     db().execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, Druck, aktiv) VALUES ('r1', 'P1', '0001', 0, 0, 0, -1)"));
     db().execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, Aufnahme, erg, aktiv, codevi) VALUES ('s1', 'P1', '0001', 'negativ', -1, -10)"));
     db().execute(QStringLiteral("INSERT INTO verabr_k (intkranal, knr, bart, aufnahme, pnr, komplika, aktiv) VALUES ('v2', 'K2', 'EK', '0001', 'P1', -1, -1)"));
@@ -95,11 +103,15 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
     EXPECT_EQ(count(QStringLiteral("konszu")), 0);
     EXPECT_EQ(count(QStringLiteral("kr_anal"), QStringLiteral("KR_OK = 'JA'")), 1);
     EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("Status = 'FK' OR aladat <> '2026.12.30'")), 0);
-    EXPECT_EQ(count(QStringLiteral("ktstbef"), QStringLiteral("DRUCK = -1")) + count(QStringLiteral("patbgr_a"), QStringLiteral("Druck = -1")), 0);
+    EXPECT_EQ(count(QStringLiteral("ktstbef"), QStringLiteral("DRUCK = -1")) + count(QStringLiteral("patbgr_a"), QStringLiteral("Druck = -1")), 1);
+    EXPECT_EQ(count(QStringLiteral("ktstbef"), QStringLiteral("DRUCK = 0")) + count(QStringLiteral("patbgr_a"), QStringLiteral("Druck = 0")) +
+                  count(QStringLiteral("bgr_az"), QStringLiteral("druck = 0")),
+              3);
     EXPECT_EQ(count(QStringLiteral("AK_SCREE"), QStringLiteral("codevi = 12")) + count(QStringLiteral("patbgr_a"), QStringLiteral("code3 = 12")), 0);
     EXPECT_EQ(count(QStringLiteral("verabr_k"), QStringLiteral("komplika = 0")), 0);
-    // An open mark is free.
+    // An open mark is free, and so is a print mark put back to pending.
     EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE AK_SCREE SET codevi = -777 WHERE pnr = 'P1'")); }), 0);
+    EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE ktstbef SET DRUCK = 0 WHERE INTktstbef = 'f2'")); }), 0);
     // What nobody guards is written as before.
     EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES', Pnr = 'P1' WHERE KNR = 'K1'")); }), 0);
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("RES|P1"));
@@ -300,15 +312,14 @@ TEST_P(Guard, AForeignConnectionWritesNoGuardedValue)
 }
 
 // A pooled session goes to the next open set up only as the site is then: one pooled while a
-// fixture's rows went in lets no guarded value in once that set-up has ended, and one already set
-// up as the site wants costs no setting of its own.
+// fixture's rows went in lets no guarded value in once that set-up has ended.
 TEST_P(Guard, APooledConnectionCarriesNoSetUpToItsNextUser)
 {
     unit(QStringLiteral("K1"), QStringLiteral("FRE"));
     QString name;
     {
         db::Database pooled = openAnother();
-        name = pooled.qt().connectionName();
+        name = pooled.connectionName();
         pooled.close();
     }
     static int settings = 0;
@@ -316,14 +327,16 @@ TEST_P(Guard, APooledConnectionCarriesNoSetUpToItsNextUser)
     db::setStatementWatcher([](const db::Database&, const QString& sql) { settings += sql.contains(QStringLiteral("hemora.setup")); });
     {
         db::Database again = openAnother();
-        ASSERT_EQ(again.qt().connectionName(), name);
+        ASSERT_EQ(again.connectionName(), name);
         again.close();
     }
     db::setStatementWatcher(nullptr);
-    EXPECT_EQ(settings, 0);
+    // Set anew at the hand-out on the server, whatever the session's note says (one made past the
+    // layer would live on in the session).
+    EXPECT_EQ(settings, isServer() ? 1 : 0);
     endFixtureSetUp();
     db::Database later = openAnother();
-    ASSERT_EQ(later.qt().connectionName(), name);
+    ASSERT_EQ(later.connectionName(), name);
     long refused = 0;
     try {
         later.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P1' WHERE KNR = 'K1'"));
@@ -331,6 +344,44 @@ TEST_P(Guard, APooledConnectionCarriesNoSetUpToItsNextUser)
         refused = e.number();
     }
     EXPECT_EQ(refused, err::UngrantedWrite);
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+}
+
+// Only a gate grants: a locked read's copy grant carries what the layer read of the locked rows,
+// never what the statement's text made up, and no statement sets the guard's settings, calls its
+// function or touches its triggers, in a unit of work or outside one.
+TEST_P(Guard, NoStatementMakesAGrantOrASetUp)
+{
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    EXPECT_EQ(inUnit(other, [&] {
+                  db::readCurrentForUpdate(other, QStringLiteral("blutban1"), {QStringLiteral("K1"), QStringLiteral("EK")},
+                                           QStringLiteral("SELECT 'K1' AS KNR, 'EK' AS bart, 'AUS' AS stat, 'P2' AS Pnr, '0001' AS AUFNAHME, "
+                                                          "'A  pos' AS BGR, '' AS rh, '' AS KELL FROM blutban1 WHERE KNR = ?"),
+                                           {QStringLiteral("K1")});
+                  other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2', AUFNAHME = '0001' WHERE KNR = 'K1'"));
+              }),
+              err::UngrantedWrite);
+    const char* const statements[] = {
+        "SELECT set_config('hemora.setup', 'on', true)",
+        "SELECT SET_CONFIG('hemora.grants', ';75:626c:4b31:-:-;', true)",
+        "SET hemora.setup = 'on'",
+        "SELECT current_setting('hemora.grants', true)",
+        "SELECT hemora_guard('unit', 'blutban1', 'stat', 0, 0, 'AUS')",
+        "DROP TRIGGER IF EXISTS hemora_g_blutban1_unit1u_00000000",
+    };
+    for (const char* sql : statements) {
+        SCOPED_TRACE(sql);
+        const QString text = QString::fromLatin1(sql);
+        EXPECT_EQ(inUnit(other, [&] {
+                      other.execute(text);
+                      other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2' WHERE KNR = 'K1'"));
+                  }),
+                  err::UngrantedWrite);
+        EXPECT_EQ(inUnit(other, [&] { other.query(text); }), err::UngrantedWrite);
+        EXPECT_THROW(other.executePassThrough(text), HemoraError);
+    }
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
 }
 
@@ -441,6 +492,39 @@ TEST_P(Guard, ATransfusionHerGroupForbidsIsRecordedOnlyWithItsComplication)
     EXPECT_EQ(count(QStringLiteral("verabr_k"), QStringLiteral("komplika = 0")), 2);
     // Nor is the complication taken back afterwards, in any unit.
     EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE verabr_k SET komplika = 0 WHERE knr = 'K1'")); }), err::UngrantedWrite);
+}
+
+// A guarded value moves to another patient, row or condition only as it is written there: under
+// the new row's grant. A record retired by the status correction is free.
+TEST_P(Guard, AGuardedValueMovesOnlyUnderTheNewRowsGrant)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("A +"));
+    patient(QStringLiteral("P2"), QStringLiteral("0 +"));
+    db().execute(QStringLiteral("INSERT INTO patdat (intPd, pnr, Aufnahme, kisnr, INTNUMMER, aktiv) VALUES ('d1', 'P1', '0001', 'C1', 'S1', -1)"));
+    for (const auto& [key, knr, verni] : {std::tuple{"v1", "K1", 0}, std::tuple{"v2", "K2", -1}})
+        db().execute(QStringLiteral("INSERT INTO verabr_k (intkranal, knr, bart, aufnahme, pnr, komplika, st_verni, aktiv) "
+                                    "VALUES (?, ?, 'EK', '0001', 'P1', 0, ?, -1)"),
+                     {QString::fromLatin1(key), QString::fromLatin1(knr), verni});
+    db().execute(QStringLiteral("INSERT INTO patkr_a (pnr, Aufnahme, Kanz, K_rest, BART, bgrMuster, aktiv) VALUES ('P1', '0001', 2, 2, 'EK', 'A +', -1)"));
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    const Writes writes = {
+        {"case to another patient", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patdat SET pnr = 'P2' WHERE pnr = 'P1'")); }},
+        {"transfusion to another patient", [](db::Database& d) { d.execute(QStringLiteral("UPDATE verabr_k SET pnr = 'P2' WHERE knr = 'K1'")); }},
+        {"destroyed bag made a transfusion", [](db::Database& d) { d.execute(QStringLiteral("UPDATE verabr_k SET st_verni = 0 WHERE knr = 'K2'")); }},
+        {"request to another patient", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patkr_a SET pnr = 'P2' WHERE pnr = 'P1'")); }},
+        {"master to another number", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patstamm SET pnr = 'P3' WHERE pnr = 'P1'")); }},
+        {"transfusion record deleted", [](db::Database& d) { d.execute(QStringLiteral("DELETE FROM verabr_k WHERE knr = 'K1'")); }},
+    };
+    expectRefused(writes, other);
+    EXPECT_EQ(count(QStringLiteral("patdat"), QStringLiteral("pnr = 'P1'")) + count(QStringLiteral("patkr_a"), QStringLiteral("pnr = 'P1'")) +
+                  count(QStringLiteral("patstamm"), QStringLiteral("pnr = 'P1'")),
+              3);
+    EXPECT_EQ(count(QStringLiteral("verabr_k"), QStringLiteral("pnr = 'P1' AND (knr = 'K1' OR st_verni = -1)")), 2);
+    EXPECT_EQ(inUnit(other, [&] {
+                  other.execute(QStringLiteral("UPDATE verabr_k SET aktiv = 0, st_verni = 0, bart = '---' WHERE knr = 'K1' AND aktiv = -1"));
+              }),
+              0);
 }
 
 // A version copy of a unit's current row, read under lock, may carry its guarded values and no other.
@@ -609,6 +693,33 @@ TEST_P(Guard, TheStockHoldsOneCurrentRowPerUnit)
     EXPECT_THROW(unit(QStringLiteral("K1 "), QStringLiteral("FRE")), HemoraError);
     db().execute(QStringLiteral("UPDATE blutban1 SET AKTIV = 0 WHERE KNR = 'K1'"));
     EXPECT_NO_THROW(unit(QStringLiteral("K1"), QStringLiteral("FRE")));
+}
+
+// One current master row per patient number, whatever its blanks (the gates grant trimmed
+// numbers): an older site's untrimmed index gives way to the trimmed one once no "P1 " stands
+// beside a current "P1", and holds meanwhile.
+TEST_P(Guard, TheMasterHoldsOneCurrentRowPerTrimmedNumber)
+{
+    patient(QStringLiteral("P1"));
+    EXPECT_THROW(patient(QStringLiteral("P1 ")), HemoraError);
+    const auto indexed = [&](const char* name) {
+        return db().scalar(isServer() ? QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?")
+                                      : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                           {QString::fromLatin1(name)})
+            .has_value();
+    };
+    dropIdentityIndexes();
+    db().execute(QStringLiteral("CREATE UNIQUE INDEX patstamm_current ON patstamm (pnr) WHERE aktiv = -1"));
+    patient(QStringLiteral("P1 "));
+    const auto left = db().createIdentityIndexes(catalog());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front(), std::make_pair(QStringLiteral("patstamm_current_trim"), 1));
+    EXPECT_TRUE(indexed("patstamm_current"));
+    db().execute(QStringLiteral("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'P1 '"));
+    EXPECT_TRUE(db().createIdentityIndexes(catalog()).empty());
+    EXPECT_TRUE(indexed("patstamm_current_trim"));
+    EXPECT_FALSE(indexed("patstamm_current"));
+    EXPECT_THROW(patient(QStringLiteral("P1 ")), HemoraError);
 }
 
 HEMORA_DB_TEST_SUITE(Guard);

@@ -65,11 +65,11 @@ protected:
     QStringList triggers(db::Database& db) const
     {
         QStringList names;
-        const db::Recordset rs = db.query(server_ ? QStringLiteral("SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+        const std::vector<QVariantList> rs = hemora::test::pastTheLayer(db, server_ ? QStringLiteral("SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
                                                                    "JOIN pg_namespace n ON n.oid = c.relnamespace "
                                                                    "WHERE n.nspname = current_schema() AND t.tgname LIKE 'hemora_g_%'")
                                                   : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'hemora_g_%'"));
-        for (const QVariantList& r : rs.rows()) names << r.at(0).toString();
+        for (const QVariantList& r : rs) names << r.at(0).toString();
         return names;
     }
     bool hasIndex(db::Database& db, const QString& name) const
@@ -93,10 +93,10 @@ protected:
             for (const QString& name : triggers(db)) {
                 if (server_) {
                     for (const auto& g : c.guardTriggers(schema::Engine::PostgreSQL))
-                        if (g.name == name) db.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(name, g.table.toLower()));
-                    db.execute(QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(name));
+                        if (g.name == name) hemora::test::pastTheLayer(db, QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(name, g.table.toLower()));
+                    hemora::test::pastTheLayer(db, QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(name));
                 } else {
-                    db.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name));
+                    hemora::test::pastTheLayer(db, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name));
                 }
             }
             for (const auto& [table, index] : c.identityIndexes())

@@ -177,8 +177,8 @@ TEST_P(ReportEngine, AnOutputsReadsShareOneSessionThatOnlyReads)
         const OutputReads outer;
         db::Database* session = OutputReads::session();
         ASSERT_NE(session, nullptr);
-        name = session->qt().connectionName();
-        EXPECT_NE(name, db().qt().connectionName());
+        name = session->connectionName();
+        EXPECT_NE(name, db().connectionName());
         {
             const OutputReads inner;
             EXPECT_EQ(OutputReads::session(), session);
@@ -190,7 +190,7 @@ TEST_P(ReportEngine, AnOutputsReadsShareOneSessionThatOnlyReads)
     EXPECT_EQ(OutputReads::session(), nullptr);
     EXPECT_EQ(db().query(QStringLiteral("select PNR from rep_pat")).RecordCount(), 1);
     // Closed with the scope, it waits for the next reader.
-    EXPECT_EQ(db::Database::openReadOnly(gDbArt, gDbName, gDbConnect).qt().connectionName(), name);
+    EXPECT_EQ(db::Database::openReadOnly(gDbArt, gDbName, gDbConnect).connectionName(), name);
 }
 
 HEMORA_DB_TEST_SUITE(ReportEngine);

@@ -151,7 +151,7 @@ QStringList readSessions;
 void watchPrintSessions(const db::Database& database, const QString& sql)
 {
     if (sql.contains(QLatin1String("from DRUCKER4REPORT"), Qt::CaseInsensitive) || sql.contains(QLatin1String("from rep_p"), Qt::CaseInsensitive))
-        readSessions << database.qt().connectionName();
+        readSessions << database.connectionName();
 }
 
 // A print's printer assignment and its rows are read on one kept session, and one that only reads.
@@ -164,12 +164,12 @@ TEST_P(ReportOut, APrintReadsItsPrinterAndItsRowsOnOneSessionThatOnlyReads)
     db::setStatementWatcher(nullptr);
     ASSERT_EQ(readSessions.size(), 2) << readSessions.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(readSessions[0], readSessions[1]);
-    EXPECT_NE(readSessions[0], db().qt().connectionName());
+    EXPECT_NE(readSessions[0], db().connectionName());
     ASSERT_EQ(printers->jobs().size(), 1);
     EXPECT_TRUE(printers->jobs()[0].text.contains(QStringLiteral("Zoë Ämmer")));
     // The kept session is the one the next reader gets, and it refuses a write.
     db::Database reader = db::Database::openReadOnly(gDbArt, gDbName, gDbConnect);
-    EXPECT_EQ(reader.qt().connectionName(), readSessions[0]);
+    EXPECT_EQ(reader.connectionName(), readSessions[0]);
     EXPECT_THROW(reader.execute(QStringLiteral("delete from rep_p")), HemoraError);
     EXPECT_EQ(db().query(QStringLiteral("select NAME from rep_p")).RecordCount(), 1);
 }

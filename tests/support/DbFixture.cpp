@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace hemora::test {
 
@@ -166,7 +169,7 @@ void DbTest::checkStatementsOnSiteSchema()
         site = db::Database::openSqlite(dir.filePath(QStringLiteral("site.db")), true);
     }
     site.transaction([&] {
-        for (const QString& s : ddl) site.execute(s);
+        for (const QString& s : ddl) pastTheLayer(site, s);
     });
 
     static const QRegularExpression localColumn(QStringLiteral("no such column|has no column"));
@@ -218,6 +221,19 @@ QString DbTest::dbName() const { return GetParam() == DbEngine::SQLite ? path_ :
 QString DbTest::dbConnect() const
 {
     return GetParam() == DbEngine::SQLite || !server_ ? QStringLiteral("ODBC;") : QStringLiteral("ODBC;") + server_->connect();
+}
+
+std::vector<QVariantList> pastTheLayer(const db::Database& db, const QString& sql)
+{
+    QSqlQuery q(QSqlDatabase::database(db.connectionName(), false));
+    if (!q.exec(sql)) throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+    std::vector<QVariantList> rows;
+    while (q.isSelect() && q.next()) {
+        QVariantList row;
+        for (int i = 0; i < q.record().count(); ++i) row << q.value(i);
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 }  // namespace hemora::test

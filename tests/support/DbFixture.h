@@ -106,6 +106,10 @@ inline void takeTables(schema::Catalog& into, const schema::Catalog& from, std::
     }
 }
 
+// A statement past the layer on `db`'s connection, as a tool of the site's own runs it (the layer
+// refuses one naming the guard's triggers or settings): its rows, raising std::runtime_error on failure.
+std::vector<QVariantList> pastTheLayer(const db::Database& db, const QString& sql);
+
 std::string engineName(const testing::TestParamInfo<DbEngine>& info);
 // SQLite always; the server through ODBC when HEMORA_TEST_ODBC is set.
 std::vector<DbEngine> engines();
