@@ -993,6 +993,17 @@ Upgrade orderPositionsAndQueueByKey()
     return step;
 }
 
+// Version 70: the stock's identity compares a unit number as the bag carries it (upper case, no
+// blanks): the index on the trimmed number goes; the new one is made after the steps, from the
+// catalogue, once no two current rows of one bag stand (hemora-check names them).
+Upgrade unitIdentityAsTheBagCarriesIt()
+{
+    Upgrade step;
+    step.version = 70;
+    step.add([](Engine) { return QStringList{QStringLiteral("DROP INDEX IF EXISTS blutban1_unit")}; });
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -1060,6 +1071,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(diamedCardsClosedWithoutGroup());
     catalog.addUpgrade(trimmedScreeningResults());
     catalog.addUpgrade(outstandingUnitRequests());
+    catalog.addUpgrade(unitIdentityAsTheBagCarriesIt());
 }
 
 }  // namespace hemora::schema

@@ -46,9 +46,7 @@ QString Reading::group() const
 Made withNumber(Reading r, const QString& typed, Source source, const QString& productType)
 {
     Made m;
-    const QString type = trim(productType);
-    const bool exempt = type == QLatin1String("KNO") || type == QLatin1String("APO");
-    const Module8::KnrText n = Module8::tstknrText(typed, !exempt && Module8::isbtSupplierSet());
+    const Module8::KnrText n = Module8::tstknrText(typed, productType);
     if (!n.refusal.isEmpty()) {
         m.refusal = n.refusal;
         return m;

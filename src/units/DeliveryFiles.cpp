@@ -26,12 +26,20 @@ QString field(const QStringList& f, int number) { return number >= 1 && number <
 
 Message ok(const QString& text) { return {text, platform::vbOKOnly}; }
 
-void normalise(Reading& r, const Lookups& l, QString& knr)
+// The number as the one reader stores it; false when its check character refuses it (said).
+bool normalise(Reading& r, const Lookups& l, QString& knr, const QString& bart)
 {
-    if (!l.normaliseKnr) return;
+    if (!l.normaliseKnr) return true;
     const KnrCheck c = l.normaliseKnr(knr);
     if (c.tooShort) r.messages.push_back({Module8::knrTooShortText(), platform::vbOKOnly | platform::vbExclamation});
+    if (!c.refusal.isEmpty()) {
+        r.messages.push_back({QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(": ") + c.refusal +
+                                  QStringLiteral("!\r\nDie Konserve wird nicht aufgenommen."),
+                              platform::vbOKOnly});
+        return false;
+    }
     knr = c.knr;
+    return true;
 }
 
 // The ABO group as delivered: a subgroup digit goes ("A1", "A2" give "A"; "A1B", "A2B" give "AB"),
@@ -144,7 +152,6 @@ void nstobUnit(Reading& r, const Lookups& l, const QString& line, int position, 
     const QStringList f = slashFields(line);
     bool refused = false;
     QString knr = field(f, 2);
-    normalise(r, l, knr);
     const QString f9 = field(f, 9);
     const QString rhd = f9.contains(QLatin1String("dd")) ? QStringLiteral("-") : QStringLiteral("+");
     const QString f8 = field(f, 8);
@@ -153,6 +160,7 @@ void nstobUnit(Reading& r, const Lookups& l, const QString& line, int position, 
     const QString code = field(f, 3);
     const std::optional<Product> product = l.productByCode ? l.productByCode(code) : std::nullopt;
     const QString bart = product ? vb::trim(product->bart) : QString();
+    if (!normalise(r, l, knr, bart)) return;
     if (product && !vb::trim(knr).isEmpty()) keys.emplace_back(vb::trim(knr), bart);
     if (controlCharacterIn(knr)) {
         r.messages.push_back(controlCharacterRefusal(bart, knr));

@@ -94,6 +94,9 @@ private:
                   const QString& remark, const QString& sapmatnr);
     bool inList(const QString& knr, const QString& bart) const;
     void resetEntry();
+    // Ends the bag in hand, listed or refused: its group, expiry and scanned codes go; the number
+    // and the product stay.
+    void endBag();
     void clearUnitGroup();
     // The unit as its entry controls stand for number `knr`: each part the barcode frame set and
     // nobody changed since is the label's, every other the person's.
@@ -133,6 +136,8 @@ private:
     bool knrRefused_ = false;
     // What the barcode frame set from the label for the unit in the entry (ABO, Rh, formula, Kell).
     QStringList bcSet_;
+    // The expiry the barcode frame set for the unit in the entry.
+    QString bcExpiry_;
     QWidget* Picture1_;
     hemora::DataGrid* SSDBGrid_Hersteller_;
     hemora::vlxBlutgruppe *vlxBlutgruppe1_, *vlxBlutgruppe2_;

@@ -161,6 +161,7 @@ void frmKonsEin::takeExpiryCode()
     txtAblDat4BC_->setText(e.code);
     // A day the code does not name exactly leaves the box empty: the expiry check then refuses the unit.
     Text2_->setText(e.date);
+    bcExpiry_ = e.date;
 }
 
 void frmKonsEin::pbBCClean_Click()
@@ -171,5 +172,9 @@ void frmKonsEin::pbBCClean_Click()
         txtBGR4BC_->clear();
         txtProduktcode4BC_->clear();
         bcRefusal_.clear();
+        // What the frame filled from these codes goes with them.
+        if (!bcSet_.isEmpty()) clearUnitGroup();
+        if (!bcExpiry_.isEmpty() && Text2_->text() == bcExpiry_) Text2_->clear();
+        bcExpiry_.clear();
     });
 }

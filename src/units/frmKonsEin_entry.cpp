@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <cmath>
 
 using namespace hemora;
@@ -111,6 +112,12 @@ bool frmKonsEin::CheckAblDat()
 
 void frmKonsEin::Command1_Click()
 {
+    const int before = list_->grdGrid1()->rowCount();
+    // A press that lists nothing ends the bag in hand: the next one's group, expiry and codes are
+    // read from its own label, never left over from this one.
+    const auto end = qScopeGuard([&] {
+        if (list_->grdGrid1()->rowCount() == before && bcRefusal_.isEmpty()) endBag();
+    });
     Proc p("[frmKonsEin] Private Sub Command1_Click()");
     bool stop = false;
     const auto refuse = [&](const QString& text) {
@@ -265,10 +272,7 @@ void frmKonsEin::addBatch(const QString& batch, const QString& bart, const QStri
     // list holds: a batch received before must not enter the stock a second time.
     const auto taken = [&](const QString& knr) {
         for (const char* table : {"blutban1", "ban1old"})
-            if (dbKonsEin_.scalar(QStringLiteral("SELECT knr FROM ") + QString::fromLatin1(table) +
-                                      QStringLiteral(" WHERE aktiv = -1 AND bart = ? AND knr = ?"),
-                                  {bart, knr}))
-                return true;
+            if (Module8::unitHeld(dbKonsEin_, QString::fromLatin1(table), knr, bart)) return true;
         return inList(knr, bart);
     };
     long added = 0;
@@ -341,18 +345,24 @@ void frmKonsEin::clearUnitGroup()
     bgr_gesamt_KONSEIN(QStringLiteral("NORMAL"));
 }
 
-void frmKonsEin::resetEntry()
+void frmKonsEin::endBag()
 {
-    Text3_->setText(settings::text(QStringLiteral("KONSNR_VORGABE")));
     // Each unit's expiry and group are read from its own label: none stays from the unit before.
     Text2_->clear();
     clearUnitGroup();
-    txtKonsAnm_->clear();
     // The next bag's codes are scanned into empty boxes, never appended to this one's.
     txtProduktcode4BC_->clear();
     txtBGR4BC_->clear();
     txtAblDat4BC_->clear();
     bcRefusal_.clear();
+    bcExpiry_.clear();
+}
+
+void frmKonsEin::resetEntry()
+{
+    Text3_->setText(settings::text(QStringLiteral("KONSNR_VORGABE")));
+    endBag();
+    txtKonsAnm_->clear();
     if (autologousMode()) {
         Text2_->setFocus();
     } else {

@@ -164,6 +164,8 @@ void frmKonsEin::text3_lostfocus()
         if (knrRefused_) Text3_->selectAll();
         else Text3_->setText(knr);
     });
+    // A refused number ends the bag it was typed from.
+    if (knrRefused_) endBag();
 }
 
 void frmKonsEin::Text7_LostFocus()

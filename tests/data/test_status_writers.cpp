@@ -164,7 +164,7 @@ TEST_P(StatusWriters, TwoReceiptsOfOneUnitStoreItOnce)
 TEST_P(StatusWriters, ALongReceiptRefusesExactlyTheUnitsInStock)
 {
     for (const char* knr : {"L005", "L150", "L229"}) unit(QString::fromLatin1(knr), QString(""), QString(""), QString(""), QStringLiteral("EK"), 0);
-    // The same number of another product, and one differing by case, are other units.
+    // The same number of another product is another unit; one differing by case is the same bag.
     unit(QStringLiteral("L010"), QString(""), QString(""), QString(""), QStringLiteral("PL"), 0);
     unit(QStringLiteral("l011"), QString(""), QString(""), QString(""), QStringLiteral("EK"), 0);
     std::vector<KonsEinRow> rows;
@@ -178,15 +178,15 @@ TEST_P(StatusWriters, ALongReceiptRefusesExactlyTheUnitsInStock)
     Write_spec_for_hemora::ReceiptOutcome outcome;
     Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2020.09.3014:00:00"), QStringLiteral("LS1"), vorhanden, QString(""), rows, db(),
                                              &outcome);
-    EXPECT_EQ(outcome.stored, 228);
+    EXPECT_EQ(outcome.stored, 227);
     const auto refused = [](const char* knr) { return QStringLiteral("Konserve\nBlutart = EK\nKonservennummer: ") + QString::fromLatin1(knr) + QStringLiteral("\nBereits vorhanden"); };
-    EXPECT_EQ(platform::script::shownPrompts(), (QStringList{refused("L005"), refused("L007"), refused("L150"), refused("L229")}));
-    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("LIEFERSCHEIN_NR = 'LS1'")), 228);
-    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("LIEFERSCHEIN_NR = 'LS1' AND druck = -1")), 228);
+    EXPECT_EQ(platform::script::shownPrompts(), (QStringList{refused("L005"), refused("L011"), refused("L007"), refused("L150"), refused("L229")}));
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("LIEFERSCHEIN_NR = 'LS1'")), 227);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("LIEFERSCHEIN_NR = 'LS1' AND druck = -1")), 227);
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR IN ('L005', 'L150', 'L229') AND druck = 0")), 3);
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = 'L007'")), 1);
-    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR IN ('L010', 'L011') AND bart = 'EK' AND LIEFERSCHEIN_NR = 'LS1'")), 2);
-    EXPECT_EQ(readLog(gLogKonserven).count(QStringLiteral("KONERVENEINGANG ")), 228);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR IN ('L010', 'L011') AND bart = 'EK' AND LIEFERSCHEIN_NR = 'LS1'")), 1);
+    EXPECT_EQ(readLog(gLogKonserven).count(QStringLiteral("KONERVENEINGANG ")), 227);
     EXPECT_EQ(errors(), 0);
 }
 

@@ -28,7 +28,6 @@ struct DeliveryReaders : testing::Test {
                                                   {QStringLiteral("5"), {QStringLiteral("TK"), QStringLiteral("Thrombozyten")}},
                                                   {QStringLiteral("DOCTA"), {QStringLiteral("DOC"), QStringLiteral("Doc")}},
                                                   {QStringLiteral("ABCDEFGHIJKL"), {QStringLiteral("LANG"), QStringLiteral("Lang")}}};
-    bool isbtCut = false;
     delivery::Lookups lookups()
     {
         delivery::Lookups l;
@@ -52,9 +51,10 @@ struct DeliveryReaders : testing::Test {
                 return {QStringLiteral("33333333")};
             return {};
         };
-        l.normaliseKnr = [this](const QString& knr) {
-            const Module8::KnrText t = Module8::tstknrText(knr, isbtCut);
-            return delivery::KnrCheck{t.knr, t.tooShort};
+        // The site's one reader of a unit number, whatever the file.
+        l.normaliseKnr = [](const QString& knr) {
+            const Module8::KnrText t = Module8::tstknrText(knr, QString());
+            return delivery::KnrCheck{t.knr, t.tooShort, t.refusal};
         };
         return l;
     }
@@ -315,9 +315,22 @@ TEST_F(DeliveryReaders, KellSignReadWithItsK)
     }
 }
 
+// Whatever the file, a donation number is read as the bag carries it, and one its check character
+// refuses is the line's refusal.
+TEST_F(DeliveryReaders, ANstobLinesDonationNumberIsReadByTheOneReader)
+{
+    const Reading r = nstob(slash({"LS", "9", "x", "x", "5"}) + "KO/g123498654321h/E0001/x/x/20261231/1/A/CcDee/-\r\n" +
+                            "KO/G12349865432200/42/x/x/20261231/1/A/CcDee/-\r\n" +
+                            "KO/G123498654312H/5/x/x/20261231/1/A/CcDee/-\r\nENDE 9\r\n");
+    QStringList numbers;
+    for (const auto& u : r.units) numbers << u.knr;
+    EXPECT_EQ(numbers, (QStringList{"G123498654321", "G123498654322"}));
+    EXPECT_EQ(messages(r), QStringList{"Bei dem Blutprodukt TK: Die Spendennummer G123498654312H passt nicht zu ihrem "
+                                       "Prüfzeichen!\r\nDie Konserve wird nicht aufgenommen."});
+}
+
 TEST_F(DeliveryReaders, IsbtProductCodesUnitNumbersAndTheEnd)
 {
-    isbtCut = true;
     const QString file = slash({"LS", "IS2", "x", "x", "7"}) +
                          unitLine("=A99992600001200", "DOCTAK", "", "20260520", "A", "", "-") +
                          unitLine("A999926000002", "ABCDEFGHIJKL", "6200", "20260521", "A", "", "+") +

@@ -288,7 +288,7 @@ TEST_P(UnitBarcodes, ExpiryOverwritesTheTypedDateAndADayThatDoesNotExistRefusesT
     }
 }
 
-TEST_P(UnitBarcodes, EnterMovesOnLeerenEmptiesTheBoxesOnly)
+TEST_P(UnitBarcodes, EnterMovesOnLeerenEmptiesWhatTheFrameFilled)
 {
     frmKonsEin& s = open();
     scan("txtProduktcode4BC", QStringLiteral("=<E3086V00"));
@@ -301,9 +301,10 @@ TEST_P(UnitBarcodes, EnterMovesOnLeerenEmptiesTheBoxesOnly)
     press("pbStartBC");
     press("pbBCClean");
     for (const char* box : {"txtProduktcode4BC", "txtBGR4BC", "txtAblDat4BC"}) EXPECT_EQ(w<QLineEdit>(box)->text(), "") << box;
+    // The group and expiry the codes gave go with them: the next bag is read from its own label.
     EXPECT_EQ(w<QComboBox>("Combo1")->currentText(), "TK");
-    EXPECT_EQ(entry(), (QStringList{"AB", "+", "", "D.", "", "", "AB+"}));
-    EXPECT_EQ(w<QLineEdit>("Text2")->text(), "20.04.2026");
+    EXPECT_EQ(entry(), (QStringList{"", "", "", "", "", "", "<hidden>"}));
+    EXPECT_EQ(w<QLineEdit>("Text2")->text(), "");
 
     // Without the setting the frame is not there.
     settings::setInteger(QStringLiteral("KONSEIN_WITH_BC"), 0);
@@ -331,6 +332,9 @@ TEST_P(UnitBarcodes, ARefusedCodeBlocksTheUnitUntilTheBoxesAreEmptied)
     EXPECT_EQ(grid().rowCount(), 0);
 
     press("pbBCClean");
+    // The expiry the refused codes gave goes with them: it is typed from the label.
+    EXPECT_EQ(w<QLineEdit>("Text2")->text(), "");
+    type("Text2", QStringLiteral("20.04.2026"));
     type("Text3", QStringLiteral("DE0000001"));
     platform::script::clearShown();
     press("Command1");
