@@ -100,7 +100,7 @@ CodeGroup fromCodes(const QString& code, bool published, const QString& siteGrou
 }
 
 Made fromEntry(const QString& knr, const QString& bart, const QString& productType, const Value& abo, const Value& rhD,
-               const Value& formula, const Value& kell, const QString& expiry, bool groupNeeded)
+               const Value& formula, const Value& kell, const QString& expiry)
 {
     Reading r;
     r.bart = {trim(bart), Source::Typed};
@@ -109,7 +109,8 @@ Made fromEntry(const QString& knr, const QString& bart, const QString& productTy
     r.rhD = {trim(rhD.text), rhD.source};
     r.formula = formula;
     r.kell = {trim(kell.text), kell.source};
-    if (groupNeeded && r.abo.text.isEmpty()) {
+    // Every product but KNO and APO carries its group on its label.
+    if (Module8::numberedByItsLabel(productType) && r.abo.text.isEmpty()) {
         Made m;
         m.refusal = QStringLiteral("Die Blutgruppe der Konserve fehlt! Bitte die Blutgruppe vom Etikett wählen.");
         return m;

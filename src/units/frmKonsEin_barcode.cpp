@@ -124,12 +124,13 @@ void frmKonsEin::takeBloodGroupCode(const QString& t)
     }
     parts = {read.group, read.formula, read.kell};
     const auto remember = qScopeGuard([this] { bcSet_ = currentGroupEntry(); });
+    // An autologous bag's label gives its group like any other's.
     if (parts.group.size() == 3) {
-        if (!oneOf(t, {"EBT", "EPG", "KNO", "APO"})) {
+        if (!oneOf(t, {"KNO", "APO"})) {
             select(*vlxBlutgruppe1_, vb::rtrim(parts.group.left(2)));
             vlxBlutgruppe1_Click();
         }
-        if (!oneOf(t, {"EBT", "EPG", "OKT", "KNO", "APO"})) {
+        if (!oneOf(t, {"OKT", "KNO", "APO"})) {
             select(*vlxRh1_, parts.group.mid(2, 1));
             vlxRh1_Click();
         }
@@ -137,7 +138,7 @@ void frmKonsEin::takeBloodGroupCode(const QString& t)
         select(*vlxBlutgruppe1_, parts.group);
         vlxBlutgruppe1_Click();
     }
-    if (oneOf(t, {"EBT", "EPG", "OKT", "KNO", "APO"})) return;
+    if (oneOf(t, {"OKT", "KNO", "APO"})) return;
     if (vb::rtrim(parts.formula).size() == 6) {
         select(*vlxRhC1_, parts.formula.left(2));
         select(*vlxRhD_1_m1_, parts.formula.mid(2, 2));

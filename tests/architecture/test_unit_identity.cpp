@@ -224,3 +224,35 @@ TEST(UnitIdentity, OneReaderAndOnePresenceCheckWhateverTheSetting)
     const std::vector<Finding> got = identityFindings(loadAll());
     EXPECT_TRUE(got.empty()) << describe(got).toStdString();
 }
+
+// A unit's Reading is made from the bag alone: no function that makes one reads the donor's
+// stored group shown in Label11.
+namespace {
+std::vector<Finding> readingFromTheDonor(const std::vector<SourceFile>& files)
+{
+    std::vector<Finding> out;
+    static const QRegularExpression maker(QStringLiteral("\\b(fromEntry|fromLine)\\s*\\("));
+    static const QRegularExpression donor(QStringLiteral("\\bLabel11_?\\b"));
+    for (const SourceFile& f : files) {
+        if (f.path.endsWith(QLatin1String(".h"))) continue;
+        for (const SourceFile::Function& fn : f.functions()) {
+            const QString body = fn.body(f);
+            if (maker.match(body).hasMatch() && donor.match(body).hasMatch())
+                out.push_back({f.path, f.lineOf(fn.bodyBegin), QStringLiteral("a Reading made beside the donor's group: ") + fn.name});
+        }
+    }
+    return out;
+}
+}  // namespace
+
+TEST(UnitIdentity, NoReadingIsMadeFromTheDonorsGroup)
+{
+    const std::vector<Finding> self = readingFromTheDonor({parse(
+        QStringLiteral("src/units/x.cpp"),
+        QStringLiteral("void a() { QString g = Label11_->text(); unitlabel::fromEntry(k, b, t, g, r, f, kl, e); }\n"
+                       "void b() { unitlabel::fromEntry(k, b, t, Label6_->text(), r, f, kl, e); }\n"))});
+    ASSERT_EQ(self.size(), 1u);
+    EXPECT_EQ(self.front().line, 1);
+    const std::vector<Finding> got = readingFromTheDonor(loadAll());
+    EXPECT_TRUE(got.empty()) << describe(got).toStdString();
+}

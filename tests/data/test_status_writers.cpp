@@ -246,8 +246,7 @@ TEST_P(StatusWriters, AnAutologousUnitHerStoredGroupForbidsIsStoredNowhere)
     EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = 'F000002'")), 0);
     EXPECT_EQ(count(QStringLiteral("eigblut"), QStringLiteral("knr = 'F000002'")), 0);
     EXPECT_EQ(platform::script::shownPrompts(),
-              QStringList{QStringLiteral("Die Konserve F000002 EB (A +) passt nicht zur Blutgruppe 0 + des Patienten EB000001 und wurde dem "
-                                         "Spender nicht zugeordnet.")});
+              QStringList{QStringLiteral("Blutgruppe A + der Konserve widerspricht der gespeicherten 0 + des Patienten EB000001")});
     // The fitting one is bound to her request, which counts it.
     EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'F000003'")), QStringLiteral("BER"));
     EXPECT_EQ(value(QStringLiteral("SELECT K_rest FROM patkr_a")), QStringLiteral("1"));

@@ -232,6 +232,16 @@ TEST_P(ReceiptSave, AUnitsJourneyFromReceiptToAFreeStockUnit)
     press("Command1");
     choose("EB");
     s.setAutologousPatient("22222222", "Eigen", "Erna", "0 +");
+    // The bag's group is its label's: one contradicting her stored group is refused, naming both.
+    pick<vlxBlutgruppe>("vlxBlutgruppe1", "A");
+    pick<vlxRh>("vlxRh1", "+");
+    type("Text2", "20.04.2026");
+    type("Text3", "EIGEN0001");
+    platform::script::clearShown();
+    press("Command1");
+    EXPECT_EQ(prompts(), QStringList{"Blutgruppe A + der Konserve widerspricht der gespeicherten 0 + des Patienten 22222222"});
+    pick<vlxBlutgruppe>("vlxBlutgruppe1", "0");
+    pick<vlxRh>("vlxRh1", "+");
     type("Text2", "20.04.2026");
     type("Text3", "EIGEN0001");
     press("Command1");

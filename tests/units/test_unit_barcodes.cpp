@@ -190,7 +190,8 @@ TEST_P(UnitBarcodes, TakeOverSetsProductBloodGroupAndExpiryByTheProductType)
          "BCCode2BGR! Die Konserve wird nicht aufgenommen."},
         {"E0336V00", "511", 1, "EK", {"0", "+", "Cc", "D.", "ee", "negativ", "0 +CcD.ee -"}, "E0336V00|511"},
         {"E0336V00", "511", 0, "EK", {"0", "+", "", "D.", "", "", "0 +"}, "E0336V00|511"},
-        {"E1", "511", 1, "EBT1", {"", "", "", "", "", "", "<hidden>"}, "E1|511"},
+        // An autologous bag's label gives its group like any other's.
+        {"E1", "511", 1, "EBT1", {"0", "+", "Cc", "D.", "ee", "negativ", "0 +CcD.ee -"}, "E1|511"},
         {"E2", "511", 1, "OKT1", {"0", "", "", "", "", "", "0 "}, "E2|511"},
         {"E3", "51", 0, "KNO1", {"", "", "", "", "", "", "<hidden>"}, "E3|51"},
         {"E4", "511", 1, "APO1", {"", "", "", "", "", "", "<hidden>"}, "E4|511"},

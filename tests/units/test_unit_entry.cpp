@@ -465,34 +465,51 @@ TEST_P(UnitEntry, WeakDIsShownAsDwOnlyWhereTheSiteAsks)
         open();
         pick<vlxRhD_1_m>("vlxRhD_1_m1", "Du");
         EXPECT_EQ(w<vlxRhD_1_m>("vlxRhD_1_m1")->value(), only ? "Dw" : "Du");
-        pick<vlxRhD_1_m>("vlxRhD_1_m2", "Du");
-        EXPECT_EQ(w<vlxRhD_1_m>("vlxRhD_1_m2")->value(), "Du");
     }
 }
 
+// An autologous bag's group is its own label's, read on the normal set: her stored group is shown
+// beside it, never taken for it, and a label contradicting it is refused naming both. No group of
+// the bag before stays for the next.
 TEST_P(UnitEntry, AnOrdinaryUnitAfterAnAutologousOneKeepsItsOwnAboGroup)
 {
     product("EB", "Eigenblut", 35, 3, "EBT", -1, 0);
     frmKonsEin& s = open();
-    pick<vlxBlutgruppe>("vlxBlutgruppe1", "A");
-    pick<vlxRh>("vlxRh1", "+");
     choose("EB");
-    s.setAutologousPatient("12345678", "Muster", "Max", "");
-    EXPECT_FALSE(w("Picture1")->isHidden());
-    pick<vlxBlutgruppe>("vlxBlutgruppe2", "0");
-    pick<vlxRh>("vlxRh2", "-");
+    s.setAutologousPatient("12345678", "Muster", "Max", "0 -");
+    EXPECT_EQ(s.findChild<QWidget*>(QStringLiteral("Picture1")), nullptr);  // no entry set of her own
+    EXPECT_FALSE(w("Frame3")->isHidden());
     EXPECT_EQ(w<QLabel>("Label11")->text(), "0 -");
+    // Without the label's group the bag is refused: her stored group is not the bag's.
     type("Text2", "20.04.2026");
     type("Text3", "EIGEN0001");
+    platform::script::clearShown();
     press("Command1");
+    EXPECT_EQ(prompts(), QStringList{"Die Blutgruppe der Konserve fehlt! Bitte die Blutgruppe vom Etikett wählen."});
+    // A label of another group: another person's bag, or she was chosen wrongly.
+    const struct {
+        const char *abo, *rh;
+        QStringList said;
+    } labels[] = {{"A", "-", {"Blutgruppe A - der Konserve widerspricht der gespeicherten 0 - des Patienten 12345678"}},
+                  {"0", "+", {"Blutgruppe 0 + der Konserve widerspricht der gespeicherten 0 - des Patienten 12345678"}},
+                  {"0", "-", {}}};
+    for (const auto& l : labels) {
+        SCOPED_TRACE(l.abo + std::string(l.rh));
+        pick<vlxBlutgruppe>("vlxBlutgruppe1", QString::fromLatin1(l.abo));
+        pick<vlxRh>("vlxRh1", QString::fromLatin1(l.rh));
+        type("Text2", "20.04.2026");
+        type("Text3", "EIGEN0001");
+        platform::script::clearShown();
+        press("Command1");
+        EXPECT_EQ(prompts(), l.said);
+    }
     ASSERT_EQ(grid().rowCount(), 1);
     EXPECT_EQ(grid().cell(0, QStringLiteral("PNR")), "12345678");
     EXPECT_EQ(grid().cell(0, QStringLiteral("Blutgruppe")), "0 -         ");
 
-    // The normal set chosen before the autologous unit does not stay for the next unit, nor does
-    // the autologous group: the ordinary unit is refused until its own group is chosen.
+    // The ordinary unit after it is refused until its own group is chosen.
     choose("EK");
-    pick<vlxRhE>("vlxRhE1", "ee");  // a click of the normal set after the autologous composition
+    pick<vlxRhE>("vlxRhE1", "ee");
     EXPECT_EQ(w<QLabel>("Label6")->text(), "");
     type("Text2", "20.04.2026");
     type("Text3", "NORMAL0001");
