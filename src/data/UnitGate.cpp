@@ -404,13 +404,18 @@ Decision decide(db::Database& db, const Ask& ask)
                                              QStringLiteral(" ist keine lesbare Blutgruppe gespeichert: die Eigenblutkonserve ") +
                                              unitName(knr, bart) + QStringLiteral(" bleibt für ihn reserviert und bedient keine Anforderung."));
         };
-        if (!stored.known()) return held();
+        // Her own bag is held for her, not refused: only a request is not served on it.
+        const bool forRequest = !trim(ask.aufnahme).isEmpty();
+        if (!stored.known()) {
+            if (forRequest) return held();
+            return grant();
+        }
         if (!bag.known() || bag.abo != stored.abo || (!stored.d.isEmpty() && bag.d != stored.d))
             return refuse(Cause::Group, QStringLiteral("Blutgruppe ") + (bag.known() ? bag.shown() : groupShown(unitBgr)) +
                                             QStringLiteral(" der Konserve widerspricht der gespeicherten ") + stored.shown() +
                                             QStringLiteral(" des Patienten ") + trim(pnr));
         // Her Rh D not stored: the bag's sign cannot be compared.
-        if (stored.d.isEmpty() && !bag.d.isEmpty()) return held();
+        if (stored.d.isEmpty() && !bag.d.isEmpty() && forRequest) return held();
     } else if (!(ask.road == Road::Recording && ask.complicationRecorded) && !groupAllowed(stored, unitBgr, slen)) {
         return refuse(Cause::Group, groupRefusalText(knr, bart, unitBgr, stored, pnr) + notDone(ask.road));
     }

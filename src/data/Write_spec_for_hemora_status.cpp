@@ -261,7 +261,8 @@ ReceivedUnit storeUnit(const unitlabel::Reading& reading, const QString& sort, c
     if (!((!blank(sbgr) || noNumber) && !blank(sbart) && hemora::vb::trim(sabldat).length() == 10)) return done;
 
     const QString t = hemora::vb::trim(sbgr);
-    const QString kell = (t.length() > 9 && (t.endsWith(QLatin1Char('+')) || t.endsWith(QLatin1Char('-')))) ? t.right(1) : QString("");
+    // Kell is the sign a group ends in, whether the formula before it is padded or not ("A +CcD.ee-").
+    const QString kell = (t.length() > 3 && (t.endsWith(QLatin1Char('+')) || t.endsWith(QLatin1Char('-')))) ? t.right(1) : QString("");
     const QString rh = t.length() <= 3 ? QString("") : hemora::vb::trim(t.mid(3, t.length() - 3 - kell.length()));
     const QString e = hemora::vb::trim(sabldat);
     QString abldatum, abldat;
@@ -291,30 +292,23 @@ ReceivedUnit storeUnit(const unitlabel::Reading& reading, const QString& sort, c
             if (done.duplicate) return;
         }
         if (autologous) {
-            pnr = eblutpnr;
-            // Under lock: the admission whose request the unit serves, its count written below.
+            // Under lock: the admission whose request the unit would serve, its count written below.
             const Recordset rs = db1.query(QStringLiteral("SELECT AUFNAHME, K_rest FROM patkr_a WHERE pnr = ? AND bart = ? "
                                                           "AND k_rest > 0 AND aktiv = -1") +
                                                db1.forUpdate(),
                                            {eblutpnr, txt(sbart)});
-            if (rs.isEOF()) {
-                stat = kons::text(KonsStat::RES);
-            } else {
+            if (!rs.isEOF()) {
                 aufnahme = rs.text(QStringLiteral("AUFNAHME"));
-                QString station(""), ext(""), a = aufnahme;
-                Module7::get_station(eblutpnr, a, station, db1);
-                Module7::get_station_extern(station, ext, db1);
-                stat = kons::text(hemora::vb::trim(ext).isEmpty() ? KonsStat::BER : KonsStat::BEE);
                 anf = 1;
             }
         }
         CBlutban1 r;
+        // Stored free as its label says: a donor's binding is written only under the gate's permit.
         r.BGR = sbgr, r.Pnr = pnr, r.KELL = kell, r.rh = rh, r.INTB1OLD = key, r.bart = sbart, r.ABLDATUM = abldatum;
-        // A unit bound to its donor's request is stored reserved and made ready through the gate.
         r.abldat = abldat, r.KNR = sknr, r.STANDORT = txt(sort), r.WEREIN = hemora::gUserCode;
-        r.stat = unitgate::needsPermit(stat) ? kons::text(KonsStat::RES) : stat;
+        r.stat = stat;
         r.instnr = txt(hersteller), r.LIEFERSCHEIN_NR = txt(ls_nr), r.WANNEIN_LS = txt(ls_wannein);
-        r.bartcode = txt(sBartcode), r.TTKontrolle = sTTKontrolle, r.SAPMATNR = txt(sSAPMATNR), r.AUFNAHME = aufnahme;
+        r.bartcode = txt(sBartcode), r.TTKontrolle = sTTKontrolle, r.SAPMATNR = txt(sSAPMATNR), r.AUFNAHME = QString("");
         r.lfdnr = QString::number(iLfdNr);
         CDBTblBkutban1 gateway;
         unitlabel::openFor(db1, reading);
@@ -332,26 +326,43 @@ ReceivedUnit storeUnit(const unitlabel::Reading& reading, const QString& sort, c
         done.key = key;
         if (!autologous) return;
         std::optional<unitgate::Permit> permit;
-        if (anf == 1) {
-            unitgate::Decision gate = unitgate::decide(db1, {sknr, sbart, eblutpnr, aufnahme, unitgate::Road::Autologous});
-            if (gate) {
-                permit = std::move(gate.permit);
-                DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(stat, aufnahme, sknr, sbart, db1, &*permit);
-            } else if (gate.cause == unitgate::Cause::Group) {
-                // Her stored group forbids it: stored nowhere, the line stays open.
-                done.refusal = gate.text;
+        const auto donorGate = [&](const QString& admission) {
+            return unitgate::decide(db1, {sknr, sbart, eblutpnr, admission, unitgate::Road::Autologous});
+        };
+        unitgate::Decision gate = donorGate(aufnahme);
+        QString said;
+        if (!gate && gate.cause == unitgate::Cause::Status && anf == 1) {
+            // Not to her request (her group not readable): perhaps held for her, bound to none.
+            said = gate.text;
+            anf = 0;
+            aufnahme.clear();
+            gate = donorGate(aufnahme);
+        }
+        if (!gate) {
+            done.refusal = gate.text;
+            if (gate.cause == unitgate::Cause::Group) {
+                // Her stored group says another bag: stored nowhere, the line stays open.
                 done.key.clear();
                 exec(db1, QStringLiteral("DELETE FROM blutban1 WHERE INTB1OLD = ? AND knr = ? AND bart = ? AND aktiv = -1"),
                      {key, txt(sknr), txt(sbart)});
-                return;
-            } else {
-                // Otherwise it stays reserved for her, bound to no request.
-                done.refusal = gate.text;
-                anf = 0;
-                aufnahme.clear();
-                DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(kons::text(KonsStat::RES), aufnahme, sknr, sbart, db1);
             }
+            // Otherwise it stays in free stock as its label says (no autologous product).
+            return;
         }
+        permit = std::move(gate.permit);
+        if (!said.isEmpty()) done.refusal = said;
+        else if (!gate.text.isEmpty()) done.refusal = gate.text;
+        if (anf == 1) {
+            QString station(""), ext(""), a = aufnahme;
+            Module7::get_station(eblutpnr, a, station, db1);
+            Module7::get_station_extern(station, ext, db1);
+            stat = kons::text(hemora::vb::trim(ext).isEmpty() ? KonsStat::BER : KonsStat::BEE);
+        } else {
+            stat = kons::text(KonsStat::RES);
+        }
+        exec(db1, QStringLiteral("UPDATE blutban1 SET Pnr = ? WHERE INTB1OLD = ? AND knr = ? AND bart = ? AND aktiv = -1"),
+             {eblutpnr, key, txt(sknr), txt(sbart)});
+        DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(stat, aufnahme, sknr, sbart, db1, &*permit);
         if (anf == 1) Module5::write_to_konsbew(eblutpnr, aufnahme, sknr, sbart, 0, QStringLiteral("AUTOKONS"), 0, db1);
         if (!exists(db1, QStringLiteral("SELECT 1 FROM eigblut WHERE knr = ? AND bart = ? AND aktiv = -1"), {txt(sknr), txt(sbart)}))
             Module5::write_to_eigblut(eblutpnr, sbart, sknr, anf, aufnahme, db1);

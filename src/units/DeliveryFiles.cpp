@@ -156,7 +156,10 @@ void nstobUnit(Reading& r, const Lookups& l, const QString& line, int position, 
     const QString rhd = f9.contains(QLatin1String("dd")) ? QStringLiteral("-") : QStringLiteral("+");
     const QString f8 = field(f, 8);
     const QString abo = aboGroup(f8);
-    const QString bgr = (abo + QLatin1Char(' ')).left(2) + rhd + f9 + kellSign(field(f, 10));
+    // The formula in the stock's pairs where it is readable ("CcDee" is "CcD.ee"), as every reader
+    // stores it and the assignment compares it.
+    const QString readable = f9.size() < 5 ? QString() : stockFormula(f9);
+    const QString bgr = (abo + QLatin1Char(' ')).left(2) + rhd + (readable.isEmpty() ? f9 : readable) + kellSign(field(f, 10));
     const QString code = field(f, 3);
     const std::optional<Product> product = l.productByCode ? l.productByCode(code) : std::nullopt;
     const QString bart = product ? vb::trim(product->bart) : QString();
@@ -425,7 +428,7 @@ Reading FixedPositionDeliveryFile(const QByteArray& file, const Lookups& lookups
         else if (rh == QLatin1String("NEG")) bgr += QLatin1Char('-');
         const QString formula = mid(line, 54, 10);
         const QString trimmedFormula = vb::trim(formula);
-        if (trimmedFormula.size() == 6) bgr += formula;
+        if (trimmedFormula.size() == 6) bgr += stockFormula(trimmedFormula).isEmpty() ? formula : stockFormula(trimmedFormula);
         else if (rh == QLatin1String("Du.") && trimmedFormula.size() == 7)
             bgr += trimmedFormula.left(2) + QStringLiteral("Du") + trimmedFormula.right(2);
         else bgr += QString(6, QLatin1Char(' '));

@@ -253,6 +253,45 @@ TEST_P(StatusWriters, AnAutologousUnitHerStoredGroupForbidsIsStoredNowhere)
     EXPECT_EQ(errors(), 0);
 }
 
+// A delivery line's formula and Kell stay the line's: Kell is the sign the group ends in, with or
+// without padding before it.
+TEST_P(StatusWriters, ALineGroupKeepsItsFormulaAndKell)
+{
+    platform::ScriptedDialogs dialogs;
+    short vorhanden = 0;
+    receive({receiptRow(QStringLiteral("A +CcD.ee-"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("F000010"), QString("")),
+             receiptRow(QStringLiteral("0 -ccddee"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("F000011"), QString(""))},
+            vorhanden);
+    EXPECT_EQ(value(QStringLiteral("SELECT rh FROM blutban1 WHERE KNR = 'F000010'")), QStringLiteral("CcD.ee"));
+    EXPECT_EQ(value(QStringLiteral("SELECT KELL FROM blutban1 WHERE KNR = 'F000010'")), QStringLiteral("-"));
+    EXPECT_EQ(value(QStringLiteral("SELECT rh FROM blutban1 WHERE KNR = 'F000011'")), QStringLiteral("ccddee"));
+    EXPECT_EQ(value(QStringLiteral("SELECT KELL FROM blutban1 WHERE KNR = 'F000011'")), QString(""));
+}
+
+// Her own bag while her group cannot be read: held for her, serving no request, and said.
+TEST_P(StatusWriters, AnAutologousBagOfADonorWithoutReadableGroupIsHeldForHer)
+{
+    product(QStringLiteral("EB"), 0, -1);
+    db().execute(QStringLiteral("UPDATE blutart SET slen = '10' WHERE blutart = 'EB'"));
+    patient(QStringLiteral("EB000001"), QString(""));
+    admission(QStringLiteral("EB000001"), QStringLiteral("0002"));
+    request(QStringLiteral("EB000001"), QStringLiteral("0002"), 2, 2, QStringLiteral("EB"));
+    platform::ScriptedDialogs dialogs;
+    short vorhanden = 0;
+    receive({receiptRow(QStringLiteral("A +"), QStringLiteral("EB"), QStringLiteral("30.10.2020"), QStringLiteral("F000002"),
+                        QStringLiteral("EB000001"))},
+            vorhanden);
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'F000002'")), QStringLiteral("RES"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Pnr FROM blutban1 WHERE KNR = 'F000002'")), QStringLiteral("EB000001"));
+    EXPECT_EQ(value(QStringLiteral("SELECT AUFNAHME FROM blutban1 WHERE KNR = 'F000002'")).trimmed(), QString(""));
+    EXPECT_EQ(value(QStringLiteral("SELECT K_rest FROM patkr_a")), QStringLiteral("2"));
+    EXPECT_EQ(count(QStringLiteral("konszu")), 0);
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{QStringLiteral("Für den Patienten EB000001 ist keine lesbare Blutgruppe gespeichert: die Eigenblutkonserve F000002 EB "
+                                         "bleibt für ihn reserviert und bedient keine Anforderung.")});
+    EXPECT_EQ(errors(), 0);
+}
+
 // An autologous unit without an open request is reserved for the patient without admission; no
 // request, assignment, movement or note is touched, and an existing donation row keeps its admission.
 TEST_P(StatusWriters, AutologousUnitWithoutOpenRequest)

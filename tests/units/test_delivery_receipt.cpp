@@ -267,7 +267,7 @@ TEST_P(DeliveryReceipt, MarkedUnitsAreTakenOverInTheirMarkingOrder)
     // The lines close with the save that stores their units, not before.
     EXPECT_EQ(openRows(), (QStringList{"F000001", "F000002", "F000003"}));
     const GridRow row = received().row(1);
-    EXPECT_EQ(row.cells, (QStringList{"20.04.2026", "F000001", "A +CcDDee-", "EK", "", " ", " ", "", "10"}));
+    EXPECT_EQ(row.cells, (QStringList{"20.04.2026", "F000001", "A +CcD.ee-", "EK", "", " ", " ", "", "10"}));
     rw<QPushButton>("Command3")->click();
     EXPECT_FALSE(receipt()->list()->isHidden());
 }
