@@ -10,6 +10,7 @@
 #include "data/Module8_checks.h"
 #include "data/PersonMatch.h"
 #include "data/GroupReference.h"
+#include "data/UnitExpiry.h"
 #include "data/UnitGate.h"
 #include "instruments/takeover/mod_astm_takeover.h"
 #include "instruments/astm/CASTMParser.h"
@@ -64,8 +65,10 @@ const Rule kRules[] = {
     {"Tagesnummer bei mehr als einer Aufnahme",
      "SELECT TAGESNUMM FROM Patdat WHERE aktiv = -1 AND TAGESNUMM IS NOT NULL AND TRIM(TAGESNUMM) <> '' "
      "GROUP BY TAGESNUMM HAVING COUNT(DISTINCT pnr || '/' || aufnahme) > 1"},
+    // One bag, one current row: its number compared as the stock's identity compares it.
     {"Konserve mehrfach im Bestand",
-     "SELECT KNR || '/' || bart FROM blutban1 WHERE AKTIV = -1 GROUP BY KNR, bart HAVING COUNT(*) > 1"},
+     "SELECT UPPER(REPLACE(KNR, ' ', '')) || '/' || TRIM(bart) FROM blutban1 WHERE AKTIV = -1 "
+     "GROUP BY UPPER(REPLACE(KNR, ' ', '')), TRIM(bart) HAVING COUNT(*) > 1"},
     {"Konserve zugleich im Bestand und im Archiv",
      "SELECT b.KNR || '/' || b.bart FROM blutban1 b WHERE b.AKTIV = -1 AND EXISTS (SELECT 1 FROM ban1old o "
      "WHERE o.KNR = b.KNR AND o.bart = b.bart AND o.AKTIV = -1 AND (o.stat IS NULL OR o.stat <> 'CHG'))"},
@@ -80,7 +83,10 @@ const Rule kRules[] = {
     {"Reservierte Konserve ohne Zuordnung an ihren Patienten",
      "SELECT b.KNR || '/' || b.bart FROM blutban1 b WHERE b.AKTIV = -1 AND b.stat IN ('RES', 'BER', 'BEE') AND NOT EXISTS "
      "(SELECT 1 FROM konszu z WHERE z.knr = b.KNR AND z.bart = b.bart AND z.aktiv = -1 AND RTRIM(z.pnr) = RTRIM(b.Pnr) "
-     "AND RTRIM(z.Aufnahme) = RTRIM(b.AUFNAHME))"},
+     "AND RTRIM(z.Aufnahme) = RTRIM(b.AUFNAHME)) "
+     // A donor's own bag held for her, serving no request, stands on its donation row.
+     "AND NOT (b.stat = 'RES' AND EXISTS (SELECT 1 FROM eigblut e WHERE e.knr = b.KNR AND e.bart = b.bart AND e.aktiv = -1 "
+     "AND RTRIM(e.Pnr) = RTRIM(b.Pnr)))"},
     {"Zuordnung einer freien Konserve",
      "SELECT z.knr || '/' || z.bart FROM konszu z WHERE z.aktiv = -1 AND z.stat IN ('RES', 'BER', 'BEE') AND EXISTS "
      "(SELECT 1 FROM blutban1 b WHERE b.KNR = z.knr AND b.bart = z.bart AND b.AKTIV = -1 AND (b.stat IS NULL OR TRIM(b.stat) = ''))"},
@@ -525,12 +531,17 @@ const CodeRule kCodeRules[] = {
     // A donation number typed with its check character is the number alone: stored with it (in
     // lower case or with the label's blanks too, or with a check character it contradicts), the
     // bag's barcode never finds its unit.
+    // Any number the one reader stores otherwise: a donation number with its flags or check
+    // character, or a number in lower case or with blanks.
     {"Konservennummer aus Spendennummer und Prüfzeichen",
-     "SELECT TRIM(KNR) || '/' || TRIM(bart), TRIM(KNR) FROM blutban1 WHERE AKTIV = -1 AND LENGTH(TRIM(KNR)) BETWEEN 14 AND 20",
+     "SELECT TRIM(b.KNR) || '/' || TRIM(b.bart), b.KNR, a.BARTTYP FROM blutban1 b LEFT JOIN blutart a ON a.blutart = b.bart "
+     "AND a.aktiv = -1 WHERE b.AKTIV = -1 AND b.KNR IS NOT NULL",
      [](const QVariantList& row) {
-         QString n = row.value(1).toString().toUpper();
-         n.remove(QLatin1Char(' '));
-         return n.size() == 14 && Module8::isbtDin(n).kind != Module8::DinReading::NoDin;
+         const QString knr = row.value(1).toString();
+         if (Module8::unitIdentity(knr) != knr) return true;
+         if (!Module8::numberedByItsLabel(row.value(2).isNull() ? QString() : row.value(2).toString())) return false;
+         const Module8::DinReading din = Module8::isbtDin(knr);
+         return din.kind == Module8::DinReading::Refused || (din.kind == Module8::DinReading::Din && din.din != knr);
      }},
     // The issue gate's group rule against the patient's stored group and recipient mark as they stand.
     {"Konserve ausgegeben oder transfundiert, deren Blutgruppe der Patient nicht erhalten darf",
@@ -571,6 +582,33 @@ const CodeRule kCodeRules[] = {
              return row.value(i).isNull() ? (d ? d->number : 0) : row.value(i).toString().trimmed().toInt();
          };
          return refuses(stored(3, "ASTM"), stored(4, "ASTM1_KP")) || (refuses(3, 0) && refuses(1, 1));
+     }},
+    // A donor's own bag is hers only under her own group: ABO, and Rh D where hers is stored.
+    {"Eigenblut unter einer anderen Blutgruppe als sein Spender",
+     "SELECT b.KNR || '/' || b.bart, b.BGR, p.Bgr FROM blutban1 b, blutart a, patstamm p WHERE b.AKTIV = -1 "
+     "AND b.stat IN ('RES', 'BER', 'BEE') AND a.blutart = b.bart AND a.aktiv = -1 AND a.EIGENBLUT = -1 "
+     "AND p.pnr = b.Pnr AND p.aktiv = -1",
+     [](const QVariantList& row) {
+         const bloodgroup::Reference bag = bloodgroup::referenceOf(row.value(1).toString(), QVariant());
+         const bloodgroup::Reference hers = bloodgroup::referenceOf(row.value(2).toString(), QVariant());
+         if (!hers.known()) return false;
+         return !bag.known() || bag.abo != hers.abo || (!hers.d.isEmpty() && bag.d != hers.d);
+     }},
+    // A donation row binds only a bag of an autologous product to its donor.
+    {"Konserve einem Spender vorbehalten, die kein Eigenblut ist",
+     "SELECT TRIM(e.knr) || '/' || TRIM(e.bart), e.bart FROM eigblut e WHERE e.aktiv = -1 AND EXISTS (SELECT 1 FROM blutban1 b "
+     "WHERE b.KNR = e.knr AND b.bart = e.bart AND b.AKTIV = -1) AND NOT EXISTS (SELECT 1 FROM blutart a "
+     "WHERE a.blutart = e.bart AND a.aktiv = -1 AND a.EIGENBLUT = -1)",
+     [](const QVariantList&) { return true; }},
+    // A unit's expiry never lies beyond its receipt plus its product's shelf life.
+    {"Ablaufdatum nach Eingang und Laufzeit des Produkts",
+     "SELECT TRIM(b.KNR) || '/' || TRIM(b.bart), b.abldat, b.WANNEIN, a.HALTBAR FROM blutban1 b, blutart a WHERE b.AKTIV = -1 "
+     "AND a.blutart = b.bart AND a.aktiv = -1 AND a.HALTBAR IS NOT NULL",
+     [](const QVariantList& row) {
+         const QDate expiry = unitExpiryDate(row.value(1).toString());
+         const QDate received = QDate::fromString(row.value(2).toString().trimmed().left(10), QStringLiteral("yyyy.MM.dd"));
+         const int shelfLife = row.value(3).toInt();
+         return expiry.isValid() && received.isValid() && shelfLife > 0 && expiry > received.addDays(shelfLife);
      }},
 };
 

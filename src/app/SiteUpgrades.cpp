@@ -1024,6 +1024,17 @@ Upgrade orderPositionsAndQueueByKey()
     return step;
 }
 
+// Version 70: the stock's identity compares a unit number as the bag carries it (upper case, no
+// blanks): the index on the trimmed number goes; the new one is made after the steps, from the
+// catalogue, once no two current rows of one bag stand (hemora-check names them).
+Upgrade unitIdentityAsTheBagCarriesIt()
+{
+    Upgrade step;
+    step.version = 68;
+    step.add([](Engine) { return QStringList{QStringLiteral("DROP INDEX IF EXISTS blutban1_unit")}; });
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -1094,6 +1105,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(trimmedMasterIdentity());
     catalog.addUpgrade(printMarksLeavePendingOnlyByRelease());
     catalog.addUpgrade(guardedValuesMoveOnlyUnderTheirGrant());
+    catalog.addUpgrade(unitIdentityAsTheBagCarriesIt());
 }
 
 }  // namespace hemora::schema

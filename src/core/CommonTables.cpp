@@ -59,9 +59,10 @@ Table unitStockTable()
     t.indexes = {{QStringLiteral("blutban1_knr"), {QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("AKTIV")}, false},
                  {QStringLiteral("blutban1_key"), {QStringLiteral("INTB1OLD")}, false},
                  {QStringLiteral("blutban1_pnr"), {QStringLiteral("Pnr"), QStringLiteral("AUFNAHME")}, false}};
-    // One current stock row per unit number and product. Products received without numbers of their
-    // own (no group) share one number, as the receipt gives them.
-    Index current{QStringLiteral("blutban1_unit"), {QStringLiteral("TRIM(KNR)"), QStringLiteral("TRIM(bart)")}, true};
+    // One current stock row per unit number and product, the number compared as the bag carries it
+    // (upper case, no blanks). Products received without numbers of their own (no group) share one
+    // number, as the receipt gives them.
+    Index current{QLatin1String(kUnitIdentityIndex), {QLatin1String(kUnitIdentity), QStringLiteral("TRIM(bart)")}, true};
     current.where = QStringLiteral("AKTIV = -1 AND TRIM(KNR) <> '' AND TRIM(BGR) <> ''");
     current.identity = true;
     t.indexes.push_back(current);

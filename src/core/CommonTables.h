@@ -2,6 +2,10 @@
 #include "core/Schema.h"
 
 namespace hemora::schema {
+// The stock's identity of a unit number: one bag is one key however its number was typed.
+inline constexpr const char* kUnitIdentity = "UPPER(REPLACE(KNR, ' ', ''))";
+// The identity index of the current stock: one row per unit number and product with a group.
+inline constexpr const char* kUnitIdentityIndex = "blutban1_unit_id";
 // Tables of the common helpers: the daily control row, the running-number and analysis counters,
 // the unit stock and the view of open administrations.
 void addCommonTables(Catalog& catalog);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace hemora {
 // -1 while the current patient counts as a child, else 0 (set by kind_check).
@@ -55,8 +56,6 @@ void ak_screening_check(QString& ak_screening);
 inline constexpr const char* kIsbtSupplier = "KORNAU_ISBT128_V2.2";
 // The same format under the name the receipt's delivery-file reader knows it by.
 inline constexpr const char* kIsbtSupplierNord = "BSDNORD_ISBT128_V2.2";
-// Whether LS_LIEFERANT (trimmed) names the ISBT 128 V2.2 format under either name.
-bool isbtSupplierSet();
 // The ISBT 128 donation identification number of a scanned, delivered or typed text, read in upper
 // case and without blanks: after an optional data identifier "=", a facility character (A–N, P–Z,
 // 1–9) and twelve digits, then nothing, the two flag characters or the one check character typed
@@ -71,14 +70,25 @@ struct DinReading {
 DinReading isbtDin(const QString& text);
 // The warning of a unit number shorter than six characters.
 QString knrTooShortText();
-// The stored form of an entered unit number without the product lookup (isbtCut: a donation
-// number loses its "=" and flag characters; any other number stays whole); tooShort where tstknr warns.
+// The stored form of an entered unit number without the product lookup: upper case without
+// blanks, and for every product type but KNO and APO a donation number read by isbtDin (its "=",
+// flags or check character go; any other number stays whole), whatever the delivery-file setting;
+// tooShort where tstknr warns.
 struct KnrText {
     QString knr;
     bool tooShort = false;
     QString refusal;  // a donation number its check contradicts (knr is then empty)
 };
-KnrText tstknrText(const QString& txt3, bool isbtCut);
+KnrText tstknrText(const QString& txt3, const QString& productType);
+// The number as the stock's identity compares it: upper case, no blanks.
+QString unitIdentity(const QString& knr);
+// Whether a product type's units carry a label's number and group (all but KNO and APO).
+bool numberedByItsLabel(const QString& productType);
+// The one presence check of a unit in the stock ("blutban1") or its history ("ban1old"): a current
+// row of its identity (the identity index's key) and product.
+bool unitHeld(hemora::db::Database& db, const QString& table, const QString& knr, const QString& bart);
+// The same for many units, in one read per hundred.
+std::vector<bool> unitsHeld(hemora::db::Database& db, const QString& table, const std::vector<std::pair<QString, QString>>& units);
 // Brings an entered unit number into its stored form; test = 1 after the too-short warning or a
 // donation number refused for its check character (the number is then emptied).
 void tstknr(QString& txt3, const QString& bart, short& test, hemora::db::Database& db1);

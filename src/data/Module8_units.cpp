@@ -3,6 +3,7 @@
 #include "core/VbStrings.h"
 #include "data/Module8_checks.h"
 #include "data/Isbt128.h"
+#include "core/CommonTables.h"
 
 #include "core/Globals.h"
 #include "core/Proc.h"
@@ -32,13 +33,6 @@ namespace Module8 {
 void EnsureDatabaseOpen(db::Database& db)
 {
     if (!db.isSet()) db = db::Database::open(gDbArt, gDbName, gDbConnect);
-}
-
-bool isbtSupplierSet()
-{
-    // Both names of the one ISBT 128 V2.2 format select it.
-    const QString supplier = hemora::vb::trim(settings::text("LS_LIEFERANT"));
-    return supplier == QLatin1String(kIsbtSupplier) || supplier == QLatin1String(kIsbtSupplierNord);
 }
 
 DinReading isbtDin(const QString& text)
@@ -95,7 +89,20 @@ QString knrTooShortText()
            QStringLiteral("Die Konservennummer mindestens 6-stellig sein!");
 }
 
-KnrText tstknrText(const QString& txt3, bool isbtCut)
+QString unitIdentity(const QString& knr)
+{
+    QString n = knr.toUpper();
+    n.remove(QLatin1Char(' '));
+    return n;
+}
+
+bool numberedByItsLabel(const QString& productType)
+{
+    const QString t = hemora::vb::trim(productType);
+    return t != QLatin1String("KNO") && t != QLatin1String("APO");
+}
+
+KnrText tstknrText(const QString& txt3, const QString& productType)
 {
     KnrText out;
     QString n = hemora::vb::trim(txt3);
@@ -110,7 +117,7 @@ KnrText tstknrText(const QString& txt3, bool isbtCut)
         if (settings::integer("KONS_DELIMITER_INSERT") == 1 && pos >= 1 && n.size() == pos && n.mid(pos - 1, 1) != delimiter)
             n = n.left(pos - 1) + delimiter + n.mid(pos - 1);
     }
-    if (isbtCut) {
+    if (numberedByItsLabel(productType)) {
         // Only the data identifier, the flags or the typed check character of a donation number go,
         // and only when they agree with it: any other longer number is another unit's, never a cut one.
         const DinReading din = isbtDin(n);
@@ -120,7 +127,9 @@ KnrText tstknrText(const QString& txt3, bool isbtCut)
             n.clear();
         }
     }
-    out.knr = n;
+    // One bag, one number: however it was typed or scanned, it is stored in upper case and
+    // without blanks, as the stock's identity compares it.
+    out.knr = unitIdentity(n);
     return out;
 }
 
@@ -128,9 +137,9 @@ void tstknr(QString& txt3, const QString& bart, short& test, db::Database& db1)
 {
     Proc p("[Module8] Sub tstknr(txt3 As String, bart As String, test As Integer, db1 As Database)",
            {{"txt3", txt3}, {"bart", bart}, {"test", int(test)}, {"db1", objParam}});
-    bool exempt = false;
+    QString type;
     p(2, [&] {
-        if (!tstknrText(txt3, false).tooShort) return;
+        if (!tstknrText(txt3, QStringLiteral("KNO")).tooShort) return;
         platform::MsgBox(knrTooShortText(), platform::vbOKOnly | platform::vbExclamation);
         test = 1;
     });
@@ -140,12 +149,9 @@ void tstknr(QString& txt3, const QString& bart, short& test, db::Database& db1)
         EnsureDatabaseOpen(db1);
         const db::Recordset rs =
             db1.query(QStringLiteral("SELECT barttyp FROM blutart WHERE blutart = ? AND aktiv = -1"), {code});
-        if (!rs.isEOF() && !rs.isNull(QStringLiteral("barttyp"))) {
-            const QString type = hemora::vb::trim(rs.text(QStringLiteral("barttyp")));
-            exempt = type == QLatin1String("KNO") || type == QLatin1String("APO");
-        }
+        if (!rs.isEOF() && !rs.isNull(QStringLiteral("barttyp"))) type = hemora::vb::trim(rs.text(QStringLiteral("barttyp")));
     });
-    const KnrText n = tstknrText(txt3, !exempt && isbtSupplierSet());
+    const KnrText n = tstknrText(txt3, type);
     txt3 = n.knr;
     if (!n.refusal.isEmpty()) {
         // A number its check character contradicts is no unit's: nobody looks it up or stores it.
@@ -156,6 +162,56 @@ void tstknr(QString& txt3, const QString& bart, short& test, db::Database& db1)
     }
 }
 
+namespace {
+const QString& heldTable(const QString& table)
+{
+    static const QString stock = QStringLiteral("blutban1"), history = QStringLiteral("ban1old");
+    const QString t = hemora::vb::trim(table).toLower();
+    if (t == stock) return stock;
+    if (t == history) return history;
+    throw HemoraError(err::InternalError, QStringLiteral("Unbekannte Konservental: ") + table);
+}
+
+// A current row of the unit's identity and product. Any such row holds the bag, also one without a
+// group (which the identity index does not cover): a second row is never added beside it.
+QString heldCondition()
+{
+    return QStringLiteral("AKTIV = -1 AND ") + QLatin1String(hemora::schema::kUnitIdentity) + QStringLiteral(" = ? AND TRIM(bart) = ?");
+}
+}  // namespace
+
+bool unitHeld(db::Database& db, const QString& table, const QString& knr, const QString& bart)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM ") + heldTable(table) + QStringLiteral(" WHERE ") + heldCondition(),
+                     {unitIdentity(hemora::vb::trim(knr)), hemora::vb::trim(bart)})
+        .has_value();
+}
+
+std::vector<bool> unitsHeld(db::Database& db, const QString& table, const std::vector<std::pair<QString, QString>>& units)
+{
+    std::vector<bool> held(units.size(), false);
+    // A hundred units to a read.
+    constexpr size_t per = 100;
+    const QString& from = heldTable(table);
+    for (size_t start = 0; start < units.size(); start += per) {
+        const size_t to = std::min(units.size(), start + per);
+        QStringList rows;
+        hemora::db::Params params;
+        for (size_t j = start; j < to; ++j) {
+            rows << QStringLiteral("(%1, ?, ?)").arg(j - start);
+            params << unitIdentity(hemora::vb::trim(units[j].first)) << hemora::vb::trim(units[j].second);
+        }
+        QString cond = heldCondition();
+        cond.replace(QStringLiteral(" = ? AND TRIM(bart) = ?"), QStringLiteral(" = v.k AND TRIM(bart) = v.b"));
+        const db::Recordset rs = db.query(QStringLiteral("WITH v (i, k, b) AS (VALUES ") + rows.join(QStringLiteral(", ")) +
+                                              QStringLiteral(") SELECT v.i FROM v WHERE EXISTS (SELECT 1 FROM ") + from +
+                                              QStringLiteral(" WHERE ") + cond + QStringLiteral(")"),
+                                          params);
+        for (const QVariantList& r : rs.rows()) held[start + r.at(0).toULongLong()] = true;
+    }
+    return held;
+}
+
 void check_knr_in_blutban(const QString& KNR, const QString& bart, const QString& db, short& OK,
                           const QString& produktgruppe, db::Database& db1)
 {
@@ -163,6 +219,7 @@ void check_knr_in_blutban(const QString& KNR, const QString& bart, const QString
            "produktgruppe As String, db1 As Database)",
            {{"KNR", KNR}, {"bart", bart}, {"db", db}, {"OK", int(OK)}, {"produktgruppe", produktgruppe}, {"db1", objParam}});
     db::Recordset rs;
+    bool held = false;
     const QString table = hemora::vb::trim(db).toUpper();
     const bool apo = hemora::vb::trim(produktgruppe) == QLatin1String("APO");
     p(1, [&] {
@@ -175,19 +232,16 @@ void check_knr_in_blutban(const QString& KNR, const QString& bart, const QString
                                QStringLiteral(" WHERE aktiv = -1 AND bart = ? AND knr LIKE ? ESCAPE '!'"),
                            {hemora::vb::trim(bart), lookups::likeEscape(hemora::vb::trim(KNR)) + settings::text("SQL_DELI1")});
         } else {
-            rs = db1.query(QStringLiteral("SELECT knr FROM ") + from +
-                               QStringLiteral(" WHERE aktiv = -1 AND bart = ? AND knr = ?"),
-                           {hemora::vb::trim(bart), hemora::vb::trim(KNR)});
+            held = unitHeld(db1, table, KNR, bart);
         }
     });
     p(2, [&] {
         OK = -1;
-        if (rs.isEOF()) return;
         if (apo) {
-            OK = short(rs.RecordCount());
+            if (!rs.isEOF()) OK = short(rs.RecordCount());
             return;
         }
-        for (; !rs.isEOF(); rs.MoveNext()) {
+        if (held) {
             if (table == QLatin1String("BLUTBAN1")) {
                 OK = 0;
                 platform::MsgBox(QStringLiteral("Konserve\nBlutart = ") + bart + QStringLiteral("\nKonservennummer: ") + KNR +

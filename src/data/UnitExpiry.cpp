@@ -1,6 +1,9 @@
 #include "data/UnitExpiry.h"
 
 #include "core/Db.h"
+#include "core/Guard.h"
+#include "core/HemoraError.h"
+#include "core/VbStrings.h"
 
 namespace hemora {
 
@@ -59,5 +62,80 @@ void writeUnitExpiryCopies(db::Database& db, const QString& knr, const QString& 
                    {dmy, ymd, knr.trimmed(), bart.trimmed()});
     }
 }
+
+namespace expirygate {
+
+namespace {
+
+struct ExpiryGatePass {
+    static constexpr const char* kGate = "expiry";
+};
+
+QString shown(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+
+Decision judge(db::Database& db, const QString& knr, const QString& bart, const QDate& expiry, const QDate& receiptDay,
+               const QDate& today, bool locked)
+{
+    Decision d;
+    const QString k = vb::trim(knr), b = vb::trim(bart);
+    if (!expiry.isValid()) {
+        d.refusal = QStringLiteral("Das neue Ablaufdatum ist kein gültiges Datum.");
+        return d;
+    }
+    const db::Recordset unit = db.query(QStringLiteral("SELECT WANNEIN, abldat FROM blutban1 WHERE TRIM(KNR) = ? AND TRIM(bart) = ? AND aktiv = -1") +
+                                            (locked ? db.forUpdate() : QString()),
+                                        {k, b});
+    if (unit.isEOF()) {
+        d.refusal = QStringLiteral("Konserve wurde in der Blutbank nicht erfaßt!");
+        return d;
+    }
+    // A day not after today, or not after the present one, is never beyond the bound; a day before
+    // today the person confirmed.
+    const QDate present = unitExpiryDate(unit.text(QStringLiteral("abldat")));
+    if (expiry <= today || (present.isValid() && expiry <= present)) {
+        d.allowed = true;
+        return d;
+    }
+    QDate received = receiptDay;
+    if (!received.isValid()) received = QDate::fromString(vb::trim(unit.text(QStringLiteral("WANNEIN"))).left(10), QStringLiteral("yyyy.MM.dd"));
+    const db::Recordset product =
+        db.query(QStringLiteral("SELECT HALTBAR FROM blutart WHERE blutart = ? AND aktiv = -1"), {b});
+    const int shelfLife = product.isEOF() || product.isNull(QStringLiteral("HALTBAR")) ? 0 : product.field(QStringLiteral("HALTBAR")).toInt();
+    if (!received.isValid() || shelfLife <= 0) {
+        d.refusal = QStringLiteral("Für die Konserve ") + k + QLatin1Char(' ') + b +
+                    QStringLiteral(" sind Eingangsdatum oder Laufzeit des Produkts nicht bekannt: ein späteres Ablaufdatum kann nicht "
+                                   "geprüft werden und wird nicht gespeichert.");
+        return d;
+    }
+    const QDate bound = received.addDays(shelfLife);
+    if (expiry > bound) {
+        d.refusal = QStringLiteral("Das neue Ablaufdatum ") + shown(expiry) + QStringLiteral(" liegt nach Eingang (") + shown(received) +
+                    QStringLiteral(") + Laufzeit des Produkts (") + QString::number(shelfLife) + QStringLiteral(" Tage, bis ") + shown(bound) +
+                    QStringLiteral(")! Bitte das Ablaufdatum vom Etikett eingeben.");
+        return d;
+    }
+    d.allowed = true;
+    return d;
+}
+
+}  // namespace
+
+Decision decide(db::Database& db, const QString& knr, const QString& bart, const QDate& expiry, const QDate& receiptDay,
+                const QDate& today)
+{
+    if (!db.inTransaction())
+        throw HemoraError(err::InternalError, QStringLiteral("Ablaufdatum außerhalb seiner Arbeitseinheit"));
+    Decision d = judge(db, knr, bart, expiry, receiptDay, today, true);
+    if (d) guard::grant(guard::GatePass<ExpiryGatePass>::make(), db, QStringLiteral("blutban1"), {vb::trim(knr), vb::trim(bart)});
+    return d;
+}
+
+Decision ahead(db::Database& db, const QString& knr, const QString& bart, const QDate& expiry, const QDate& receiptDay,
+               const QDate& today)
+{
+    return judge(db, knr, bart, expiry, receiptDay, today, false);
+}
+
+}  // namespace expirygate
 
 }  // namespace hemora

@@ -38,4 +38,24 @@ struct ExpiryCopy {
 };
 const ExpiryCopy* unitExpiryCopies(int& count);
 
+// The expiry gate of a unit's corrected expiry: a new day never passes the unit's receipt (its
+// stored WANNEIN, or `receiptDay` where the same correction changes it) plus its product's shelf
+// life (blutart.HALTBAR). A day after today, after the present expiry and after that bound is
+// refused, never asked; an earlier day is not refused here (a day before today is confirmed by the
+// person before the write).
+namespace expirygate {
+struct Decision {
+    bool allowed = false;
+    QString refusal;  // the German text when not allowed
+    explicit operator bool() const { return allowed; }
+};
+// Reads the unit's current stock row and its product under lock in the open unit of work (raises
+// outside one); only when allowed opens the expiry's grant for that unit.
+Decision decide(db::Database& db, const QString& knr, const QString& bart, const QDate& expiry, const QDate& receiptDay,
+                const QDate& today);
+// The same decision read without lock and without grant, before a person is asked anything.
+Decision ahead(db::Database& db, const QString& knr, const QString& bart, const QDate& expiry, const QDate& receiptDay,
+               const QDate& today);
+}  // namespace expirygate
+
 }  // namespace hemora

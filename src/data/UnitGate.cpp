@@ -393,8 +393,32 @@ Decision decide(db::Database& db, const Ask& ask)
     // Group: against the stored group and her recipient mark, never the one the assignment copied.
     const bloodgroup::Reference stored = bloodgroup::reference(db, pnr);
     const QString unitBgr = stock.isNull(QStringLiteral("bgr")) ? QString() : stock.text(QStringLiteral("bgr"));
-    if (!(ask.road == Road::Recording && ask.complicationRecorded) && !groupAllowed(stored, unitBgr, slen))
+    // Her own bag is bound to her only under her own group: ABO and Rh D the same as stored, not
+    // merely compatible (a compatible bag of another donor, or a namesake chosen, is not hers). With
+    // no readable group of hers nothing is compared: the bag is held for her, bound to no request.
+    if (ask.road == Road::Autologous) {
+        // The bag's group read as hers is: the same texts of a group compare equal.
+        const bloodgroup::Reference bag = bloodgroup::referenceOf(unitBgr, QVariant());
+        const auto held = [&] {
+            return refuse(Cause::Status, QStringLiteral("Für den Patienten ") + trim(pnr) +
+                                             QStringLiteral(" ist keine lesbare Blutgruppe gespeichert: die Eigenblutkonserve ") +
+                                             unitName(knr, bart) + QStringLiteral(" bleibt für ihn reserviert und bedient keine Anforderung."));
+        };
+        // Her own bag is held for her, not refused: only a request is not served on it.
+        const bool forRequest = !trim(ask.aufnahme).isEmpty();
+        if (!stored.known()) {
+            if (forRequest) return held();
+            return grant();
+        }
+        if (!bag.known() || bag.abo != stored.abo || (!stored.d.isEmpty() && bag.d != stored.d))
+            return refuse(Cause::Group, QStringLiteral("Blutgruppe ") + (bag.known() ? bag.shown() : groupShown(unitBgr)) +
+                                            QStringLiteral(" der Konserve widerspricht der gespeicherten ") + stored.shown() +
+                                            QStringLiteral(" des Patienten ") + trim(pnr));
+        // Her Rh D not stored: the bag's sign cannot be compared.
+        if (stored.d.isEmpty() && !bag.d.isEmpty() && forRequest) return held();
+    } else if (!(ask.road == Road::Recording && ask.complicationRecorded) && !groupAllowed(stored, unitBgr, slen)) {
         return refuse(Cause::Group, groupRefusalText(knr, bart, unitBgr, stored, pnr) + notDone(ask.road));
+    }
 
     // A verdict stands on what was read for this request, never over a positive reading or the
     // analyser's "incompatible".

@@ -55,9 +55,7 @@ QString Reading::group() const
 Made withNumber(Reading r, const QString& typed, Source source, const QString& productType)
 {
     Made m;
-    const QString type = trim(productType);
-    const bool exempt = type == QLatin1String("KNO") || type == QLatin1String("APO");
-    const Module8::KnrText n = Module8::tstknrText(typed, !exempt && Module8::isbtSupplierSet());
+    const Module8::KnrText n = Module8::tstknrText(typed, productType);
     if (!n.refusal.isEmpty()) {
         m.refusal = n.refusal;
         return m;
@@ -111,7 +109,7 @@ CodeGroup fromCodes(const QString& code, bool published, const QString& siteGrou
 }
 
 Made fromEntry(const QString& knr, const QString& bart, const QString& productType, const Value& abo, const Value& rhD,
-               const Value& formula, const Value& kell, const QString& expiry, bool groupNeeded)
+               const Value& formula, const Value& kell, const QString& expiry)
 {
     Reading r;
     r.bart = {trim(bart), Source::Typed};
@@ -120,7 +118,8 @@ Made fromEntry(const QString& knr, const QString& bart, const QString& productTy
     r.rhD = {trim(rhD.text), rhD.source};
     r.formula = formula;
     r.kell = {trim(kell.text), kell.source};
-    if (groupNeeded && r.abo.text.isEmpty()) {
+    // Every product but KNO and APO carries its group on its label.
+    if (Module8::numberedByItsLabel(productType) && r.abo.text.isEmpty()) {
         Made m;
         m.refusal = QStringLiteral("Die Blutgruppe der Konserve fehlt! Bitte die Blutgruppe vom Etikett wählen.");
         return m;

@@ -60,9 +60,10 @@ struct CodeGroup {
 CodeGroup fromCodes(const QString& code, bool published, const QString& siteGroup, const QString& siteFormula,
                     const QString& siteKell);
 
-// Goods-in by hand: the entry controls set for this number. No group set: refused.
+// Goods-in by hand: the entry controls set for this number. No group set: refused, for every
+// product type but KNO and APO.
 Made fromEntry(const QString& knr, const QString& bart, const QString& productType, const Value& abo, const Value& rhD,
-               const Value& formula, const Value& kell, const QString& expiry, bool groupNeeded);
+               const Value& formula, const Value& kell, const QString& expiry);
 
 // The label gate's grant, in the open unit of work: the stock row of the reading's unit may be
 // written with its number and group.

@@ -7,6 +7,7 @@
 #include "core/mod_extratests.h"
 #include "core/TableLock.h"
 #include "data/Module7_lookups.h"
+#include "data/Module8_checks.h"
 #include "data/Module9_frame.h"
 #include "data/Requests.h"
 #include "platform/Platform.h"
@@ -260,7 +261,8 @@ ReceivedUnit storeUnit(const unitlabel::Reading& reading, const QString& sort, c
     if (!((!blank(sbgr) || noNumber) && !blank(sbart) && hemora::vb::trim(sabldat).length() == 10)) return done;
 
     const QString t = hemora::vb::trim(sbgr);
-    const QString kell = (t.length() > 9 && (t.endsWith(QLatin1Char('+')) || t.endsWith(QLatin1Char('-')))) ? t.right(1) : QString("");
+    // Kell is the sign a group ends in, whether the formula before it is padded or not ("A +CcD.ee-").
+    const QString kell = (t.length() > 3 && (t.endsWith(QLatin1Char('+')) || t.endsWith(QLatin1Char('-')))) ? t.right(1) : QString("");
     const QString rh = t.length() <= 3 ? QString("") : hemora::vb::trim(t.mid(3, t.length() - 3 - kell.length()));
     const QString e = hemora::vb::trim(sabldat);
     QString abldatum, abldat;
@@ -286,67 +288,81 @@ ReceivedUnit storeUnit(const unitlabel::Reading& reading, const QString& sort, c
         // One unit once: receipts of the same unit queue on its key, nothing else waits.
         if (!known) hemora::db::lockKey(db1, QStringLiteral("blutban1"), {hemora::vb::trim(sknr), hemora::vb::trim(sbart)});
         if (!noNumber) {
-            done.duplicate = known ? known->inStock
-                                   : exists(db1, QStringLiteral("SELECT knr FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"),
-                                            {txt(sknr), txt(sbart)});
+            done.duplicate = known ? known->inStock : Module8::unitHeld(db1, QStringLiteral("blutban1"), sknr, sbart);
             if (done.duplicate) return;
         }
         if (autologous) {
-            pnr = eblutpnr;
-            // Under lock: the admission whose request the unit serves, its count written below.
+            // Under lock: the admission whose request the unit would serve, its count written below.
             const Recordset rs = db1.query(QStringLiteral("SELECT AUFNAHME, K_rest FROM patkr_a WHERE pnr = ? AND bart = ? "
                                                           "AND k_rest > 0 AND aktiv = -1") +
                                                db1.forUpdate(),
                                            {eblutpnr, txt(sbart)});
-            if (rs.isEOF()) {
-                stat = kons::text(KonsStat::RES);
-            } else {
+            if (!rs.isEOF()) {
                 aufnahme = rs.text(QStringLiteral("AUFNAHME"));
-                QString station(""), ext(""), a = aufnahme;
-                Module7::get_station(eblutpnr, a, station, db1);
-                Module7::get_station_extern(station, ext, db1);
-                stat = kons::text(hemora::vb::trim(ext).isEmpty() ? KonsStat::BER : KonsStat::BEE);
                 anf = 1;
             }
         }
         CBlutban1 r;
+        // Stored free as its label says: a donor's binding is written only under the gate's permit.
         r.BGR = sbgr, r.Pnr = pnr, r.KELL = kell, r.rh = rh, r.INTB1OLD = key, r.bart = sbart, r.ABLDATUM = abldatum;
-        // A unit bound to its donor's request is stored reserved and made ready through the gate.
         r.abldat = abldat, r.KNR = sknr, r.STANDORT = txt(sort), r.WEREIN = hemora::gUserCode;
-        r.stat = unitgate::needsPermit(stat) ? kons::text(KonsStat::RES) : stat;
+        r.stat = stat;
         r.instnr = txt(hersteller), r.LIEFERSCHEIN_NR = txt(ls_nr), r.WANNEIN_LS = txt(ls_wannein);
-        r.bartcode = txt(sBartcode), r.TTKontrolle = sTTKontrolle, r.SAPMATNR = txt(sSAPMATNR), r.AUFNAHME = aufnahme;
+        r.bartcode = txt(sBartcode), r.TTKontrolle = sTTKontrolle, r.SAPMATNR = txt(sSAPMATNR), r.AUFNAHME = QString("");
         r.lfdnr = QString::number(iLfdNr);
         CDBTblBkutban1 gateway;
         unitlabel::openFor(db1, reading);
         // A receipt leaves its units without a pending print mark; a donor's unit loses it at the
         // receipt's end, after her request and the gate changed its row.
         gateway.Insert(r, db1, known && !autologous);
-        // The failure keeps its number and kind: a busy or conflicting insert retries the unit.
+        // The failure keeps its number and kind: a busy or conflicting insert retries the unit. The
+        // identity index refusing it names the unit, not the engine.
+        if (gateway.IsError() && gateway.ErrorNumber() == hemora::err::DuplicateKey)
+            throw hemora::HemoraError(hemora::err::DuplicateKey,
+                                      QStringLiteral("Konserve\nBlutart = ") + hemora::vb::trim(sbart) + QStringLiteral("\nKonservennummer: ") +
+                                          hemora::vb::trim(sknr) + QStringLiteral("\nBereits vorhanden"),
+                                      gateway.Error().sqlState(), gateway.Error().where());
         gateway.RaiseError(QStringLiteral("Konserve ") + hemora::vb::trim(sknr) + QStringLiteral(" nicht gespeichert: "));
         done.key = key;
         if (!autologous) return;
         std::optional<unitgate::Permit> permit;
-        if (anf == 1) {
-            unitgate::Decision gate = unitgate::decide(db1, {sknr, sbart, eblutpnr, aufnahme, unitgate::Road::Autologous});
-            if (gate) {
-                permit = std::move(gate.permit);
-                DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(stat, aufnahme, sknr, sbart, db1, &*permit);
-            } else if (gate.cause == unitgate::Cause::Group) {
-                // Her stored group forbids it: stored nowhere, the line stays open.
-                done.refusal = gate.text;
+        const auto donorGate = [&](const QString& admission) {
+            return unitgate::decide(db1, {sknr, sbart, eblutpnr, admission, unitgate::Road::Autologous});
+        };
+        unitgate::Decision gate = donorGate(aufnahme);
+        QString said;
+        if (!gate && gate.cause == unitgate::Cause::Status && anf == 1) {
+            // Not to her request (her group not readable): perhaps held for her, bound to none.
+            said = gate.text;
+            anf = 0;
+            aufnahme.clear();
+            gate = donorGate(aufnahme);
+        }
+        if (!gate) {
+            done.refusal = gate.text;
+            if (gate.cause == unitgate::Cause::Group) {
+                // Her stored group says another bag: stored nowhere, the line stays open.
                 done.key.clear();
                 exec(db1, QStringLiteral("DELETE FROM blutban1 WHERE INTB1OLD = ? AND knr = ? AND bart = ? AND aktiv = -1"),
                      {key, txt(sknr), txt(sbart)});
-                return;
-            } else {
-                // Otherwise it stays reserved for her, bound to no request.
-                done.refusal = gate.text;
-                anf = 0;
-                aufnahme.clear();
-                DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(kons::text(KonsStat::RES), aufnahme, sknr, sbart, db1);
             }
+            // Otherwise it stays in free stock as its label says (no autologous product).
+            return;
         }
+        permit = std::move(gate.permit);
+        if (!said.isEmpty()) done.refusal = said;
+        else if (!gate.text.isEmpty()) done.refusal = gate.text;
+        if (anf == 1) {
+            QString station(""), ext(""), a = aufnahme;
+            Module7::get_station(eblutpnr, a, station, db1);
+            Module7::get_station_extern(station, ext, db1);
+            stat = kons::text(hemora::vb::trim(ext).isEmpty() ? KonsStat::BER : KonsStat::BEE);
+        } else {
+            stat = kons::text(KonsStat::RES);
+        }
+        exec(db1, QStringLiteral("UPDATE blutban1 SET Pnr = ? WHERE INTB1OLD = ? AND knr = ? AND bart = ? AND aktiv = -1"),
+             {eblutpnr, key, txt(sknr), txt(sbart)});
+        DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(stat, aufnahme, sknr, sbart, db1, &*permit);
         if (anf == 1) Module5::write_to_konsbew(eblutpnr, aufnahme, sknr, sbart, 0, QStringLiteral("AUTOKONS"), 0, db1);
         if (!exists(db1, QStringLiteral("SELECT 1 FROM eigblut WHERE knr = ? AND bart = ? AND aktiv = -1"), {txt(sknr), txt(sbart)}))
             Module5::write_to_eigblut(eblutpnr, sbart, sknr, anf, aufnahme, db1);
@@ -425,9 +441,6 @@ bool storable(const ListedUnit& u)
     return (!blank(u.sbgr) || u.noNumber) && !blank(u.sbart) && hemora::vb::trim(u.sabldat).length() == 10;
 }
 
-// Units asked for in one read of the stock.
-constexpr size_t kInStockPerRead = 100;
-
 // A unit's SAP bookings changed between the question and the receipt's lock: the receipt is undone.
 struct BookingsChanged {
     QString knr, bart;
@@ -468,9 +481,7 @@ bool sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
         if (!lindgau) return;
         for (ListedUnit& u : units) {
             if (!storable(u)) continue;
-            if (!u.noNumber && exists(db1, QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"),
-                                      {txt(u.sknr), txt(u.sbart)}))
-                continue;
+            if (!u.noNumber && Module8::unitHeld(db1, QStringLiteral("blutban1"), u.sknr, u.sbart)) continue;
             u.booking = svc.SAPMATBuchung4KonsEingang(u.sbart, u.sknr, ls_wannein, ls_nr, u.hersteller, u.sabldat, u.sbgr, u.typ,
                                                       u.bartcode, db1);
             u.planned = true;
@@ -500,32 +511,21 @@ bool sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
                         if (!units[i].noNumber) numbered.push_back(i);
                     }
                     hemora::db::lockKeys(db1, QStringLiteral("blutban1"), keys);
-                    for (size_t from = 0; from < numbered.size(); from += kInStockPerRead) {
-                        const size_t to = std::min(numbered.size(), from + kInStockPerRead);
-                        QStringList rows;
-                        hemora::db::Params params;
-                        for (size_t j = from; j < to; ++j) {
-                            const ListedUnit& u = units[numbered[j]];
-                            rows << QStringLiteral("(%1, ?, ?)").arg(j - from);
-                            params << txt(u.sknr) << txt(u.sbart);
-                        }
-                        // The same comparison as one unit's read: knr = ? AND bart = ? AND aktiv = -1.
-                        const Recordset rs = db1.query(QStringLiteral("WITH v (i, k, b) AS (VALUES ") + rows.join(QStringLiteral(", ")) +
-                                                           QStringLiteral(") SELECT v.i FROM v WHERE EXISTS (SELECT knr FROM blutban1 "
-                                                                          "WHERE knr = v.k AND bart = v.b AND aktiv = -1)"),
-                                                       params);
-                        for (const QVariantList& r : rs.rows()) known[numbered[from + r.at(0).toULongLong()]].inStock = true;
-                    }
+                    // The same comparison as one unit's read: the stock's identity of its number.
+                    std::vector<std::pair<QString, QString>> asked;
+                    for (const size_t i : numbered) asked.emplace_back(units[i].sknr, units[i].sbart);
+                    const std::vector<bool> held = Module8::unitsHeld(db1, QStringLiteral("blutban1"), asked);
+                    for (size_t j = 0; j < numbered.size(); ++j) known[numbered[j]].inStock = held[j];
                 }
                 for (size_t i = 0; i < units.size(); ++i) {
                     ListedUnit& u = units[i];
                     // Stored with its number and product trimmed: a later line asking for exactly these finds it.
-                    if (storedHere.contains({txt(u.sknr), txt(u.sbart)})) known[i].inStock = true;
+                    if (storedHere.contains({Module8::unitIdentity(txt(u.sknr)), txt(u.sbart)})) known[i].inStock = true;
                     u.done = u.reading ? storeUnit(*u.reading, u.sort, u.pnr, u.hersteller, ls_wannein, ls_nr, u.typ, u.such, u.lfd,
                                                    u.bartcode, sTTKontrolle, u.sap, &known[i], db1)
                                        : ReceivedUnit{};
                     const bool stored = !u.done.key.isEmpty();
-                    if (stored) storedHere.insert({hemora::vb::trim(u.sknr), hemora::vb::trim(u.sbart)});
+                    if (stored) storedHere.insert({Module8::unitIdentity(hemora::vb::trim(u.sknr)), hemora::vb::trim(u.sbart)});
                     // Under the unit's key lock: the bookings its question rested on still stand.
                     if (stored && lindgau && (!u.planned || u.booking.restedNow(db1) != u.booking.rested))
                         throw BookingsChanged{u.sknr, u.sbart};

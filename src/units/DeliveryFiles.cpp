@@ -26,12 +26,20 @@ QString field(const QStringList& f, int number) { return number >= 1 && number <
 
 Message ok(const QString& text) { return {text, platform::vbOKOnly}; }
 
-void normalise(Reading& r, const Lookups& l, QString& knr)
+// The number as the one reader stores it; false when its check character refuses it (said).
+bool normalise(Reading& r, const Lookups& l, QString& knr, const QString& bart)
 {
-    if (!l.normaliseKnr) return;
+    if (!l.normaliseKnr) return true;
     const KnrCheck c = l.normaliseKnr(knr);
     if (c.tooShort) r.messages.push_back({Module8::knrTooShortText(), platform::vbOKOnly | platform::vbExclamation});
+    if (!c.refusal.isEmpty()) {
+        r.messages.push_back({QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(": ") + c.refusal +
+                                  QStringLiteral("!\r\nDie Konserve wird nicht aufgenommen."),
+                              platform::vbOKOnly});
+        return false;
+    }
     knr = c.knr;
+    return true;
 }
 
 // The ABO group as delivered: a subgroup digit goes ("A1", "A2" give "A"; "A1B", "A2B" give "AB"),
@@ -144,15 +152,18 @@ void nstobUnit(Reading& r, const Lookups& l, const QString& line, int position, 
     const QStringList f = slashFields(line);
     bool refused = false;
     QString knr = field(f, 2);
-    normalise(r, l, knr);
     const QString f9 = field(f, 9);
     const QString rhd = f9.contains(QLatin1String("dd")) ? QStringLiteral("-") : QStringLiteral("+");
     const QString f8 = field(f, 8);
     const QString abo = aboGroup(f8);
-    const QString bgr = (abo + QLatin1Char(' ')).left(2) + rhd + f9 + kellSign(field(f, 10));
+    // The formula in the stock's pairs where it is readable ("CcDee" is "CcD.ee"), as every reader
+    // stores it and the assignment compares it.
+    const QString readable = f9.size() < 5 ? QString() : stockFormula(f9);
+    const QString bgr = (abo + QLatin1Char(' ')).left(2) + rhd + (readable.isEmpty() ? f9 : readable) + kellSign(field(f, 10));
     const QString code = field(f, 3);
     const std::optional<Product> product = l.productByCode ? l.productByCode(code) : std::nullopt;
     const QString bart = product ? vb::trim(product->bart) : QString();
+    if (!normalise(r, l, knr, bart)) return;
     if (product && !vb::trim(knr).isEmpty()) keys.emplace_back(vb::trim(knr), bart);
     if (controlCharacterIn(knr)) {
         r.messages.push_back(controlCharacterRefusal(bart, knr));
@@ -417,7 +428,7 @@ Reading FixedPositionDeliveryFile(const QByteArray& file, const Lookups& lookups
         else if (rh == QLatin1String("NEG")) bgr += QLatin1Char('-');
         const QString formula = mid(line, 54, 10);
         const QString trimmedFormula = vb::trim(formula);
-        if (trimmedFormula.size() == 6) bgr += formula;
+        if (trimmedFormula.size() == 6) bgr += stockFormula(trimmedFormula).isEmpty() ? formula : stockFormula(trimmedFormula);
         else if (rh == QLatin1String("Du.") && trimmedFormula.size() == 7)
             bgr += trimmedFormula.left(2) + QStringLiteral("Du") + trimmedFormula.right(2);
         else bgr += QString(6, QLatin1Char(' '));

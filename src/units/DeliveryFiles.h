@@ -21,6 +21,7 @@ struct Product {
 struct KnrCheck {
     QString knr;
     bool tooShort = false;  // the warning of a number shorter than six characters
+    QString refusal;        // a donation number its check character contradicts: the line is refused
 };
 
 struct Lookups {

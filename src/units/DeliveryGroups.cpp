@@ -48,6 +48,8 @@ QString stockFormula(const QString& delivered)
         return p.size() == 2 && (p == QString(2, big) || p == QString(big) + big.toLower() || p == QString(2, big.toLower()));
     };
     if (f.size() == 5 && f.count(QLatin1Char('D')) == 1 && f.at(2) == QLatin1Char('D')) f = f.left(2) + QStringLiteral("D.") + f.mid(3);
+    // "DD" says no more than "D.": the stock keeps one form of D positive.
+    if (f.size() == 6 && f.mid(2, 2) == QLatin1String("DD")) f = f.left(2) + QStringLiteral("D.") + f.mid(4);
     if (f.size() != 6 || !pair(f.left(2), QLatin1Char('C')) || !pair(f.mid(4), QLatin1Char('E'))) return QString();
     const QString d = f.mid(2, 2);
     for (const char* known : {"D.", "dd", "Dw", "Du"})

@@ -201,6 +201,20 @@ void FrmEditKons::pbEdit_Click()
             return;
         }
         const QString ymd = Module8::ChangeDat2YYYYMMDD(date);
+        // A day beyond the receipt and the product's shelf life is refused, never asked: a habitual
+        // Yes would let a mistyped year through.
+        const QString receipt = rtrim(txtEingangsdatum_->text());
+        const QDate receiptDay = mod_tools::validate_ddmmyyyy(receipt) ? QDate::fromString(receipt, QStringLiteral("dd.MM.yyyy")) : QDate();
+        db::Database look = db::Database::open(hemora::gDbArt, hemora::gDbName, hemora::gDbConnect);
+        const hemora::expirygate::Decision bound =
+            hemora::expirygate::ahead(look, rtrim(traced_.knr), rtrim(traced_.bart), QDate::fromString(ymd, QStringLiteral("yyyy.MM.dd")),
+                                      receiptDay, hemora::clock::today());
+        if (!bound) {
+            platform::MsgBox(bound.refusal, platform::vbCritical, caption);
+            txtAblaufdatum_->setFocus();
+            go = false;
+            return;
+        }
         if (ymd < today) {
             const int answer = platform::MsgBox(QStringLiteral("Das neue Ablaufdatum ergibt, dass die Konserve abgelaufen ist\r\n"
                                                                "Dayly wird automatisch gestartet\r\nIst das neue Ablaufdatum korrekt ?"),
@@ -239,20 +253,36 @@ void FrmEditKons::pbEdit_Click()
     // The unit the trace ran with, whatever product is typed by now.
     const QString knr = rtrim(traced_.knr), bart = rtrim(traced_.bart);
     Proc::Outcome written = Proc::LeftAfterError;
+    QString refusal;
     p(6, [&] {
         db::Database own = db::Database::open(hemora::gDbArt, hemora::gDbName, hemora::gDbConnect);
         const QString key = bart + knr + mod_tools::CreateWannein();
         // A new expiry reaches the unit's reservations, findings and issue list with its new version:
         // no screen or print shows the old day beside the stock's new one.
         const QDate expiry = QDate::fromString(pairs[2][1], QStringLiteral("yyyy.MM.dd"));
+        const QDate receiptDay = pairs[4][1].isEmpty() ? QDate() : QDate::fromString(pairs[4][1].left(10), QStringLiteral("yyyy.MM.dd"));
         written = Proc::outcomeOf([&] {
-            mod_hemorauh::DuplicateDBRowKons(QStringLiteral("BLUTBAN1"), knr, bart, true, pairs[0][0], pairs[0][1], pairs[1][0], pairs[1][1],
-                                             pairs[4][0], pairs[4][1], pairs[2][0], pairs[2][1], pairs[3][0], pairs[3][1],
-                                             QStringLiteral("INTB1OLD"), key, own, [&] {
-                                                 if (expiry.isValid()) hemora::writeUnitExpiryCopies(own, knr, bart, expiry);
-                                             });
+            own.transaction([&] {
+                refusal.clear();
+                // The expiry's gate under the row's lock: only its grant lets the new day be written.
+                if (!pairs[2][0].isEmpty()) {
+                    const hemora::expirygate::Decision gate =
+                        hemora::expirygate::decide(own, knr, bart, expiry, receiptDay, hemora::clock::today());
+                    if (!gate) {
+                        refusal = gate.refusal;
+                        return;
+                    }
+                }
+                mod_hemorauh::DuplicateDBRowKons(QStringLiteral("BLUTBAN1"), knr, bart, true, pairs[0][0], pairs[0][1], pairs[1][0],
+                                                 pairs[1][1], pairs[4][0], pairs[4][1], pairs[2][0], pairs[2][1], pairs[3][0], pairs[3][1],
+                                                 QStringLiteral("INTB1OLD"), key, own, [&] {
+                                                     if (expiry.isValid()) hemora::writeUnitExpiryCopies(own, knr, bart, expiry);
+                                                 });
+            });
         });
+        if (!refusal.isEmpty()) written = Proc::LeftAfterError;
     });
+    if (!refusal.isEmpty()) platform::MsgBox(refusal, platform::vbCritical, caption);
     // A copy that was not stored is no correction: no daily job, no success.
     if (written == Proc::Completed) {
         p(8, [&] {

@@ -244,28 +244,6 @@ void frmKonsEin::buildWidgets()
     Label9_ = label("Label9", QStringLiteral("-"), Frame9_);
     Label11_ = label("Label11", QStringLiteral("-"), Frame9_);
     Command4_ = button("Command4", QStringLiteral("&Patientenzuteilung"), Frame9_);
-    Picture1_ = new QWidget(Frame9_);
-    Picture1_->setObjectName(QStringLiteral("Picture1"));
-    Frame10_ = frame("Frame10", QStringLiteral("Blutgruppe"), Picture1_);
-    vlxBlutgruppe2_ = new vlxBlutgruppe(QStringLiteral("vlxBlutgruppe2"), -1, Frame10_);
-    vlxRh2_ = new vlxRh(QStringLiteral("vlxRh2"), -1, Frame10_);
-    auto* f10 = new QHBoxLayout(Frame10_);
-    f10->addWidget(vlxBlutgruppe2_);
-    f10->addWidget(vlxRh2_);
-    Frame12_ = frame("Frame12", QStringLiteral("RH-Formel"), Picture1_);
-    vlxRhC2_ = new vlxRhC(QStringLiteral("vlxRhC2"), -1, Frame12_);
-    vlxRhD_1_m2_ = new vlxRhD_1_m(QStringLiteral("vlxRhD_1_m2"), -1, Frame12_);
-    vlxRhE2_ = new vlxRhE(QStringLiteral("vlxRhE2"), -1, Frame12_);
-    auto* f12 = new QHBoxLayout(Frame12_);
-    f12->addWidget(vlxRhC2_);
-    f12->addWidget(vlxRhD_1_m2_);
-    f12->addWidget(vlxRhE2_);
-    vlxPosNegNT2_ = new vlxPosNegNT(QStringLiteral("vlxPosNegNT2"), -1, Picture1_);
-    auto* p1 = new QGridLayout(Picture1_);
-    p1->addWidget(Frame10_, 0, 0);
-    p1->addWidget(Frame12_, 0, 1);
-    p1->addWidget(vlxPosNegNT2_, 1, 0);
-    Picture1_->hide();
     auto* f9 = new QGridLayout(Frame9_);
     f9->addWidget(new QLabel(QStringLiteral("Pnr.:"), Frame9_), 0, 0);
     f9->addWidget(Label7_, 0, 1);
@@ -276,7 +254,6 @@ void frmKonsEin::buildWidgets()
     f9->addWidget(new QLabel(QStringLiteral("Blutgruppe:"), Frame9_), 3, 0);
     f9->addWidget(Label11_, 3, 1);
     f9->addWidget(Command4_, 0, 2);
-    f9->addWidget(Picture1_, 4, 0, 1, 3);
     Frame9_->hide();
 
     Command3_ = button("Command3", QStringLiteral("Aufgenommene Konserven &anzeigen"), this);
@@ -422,13 +399,6 @@ void frmKonsEin::connectSignals()
     on(vlxRhD_1_m1_, &vlxEntryBase::clicked, "vlxRhD_1_m1_Click", [this] { vlxRhD_1_m1_Click(); });
     for (vlxEntryBase* c : std::initializer_list<vlxEntryBase*>{vlxRhC1_, vlxRhE1_, vlxPosNegNT1_})
         on(c, &vlxEntryBase::clicked, "bgr_gesamt_KONSEIN", [this] { bgr_gesamt_KONSEIN(QStringLiteral("NORMAL")); });
-    on(vlxBlutgruppe2_, &vlxEntryBase::clicked, "vlxBlutgruppe2_Click", [this] {
-        bgr_gesamt_KONSEIN(QStringLiteral("EIGENBLUT"));
-        platform::DoEvents();
-    });
-    on(vlxRh2_, &vlxEntryBase::clicked, "vlxRh2_Click", [this] { vlxRh2_Click(); });
-    for (vlxEntryBase* c : std::initializer_list<vlxEntryBase*>{vlxRhC2_, vlxRhD_1_m2_, vlxRhE2_, vlxPosNegNT2_})
-        on(c, &vlxEntryBase::clicked, "bgr_gesamt_KONSEIN", [this] { bgr_gesamt_KONSEIN(QStringLiteral("EIGENBLUT")); });
 }
 
 bool frmKonsEin::eventFilter(QObject* watched, QEvent* event)
@@ -525,7 +495,6 @@ void frmKonsEin::fill_form()
     Proc p("[frmKonsEin] Sub fill_form()");
     p(1, [&] {
         vlxPosNegNT1_->setMode(QStringLiteral("KELL"));
-        vlxPosNegNT2_->setMode(QStringLiteral("KELL"));
     });
     if (iPatZuteilung_ == -1) {
         iPatZuteilung_ = 0;
@@ -699,8 +668,8 @@ void frmKonsEin::setAutologousPatient(const QString& pnr, const QString& name, c
     Label7_->setText(pnr);
     Label8_->setText(name);
     Label9_->setText(firstName);
+    // Her stored group, shown only: the bag's own group is read from its label.
     Label11_->setText(bloodGroup);
-    Picture1_->setVisible(vb::trim(bloodGroup).isEmpty());
 }
 
 QString frmKonsEin::deliveryNoteNumber() const { return Txt_LSNummer_->text(); }

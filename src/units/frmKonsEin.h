@@ -94,6 +94,9 @@ private:
                   const QString& remark, const QString& sapmatnr);
     bool inList(const QString& knr, const QString& bart) const;
     void resetEntry();
+    // Ends the bag in hand, listed or refused: its group, expiry and scanned codes go; the number
+    // and the product stay.
+    void endBag();
     void clearUnitGroup();
     // The unit as its entry controls stand for number `knr`: each part the barcode frame set and
     // nobody changed since is the label's, every other the person's.
@@ -103,7 +106,6 @@ private:
     void vlxBlutgruppe1_Click();
     void vlxRh1_Click();
     void vlxRhD_1_m1_Click();
-    void vlxRh2_Click();
     // The barcode take-over's parts.
     void takeProductCode(QString& barttyp);
     void takeBloodGroupCode(const QString& barttyp);
@@ -133,14 +135,15 @@ private:
     bool knrRefused_ = false;
     // What the barcode frame set from the label for the unit in the entry (ABO, Rh, formula, Kell).
     QStringList bcSet_;
-    QWidget* Picture1_;
+    // The expiry the barcode frame set for the unit in the entry.
+    QString bcExpiry_;
     hemora::DataGrid* SSDBGrid_Hersteller_;
-    hemora::vlxBlutgruppe *vlxBlutgruppe1_, *vlxBlutgruppe2_;
-    hemora::vlxRh *vlxRh1_, *vlxRh2_;
-    hemora::vlxRhC *vlxRhC1_, *vlxRhC2_;
-    hemora::vlxRhD_1_m *vlxRhD_1_m1_, *vlxRhD_1_m2_;
-    hemora::vlxRhE *vlxRhE1_, *vlxRhE2_;
-    hemora::vlxPosNegNT *vlxPosNegNT1_, *vlxPosNegNT2_;
+    hemora::vlxBlutgruppe* vlxBlutgruppe1_;
+    hemora::vlxRh* vlxRh1_;
+    hemora::vlxRhC* vlxRhC1_;
+    hemora::vlxRhD_1_m* vlxRhD_1_m1_;
+    hemora::vlxRhE* vlxRhE1_;
+    hemora::vlxPosNegNT* vlxPosNegNT1_;
 
     // Delivery frame.
     QGroupBox *Frm_Lieferung_, *Frame11_, *Frm_Temptale_;

@@ -124,12 +124,13 @@ void frmKonsEin::takeBloodGroupCode(const QString& t)
     }
     parts = {read.group, read.formula, read.kell};
     const auto remember = qScopeGuard([this] { bcSet_ = currentGroupEntry(); });
+    // An autologous bag's label gives its group like any other's.
     if (parts.group.size() == 3) {
-        if (!oneOf(t, {"EBT", "EPG", "KNO", "APO"})) {
+        if (!oneOf(t, {"KNO", "APO"})) {
             select(*vlxBlutgruppe1_, vb::rtrim(parts.group.left(2)));
             vlxBlutgruppe1_Click();
         }
-        if (!oneOf(t, {"EBT", "EPG", "OKT", "KNO", "APO"})) {
+        if (!oneOf(t, {"OKT", "KNO", "APO"})) {
             select(*vlxRh1_, parts.group.mid(2, 1));
             vlxRh1_Click();
         }
@@ -137,7 +138,7 @@ void frmKonsEin::takeBloodGroupCode(const QString& t)
         select(*vlxBlutgruppe1_, parts.group);
         vlxBlutgruppe1_Click();
     }
-    if (oneOf(t, {"EBT", "EPG", "OKT", "KNO", "APO"})) return;
+    if (oneOf(t, {"OKT", "KNO", "APO"})) return;
     if (vb::rtrim(parts.formula).size() == 6) {
         select(*vlxRhC1_, parts.formula.left(2));
         select(*vlxRhD_1_m1_, parts.formula.mid(2, 2));
@@ -161,6 +162,7 @@ void frmKonsEin::takeExpiryCode()
     txtAblDat4BC_->setText(e.code);
     // A day the code does not name exactly leaves the box empty: the expiry check then refuses the unit.
     Text2_->setText(e.date);
+    bcExpiry_ = e.date;
 }
 
 void frmKonsEin::pbBCClean_Click()
@@ -171,5 +173,9 @@ void frmKonsEin::pbBCClean_Click()
         txtBGR4BC_->clear();
         txtProduktcode4BC_->clear();
         bcRefusal_.clear();
+        // What the frame filled from these codes goes with them.
+        if (!bcSet_.isEmpty()) clearUnitGroup();
+        if (!bcExpiry_.isEmpty() && Text2_->text() == bcExpiry_) Text2_->clear();
+        bcExpiry_.clear();
     });
 }

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <cmath>
 
 using namespace hemora;
@@ -111,6 +112,12 @@ bool frmKonsEin::CheckAblDat()
 
 void frmKonsEin::Command1_Click()
 {
+    const int before = list_->grdGrid1()->rowCount();
+    // A press that lists nothing ends the bag in hand: the next one's group, expiry and codes are
+    // read from its own label, never left over from this one.
+    const auto end = qScopeGuard([&] {
+        if (list_->grdGrid1()->rowCount() == before && bcRefusal_.isEmpty()) endBag();
+    });
     Proc p("[frmKonsEin] Private Sub Command1_Click()");
     bool stop = false;
     const auto refuse = [&](const QString& text) {
@@ -170,8 +177,9 @@ void frmKonsEin::Command1_Click()
     });
     if (stop || p.left()) return;
     p.guard(8, [&] {
-        const QString bgr = vb::trim(autologousMode() ? Label11_->text() : Label6_->text());
-        if (!autologousMode() && iSuchlaenge_ >= 2 && vb::trim(vlxBlutgruppe1_->value()).isEmpty()) {
+        // Every bag's group is its own label's, an autologous one's too.
+        const QString bgr = vb::trim(Label6_->text());
+        if (iSuchlaenge_ >= 2 && vb::trim(vlxBlutgruppe1_->value()).isEmpty()) {
             refuse(QStringLiteral("Die Blutgruppe der Konserve fehlt! Bitte die Blutgruppe vom Etikett wählen."));
             vlxBlutgruppe1_->setFocus();
         } else if (iSuchlaenge_ > 2 && bgr.size() < 3) refuse(QStringLiteral("Ungültige Blutgruppenbeschreibung!"));
@@ -180,10 +188,22 @@ void frmKonsEin::Command1_Click()
     });
     if (stop || p.left()) return;
     p.guard(15, [&] {
-        // The unit's Rh D sign and its formula's D pair must agree, in either set of entries.
-        const QString shown = autologousMode() ? Label11_->text() : Label6_->text();
+        // The unit's Rh D sign and its formula's D pair must agree.
+        const QString shown = Label6_->text();
         const QString contradiction = delivery::groupContradiction(shown.left(2), shown.mid(2, 1), shown.mid(3, 6), QString());
         if (!contradiction.isEmpty()) refuse(delivery::groupRefusal(bart, Text3_->text(), contradiction));
+    });
+    if (stop || p.left()) return;
+    p.guard(16, [&] {
+        // A bag for a donor carries her group: a label saying another ABO or Rh D is another
+        // person's bag, or she was chosen wrongly.
+        if (!autologousMode()) return;
+        const QString hers = vb::trim(Label11_->text());
+        if (hers.isEmpty() || hers == QLatin1String("-")) return;
+        const QString label = Label6_->text();
+        if (vb::trim(label.left(2)) == vb::trim(hers.left(2)) && label.mid(2, 1) == hers.mid(2, 1)) return;
+        refuse(QStringLiteral("Blutgruppe ") + vb::rtrim(label.left(3)) + QStringLiteral(" der Konserve widerspricht der gespeicherten ") +
+               vb::rtrim(hers.left(3)) + QStringLiteral(" des Patienten ") + vb::trim(Label7_->text()));
     });
     if (stop || p.left()) return;
     p.guard(10, [&] {
@@ -265,10 +285,7 @@ void frmKonsEin::addBatch(const QString& batch, const QString& bart, const QStri
     // list holds: a batch received before must not enter the stock a second time.
     const auto taken = [&](const QString& knr) {
         for (const char* table : {"blutban1", "ban1old"})
-            if (dbKonsEin_.scalar(QStringLiteral("SELECT knr FROM ") + QString::fromLatin1(table) +
-                                      QStringLiteral(" WHERE aktiv = -1 AND bart = ? AND knr = ?"),
-                                  {bart, knr}))
-                return true;
+            if (Module8::unitHeld(dbKonsEin_, QString::fromLatin1(table), knr, bart)) return true;
         return inList(knr, bart);
     };
     long added = 0;
@@ -301,22 +318,11 @@ QStringList frmKonsEin::currentGroupEntry() const
 
 unitlabel::Made frmKonsEin::readingOf(const QString& knr, const QString& bart) const
 {
-    const bool own = autologousMode();
-    QStringList now = currentGroupEntry();
-    if (own) {
-        // Its donor's group as chosen with her (her stored group, or her entry set), in its parts:
-        // the receipt compares it with her stored group through the unit gate.
-        const QString shown = vb::trim(Label11_->text());
-        const QString tail = shown.mid(3);
-        const bool formula = !tail.isEmpty() && tail.at(0).toUpper() == QLatin1Char('C') && vb::rtrim(tail).size() >= 6;
-        const QChar last = shown.size() > 3 ? shown.back() : QChar();
-        now = {vb::rtrim(shown.left(2)), shown.mid(2, 1).trimmed(), formula ? tail.left(2) : QString(), formula ? tail.mid(2, 2) : QString(),
-               formula ? tail.mid(4, 2) : QString(),
-               last == QLatin1Char('-') ? vlxPosNegNT::Negative : last == QLatin1Char('+') ? vlxPosNegNT::Positive : QString()};
-    }
+    // The bag's own label, an autologous one's too: never its donor's stored group.
+    const QStringList now = currentGroupEntry();
     // A part is the label's where the barcode frame set it for this unit and nobody changed it.
     const auto part = [&](int i, const QString& text) {
-        const bool label = !own && bcSet_.size() == now.size() && bcSet_.at(i) == now.at(i) && !now.at(i).isEmpty();
+        const bool label = bcSet_.size() == now.size() && bcSet_.at(i) == now.at(i) && !now.at(i).isEmpty();
         return unitlabel::Value{text, label ? unitlabel::Source::Label : unitlabel::Source::Typed};
     };
     const QString kellText = now.at(5);
@@ -325,7 +331,7 @@ unitlabel::Made frmKonsEin::readingOf(const QString& knr, const QString& bart) c
     const bool aboOnly = iSuchlaenge_ == 2;
     return unitlabel::fromEntry(knr, bart, sBartTyp_, part(0, now.at(0)), part(1, aboOnly ? QString() : now.at(1)),
                                 part(2, aboOnly ? QString() : now.at(2) + now.at(3) + now.at(4)), part(5, aboOnly ? QString() : kell),
-                                vb::trim(Text2_->text()), !own && iSuchlaenge_ >= 2);
+                                vb::trim(Text2_->text()));
 }
 
 // The unit's blood-group entry and the label composed from it: no group of the unit before stays.
@@ -341,18 +347,24 @@ void frmKonsEin::clearUnitGroup()
     bgr_gesamt_KONSEIN(QStringLiteral("NORMAL"));
 }
 
-void frmKonsEin::resetEntry()
+void frmKonsEin::endBag()
 {
-    Text3_->setText(settings::text(QStringLiteral("KONSNR_VORGABE")));
     // Each unit's expiry and group are read from its own label: none stays from the unit before.
     Text2_->clear();
     clearUnitGroup();
-    txtKonsAnm_->clear();
     // The next bag's codes are scanned into empty boxes, never appended to this one's.
     txtProduktcode4BC_->clear();
     txtBGR4BC_->clear();
     txtAblDat4BC_->clear();
     bcRefusal_.clear();
+    bcExpiry_.clear();
+}
+
+void frmKonsEin::resetEntry()
+{
+    Text3_->setText(settings::text(QStringLiteral("KONSNR_VORGABE")));
+    endBag();
+    txtKonsAnm_->clear();
     if (autologousMode()) {
         Text2_->setFocus();
     } else {
@@ -366,17 +378,15 @@ void frmKonsEin::resetEntry()
 void frmKonsEin::bgr_gesamt_KONSEIN(const QString& mode)
 {
     Proc p("[frmKonsEin] Sub bgr_gesamt_KONSEIN(mode As String)", {{"mode", mode}});
-    const bool normal = mode == QLatin1String("NORMAL");
-    if (!normal && mode != QLatin1String("EIGENBLUT")) return;
+    // One set of entries, the bag's label, for every product: an autologous bag's donor's group is
+    // shown apart (Label11) and never composed here.
+    if (mode != QLatin1String("NORMAL")) return;
     p(1, [&] {
-        // Each set takes its ABO part from its own control: a unit never carries the ABO group of
-        // the autologous patient entered before it.
-        sBgrKons_ = ((normal ? vlxBlutgruppe1_ : vlxBlutgruppe2_)->value() + QLatin1Char(' ')).left(2);
-        QLabel* display = normal ? Label6_ : Label11_;
-        const QString rh = (normal ? vlxRh1_ : vlxRh2_)->value();
-        const QString formula = (normal ? vlxRhC1_ : vlxRhC2_)->value() + (normal ? vlxRhD_1_m1_ : vlxRhD_1_m2_)->value() +
-                                (normal ? vlxRhE1_ : vlxRhE2_)->value();
-        const QString kell = (normal ? vlxPosNegNT1_ : vlxPosNegNT2_)->text();
+        sBgrKons_ = (vlxBlutgruppe1_->value() + QLatin1Char(' ')).left(2);
+        QLabel* display = Label6_;
+        const QString rh = vlxRh1_->value();
+        const QString formula = vlxRhC1_->value() + vlxRhD_1_m1_->value() + vlxRhE1_->value();
+        const QString kell = vlxPosNegNT1_->text();
         if ((sBgrKons_ + rh).size() == 3) {
             QString text = sBgrKons_ + rh;
             if (formula.size() >= 6) text += formula;
@@ -411,11 +421,4 @@ void frmKonsEin::vlxRhD_1_m1_Click()
         (d == QLatin1String("D6") || d == QLatin1String("Du") || d == QLatin1String("Dp")))
         vlxRhD_1_m1_->setValue(QStringLiteral("Dw"));
     bgr_gesamt_KONSEIN(QStringLiteral("NORMAL"));
-}
-
-void frmKonsEin::vlxRh2_Click()
-{
-    vlxRhD_1_m2_->presetFromRh(vlxRh2_->value());
-    bgr_gesamt_KONSEIN(QStringLiteral("EIGENBLUT"));
-    bgr_gesamt_KONSEIN(QStringLiteral("EIGENBLUT"));
 }

@@ -59,16 +59,16 @@ void frmKonsEin::Combo1_Click()
     if (rs.isEOF()) return;
     p(6, [&] { sBartTyp_ = vb::trim(rs.text(QStringLiteral("BARTTYP"))); });
     p(7, [&] {
+        // An autologous bag's group is its label's, read on the normal set like any other; the
+        // frame "Eigenblutdaten" names its donor and shows her stored group beside it.
         if (!rs.isNull(QStringLiteral("eigenblut")) && rs.field(QStringLiteral("eigenblut")).toInt() == -1) {
             Frame9_->show();
             Frame9_->setEnabled(true);
             Frame9_->raise();
-            Frame3_->hide();
-            Picture1_->hide();
         } else {
             Frame9_->hide();
-            Frame3_->show();
         }
+        Frame3_->show();
     });
     p(8, [&] { Label18_->setText(rs.text(QStringLiteral("BEZEICHNUN"))); });
     p(9, [&] {
@@ -164,6 +164,8 @@ void frmKonsEin::text3_lostfocus()
         if (knrRefused_) Text3_->selectAll();
         else Text3_->setText(knr);
     });
+    // A refused number ends the bag it was typed from.
+    if (knrRefused_) endBag();
 }
 
 void frmKonsEin::Text7_LostFocus()

@@ -39,6 +39,14 @@ QByteArray readWhole(const QString& path)
     return f.readAll();
 }
 
+// Whether LS_LIEFERANT (trimmed) names the ISBT 128 V2.2 format under either name: it picks the
+// delivery file's reader, nothing else.
+bool isbtSupplierSet()
+{
+    const QString supplier = vb::trim(settings::text(QStringLiteral("LS_LIEFERANT")));
+    return supplier == QLatin1String(Module8::kIsbtSupplier) || supplier == QLatin1String(Module8::kIsbtSupplierNord);
+}
+
 }  // namespace
 
 frmLiDi::frmLiDi(QWidget* parent) : QWidget(parent)
@@ -138,9 +146,10 @@ delivery::Lookups frmLiDi::lookupsOn(db::Database& db)
         for (const person::Candidate& c : m.candidates) out << c.pnr;
         return out;
     };
+    // The one reader of a unit number: the file's setting picks its reader, never the number's form.
     l.normaliseKnr = [](const QString& knr) {
-        const Module8::KnrText t = Module8::tstknrText(knr, Module8::isbtSupplierSet());
-        return delivery::KnrCheck{t.knr, t.tooShort};
+        const Module8::KnrText t = Module8::tstknrText(knr, QString());
+        return delivery::KnrCheck{t.knr, t.tooShort, t.refusal};
     };
     return l;
 }
@@ -191,7 +200,7 @@ void frmLiDi::cmdCommand1_Click()
     p(3, [&] { db1_ = db::Database::open(gDbArt, gDbName, gDbConnect); });
     p(5, [&] {
         const QString supplier = vb::trim(settings::text(QStringLiteral("LS_LIEFERANT")));
-        const bool isbt = Module8::isbtSupplierSet();
+        const bool isbt = isbtSupplierSet();
         const QString dir = folder_;
         const auto inFolder = [&dir](const QString& file) { return QDir(dir).filePath(file); };
         if (supplier == QLatin1String("DRK-BLUTSPENDEDIENST NSTOB")) {

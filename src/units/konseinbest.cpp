@@ -337,6 +337,15 @@ void konseinbest::Command2_Click()
     p(5, [&] { Module2::ResetHourglass(this); });
 }
 
+namespace {
+// The line's number as the one reader stores it, for asking whether the bag is held already.
+QString heldKnr(const QString& knr)
+{
+    const Module8::KnrText t = Module8::tstknrText(knr, QString());
+    return t.knr.isEmpty() ? knr : t.knr;
+}
+}  // namespace
+
 void konseinbest::Kons_ein_Lief()
 {
     Proc p("[konseinbest] Private Sub Kons_ein_Lief()");
@@ -386,7 +395,7 @@ void konseinbest::Kons_ein_Lief()
         if (refused || p.left()) continue;
         p(4, [&] {
             short ok = -1;
-            Module8::check_knr_in_blutban(knr, bart, QStringLiteral("BAN1OLD"), ok, QString(), db1_);
+            Module8::check_knr_in_blutban(heldKnr(knr), bart, QStringLiteral("BAN1OLD"), ok, QString(), db1_);
             if (ok == 0) refused = true;
         });
         p(5, [&] { lSAPMATNR_->clear(); });
@@ -417,7 +426,7 @@ void konseinbest::Kons_ein_Lief()
         if (refused || p.left()) continue;
         p(8, [&] {
             short ok = -1;
-            Module8::check_knr_in_blutban(knr, bart, QStringLiteral("BLUTBAN1"), ok, QString(), db1_);
+            Module8::check_knr_in_blutban(heldKnr(knr), bart, QStringLiteral("BLUTBAN1"), ok, QString(), db1_);
             if (ok == 0) refused = true;
         });
         if (refused || p.left()) continue;

@@ -35,6 +35,7 @@ TEST(GuardPasses, OnlyAGateMakesItsPass)
                                     {QStringLiteral("src/data/PersonMatch.cpp"), QStringLiteral("the person gate's pass")},
                                     {QStringLiteral("src/data/Module8_requests.cpp"), QStringLiteral("the request count's pass")},
                                     {QStringLiteral("src/data/UnitLabel.cpp"), QStringLiteral("the label gate's pass")},
+                                    {QStringLiteral("src/data/UnitExpiry.cpp"), QStringLiteral("the expiry gate's pass")},
                                     {QStringLiteral("src/instruments/astm/CASTMResultIntake.cpp"),
                                      QStringLiteral("the filing and the takeover gates' passes")},
                                     {QStringLiteral("src/core/ReleaseGrant.cpp"), QStringLiteral("the release gate's pass")},

@@ -165,3 +165,94 @@ TEST(UnitIdentity, AStrippedNumberIsAlwaysReadByTheOneReader)
     const std::vector<Finding> got = strippedWithoutReader(loadAll());
     EXPECT_TRUE(got.empty()) << describe(got).toStdString();
 }
+
+// A bag's identity is one: the delivery-file setting picks only the file's reader, and the
+// receipt asks whether a unit is held only through Module8::unitHeld (the identity index's key).
+namespace {
+
+bool receiptFile(const QString& path)
+{
+    return path.startsWith(QLatin1String("src/units/frmKonsEin")) || path == QLatin1String("src/units/konseinbest.cpp") ||
+           path == QLatin1String("src/units/frmLiDi.cpp") || path == QLatin1String("src/units/DeliveryFiles.cpp") ||
+           path == QLatin1String("src/data/Write_spec_for_hemora_status.cpp") || path == QLatin1String("src/data/Module8_units.cpp");
+}
+
+// A read of the stock or its history by a raw number comparison.
+bool rawPresenceRead(const QString& statement)
+{
+    static const QRegularExpression read(QStringLiteral("^\\s*(SELECT|WITH)\\b.*\\bFROM\\s+(blutban1|ban1old)\\b.*\\bknr\\s*=\\s*(\\?|v\\.k\\b)"),
+                                         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return read.match(statement).hasMatch();
+}
+
+std::vector<Finding> identityFindings(const std::vector<SourceFile>& files)
+{
+    std::vector<Finding> out;
+    for (const SourceFile& f : files) {
+        if (f.path.endsWith(QLatin1String(".h"))) continue;
+        if (f.path != QLatin1String("src/units/frmLiDi.cpp"))
+            for (const qsizetype at : callsOf(f, QStringLiteral("isbtSupplierSet")))
+                out.push_back({f.path, f.lineOf(at), QStringLiteral("the delivery-file setting read outside the file's reader choice")});
+        if (!receiptFile(f.path)) continue;
+        for (const Statement& s : f.statements)
+            if (rawPresenceRead(s.text))
+                out.push_back({f.path, s.line, QStringLiteral("a unit's presence read by its raw number: ") + s.text.simplified()});
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(UnitIdentity, DetectorSeesARawPresenceReadAndTheSettingRead)
+{
+    const SourceFile f = parse(QStringLiteral("src/units/frmKonsEin_x.cpp"), QStringLiteral(R"SRC(
+        if (Module8::isbtSupplierSet()) n = cut(n);
+        db.scalar(QStringLiteral("SELECT knr FROM blutban1 WHERE aktiv = -1 AND bart = ? AND knr = ?"), {b, k});
+        db.query(QStringLiteral("WITH v (i, k, b) AS (VALUES (0, ?, ?)) SELECT v.i FROM v WHERE EXISTS (SELECT knr FROM ban1old ") +
+                 QStringLiteral("WHERE knr = v.k AND bart = v.b)"), p);
+        Module8::unitHeld(db, QStringLiteral("blutban1"), k, b);
+        db.query(QStringLiteral("SELECT bgr FROM konsein WHERE knr = ? AND bart = ?"), {k, b});
+    )SRC"));
+    const std::vector<Finding> got = identityFindings({f});
+    QStringList lines;
+    for (const Finding& g : got) lines << QString::number(g.line);
+    EXPECT_EQ(lines, (QStringList{"2", "3", "4"})) << describe(got).toStdString();
+}
+
+TEST(UnitIdentity, OneReaderAndOnePresenceCheckWhateverTheSetting)
+{
+    const std::vector<Finding> got = identityFindings(loadAll());
+    EXPECT_TRUE(got.empty()) << describe(got).toStdString();
+}
+
+// A unit's Reading is made from the bag alone: no function that makes one reads the donor's
+// stored group shown in Label11.
+namespace {
+std::vector<Finding> readingFromTheDonor(const std::vector<SourceFile>& files)
+{
+    std::vector<Finding> out;
+    static const QRegularExpression maker(QStringLiteral("\\b(fromEntry|fromLine)\\s*\\("));
+    static const QRegularExpression donor(QStringLiteral("\\bLabel11_?\\b"));
+    for (const SourceFile& f : files) {
+        if (f.path.endsWith(QLatin1String(".h"))) continue;
+        for (const SourceFile::Function& fn : f.functions()) {
+            const QString body = fn.body(f);
+            if (maker.match(body).hasMatch() && donor.match(body).hasMatch())
+                out.push_back({f.path, f.lineOf(fn.bodyBegin), QStringLiteral("a Reading made beside the donor's group: ") + fn.name});
+        }
+    }
+    return out;
+}
+}  // namespace
+
+TEST(UnitIdentity, NoReadingIsMadeFromTheDonorsGroup)
+{
+    const std::vector<Finding> self = readingFromTheDonor({parse(
+        QStringLiteral("src/units/x.cpp"),
+        QStringLiteral("void a() { QString g = Label11_->text(); unitlabel::fromEntry(k, b, t, g, r, f, kl, e); }\n"
+                       "void b() { unitlabel::fromEntry(k, b, t, Label6_->text(), r, f, kl, e); }\n"))});
+    ASSERT_EQ(self.size(), 1u);
+    EXPECT_EQ(self.front().line, 1);
+    const std::vector<Finding> got = readingFromTheDonor(loadAll());
+    EXPECT_TRUE(got.empty()) << describe(got).toStdString();
+}

@@ -164,7 +164,7 @@ TEST_P(StatusWriters, TwoReceiptsOfOneUnitStoreItOnce)
 TEST_P(StatusWriters, ALongReceiptRefusesExactlyTheUnitsInStock)
 {
     for (const char* knr : {"L005", "L150", "L229"}) unit(QString::fromLatin1(knr), QString(""), QString(""), QString(""), QStringLiteral("EK"), 0);
-    // The same number of another product, and one differing by case, are other units.
+    // The same number of another product is another unit; one differing by case is the same bag.
     unit(QStringLiteral("L010"), QString(""), QString(""), QString(""), QStringLiteral("PL"), 0);
     unit(QStringLiteral("l011"), QString(""), QString(""), QString(""), QStringLiteral("EK"), 0);
     std::vector<KonsEinRow> rows;
@@ -178,15 +178,15 @@ TEST_P(StatusWriters, ALongReceiptRefusesExactlyTheUnitsInStock)
     Write_spec_for_hemora::ReceiptOutcome outcome;
     Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2020.09.3014:00:00"), QStringLiteral("LS1"), vorhanden, QString(""), rows, db(),
                                              &outcome);
-    EXPECT_EQ(outcome.stored, 228);
+    EXPECT_EQ(outcome.stored, 227);
     const auto refused = [](const char* knr) { return QStringLiteral("Konserve\nBlutart = EK\nKonservennummer: ") + QString::fromLatin1(knr) + QStringLiteral("\nBereits vorhanden"); };
-    EXPECT_EQ(platform::script::shownPrompts(), (QStringList{refused("L005"), refused("L007"), refused("L150"), refused("L229")}));
-    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("LIEFERSCHEIN_NR = 'LS1'")), 228);
-    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("LIEFERSCHEIN_NR = 'LS1' AND druck = -1")), 228);
+    EXPECT_EQ(platform::script::shownPrompts(), (QStringList{refused("L005"), refused("L011"), refused("L007"), refused("L150"), refused("L229")}));
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("LIEFERSCHEIN_NR = 'LS1'")), 227);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("LIEFERSCHEIN_NR = 'LS1' AND druck = -1")), 227);
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR IN ('L005', 'L150', 'L229') AND druck = 0")), 3);
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = 'L007'")), 1);
-    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR IN ('L010', 'L011') AND bart = 'EK' AND LIEFERSCHEIN_NR = 'LS1'")), 2);
-    EXPECT_EQ(readLog(gLogKonserven).count(QStringLiteral("KONERVENEINGANG ")), 228);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR IN ('L010', 'L011') AND bart = 'EK' AND LIEFERSCHEIN_NR = 'LS1'")), 1);
+    EXPECT_EQ(readLog(gLogKonserven).count(QStringLiteral("KONERVENEINGANG ")), 227);
     EXPECT_EQ(errors(), 0);
 }
 
@@ -246,11 +246,49 @@ TEST_P(StatusWriters, AnAutologousUnitHerStoredGroupForbidsIsStoredNowhere)
     EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = 'F000002'")), 0);
     EXPECT_EQ(count(QStringLiteral("eigblut"), QStringLiteral("knr = 'F000002'")), 0);
     EXPECT_EQ(platform::script::shownPrompts(),
-              QStringList{QStringLiteral("Die Konserve F000002 EB (A +) passt nicht zur Blutgruppe 0 + des Patienten EB000001 und wurde dem "
-                                         "Spender nicht zugeordnet.")});
+              QStringList{QStringLiteral("Blutgruppe A + der Konserve widerspricht der gespeicherten 0 + des Patienten EB000001")});
     // The fitting one is bound to her request, which counts it.
     EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'F000003'")), QStringLiteral("BER"));
     EXPECT_EQ(value(QStringLiteral("SELECT K_rest FROM patkr_a")), QStringLiteral("1"));
+    EXPECT_EQ(errors(), 0);
+}
+
+// A delivery line's formula and Kell stay the line's: Kell is the sign the group ends in, with or
+// without padding before it.
+TEST_P(StatusWriters, ALineGroupKeepsItsFormulaAndKell)
+{
+    platform::ScriptedDialogs dialogs;
+    short vorhanden = 0;
+    receive({receiptRow(QStringLiteral("A +CcD.ee-"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("F000010"), QString("")),
+             receiptRow(QStringLiteral("0 -ccddee"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("F000011"), QString(""))},
+            vorhanden);
+    EXPECT_EQ(value(QStringLiteral("SELECT rh FROM blutban1 WHERE KNR = 'F000010'")), QStringLiteral("CcD.ee"));
+    EXPECT_EQ(value(QStringLiteral("SELECT KELL FROM blutban1 WHERE KNR = 'F000010'")), QStringLiteral("-"));
+    EXPECT_EQ(value(QStringLiteral("SELECT rh FROM blutban1 WHERE KNR = 'F000011'")), QStringLiteral("ccddee"));
+    EXPECT_EQ(value(QStringLiteral("SELECT KELL FROM blutban1 WHERE KNR = 'F000011'")), QString(""));
+}
+
+// Her own bag while her group cannot be read: held for her, serving no request, and said.
+TEST_P(StatusWriters, AnAutologousBagOfADonorWithoutReadableGroupIsHeldForHer)
+{
+    product(QStringLiteral("EB"), 0, -1);
+    db().execute(QStringLiteral("UPDATE blutart SET slen = '10' WHERE blutart = 'EB'"));
+    patient(QStringLiteral("EB000001"), QString(""));
+    admission(QStringLiteral("EB000001"), QStringLiteral("0002"));
+    request(QStringLiteral("EB000001"), QStringLiteral("0002"), 2, 2, QStringLiteral("EB"));
+    platform::ScriptedDialogs dialogs;
+    short vorhanden = 0;
+    receive({receiptRow(QStringLiteral("A +"), QStringLiteral("EB"), QStringLiteral("30.10.2020"), QStringLiteral("F000002"),
+                        QStringLiteral("EB000001"))},
+            vorhanden);
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'F000002'")), QStringLiteral("RES"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Pnr FROM blutban1 WHERE KNR = 'F000002'")), QStringLiteral("EB000001"));
+    EXPECT_EQ(value(QStringLiteral("SELECT AUFNAHME FROM blutban1 WHERE KNR = 'F000002'")).trimmed(), QString(""));
+    EXPECT_EQ(value(QStringLiteral("SELECT K_rest FROM patkr_a")), QStringLiteral("2"));
+    EXPECT_EQ(count(QStringLiteral("konszu")), 0);
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{QStringLiteral("Für den Patienten EB000001 ist keine lesbare Blutgruppe gespeichert: die Eigenblutkonserve F000002 EB "
+                                         "bleibt für ihn reserviert und bedient keine Anforderung.")});
     EXPECT_EQ(errors(), 0);
 }
 

@@ -264,6 +264,35 @@ TEST_P(UnitGateDecide, AutologousNeedsAnAutologousProduct)
     EXPECT_TRUE(ask(on(unitgate::Road::Autologous)));
 }
 
+// Her own bag is hers only under her own ABO and Rh D: a compatible bag of another group is another
+// person's; with no readable group of hers it is held, bound to no request.
+TEST_P(UnitGateDecide, AnAutologousBagIsHersOnlyUnderHerOwnGroup)
+{
+    const struct {
+        const char *stored, *unit;
+        unitgate::Cause cause;  // None: granted
+        const char* text;
+    } cases[] = {
+        {"A +", "A +", unitgate::Cause::None, ""},
+        {"A +", "A +CcD.ee   -", unitgate::Cause::None, ""},
+        {"A +", "0 -", unitgate::Cause::Group, "Blutgruppe 0 - der Konserve widerspricht der gespeicherten A + des Patienten P1"},
+        {"0 +", "A +", unitgate::Cause::Group, "Blutgruppe A + der Konserve widerspricht der gespeicherten 0 + des Patienten P1"},
+        {"", "A +", unitgate::Cause::Status,
+         "Für den Patienten P1 ist keine lesbare Blutgruppe gespeichert: die Eigenblutkonserve K1 EK bleibt für ihn reserviert und "
+         "bedient keine Anforderung."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + "/" + c.unit);
+        db().execute(QStringLiteral("DELETE FROM blutban1"));
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        readyUnit(QString::fromLatin1(c.stored), 0, QString::fromLatin1(c.unit), QStringLiteral("RES"));
+        db().execute(QStringLiteral("UPDATE blutart SET EIGENBLUT = -1"));
+        const auto d = ask(on(unitgate::Road::Autologous));
+        EXPECT_EQ(d.cause, c.cause);
+        if (c.cause != unitgate::Cause::None) EXPECT_EQ(d.text, QString::fromUtf8(c.text));
+    }
+}
+
 }  // namespace
 
 HEMORA_DB_TEST_SUITE(UnitGateDecide);

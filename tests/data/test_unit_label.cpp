@@ -57,7 +57,7 @@ TEST(UnitLabel, AnEntryWithoutGroupIsRefusedAndTheNumberIsTheReadersForm)
     const auto typed = [](const char* text) { return unitlabel::Value{QString::fromLatin1(text), Source::Typed}; };
     const auto entry = [&](const char* knr, const char* abo, const char* rh = "", const char* formula = "", const char* kell = "") {
         return unitlabel::fromEntry(QString::fromLatin1(knr), QStringLiteral("EK"), QStringLiteral("EK"), typed(abo), typed(rh),
-                                    typed(formula), typed(kell), QStringLiteral("20.04.2026"), true);
+                                    typed(formula), typed(kell), QStringLiteral("20.04.2026"));
     };
     EXPECT_EQ(entry("F100002", "").refusal, "Die Blutgruppe der Konserve fehlt! Bitte die Blutgruppe vom Etikett wählen.");
     // Typed as the label prints it: the reader's number; transposed: refused by its check.

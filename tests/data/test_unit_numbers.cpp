@@ -64,8 +64,8 @@ TEST_P(UnitNumbers, DelimitersLengthAndInsertion)
 TEST_P(UnitNumbers, IsbtDonationNumberLimit)
 {
     const QString scan = QStringLiteral("=A99992612345600");  // 16 characters: "=", number, flags
-    EXPECT_EQ(check(scan, QStringLiteral("EK")), scan);  // other supplier: whole
-    for (const char* supplier : {"KORNAU_ISBT128_V2.2", " BSDNORD_ISBT128_V2.2 "}) {
+    // Labels are ISBT 128 whatever the delivery file: the setting changes nothing of a number.
+    for (const char* supplier : {"", "KORNAU_ISBT128_V2.2", " BSDNORD_ISBT128_V2.2 "}) {
         SCOPED_TRACE(supplier);
         settings::setText(QStringLiteral("LS_LIEFERANT"), QString::fromLatin1(supplier));
         EXPECT_EQ(check(scan, QStringLiteral("EK")), QStringLiteral("A999926123456"));
@@ -112,10 +112,12 @@ TEST_P(UnitNumbers, IsbtNumberTypedWithItsCheckCharacter)
     platform::script::clearShown();
     EXPECT_EQ(check(QStringLiteral("G123498654312H"), QStringLiteral("APH"), &test), QStringLiteral("G123498654312H"));
     EXPECT_TRUE(platform::script::shown().isEmpty());
-    // Nor under another supplier's setting: a number stays as typed.
+    // Under any other delivery-file setting the same: the label is read, never the setting.
     settings::setText(QStringLiteral("LS_LIEFERANT"), QString());
-    EXPECT_EQ(check(QStringLiteral("g123498654312h"), QStringLiteral("EK"), &test), QStringLiteral("g123498654312h"));
-    EXPECT_TRUE(platform::script::shown().isEmpty());
+    EXPECT_EQ(check(QStringLiteral("g123498654312h"), QStringLiteral("EK"), &test), QString());
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{QStringLiteral("Die Spendennummer g123498654312h passt nicht zu ihrem Prüfzeichen")});
+    EXPECT_EQ(check(QStringLiteral("g1234 98 654321"), QStringLiteral("EK"), &test), QStringLiteral("G123498654321"));
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 

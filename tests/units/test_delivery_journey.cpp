@@ -49,11 +49,17 @@ TEST_P(DeliveryJourney, AFixedPositionFileWithAnAutologousUnit)
     EXPECT_EQ(received().cell(0, QStringLiteral("BartTyp")), "");
     EXPECT_EQ(received().cell(0, QStringLiteral("Suchlänge")), "10");
     EXPECT_EQ(received().cell(1, QStringLiteral("PNR")), "22222222");
+    platform::script::clearShown();
     rw<QPushButton>("Command1")->click();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(receipt(), nullptr);
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr || '/' || aktiv FROM konsein ORDER BY posnr")), (QStringList{"F000001/0", "F000002/0"}));
-    EXPECT_EQ(stock(), (QStringList{"F000001|EK|A +CcDDee-|2026.04.20|20.04.2026|LS00001|||", "F000002|EK|0 +CcDDee-|2026.04.20|20.04.2026|LS00001|22222222|RES|"}));
+    // EK is no autologous product: the unit named for her is stored free as its label says, and
+    // bound to nobody the gate did not grant.
+    EXPECT_TRUE(platform::script::shownPrompts().contains(
+        QStringLiteral("Die Konserve F000002 EK ist kein Eigenblut und wurde dem Spender nicht zugeordnet.")))
+        << platform::script::shownPrompts().join('|').toStdString();
+    EXPECT_EQ(stock(), (QStringList{"F000001|EK|A +CcD.ee-|2026.04.20|20.04.2026|LS00001|||", "F000002|EK|0 +CcD.ee-|2026.04.20|20.04.2026|LS00001|||"}));
     EXPECT_EQ(offered(QStringLiteral("A +")), QStringList{"F000001"});
 }
 

@@ -28,7 +28,6 @@ struct DeliveryReaders : testing::Test {
                                                   {QStringLiteral("5"), {QStringLiteral("TK"), QStringLiteral("Thrombozyten")}},
                                                   {QStringLiteral("DOCTA"), {QStringLiteral("DOC"), QStringLiteral("Doc")}},
                                                   {QStringLiteral("ABCDEFGHIJKL"), {QStringLiteral("LANG"), QStringLiteral("Lang")}}};
-    bool isbtCut = false;
     delivery::Lookups lookups()
     {
         delivery::Lookups l;
@@ -52,9 +51,10 @@ struct DeliveryReaders : testing::Test {
                 return {QStringLiteral("33333333")};
             return {};
         };
-        l.normaliseKnr = [this](const QString& knr) {
-            const Module8::KnrText t = Module8::tstknrText(knr, isbtCut);
-            return delivery::KnrCheck{t.knr, t.tooShort};
+        // The site's one reader of a unit number, whatever the file.
+        l.normaliseKnr = [](const QString& knr) {
+            const Module8::KnrText t = Module8::tstknrText(knr, QString());
+            return delivery::KnrCheck{t.knr, t.tooShort, t.refusal};
         };
         return l;
     }
@@ -93,9 +93,9 @@ TEST_F(DeliveryReaders, NstobFileOfThreeUnitsWithItsEndLine)
     };
     const Reading r = delivery::NstobDeliveryFile(nstobDeliveryFile("123", units), lookups());
     EXPECT_EQ(messages(r), QStringList());
-    EXPECT_EQ(rows(r), (QStringList{"1|N700001|A +CcDee-|20.05.2026|E0001|123|A1|EK|Erythrozyten|",
+    EXPECT_EQ(rows(r), (QStringList{"1|N700001|A +CcD.ee-|20.05.2026|E0001|123|A1|EK|Erythrozyten|",
                                     "2|N700002|0 -ccddee|21.05.2026|E0001|123|0|EK|Erythrozyten|",
-                                    "3|N700003|AB+CCDee+|22.05.2026|42|123|AB|EK|Erythrozyten|"}));
+                                    "3|N700003|AB+CCD.ee+|22.05.2026|42|123|AB|EK|Erythrozyten|"}));
 }
 
 // A line names no donor: an autologous product in it would enter free stock for anyone.
@@ -108,7 +108,7 @@ TEST_F(DeliveryReaders, AnAutologousProductWithoutItsDonorIsRefusedByName)
         {"N700002", "EB01", "0", "+", "CcDee", "", QDate(2026, 5, 21), {}, {}, {}, {}},
     };
     const Reading n = delivery::NstobDeliveryFile(nstobDeliveryFile("123", units), lookups());
-    EXPECT_EQ(rows(n), QStringList{"1|N700001|A +CcDee-|20.05.2026|E0001|123|A|EK|Erythrozyten|"});
+    EXPECT_EQ(rows(n), QStringList{"1|N700001|A +CcD.ee-|20.05.2026|E0001|123|A|EK|Erythrozyten|"});
     EXPECT_EQ(messages(n), QStringList{"Bei dem Blutprodukt EIG Konserve Nr.: N700002 ist ein Eigenblutprodukt ohne Patient!" + refused});
 
     const QString file = slash({"LS", "IS4", "x", "x", "4"}) + unitLine("A999926000002", "E0001", "6200", "20260520", "A", "", "") +
@@ -158,11 +158,11 @@ TEST_F(DeliveryReaders, NstobUnitFields)
     };
     const Case cases[] = {
         {unitLine("N2000001", "E0001", "", "20201231", "A", "", ""), "1|N2000001|A +|31.12.2020|E0001|9|A|EK|Erythrozyten|", {}},
-        {unitLine("N2000001", "E0001", "", "20201231", "A1B", "CcDee", "k"), "1|N2000001|AB+CcDee-|31.12.2020|E0001|9|A1B|EK|Erythrozyten|", {}},
+        {unitLine("N2000001", "E0001", "", "20201231", "A1B", "CcDee", "k"), "1|N2000001|AB+CcD.ee-|31.12.2020|E0001|9|A1B|EK|Erythrozyten|", {}},
         // A2 and A2B are A and AB for every group rule; the line's own text stays in prod1.
         {unitLine("N2000001", "E0001", "", "20201231", "A2B", "ccddee", "K+"), "1|N2000001|AB-ccddee+|31.12.2020|E0001|9|A2B|EK|Erythrozyten|", {}},
-        {unitLine("N2000001", "E0001", "", "20201231", "A2", "CcDee", ""), "1|N2000001|A +CcDee|31.12.2020|E0001|9|A2|EK|Erythrozyten|", {}},
-        {unitLine("N2000001", "E0001", "", "20201231", "B", "CcDee", "neg"), "1|N2000001|B +CcDee|31.12.2020|E0001|9|B|EK|Erythrozyten|", {}},
+        {unitLine("N2000001", "E0001", "", "20201231", "A2", "CcDee", ""), "1|N2000001|A +CcD.ee|31.12.2020|E0001|9|A2|EK|Erythrozyten|", {}},
+        {unitLine("N2000001", "E0001", "", "20201231", "B", "CcDee", "neg"), "1|N2000001|B +CcD.ee|31.12.2020|E0001|9|B|EK|Erythrozyten|", {}},
         {unitLine("N2000001", "E0001", "", "2020-12-31", "B", "CcDee", ""), "",
          {"Bei dem Blutprodukt EK Konserve Nr.: N2000001 ist kein Ablaufdatum vorhanden!"}},
         {unitLine("N2000001", "E0001", "", "", "B", "CcDee", ""), "",
@@ -172,7 +172,7 @@ TEST_F(DeliveryReaders, NstobUnitFields)
          {"Bei dem Blutprodukt EK Konserve Nr.: N2000001 ist kein Ablaufdatum vorhanden!"}},
         {unitLine("N2000001", "E0001", "", "20250231", "B", "CcDee", ""), "",
          {"Bei dem Blutprodukt EK Konserve Nr.: N2000001 ist kein Ablaufdatum vorhanden!"}},
-        {unitLine("N2000001", "E0001", "", "20240229", "B", "CcDee", ""), "1|N2000001|B +CcDee|29.02.2024|E0001|9|B|EK|Erythrozyten|", {}},
+        {unitLine("N2000001", "E0001", "", "20240229", "B", "CcDee", ""), "1|N2000001|B +CcD.ee|29.02.2024|E0001|9|B|EK|Erythrozyten|", {}},
         // Unknown product and no blood group: both messages in their order, no expiry message.
         {unitLine("N2000001", "X99", "", "2020", "", "CcDee", ""), "",
          {"Bei dem Blutprodukt  Konserve Nr.: N2000001 ist keine Blutgruppe vorhanden!",
@@ -181,7 +181,7 @@ TEST_F(DeliveryReaders, NstobUnitFields)
         {unitLine("N21", "E0001", "", "20201231", "0", "ccddee", ""), "1|N21|0 -ccddee|31.12.2020|E0001|9|0|EK|Erythrozyten|",
          {Module8::knrTooShortText()}},
         // Quoted items keep their commas; an unquoted comma starts a new line.
-        {"\"KO/N2000001/E0001/x/x/20201231/1/A,/CcDee/\"\r\n", "1|N2000001|A,+CcDee|31.12.2020|E0001|9|A,|EK|Erythrozyten|", {}},
+        {"\"KO/N2000001/E0001/x/x/20201231/1/A,/CcDee/\"\r\n", "1|N2000001|A,+CcD.ee|31.12.2020|E0001|9|A,|EK|Erythrozyten|", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
@@ -191,7 +191,7 @@ TEST_F(DeliveryReaders, NstobUnitFields)
     }
     // A comma inside a unit line: its second half counts as the next line.
     const Reading split = nstob(slash({"LS", "9", "x", "x", "4"}) + "KO/N2000001/E0001/x/x/20201231/1/A/CcDee/-,KO/N2000002/E0001/x/x/20201231/1/0/ccddee\r\nENDE 9\r\n");
-    EXPECT_EQ(rows(split), (QStringList{"1|N2000001|A +CcDee-|31.12.2020|E0001|9|A|EK|Erythrozyten|",
+    EXPECT_EQ(rows(split), (QStringList{"1|N2000001|A +CcD.ee-|31.12.2020|E0001|9|A|EK|Erythrozyten|",
                                         "2|N2000002|0 -ccddee|31.12.2020|E0001|9|0|EK|Erythrozyten|"}));
     EXPECT_EQ(messages(split), QStringList());
 }
@@ -315,9 +315,22 @@ TEST_F(DeliveryReaders, KellSignReadWithItsK)
     }
 }
 
+// Whatever the file, a donation number is read as the bag carries it, and one its check character
+// refuses is the line's refusal.
+TEST_F(DeliveryReaders, ANstobLinesDonationNumberIsReadByTheOneReader)
+{
+    const Reading r = nstob(slash({"LS", "9", "x", "x", "5"}) + "KO/g123498654321h/E0001/x/x/20261231/1/A/CcDee/-\r\n" +
+                            "KO/G12349865432200/42/x/x/20261231/1/A/CcDee/-\r\n" +
+                            "KO/G123498654312H/5/x/x/20261231/1/A/CcDee/-\r\nENDE 9\r\n");
+    QStringList numbers;
+    for (const auto& u : r.units) numbers << u.knr;
+    EXPECT_EQ(numbers, (QStringList{"G123498654321", "G123498654322"}));
+    EXPECT_EQ(messages(r), QStringList{"Bei dem Blutprodukt TK: Die Spendennummer G123498654312H passt nicht zu ihrem "
+                                       "Prüfzeichen!\r\nDie Konserve wird nicht aufgenommen."});
+}
+
 TEST_F(DeliveryReaders, IsbtProductCodesUnitNumbersAndTheEnd)
 {
-    isbtCut = true;
     const QString file = slash({"LS", "IS2", "x", "x", "7"}) +
                          unitLine("=A99992600001200", "DOCTAK", "", "20260520", "A", "", "-") +
                          unitLine("A999926000002", "ABCDEFGHIJKL", "6200", "20260521", "A", "", "+") +
@@ -524,7 +537,7 @@ TEST_F(DeliveryReaders, FixedPositionUnits)
     DeliveredUnit blank{"F000009", "42", "", "", "", "", QDate(2026, 4, 3), {}, {}, {}, {}};
     const Reading r = delivery::FixedPositionDeliveryFile(
         fixedPositionDeliveryFile("LS00001", {a, unknown, unknown, du, five, zero, negD, posDd, last, blank}), lookups());
-    EXPECT_EQ(rows(r), (QStringList{"1|F000001|A +CcDDee-|15.03.2026|42|LS00001|EK|EK|Erythrozyten |",
+    EXPECT_EQ(rows(r), (QStringList{"1|F000001|A +CcD.ee-|15.03.2026|42|LS00001|EK|EK|Erythrozyten |",
                                     "2|F000003|B +ccDuee-|01.04.2026|5|LS00001|TK|TK|Thrombozyten|",
                                     "3|F000004|A +      +|02.04.2026|42|LS00001|EK|EK|Erythrozyten |",
                                     "4|F000005|0 -ccddee|03.04.2026|42|LS00001|EK|EK|Erythrozyten |",
@@ -554,17 +567,17 @@ TEST_F(DeliveryReaders, FixedPositionAutologousUnitsAndExpiry)
     singleLine.chop(1);  // no blank after the surname
     text += badLine + "\r\n" + singleLine + "\r\n";
     const Reading r = fixed(text);
-    EXPECT_EQ(rows(r), (QStringList{"1|F000010|0 +CcDDee-|02.04.2026|42|LS00002|EK|EK|Erythrozyten |22222222",
-                                    "2|F000011|A +CcDDee-|02.04.2026|42|LS00002|EK|EK|Erythrozyten |"}));
+    EXPECT_EQ(rows(r), (QStringList{"1|F000010|0 +CcD.ee-|02.04.2026|42|LS00002|EK|EK|Erythrozyten |22222222",
+                                    "2|F000011|A +CcD.ee-|02.04.2026|42|LS00002|EK|EK|Erythrozyten |"}));
     EXPECT_EQ(messages(r),
-              (QStringList{"Betrifft Konserve Nr.: F000015 Blutart: EK Blutgruppe: 0 +CcDDee-.\r\nDer/Die Patient(in) Zwilling Zita mit dem "
+              (QStringList{"Betrifft Konserve Nr.: F000015 Blutart: EK Blutgruppe: 0 +CcD.ee-.\r\nDer/Die Patient(in) Zwilling Zita mit dem "
                            "Geburtsdatum 01.02.1960 ist im Hemora Patientenstamm mehrfach vorhanden (Patientennummern 44444444, "
                            "55555555). Die Autologe Konserve kann aus diesem Grund nicht aufgenommen werden.",
                            "Betrifft Konserve Nr.: F000012 Blutart: EK Blutgruppe: 0 +      -.\r\nDer/Die Patient(in) Fremd Fritz mit dem "
                            "Geburtsdatum  wurde im Hemora Patientenstamm nicht gefunden. Die Autologe Konserve kann aus diesem Grund "
                            "nicht aufgenommen werden.",
                            "Bei dem Blutprodukt EK Konserve Nr.: F000013 ist kein Ablaufdatum vorhanden!",
-                           "Betrifft Konserve Nr.: F000014 Blutart: EK Blutgruppe: B +CcDDee.\r\nDer/Die Patient(in) Einzel  mit dem "
+                           "Betrifft Konserve Nr.: F000014 Blutart: EK Blutgruppe: B +CcD.ee.\r\nDer/Die Patient(in) Einzel  mit dem "
                            "Geburtsdatum  wurde im Hemora Patientenstamm nicht gefunden. Die Autologe Konserve kann aus diesem Grund "
                            "nicht aufgenommen werden."}));
     // Refused units keep their positions.

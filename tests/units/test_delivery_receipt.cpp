@@ -91,7 +91,8 @@ TEST_P(DeliveryImport, TheSupplierSettingChoosesTheReader)
     };
     const Case cases[] = {
         {"", "LS1.txt", {"F000001/LS00001/LS1.txt"}, {}},
-        {"DRK-BLUTSPENDEDIENST NSTOB", "LS4.nst", {"A999926000001/NST4/LS4.nst", "A99992600000200/NST4/LS4.nst"}, {}},
+        // A donation number with its flags is the bag's number whatever the file's reader.
+        {"DRK-BLUTSPENDEDIENST NSTOB", "LS4.nst", {"A999926000001/NST4/LS4.nst", "A999926000002/NST4/LS4.nst"}, {}},
         {"KORNAU_ISBT128_V2.2", "ls2.ork", {"A999926000001/ISBT2/ls2.ork", "A999926000002/ISBT2/ls2.ork"}, {}},
         // Both names of the ISBT 128 V2.2 format choose its reader.
         {"BSDNORD_ISBT128_V2.2", "ls2.ork", {"A999926000001/ISBT2/ls2.ork", "A999926000002/ISBT2/ls2.ork"}, {}},
@@ -266,7 +267,7 @@ TEST_P(DeliveryReceipt, MarkedUnitsAreTakenOverInTheirMarkingOrder)
     // The lines close with the save that stores their units, not before.
     EXPECT_EQ(openRows(), (QStringList{"F000001", "F000002", "F000003"}));
     const GridRow row = received().row(1);
-    EXPECT_EQ(row.cells, (QStringList{"20.04.2026", "F000001", "A +CcDDee-", "EK", "", " ", " ", "", "10"}));
+    EXPECT_EQ(row.cells, (QStringList{"20.04.2026", "F000001", "A +CcD.ee-", "EK", "", " ", " ", "", "10"}));
     rw<QPushButton>("Command3")->click();
     EXPECT_FALSE(receipt()->list()->isHidden());
 }

@@ -203,7 +203,8 @@ TEST_P(GoodsIn, ProductChoiceSetsOneOfTheFourLayouts)
         {"OKT1", 2, "OKT", true, false, false, false, "Konservennummer", "&Konserve aufnehmen"},
         {"APO1", 0, "APO", false, false, true, false, "Konservennummer", "&Konserve aufnehmen"},
         {"KNO1", 0, "KNO", false, false, true, true, "Knochen-ID:", "&Konserven aufnehmen"},
-        {"EB", 10, "EBT", false, true, false, false, "Konservennummer", "&Konserve aufnehmen"},
+        // An autologous bag's group is read on the normal set beside its donor's frame.
+        {"EB", 10, "EBT", true, true, false, false, "Konservennummer", "&Konserve aufnehmen"},
         {"FFP", 10, "", true, false, false, true, "Ch.B.:", "&Konserven aufnehmen"},
     };
     frmKonsEin& s = open();

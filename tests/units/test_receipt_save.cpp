@@ -232,6 +232,16 @@ TEST_P(ReceiptSave, AUnitsJourneyFromReceiptToAFreeStockUnit)
     press("Command1");
     choose("EB");
     s.setAutologousPatient("22222222", "Eigen", "Erna", "0 +");
+    // The bag's group is its label's: one contradicting her stored group is refused, naming both.
+    pick<vlxBlutgruppe>("vlxBlutgruppe1", "A");
+    pick<vlxRh>("vlxRh1", "+");
+    type("Text2", "20.04.2026");
+    type("Text3", "EIGEN0001");
+    platform::script::clearShown();
+    press("Command1");
+    EXPECT_EQ(prompts(), QStringList{"Blutgruppe A + der Konserve widerspricht der gespeicherten 0 + des Patienten 22222222"});
+    pick<vlxBlutgruppe>("vlxBlutgruppe1", "0");
+    pick<vlxRh>("vlxRh1", "+");
     type("Text2", "20.04.2026");
     type("Text3", "EIGEN0001");
     press("Command1");
@@ -292,6 +302,34 @@ TEST_P(ReceiptSave, AFailedDeliveryRecordLeavesNoUnitInStockAndKeepsTheList)
     EXPECT_EQ(count(QStringLiteral("blutban1")), 2);
     EXPECT_EQ(count(QStringLiteral("LIEFER_EINGANG")), 1);
     EXPECT_TRUE(s.isHidden());
+}
+
+// A bag in stock under a padded number is the same bag: at entry and at the save it is "Bereits
+// vorhanden", and the rest of the receipt is stored.
+TEST_P(ReceiptSave, ABagInStockUnderAPaddedNumberIsAlreadyThereAndTheRestIsStored)
+{
+    open();
+    delivery(-1);
+    takeUnit(QStringLiteral("F300001"));
+    // Meanwhile another workstation stored the bag under its number with a trailing blank.
+    stockUnit(QStringLiteral("F300001 "), QStringLiteral("EK"));
+    takeUnit(QStringLiteral("F300002"));
+    ASSERT_EQ(grid().rowCount(), 2) << prompts().join('|').toStdString();
+    const QString already = QStringLiteral("Konserve\nBlutart = EK\nKonservennummer: F300001\nBereits vorhanden");
+    platform::script::clearShown();
+    press("Command2");
+    EXPECT_TRUE(prompts().contains(already)) << prompts().join('|').toStdString();
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT KNR FROM blutban1 WHERE aktiv = -1 ORDER BY KNR")), (QStringList{"F300001 ", "F300002"}));
+    // Typed again, spelt as it may be, the bag is refused at entry.
+    open();
+    delivery(-1);
+    for (const char* typed : {"F300001", "f300001", "F30 0001"}) {
+        SCOPED_TRACE(typed);
+        platform::script::clearShown();
+        takeUnit(QString::fromLatin1(typed));
+        EXPECT_EQ(prompts(), QStringList{already});
+        EXPECT_EQ(grid().rowCount(), 0);
+    }
 }
 
 HEMORA_DB_TEST_SUITE(ReceiptSave);

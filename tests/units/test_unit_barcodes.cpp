@@ -190,7 +190,8 @@ TEST_P(UnitBarcodes, TakeOverSetsProductBloodGroupAndExpiryByTheProductType)
          "BCCode2BGR! Die Konserve wird nicht aufgenommen."},
         {"E0336V00", "511", 1, "EK", {"0", "+", "Cc", "D.", "ee", "negativ", "0 +CcD.ee -"}, "E0336V00|511"},
         {"E0336V00", "511", 0, "EK", {"0", "+", "", "D.", "", "", "0 +"}, "E0336V00|511"},
-        {"E1", "511", 1, "EBT1", {"", "", "", "", "", "", "<hidden>"}, "E1|511"},
+        // An autologous bag's label gives its group like any other's.
+        {"E1", "511", 1, "EBT1", {"0", "+", "Cc", "D.", "ee", "negativ", "0 +CcD.ee -"}, "E1|511"},
         {"E2", "511", 1, "OKT1", {"0", "", "", "", "", "", "0 "}, "E2|511"},
         {"E3", "51", 0, "KNO1", {"", "", "", "", "", "", "<hidden>"}, "E3|51"},
         {"E4", "511", 1, "APO1", {"", "", "", "", "", "", "<hidden>"}, "E4|511"},
@@ -288,7 +289,7 @@ TEST_P(UnitBarcodes, ExpiryOverwritesTheTypedDateAndADayThatDoesNotExistRefusesT
     }
 }
 
-TEST_P(UnitBarcodes, EnterMovesOnLeerenEmptiesTheBoxesOnly)
+TEST_P(UnitBarcodes, EnterMovesOnLeerenEmptiesWhatTheFrameFilled)
 {
     frmKonsEin& s = open();
     scan("txtProduktcode4BC", QStringLiteral("=<E3086V00"));
@@ -301,9 +302,10 @@ TEST_P(UnitBarcodes, EnterMovesOnLeerenEmptiesTheBoxesOnly)
     press("pbStartBC");
     press("pbBCClean");
     for (const char* box : {"txtProduktcode4BC", "txtBGR4BC", "txtAblDat4BC"}) EXPECT_EQ(w<QLineEdit>(box)->text(), "") << box;
+    // The group and expiry the codes gave go with them: the next bag is read from its own label.
     EXPECT_EQ(w<QComboBox>("Combo1")->currentText(), "TK");
-    EXPECT_EQ(entry(), (QStringList{"AB", "+", "", "D.", "", "", "AB+"}));
-    EXPECT_EQ(w<QLineEdit>("Text2")->text(), "20.04.2026");
+    EXPECT_EQ(entry(), (QStringList{"", "", "", "", "", "", "<hidden>"}));
+    EXPECT_EQ(w<QLineEdit>("Text2")->text(), "");
 
     // Without the setting the frame is not there.
     settings::setInteger(QStringLiteral("KONSEIN_WITH_BC"), 0);
@@ -331,6 +333,9 @@ TEST_P(UnitBarcodes, ARefusedCodeBlocksTheUnitUntilTheBoxesAreEmptied)
     EXPECT_EQ(grid().rowCount(), 0);
 
     press("pbBCClean");
+    // The expiry the refused codes gave goes with them: it is typed from the label.
+    EXPECT_EQ(w<QLineEdit>("Text2")->text(), "");
+    type("Text2", QStringLiteral("20.04.2026"));
     type("Text3", QStringLiteral("DE0000001"));
     platform::script::clearShown();
     press("Command1");

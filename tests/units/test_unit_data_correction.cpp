@@ -193,16 +193,62 @@ TEST_P(DataCorrection, EachCorrectionWritesANewVersionWithTheFieldsThatHoldAValu
     }
 }
 
+// A corrected expiry never passes its receipt's bound (received 01.03.2026, EK keeps 42 days:
+// 12.04.2026; the present expiry 20.04.2026): a day beyond both is refused, never asked, and
+// nothing is written; a receipt day corrected with it sets the bound.
+TEST_P(DataCorrection, ACorrectedExpiryNeverPassesItsReceiptsBound)
+{
+    settings::setInteger(QStringLiteral("KONS_EINGANG_MFD"), 1);
+    const QString done = QStringLiteral("Änderung durchgeführt | ") + QCoreApplication::applicationName();
+    const auto beyond = [](const char* day, const char* received, const char* bound) {
+        return QStringLiteral("Das neue Ablaufdatum ") + QString::fromLatin1(day) + QStringLiteral(" liegt nach Eingang (") +
+               QString::fromLatin1(received) + QStringLiteral(") + Laufzeit des Produkts (42 Tage, bis ") + QString::fromLatin1(bound) +
+               QStringLiteral(")! Bitte das Ablaufdatum vom Etikett eingeben. | Änderung Konservendaten");
+    };
+    const struct {
+        const char* expiry;
+        const char* receipt;
+        QStringList shown;
+    } cases[] = {
+        {"20.04.2027", nullptr, {beyond("20.04.2027", "01.03.2026", "12.04.2026")}},  // a mistyped year
+        {"21.04.2026", nullptr, {beyond("21.04.2026", "01.03.2026", "12.04.2026")}},
+        {"20.04.2026", nullptr, {done}},  // the present day
+        {"10.04.2026", nullptr, {done}},
+        {"15.04.2026", "10.03.2026", {done}},
+        {"21.04.2026", "10.03.2026", {done}},
+        {"22.04.2026", "10.03.2026", {beyond("22.04.2026", "10.03.2026", "21.04.2026")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expiry);
+        db().execute(QStringLiteral("DELETE FROM blutban1"));
+        unit(QStringLiteral("DATA01"), QStringLiteral("EK"), QString(""), QStringLiteral("A +"), QStringLiteral("2026.04.20"));
+        db().execute(QStringLiteral("UPDATE blutban1 SET WANNEIN = '2026.03.0109:00:00'"));
+        openData();
+        traceData(QStringLiteral("DATA01"));
+        if (c.receipt) typeDate("txtEingangsdatum", QString::fromLatin1(c.receipt));
+        typeDate("txtAblaufdatum", QString::fromLatin1(c.expiry));
+        platform::script::clearShown();
+        // A Yes to any question would let the day through.
+        platform::script::answer(platform::vbYes);
+        dw<QPushButton>("pbEdit")->click();
+        EXPECT_EQ(shownTexts(), c.shown);
+        const bool written = c.shown == QStringList{done};
+        EXPECT_EQ(count(QStringLiteral("blutban1")), written ? 2 : 1);
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT ABLDATUM FROM blutban1 WHERE aktiv = -1")),
+                  QStringList{written ? QString::fromLatin1(c.expiry) : QStringLiteral("20.04.2026")});
+    }
+}
+
 TEST_P(DataCorrection, HiddenSupplierFieldsAreWrittenBackAndANewSearchShowsTheCorrection)
 {
     settings::setInteger(QStringLiteral("KONS_EINGANG_MFD"), 0);
     openData();
     traceData(QStringLiteral("DATA01"));
-    typeDate("txtAblaufdatum", QStringLiteral("10.05.2026"));
+    typeDate("txtAblaufdatum", QStringLiteral("10.04.2026"));
     dw<QPushButton>("pbEdit")->click();
-    EXPECT_EQ(versions().value(0), QStringLiteral("-1|LS1|100|2026.03.0100:00:00|2026.05.10|10.05.2026|12"));
+    EXPECT_EQ(versions().value(0), QStringLiteral("-1|LS1|100|2026.03.0100:00:00|2026.04.10|10.04.2026|12"));
     dw<QPushButton>("Command2")->click();
-    EXPECT_EQ(dw<QLineEdit>("txtAblaufdatum")->text(), QStringLiteral("10.05.2026"));
+    EXPECT_EQ(dw<QLineEdit>("txtAblaufdatum")->text(), QStringLiteral("10.04.2026"));
 
     // An empty note and a missing supplier are filled.
     db().execute(QStringLiteral("UPDATE blutban1 SET LIEFERSCHEIN_NR = NULL, instnr = NULL WHERE AKTIV = -1"));
@@ -213,7 +259,7 @@ TEST_P(DataCorrection, HiddenSupplierFieldsAreWrittenBackAndANewSearchShowsTheCo
     dw<QLineEdit>("txtLSNR")->setText(QStringLiteral("LS9"));
     dw<QComboBox>("cmbLief")->setCurrentIndex(2);
     dw<QPushButton>("pbEdit")->click();
-    EXPECT_EQ(versions().value(0), QStringLiteral("-1|LS9|200|2026.03.0100:00:00|2026.05.10|10.05.2026|12"));
+    EXPECT_EQ(versions().value(0), QStringLiteral("-1|LS9|200|2026.03.0100:00:00|2026.04.10|10.04.2026|12"));
 }
 
 // A corrected expiry is the unit's everywhere: its current reservations, its crossmatch findings
@@ -242,7 +288,7 @@ TEST_P(DataCorrection, ACorrectedExpiryReachesEveryCopyOfTheUnitOrNone)
         ErrDesk::instance().scriptChoices({int(ErrDesk::LeaveProcedure)});
         openData();
         traceData(QStringLiteral("DATA01"));
-        typeDate("txtAblaufdatum", QStringLiteral("10.05.2026"));
+        typeDate("txtAblaufdatum", QStringLiteral("10.04.2026"));
         dw<QPushButton>("pbEdit")->click();
         ASSERT_TRUE(broken.fired());
     }
@@ -251,10 +297,10 @@ TEST_P(DataCorrection, ACorrectedExpiryReachesEveryCopyOfTheUnitOrNone)
 
     openData();
     traceData(QStringLiteral("DATA01"));
-    typeDate("txtAblaufdatum", QStringLiteral("10.05.2026"));
+    typeDate("txtAblaufdatum", QStringLiteral("10.04.2026"));
     dw<QPushButton>("pbEdit")->click();
-    EXPECT_EQ(versions().value(0), QStringLiteral("-1|LS1|100|2026.03.0100:00:00|2026.05.10|10.05.2026|12"));
-    EXPECT_EQ(copies(), (QStringList{"Z0|2026.04.20", "Z1|2026.05.10", "Z2|2026.04.20", "K1|10.05.2026", "K2|20.04.2026", "Z1|2026.05.10"}));
+    EXPECT_EQ(versions().value(0), QStringLiteral("-1|LS1|100|2026.03.0100:00:00|2026.04.10|10.04.2026|12"));
+    EXPECT_EQ(copies(), (QStringList{"Z0|2026.04.20", "Z1|2026.04.10", "Z2|2026.04.20", "K1|10.04.2026", "K2|20.04.2026", "Z1|2026.04.10"}));
 }
 
 TEST_P(DataCorrection, TheCorrectionActsOnTheTracedUnitWhateverProductIsTypedAfterwards)
@@ -263,10 +309,10 @@ TEST_P(DataCorrection, TheCorrectionActsOnTheTracedUnitWhateverProductIsTypedAft
     openData();
     traceData(QStringLiteral("DATA01"));
     dw<QComboBox>("Combo1")->setEditText(QStringLiteral("TK"));
-    typeDate("txtAblaufdatum", QStringLiteral("10.05.2026"));
+    typeDate("txtAblaufdatum", QStringLiteral("10.04.2026"));
     dw<QPushButton>("pbEdit")->click();
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT bart || '|' || AKTIV || '|' || abldat FROM blutban1 ORDER BY bart, AKTIV")),
-              (QStringList{"EK|-1|2026.05.10", "EK|0|2026.04.20", "TK|-1|2026.04.05"}));
+              (QStringList{"EK|-1|2026.04.10", "EK|0|2026.04.20", "TK|-1|2026.04.05"}));
 }
 
 // A new version that is not stored is no correction: the old row stays current, nothing is started

@@ -164,6 +164,34 @@ TEST_P(UnitEntry, ADonationNumberTypedFromTheLabelIsListedAsTheBagCarriesIt)
     }
 }
 
+// One bag is one unit whatever the delivery-file setting: every spelling of a donation number in
+// stock is "Bereits vorhanden"; a transposed one its check character refuses is named.
+TEST_P(UnitEntry, EverySpellingOfADonationNumberInStockIsAlreadyThere)
+{
+    stockUnit(QStringLiteral("G123498654321"), QStringLiteral("EK"));
+    open();
+    const QString already = QStringLiteral("Konserve\nBlutart = EK\nKonservennummer: G123498654321\nBereits vorhanden");
+    const struct {
+        const char* typed;
+        QString said;
+    } cases[] = {{"g123498654321", already},
+                 {"G12349865432100", already},
+                 {"=G12349865432100", already},
+                 {"G123498654321H", already},
+                 {"G1234 98 654321", already},
+                 {"G123498654312H", QStringLiteral("Die Spendennummer G123498654312H passt nicht zu ihrem Prüfzeichen")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        groupAPlus();
+        type("Text2", "20.04.2026");
+        type("Text3", QString::fromLatin1(c.typed));
+        platform::script::clearShown();
+        press("Command1");
+        EXPECT_EQ(prompts(), QStringList{c.said});
+        EXPECT_EQ(grid().rowCount(), 0);
+    }
+}
+
 // A scanned number its check character refuses ends the Enter road with that one message: the
 // number stays in its box, selected, and the next scan replaces it.
 TEST_P(UnitEntry, ANumberItsCheckCharacterRefusesEndsTheEnterRoadAndStaysSelected)
@@ -183,7 +211,12 @@ TEST_P(UnitEntry, ANumberItsCheckCharacterRefusesEndsTheEnterRoadAndStaysSelecte
     EXPECT_EQ(number->text(), "A999926100001X");
     EXPECT_EQ(number->selectedText(), "A999926100001X");
     EXPECT_EQ(s.focusWidget(), number);
-    // The next scan replaces the refused number and is taken.
+    // The refused number ended the bag: its group and expiry are read again from its label. The
+    // next scan replaces the refused number and is taken.
+    EXPECT_EQ(w<QLabel>("Label6")->text(), "");
+    groupAPlus();
+    type("Text2", "20.04.2026");
+    number->setFocus();
     const QChar check = isbt::checkCharacter(isbt::checkValue(QStringLiteral("A999926100001")));
     platform::script::clearShown();
     QTest::keyClicks(number, QStringLiteral("A999926100001") + check);
@@ -432,34 +465,51 @@ TEST_P(UnitEntry, WeakDIsShownAsDwOnlyWhereTheSiteAsks)
         open();
         pick<vlxRhD_1_m>("vlxRhD_1_m1", "Du");
         EXPECT_EQ(w<vlxRhD_1_m>("vlxRhD_1_m1")->value(), only ? "Dw" : "Du");
-        pick<vlxRhD_1_m>("vlxRhD_1_m2", "Du");
-        EXPECT_EQ(w<vlxRhD_1_m>("vlxRhD_1_m2")->value(), "Du");
     }
 }
 
+// An autologous bag's group is its own label's, read on the normal set: her stored group is shown
+// beside it, never taken for it, and a label contradicting it is refused naming both. No group of
+// the bag before stays for the next.
 TEST_P(UnitEntry, AnOrdinaryUnitAfterAnAutologousOneKeepsItsOwnAboGroup)
 {
     product("EB", "Eigenblut", 35, 3, "EBT", -1, 0);
     frmKonsEin& s = open();
-    pick<vlxBlutgruppe>("vlxBlutgruppe1", "A");
-    pick<vlxRh>("vlxRh1", "+");
     choose("EB");
-    s.setAutologousPatient("12345678", "Muster", "Max", "");
-    EXPECT_FALSE(w("Picture1")->isHidden());
-    pick<vlxBlutgruppe>("vlxBlutgruppe2", "0");
-    pick<vlxRh>("vlxRh2", "-");
+    s.setAutologousPatient("12345678", "Muster", "Max", "0 -");
+    EXPECT_EQ(s.findChild<QWidget*>(QStringLiteral("Picture1")), nullptr);  // no entry set of her own
+    EXPECT_FALSE(w("Frame3")->isHidden());
     EXPECT_EQ(w<QLabel>("Label11")->text(), "0 -");
+    // Without the label's group the bag is refused: her stored group is not the bag's.
     type("Text2", "20.04.2026");
     type("Text3", "EIGEN0001");
+    platform::script::clearShown();
     press("Command1");
+    EXPECT_EQ(prompts(), QStringList{"Die Blutgruppe der Konserve fehlt! Bitte die Blutgruppe vom Etikett wählen."});
+    // A label of another group: another person's bag, or she was chosen wrongly.
+    const struct {
+        const char *abo, *rh;
+        QStringList said;
+    } labels[] = {{"A", "-", {"Blutgruppe A - der Konserve widerspricht der gespeicherten 0 - des Patienten 12345678"}},
+                  {"0", "+", {"Blutgruppe 0 + der Konserve widerspricht der gespeicherten 0 - des Patienten 12345678"}},
+                  {"0", "-", {}}};
+    for (const auto& l : labels) {
+        SCOPED_TRACE(l.abo + std::string(l.rh));
+        pick<vlxBlutgruppe>("vlxBlutgruppe1", QString::fromLatin1(l.abo));
+        pick<vlxRh>("vlxRh1", QString::fromLatin1(l.rh));
+        type("Text2", "20.04.2026");
+        type("Text3", "EIGEN0001");
+        platform::script::clearShown();
+        press("Command1");
+        EXPECT_EQ(prompts(), l.said);
+    }
     ASSERT_EQ(grid().rowCount(), 1);
     EXPECT_EQ(grid().cell(0, QStringLiteral("PNR")), "12345678");
     EXPECT_EQ(grid().cell(0, QStringLiteral("Blutgruppe")), "0 -         ");
 
-    // The normal set chosen before the autologous unit does not stay for the next unit, nor does
-    // the autologous group: the ordinary unit is refused until its own group is chosen.
+    // The ordinary unit after it is refused until its own group is chosen.
     choose("EK");
-    pick<vlxRhE>("vlxRhE1", "ee");  // a click of the normal set after the autologous composition
+    pick<vlxRhE>("vlxRhE1", "ee");
     EXPECT_EQ(w<QLabel>("Label6")->text(), "");
     type("Text2", "20.04.2026");
     type("Text3", "NORMAL0001");
@@ -470,6 +520,7 @@ TEST_P(UnitEntry, AnOrdinaryUnitAfterAnAutologousOneKeepsItsOwnAboGroup)
     pick<vlxRh>("vlxRh1", "+");
     pick<vlxBlutgruppe>("vlxBlutgruppe1", "A");
     EXPECT_EQ(w<QLabel>("Label6")->text(), "A +");
+    type("Text2", "20.04.2026");  // the refusal ended the bag: its expiry is typed again
     press("Command1");
     ASSERT_EQ(grid().rowCount(), 2) << prompts().join('|').toStdString();
     EXPECT_EQ(grid().cell(1, QStringLiteral("Blutgruppe")), "A +         ");
@@ -488,10 +539,70 @@ TEST_P(UnitEntry, SapMaterialNumberMustBeFoundOrTyped)
                                       "Sie müssen eine SAP-Materialnummer eingeben !!!"}));
     EXPECT_EQ(grid().rowCount(), 0);
     w<QComboBox>("cmbSAPMATNR")->setEditText("M-77");
+    // The refused press ended the bag: its group and expiry are read again from its label.
+    groupAPlus();
+    type("Text2", "20.04.2026");
     type("Text3", "SAP123456");
     press("Command1");
     ASSERT_EQ(grid().rowCount(), 1);
     EXPECT_EQ(grid().cell(0, QStringLiteral("SAPMATNR")), "M-77");
+}
+
+// Whatever refused a bag, the next bag typed with its number and expiry alone takes nothing of
+// it: no group, formula, Kell, expiry or scanned code stays.
+TEST_P(UnitEntry, ARefusedBagLeavesNothingForTheNext)
+{
+    settings::setInteger(QStringLiteral("KONSEIN_WITH_BC"), 1);
+    struct Case {
+        const char* name;
+        const char* expiry;
+        const char* number;
+        const char* d;     // the formula's D pair (with cc and ee)
+        bool leaveField;   // the number is refused on leaving its field
+    };
+    const Case cases[] = {
+        {"expiry yesterday", "30.03.2026", "F100001", "D.", false},
+        {"number too short", "20.04.2026", "F1000", "D.", false},
+        {"formula against Rh D", "20.04.2026", "F100001", "dd", false},
+        {"check character on leaving", "20.04.2026", "A999926100001X", "D.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.leaveField) settings::setText(QStringLiteral("LS_LIEFERANT"), QString::fromLatin1(Module8::kIsbtSupplier));
+        frmKonsEin& s = open();
+        groupAPlus();
+        pick<vlxRhC>("vlxRhC1", "Cc");
+        pick<vlxRhD_1_m>("vlxRhD_1_m1", QString::fromLatin1(c.d));
+        pick<vlxRhE>("vlxRhE1", "ee");
+        ASSERT_TRUE(userChoose(*w<vlxPosNegNT>("vlxPosNegNT1"), vlxPosNegNT::Negative));
+        type("txtProduktcode4BC", "=<E0001");
+        type("Text2", QString::fromLatin1(c.expiry));
+        type("Text3", QString::fromLatin1(c.number));
+        platform::script::clearShown();
+        if (c.leaveField) s.text3_lostfocus();
+        else press("Command1");
+        ASSERT_FALSE(prompts().isEmpty());
+        EXPECT_EQ(grid().rowCount(), 0);
+        EXPECT_EQ(w<QLabel>("Label6")->text(), "");
+        EXPECT_EQ(w<vlxBlutgruppe>("vlxBlutgruppe1")->value(), "");
+        EXPECT_EQ(w<vlxRh>("vlxRh1")->value(), "");
+        EXPECT_EQ(w<vlxRhC>("vlxRhC1")->value(), "");
+        EXPECT_EQ(w<vlxRhD_1_m>("vlxRhD_1_m1")->value(), "");
+        EXPECT_EQ(w<vlxRhE>("vlxRhE1")->value(), "");
+        EXPECT_EQ(w<vlxPosNegNT>("vlxPosNegNT1")->text(), "");
+        EXPECT_EQ(w<QLineEdit>("Text2")->text(), "");
+        EXPECT_EQ(w<QLineEdit>("txtProduktcode4BC")->text(), "");
+        EXPECT_EQ(w<QComboBox>("Combo1")->currentText(), "EK");  // the product stays
+        settings::setText(QStringLiteral("LS_LIEFERANT"), QString());
+        // The next bag, typed with number and expiry only, is refused for its missing group.
+        type("Text2", "20.04.2026");
+        type("Text3", "F100002");
+        platform::script::clearShown();
+        press("Command1");
+        EXPECT_EQ(prompts(), QStringList{"Die Blutgruppe der Konserve fehlt! Bitte die Blutgruppe vom Etikett wählen."});
+        EXPECT_EQ(grid().rowCount(), 0);
+        EXPECT_EQ(w<QLineEdit>("Text3")->text(), "F100002");  // the refused number stays
+    }
 }
 
 HEMORA_DB_TEST_SUITE(UnitEntry);
