@@ -401,6 +401,34 @@ struct CodeRule {
     bool (*breaks)(const QVariantList& row);
 };
 
+// Units issued or transfused with her stored group and mark (none without a current master row),
+// the product's group length, and whether her compatible crossmatch stands: her newest verdict "JA"
+// or a crossmatch made elsewhere.
+const char* const kIssuedGroups =
+    "SELECT u.KNR || '/' || u.bart, p.Bgr, u.BGR, a.slen, p.RHPosNeg, "
+    "(SELECT k.KR_OK FROM kr_anal k WHERE k.pnr = u.Pnr AND k.Aufnahme = u.aufnahme AND k.knr = u.KNR AND k.bart = u.bart "
+    "AND k.aktiv = -1 ORDER BY k.Wannein DESC LIMIT 1), "
+    "(SELECT MAX(m.Status) FROM konsbew m WHERE m.pnr = u.Pnr AND m.aufnahme = u.aufnahme AND m.knr = u.KNR AND m.bart = u.bart "
+    "AND m.Status = 'FK') "
+    "FROM (SELECT KNR, bart, BGR, Pnr, aufnahme FROM blutban1 WHERE AKTIV = -1 AND stat IN ('AUS', 'AUE', 'VER') UNION "
+    "SELECT KNR, bart, BGR, Pnr, aufnahme FROM ban1old WHERE AKTIV = -1 AND stat IN ('AUS', 'AUE', 'VER')) u "
+    "LEFT JOIN patstamm p ON p.pnr = u.Pnr AND p.aktiv = -1, blutart a WHERE a.blutart = u.bart AND a.aktiv = -1 "
+    "AND COALESCE(TRIM(u.Pnr), '') <> ''";
+
+QString issuedText(const QVariantList& row, int i) { return row.value(i).isNull() ? QString() : row.value(i).toString(); }
+
+bool issuedWithoutGroup(const QVariantList& row)
+{
+    const bloodgroup::Reference stored = bloodgroup::referenceOf(issuedText(row, 1), row.value(4));
+    return !stored.known() && !stored.unreadable();
+}
+
+bool issuedGroupAllowed(const QVariantList& row)
+{
+    const bool jaStands = issuedText(row, 5).trimmed() == QLatin1String("JA") || !issuedText(row, 6).isEmpty();
+    return unitgate::groupAllowed(bloodgroup::referenceOf(issuedText(row, 1), row.value(4)), issuedText(row, 2), issuedText(row, 3), jaStands);
+}
+
 // ABO and Rh sign (characters 1-3) compared as the stored-group gate compares them: ABO where both
 // hold one, the sign where both carry "+" or "-".
 bool groupsDisagree(const QVariantList& row)
@@ -523,13 +551,12 @@ const CodeRule kCodeRules[] = {
      }},
     // The issue gate's group rule against the patient's stored group and recipient mark as they stand.
     {"Konserve ausgegeben oder transfundiert, deren Blutgruppe der Patient nicht erhalten darf",
-     "SELECT u.KNR || '/' || u.bart, p.Bgr, u.BGR, a.slen, p.RHPosNeg FROM (SELECT KNR, bart, BGR, Pnr FROM blutban1 WHERE AKTIV = -1 "
-     "AND stat IN ('AUS', 'AUE', 'VER') UNION SELECT KNR, bart, BGR, Pnr FROM ban1old WHERE AKTIV = -1 AND stat IN ('AUS', 'AUE', 'VER')) u, "
-     "patstamm p, blutart a WHERE p.pnr = u.Pnr AND p.aktiv = -1 AND a.blutart = u.bart AND a.aktiv = -1",
-     [](const QVariantList& row) {
-         const auto text = [&](int i) { return row.value(i).isNull() ? QString() : row.value(i).toString(); };
-         return !unitgate::groupAllowed(bloodgroup::referenceOf(text(1), row.value(4)), text(2), text(3));
-     }},
+     kIssuedGroups,
+     [](const QVariantList& row) { return !issuedWithoutGroup(row) && !issuedGroupAllowed(row); }},
+    // Without a stored group only her compatible crossmatch lets more than every recipient tolerates go.
+    {"Konserve ohne gespeicherte Blutgruppe und ohne verträgliche Kreuzprobe ausgegeben, die nicht jeder Empfänger verträgt",
+     kIssuedGroups,
+     [](const QVariantList& row) { return issuedWithoutGroup(row) && !issuedGroupAllowed(row); }},
     // Nothing goes out on a group no rule can read.
     {"Konserve bereit oder ausgegeben für einen Patienten mit unlesbarer Blutgruppe",
      "SELECT b.KNR || '/' || b.bart, p.Bgr FROM blutban1 b, patstamm p WHERE b.AKTIV = -1 AND b.stat IN ('BER', 'BEE', 'AUS', 'AUE') "

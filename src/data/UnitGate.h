@@ -159,21 +159,34 @@ bool needsPermit(const QString& stat);
 void bringAlarmsForward(hemora::db::Database& db, const QString& pnr, const QString& aufnahme, const QDate& alarm);
 
 // The text the assignment rule reads for her stored group: ABO padded to two places, then D as the
-// gate holds it ("-" for none or with her recipient mark); empty unless the group is known.
+// gate holds it ("-" for none, for "N" or with her recipient mark); empty unless the group is known.
 QString ruleGroup(const bloodgroup::Reference& stored);
 // Whether a person may choose Rh-positive units for her (PATNEG_BLUTPOS): on a stored "-" or her
-// mark, never on a missing sign.
+// mark, never on a missing or undeterminable sign.
 bool rhPositiveChoice(const bloodgroup::Reference& stored);
+
+// The unit groups every recipient of the sign tolerates, for a product of significant group length
+// `kind`: what every ABO's rule row of that sign admits without PATNEG_BLUTPOS's alternatives
+// (length 2: AB; from 3 on: 0 -, for "+" 0 + too). Any sign but "+" counts as "-". Empty below
+// length 2 (no group rule).
+QStringList universalGroups(long long kind, const QString& sign);
+// Whether the gate takes the rule from universalGroups for her: no stored ABO, or one stored as not
+// determinable ("NB").
+bool onlyUniversal(const bloodgroup::Reference& stored);
+// The sign her group is held to: "+" only where she is stored Rh-positive without her recipient mark.
+QString heldSign(const bloodgroup::Reference& stored);
 
 // Whether a unit of group `unitBgr` may go to a patient of the stored group `stored`, for a
 // product of significant group length `slen`: the rule's first choice and every alternative, as the
-// stock search offers them. Length 2 reads ABO alone; from 3 on a missing D counts as "-" without
-// PATNEG_BLUTPOS's alternatives, her recipient mark as a stored "-". ABO is never relaxed. No stored
-// group leaves it to the crossmatch; an unreadable one is refused.
-bool groupAllowed(const bloodgroup::Reference& stored, const QString& unitBgr, const QString& slen);
+// stock search offers them. Length 2 reads ABO alone; from 3 on a missing or undeterminable D counts
+// as "-" without PATNEG_BLUTPOS's alternatives, her recipient mark as a stored "-". ABO is never
+// relaxed. No stored group is left to the crossmatch only where her "JA" stands (`jaStands`), else
+// it admits what every recipient tolerates; an undeterminable ABO always admits only that; an
+// unreadable group is refused.
+bool groupAllowed(const bloodgroup::Reference& stored, const QString& unitBgr, const QString& slen, bool jaStands);
 
 // The refusal of a unit whose group the patient's stored group forbids.
 QString groupRefusalText(const QString& knr, const QString& bart, const QString& unitBgr, const bloodgroup::Reference& stored,
-                         const QString& pnr);
+                         const QString& pnr, const QString& slen);
 
 }  // namespace unitgate
