@@ -454,14 +454,16 @@ Decision decide(db::Database& db, const Ask& ask)
                                          {pnr, auf, knr, bart});
     bool foreign = false;
     for (const auto& m : moves.rows()) foreign = foreign || trim(m.at(1).toString()) == kons::kStatusFK;
-    QString newest;
+    QString newest, newestDay;
     {
-        QString sql = QStringLiteral("SELECT KR_OK FROM kr_anal WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1");
+        QString sql = QStringLiteral("SELECT KR_OK, COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) AS tag FROM kr_anal WHERE pnr = ? "
+                                     "AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1");
         db::Params keys{pnr, auf, knr, bart};
         if (onDay < today)
             sql += QStringLiteral(" AND COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) <= ?"), keys << onDay.toString(QStringLiteral("yyyy.MM.dd"));
         const db::Recordset verdict = db.query(sql + QStringLiteral(" ORDER BY wannein DESC"), keys);
         newest = verdict.isEOF() || verdict.isNull(QStringLiteral("KR_OK")) ? QString() : trim(verdict.text(QStringLiteral("KR_OK")));
+        newestDay = verdict.isEOF() || verdict.isNull(QStringLiteral("tag")) ? QString() : trim(verdict.text(QStringLiteral("tag")));
     }
 
     // Group: against the stored group and her recipient mark, never the one the assignment copied.
@@ -515,6 +517,11 @@ Decision decide(db::Database& db, const Ask& ask)
             if (ok != kons::kKrJa && ok != kons::kKrOhneKt && ok != kons::kKrOhneBefund)
                 return refuse(Cause::Crossmatch, QStringLiteral("Die Konserve ") + unitName(knr, bart) + QStringLiteral(" hat") + forPatient +
                                                      QStringLiteral(" keine verträgliche Kreuzprobe") + notDone(ask.road));
+            // A release without crossmatch stands for its own day: no crossmatch ever vouched for later ones.
+            if (ok == kons::kKrOhneKt && newestDay != onDay.toString(QStringLiteral("yyyy.MM.dd")))
+                return refuse(Cause::Crossmatch, QStringLiteral("Die Konserve ") + unitName(knr, bart) + forPatient +
+                                                     QStringLiteral(" wurde ohne Kreuzprobe freigegeben: bitte kreuzen oder erneut freigeben") +
+                                                     notDone(ask.road));
             // The verdict stands on the group she held when it was given: withdrawn or corrected
             // since, her crossmatch is made anew on the group she holds now.
             const db::Recordset finding = db.query(QStringLiteral("SELECT Patbgr FROM ktstbef WHERE pnr = ? AND aufnahme = ? AND knr = ? "

@@ -311,6 +311,31 @@ TEST_P(UnitGateDecide, WithoutAStoredGroupOnlyWhatEveryRecipientToleratesGoes)
     EXPECT_EQ(ask(on(unitgate::Road::Issue)).cause, unitgate::Cause::Group);
 }
 
+// Released without crossmatch on 29.09., issued and returned ready: it goes again on that day
+// only, however long its movement's alarm runs; a crossmatch or a new release lets it go on. A
+// release "OHNE BEFUND" keeps its validity.
+TEST_P(UnitGateDecide, AReleaseWithoutCrossmatchCarriesTheUnitOnItsOwnDayOnly)
+{
+    readyUnit(QStringLiteral("A +"), 0, QStringLiteral("A +"));
+    db().execute(QStringLiteral("UPDATE kr_anal SET KR_OK = 'O_KT'"));
+    EXPECT_TRUE(ask(on(unitgate::Road::Correction, QDate(2020, 9, 29))));
+    const unitgate::Decision later = ask(on(unitgate::Road::Issue));
+    EXPECT_FALSE(later);
+    EXPECT_EQ(later.cause, unitgate::Cause::Crossmatch);
+    EXPECT_EQ(later.text, QStringLiteral("Die Konserve K1 EK für den Patienten P1 (Aufnahme 0001) wurde ohne Kreuzprobe freigegeben: "
+                                         "bitte kreuzen oder erneut freigeben und wurde nicht ausgegeben."));
+    // Without its day stored the day of its entry counts.
+    db().execute(QStringLiteral("UPDATE kr_anal SET Anadatum = NULL, Wannein = '2020.09.3010:00:00'"));
+    EXPECT_TRUE(ask(on(unitgate::Road::Issue)));
+    db().execute(QStringLiteral("UPDATE kr_anal SET Wannein = '2020.09.2910:00:00'"));
+    EXPECT_FALSE(ask(on(unitgate::Road::Issue)));
+    verdict(QStringLiteral("V2"), QStringLiteral("O_KT"), -1, QStringLiteral("2020.09.30"));
+    EXPECT_TRUE(ask(on(unitgate::Road::Issue))) << "released again today";
+    db().execute(QStringLiteral("DELETE FROM kr_anal"));
+    verdict(QStringLiteral("V3"), QStringLiteral("OB"), -1, QStringLiteral("2020.09.29"));
+    EXPECT_TRUE(ask(on(unitgate::Road::Issue)));
+}
+
 // The donor's own unit only for a product that is one.
 TEST_P(UnitGateDecide, AutologousNeedsAnAutologousProduct)
 {

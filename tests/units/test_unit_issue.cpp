@@ -594,6 +594,7 @@ TEST_P(UnitIssue, TheGateRefusesAGroupHerStoredGroupForbidsAndALapsedCrossmatch)
         const char* verdict;    // of U1's crossmatch, nullptr: none
         const char* movement;   // the movement's Status
         const char* refusal;    // nullptr: issued
+        const char* day = nullptr;  // the crossmatch's day, where it matters
     };
     const Case cases[] = {
         {"stored group forbids it", "A +", "2026.04.03", "JA", "",
@@ -608,7 +609,11 @@ TEST_P(UnitIssue, TheGateRefusesAGroupHerStoredGroupForbidsAndALapsedCrossmatch)
          "Die Konserve U1 EK hat für den Patienten 100 (Aufnahme 0001) keine verträgliche Kreuzprobe und wurde nicht ausgegeben."},
         {"no verdict", "0 +", "2026.04.03", nullptr, "",
          "Die Konserve U1 EK hat für den Patienten 100 (Aufnahme 0001) keine verträgliche Kreuzprobe und wurde nicht ausgegeben."},
-        {"released without crossmatch", "0 +", "2026.04.03", "O_KT", "", nullptr},
+        {"released without crossmatch today", "0 +", "2026.04.03", "O_KT", "", nullptr, "2026.03.31"},
+        {"released without crossmatch the day before", "0 +", "2026.04.03", "O_KT", "",
+         "Die Konserve U1 EK für den Patienten 100 (Aufnahme 0001) wurde ohne Kreuzprobe freigegeben: bitte kreuzen oder erneut "
+         "freigeben und wurde nicht ausgegeben.",
+         "2026.03.30"},
         {"crossmatched elsewhere, valid", "0 +", "2026.04.03", nullptr, "FK", nullptr},
         {"crossmatched elsewhere, lapsed", "0 +", "2026.03.30", nullptr, "FK",
          "Die Kreuzprobe der Konserve U1 EK für den Patienten 100 (Aufnahme 0001) ist seit 30.03.2026 abgelaufen, bitte erneut kreuzen."},
@@ -626,6 +631,7 @@ TEST_P(UnitIssue, TheGateRefusesAGroupHerStoredGroupForbidsAndALapsedCrossmatch)
                      {QString::fromLatin1(c.aladat), QString::fromLatin1(c.movement)});
         if (c.verdict) db().execute(QStringLiteral("UPDATE kr_anal SET KR_OK = ? WHERE knr = 'U1'"), {QString::fromLatin1(c.verdict)});
         else db().execute(QStringLiteral("DELETE FROM kr_anal WHERE knr = 'U1'"));
+        if (c.day) db().execute(QStringLiteral("UPDATE kr_anal SET Anadatum = ? WHERE knr = 'U1'"), {QString::fromLatin1(c.day)});
         db().execute(QStringLiteral("UPDATE patstamm SET Bgr = '0 +' WHERE pnr = '100'"));
         open();
         EXPECT_EQ(listColumn("PATBGR"), (QStringList{"0 +", "0 +"}));
