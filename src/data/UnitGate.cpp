@@ -269,6 +269,16 @@ bool releasedThenIncompatible(db::Database& db, const QString& knr_, const QStri
 
 namespace {
 
+// The group a verdict was given on still stands for it: the same ABO and the sign it knew. A sign
+// only added since (none or "N" then) is the group step's to judge; nothing recorded then compares nothing.
+bool verdictGroupStands(const bloodgroup::Reference& then, const bloodgroup::Reference& now)
+{
+    if (!then.known() && !then.unreadable()) return true;
+    if (!now.known() || then.abo != now.abo) return false;
+    const bool signThen = then.d == QLatin1String("+") || then.d == QLatin1String("-");
+    return !signThen || then.d == now.d;
+}
+
 QString sampleRefusal(const QString& knr, const QString& bart, const QString& pnr, const QString& why)
 {
     return QStringLiteral("Für die Konserve ") + unitName(knr, bart) + QStringLiteral(" und den Patienten ") + pnr + why +
@@ -529,12 +539,11 @@ Decision decide(db::Database& db, const Ask& ask)
                                                    {pnr, auf, knr, bart});
             if (!finding.isEOF() && !finding.isNull(QStringLiteral("Patbgr"))) {
                 const bloodgroup::Reference then = bloodgroup::referenceOf(finding.text(QStringLiteral("Patbgr")), QVariant());
-                if (then.standing != bloodgroup::Reference::Standing::Empty && (then.abo != stored.abo || then.d != stored.d))
+                if (!verdictGroupStands(then, stored))
                     return refuse(Cause::Crossmatch,
                                   QStringLiteral("Die Kreuzprobe der Konserve ") + unitName(knr, bart) + forPatient +
                                       QStringLiteral(" wurde bei der Blutgruppe ") + then.shown() + QStringLiteral(" gegeben, gespeichert ist jetzt ") +
-                                      (stored.standing == bloodgroup::Reference::Standing::Empty ? QStringLiteral("keine Blutgruppe")
-                                                                                                 : stored.shown()) +
+                                      (stored.known() || stored.unreadable() ? stored.shown() : QStringLiteral("keine Blutgruppe")) +
                                       QStringLiteral(": bitte erneut kreuzen") + notDone(ask.road));
             }
         }

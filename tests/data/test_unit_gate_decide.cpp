@@ -155,6 +155,32 @@ TEST_P(UnitGateDecide, AVerdictGivenOnAGroupWithdrawnOrCorrectedSinceIssuesNothi
     }
 }
 
+// U1 (A -) crossmatched "JA" while she read "A": her sign added since keeps the crossmatch (the
+// group step judges it); another ABO or a sign known then and changed since refuses.
+TEST_P(UnitGateDecide, AGroupCompletedByItsSignSinceTheCrossmatchKeepsIt)
+{
+    using C = unitgate::Cause;
+    struct Case {
+        const char *then, *now;
+        C cause;
+    } cases[] = {
+        {"A", "A +", C::None},        {"A", "A -", C::None},       {"A N", "A +", C::None}, {"A", "B +", C::Group},
+        {"A", "AB+", C::Crossmatch},  {"A +", "A -", C::Crossmatch}, {"A -", "A", C::Crossmatch}, {"A +", "A +CcDee", C::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.then) + " -> " + c.now);
+        for (const char* t : {"patstamm", "blutban1", "konsbew", "kr_anal", "ktstbef", "patdat", "pat_stat"})
+            db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        readyUnit(QString::fromLatin1(c.now), 0, QStringLiteral("A -"));
+        db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, Patbgr, Konsbgr) "
+                                    "VALUES ('B1', 'K1', 'EK', 'P1', '0001', ?, 'A -')"),
+                     {QString::fromLatin1(c.then)});
+        const unitgate::Decision d = ask(on(unitgate::Road::Issue));
+        EXPECT_EQ(bool(d), c.cause == C::None) << d.text.toStdString();
+        EXPECT_EQ(d.cause, c.cause) << d.text.toStdString();
+    }
+}
+
 // A bag destroyed or lost at her ward is recorded as what happened whatever its group; a transfusion
 // of a group she may not get only with its complication.
 TEST_P(UnitGateDecide, RecordingByWhatBecameOfTheBag)
