@@ -531,9 +531,14 @@ TEST_P(UnitIssue, AUnitPreparedMeanwhileForAnotherPatientIsNotIssuedFromTheOldLi
         other.close();
         addAssignment(QStringLiteral("U1"), "EK", "200", "0001", "BER");
         mark({QStringLiteral("U1")});
-        ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+        platform::script::clearShown();
+        const QString protocol = ErrDesk::instance().protocolText();
         click("schliessen");
-        EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("nicht zur Ausgabe bereit"))) << ErrDesk::instance().protocolText().toStdString();
+        // A refusal, not a failure: no error window, the gate's text said.
+        EXPECT_EQ(ErrDesk::instance().protocolText(), protocol);
+        EXPECT_TRUE(platform::script::shownPrompts().contains(
+            QStringLiteral("Die Konserve U1 EK ist für den Patienten 100 nicht zur Ausgabe bereit und wurde nicht ausgegeben.")))
+            << platform::script::shownPrompts().join(u'|').toStdString();
         EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat || '|' || Pnr FROM blutban1 WHERE KNR = 'U1'")), QStringList{"BER|200"});
         EXPECT_EQ(dbColumn(QStringLiteral("SELECT pnr || '|' || stat FROM konszu WHERE knr = 'U1' AND aktiv = -1")), QStringList{"200|BER"});
         EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("ausdat IS NOT NULL")), 0);
