@@ -562,17 +562,18 @@ const CodeRule kCodeRules[] = {
      "SELECT b.KNR || '/' || b.bart, p.Bgr FROM blutban1 b, patstamm p WHERE b.AKTIV = -1 AND b.stat IN ('BER', 'BEE', 'AUS', 'AUE') "
      "AND p.pnr = b.Pnr AND p.aktiv = -1",
      [](const QVariantList& row) { return bloodgroup::referenceOf(row.value(1).toString(), {}).unreadable(); }},
-    // The analyser's "incompatible" is never outvoted: its latest result for the unit and patient,
-    // read as the site stores its analyser setting, and the analyser's own "incompatible" (refusing
-    // under every reading) whatever is stored; never by the checking process's own setting.
+    // The analyser's "incompatible" is never outvoted: its newest result for the unit and patient
+    // whatever its marker (an order or a cancel lifts none), read as the site stores its analyser
+    // setting, and the analyser's own "incompatible" (refusing under every reading) whatever is
+    // stored; never by the checking process's own setting.
     {"Kreuzprobe JA über dem Ergebnis 'unverträglich' des Analysators",
      "SELECT TRIM(k.knr) || '/' || TRIM(k.bart) || ' ' || TRIM(k.pnr), d.ASTMR, r.TestPos, "
      "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM' AND AKTIV = -1), "
      "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM1_KP' AND AKTIV = -1) FROM kr_anal k, ASTMSampleDetail d, "
-     "ASTMResultDef r WHERE k.aktiv = -1 AND k.KR_OK = 'JA' AND d.aktiv = -1 AND d.HEMORATEST = 'KP' AND RTRIM(d.PNR) = RTRIM(k.pnr) "
-     "AND RTRIM(d.KNR) = RTRIM(k.knr) AND r.Hemoratest = d.HEMORATEST AND UPPER(r.HemoraDetail) = 'KPERG1' AND NOT EXISTS "
-     "(SELECT 1 FROM ASTMSampleDetail e WHERE e.aktiv = -1 AND e.HEMORATEST = d.HEMORATEST AND RTRIM(e.PNR) = RTRIM(d.PNR) "
-     "AND RTRIM(e.KNR) = RTRIM(d.KNR) AND e.WANNEIN > d.WANNEIN)",
+     "ASTMResultDef r WHERE k.aktiv = -1 AND k.KR_OK = 'JA' AND d.DETAILSTATUS IN ('RESULT', 'RESOK') AND d.HEMORATEST = 'KP' "
+     "AND RTRIM(d.PNR) = RTRIM(k.pnr) AND RTRIM(d.KNR) = RTRIM(k.knr) AND r.Hemoratest = d.HEMORATEST AND UPPER(r.HemoraDetail) = 'KPERG1' "
+     "AND NOT EXISTS (SELECT 1 FROM ASTMSampleDetail e WHERE e.DETAILSTATUS IN ('RESULT', 'RESOK') AND e.HEMORATEST = d.HEMORATEST "
+     "AND RTRIM(e.PNR) = RTRIM(d.PNR) AND RTRIM(e.KNR) = RTRIM(d.KNR) AND e.WANNEIN > d.WANNEIN)",
      [](const QVariantList& row) {
          const auto refuses = [&](int astm, int kp) {
              return mod_astm::crossmatchAnswerIn(row.value(1).toString(), row.value(2).toInt(), astm, kp) ==

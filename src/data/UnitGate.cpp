@@ -146,12 +146,10 @@ void Permit::require(const db::Database& db) const
 }
 
 namespace {
-AnalyserVerdictReader gAnalyserReader = nullptr;
+AnalyserAnswerReader gAnalyserReader = nullptr;
 }
 
-void registerAnalyserVerdictReader(AnalyserVerdictReader reader) { gAnalyserReader = reader; }
-LatestAnalyserVerdictReader gLatestAnalyserReader = nullptr;
-void registerLatestAnalyserVerdictReader(LatestAnalyserVerdictReader reader) { gLatestAnalyserReader = reader; }
+void registerAnalyserAnswerReader(AnalyserAnswerReader reader) { gAnalyserReader = reader; }
 
 QString heldSign(const bloodgroup::Reference& stored)
 {
@@ -498,17 +496,24 @@ Decision decide(db::Database& db, const Ask& ask)
         if (!ask.verdict->linesReadForThisRequest)
             return refuse(Cause::Crossmatch, QStringLiteral("Für die Konserve ") + unitName(knr, bart) + QStringLiteral(" und den Patienten ") +
                                                  pnr + QStringLiteral(" ist nicht jede Reaktion dieser Anforderung abgelesen: \"JA\" wird nicht gespeichert."));
+        // Her newest run decides, whatever its marker: a "JA" by hand over its "incompatible" is no
+        // new crossmatch, and an older run the screen took is outvoted by it.
+        const AnalyserAnswer newestRun = gAnalyserReader ? gAnalyserReader(db, pnr, knr, bart) : AnalyserAnswer{};
         if (ask.sample) {
             const AnalyserSample& s = *ask.sample;
             if (trim(s.pnr) != pnr || trim(s.knr) != knr || (!trim(s.bart).isEmpty() && trim(s.bart) != bart))
                 return refuse(Cause::Crossmatch, sampleRefusal(knr, bart, pnr, QStringLiteral(" ist ein Analysenergebnis einer anderen Probe übernommen")));
-            const AnalyserVerdict said = gAnalyserReader ? gAnalyserReader(db, s) : AnalyserVerdict::Unclear;
-            if (said == AnalyserVerdict::Refuses)
-                return refuse(Cause::Crossmatch, sampleRefusal(knr, bart, pnr, QStringLiteral(" meldet der Analysator \"unverträglich\"")));
-        } else if (gLatestAnalyserReader && gLatestAnalyserReader(db, pnr, knr, bart) == AnalyserVerdict::Refuses) {
-            // A "JA" by hand over the analyser's "incompatible" is no new crossmatch: only a new run replaces it.
-            return refuse(Cause::Crossmatch, sampleRefusal(knr, bart, pnr, QStringLiteral(" meldet der Analysator \"unverträglich\"")));
+            if (!trim(newestRun.wannein).isEmpty() && trim(s.wannein) < trim(newestRun.wannein)) {
+                const QString w = trim(newestRun.wannein);
+                const QString shown = w.size() >= 18 ? w.mid(8, 2) + QLatin1Char('.') + w.mid(5, 2) + QLatin1Char('.') + w.left(4) +
+                                                           QLatin1Char(' ') + w.mid(10, 8)
+                                                     : w;
+                return refuse(Cause::Crossmatch,
+                              sampleRefusal(knr, bart, pnr, QStringLiteral(" liegt ein neueres Analysenergebnis vom ") + shown + QStringLiteral(" vor")));
+            }
         }
+        if (newestRun.verdict == AnalyserVerdict::Refuses)
+            return refuse(Cause::Crossmatch, sampleRefusal(knr, bart, pnr, QStringLiteral(" meldet der Analysator \"unverträglich\"")));
     }
 
     // A crossmatch still valid on the day, for a product that needs one (the donor's own unit aside);

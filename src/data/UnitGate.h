@@ -32,7 +32,7 @@ enum class Road {
 struct VerdictBasis {
     bool linesReadForThisRequest = false;  // every reaction line in use set by a person or the takeover
     bool positiveSeen = false;             // a "+" among the readings
-    bool analyserRefuses = false;          // an analyser's answer that leaves no record (the Ortho file): it can only refuse
+    bool analyserRefuses = false;          // what the screen read of an analyser (the Ortho file too): it can only refuse
 };
 
 // What became of a unit at her ward (the recording road).
@@ -46,16 +46,18 @@ enum class Outcome {
 struct AnalyserSample {
     QString pnr, aufnahme, kisnr, wannein, hemoratest, knr, bart;
 };
-// The analyser's own answer on a crossmatch, converted as the takeover shows it.
+// The analyser's own answer on a crossmatch, judged as the takeover shows it.
 enum class AnalyserVerdict { None, Confirms, Unclear, Refuses };
-// Reads the stored result of `sample` (src/instruments registers it at start-up): None when the
-// sample holds no verdict text.
-using AnalyserVerdictReader = AnalyserVerdict (*)(hemora::db::Database& db, const AnalyserSample& sample);
-void registerAnalyserVerdictReader(AnalyserVerdictReader reader);
-// Reads the answer of the latest analyser run for her unit (her patient number, the unit's keys):
-// None when there is none. A "JA" that names no run stands only where that answer does not refuse.
-using LatestAnalyserVerdictReader = AnalyserVerdict (*)(hemora::db::Database& db, const QString& pnr, const QString& knr, const QString& bart);
-void registerLatestAnalyserVerdictReader(LatestAnalyserVerdictReader reader);
+// The analyser's newest run on her crossmatch of the unit, whatever its marker: its answer and
+// its stamp (WANNEIN); None and no stamp where no run was filed.
+struct AnalyserAnswer {
+    AnalyserVerdict verdict = AnalyserVerdict::None;
+    QString wannein;
+};
+// Reads it (src/instruments registers the one reader at start-up). The gate asks it on every "JA":
+// only a newer run replaces an answer, and a run named by the screen must be that newest.
+using AnalyserAnswerReader = AnalyserAnswer (*)(hemora::db::Database& db, const QString& pnr, const QString& knr, const QString& bart);
+void registerAnalyserAnswerReader(AnalyserAnswerReader reader);
 
 struct Ask {
     Ask(const QString& knr_, const QString& bart_, const QString& pnr_, const QString& aufnahme_, Road road_, const QDate& day_ = {})
@@ -68,7 +70,8 @@ struct Ask {
     // crossmatch are judged on it, and for a past day the verdict made by then.
     QDate day;
     std::optional<VerdictBasis> verdict;
-    // Verdict: the analyser sample the verdict took over, read again by the gate.
+    // Verdict: the analyser run the screen took the verdict from; the gate refuses it unless it is
+    // her newest run of the unit.
     std::optional<AnalyserSample> sample;
     // Recording: what became of it.
     Outcome outcome = Outcome::Administered;

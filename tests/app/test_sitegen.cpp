@@ -266,6 +266,10 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
          nullptr, nullptr},
         {"INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, aktiv) VALUES ('ix', 'X0000001', '0001', 'KX1', 'EK', 'JA', -1)",
          "UPDATE kr_anal SET KR_OK = 'NEIN' WHERE INTKRANAL = 'ix'", "Kreuzprobe JA über dem Ergebnis 'unverträglich' des Analysators"},
+        // Retired by a new order or a cancel, the answer still stands under a "JA".
+        {"UPDATE ASTMSampleDetail SET AKTIV = 0 WHERE KNR = 'KX1'", nullptr, nullptr},
+        {"UPDATE kr_anal SET KR_OK = 'JA' WHERE INTKRANAL = 'ix'", "UPDATE kr_anal SET KR_OK = 'NEIN' WHERE INTKRANAL = 'ix'",
+         "Kreuzprobe JA über dem Ergebnis 'unverträglich' des Analysators"},
         {"DELETE FROM kr_anal WHERE INTKRANAL = 'ix'", nullptr, nullptr},
         {"DELETE FROM ASTMSampleDetail WHERE KNR = 'KX1'", nullptr, nullptr},
         {"DELETE FROM ban1old WHERE INTB1OLD = 'v'", nullptr, nullptr},
