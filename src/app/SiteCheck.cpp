@@ -418,6 +418,34 @@ struct CodeRule {
     bool (*breaks)(const QVariantList& row);
 };
 
+// Units issued or transfused with her stored group and mark (none without a current master row),
+// the product's group length, and whether her compatible crossmatch stands: her newest verdict "JA"
+// or a crossmatch made elsewhere.
+const char* const kIssuedGroups =
+    "SELECT u.KNR || '/' || u.bart, p.Bgr, u.BGR, a.slen, p.RHPosNeg, "
+    "(SELECT k.KR_OK FROM kr_anal k WHERE k.pnr = u.Pnr AND k.Aufnahme = u.aufnahme AND k.knr = u.KNR AND k.bart = u.bart "
+    "AND k.aktiv = -1 ORDER BY k.Wannein DESC LIMIT 1), "
+    "(SELECT MAX(m.Status) FROM konsbew m WHERE m.pnr = u.Pnr AND m.aufnahme = u.aufnahme AND m.knr = u.KNR AND m.bart = u.bart "
+    "AND m.Status = 'FK') "
+    "FROM (SELECT KNR, bart, BGR, Pnr, aufnahme FROM blutban1 WHERE AKTIV = -1 AND stat IN ('AUS', 'AUE', 'VER') UNION "
+    "SELECT KNR, bart, BGR, Pnr, aufnahme FROM ban1old WHERE AKTIV = -1 AND stat IN ('AUS', 'AUE', 'VER')) u "
+    "LEFT JOIN patstamm p ON p.pnr = u.Pnr AND p.aktiv = -1, blutart a WHERE a.blutart = u.bart AND a.aktiv = -1 "
+    "AND COALESCE(TRIM(u.Pnr), '') <> ''";
+
+QString issuedText(const QVariantList& row, int i) { return row.value(i).isNull() ? QString() : row.value(i).toString(); }
+
+bool issuedWithoutGroup(const QVariantList& row)
+{
+    const bloodgroup::Reference stored = bloodgroup::referenceOf(issuedText(row, 1), row.value(4));
+    return !stored.known() && !stored.unreadable();
+}
+
+bool issuedGroupAllowed(const QVariantList& row)
+{
+    const bool jaStands = issuedText(row, 5).trimmed() == QLatin1String("JA") || !issuedText(row, 6).isEmpty();
+    return unitgate::groupAllowed(bloodgroup::referenceOf(issuedText(row, 1), row.value(4)), issuedText(row, 2), issuedText(row, 3), jaStands);
+}
+
 // ABO and Rh sign (characters 1-3) compared as the stored-group gate compares them: ABO where both
 // hold one, the sign where both carry "+" or "-".
 bool groupsDisagree(const QVariantList& row)
@@ -545,13 +573,12 @@ const CodeRule kCodeRules[] = {
      }},
     // The issue gate's group rule against the patient's stored group and recipient mark as they stand.
     {"Konserve ausgegeben oder transfundiert, deren Blutgruppe der Patient nicht erhalten darf",
-     "SELECT u.KNR || '/' || u.bart, p.Bgr, u.BGR, a.slen, p.RHPosNeg FROM (SELECT KNR, bart, BGR, Pnr FROM blutban1 WHERE AKTIV = -1 "
-     "AND stat IN ('AUS', 'AUE', 'VER') UNION SELECT KNR, bart, BGR, Pnr FROM ban1old WHERE AKTIV = -1 AND stat IN ('AUS', 'AUE', 'VER')) u, "
-     "patstamm p, blutart a WHERE p.pnr = u.Pnr AND p.aktiv = -1 AND a.blutart = u.bart AND a.aktiv = -1",
-     [](const QVariantList& row) {
-         const auto text = [&](int i) { return row.value(i).isNull() ? QString() : row.value(i).toString(); };
-         return !unitgate::groupAllowed(bloodgroup::referenceOf(text(1), row.value(4)), text(2), text(3));
-     }},
+     kIssuedGroups,
+     [](const QVariantList& row) { return !issuedWithoutGroup(row) && !issuedGroupAllowed(row); }},
+    // Without a stored group only her compatible crossmatch lets more than every recipient tolerates go.
+    {"Konserve ohne gespeicherte Blutgruppe und ohne verträgliche Kreuzprobe ausgegeben, die nicht jeder Empfänger verträgt",
+     kIssuedGroups,
+     [](const QVariantList& row) { return issuedWithoutGroup(row) && !issuedGroupAllowed(row); }},
     // Nothing goes out on a group no rule can read.
     {"Konserve bereit oder ausgegeben für einen Patienten mit unlesbarer Blutgruppe",
      "SELECT b.KNR || '/' || b.bart, p.Bgr FROM blutban1 b, patstamm p WHERE b.AKTIV = -1 AND b.stat IN ('BER', 'BEE', 'AUS', 'AUE') "
@@ -561,17 +588,18 @@ const CodeRule kCodeRules[] = {
     // every reading and unit of her.
     {"Blutgruppe im Patientenstamm nicht lesbar", "SELECT pnr, Bgr FROM patstamm WHERE aktiv = -1",
      [](const QVariantList& row) { return bloodgroup::referenceOf(row.value(1).toString(), {}).unreadable(); }},
-    // The analyser's "incompatible" is never outvoted: its latest result for the unit and patient,
-    // read as the site stores its analyser setting, and the analyser's own "incompatible" (refusing
-    // under every reading) whatever is stored; never by the checking process's own setting.
+    // The analyser's "incompatible" is never outvoted: its newest result for the unit and patient
+    // whatever its marker (an order or a cancel lifts none), read as the site stores its analyser
+    // setting, and the analyser's own "incompatible" (refusing under every reading) whatever is
+    // stored; never by the checking process's own setting.
     {"Kreuzprobe JA über dem Ergebnis 'unverträglich' des Analysators",
      "SELECT TRIM(k.knr) || '/' || TRIM(k.bart) || ' ' || TRIM(k.pnr), d.ASTMR, r.TestPos, "
      "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM' AND AKTIV = -1), "
      "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM1_KP' AND AKTIV = -1) FROM kr_anal k, ASTMSampleDetail d, "
-     "ASTMResultDef r WHERE k.aktiv = -1 AND k.KR_OK = 'JA' AND d.aktiv = -1 AND d.HEMORATEST = 'KP' AND RTRIM(d.PNR) = RTRIM(k.pnr) "
-     "AND RTRIM(d.KNR) = RTRIM(k.knr) AND r.Hemoratest = d.HEMORATEST AND UPPER(r.HemoraDetail) = 'KPERG1' AND NOT EXISTS "
-     "(SELECT 1 FROM ASTMSampleDetail e WHERE e.aktiv = -1 AND e.HEMORATEST = d.HEMORATEST AND RTRIM(e.PNR) = RTRIM(d.PNR) "
-     "AND RTRIM(e.KNR) = RTRIM(d.KNR) AND e.WANNEIN > d.WANNEIN)",
+     "ASTMResultDef r WHERE k.aktiv = -1 AND k.KR_OK = 'JA' AND d.DETAILSTATUS IN ('RESULT', 'RESOK') AND d.HEMORATEST = 'KP' "
+     "AND RTRIM(d.PNR) = RTRIM(k.pnr) AND RTRIM(d.KNR) = RTRIM(k.knr) AND r.Hemoratest = d.HEMORATEST AND UPPER(r.HemoraDetail) = 'KPERG1' "
+     "AND NOT EXISTS (SELECT 1 FROM ASTMSampleDetail e WHERE e.DETAILSTATUS IN ('RESULT', 'RESOK') AND e.HEMORATEST = d.HEMORATEST "
+     "AND RTRIM(e.PNR) = RTRIM(d.PNR) AND RTRIM(e.KNR) = RTRIM(d.KNR) AND e.WANNEIN > d.WANNEIN)",
      [](const QVariantList& row) {
          const auto refuses = [&](int astm, int kp) {
              return mod_astm::crossmatchAnswerIn(row.value(1).toString(), row.value(2).toInt(), astm, kp) ==

@@ -196,11 +196,14 @@ void write_to_subdepot(const QString& Pnr, const QString& AUFNAHME, const QStrin
                        const QString& sName, const QString& sVorname, const QString& sGDat, const QString& sGeschlecht,
                        const QString& sSubdepot, const QString& sUebernommen, Database& db1);
 
-// Unit movements and returns. `carried` (dd.MM.yyyy, yyyy.MM.dd): the alarm a returned unit keeps
-// from its closed movement, written with the new one.
+// What a returned unit's new movement keeps of its closed one: the alarm (dd.MM.yyyy, yyyy.MM.dd)
+// and its mark of a crossmatch made elsewhere ("FK"; only under the unit gate's return grant).
+struct CarriedMovement {
+    QString aladatum, aladat, status;
+};
+// Unit movements and returns; `carried` is written with the new one.
 void write_to_konsbew(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart, short krtest,
-                      const QString& was, short fk, Database& db1,
-                      const std::optional<std::pair<QString, QString>>& carried = std::nullopt);
+                      const QString& was, short fk, Database& db1, const std::optional<CarriedMovement>& carried = std::nullopt);
 // The admission's movement of the unit, written only when it has no current one. Inside the caller's
 // unit of work: the unit's stock row is locked first and the movement read after it, so two
 // workstations never both write one (the issue marks every current movement). Whether it wrote.

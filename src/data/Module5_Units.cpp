@@ -155,7 +155,7 @@ void write_to_subdepot(const QString& Pnr, const QString& AUFNAHME, const QStrin
 }
 
 void write_to_konsbew(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart, short krtest,
-                      const QString& was, short fk, Database& db1, const std::optional<std::pair<QString, QString>>& carried)
+                      const QString& was, short fk, Database& db1, const std::optional<CarriedMovement>& carried)
 {
     Proc p("[Module5] Sub write_to_konsbew(Pnr As String, aufnahme As String, KNR As String, bart As String, "
            "krtest As Integer, was As String, db1 As Database)",
@@ -168,8 +168,8 @@ void write_to_konsbew(const QString& Pnr, const QString& aufnahme, const QString
         db1.transaction([&] {
             QString aladatum(""), aladat("");
             if (carried) {
-                aladatum = carried->first;
-                aladat = carried->second;
+                aladatum = carried->aladatum;
+                aladat = carried->aladat;
             } else if (krtest == -1) {
                 const QDate alarm = hemora::clock::now().date().addDays(hemora::settings::integer("KT_ALARM_NORMAL"));
                 aladatum = alarm.toString(QStringLiteral("dd.MM.yyyy"));
@@ -187,7 +187,7 @@ void write_to_konsbew(const QString& Pnr, const QString& aufnahme, const QString
             Row(QStringLiteral("konsbew"))("INTKRANAL", key)("pnr", hemora::vb::trim(Pnr))("Aufnahme", hemora::vb::trim(aufnahme))(
                 "knr", hemora::vb::trim(KNR))("bart", hemora::vb::trim(bart))("aladatum", aladatum)("aladat", aladat)("was", hemora::vb::trim(was))(
                 "Werein", userCode())("Wannein", stamp())("aktiv", -1)(
-                "Status", krtest == 0 && fk == 1 ? QStringLiteral("FK") : QString(""))
+                "Status", carried ? carried->status : krtest == 0 && fk == 1 ? QStringLiteral("FK") : QString(""))
                 .insert(db1);
         });
     });

@@ -146,18 +146,20 @@ void Permit::require(const db::Database& db) const
 }
 
 namespace {
-AnalyserVerdictReader gAnalyserReader = nullptr;
+AnalyserAnswerReader gAnalyserReader = nullptr;
 }
 
-void registerAnalyserVerdictReader(AnalyserVerdictReader reader) { gAnalyserReader = reader; }
-LatestAnalyserVerdictReader gLatestAnalyserReader = nullptr;
-void registerLatestAnalyserVerdictReader(LatestAnalyserVerdictReader reader) { gLatestAnalyserReader = reader; }
+void registerAnalyserAnswerReader(AnalyserAnswerReader reader) { gAnalyserReader = reader; }
+
+QString heldSign(const bloodgroup::Reference& stored)
+{
+    return !stored.recipientNegative && stored.d == QLatin1String("+") ? QStringLiteral("+") : QStringLiteral("-");
+}
 
 QString ruleGroup(const bloodgroup::Reference& stored)
 {
     if (!stored.known()) return {};
-    const QString sign = stored.recipientNegative || stored.d.isEmpty() ? QStringLiteral("-") : stored.d;
-    return (stored.abo + QStringLiteral("  ")).left(2) + sign;
+    return (stored.abo + QStringLiteral("  ")).left(2) + heldSign(stored);
 }
 
 bool rhPositiveChoice(const bloodgroup::Reference& stored)
@@ -165,12 +167,59 @@ bool rhPositiveChoice(const bloodgroup::Reference& stored)
     return stored.known() && (stored.recipientNegative || stored.d == QLatin1String("-"));
 }
 
-bool groupAllowed(const bloodgroup::Reference& stored, const QString& unitBgr, const QString& slen)
+bool onlyUniversal(const bloodgroup::Reference& stored)
+{
+    return !stored.unreadable() && (!stored.known() || stored.abo == QLatin1String("NB"));
+}
+
+namespace {
+
+bool admittedBy(const QStringList& prefixes, const QString& unitBgr)
+{
+    // A one-letter group stored without its blanks ("0") reads as the label writes it ("0 ").
+    const QString unit = unitBgr.leftJustified(3, QLatin1Char(' '));
+    for (const QString& prefix : prefixes)
+        if (unit.startsWith(prefix)) return true;
+    return false;
+}
+
+}  // namespace
+
+QStringList universalGroups(long long kind, const QString& sign)
+{
+    if (kind < 2) return {};
+    const QString s = sign == QLatin1String("+") ? QStringLiteral("+") : QStringLiteral("-");
+    const QStringList abos{QStringLiteral("0 "), QStringLiteral("A "), QStringLiteral("B "), QStringLiteral("AB")};
+    QStringList candidates;
+    for (const QString& abo : abos) {
+        if (kind == 2) candidates << abo;
+        else candidates << abo + QStringLiteral("-") << abo + QStringLiteral("+");
+    }
+    // What each ABO's row of the sign admits; a group survives only where every row admits it.
+    for (const QString& abo : abos) {
+        CHemoraPatBGR_to_KonsBGR rule;
+        rule.patbgr = abo + s;
+        rule.KonsArt = QString::number(kind);
+        rule.Regel = QStringLiteral("0");
+        rule.Erlaubte_KonsBGR();
+        if (!rule.ErrText.isEmpty()) return {};
+        const QStringList admitted = admittedGroupPrefixes(rule.konsbgr, rule.alternatives(), rule.alternatives());
+        if (admitted.isEmpty()) continue;
+        QStringList kept;
+        for (const QString& c : candidates)
+            if (admittedBy(admitted, c)) kept << c;
+        candidates = kept;
+    }
+    return candidates;
+}
+
+bool groupAllowed(const bloodgroup::Reference& stored, const QString& unitBgr, const QString& slen, bool jaStands)
 {
     const long long kind = hemora::lookups::leadingNumber(trim(slen));
     if (kind < 2) return true;  // no group rule for the product
-    if (stored.standing == bloodgroup::Reference::Standing::Empty) return true;  // the crossmatch decides
     if (stored.unreadable()) return false;
+    if (stored.standing == bloodgroup::Reference::Standing::Empty && jaStands) return true;  // her compatible crossmatch decides
+    if (onlyUniversal(stored)) return admittedBy(universalGroups(kind, heldSign(stored)), unitBgr);
     CHemoraPatBGR_to_KonsBGR rule;
     rule.patbgr = ruleGroup(stored);
     rule.KonsArt = QString::number(kind);
@@ -180,17 +229,23 @@ bool groupAllowed(const bloodgroup::Reference& stored, const QString& unitBgr, c
     if (!rule.ErrText.isEmpty()) return false;
     const QStringList admitted = admittedGroupPrefixes(rule.konsbgr, rule.alternatives(), rule.alternatives());
     if (admitted.isEmpty()) return true;
-    for (const QString& prefix : admitted)
-        if (unitBgr.startsWith(prefix)) return true;
-    return false;
+    return admittedBy(admitted, unitBgr);
 }
 
 QString groupRefusalText(const QString& knr, const QString& bart, const QString& unitBgr, const bloodgroup::Reference& stored,
-                         const QString& pnr)
+                         const QString& pnr, const QString& slen)
 {
     if (stored.unreadable())
         return QStringLiteral("Die Konserve ") + unitName(knr, bart) + QStringLiteral(" passt nicht zur unlesbaren Blutgruppe \"") +
                stored.text + QStringLiteral("\" des Patienten ") + trim(pnr) + QStringLiteral(" (im Patientenstamm zu berichtigen)");
+    if (!stored.known()) {
+        QStringList shown;
+        for (const QString& g : universalGroups(hemora::lookups::leadingNumber(trim(slen)), heldSign(stored))) shown << rtrim(g);
+        return QStringLiteral("Für den Patienten ") + trim(pnr) +
+               QStringLiteral(" ist keine Blutgruppe gespeichert: ohne verträgliche Kreuzprobe geht nur ") + shown.join(QStringLiteral(" oder ")) +
+               QStringLiteral(", die Konserve ") + unitName(knr, bart) + QStringLiteral(" ist ") +
+               (groupShown(unitBgr).isEmpty() ? QStringLiteral("ohne Blutgruppe") : groupShown(unitBgr));
+    }
     return QStringLiteral("Die Konserve ") + unitName(knr, bart) + QStringLiteral(" (") + groupShown(unitBgr) +
            QStringLiteral(") passt nicht zur Blutgruppe ") + stored.shown() + QStringLiteral(" des Patienten ") + trim(pnr);
 }
@@ -211,6 +266,16 @@ bool releasedThenIncompatible(db::Database& db, const QString& knr_, const QStri
 }
 
 namespace {
+
+// The group a verdict was given on still stands for it: the same ABO and the sign it knew. A sign
+// only added since (none or "N" then) is the group step's to judge; nothing recorded then compares nothing.
+bool verdictGroupStands(const bloodgroup::Reference& then, const bloodgroup::Reference& now)
+{
+    if (!then.known() && !then.unreadable()) return true;
+    if (!now.known() || then.abo != now.abo) return false;
+    const bool signThen = then.d == QLatin1String("+") || then.d == QLatin1String("-");
+    return !signThen || then.d == now.d;
+}
 
 QString sampleRefusal(const QString& knr, const QString& bart, const QString& pnr, const QString& why)
 {
@@ -390,9 +455,35 @@ Decision decide(db::Database& db, const Ask& ask)
         return refuse(Cause::Status, QStringLiteral("Die Konserve ") + unitName(knr, bart) + QStringLiteral(" ist kein Eigenblut") +
                                          notDone(ask.road));
 
+    // Her movements of the unit and her newest verdict on the day (for a past day only one made by
+    // then): the group step and the crossmatch step both stand on them.
+    const db::Recordset moves = db.query(QStringLiteral("SELECT aladat, Status FROM konsbew WHERE pnr = ? AND aufnahme = ? AND knr = ? "
+                                                        "AND bart = ? AND aktiv = -1"),
+                                         {pnr, auf, knr, bart});
+    bool foreign = false;
+    for (const auto& m : moves.rows()) foreign = foreign || trim(m.at(1).toString()) == kons::kStatusFK;
+    QString newest, newestDay;
+    {
+        QString sql = QStringLiteral("SELECT KR_OK, COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) AS tag FROM kr_anal WHERE pnr = ? "
+                                     "AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1");
+        db::Params keys{pnr, auf, knr, bart};
+        if (onDay < today)
+            sql += QStringLiteral(" AND COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) <= ?"), keys << onDay.toString(QStringLiteral("yyyy.MM.dd"));
+        const db::Recordset verdict = db.query(sql + QStringLiteral(" ORDER BY wannein DESC"), keys);
+        newest = verdict.isEOF() || verdict.isNull(QStringLiteral("KR_OK")) ? QString() : trim(verdict.text(QStringLiteral("KR_OK")));
+        newestDay = verdict.isEOF() || verdict.isNull(QStringLiteral("tag")) ? QString() : trim(verdict.text(QStringLiteral("tag")));
+    }
+
     // Group: against the stored group and her recipient mark, never the one the assignment copied.
+    // Without a stored group only her compatible crossmatch lets more than every recipient
+    // tolerates go: the "JA" given now, one made elsewhere, or her newest verdict; a crossmatched
+    // product's reservation and assignment come before its verdict and leave it to that.
     const bloodgroup::Reference stored = bloodgroup::reference(db, pnr);
     const QString unitBgr = stock.isNull(QStringLiteral("bgr")) ? QString() : stock.text(QStringLiteral("bgr"));
+    const bool jaStands = ask.road == Road::Verdict ? ask.verdict.has_value()
+                          : crossmatched && (ask.road == Road::Assignment || ask.road == Road::Reservation)
+                              ? true
+                              : foreign || newest == kons::kKrJa;
     // Her own bag is bound to her only under her own group: ABO and Rh D the same as stored, not
     // merely compatible (a compatible bag of another donor, or a namesake chosen, is not hers). With
     // no readable group of hers nothing is compared: the bag is held for her, bound to no request.
@@ -416,8 +507,8 @@ Decision decide(db::Database& db, const Ask& ask)
                                             QStringLiteral(" des Patienten ") + trim(pnr));
         // Her Rh D not stored: the bag's sign cannot be compared.
         if (stored.d.isEmpty() && !bag.d.isEmpty() && forRequest) return held();
-    } else if (!(ask.road == Road::Recording && ask.complicationRecorded) && !groupAllowed(stored, unitBgr, slen)) {
-        return refuse(Cause::Group, groupRefusalText(knr, bart, unitBgr, stored, pnr) + notDone(ask.road));
+    } else if (!(ask.road == Road::Recording && ask.complicationRecorded) && !groupAllowed(stored, unitBgr, slen, jaStands)) {
+        return refuse(Cause::Group, groupRefusalText(knr, bart, unitBgr, stored, pnr, slen) + notDone(ask.road));
     }
 
     // A verdict stands on what was read for this request, never over a positive reading or the
@@ -429,17 +520,24 @@ Decision decide(db::Database& db, const Ask& ask)
         if (!ask.verdict->linesReadForThisRequest)
             return refuse(Cause::Crossmatch, QStringLiteral("Für die Konserve ") + unitName(knr, bart) + QStringLiteral(" und den Patienten ") +
                                                  pnr + QStringLiteral(" ist nicht jede Reaktion dieser Anforderung abgelesen: \"JA\" wird nicht gespeichert."));
+        // Her newest run decides, whatever its marker: a "JA" by hand over its "incompatible" is no
+        // new crossmatch, and an older run the screen took is outvoted by it.
+        const AnalyserAnswer newestRun = gAnalyserReader ? gAnalyserReader(db, pnr, knr, bart) : AnalyserAnswer{};
         if (ask.sample) {
             const AnalyserSample& s = *ask.sample;
             if (trim(s.pnr) != pnr || trim(s.knr) != knr || (!trim(s.bart).isEmpty() && trim(s.bart) != bart))
                 return refuse(Cause::Crossmatch, sampleRefusal(knr, bart, pnr, QStringLiteral(" ist ein Analysenergebnis einer anderen Probe übernommen")));
-            const AnalyserVerdict said = gAnalyserReader ? gAnalyserReader(db, s) : AnalyserVerdict::Unclear;
-            if (said == AnalyserVerdict::Refuses)
-                return refuse(Cause::Crossmatch, sampleRefusal(knr, bart, pnr, QStringLiteral(" meldet der Analysator \"unverträglich\"")));
-        } else if (gLatestAnalyserReader && gLatestAnalyserReader(db, pnr, knr, bart) == AnalyserVerdict::Refuses) {
-            // A "JA" by hand over the analyser's "incompatible" is no new crossmatch: only a new run replaces it.
-            return refuse(Cause::Crossmatch, sampleRefusal(knr, bart, pnr, QStringLiteral(" meldet der Analysator \"unverträglich\"")));
+            if (!trim(newestRun.wannein).isEmpty() && trim(s.wannein) < trim(newestRun.wannein)) {
+                const QString w = trim(newestRun.wannein);
+                const QString shown = w.size() >= 18 ? w.mid(8, 2) + QLatin1Char('.') + w.mid(5, 2) + QLatin1Char('.') + w.left(4) +
+                                                           QLatin1Char(' ') + w.mid(10, 8)
+                                                     : w;
+                return refuse(Cause::Crossmatch,
+                              sampleRefusal(knr, bart, pnr, QStringLiteral(" liegt ein neueres Analysenergebnis vom ") + shown + QStringLiteral(" vor")));
+            }
         }
+        if (newestRun.verdict == AnalyserVerdict::Refuses)
+            return refuse(Cause::Crossmatch, sampleRefusal(knr, bart, pnr, QStringLiteral(" meldet der Analysator \"unverträglich\"")));
     }
 
     // A crossmatch still valid on the day, for a product that needs one (the donor's own unit aside);
@@ -447,28 +545,22 @@ Decision decide(db::Database& db, const Ask& ask)
     if (crossmatched && !autologous && ask.road != Road::Recording && ask.road != Road::Verdict && ask.road != Road::Autologous &&
         ask.road != Road::Assignment && ask.road != Road::Reservation) {
         const QString forPatient = QStringLiteral(" für den Patienten ") + pnr + QStringLiteral(" (Aufnahme ") + auf + QLatin1Char(')');
-        const db::Recordset moves = db.query(QStringLiteral("SELECT aladat, Status FROM konsbew WHERE pnr = ? AND aufnahme = ? AND knr = ? "
-                                                            "AND bart = ? AND aktiv = -1"),
-                                             {pnr, auf, knr, bart});
         QDate until;
-        bool foreign = false;
         d.seen.movement = !moves.isEOF();
         for (const auto& m : moves.rows()) {
             const QDate a = hemora::unitExpiryDate(m.at(0).isNull() ? QString() : m.at(0).toString());
             if (a.isValid() && (!until.isValid() || a > until)) until = a;
-            foreign = foreign || trim(m.at(1).toString()) == kons::kStatusFK;
         }
         if (!foreign) {
-            // For a past day only a verdict made by then.
-            QString sql = QStringLiteral("SELECT KR_OK FROM kr_anal WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1");
-            db::Params keys{pnr, auf, knr, bart};
-            if (onDay < today)
-                sql += QStringLiteral(" AND COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) <= ?"), keys << onDay.toString(QStringLiteral("yyyy.MM.dd"));
-            const db::Recordset verdict = db.query(sql + QStringLiteral(" ORDER BY wannein DESC"), keys);
-            const QString ok = verdict.isEOF() || verdict.isNull(QStringLiteral("KR_OK")) ? QString() : trim(verdict.text(QStringLiteral("KR_OK")));
+            const QString& ok = newest;
             if (ok != kons::kKrJa && ok != kons::kKrOhneKt && ok != kons::kKrOhneBefund)
                 return refuse(Cause::Crossmatch, QStringLiteral("Die Konserve ") + unitName(knr, bart) + QStringLiteral(" hat") + forPatient +
                                                      QStringLiteral(" keine verträgliche Kreuzprobe") + notDone(ask.road));
+            // A release without crossmatch stands for its own day: no crossmatch ever vouched for later ones.
+            if (ok == kons::kKrOhneKt && newestDay != onDay.toString(QStringLiteral("yyyy.MM.dd")))
+                return refuse(Cause::Crossmatch, QStringLiteral("Die Konserve ") + unitName(knr, bart) + forPatient +
+                                                     QStringLiteral(" wurde ohne Kreuzprobe freigegeben: bitte kreuzen oder erneut freigeben") +
+                                                     notDone(ask.road));
             // The verdict stands on the group she held when it was given: withdrawn or corrected
             // since, her crossmatch is made anew on the group she holds now.
             const db::Recordset finding = db.query(QStringLiteral("SELECT Patbgr FROM ktstbef WHERE pnr = ? AND aufnahme = ? AND knr = ? "
@@ -476,12 +568,11 @@ Decision decide(db::Database& db, const Ask& ask)
                                                    {pnr, auf, knr, bart});
             if (!finding.isEOF() && !finding.isNull(QStringLiteral("Patbgr"))) {
                 const bloodgroup::Reference then = bloodgroup::referenceOf(finding.text(QStringLiteral("Patbgr")), QVariant());
-                if (then.standing != bloodgroup::Reference::Standing::Empty && (then.abo != stored.abo || then.d != stored.d))
+                if (!verdictGroupStands(then, stored))
                     return refuse(Cause::Crossmatch,
                                   QStringLiteral("Die Kreuzprobe der Konserve ") + unitName(knr, bart) + forPatient +
                                       QStringLiteral(" wurde bei der Blutgruppe ") + then.shown() + QStringLiteral(" gegeben, gespeichert ist jetzt ") +
-                                      (stored.standing == bloodgroup::Reference::Standing::Empty ? QStringLiteral("keine Blutgruppe")
-                                                                                                 : stored.shown()) +
+                                      (stored.known() || stored.unreadable() ? stored.shown() : QStringLiteral("keine Blutgruppe")) +
                                       QStringLiteral(": bitte erneut kreuzen") + notDone(ask.road));
             }
         }

@@ -32,7 +32,7 @@ enum class Road {
 struct VerdictBasis {
     bool linesReadForThisRequest = false;  // every reaction line in use set by a person or the takeover
     bool positiveSeen = false;             // a "+" among the readings
-    bool analyserRefuses = false;          // an analyser's answer that leaves no record (the Ortho file): it can only refuse
+    bool analyserRefuses = false;          // what the screen read of an analyser (the Ortho file too): it can only refuse
 };
 
 // What became of a unit at her ward (the recording road).
@@ -46,16 +46,18 @@ enum class Outcome {
 struct AnalyserSample {
     QString pnr, aufnahme, kisnr, wannein, hemoratest, knr, bart;
 };
-// The analyser's own answer on a crossmatch, converted as the takeover shows it.
+// The analyser's own answer on a crossmatch, judged as the takeover shows it.
 enum class AnalyserVerdict { None, Confirms, Unclear, Refuses };
-// Reads the stored result of `sample` (src/instruments registers it at start-up): None when the
-// sample holds no verdict text.
-using AnalyserVerdictReader = AnalyserVerdict (*)(hemora::db::Database& db, const AnalyserSample& sample);
-void registerAnalyserVerdictReader(AnalyserVerdictReader reader);
-// Reads the answer of the latest analyser run for her unit (her patient number, the unit's keys):
-// None when there is none. A "JA" that names no run stands only where that answer does not refuse.
-using LatestAnalyserVerdictReader = AnalyserVerdict (*)(hemora::db::Database& db, const QString& pnr, const QString& knr, const QString& bart);
-void registerLatestAnalyserVerdictReader(LatestAnalyserVerdictReader reader);
+// The analyser's newest run on her crossmatch of the unit, whatever its marker: its answer and
+// its stamp (WANNEIN); None and no stamp where no run was filed.
+struct AnalyserAnswer {
+    AnalyserVerdict verdict = AnalyserVerdict::None;
+    QString wannein;
+};
+// Reads it (src/instruments registers the one reader at start-up). The gate asks it on every "JA":
+// only a newer run replaces an answer, and a run named by the screen must be that newest.
+using AnalyserAnswerReader = AnalyserAnswer (*)(hemora::db::Database& db, const QString& pnr, const QString& knr, const QString& bart);
+void registerAnalyserAnswerReader(AnalyserAnswerReader reader);
 
 struct Ask {
     Ask(const QString& knr_, const QString& bart_, const QString& pnr_, const QString& aufnahme_, Road road_, const QDate& day_ = {})
@@ -68,7 +70,8 @@ struct Ask {
     // crossmatch are judged on it, and for a past day the verdict made by then.
     QDate day;
     std::optional<VerdictBasis> verdict;
-    // Verdict: the analyser sample the verdict took over, read again by the gate.
+    // Verdict: the analyser run the screen took the verdict from; the gate refuses it unless it is
+    // her newest run of the unit.
     std::optional<AnalyserSample> sample;
     // Recording: what became of it.
     Outcome outcome = Outcome::Administered;
@@ -159,21 +162,34 @@ bool needsPermit(const QString& stat);
 void bringAlarmsForward(hemora::db::Database& db, const QString& pnr, const QString& aufnahme, const QDate& alarm);
 
 // The text the assignment rule reads for her stored group: ABO padded to two places, then D as the
-// gate holds it ("-" for none or with her recipient mark); empty unless the group is known.
+// gate holds it ("-" for none, for "N" or with her recipient mark); empty unless the group is known.
 QString ruleGroup(const bloodgroup::Reference& stored);
 // Whether a person may choose Rh-positive units for her (PATNEG_BLUTPOS): on a stored "-" or her
-// mark, never on a missing sign.
+// mark, never on a missing or undeterminable sign.
 bool rhPositiveChoice(const bloodgroup::Reference& stored);
+
+// The unit groups every recipient of the sign tolerates, for a product of significant group length
+// `kind`: what every ABO's rule row of that sign admits without PATNEG_BLUTPOS's alternatives
+// (length 2: AB; from 3 on: 0 -, for "+" 0 + too). Any sign but "+" counts as "-". Empty below
+// length 2 (no group rule).
+QStringList universalGroups(long long kind, const QString& sign);
+// Whether the gate takes the rule from universalGroups for her: no stored ABO, or one stored as not
+// determinable ("NB").
+bool onlyUniversal(const bloodgroup::Reference& stored);
+// The sign her group is held to: "+" only where she is stored Rh-positive without her recipient mark.
+QString heldSign(const bloodgroup::Reference& stored);
 
 // Whether a unit of group `unitBgr` may go to a patient of the stored group `stored`, for a
 // product of significant group length `slen`: the rule's first choice and every alternative, as the
-// stock search offers them. Length 2 reads ABO alone; from 3 on a missing D counts as "-" without
-// PATNEG_BLUTPOS's alternatives, her recipient mark as a stored "-". ABO is never relaxed. No stored
-// group leaves it to the crossmatch; an unreadable one is refused.
-bool groupAllowed(const bloodgroup::Reference& stored, const QString& unitBgr, const QString& slen);
+// stock search offers them. Length 2 reads ABO alone; from 3 on a missing or undeterminable D counts
+// as "-" without PATNEG_BLUTPOS's alternatives, her recipient mark as a stored "-". ABO is never
+// relaxed. No stored group is left to the crossmatch only where her "JA" stands (`jaStands`), else
+// it admits what every recipient tolerates; an undeterminable ABO always admits only that; an
+// unreadable group is refused.
+bool groupAllowed(const bloodgroup::Reference& stored, const QString& unitBgr, const QString& slen, bool jaStands);
 
 // The refusal of a unit whose group the patient's stored group forbids.
 QString groupRefusalText(const QString& knr, const QString& bart, const QString& unitBgr, const bloodgroup::Reference& stored,
-                         const QString& pnr);
+                         const QString& pnr, const QString& slen);
 
 }  // namespace unitgate

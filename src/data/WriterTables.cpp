@@ -405,6 +405,15 @@ void addWriterTables(Catalog& c)
         verdict.values = {QStringLiteral("JA"), QStringLiteral("O_KT"), QStringLiteral("OB")};
         verdict.onDelete = true;
         c.addGuard(QStringLiteral("kr_anal"), verdict);
+        // A release without crossmatch holds on its own day only: that day moves only by the gate.
+        Guard releaseDay = verdict;
+        releaseDay.columns = {QStringLiteral("Anadatum")};
+        releaseDay.kind = Guard::Kind::Change;
+        releaseDay.values.clear();
+        releaseDay.onInsert = false;
+        releaseDay.onDelete = false;
+        releaseDay.rowCondition = QStringLiteral("TRIM(COALESCE(%ROW%.KR_OK, '')) = 'O_KT'");
+        c.addGuard(QStringLiteral("kr_anal"), releaseDay);
     }
     table(c, "KT_BEF_A", "Intktbefa:T90 " PNR AUF "knr:T30 bart:T10 anm:T255 aktiv:S", {idx("kt_bef_a_pnr", {"pnr"})});
     table(c, "ktstbef",

@@ -168,7 +168,10 @@ void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::
             Module2::DBExecute(QStringLiteral("UPDATE konsbew SET aktiv = 0 WHERE pnr = ? AND knr = ? AND bart = ? AND aktiv = -1"),
                                db1, {PNR, KNR, BART});
         } else {
-            const QDate alarm = hemora::clock::today().addDays(hemora::settings::integer(QStringLiteral("KT_ALARM_NORMAL")));
+            // A release without crossmatch holds for its own day only.
+            const QDate alarm = verdict == QLatin1String("OHNE KREUZTEST")
+                                    ? hemora::clock::today()
+                                    : hemora::clock::today().addDays(hemora::settings::integer(QStringLiteral("KT_ALARM_NORMAL")));
             DB_UPDATE::Update_KONSBEW_AlaDat_BY_PNR_AUFNAHME_ETC(alarm.toString(QStringLiteral("dd.MM.yyyy")),
                                                                 alarm.toString(QStringLiteral("yyyy.MM.dd")), PNR, QString(),
                                                                 KNR, BART, 0, db1);

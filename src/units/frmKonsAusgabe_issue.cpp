@@ -411,7 +411,8 @@ bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
             const QString admission = trim(auf);
             const unitgate::Decision gate = unitgate::decide(db_, {knr, bart, pnr, admission, unitgate::Road::Issue});
             if (!gate) {
-                if (gate.cause == unitgate::Cause::Status) throw notReady();
+                // Taken meanwhile on another workstation: said as the refusal it is, the list read anew.
+                if (gate.cause == unitgate::Cause::Status) listOutdated_ = true;
                 refusal = gate.text;
                 return;
             }

@@ -85,22 +85,39 @@ ReturnOutcome returnIssuedUnit(const IssuedUnit& unit, int choice, bool konsOk, 
             const db::Recordset product = db.query(QStringLiteral("SELECT EIGENBLUT FROM blutart WHERE blutart = ?"), {bart});
             if (product.isEOF()) throw HemoraError(err::NoCurrentRecord, QStringLiteral("Keine Blutart ") + bart);
             const QVariant eigen = product.field(QStringLiteral("EIGENBLUT"));
+            const QString moveAll = QStringLiteral("UPDATE konsbew SET vonwo = ?, aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND bart = ? "
+                                                   "AND knr = ? AND aktiv = -1");
+            // Her movements are closed before a unit goes free: the free stock's reset takes back as
+            // issued only an issue still open, and hers ended with this return.
+            bool closed = false, freed = false;
+            const auto closeHers = [&] {
+                Module2::DBExecute(moveAll, db, {kons::vonwo(kons::kVonwoReturn, gUserCode, time, 20), pnr, aufnahme, bart, knr});
+                closed = true;
+            };
+            // What her new movement keeps of the closed one: the crossmatch made elsewhere only
+            // where the gate made it ready for her again.
+            bool carryForeign = false;
             if (incompatible) {
                 // Stays RES for her as it stands.
             } else if (eigen.isNull() || eigen.toInt() != 0) {
                 DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(QStringLiteral("RES"), QString(""), knr, bart, db);
             } else if (freeStock) {
+                closeHers();
                 DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr, bart, db);
             } else {
                 // Ready for her again only through the gate: a crossmatch lapsed meanwhile leaves it
                 // reserved for her, a group her stored group forbids frees it.
                 const unitgate::Decision gate = unitgate::decide(db, {knr, bart, pnr, trim(aufnahme), unitgate::Road::Return});
-                if (gate)
+                if (gate) {
                     DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("BER"), knr, bart, db, &*gate.permit);
-                else if (gate.cause == unitgate::Cause::Group || gate.cause == unitgate::Cause::Status)
+                    carryForeign = true;
+                } else if (gate.cause == unitgate::Cause::Group || gate.cause == unitgate::Cause::Status) {
+                    closeHers();
+                    freed = true;
                     DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr, bart, db);
-                else
+                } else {
                     DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("RES"), knr, bart, db);
+                }
             }
 
             const QString expiry = returnExpiry(abldat, now.date());
@@ -132,22 +149,23 @@ ReturnOutcome returnIssuedUnit(const IssuedUnit& unit, int choice, bool konsOk, 
                 Module5::write_to_verab_verni(QStringLiteral("VERNI"), now.toString(QStringLiteral("yyMM")), bart, bgr3, ward, db);
             }
 
-            const QString moveAll = QStringLiteral("UPDATE konsbew SET vonwo = ?, aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND bart = ? "
-                                                   "AND knr = ? AND aktiv = -1");
-            if (pending.destroyed || freeStock || incompatible) {
-                Module2::DBExecute(moveAll, db, {kons::vonwo(kons::kVonwoReturn, gUserCode, time, 20), pnr, aufnahme, bart, knr});
-                if (incompatible) Module5::write_to_retour(pnr, aufnahme, bart, knr, QStringLiteral("AUS"), db);
+            if (pending.destroyed || freeStock || incompatible || freed) {
+                if (!closed) closeHers();
+                if (incompatible || freed) Module5::write_to_retour(pnr, aufnahme, bart, knr, QStringLiteral("AUS"), db);
             } else {
                 Module2::DBExecute(moveAll, db, {kons::vonwo(kons::kVonwoReturnB, gUserCode, time, 20), pnr, aufnahme, bart, knr});
                 Module2::DBExecute(QStringLiteral("UPDATE konsbew SET aktiv = 0 WHERE bart = ? AND knr = ? AND aktiv = -1"), db, {bart, knr});
                 // The new movement keeps the alarm of the admission's most recent closed one: a return
                 // prolongs no crossmatch.
-                const db::Recordset closed = db.query(QStringLiteral("SELECT ALADATUM, ALADAT FROM konsbew WHERE pnr = ? AND aufnahme = ? "
-                                                                     "AND knr = ? AND bart = ? AND aktiv = 0 ORDER BY Wannein DESC"),
-                                                      {pnr, aufnahme, knr, bart});
-                std::optional<std::pair<QString, QString>> carried;
-                if (!closed.isEOF() && !closed.isNull(QStringLiteral("ALADATUM")) && !closed.isNull(QStringLiteral("ALADAT")))
-                    carried.emplace(trim(closed.text(QStringLiteral("ALADATUM"))), trim(closed.text(QStringLiteral("ALADAT"))));
+                const db::Recordset last = db.query(QStringLiteral("SELECT ALADATUM, ALADAT, Status FROM konsbew WHERE pnr = ? AND aufnahme = ? "
+                                                                   "AND knr = ? AND bart = ? AND aktiv = 0 ORDER BY Wannein DESC"),
+                                                    {pnr, aufnahme, knr, bart});
+                std::optional<Module5::CarriedMovement> carried;
+                if (!last.isEOF() && !last.isNull(QStringLiteral("ALADATUM")) && !last.isNull(QStringLiteral("ALADAT"))) {
+                    const QString status = last.isNull(QStringLiteral("Status")) ? QString() : trim(last.text(QStringLiteral("Status")));
+                    carried = Module5::CarriedMovement{trim(last.text(QStringLiteral("ALADATUM"))), trim(last.text(QStringLiteral("ALADAT"))),
+                                                       carryForeign && status == kons::kStatusFK ? status : QString("")};
+                }
                 Module5::write_to_konsbew(pnr, aufnahme, knr, bart, -1, QStringLiteral("MANUKONS"), 0, db, carried);
                 Module5::write_to_retour(pnr, aufnahme, bart, knr, QStringLiteral("AUS"), db);
             }

@@ -242,6 +242,19 @@ void frmKonsZuweis::Fill_Grid_Konserven()
             s.allAlternatives << Check_BGR[i]->text();
             if (Check_BGR[i]->isChecked()) s.tickedAlternatives << Check_BGR[i]->text();
         }
+        // An undeterminable ABO, or none stored for a product the issue takes without a crossmatch:
+        // only what every recipient tolerates, as the issue gate admits it.
+        if (unitgate::onlyUniversal(patGroup_) && (patGroup_.known() || bKrTest != -1)) {
+            const QStringList universal = unitgate::universalGroups(iKonsArt, unitgate::heldSign(patGroup_));
+            if (!universal.isEmpty()) {
+                s.konsBgr = universal.first();
+                s.allAlternatives = s.tickedAlternatives = universal.mid(1);
+                for (QCheckBox* b : Check_BGR) {
+                    b->setEnabled(false);
+                    b->hide();
+                }
+            }
+        }
         // For the patterns with "*" the alternatives belong to the condition: the user cannot drop them.
         const QString k = sKonsBgr;
         if (k == QLatin1String("**-") || k == QLatin1String("**+") || k == QLatin1String("***") ||

@@ -236,6 +236,19 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
          "UPDATE patstamm SET RHPosNeg = NULL WHERE RHPosNeg = -1",
          "Konserve ausgegeben oder transfundiert, deren Blutgruppe der Patient nicht erhalten darf"},
         {"DELETE FROM ban1old WHERE INTB1OLD = 'gy'", nullptr, nullptr},
+        // Without a stored group only what every recipient tolerates goes, unless her "JA" stands.
+        {"INSERT INTO patstamm (intPST, pnr, Name, aktiv) VALUES ('NG1x', 'NG1', 'OHNEGRUPPE', -1)", nullptr, nullptr},
+        {"INSERT INTO ban1old (INTB1OLD, KNR, bart, BGR, Pnr, AUFNAHME, stat, AKTIV) VALUES ('gz', 'GRP3', 'EK', 'A +', 'NG1', '0001', "
+         "'VER', -1)",
+         "UPDATE ban1old SET BGR = '0 -' WHERE INTB1OLD = 'gz'",
+         "Konserve ohne gespeicherte Blutgruppe und ohne verträgliche Kreuzprobe ausgegeben, die nicht jeder Empfänger verträgt"},
+        {"UPDATE ban1old SET BGR = 'A +' WHERE INTB1OLD = 'gz'",
+         "INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Wannein, aktiv) VALUES ('gk', 'NG1', '0001', 'GRP3', 'EK', "
+         "'JA', '2020.03.2110:00:00', -1)",
+         "Konserve ohne gespeicherte Blutgruppe und ohne verträgliche Kreuzprobe ausgegeben, die nicht jeder Empfänger verträgt"},
+        {"DELETE FROM kr_anal WHERE INTKRANAL = 'gk'", nullptr, nullptr},
+        {"DELETE FROM ban1old WHERE INTB1OLD = 'gz'", nullptr, nullptr},
+        {"DELETE FROM patstamm WHERE pnr = 'NG1'", nullptr, nullptr},
         // Nothing ready or issued on a group no rule reads.
         {"INSERT INTO patstamm (intPST, pnr, Name, Bgr, aktiv) VALUES ('UX1x', 'UX1', 'UNLESBAR', 'X +', -1)", nullptr,
          "Blutgruppe im Patientenstamm nicht lesbar"},
@@ -254,6 +267,10 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
          nullptr, nullptr},
         {"INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, aktiv) VALUES ('ix', 'X0000001', '0001', 'KX1', 'EK', 'JA', -1)",
          "UPDATE kr_anal SET KR_OK = 'NEIN' WHERE INTKRANAL = 'ix'", "Kreuzprobe JA über dem Ergebnis 'unverträglich' des Analysators"},
+        // Retired by a new order or a cancel, the answer still stands under a "JA".
+        {"UPDATE ASTMSampleDetail SET AKTIV = 0 WHERE KNR = 'KX1'", nullptr, nullptr},
+        {"UPDATE kr_anal SET KR_OK = 'JA' WHERE INTKRANAL = 'ix'", "UPDATE kr_anal SET KR_OK = 'NEIN' WHERE INTKRANAL = 'ix'",
+         "Kreuzprobe JA über dem Ergebnis 'unverträglich' des Analysators"},
         {"DELETE FROM kr_anal WHERE INTKRANAL = 'ix'", nullptr, nullptr},
         {"DELETE FROM ASTMSampleDetail WHERE KNR = 'KX1'", nullptr, nullptr},
         {"DELETE FROM ban1old WHERE INTB1OLD = 'v'", nullptr, nullptr},
@@ -361,7 +378,7 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
         if (!c.rule) continue;
         const auto broken = sitecheck::check(db_);
         ASSERT_FALSE(broken.empty()) << c.rule;
-        EXPECT_EQ(broken.front().rule, QString::fromUtf8(c.rule));
+        EXPECT_EQ(broken.front().rule, QString::fromUtf8(c.rule)) << broken.front().rule.toStdString() << " " << broken.front().example.toStdString();
         if (c.undo) db_.execute(QString::fromLatin1(c.undo));
     }
 }

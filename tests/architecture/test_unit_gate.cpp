@@ -244,6 +244,46 @@ TEST(UnitGate, TheGroupRuleIsWeighedOnTheStoredGroupsReadingOnly)
     EXPECT_EQ(on(R"x(unitgate::groupAllowed(bloodgroup::referenceOf(t(1), row.value(4)), u, s);)x"), 0u);
 }
 
+// The analyser's word on a crossmatch is read by its one reader, which judges cells and text as the
+// takeover shows them; no other code weighs a crossmatch text alone.
+static std::vector<Finding> crossmatchTextWeighed(const SourceFile& f)
+{
+    std::vector<Finding> out;
+    for (const char* name : {"crossmatchAnswer", "crossmatchAnswerIn"})
+        for (const qsizetype at : callsOf(f, QString::fromLatin1(name)))
+            out.push_back({f.path, f.lineOf(at), QStringLiteral("the analyser's crossmatch text weighed outside its one reader")});
+    return out;
+}
+
+TEST(UnitGate, TheAnalysersCrossmatchWordIsReadByItsOneReader)
+{
+    const auto found = inProgram(crossmatchTextWeighed,
+                                 {{QStringLiteral("src/instruments/takeover/mod_astm_takeover.cpp"), QStringLiteral("the one reader and the takeover")},
+                                  {QStringLiteral("src/instruments/takeover/mod_astm_takeover.h"), QStringLiteral("their declarations")},
+                                  {QStringLiteral("src/app/SiteCheck.cpp"),
+                                   QStringLiteral("the site check weighs stored lines under the site's stored analyser mode, not the process's")}});
+    EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+    EXPECT_EQ(crossmatchTextWeighed(parse(QStringLiteral("x.cpp"), QStringLiteral("mod_astm::crossmatchAnswer(t);"))).size(), 1u);
+}
+
+// No stored group is read as "the crossmatch decides" only inside the group rule, which knows
+// whether her "JA" stands.
+TEST(UnitGate, NoStoredGroupIsWeighedOutsideTheGroupRule)
+{
+    std::vector<Finding> found;
+    for (const SourceFile& f : loadAll(QStringLiteral("src"))) {
+        if (f.path.startsWith(QLatin1String("src/data/GroupReference."))) continue;
+        for (qsizetype at = f.code.indexOf(QLatin1String("Standing::Empty")); at >= 0; at = f.code.indexOf(QLatin1String("Standing::Empty"), at + 1)) {
+            bool inRule = false;
+            if (f.path == QLatin1String("src/data/UnitGate.cpp"))
+                for (const auto& fn : f.functions())
+                    inRule = inRule || (fn.name == QLatin1String("groupAllowed") && at >= fn.bodyBegin && at < fn.bodyEnd);
+            if (!inRule) found.push_back({f.path, f.lineOf(at), QStringLiteral("no stored group weighed outside groupAllowed")});
+        }
+    }
+    EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+}
+
 TEST(UnitGate, OnlyTheGateMakesAPermit)
 {
     const auto found = inProgram(permitsMade, {{QStringLiteral("src/data/UnitGate.cpp"), QStringLiteral("the gate")},

@@ -59,6 +59,7 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
         {"verdict removed", [](db::Database& d) { d.execute(QStringLiteral("DELETE FROM kr_anal WHERE knr = 'K2'")); }},
         {"foreign crossmatch", [](db::Database& d) { d.execute(QStringLiteral("UPDATE konsbew SET Status = 'FK' WHERE knr = 'K1'")); }},
         {"crossmatch prolonged", [](db::Database& d) { d.execute(QStringLiteral("UPDATE konsbew SET aladat = '2099.12.31' WHERE knr = 'K1'")); }},
+        {"release moved to another day", [](db::Database& d) { d.execute(QStringLiteral("UPDATE kr_anal SET Anadatum = '2026.12.31' WHERE knr = 'K3'")); }},
         {"finding marked printed", [](db::Database& d) { d.execute(QStringLiteral("UPDATE ktstbef SET DRUCK = -1 WHERE KNR = 'K1'")); }},
         {"reading marked printed", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patbgr_a SET Druck = -1 WHERE pnr = 'P1'")); }},
         // Off the collective print or the work list by any other value than the release's.
@@ -75,7 +76,7 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
          }},
         {"complication taken back", [](db::Database& d) { d.execute(QStringLiteral("UPDATE verabr_k SET komplika = 0 WHERE knr = 'K2'")); }},
     };
-    for (const auto& [knr, verdict] : {std::pair{"K1", "NEIN"}, std::pair{"K2", "JA"}})
+    for (const auto& [knr, verdict] : {std::pair{"K1", "NEIN"}, std::pair{"K2", "JA"}, std::pair{"K3", "O_KT"}})
         db().execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, aktiv) VALUES (?, 'P1', '0001', ?, 'EK', ?, -1)"),
                      {QString::fromLatin1(knr), QString::fromLatin1(knr), QString::fromLatin1(verdict)});
     db().execute(QStringLiteral("INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, Status, aladat, aktiv) "
@@ -102,6 +103,7 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
     EXPECT_EQ(count(QStringLiteral("konszu")), 0);
     EXPECT_EQ(count(QStringLiteral("kr_anal"), QStringLiteral("KR_OK = 'JA'")), 1);
+    EXPECT_EQ(count(QStringLiteral("kr_anal"), QStringLiteral("Anadatum IS NOT NULL")), 0);
     EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("Status = 'FK' OR aladat <> '2026.12.30'")), 0);
     EXPECT_EQ(count(QStringLiteral("ktstbef"), QStringLiteral("DRUCK = -1")) + count(QStringLiteral("patbgr_a"), QStringLiteral("Druck = -1")), 1);
     EXPECT_EQ(count(QStringLiteral("ktstbef"), QStringLiteral("DRUCK = 0")) + count(QStringLiteral("patbgr_a"), QStringLiteral("Druck = 0")) +

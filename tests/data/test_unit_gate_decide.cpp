@@ -155,6 +155,32 @@ TEST_P(UnitGateDecide, AVerdictGivenOnAGroupWithdrawnOrCorrectedSinceIssuesNothi
     }
 }
 
+// U1 (A -) crossmatched "JA" while she read "A": her sign added since keeps the crossmatch (the
+// group step judges it); another ABO or a sign known then and changed since refuses.
+TEST_P(UnitGateDecide, AGroupCompletedByItsSignSinceTheCrossmatchKeepsIt)
+{
+    using C = unitgate::Cause;
+    struct Case {
+        const char *then, *now;
+        C cause;
+    } cases[] = {
+        {"A", "A +", C::None},        {"A", "A -", C::None},       {"A N", "A +", C::None}, {"A", "B +", C::Group},
+        {"A", "AB+", C::Crossmatch},  {"A +", "A -", C::Crossmatch}, {"A -", "A", C::Crossmatch}, {"A +", "A +CcDee", C::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.then) + " -> " + c.now);
+        for (const char* t : {"patstamm", "blutban1", "konsbew", "kr_anal", "ktstbef", "patdat", "pat_stat"})
+            db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        readyUnit(QString::fromLatin1(c.now), 0, QStringLiteral("A -"));
+        db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, Patbgr, Konsbgr) "
+                                    "VALUES ('B1', 'K1', 'EK', 'P1', '0001', ?, 'A -')"),
+                     {QString::fromLatin1(c.then)});
+        const unitgate::Decision d = ask(on(unitgate::Road::Issue));
+        EXPECT_EQ(bool(d), c.cause == C::None) << d.text.toStdString();
+        EXPECT_EQ(d.cause, c.cause) << d.text.toStdString();
+    }
+}
+
 // A bag destroyed or lost at her ward is recorded as what happened whatever its group; a transfusion
 // of a group she may not get only with its complication.
 TEST_P(UnitGateDecide, RecordingByWhatBecameOfTheBag)
@@ -253,6 +279,87 @@ TEST_P(UnitGateDecide, HistoryRowsComeBackOnlyUnderReIssue)
         DB_UPDATE::Insert_Blutban1_Rows(rows.columns(), rows.rows(), db(), &*d.permit);
     });
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("stat = 'VER'")), 1);
+}
+
+// No stored group and no "JA": only what every recipient tolerates goes. Her first reading "0 +"
+// gets group-0 plasma made ready; withdrawn on another workstation, the plasma no longer goes. Red
+// cells released without crossmatch for her go only as 0 -; her "JA" leaves it to the crossmatch.
+TEST_P(UnitGateDecide, WithoutAStoredGroupOnlyWhatEveryRecipientToleratesGoes)
+{
+    product(QStringLiteral("FFP"), 0, 0);
+    db().execute(QStringLiteral("UPDATE blutart SET slen = '2' WHERE blutart = 'FFP'"));
+    readyUnit(QStringLiteral("0 +"), 0, QStringLiteral("A +"));
+    db().execute(QStringLiteral("DELETE FROM kr_anal"));
+    unit(QStringLiteral("U1"), QString(), QString(), QString(), QStringLiteral("FFP"));
+    unit(QStringLiteral("U2"), QString(), QString(), QString(), QStringLiteral("FFP"));
+    db().execute(QStringLiteral("UPDATE blutban1 SET BGR = '0' WHERE KNR = 'U1'"));
+    db().execute(QStringLiteral("UPDATE blutban1 SET BGR = 'AB' WHERE KNR = 'U2'"));
+    const auto plasma = [&](const char* knr, unitgate::Road road) {
+        return ask({QString::fromLatin1(knr), QStringLiteral("FFP"), QStringLiteral("P1"), QStringLiteral("0001"), road});
+    };
+    const unitgate::Decision ready = plasma("U1", unitgate::Road::Ready);
+    ASSERT_TRUE(ready) << ready.text.toStdString();
+    db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER', Pnr = 'P1', AUFNAHME = '0001' WHERE bart = 'FFP'"));
+    db::Database second = openAnother();
+    second.transaction([&] {
+        const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(second, {QStringLiteral("P1"), QString(), bloodgroup::Road::Clear, QString()});
+        ASSERT_FALSE(v) << v->toStdString();
+        bloodgroup::writeMaster(second, v.checked(), std::nullopt, std::nullopt);
+    });
+    const unitgate::Decision refused = plasma("U1", unitgate::Road::Issue);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.cause, unitgate::Cause::Group);
+    EXPECT_EQ(refused.text, QStringLiteral("Für den Patienten P1 ist keine Blutgruppe gespeichert: ohne verträgliche Kreuzprobe geht nur "
+                                           "AB, die Konserve U1 FFP ist 0 und wurde nicht ausgegeben."));
+    EXPECT_TRUE(plasma("U2", unitgate::Road::Issue)) << "AB plasma goes to everyone";
+
+    // Red cells (K1, A +) released without crossmatch: the release itself and its issue refused;
+    // 0 - goes. Her "JA" leaves the group to the crossmatch.
+    unitgate::Ask release = on(unitgate::Road::Verdict);
+    db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'K1'"));
+    db().execute(QStringLiteral("INSERT INTO konszu (INTKZU, knr, bart, pnr, aufnahme, stat, aktiv) "
+                                "VALUES ('Z1', 'K1', 'EK', 'P1', '0001', 'RES', -1)"));
+    EXPECT_EQ(ask(release).cause, unitgate::Cause::Group);
+    unitgate::Ask ja = release;
+    ja.verdict = unitgate::VerdictBasis{true, false, false};
+    EXPECT_TRUE(ask(ja)) << "the crossmatch decides";
+    db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER' WHERE KNR = 'K1'"));
+    verdict(QStringLiteral("V2"), QStringLiteral("O_KT"), -1, QStringLiteral("2020.09.30"));
+    EXPECT_EQ(ask(on(unitgate::Road::Issue)).cause, unitgate::Cause::Group);
+    db().execute(QStringLiteral("UPDATE blutban1 SET BGR = '0 -' WHERE KNR = 'K1'"));
+    EXPECT_TRUE(ask(on(unitgate::Road::Issue)));
+    db().execute(QStringLiteral("UPDATE blutban1 SET BGR = 'A +' WHERE KNR = 'K1'"));
+    verdict(QStringLiteral("V3"), QStringLiteral("JA"), -1, QStringLiteral("2020.09.30"));
+    EXPECT_TRUE(ask(on(unitgate::Road::Issue)));
+    // Without a current master row she has no group: her newest verdict "NEIN" over the "JA".
+    db().execute(QStringLiteral("UPDATE patstamm SET aktiv = 0"));
+    verdict(QStringLiteral("V4"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"));
+    EXPECT_EQ(ask(on(unitgate::Road::Issue)).cause, unitgate::Cause::Group);
+}
+
+// Released without crossmatch on 29.09., issued and returned ready: it goes again on that day
+// only, however long its movement's alarm runs; a crossmatch or a new release lets it go on. A
+// release "OHNE BEFUND" keeps its validity.
+TEST_P(UnitGateDecide, AReleaseWithoutCrossmatchCarriesTheUnitOnItsOwnDayOnly)
+{
+    readyUnit(QStringLiteral("A +"), 0, QStringLiteral("A +"));
+    db().execute(QStringLiteral("UPDATE kr_anal SET KR_OK = 'O_KT'"));
+    EXPECT_TRUE(ask(on(unitgate::Road::Correction, QDate(2020, 9, 29))));
+    const unitgate::Decision later = ask(on(unitgate::Road::Issue));
+    EXPECT_FALSE(later);
+    EXPECT_EQ(later.cause, unitgate::Cause::Crossmatch);
+    EXPECT_EQ(later.text, QStringLiteral("Die Konserve K1 EK für den Patienten P1 (Aufnahme 0001) wurde ohne Kreuzprobe freigegeben: "
+                                         "bitte kreuzen oder erneut freigeben und wurde nicht ausgegeben."));
+    // Without its day stored the day of its entry counts.
+    db().execute(QStringLiteral("UPDATE kr_anal SET Anadatum = NULL, Wannein = '2020.09.3010:00:00'"));
+    EXPECT_TRUE(ask(on(unitgate::Road::Issue)));
+    db().execute(QStringLiteral("UPDATE kr_anal SET Wannein = '2020.09.2910:00:00'"));
+    EXPECT_FALSE(ask(on(unitgate::Road::Issue)));
+    verdict(QStringLiteral("V2"), QStringLiteral("O_KT"), -1, QStringLiteral("2020.09.30"));
+    EXPECT_TRUE(ask(on(unitgate::Road::Issue))) << "released again today";
+    db().execute(QStringLiteral("DELETE FROM kr_anal"));
+    verdict(QStringLiteral("V3"), QStringLiteral("OB"), -1, QStringLiteral("2020.09.29"));
+    EXPECT_TRUE(ask(on(unitgate::Road::Issue)));
 }
 
 // The donor's own unit only for a product that is one.

@@ -16,7 +16,8 @@ TEST(UnitGateRules, GroupAllowedByStoredGroupProductAndSetting)
         const char *stored, *unit, *slen;
         int patNegBlutPos;
         bool allowed;
-        int mark = 0;  // RHPosNeg
+        int mark = 0;       // RHPosNeg
+        bool ja = false;    // her compatible crossmatch stands
     };
     const Case cases[] = {
         // ABO and Rh D (group length 3 and more).
@@ -41,13 +42,39 @@ TEST(UnitGateRules, GroupAllowedByStoredGroupProductAndSetting)
         {"A -", "AB+", "2", 0, true},
         // No group rule for the product.
         {"0 +", "A +", "0", 0, true},
-        // Rh not determinable: the rule's own choice, ABO kept.
+        // Rh not determinable: held as no sign, ABO kept, never a Rh-positive choice.
         {"A N", "B +", "10", 0, false},
-        {"A N", "A +", "10", 0, true},
+        {"A N", "A +", "10", 0, false},
+        {"A N", "A +", "10", 1, false},
+        {"A N", "0 +", "10", 1, false},
+        {"A N", "A -", "10", 0, true},
         {"A N", "0 -", "10", 0, true},
-        // No stored ABO: the crossmatch decides.
-        {"", "A +", "10", 0, true},
-        {"NB+", "AB-", "10", 0, true},
+        {"0 N", "0 +", "10", 0, false},
+        {"A N", "0 +", "2", 0, false},
+        // No stored ABO: what every recipient tolerates, unless her "JA" stands.
+        {"", "A +", "10", 0, false},
+        {"", "0 +", "10", 0, false},
+        {"", "0 -", "10", 0, true},
+        {"", "0 -CcddeeK-", "10", 0, true},
+        {"", "0 ", "2", 0, false},
+        {"", "AB", "2", 0, true},
+        {"", "AB+", "2", 0, true},
+        {"", "A +", "10", 0, true, 0, true},
+        {"", "0 ", "2", 0, true, 0, true},
+        {"", "A +", "0", 0, true},
+        // ABO not determinable: what every recipient of the sign tolerates, whatever the crossmatch.
+        {"NB+", "AB-", "10", 0, false},
+        {"NB+", "A +", "10", 0, false, 0, true},
+        {"NB+", "0 +", "10", 0, true},
+        {"NB+", "0 -", "10", 0, true},
+        {"NB+", "0 +", "10", 0, false, -1},
+        {"NB-", "A -", "10", 0, false},
+        {"NB-", "0 +", "10", 1, false},
+        {"NB-", "0 -", "10", 0, true},
+        {"NBN", "0 +", "10", 0, false},
+        {"NBN", "0 -", "10", 0, true},
+        {"NB", "A ", "2", 0, false, 0, true},
+        {"NB", "AB", "2", 0, true},
         // A group without its sign, or written with the letter O: ABO decided, D held as "-"
         // without the Rh-positive alternatives.
         {"0", "A +", "10", 0, false},
@@ -79,11 +106,32 @@ TEST(UnitGateRules, GroupAllowedByStoredGroupProductAndSetting)
     for (const Case& c : cases) {
         settings::setInteger(QStringLiteral("PATNEG_BLUTPOS"), static_cast<short>(c.patNegBlutPos));
         EXPECT_EQ(unitgate::groupAllowed(bloodgroup::referenceOf(QString::fromLatin1(c.stored), c.mark), QString::fromLatin1(c.unit),
-                                         QString::fromLatin1(c.slen)),
+                                         QString::fromLatin1(c.slen), c.ja),
                   c.allowed)
-            << c.stored << " / " << c.unit << " / " << c.slen << " / " << c.patNegBlutPos << " / " << c.mark;
+            << c.stored << " / " << c.unit << " / " << c.slen << " / " << c.patNegBlutPos << " / " << c.mark << " / " << c.ja;
     }
     settings::applyBuiltIns();
+}
+
+// What every recipient tolerates, from the rule rows of every ABO of the sign.
+TEST(UnitGateRules, UniversalGroupsFromTheRuleRows)
+{
+    struct Case {
+        long long kind;
+        const char* sign;
+        QStringList groups;
+    };
+    const Case cases[] = {
+        {2, "+", {QStringLiteral("AB")}},
+        {2, "-", {QStringLiteral("AB")}},
+        {3, "-", {QStringLiteral("0 -")}},
+        {10, "+", {QStringLiteral("0 -"), QStringLiteral("0 +")}},
+        {10, "", {QStringLiteral("0 -")}},
+        {10, "N", {QStringLiteral("0 -")}},
+        {0, "+", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(unitgate::universalGroups(c.kind, QString::fromLatin1(c.sign)), c.groups) << c.kind << " / " << c.sign;
 }
 
 TEST(UnitGateRules, StoredTextNormalisedOnce)

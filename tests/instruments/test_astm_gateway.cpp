@@ -131,7 +131,8 @@ TEST_P(AstmGateway, NewRowsRetireTheOlderRowsOfTheirKey)
     cASTMSampleDetail kpd = detailOf(kp);
     gw.InsertASTMSampleDetail(kpd, db());
     ASSERT_FALSE(gw.IsError()) << gw.ErrorText().toStdString();
-    EXPECT_EQ(rows("ASTMSamples", "BGR"), (QStringList{"10:00:00/RESULT/0", "14:05:09/NEW/-1"}));
+    // An order retires older orders of its key only: the untaken result stands.
+    EXPECT_EQ(rows("ASTMSamples", "BGR"), (QStringList{"10:00:00/RESULT/-1", "14:05:09/NEW/-1"}));
     EXPECT_EQ(rows("ASTMSamples", "KP"), (QStringList{"10:00:00/WAITR/-1", "10:00:00/WAITR/0", "14:05:09/NEW/-1"}));
     EXPECT_EQ(count("ASTMSamples", "KNR = 'K2' AND AKTIV = -1"), 1);
     EXPECT_EQ(count("ASTMSamples", "KNR = 'K1' AND BART = 'TK' AND AKTIV = -1"), 1);
@@ -151,7 +152,7 @@ TEST_P(AstmGateway, NewRowsRetireTheOlderRowsOfTheirKey)
         ASSERT_FALSE(gw.IsError()) << gw.ErrorText().toStdString();
         EXPECT_EQ(ortho.WANNEIN, stamp);
     }
-    EXPECT_EQ(count("ASTMSamples", "HEMORATEST = 'BGR' AND AKTIV = -1"), 3);
+    EXPECT_EQ(count("ASTMSamples", "HEMORATEST = 'BGR' AND AKTIV = -1"), 4);
     EXPECT_EQ(count("ASTMSampleDetail", "HEMORATEST = 'BGR' AND AKTIV = -1 AND KISNR = '2020093001'"), 2);
     EXPECT_EQ(count("ASTMSampleDetail", "HEMORATEST = 'KP' AND AKTIV = -1 AND KISNR IS NOT NULL"), 0);
 }
@@ -283,6 +284,36 @@ TEST_P(AstmGateway, ATakeoverRefusesEveryRunNotTheReadings)
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESOK'"), 2);
 }
 
+// A crossmatch, screening or Coombs is taken over only from her newest run of the test (and unit):
+// one a second workstation still shows is refused once a newer run was filed, taken or not.
+TEST_P(AstmGateway, AnOlderRunIsNotTakenOverOnceANewerOneIsFiled)
+{
+    using CASTMWork::Reading;
+    row("ASTMSamples", "KP", QStringLiteral("K1"), QStringLiteral("EK"), "RESULT", "2020.09.3010:00:00");
+    row("ASTMSamples", "KP", QStringLiteral("K1"), QStringLiteral("EK"), "RESULT", "2020.09.3010:05:00");
+    row("ASTMSamples", "KP", QStringLiteral("K2"), QStringLiteral("EK"), "RESULT", "2020.09.3010:10:00");
+    row("ASTMSamples", "AKST", QVariant(), QVariant(), "RESULT", "2020.09.3010:00:00");
+    row("ASTMSamples", "AKST", QVariant(), QVariant(), "RESOK", "2020.09.3010:05:00");
+    const auto take = [&](Reading r, const char* test, const char* knr, const char* stamp) {
+        std::optional<QString> refused;
+        db().transaction([&] {
+            refused = CASTMWork::takeOver(db(), {QStringLiteral("P1"), QStringLiteral("0001"), r, QString::fromLatin1(knr), QStringLiteral("EK"),
+                                                 QStringLiteral("2020093001"), QString::fromLatin1(test), QString::fromLatin1(stamp),
+                                                 QStringLiteral("13")});
+        });
+        return refused.value_or(QStringLiteral("taken"));
+    };
+    EXPECT_EQ(take(Reading::Crossmatch, "KP", "K1", "2020.09.3010:00:00"),
+              QStringLiteral("Das Analysenergebnis vom 30.09.2020 10:00:00 ist nicht das neueste: ein Ergebnis vom 30.09.2020 10:05:00 "
+                             "liegt vor, es wird nicht übernommen"));
+    EXPECT_EQ(take(Reading::Screening, "AKST", "", "2020.09.3010:00:00").toStdString(),
+              QStringLiteral("Das Analysenergebnis vom 30.09.2020 10:00:00 ist nicht das neueste: ein Ergebnis vom 30.09.2020 10:05:00 "
+                             "liegt vor, es wird nicht übernommen")
+                  .toStdString());
+    // Another unit's run is no newer run of this one.
+    EXPECT_EQ(take(Reading::Crossmatch, "KP", "K1", "2020.09.3010:05:00"), QStringLiteral("taken"));
+}
+
 // No spelling passes the gates: a "RESULT" or "RESOK" written in a unit of work without their grant is
 // refused by the database itself, and the takeover's grant covers its own run alone.
 TEST_P(AstmGateway, TheDatabaseRefusesARunOrAMarkNoGateGranted)
@@ -383,6 +414,9 @@ TEST_P(AstmGateway, TwoStatementsStandOrFallTogether)
 {
     row("ASTMSamples", "BGR", QVariant(), QVariant(), "RESULT", "2020.09.3010:00:00");
     row("ASTMSampleDetail", "BGR", QVariant(), QVariant(), "RESULT", "2020.09.3010:00:00");
+    // An older order of the key, which the new order retires.
+    row("ASTMSamples", "BGR", QVariant(), QVariant(), "NEW", "2020.09.3009:00:00");
+    row("ASTMSampleDetail", "BGR", QVariant(), QVariant(), "NEW", "2020.09.3009:00:00");
     refuse("ASTMSamples", "update", true);
     refuse("ASTMSampleDetail", "update");
 
@@ -392,14 +426,16 @@ TEST_P(AstmGateway, TwoStatementsStandOrFallTogether)
     EXPECT_TRUE(gw.IsError());
     EXPECT_TRUE(gw.ErrorText().contains(QLatin1String("refused")));
     EXPECT_TRUE(gw.ErrorText().endsWith(QLatin1String(" UPDATE ASTMSamples SET AKTIV = 0 WHERE PNR = ? AND AUFNAHME = ? "
-                                                       "AND HEMORATEST = ? AND WANNEIN < ?")))
+                                                       "AND HEMORATEST = ? AND WANNEIN < ? AND ASTMSTATUS IN ('NEW', 'WAITR')")))
         << gw.ErrorText().toStdString();
-    EXPECT_EQ(rows("ASTMSamples", "BGR"), QStringList{"10:00:00/RESULT/-1"});
+    EXPECT_EQ(rows("ASTMSamples", "BGR"), (QStringList{"09:00:00/NEW/-1", "10:00:00/RESULT/-1"}));
 
     cASTMSampleDetail d = detailOf(bgr);
     gw.InsertASTMSampleDetail(d, db());
     EXPECT_TRUE(gw.IsError());
-    EXPECT_EQ(rows("ASTMSampleDetail", "BGR"), QStringList{"10:00:00/RESULT/-1"});
+    EXPECT_EQ(rows("ASTMSampleDetail", "BGR"), (QStringList{"09:00:00/NEW/-1", "10:00:00/RESULT/-1"}));
+    db().execute(QStringLiteral("DELETE FROM ASTMSamples WHERE ASTMSTATUS = 'NEW'"));
+    db().execute(QStringLiteral("DELETE FROM ASTMSampleDetail WHERE DETAILSTATUS = 'NEW'"));
 
     CSQLWheres samples, details;
     samples.Add(QStringLiteral("ASTMSTATUS = 'RESULT'"));

@@ -107,11 +107,14 @@ struct AstmTables : DbTest {
 
 TEST_P(AstmTables, NewOrderReplacesTheOlderRowsOfItsKey)
 {
-    sample("BGR", QVariant(), "2020.09.3010:00:00");
-    sample("BGR", QStringLiteral("K9"), "2020.09.3011:00:00");
-    sample("KP", QString(QLatin1String("")), "2020.09.3010:00:00");
-    sample("KP", QVariant(), "2020.09.3010:30:00");
-    sample("KP", QStringLiteral("K9"), "2020.09.3011:00:00");
+    sample("BGR", QVariant(), "2020.09.3010:00:00", "NEW");
+    sample("BGR", QStringLiteral("K9"), "2020.09.3011:00:00", "WAITR");
+    sample("KP", QString(QLatin1String("")), "2020.09.3010:00:00", "NEW");
+    sample("KP", QVariant(), "2020.09.3010:30:00", "NEW");
+    sample("KP", QStringLiteral("K9"), "2020.09.3011:00:00", "NEW");
+    // The analyser's answers: a new order retires none of them.
+    sample("BGR", QVariant(), "2020.09.3009:00:00");
+    sample("KP", QString(QLatin1String("")), "2020.09.3009:00:00", "RESOK");
 
     CASTMDBWork gw;
     for (const char* test : {"BGR", "KP"}) {
@@ -129,15 +132,16 @@ TEST_P(AstmTables, NewOrderReplacesTheOlderRowsOfItsKey)
         EXPECT_EQ(r.WANNEIN, "2020.09.3014:05:09");
         EXPECT_EQ(r.AKTIV, "-1");
     }
-    // A patient test replaces every older row of its key; a unit test without a unit only the rows
-    // whose unit is the empty text.
-    EXPECT_EQ(active("BGR"), QStringList{"2020.09.3014:05:09/NULL"});
-    EXPECT_EQ(active("KP"), (QStringList{"2020.09.3010:30:00/NULL", "2020.09.3011:00:00/K9", "2020.09.3014:05:09/NULL"}));
+    // A patient test replaces every older order of its key; a unit test without a unit only the
+    // orders whose unit is the empty text; answers stay.
+    EXPECT_EQ(active("BGR"), (QStringList{"2020.09.3009:00:00/NULL", "2020.09.3014:05:09/NULL"}));
+    EXPECT_EQ(active("KP"), (QStringList{"2020.09.3009:00:00/", "2020.09.3010:30:00/NULL", "2020.09.3011:00:00/K9", "2020.09.3014:05:09/NULL"}));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT PNR FROM ASTMSamples WHERE WANNEIN = '2020.09.3014:05:09' AND HEMORATEST = 'BGR'"))
                   ->toString(),
               "P1");
 
-    // Two orders of one key within the same second both stay active.
+    // Two rows of one key within the same second both stay active (this one, without a status, is no
+    // order: the older answer goes with it).
     cASTMSamples again;
     again.Pnr = QStringLiteral("P1");
     again.AUFNAHME = QStringLiteral("0001");

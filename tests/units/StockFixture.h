@@ -70,7 +70,9 @@ protected:
         QFile::remove(logPath());
         settings::setInteger(QStringLiteral("WEITER_RETOUR"), 1);
         product("EB", "Eigenblut", 42, 3, "", -1, 0);
-        row("patstamm", {"pnr", "Name", "Vorname", "aktiv"}, {QStringLiteral("P1"), QStringLiteral("Muster"), QStringLiteral("Max"), -1});
+        // P1 stored AB+: every red-cell group of the stock may go to her without a crossmatch.
+        row("patstamm", {"pnr", "Name", "Vorname", "Bgr", "aktiv"},
+            {QStringLiteral("P1"), QStringLiteral("Muster"), QStringLiteral("Max"), QStringLiteral("AB+"), -1});
         row("Pat_stat", {"pnr", "Aufnahme", "stat", "aktiv"}, {QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("CHIR"), -1});
     }
     void TearDown() override

@@ -96,17 +96,21 @@ TEST_P(AssignmentSearch, RulesBoxesAndStatusDecideTheCandidatesInOrder)
     EXPECT_EQ(list(), QStringLiteral("AP1 AP2 AP3 BER1"));
     zu_->Check_Mehrfachkreuzen->setChecked(false);
 
+    // An undeterminable ABO: only what every recipient of the sign tolerates, as the issue gate
+    // admits it; an undeterminable sign as none.
     openFor(QStringLiteral("NB-"));
-    EXPECT_EQ(list(), QStringLiteral("0N2 0N1 AN1 ABN BN1"));
+    EXPECT_EQ(list(), QStringLiteral("0N2 0N1"));
     EXPECT_TRUE(zu_->Check_BGR[0]->isHidden());
     EXPECT_EQ(zu_->TxtWarnung->toPlainText(), CHemoraPatBGR_to_KonsBGR::W2);
 
     openFor(QStringLiteral("A N"));
-    EXPECT_EQ(list(), QStringLiteral("0N2 0N1 NP AP1 AP2 AP3 AN1"));
-    EXPECT_TRUE(zu_->Check_BGR[0]->isHidden());
+    EXPECT_EQ(list(), QStringLiteral("AN1"));
+    EXPECT_EQ(zu_->Check_BGR[0]->text(), QStringLiteral("0 -"));
+    zu_->Check_BGR[0]->setChecked(true);
+    EXPECT_EQ(list(), QStringLiteral("0N2 0N1 AN1"));
 
     openFor(QStringLiteral("NB+"));
-    EXPECT_EQ(candidates().size(), 12);
+    EXPECT_EQ(list(), QStringLiteral("0P1 0N2 0N1"));
 
     // ABO only: "0 " matches every group-0 unit; the box "A " adds "A" and "AB".
     openFor(QStringLiteral("0 +"), "EK2");

@@ -282,56 +282,32 @@ TEST_P(CrossmatchTakeover, TheLookupEndsWithItsMessageWhereNoSingleResultIsFound
     EXPECT_EQ(s->astmSample().pnr, "");
 }
 
-TEST_P(CrossmatchTakeover, SeveralResultsAreAskedOldestFirstAndTheLastYesWins)
+TEST_P(CrossmatchTakeover, OfSeveralResultsOnlyTheNewestIsOffered)
 {
     unit("K1");
-    const QString first = result(QStringLiteral("K1"), grades("", {"-", "-", "-", "-", "-", "-", "-", "-"}));
-    const QString second = result(QStringLiteral("K1"), grades("", {"++"}));
+    result(QStringLiteral("K1"), grades("", {"-", "-", "-", "-", "-", "-", "-", "-"}));
+    result(QStringLiteral("K1"), grades("Kompatibel", {"-", "-", "-", "-", "-", "-", "-", "-"}));
+    const QString newest = result(QStringLiteral("K1"), grades("", {"++"}));
     frmKrtst* s = open();
     mark(s, {0});
     s->Command3->click();
-    struct Case {
-        int answer1, answer2;
-        const char* taken;
-    } cases[] = {{platform::vbYes, platform::vbNo, "first"},
-                 {platform::vbYes, platform::vbYes, "second"},
-                 {platform::vbNo, platform::vbNo, ""}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.taken);
+    for (const int answer : {platform::vbNo, platform::vbYes}) {
+        SCOPED_TRACE(answer);
         s->ClearASTMVAR();
         platform::script::clearShown();
         platform::script::answer(platform::vbOK);
-        platform::script::answer(c.answer1);
-        platform::script::answer(c.answer2);
+        platform::script::answer(answer);
         load(QStringLiteral("K1"));
         const auto& shown = platform::script::shown();
-        ASSERT_EQ(shown.size(), 3);
-        EXPECT_EQ(shown.at(0).prompt, "Es gibt mehr als 1 Ergebnis, entscheiden Sie welches verwendet wird");
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_EQ(shown.at(0).prompt, "Es gibt mehr als 1 Ergebnis: angeboten wird nur das neueste, 2 ältere bleiben unberücksichtigt");
         EXPECT_EQ(shown.at(0).buttons, platform::vbInformation);
-        EXPECT_EQ(shown.at(1).prompt, "Ergebnis von: " + first + "\r\nDieses Ergebnis verwenden ?");
-        EXPECT_EQ(shown.at(2).prompt, "Ergebnis von: " + second + "\r\nDieses Ergebnis verwenden ?");
+        EXPECT_EQ(shown.at(1).prompt, "Ergebnis von: " + newest + "\r\nDieses Ergebnis verwenden ?");
         EXPECT_EQ(shown.at(1).buttons, platform::vbInformation | platform::vbYesNo);
         EXPECT_EQ(shown.at(1).title, "Load ASTM-Result");
-        const QString expected = QString::fromLatin1(c.taken) == "first" ? first : QString::fromLatin1(c.taken) == "second" ? second : QString();
-        EXPECT_EQ(s->astmSample().wannein, expected);
+        EXPECT_EQ(s->astmSample().wannein, answer == platform::vbYes ? newest : QString());
     }
     EXPECT_EQ(s->detailCell(Detail::Crossmatch, 0, 0), "++");
-}
-
-TEST_P(CrossmatchTakeover, AMissingResultPositionWritesNothing)
-{
-    unit("K1");
-    row("ASTMResultDef", {"HEMORATEST", "TestPos", "HemoraDetail"}, {"KP", "12", "KPD1_4"});
-    result(QStringLiteral("K1"), grades("", {"++"}));
-    frmKrtst* s = open();
-    mark(s, {0});
-    s->Command3->click();
-    const QString before = s->detailCell(Detail::Crossmatch, 0, 0);
-    platform::script::clearShown();
-    EXPECT_FALSE(load(QStringLiteral("K1")));
-    EXPECT_EQ(prompts(), QStringList{"Position von Result lt. Definition ist NICHT vorhanden"});
-    EXPECT_EQ(s->detailCell(Detail::Crossmatch, 0, 0), before);
-    EXPECT_EQ(s->astmSample().pnr, "");
 }
 
 // The reactions and the analyser's verdict text, by the link mode, on the real entry.
@@ -447,8 +423,9 @@ TEST_P(CrossmatchTakeover, OnlyNegativeReactionsAndAConfirmingTextGiveJa)
         {{"+", "-", "-", "-", "-", "-", "-", "-"}, "Unvertraeglich", "NEIN", "+"},
         {negative, "ERROR", "?", "-"},
         {negative, "?", "?", "-"},
-        {negative, "Positiv", "?", "-"},
-        {negative, "Unvertraeglich", "?", "-"},
+        // A text naming a positive reaction or incompatibility refuses whatever the cells say.
+        {negative, "Positiv", "NEIN", "-"},
+        {negative, "Unvertraeglich", "NEIN", "-"},
         {{"4+ ", "-", "-", "-", "-", "-", "-", "-"}, "", "NEIN", "++++"},  // trimmed before the look-up
         {{" 4+", "-", "-", "-", "-", "-", "-", "-"}, "Kompatibel", "NEIN", "++++"},
         {{"+w", "-", "-", "-", "-", "-", "-", "-"}, "", "NEIN", "+w"},
@@ -538,6 +515,53 @@ TEST_P(CrossmatchTakeover, TheAnalysersIncompatibleIsNeverRungBackToJa)
     EXPECT_EQ(s->analyserVerdict(), unitgate::AnalyserVerdict::Confirms);
     EXPECT_TRUE(gate(s->astmSample()));
     EXPECT_TRUE(gate({}));
+}
+
+// The gate reads the analyser's word itself: her newest run of the unit whatever its marker,
+// judged by its cells and text as the takeover shows them. A run the screen took that is no longer
+// her newest is refused; an order or a cancel never lifts an "incompatible", only a newer run does.
+TEST_P(CrossmatchTakeover, AJaStandsOnlyOnHerNewestRunJudgedByItsCellsAndText)
+{
+    const auto gate = [&](const char* knr, const QString& wannein) {
+        unitgate::Decision d;
+        db().transaction([&] {
+            unitgate::Ask ask{QString::fromLatin1(knr), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1"), unitgate::Road::Verdict};
+            ask.verdict = unitgate::VerdictBasis{true, false, false};
+            if (!wannein.isEmpty())
+                ask.sample = unitgate::AnalyserSample{QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("FALL1"), wannein,
+                                                      QStringLiteral("KP"), QString::fromLatin1(knr), QStringLiteral("EK")};
+            d = unitgate::decide(db(), ask);
+        });
+        return d;
+    };
+    const QStringList negative = grades("Kompatibel", {"-", "-", "-", "-", "-", "-", "-", "-"});
+    for (const char* k : {"K1", "K2", "K3", "K4"}) unit(QString::fromLatin1(k));
+    // Positive cells without a text; a "+" with "Positiv"; cells the person might set to "-" after.
+    result(QStringLiteral("K2"), grades("", {"M2+", "-", "-", "-", "1+", "-", "-", "-"}));
+    result(QStringLiteral("K3"), grades("Positiv", {"+", "-", "-", "-", "-", "-", "-", "-"}));
+    const QString taken = result(QStringLiteral("K4"), grades("", {"++", "-", "-", "-", "-", "-", "-", "-"}));
+    EXPECT_EQ(gate("K2", {}).cause, unitgate::Cause::Crossmatch);
+    EXPECT_EQ(gate("K3", {}).cause, unitgate::Cause::Crossmatch);
+    EXPECT_EQ(gate("K4", taken).cause, unitgate::Cause::Crossmatch);
+    // All cells negative under a text nobody can read stays the person's entry.
+    result(QStringLiteral("K2"), grades("Unklar", {"-", "-", "-", "-", "-", "-", "-", "-"}));
+    EXPECT_TRUE(gate("K2", {}));
+
+    const QString older = result(QStringLiteral("K1"), negative);
+    const QString newer = result(QStringLiteral("K1"), grades("Inkompatibel", {"-", "-", "-", "-", "-", "-", "-", "-"}));
+    const unitgate::Decision outvoted = gate("K1", older);
+    EXPECT_EQ(outvoted.text, QStringLiteral("Für die Konserve K1 EK und den Patienten P1 liegt ein neueres Analysenergebnis vom ") +
+                                 newer.mid(8, 2) + QLatin1Char('.') + newer.mid(5, 2) + QLatin1Char('.') + newer.left(4) +
+                                 QLatin1Char(' ') + newer.mid(10) + QStringLiteral(" vor: \"JA\" wird nicht gespeichert."));
+    EXPECT_FALSE(gate("K1", newer));
+    EXPECT_FALSE(gate("K1", {}));
+    // Retired by a new order or a cancel, the answer still stands.
+    db().execute(QStringLiteral("UPDATE ASTMSampleDetail SET AKTIV = 0 WHERE KNR = 'K1'"));
+    db().execute(QStringLiteral("UPDATE ASTMSamples SET AKTIV = 0 WHERE KNR = 'K1'"));
+    EXPECT_EQ(gate("K1", {}).cause, unitgate::Cause::Crossmatch);
+    const QString replaced = result(QStringLiteral("K1"), negative);
+    EXPECT_TRUE(gate("K1", {}));
+    EXPECT_TRUE(gate("K1", replaced));
 }
 
 HEMORA_DB_TEST_SUITE(CrossmatchTakeover);

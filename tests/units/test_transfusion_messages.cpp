@@ -552,7 +552,13 @@ TEST_P(TransfusionMessages, AReportWithoutCaseNumberOrPatientStaysDue)
              };
          },
          "keine Fallzahl (AZ) der Aufnahme 1"},
-        {"no patient", [this] { db().execute(QStringLiteral("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'P1'")); }, "Patient nicht gefunden"},
+        // Without her master row she has no group: a product without a group rule is recorded.
+        {"no patient",
+         [this] {
+             db().execute(QStringLiteral("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'P1'"));
+             db().execute(QStringLiteral("UPDATE blutart SET slen = 0 WHERE blutart = 'EK'"));
+         },
+         "Patient nicht gefunden"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -531,9 +531,14 @@ TEST_P(UnitIssue, AUnitPreparedMeanwhileForAnotherPatientIsNotIssuedFromTheOldLi
         other.close();
         addAssignment(QStringLiteral("U1"), "EK", "200", "0001", "BER");
         mark({QStringLiteral("U1")});
-        ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+        platform::script::clearShown();
+        const QString protocol = ErrDesk::instance().protocolText();
         click("schliessen");
-        EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("nicht zur Ausgabe bereit"))) << ErrDesk::instance().protocolText().toStdString();
+        // A refusal, not a failure: no error window, the gate's text said.
+        EXPECT_EQ(ErrDesk::instance().protocolText(), protocol);
+        EXPECT_TRUE(platform::script::shownPrompts().contains(
+            QStringLiteral("Die Konserve U1 EK ist für den Patienten 100 nicht zur Ausgabe bereit und wurde nicht ausgegeben.")))
+            << platform::script::shownPrompts().join(u'|').toStdString();
         EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat || '|' || Pnr FROM blutban1 WHERE KNR = 'U1'")), QStringList{"BER|200"});
         EXPECT_EQ(dbColumn(QStringLiteral("SELECT pnr || '|' || stat FROM konszu WHERE knr = 'U1' AND aktiv = -1")), QStringList{"200|BER"});
         EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("ausdat IS NOT NULL")), 0);
@@ -594,6 +599,7 @@ TEST_P(UnitIssue, TheGateRefusesAGroupHerStoredGroupForbidsAndALapsedCrossmatch)
         const char* verdict;    // of U1's crossmatch, nullptr: none
         const char* movement;   // the movement's Status
         const char* refusal;    // nullptr: issued
+        const char* day = nullptr;  // the crossmatch's day, where it matters
     };
     const Case cases[] = {
         {"stored group forbids it", "A +", "2026.04.03", "JA", "",
@@ -608,7 +614,11 @@ TEST_P(UnitIssue, TheGateRefusesAGroupHerStoredGroupForbidsAndALapsedCrossmatch)
          "Die Konserve U1 EK hat für den Patienten 100 (Aufnahme 0001) keine verträgliche Kreuzprobe und wurde nicht ausgegeben."},
         {"no verdict", "0 +", "2026.04.03", nullptr, "",
          "Die Konserve U1 EK hat für den Patienten 100 (Aufnahme 0001) keine verträgliche Kreuzprobe und wurde nicht ausgegeben."},
-        {"released without crossmatch", "0 +", "2026.04.03", "O_KT", "", nullptr},
+        {"released without crossmatch today", "0 +", "2026.04.03", "O_KT", "", nullptr, "2026.03.31"},
+        {"released without crossmatch the day before", "0 +", "2026.04.03", "O_KT", "",
+         "Die Konserve U1 EK für den Patienten 100 (Aufnahme 0001) wurde ohne Kreuzprobe freigegeben: bitte kreuzen oder erneut "
+         "freigeben und wurde nicht ausgegeben.",
+         "2026.03.30"},
         {"crossmatched elsewhere, valid", "0 +", "2026.04.03", nullptr, "FK", nullptr},
         {"crossmatched elsewhere, lapsed", "0 +", "2026.03.30", nullptr, "FK",
          "Die Kreuzprobe der Konserve U1 EK für den Patienten 100 (Aufnahme 0001) ist seit 30.03.2026 abgelaufen, bitte erneut kreuzen."},
@@ -626,6 +636,7 @@ TEST_P(UnitIssue, TheGateRefusesAGroupHerStoredGroupForbidsAndALapsedCrossmatch)
                      {QString::fromLatin1(c.aladat), QString::fromLatin1(c.movement)});
         if (c.verdict) db().execute(QStringLiteral("UPDATE kr_anal SET KR_OK = ? WHERE knr = 'U1'"), {QString::fromLatin1(c.verdict)});
         else db().execute(QStringLiteral("DELETE FROM kr_anal WHERE knr = 'U1'"));
+        if (c.day) db().execute(QStringLiteral("UPDATE kr_anal SET Anadatum = ? WHERE knr = 'U1'"), {QString::fromLatin1(c.day)});
         db().execute(QStringLiteral("UPDATE patstamm SET Bgr = '0 +' WHERE pnr = '100'"));
         open();
         EXPECT_EQ(listColumn("PATBGR"), (QStringList{"0 +", "0 +"}));

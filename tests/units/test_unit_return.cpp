@@ -3,6 +3,7 @@
 #include "StockFixture.h"
 #include "core/Clock.h"
 #include "core/Hooks.h"
+#include "data/UnitGate.h"
 #include "units/frmKons_aus.h"
 
 namespace hemora::test {
@@ -214,6 +215,52 @@ TEST_P(UnitReturn, BackToReadyOnlyWhereTheGateLetsItGoToHer)
         EXPECT_EQ(dbColumn(QStringLiteral("SELECT COALESCE(stat, '') || '|' || COALESCE(Pnr, '') || '|' || COALESCE(AUFNAHME, '') FROM blutban1")),
                   QStringList{QString::fromLatin1(c.after)});
     }
+}
+
+// One unit crossmatched for several patients, on no issue list: back into the free stock, or freed
+// where "ready for her" is refused for her group, it is free; her issue, closed by the return,
+// takes nothing back as issued.
+TEST_P(UnitReturn, WithMultipleCrossmatchesAReturnIntoTheFreeStockLeavesTheUnitFree)
+{
+    settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
+    struct Case {
+        int choice;
+        const char* stored;
+    };
+    for (const Case& c : {Case{0, "AB+"}, Case{1, "0 +"}}) {
+        SCOPED_TRACE(c.choice);
+        for (const char* t : {"blutban1", "konsbew", "retour", "Patkr_a"}) db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        db().execute(QStringLiteral("UPDATE patstamm SET Bgr = ? WHERE pnr = 'P1'"), {QString::fromLatin1(c.stored)});
+        issued(QStringLiteral("U1"));
+        db().execute(QStringLiteral("UPDATE konsbew SET vonwo = 'AUSGABE1209:00:00', ausdat = '2026.03.30'"));
+        openReturn();
+        searchReturn(QStringLiteral("U1"));
+        doReturn(c.choice);
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT COALESCE(stat, '') || '|' || COALESCE(Pnr, '') || '|' || COALESCE(AUFNAHME, '') FROM blutban1")),
+                  QStringList{"||"});
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT vonwo || aktiv FROM konsbew")), QStringList{"KNS_RETOUR1210:15:000"});
+        EXPECT_EQ(count(QStringLiteral("retour")), 1);
+    }
+}
+
+// Crossmatched elsewhere ("FK" on her movement), returned ready: her new movement carries the mark
+// under the return's grant, and the unit goes out again on that crossmatch.
+TEST_P(UnitReturn, AUnitCrossmatchedElsewhereReturnedReadyGoesOutAgainOnThatCrossmatch)
+{
+    db().execute(QStringLiteral("UPDATE blutart SET KR_TEST = -1 WHERE blutart = 'EK'"));
+    issued(QStringLiteral("U1"));
+    db().execute(QStringLiteral("UPDATE konsbew SET Status = 'FK', aladat = '2026.04.20', aladatum = '20.04.2026'"));
+    openReturn();
+    searchReturn(QStringLiteral("U1"));
+    doReturn(1);
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat || Pnr || AUFNAHME FROM blutban1")), QStringList{"BERP11"});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT was || '|' || Status || '|' || aladat FROM konsbew WHERE aktiv = -1")),
+              QStringList{"MANUKONS|FK|2026.04.20"});
+    db().transaction([&] {
+        const unitgate::Decision d = unitgate::decide(db(), {QStringLiteral("U1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1"),
+                                                             unitgate::Road::Issue});
+        EXPECT_TRUE(d) << d.text.toStdString();
+    });
 }
 
 // Released in an emergency and crossmatched incompatible after, the bag is at her ward reserved

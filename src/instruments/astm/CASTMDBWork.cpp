@@ -67,6 +67,15 @@ void CASTMDBWork::write(hemora::db::Database& db, const std::function<void(QStri
     }
 }
 
+namespace {
+// A row that asks the analyser (an order) rather than one it answered.
+bool isOrder(const QString& status)
+{
+    const QString s = trim(status).toUpper();
+    return s == QLatin1String("NEW") || s == QLatin1String("WAITR");
+}
+}  // namespace
+
 void CASTMDBWork::insertSamples(cASTMSamples& r, hemora::db::Database& db, bool replace)
 {
     write(
@@ -102,6 +111,8 @@ void CASTMDBWork::insertSamples(cASTMSamples& r, hemora::db::Database& db, bool 
             }
             sql += QStringLiteral(" AND WANNEIN < ?");
             keys << txt(trim(r.WANNEIN));
+            // An order retires older orders only: an answer stands until a newer run replaces it.
+            if (isOrder(r.ASTMStatus)) sql += QStringLiteral(" AND ASTMSTATUS IN ('NEW', 'WAITR')");
             db.executePassThrough(sql, keys);
         },
         true);
@@ -154,6 +165,7 @@ void CASTMDBWork::insertDetail(cASTMSampleDetail& r, hemora::db::Database& db, b
         }
         sql += QStringLiteral(" AND WANNEIN < ?");
         keys << txt(r.WANNEIN);
+        if (isOrder(r.DetailStatus)) sql += QStringLiteral(" AND DETAILSTATUS IN ('NEW', 'WAITR')");
         db.executePassThrough(sql, keys);
     });
 }

@@ -732,6 +732,16 @@ std::optional<QString> takeOver(hemora::db::Database& db, const Take& t)
         if (taken) return run + QStringLiteral(" wurde inzwischen an einem anderen Arbeitsplatz übernommen");
         return run + QStringLiteral(" steht für diese Probe nicht mehr zur Übernahme bereit");
     }
+    // A crossmatch, screening or Coombs stands on her newest run of the test (and unit): an older
+    // one is outvoted by it, whichever workstation still shows it.
+    if (t.reading == Reading::Crossmatch || t.reading == Reading::Screening || t.reading == Reading::Coombs) {
+        const auto newer = db.scalar(QStringLiteral("SELECT MAX(WANNEIN) FROM ASTMSamples WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? "
+                                                    "AND COALESCE(TRIM(KNR), '') = COALESCE(?, '') AND ASTMSTATUS IN ('RESULT', 'RESOK') AND TRIM(WANNEIN) > ?"),
+                                     {pnr, test, rowKnr, wannein});
+        if (newer && !newer->isNull())
+            return run + QStringLiteral(" ist nicht das neueste: ein Ergebnis vom ") + shownStamp(newer->toString()) +
+                   QStringLiteral(" liegt vor, es wird nicht übernommen");
+    }
     // A second reading stands on its own run: on a link with one group test per admission, a run
     // filed before the first reading was stored is the one the first reading was made from.
     if (t.reading == Reading::SecondGroup && !isSecondGroupTest(test)) {

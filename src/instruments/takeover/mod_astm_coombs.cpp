@@ -19,6 +19,7 @@ void LoadResult4Coombs(const QString& sPNR, const QString& sAUFNAHME, const QStr
         request.testCondition = {{QStringLiteral("(HEMORATEST = ? or HEMORATEST = ?)"), {QStringLiteral("DCT"), QStringLiteral("DCT2")}}};
     else
         request.testCondition = {{QStringLiteral("HEMORATEST = ?"), {sTest}}};
+    request.newestOnly = true;
     ChosenSample chosen;
     CASTMResultDetails HemoraResults;
     if (!LookupResult(p, sPNR, sAUFNAHME, request, okay, db1, chosen, HemoraResults)) return;

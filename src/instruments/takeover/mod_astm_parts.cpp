@@ -132,6 +132,7 @@ void loadAkst(bool intoBgr, const QString& sPNR, const QString& sAUFNAHME, bool&
                    {{"sPNR", sPNR}, {"sAUFNAHME", sAUFNAHME}, {"okay", okay}, {"db1", hemora::objParam}});
     LookupRequest request;
     request.testCondition = {{QStringLiteral("HEMORATEST = ?"), {QStringLiteral("AKST")}}};
+    request.newestOnly = true;
     ChosenSample chosen;
     CASTMResultDetails HemoraResults;
     if (!LookupResult(p, sPNR, sAUFNAHME, request, okay, db1, chosen, HemoraResults)) return;

@@ -14,6 +14,8 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 using hemora::vb::rtrim;
 
@@ -86,12 +88,29 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
     });
     if (p.left() || declined) return false;
     p(5, [&] {
-        if (samples.Count() == 1) {
-            take(*samples.Item(1));
-        } else if (samples.Count() > 1) {
-            platform::MsgBox(request.severalText, platform::vbInformation, kCaption);
-            for (int i = 1; i <= samples.Count(); ++i) {
-                const auto r = samples.Item(i);
+        // The candidates in stamp order; for crossmatch, screening and Coombs only the newest run
+        // of each test, the older ones named by their number.
+        std::vector<std::shared_ptr<cASTMSamples>> offered;
+        for (int i = 1; i <= samples.Count(); ++i) offered.push_back(samples.Item(i));
+        qsizetype older = 0;
+        if (request.newestOnly) {
+            std::vector<std::shared_ptr<cASTMSamples>> newest;
+            for (auto it = offered.rbegin(); it != offered.rend(); ++it) {
+                const bool seen = std::any_of(newest.begin(), newest.end(), [&](const auto& n) { return rtrim(n->HemoraTest) == rtrim((*it)->HemoraTest); });
+                if (seen) ++older;
+                else newest.insert(newest.begin(), *it);
+            }
+            offered = std::move(newest);
+        }
+        if (older > 0)
+            platform::MsgBox(QStringLiteral("Es gibt mehr als 1 Ergebnis: angeboten wird nur das neueste, ") + QString::number(older) +
+                                 (older == 1 ? QStringLiteral(" älteres bleibt unberücksichtigt") : QStringLiteral(" ältere bleiben unberücksichtigt")),
+                             platform::vbInformation, kCaption);
+        if (offered.size() == 1 && older == 0) {
+            take(*offered.front());
+        } else if (!offered.empty()) {
+            if (offered.size() > 1) platform::MsgBox(request.severalText, platform::vbInformation, kCaption);
+            for (const auto& r : offered) {
                 if (platform::MsgBox(QStringLiteral("Ergebnis von: ") + r->WANNEIN + QStringLiteral("\r\nDieses Ergebnis verwenden ?"),
                                      platform::vbInformation | platform::vbYesNo | platform::vbDefaultButton1,
                                      kCaption) == platform::vbYes)
@@ -158,6 +177,7 @@ void LoadResult4KP(const QString& sPNR, const QString& sAUFNAHME, const QString&
     LookupRequest request;
     request.testCondition = {{QStringLiteral("HEMORATEST = ?"), {QStringLiteral("KP")}}};
     request.furtherKeys = {{QStringLiteral("KNR = ?"), {sknr}}};
+    request.newestOnly = true;
     if (!rtrim(sbart).isEmpty()) request.furtherKeys.append({QStringLiteral("BART = ?"), {sbart}});
     ChosenSample chosen;
     CASTMResultDetails HemoraResults;
@@ -209,7 +229,9 @@ unitgate::AnalyserVerdict crossmatchAnswer(const QString& verdictText, int astm,
     using unitgate::AnalyserVerdict;
     if (astm == 3) {
         const QString t = verdictText.trimmed().toUpper();
-        if (t.startsWith(QLatin1Char('I'))) return AnalyserVerdict::Refuses;
+        // Incompatible in either language, or naming a positive reaction.
+        if (t.startsWith(QLatin1Char('I')) || t.startsWith(QLatin1String("UNVERTR")) || t.startsWith(QLatin1String("POS")))
+            return AnalyserVerdict::Refuses;
         if (t.isEmpty()) return AnalyserVerdict::None;
         return t == QLatin1String("KOMPATIBEL") || t == QLatin1String("COMPATIBLE") ? AnalyserVerdict::Confirms : AnalyserVerdict::Unclear;
     }
@@ -221,45 +243,79 @@ unitgate::AnalyserVerdict crossmatchAnswer(const QString& verdictText, int astm,
     return AnalyserVerdict::None;
 }
 
-unitgate::AnalyserVerdict readCrossmatchAnswer(hemora::db::Database& db, const unitgate::AnalyserSample& s)
+unitgate::AnalyserVerdict judgeCrossmatch(const QString (&shown)[8], const QString (&known)[8], const QString& verdictText, int pairs)
 {
-    // The sample's own result line as the takeover read it (taken over or not yet), and the place
-    // of the verdict text in it by the result definition; plain reads that raise on failure.
-    const int astm = hemora::settings::integer(QStringLiteral("ASTM"));
-    QString sql = QStringLiteral("SELECT ASTMR FROM ASTMSampleDetail WHERE PNR = ? AND HEMORATEST = ? AND KNR = ? AND aktiv = -1 "
-                                 "AND DETAILSTATUS IN ('RESULT', 'RESOK')");
-    hemora::db::Params params{s.pnr, s.hemoratest, s.knr};
-    if (astm == 3) sql += QStringLiteral(" AND WANNEIN = ? AND KISNR = ?"), params << rtrim(s.wannein) << rtrim(s.kisnr);
-    else sql += QStringLiteral(" AND AUFNAHME = ?"), params << s.aufnahme;
-    if (!rtrim(s.bart).isEmpty()) sql += QStringLiteral(" AND BART = ?"), params << s.bart;
-    const hemora::db::Recordset rows = db.query(sql, params);
-    const hemora::db::Recordset defs = db.query(
-        QStringLiteral("SELECT TestPos FROM ASTMResultDef WHERE Hemoratest = ? AND UPPER(HemoraDetail) = 'KPERG1'"), {s.hemoratest});
-    if (defs.isEOF() || defs.isNull(QStringLiteral("TestPos"))) return unitgate::AnalyserVerdict::None;
-    const long pos = defs.field(QStringLiteral("TestPos")).toInt();
-    unitgate::AnalyserVerdict worst = unitgate::AnalyserVerdict::None;
-    for (const QVariantList& r : rows.rows()) {
-        const unitgate::AnalyserVerdict v = crossmatchAnswerIn(r.at(0).toString(), pos);
-        if (v == unitgate::AnalyserVerdict::Refuses) return v;
-        if (v != unitgate::AnalyserVerdict::None) worst = v;
-    }
-    return worst;
+    using unitgate::AnalyserVerdict;
+    // Cell i pairs with cell i + 4: there are four pairs at most.
+    pairs = std::clamp(pairs, 0, 4);
+    bool positive = false, allNegative = pairs > 0;
+    for (int i = 0; i < pairs; ++i)
+        for (const int cell : {i, i + 4}) {
+            if (shown[cell].trimmed().startsWith(QLatin1Char('+'))) positive = true;
+            if (known[cell] != QLatin1String("-")) allNegative = false;
+        }
+    // The analyser's own text may refuse or confirm, never outvote a reaction.
+    const AnalyserVerdict text = crossmatchAnswer(verdictText);
+    if (positive || text == AnalyserVerdict::Refuses) return AnalyserVerdict::Refuses;
+    if (allNegative && (text == AnalyserVerdict::Confirms || text == AnalyserVerdict::None)) return AnalyserVerdict::Confirms;
+    return AnalyserVerdict::Unclear;
 }
 
-unitgate::AnalyserVerdict readLatestCrossmatchAnswer(hemora::db::Database& db, const QString& pnr, const QString& knr, const QString& bart)
+namespace {
+
+// The cells and text of one stored result line, named by the result definition as the takeover
+// names them; the grades by the takeover's conversion.
+unitgate::AnalyserVerdict judgeStoredLine(const QString& line, const QList<std::pair<long, QString>>& defs)
 {
-    // Both tables belong to every site the program runs on (upgrade steps 4 and 23; the start-up
-    // works only on its own schema version): no catalogue lookup per verdict. A site without
-    // analyser results has empty tables and no answer.
-    const hemora::db::Recordset defs = db.query(
-        QStringLiteral("SELECT TestPos FROM ASTMResultDef WHERE Hemoratest = 'KP' AND UPPER(HemoraDetail) = 'KPERG1'"));
-    if (defs.isEOF() || defs.isNull(QStringLiteral("TestPos"))) return unitgate::AnalyserVerdict::None;
+    CASTMResultDetails components;
+    CASTMResultDetail().FillResultDetail(line, components);
+    QString shown[8], known[8], text;
+    for (const auto& [pos, name] : defs) {
+        for (int i = 1; i <= components.Count(); ++i) {
+            const auto c = components.Item(i);
+            if (c->POSNR.trimmed().toLong() != pos) continue;
+            const QString n = name.toUpper();
+            if (n == QLatin1String("KPERG1")) {
+                text = c->Result();
+            } else if (n.startsWith(QLatin1String("KPD1_")) && n.size() == 6) {
+                const int cell = n.at(5).digitValue();
+                if (cell < 1 || cell > 8) continue;
+                QString orig = c->Result(), grade;
+                CreateResult1(orig, grade);
+                known[cell - 1] = rtrim(grade).isEmpty() ? QString() : grade;
+                shown[cell - 1] = rtrim(grade).isEmpty() ? c->Result().trimmed() : grade;
+            }
+        }
+    }
+    return judgeCrossmatch(shown, known, text, hemora::settings::integer(QStringLiteral("ERG_DETAIL_KT_ANZ")));
+}
+
+}  // namespace
+
+unitgate::AnalyserAnswer crossmatchAnswerOf(hemora::db::Database& db, const QString& pnr, const QString& knr, const QString& bart)
+{
+    // Every filed run of her unit whatever its marker: an order or a cancel never lifts an answer,
+    // only a newer run replaces it. Both tables belong to every site the program runs on.
+    unitgate::AnalyserAnswer out;
+    const hemora::db::Params keys{rtrim(pnr), rtrim(knr), rtrim(bart)};
+    const QString unitRows = QStringLiteral("RTRIM(PNR) = ? AND RTRIM(KNR) = ? AND HEMORATEST = 'KP' AND (COALESCE(RTRIM(BART), '') = '' "
+                                            "OR RTRIM(BART) = ?)");
     const hemora::db::Recordset latest = db.query(
-        QStringLiteral("SELECT ASTMR FROM ASTMSampleDetail WHERE RTRIM(PNR) = ? AND RTRIM(KNR) = ? AND HEMORATEST = 'KP' AND aktiv = -1 "
-                       "AND DETAILSTATUS IN ('RESULT', 'RESOK') AND (COALESCE(RTRIM(BART), '') = '' OR RTRIM(BART) = ?) ORDER BY WANNEIN DESC"),
-        {rtrim(pnr), rtrim(knr), rtrim(bart)});
-    if (latest.isEOF()) return unitgate::AnalyserVerdict::None;
-    return crossmatchAnswerIn(latest.text(QStringLiteral("ASTMR")), defs.field(QStringLiteral("TestPos")).toInt());
+        QStringLiteral("SELECT ASTMR, WANNEIN FROM ASTMSampleDetail WHERE ") + unitRows +
+            QStringLiteral(" AND DETAILSTATUS IN ('RESULT', 'RESOK') ORDER BY WANNEIN DESC"),
+        keys);
+    if (latest.isEOF()) return out;
+    const auto run = db.scalar(QStringLiteral("SELECT MAX(WANNEIN) FROM ASTMSamples WHERE ") + unitRows +
+                                   QStringLiteral(" AND ASTMSTATUS IN ('RESULT', 'RESOK')"),
+                               keys);
+    out.wannein = run && !run->isNull() ? rtrim(run->toString()) : rtrim(latest.text(QStringLiteral("WANNEIN")));
+    const hemora::db::Recordset defs = db.query(QStringLiteral("SELECT TestPos, HemoraDetail FROM ASTMResultDef WHERE Hemoratest = 'KP'"));
+    QList<std::pair<long, QString>> named;
+    for (const QVariantList& d : defs.rows())
+        if (!d.at(0).isNull() && !d.at(1).isNull()) named.append({d.at(0).toString().trimmed().toLong(), d.at(1).toString().trimmed()});
+    out.verdict = latest.isNull(QStringLiteral("ASTMR")) ? unitgate::AnalyserVerdict::Unclear
+                                                       : judgeStoredLine(latest.text(QStringLiteral("ASTMR")), named);
+    return out;
 }
 
 unitgate::AnalyserVerdict crossmatchAnswerIn(const QString& resultLine, long position)
@@ -281,8 +337,7 @@ unitgate::AnalyserVerdict crossmatchAnswerIn(const QString& resultLine, long pos
 
 namespace {
 // The issue gate reads the analyser's answer itself when a verdict names its sample.
-const bool readerRegistered = (unitgate::registerAnalyserVerdictReader(&readCrossmatchAnswer),
-                               unitgate::registerLatestAnalyserVerdictReader(&readLatestCrossmatchAnswer), true);
+const bool readerRegistered = (unitgate::registerAnalyserAnswerReader(&crossmatchAnswerOf), true);
 }  // namespace
 
 void Show4KP(CASTMResultDetails& HemoraResults, bool& okay)
@@ -318,24 +373,23 @@ void Show4KP(CASTMResultDetails& HemoraResults, bool& okay)
         }
     });
     p(3, [&] {
-        // Cell i pairs with cell i + 4: there are four pairs at most.
         const int pairs = std::clamp<int>(hemora::settings::integer(QStringLiteral("ERG_DETAIL_KT_ANZ")), 0, 4);
-        bool positive = false, allNegative = pairs > 0;
+        QString shown[8];
         for (int i = 0; i < pairs; ++i)
             for (const int cell : {i, i + 4}) {
                 // An examined cell this result left empty must not keep an earlier reading.
                 if (!written[cell]) screen->setDetailCell(Detail::Crossmatch, cell % 4, cell / 4, QString());
-                if (kpCell(*screen, cell).trimmed().startsWith(QLatin1Char('+'))) positive = true;
-                if (known[cell] != QLatin1String("-")) allNegative = false;
+                shown[cell] = kpCell(*screen, cell);
             }
-        // The analyser's own text: it may refuse, or confirm, never outvote a reaction. Kept for
-        // this request beside the cells, so neither the ring nor the commit makes it "JA".
+        // The analyser's own text: kept for this request beside the cells, so neither the ring nor
+        // the commit makes it "JA".
         const unitgate::AnalyserVerdict text = crossmatchAnswer(verdictText);
         screen->setAnalyserVerdict(text);
+        const unitgate::AnalyserVerdict judged = judgeCrossmatch(shown, known, verdictText, pairs);
         using unitgate::AnalyserVerdict;
-        if (positive || text == AnalyserVerdict::Refuses) {
+        if (judged == AnalyserVerdict::Refuses) {
             setVerdict(*screen, false);
-        } else if (allNegative && (text == AnalyserVerdict::Confirms || text == AnalyserVerdict::None)) {
+        } else if (judged == AnalyserVerdict::Confirms) {
             setVerdict(*screen, true);
         } else {
             // No verdict of the analyser's: the red state keeps the unit from release until the

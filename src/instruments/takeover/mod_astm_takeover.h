@@ -27,6 +27,9 @@ struct LookupRequest {
     // Asked once when candidates exist, before the choice ("Es gibt zusätzliche … Daten …"); No ends the lookup.
     QString additionalQuestion;
     QString severalText = QStringLiteral("Es gibt mehr als 1 Ergebnis, entscheiden Sie welches verwendet wird");
+    // Crossmatch, screening and Coombs: only her newest run is offered (an older one would be
+    // outvoted by it), saying how many older ones it leaves.
+    bool newestOnly = false;
 };
 
 // The chosen sample, exactly as read (trailing blanks included).
@@ -60,10 +63,13 @@ unitgate::AnalyserVerdict crossmatchAnswer(const QString& verdictText, int astm,
 // The answer at `position` (the result definition's TestPos of KPERG1) of a stored result line.
 unitgate::AnalyserVerdict crossmatchAnswerIn(const QString& resultLine, long position);
 unitgate::AnalyserVerdict crossmatchAnswerIn(const QString& resultLine, long position, int astm, int astm1Kp);
-// The stored answer of the sample a crossmatch commit names, read again for the issue gate.
-unitgate::AnalyserVerdict readCrossmatchAnswer(hemora::db::Database& db, const unitgate::AnalyserSample& sample);
-// The answer of the latest run for her unit, whichever screen took it over or none.
-unitgate::AnalyserVerdict readLatestCrossmatchAnswer(hemora::db::Database& db, const QString& pnr, const QString& knr, const QString& bart);
+// The verdict of a crossmatch line: "+" in an examined cell (ERG_DETAIL_KT_ANZ pairs) or a refusing
+// text refuses; every examined cell "-" with a confirming or no text confirms; else unclear.
+// `shown`: what each cell shows, `known`: its converted grade or empty.
+unitgate::AnalyserVerdict judgeCrossmatch(const QString (&shown)[8], const QString (&known)[8], const QString& verdictText, int pairs);
+// The one reader of the analyser's word on her crossmatch of the unit: her newest run in "RESULT"
+// or "RESOK" whatever its marker, judged as Show4KP judges it, and the run's stamp.
+unitgate::AnalyserAnswer crossmatchAnswerOf(hemora::db::Database& db, const QString& pnr, const QString& knr, const QString& bart);
 
 // The Coombs result of the screen's test (sTest "DCT": a "DCT" or "DCT2" sample) into the open
 // Coombs screen: its sample variables, then the grades through Show4Coombs. A takeover that ends

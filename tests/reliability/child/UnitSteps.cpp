@@ -537,10 +537,13 @@ bool barcode(const QString& knr, db::Database& db, bool takeBack)
         ack((done ? QStringLiteral("withdrawn ") : QStringLiteral("passed ")) + knr);
     } else {
         refusedIssues().clear();
+        platform::script::clearShown();
         control<QPushButton>(s.get(), "Cmd_ausgabe")->click();
-        done = !refusedIssues().contains(knr) &&
-               db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr}).has_value();
-        ack((done ? QStringLiteral("issued ") : refusedIssues().contains(knr) ? QStringLiteral("refused ") : QStringLiteral("unissued ")) + knr);
+        // The gate's refusal is said, a unit another workstation issued first included.
+        const bool refused = refusedIssues().contains(knr) ||
+                             !platform::script::shownPrompts().filter(QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ')).isEmpty();
+        done = !refused && db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr}).has_value();
+        ack((done ? QStringLiteral("issued ") : refused ? QStringLiteral("refused ") : QStringLiteral("unissued ")) + knr);
     }
     s->Form_Unload();
     return done;
