@@ -38,8 +38,8 @@ HEMORA_FUZZ_TARGET(delivery_files)
         return QStringList{};
     };
     l.normaliseKnr = [](const QString& knr) {
-        const Module8::KnrText t = Module8::tstknrText(knr, true);
-        return delivery::KnrCheck{t.knr, t.tooShort};
+        const Module8::KnrText t = Module8::tstknrText(knr, QString());
+        return delivery::KnrCheck{t.knr, t.tooShort, t.refusal};
     };
     delivery::Reading r;
     try {

@@ -65,7 +65,7 @@ TEST(SiteCatalogue, EachGuardSetHasItsOwnVersion)
     for (const schema::Engine e : {schema::Engine::SQLite, schema::Engine::PostgreSQL})
         for (const auto& g : schema::site().guardTriggers(e)) h.addData(g.name.toUtf8() + '\n');
     const std::map<int, QByteArray> pinned = {
-        {67, QByteArrayLiteral("35ba68351454")},
+        {68, QByteArrayLiteral("2c85efca11cf")},
     };
     const auto it = pinned.find(schema::site().version());
     ASSERT_NE(it, pinned.end()) << "guard set of version " << schema::site().version() << ": " << h.result().toHex().left(12).constData();

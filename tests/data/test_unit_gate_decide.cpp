@@ -75,7 +75,9 @@ TEST_P(UnitGateDecide, IssueReadsHerStoredGroupAndMark)
         readyUnit(QString::fromLatin1(c.stored), c.mark, QString::fromLatin1(c.unit));
         const unitgate::Decision d = ask(on(unitgate::Road::Issue));
         EXPECT_EQ(bool(d), c.permitted) << d.text.toStdString();
-        if (!c.permitted) EXPECT_EQ(d.cause, unitgate::Cause::Group);
+        if (!c.permitted) {
+            EXPECT_EQ(d.cause, unitgate::Cause::Group);
+        }
     }
     EXPECT_EQ(ask(on(unitgate::Road::Issue)).text,
               QStringLiteral("Die Konserve K1 EK passt nicht zur unlesbaren Blutgruppe \"X +\" des Patienten P1 (im Patientenstamm zu "
@@ -227,7 +229,9 @@ TEST_P(UnitGateDecide, AnEmergencyReleaseCrossmatchedIncompatibleIsRecordedAndRe
         a.complicationRecorded = c.complication;
         const unitgate::Decision d = ask(a);
         EXPECT_EQ(bool(d), c.permitted) << int(c.road) << " " << int(c.outcome) << " " << d.text.toStdString();
-        if (d) EXPECT_TRUE(d.permit->emergencyIncompatible());
+        if (d) {
+            EXPECT_TRUE(d.permit->emergencyIncompatible());
+        }
     }
     // Without her movement it is no more at her ward.
     db().execute(QStringLiteral("UPDATE konsbew SET aktiv = 0"));
@@ -396,7 +400,9 @@ TEST_P(UnitGateDecide, AnAutologousBagIsHersOnlyUnderHerOwnGroup)
         db().execute(QStringLiteral("UPDATE blutart SET EIGENBLUT = -1"));
         const auto d = ask(on(unitgate::Road::Autologous));
         EXPECT_EQ(d.cause, c.cause);
-        if (c.cause != unitgate::Cause::None) EXPECT_EQ(d.text, QString::fromUtf8(c.text));
+        if (c.cause != unitgate::Cause::None) {
+            EXPECT_EQ(d.text, QString::fromUtf8(c.text));
+        }
     }
 }
 
