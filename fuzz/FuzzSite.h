@@ -32,7 +32,7 @@ inline db::Database siteFile(const char* file, const std::function<void(schema::
     schema::addLookupTables(catalog);
     schema::addStatusTables(catalog);
     more(catalog);
-    for (const QString& sql : catalog.createStatements(schema::Engine::SQLite)) d.execute(sql);
+    d.createSchema(catalog);
     // The target's own rows go in as the site's set-up, for the process's life; what the program
     // does in its units of work holds only its gates' grants.
     guard::Access::setUp(d, true);

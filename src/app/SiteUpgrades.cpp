@@ -870,15 +870,19 @@ Upgrade dueTransfusionMessages()
     return step;
 }
 
+// A version whose change the start makes after the steps (guard triggers, identity indexes from the
+// catalogue): the step itself only moves the version.
+Upgrade afterTheSteps(int version)
+{
+    Upgrade step;
+    step.version = version;
+    return step;
+}
+
 // Version 57: the guard's row triggers and the identity indexes. Both are made after the steps, from
 // the catalogue (Database::ensureGuards, createIdentityIndexes): an index waits while duplicates
 // stand, which hemora-check names.
-Upgrade guardedWritesAndIdentities()
-{
-    Upgrade step;
-    step.version = 57;
-    return step;
-}
+Upgrade guardedWritesAndIdentities() { return afterTheSteps(57); }
 
 // Version 56: the open administrations also list a bag released in an emergency and crossmatched
 // incompatible after. The view is the program's own, never a site's: it is replaced whole.
@@ -986,32 +990,17 @@ Upgrade outstandingUnitRequests()
 // so "P1 " beside "P1" passed under P1's grant). The trimmed identity index replaces the untrimmed
 // one after the steps (Database::createIdentityIndexes), once no such pair stands; hemora-check
 // names the pairs meanwhile.
-Upgrade trimmedMasterIdentity()
-{
-    Upgrade step;
-    step.version = 65;
-    return step;
-}
+Upgrade trimmedMasterIdentity() { return afterTheSteps(65); }
 
 // Version 66: a finding's, a reading's and a request's print mark leaves pending (0) only under
 // its release, whatever value it is set to (NULL too). The guard's triggers are made after the
 // steps (Database::ensureGuards).
-Upgrade printMarksLeavePendingOnlyByRelease()
-{
-    Upgrade step;
-    step.version = 66;
-    return step;
-}
+Upgrade printMarksLeavePendingOnlyByRelease() { return afterTheSteps(66); }
 
 // Version 67: a guarded value moves to another patient, row or condition only under the new row's
 // grant (a case, a transfusion record, a request's pattern, a master row renumbered; a destroyed
 // bag's record made a transfusion). The guard's triggers are made after the steps.
-Upgrade guardedValuesMoveOnlyUnderTheirGrant()
-{
-    Upgrade step;
-    step.version = 67;
-    return step;
-}
+Upgrade guardedValuesMoveOnlyUnderTheirGrant() { return afterTheSteps(67); }
 
 Upgrade orderPositionsAndQueueByKey()
 {
@@ -1024,7 +1013,7 @@ Upgrade orderPositionsAndQueueByKey()
     return step;
 }
 
-// Version 70: the stock's identity compares a unit number as the bag carries it (upper case, no
+// Version 68: the stock's identity compares a unit number as the bag carries it (upper case, no
 // blanks): the index on the trimmed number goes; the new one is made after the steps, from the
 // catalogue, once no two current rows of one bag stand (hemora-check names them).
 Upgrade unitIdentityAsTheBagCarriesIt()

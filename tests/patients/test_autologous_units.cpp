@@ -48,12 +48,14 @@ struct AutologousUnits : FollowUpsTest {
             {QStringLiteral("EB"), QStringLiteral("Eigenblut"), 0, -1, 2, -1});
         gAdmPnr = QStringLiteral("P1");
         gAdmAufnahme = QStringLiteral("0002");
+        // The donor with her stored group: her own bags carry it (a bag is hers only under it).
+        row("patstamm", {"pnr", "Name", "Vorname", "Bgr", "aktiv"}, {QStringLiteral("P1"), QStringLiteral("Eigen"), QStringLiteral("Erna"), QStringLiteral("0 +"), -1});
     }
     void unit(const char* knr, const QVariant& auf, const char* abldat, const char* stat = "RES")
     {
-        row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "abldat", "bart"},
+        row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "abldat", "bart", "BGR"},
             {QLatin1String(knr), QLatin1String(knr), QStringLiteral("P1"), auf, QLatin1String(stat), -1, QLatin1String(abldat),
-             QStringLiteral("EB")});
+             QStringLiteral("EB"), QStringLiteral("0 +")});
     }
     void openRow(const QVariant& knr, const char* wannein)
     {
@@ -75,10 +77,9 @@ struct AutologousUnits : FollowUpsTest {
 };
 
 // Her reserved autologous unit is labelled "A +", her stored group reads "0 +": the admission does
-// not make it ready for her; it stays reserved, and she is told why.
+// not make it ready for her; it stays reserved, and she is told why, with both groups.
 TEST_P(AutologousUnits, AUnitHerStoredGroupForbidsStaysReservedWithAMessage)
 {
-    row("patstamm", {"pnr", "Name", "Vorname", "Bgr", "aktiv"}, {QStringLiteral("P1"), QStringLiteral("Eigen"), QStringLiteral("Erna"), QStringLiteral("0 +"), -1});
     db().execute(QStringLiteral("UPDATE blutart SET slen = '10' WHERE blutart = 'EB'"));
     unit("K1", QVariant(), "2099.04.01");
     db().execute(QStringLiteral("UPDATE blutban1 SET BGR = 'A +CcDDee-' WHERE KNR = 'K1'"));
@@ -87,7 +88,7 @@ TEST_P(AutologousUnits, AUnitHerStoredGroupForbidsStaysReservedWithAMessage)
     Module6::Eigenblut_Eintrag(QStringLiteral("EB"), 1, db());
     EXPECT_EQ(units(), QStringList{"K1:RES:"});
     EXPECT_EQ(platform::script::shownPrompts(),
-              QStringList{"Die Konserve K1 EB (A +) passt nicht zur Blutgruppe 0 + des Patienten P1 und wurde dem Spender nicht zugeordnet."});
+              QStringList{"Blutgruppe A + der Konserve widerspricht der gespeicherten 0 + des Patienten P1"});
     EXPECT_EQ(value(QStringLiteral("SELECT K_rest FROM Patkr_a")), "1");
     EXPECT_TRUE(calls.isEmpty());
 }
@@ -116,7 +117,6 @@ TEST_P(AutologousUnits, ReservedUnitsBoundToTheAdmission)
 
 TEST_P(AutologousUnits, UnitsBoundAtOnceReadThePatientsMasterOnceForTheirNotes)
 {
-    row("patstamm", {"pnr", "Name", "Vorname", "Bgr", "aktiv"}, {QStringLiteral("P1"), QStringLiteral("Eigen"), QStringLiteral("Erna"), QStringLiteral("0 +"), -1});
     Module9::statusServices().konsbegleitschein_bar = [this](const QString& knr, const QString&, const QString& pnr, const QString&,
                                                             const QString&, short, db::Database& db) {
         // The note's own read, as the report module makes it when no row is held.
@@ -315,9 +315,10 @@ TEST_P(AutologousUnits, DonationCountAndHandOverOfTheCommit)
 TEST_P(AutologousUnits, AutologousProductRequestedAtAdmission)
 {
     // The commit binds the reserved unit of a known patient to the new admission.
-    row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "abldat", "bart"},
+    // Her bag under her own stored group "A +".
+    row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "abldat", "bart", "BGR"},
         {QStringLiteral("KE1"), QStringLiteral("KE1"), QStringLiteral("M2403001"), QVariant(), QStringLiteral("RES"), -1,
-         QStringLiteral("2024.04.01"), QStringLiteral("EB")});
+         QStringLiteral("2024.04.01"), QStringLiteral("EB"), QStringLiteral("A +")});
     setSetting(QStringLiteral("K_AUSWAHL"), 1);
     frmPateinneux1& s = further();
     requestUnits(s, QStringLiteral("EB"), QStringLiteral("1"));
