@@ -82,9 +82,12 @@ Decision judge(db::Database& db, const QString& knr, const QString& bart, const 
         d.refusal = QStringLiteral("Das neue Ablaufdatum ist kein gültiges Datum.");
         return d;
     }
-    const db::Recordset unit = db.query(QStringLiteral("SELECT WANNEIN, abldat FROM blutban1 WHERE TRIM(KNR) = ? AND TRIM(bart) = ? AND aktiv = -1") +
-                                            (locked ? db.forUpdate() : QString()),
-                                        {k, b});
+    const QString read = QStringLiteral("SELECT WANNEIN, abldat FROM blutban1 WHERE TRIM(KNR) = ? AND TRIM(bart) = ? AND aktiv = -1") +
+                         (locked ? db.forUpdate() : QString());
+    db::Recordset unit = db.query(read, {k, b});
+    // On the server a row another workstation versioned while this one waited for its lock is no
+    // longer current, and the statement does not see the version that replaced it: read anew.
+    if (unit.isEOF() && locked) unit = db.query(read, {k, b});
     if (unit.isEOF()) {
         d.refusal = QStringLiteral("Konserve wurde in der Blutbank nicht erfaßt!");
         return d;

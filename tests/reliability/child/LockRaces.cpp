@@ -3,6 +3,7 @@
 #include "Workstation.h"
 
 #include "controls/UserActions.h"
+#include "controls/vlxChoice.h"
 #include "core/MDIForm1.h"
 #include "core/MDIForm1_menus.h"
 #include "core/MainMenu.h"
@@ -94,6 +95,9 @@ void receiveAutologous(const QString& pnr, const QString& knr, db::Database& db)
     control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
     control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-A"));
     s->setAutologousPatient(pnr, QStringLiteral("Huber"), QStringLiteral("Eva"), QStringLiteral("A +"));
+    // The bag's own group from its label, as every bag's.
+    if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("A"))) fail(QStringLiteral("group"));
+    if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
     control<QLineEdit>(s.get(), "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
     control<QLineEdit>(s.get(), "Text3")->setText(knr);
     platform::script::clearShown();

@@ -145,6 +145,9 @@ void receiveLabelled(const QString& knr, const QDate& expiry, int slip, db::Data
         if (s->list()->grdGrid1()->rowCount() != 0 || !shown.contains(expected))
             fail(QStringLiteral("a label without a valid expiry was taken: ") + knr + QStringLiteral(" (") + shown + QLatin1Char(')'));
         if (control<QLineEdit>(s.get(), "Text3")->text() != knr) fail(QStringLiteral("the refused unit's number was not kept: ") + knr);
+        // A refused bag keeps nothing but its number: its group comes from the label again.
+        if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("A"))) fail(QStringLiteral("group"));
+        if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
         control<QLineEdit>(s.get(), "Text2")->setText(label);
         platform::script::clearShown();
         control<QPushButton>(s.get(), "Command1")->click();
