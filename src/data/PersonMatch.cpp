@@ -402,7 +402,9 @@ QString carriedRefusal(db::Database& db, const QString& lic, const QString& pnr,
 
 // The case of an admission against the number its patient carries or takes: "" when it may go on.
 // A patient without number never goes under a case whose number another person carries.
-QString caseRefusal(db::Database& db, const QString& pnr, const QString& own, const QString& caseNo)
+QString caseRefusal(db::Database& db, const QString& pnr, const QString& own, const QString& caseNo,
+                    const QString& outcome = QStringLiteral(": die Aufnahme wird nicht gespeichert."),
+                    const QString& carriedOutcome = QStringLiteral("die Aufnahme unter dem KIS-Fall %1 wird nicht gespeichert."))
 {
     if (vb::trim(caseNo).isEmpty()) return {};
     const Case c = caseOf(db, caseNo);
@@ -411,11 +413,8 @@ QString caseRefusal(db::Database& db, const QString& pnr, const QString& own, co
     const QString owner = c.owner();
     if (carriesOther(owner, own))
         return QStringLiteral("Der KIS-Fall ") + vb::trim(caseNo) + QStringLiteral(" gehört zur KIS-Patientennummer ") + owner +
-               QStringLiteral(", Patient ") + vb::trim(pnr) + QStringLiteral(" trägt ") + vb::trim(own) +
-               QStringLiteral(": die Aufnahme wird nicht gespeichert.");
-    if (vb::trim(own).isEmpty() && !owner.isEmpty())
-        return carriedRefusal(db, owner, pnr, pnr,
-                              QStringLiteral("die Aufnahme unter dem KIS-Fall %1 wird nicht gespeichert.").arg(vb::trim(caseNo)));
+               QStringLiteral(", Patient ") + vb::trim(pnr) + QStringLiteral(" trägt ") + vb::trim(own) + outcome;
+    if (vb::trim(own).isEmpty() && !owner.isEmpty()) return carriedRefusal(db, owner, pnr, pnr, carriedOutcome.arg(vb::trim(caseNo)));
     return {};
 }
 
@@ -461,27 +460,17 @@ QString goneText(const QString& pnr)
 
 QString findingCaseRefusal(db::Database& db, const QString& pnr, const QString& caseNo)
 {
-    const QString number = vb::trim(caseNo), who = vb::trim(pnr);
-    if (number.isEmpty()) return {};
-    const Case c = caseOf(db, number);
-    if (c.kind == Case::Kind::Conflict) return c.text;
-    const QString owner = c.owner();
-    if (owner.isEmpty()) return {};
-    const QVariant ownRow =
-        db.scalar(QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {who}).value_or(QVariant());
-    const QString own = ownRow.isNull() ? QString() : vb::trim(ownRow.toString());
-    const QString tail = QStringLiteral(": der Befund wird nicht an das KIS gesendet.");
-    if (carriesOther(owner, own))
-        return QStringLiteral("Der KIS-Fall %1 gehört zur KIS-Patientennummer %2, Patient %3 trägt %4").arg(number, owner, who, own) + tail;
-    if (own.isEmpty()) {
-        QStringList carriers;
-        db.forEachRow(QStringLiteral("SELECT pnr FROM patstamm WHERE aktiv = -1 AND TRIM(dvnr1) = ? AND pnr <> ? ORDER BY pnr"), {owner, who},
-                      [&](const QVariantList& r) { carriers << vb::trim(r.value(0).toString()); });
-        if (!carriers.isEmpty())
-            return QStringLiteral("Der KIS-Fall %1 gehört zur KIS-Patientennummer %2, die Patient %3 trägt").arg(number, owner, carriers.join(QStringLiteral(", "))) +
-                   tail;
-    }
-    return {};
+    if (vb::trim(caseNo).isEmpty()) return {};
+    // The admission's own check, in a unit of its own for the carriers' lock.
+    QString refusal;
+    db.transaction([&] {
+        const QVariant own =
+            db.scalar(QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {vb::trim(pnr)}).value_or(QVariant());
+        refusal = caseRefusal(db, pnr, own.isNull() ? QString() : vb::trim(own.toString()), caseNo,
+                              QStringLiteral(": der Befund wird nicht an das KIS gesendet."),
+                              QStringLiteral("der Befund unter dem KIS-Fall %1 wird nicht an das KIS gesendet."));
+    });
+    return refusal;
 }
 
 Decided newPatient(db::Database& db, const QString& pnr, const QString& outsideLic, const QString& caseNo, const QString& internal)
