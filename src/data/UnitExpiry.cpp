@@ -1,4 +1,5 @@
 #include "data/UnitExpiry.h"
+#include "core/CurrentRow.h"
 
 #include "core/Db.h"
 #include "core/Guard.h"
@@ -82,12 +83,10 @@ Decision judge(db::Database& db, const QString& knr, const QString& bart, const 
         d.refusal = QStringLiteral("Das neue Ablaufdatum ist kein gültiges Datum.");
         return d;
     }
-    const QString read = QStringLiteral("SELECT WANNEIN, abldat FROM blutban1 WHERE TRIM(KNR) = ? AND TRIM(bart) = ? AND aktiv = -1") +
-                         (locked ? db.forUpdate() : QString());
-    db::Recordset unit = db.query(read, {k, b});
-    // On the server a row another workstation versioned while this one waited for its lock is no
-    // longer current, and the statement does not see the version that replaced it: read anew.
-    if (unit.isEOF() && locked) unit = db.query(read, {k, b});
+    const QString read = QStringLiteral("SELECT WANNEIN, abldat FROM blutban1 WHERE TRIM(KNR) = ? AND TRIM(bart) = ? AND aktiv = -1");
+    // Locked, through the layer's read of a current row: one another workstation versions while
+    // this one waits for its lock is read in its new version, not missed.
+    const db::Recordset unit = locked ? db::readCurrentForUpdate(db, QStringLiteral("blutban1"), {k, b}, read, {k, b}) : db.query(read, {k, b});
     if (unit.isEOF()) {
         d.refusal = QStringLiteral("Konserve wurde in der Blutbank nicht erfaßt!");
         return d;
