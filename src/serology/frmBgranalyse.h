@@ -402,6 +402,8 @@ private:
     void setPage(int page);
     void listLoadCommon();
     QString listStatement(bool rhFormula, const QString& restriction = QString()) const;
+    // The list's condition on an open analysis (patbgr_a with its patstamm row), bound to the user's code.
+    static QString openAnalysisCondition();
     QVariant userCodeParam() const;
     void leaveAstmView();
     QString markedCell(const QString& key) const;

@@ -107,9 +107,10 @@ void frmBgranalyse::pbCheckASTM_Click()
         // list, or its first reading is this person's own (a determination done is not named).
         if (!bRhFormelListe) p(9, [&] {
             static const QString kGroupTests = QStringLiteral("('BGR', 'BGR2', 'BGRO50', 'BGRNB2', 'BGRNB')");
-            const QString onView = QStringLiteral(
-                "EXISTS (SELECT 1 FROM patbgr_a v, patstamm m WHERE v.pnr = s.PNR AND m.pnr = v.pnr AND v.aktiv = -1 AND m.aktiv = -1 "
-                "AND v.code1 <> ? AND v.code2 = 0 AND v.intdruck = 0)");
+            // Shown on the view: a row the list's own condition takes.
+            const QString onView = QStringLiteral("EXISTS (SELECT 1 FROM patbgr_a, patstamm WHERE patbgr_a.pnr = s.PNR AND "
+                                                  "patstamm.pnr = patbgr_a.pnr AND patbgr_a.aktiv = -1 AND ") +
+                                   openAnalysisCondition() + QLatin1Char(')');
             const QVariant user = userCodeParam();
             struct Waiting {
                 QString pnr, name, why;

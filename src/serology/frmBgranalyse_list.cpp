@@ -57,6 +57,11 @@ QString gridCellText(const QVariant& v) { return v.isNull() ? QString() : trim(v
 
 }  // namespace
 
+QString frmBgranalyse::openAnalysisCondition()
+{
+    return QStringLiteral("patbgr_a.code1 <> ? AND patbgr_a.code2 = 0 AND patbgr_a.intdruck = 0 AND patstamm.aktiv = -1");
+}
+
 QString frmBgranalyse::listStatement(bool rhFormula, const QString& restriction) const
 {
     const QString head = QStringLiteral(
@@ -65,7 +70,7 @@ QString frmBgranalyse::listStatement(bool rhFormula, const QString& restriction)
         "FROM patbgr_a, patstamm WHERE patbgr_a.pnr = patstamm.pnr AND patbgr_a.aktiv = -1 AND ");
     const QString conditions = rhFormula
         ? QStringLiteral("patbgr_a.AB0D3 = 'RH' AND patbgr_a.code1 = -9999 AND patstamm.aktiv = -1")
-        : QStringLiteral("patbgr_a.code1 <> ? AND patbgr_a.code2 = 0 AND patbgr_a.intdruck = 0 AND patstamm.aktiv = -1");
+        : openAnalysisCondition();
     const bool local = !dbBgr.isSet() || dbBgr.engine() == schema::Engine::SQLite;
     return head.arg(rhFormula ? QStringLiteral("patbgr_abgr") : QStringLiteral("patbgra_bgr")) + conditions + restriction +
            QStringLiteral(" ORDER BY ") + serology::worklistSortExpression(gDatabase, gDbArt, local);
