@@ -148,6 +148,9 @@ QLabel* lineOf(QMainWindow& window)
     return line;
 }
 
+// The line still shows what this action said: a note goes behind it.
+bool lineOfThisAction() { return !g_said.isEmpty() && g_actionOpen && (!g_main || lineOf(*g_main)->text() == g_said); }
+
 void showSaid()
 {
     static const bool watching = [] {
@@ -254,8 +257,7 @@ void sayToo(const QString& note, const QString& tip)
 {
     // Appended only to a line of this action still shown: an older store is not named beside a
     // later print.
-    const bool shown = !g_main || lineOf(*g_main)->text() == g_said;
-    const bool append = !g_said.isEmpty() && shown && g_actionOpen;
+    const bool append = lineOfThisAction();
     g_said = append ? g_said + QStringLiteral(" \u2013 ") + note : note;
     if (!append) g_tip.clear();
     if (!tip.isEmpty()) g_tip = tip;
@@ -266,8 +268,7 @@ void sayPrinted(const QString& fileName, const QString& folder)
 {
     // "Kein Drucker eingerichtet" once a line; a further print of the same action adds its file.
     static const QString kNote = QStringLiteral("Kein Drucker eingerichtet: Ausdruck gespeichert als ");
-    const bool shown = !g_main || lineOf(*g_main)->text() == g_said;
-    if (g_actionOpen && shown && g_said.contains(kNote)) {
+    if (lineOfThisAction() && g_said.contains(kNote)) {
         g_said += QStringLiteral(", ") + fileName;
         g_tip = folder;
         showSaid();
