@@ -253,8 +253,18 @@ void expectJourneys(db::Database& db, const QStringList& acked)
             // the label's group and expiry at the save.
             EXPECT_EQ(in("blutban1", "", knr) + in("ban1old", "", knr), 1) << knr.toStdString() << ": an acknowledged scanned bag is lost";
         } else if (step == QLatin1String("destroyed")) {
-            EXPECT_EQ(in("ban1old", " AND stat = 'VRN'", knr), 1) << knr.toStdString();
-            EXPECT_EQ(in("blutban1", "", knr), 0) << knr.toStdString();
+            // Destroyed at her ward, the unit stays in the stock as destroyed until a closing of the
+            // recording screen moves it into the history; a workstation killed before that close
+            // leaves it so. Destroyed from the stock, it is in the history at once.
+            const bool closedAfter = acked.indexOf(QStringLiteral("archived ") + knr, n + 1) > n;
+            const bool onTheWard = rows(db, QStringLiteral("verabr_k"), QStringLiteral("knr = ? AND aktiv = -1 AND st_verni = -1"), {knr}) >= 1;
+            if (onTheWard && !closedAfter) {
+                EXPECT_EQ(in("blutban1", " AND stat = 'VRN'", knr) + in("ban1old", " AND stat = 'VRN'", knr), 1) << knr.toStdString() << where(knr);
+                EXPECT_EQ(in("blutban1", " AND stat <> 'VRN'", knr), 0) << knr.toStdString() << where(knr);
+            } else {
+                EXPECT_EQ(in("ban1old", " AND stat = 'VRN'", knr), 1) << knr.toStdString() << where(knr);
+                EXPECT_EQ(in("blutban1", "", knr), 0) << knr.toStdString() << where(knr);
+            }
         } else if (step == QLatin1String("recorded")) {
             EXPECT_EQ(in("blutban1", " AND stat = 'VER'", knr) + in("ban1old", " AND stat = 'VER'", knr), 1)
                 << knr.toStdString() << ": an acknowledged transfusion is lost;" << where(knr);
