@@ -132,6 +132,9 @@ private:
     QPushButton *Command1_, *Command2_, *Command3_, *Command4_, *pbStartBC_, *pbBCClean_;
     // A scanned blood-group code refused: no unit is taken until "Leeren" empties the boxes.
     QString bcRefusal_;
+    // A box refused for holding two codes, with what it held: a fresh scan into it ends that refusal.
+    QLineEdit* bcTwoCodesBox_ = nullptr;
+    QString bcTwoCodesText_;
     bool knrRefused_ = false;
     // What the barcode frame set from the label for the unit in the entry (ABO, Rh, formula, Kell).
     QStringList bcSet_;

@@ -43,6 +43,12 @@ void frmKonsEin::pbStartBC_Click()
 {
     Proc p("[frmKonsEin] Private Sub pbStartBC_Click()");
     p(1, [&] { clearUnitGroup(); });
+    // The box refused for two codes was scanned again: what it refused is gone.
+    if (bcTwoCodesBox_ && bcTwoCodesBox_->text() != bcTwoCodesText_) {
+        bcRefusal_.clear();
+        bcTwoCodesBox_ = nullptr;
+        bcTwoCodesText_.clear();
+    }
     // A box holding a second code (a scan appended to the one before) is refused whole: no box's
     // first code is taken for the bag on the table.
     const unitbarcode::Identifiers ids{settings::text(QStringLiteral("KONSEIN_PRAEFIX_PRODUKTCODE")),
@@ -53,8 +59,12 @@ void frmKonsEin::pbStartBC_Click()
         const QString refusal = unitbarcode::moreThanOneCode(box, edit->text(), ids);
         if (refusal.isEmpty()) continue;
         bcRefusal_ = refusal;
+        bcTwoCodesBox_ = edit;
+        bcTwoCodesText_ = edit->text();
         platform::MsgBox(refusal, platform::vbOKOnly | platform::vbCritical);
+        // Selected, so the next scan replaces the codes instead of joining them.
         edit->setFocus();
+        edit->selectAll();
         return;
     }
     QString barttyp;
@@ -173,6 +183,8 @@ void frmKonsEin::pbBCClean_Click()
         txtBGR4BC_->clear();
         txtProduktcode4BC_->clear();
         bcRefusal_.clear();
+        bcTwoCodesBox_ = nullptr;
+        bcTwoCodesText_.clear();
         // What the frame filled from these codes goes with them.
         if (!bcSet_.isEmpty()) clearUnitGroup();
         if (!bcExpiry_.isEmpty() && Text2_->text() == bcExpiry_) Text2_->clear();

@@ -357,6 +357,8 @@ void frmKonsEin::endBag()
     txtBGR4BC_->clear();
     txtAblDat4BC_->clear();
     bcRefusal_.clear();
+    bcTwoCodesBox_ = nullptr;
+    bcTwoCodesText_.clear();
     bcExpiry_.clear();
 }
 

@@ -430,6 +430,38 @@ TEST_P(UnitBarcodes, EachBagIsReadFromEmptyBoxesAndAnAppendedScanIsRefused)
     EXPECT_EQ(grid().rowCount(), 2);
 }
 
+// A box refused for two codes holds them selected: the next scan replaces them, and that bag is
+// taken from its own codes without "Leeren". Pressed again unchanged, the box is refused again.
+TEST_P(UnitBarcodes, ABoxRefusedForTwoCodesTakesTheNextScanFresh)
+{
+    clock::setForTest([] { return QDateTime(QDate(2020, 1, 10), QTime(9, 30, 0)); });
+    frmKonsEin& s = open();
+    scan("txtProduktcode4BC", QStringLiteral("=<E0336V00"));
+    scan("txtBGR4BC", QStringLiteral("62009510"));
+    scan("txtAblDat4BC", QStringLiteral("&>0200342359"), false);
+    platform::script::clearShown();
+    press("pbStartBC");
+    ASSERT_EQ(prompts().size(), 1);
+    auto* box = w<QLineEdit>("txtBGR4BC");
+    EXPECT_EQ(s.focusWidget(), box);
+    EXPECT_EQ(box->selectedText(), box->text());
+    platform::script::clearShown();
+    press("pbStartBC");
+    EXPECT_EQ(prompts().size(), 1) << "the same two codes are refused again";
+
+    scan("txtBGR4BC", QStringLiteral("=%5100"));
+    EXPECT_EQ(box->text(), "=%5100");
+    platform::script::clearShown();
+    press("pbStartBC");
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join('|').toStdString();
+    ASSERT_EQ(s.focusWidget(), w("Text3"));
+    QTest::keyClicks(w<QLineEdit>("Text3"), QStringLiteral("DE7654329"));
+    press("Command1");
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join('|').toStdString();
+    ASSERT_EQ(grid().rowCount(), 1);
+    EXPECT_EQ(vb::trim(grid().row(0).cells.at(2)), "0 +");
+}
+
 // Kell and formula are the label's: its third character gives them or nothing, the site's rows
 // (all saying Kell negative) never fill a sign the label leaves open, and one against the label
 // refuses the unit, naming both.
