@@ -264,6 +264,16 @@ void sayToo(const QString& note, const QString& tip)
     showSaid();
 }
 
+void sayAhead(const QString& text)
+{
+    if (!lineOfThisAction()) {
+        say(text);
+        return;
+    }
+    g_said = text + QStringLiteral(" \u2013 ") + g_said;
+    showSaid();
+}
+
 void sayPrinted(const QString& fileName, const QString& folder)
 {
     // "Kein Drucker eingerichtet" once a line; a further print of the same action adds its file.

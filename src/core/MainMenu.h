@@ -47,6 +47,9 @@ void say(const QString& text);
 // action's turn of the event loop the note starts a line of its own. `tip` goes to the line's
 // tooltip (the folder of a file the note names).
 void sayToo(const QString& note, const QString& tip = QString());
+// What the action came to, put before the notes its prints left on its line (a refusal after a
+// reprint keeps the reprint's note); a line of another action is replaced.
+void sayAhead(const QString& text);
 // A print kept as a file for want of a printer, on the line of the action that printed: the note
 // once a line, a further file's name after it; the folder in the tooltip.
 void sayPrinted(const QString& fileName, const QString& folder);

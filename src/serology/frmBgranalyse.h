@@ -405,6 +405,7 @@ private:
     // The list's condition on an open analysis (patbgr_a with its patstamm row), bound to the user's code.
     static QString openAnalysisCondition();
     QVariant userCodeParam() const;
+    QString notWithdrawnBecause(bool rhMode);
     void leaveAstmView();
     QString markedCell(const QString& key) const;
     // The marked patient's screening validation into the antibody-screen result (archive mode).

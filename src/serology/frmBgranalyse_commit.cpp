@@ -763,8 +763,9 @@ void frmBgranalyse::pbWeiter_Click()
         // A first reading is no finding yet: the line says what it waits for.
         if (gBgrFirstResultDone == 1) menus::sayToo(QStringLiteral("Zweiteingabe durch eine andere Person ausstehend"));
     } else if (withdrawn || OK != 1) {
-        // The refusal was said in its box; the line keeps no earlier patient's store beside it.
-        menus::say(QStringLiteral("Blutgruppe") + whose + QStringLiteral(": nichts gespeichert"));
+        // The refusal was said in its box; the line keeps no earlier patient's store beside it, but
+        // the note of the work sheet this refusal printed again.
+        menus::sayAhead(QStringLiteral("Blutgruppe") + whose + QStringLiteral(": nichts gespeichert"));
     }
     p(24, [&] {
         // The internal remark of a stored reading, unless the findings page that follows stores it.

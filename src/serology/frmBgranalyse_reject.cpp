@@ -5,6 +5,7 @@
 
 #include "data/BloodGroupCheck.h"
 #include "core/Globals.h"
+#include "core/MainMenu.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
@@ -19,6 +20,21 @@
 using namespace hemora;
 using bgranalyse::setText;
 using hemora::vb::trim;
+
+// Why the withdrawal matched no row, read in its unit of work: the row as it stands now.
+QString frmBgranalyse::notWithdrawnBecause(bool rhMode)
+{
+    const db::Recordset rs = dbBgr.query(QStringLiteral("SELECT code1, code2, intdruck FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND ") +
+                                             (rhMode ? QStringLiteral("AB0D3 = 'RH'") : QStringLiteral("AB0D3 IS NULL")),
+                                         {stPatNr->text(), stAufNr->text()});
+    if (rs.isEOF()) return QStringLiteral("keine offene Bestimmung mehr vorhanden.");
+    if (rhMode) return QStringLiteral("die Bestimmung wurde inzwischen geändert.");
+    const auto number = [&](const char* column) { return rs.field(QString::fromLatin1(column)).toString().trimmed(); };
+    if (number("code1") == userCodeParam().toString().trimmed()) return QStringLiteral("die Ersteingabe ist Ihre eigene.");
+    if (number("code2").toLongLong() != 0) return QStringLiteral("die Zweiteingabe ist inzwischen erfolgt.");
+    if (number("intdruck").toLongLong() != 0) return QStringLiteral("der Befund ist inzwischen gedruckt.");
+    return QStringLiteral("die Bestimmung wurde inzwischen geändert.");
+}
 
 void frmBgranalyse::Cmd_Analyse_Retour_Click()
 {
@@ -69,11 +85,15 @@ void frmBgranalyse::Cmd_Analyse_Retour_Click()
             // with the emptying of a master that rests on the rejected first reading alone: decided
             // under lock before the rows go, so no unit is chosen on a group nobody confirmed.
             bool emptied = false;
+            int withdrawn = 0;
+            QString whyNot;
             p(8, [&] {
                 dbBgr.transaction([&] {
                     emptied = false;
+                    whyNot.clear();
                     const bool restsOnFirst = !rhMode && bloodgroup::masterRestsOnFirstReading(dbBgr, stPatNr->text(), stAufNr->text());
-                    const int withdrawn = dbBgr.execute(sql, params);
+                    withdrawn = dbBgr.execute(sql, params);
+                    if (withdrawn == 0) whyNot = notWithdrawnBecause(rhMode);
                     if (restsOnFirst && withdrawn > 0) {
                         service(lookupServices().Patientenstamm_Leeren4BGR, "Patientenstamm_Leeren4BGR")(stPatNr->text(), dbBgr);
                         emptied = true;
@@ -88,6 +108,22 @@ void frmBgranalyse::Cmd_Analyse_Retour_Click()
                 });
             });
             if (emptied) p(8, [&] { Module8::warnHeldUnits(stPatNr->text(), dbBgr); });
+            // Whom it withdrew, or that nothing was and why: a withdrawal that matched nothing
+            // (the row changed on another workstation) must not pass for one done.
+            p(8, [&] {
+                const QString what = (rhMode ? QStringLiteral("Rhesusformelbestimmung für ") : QStringLiteral("Blutgruppenbestimmung für ")) +
+                                     name + QLatin1Char(' ') + vorname + QStringLiteral(" (") + stPatNr->text() +
+                                     QStringLiteral(", Aufnahme ") + stAufNr->text() + QLatin1Char(')');
+                if (withdrawn > 0) {
+                    menus::say(what + QStringLiteral(" zurückgewiesen: ") + QString::number(withdrawn) +
+                               (withdrawn == 1 ? QStringLiteral(" Zeile") : QStringLiteral(" Zeilen")) +
+                               (emptied ? QStringLiteral(", Blutgruppe im Patientenstamm geleert") : QString()));
+                    return;
+                }
+                const QString said = QStringLiteral("Die ") + what + QStringLiteral(" wurde NICHT zurückgewiesen: ") + whyNot;
+                menus::say(said);
+                platform::MsgBox(said, platform::vbExclamation);
+            });
             p(9, [&] {
                 if (stAufNr->text() != QLatin1String("0001") || settings::integer("DELETE_PATIENT_BEI_BGR") != 1) return;
                 const db::Recordset rs =

@@ -5,6 +5,7 @@
 #include "core/MainMenu.h"
 #include "archive/ArchiveTables.h"
 #include "platform/PlatformPrintWait.h"
+#include "reports/Printers.h"
 #include "archive/exchange/Korvadoc.h"
 #include "core/Proc.h"
 #include "data/FindingRelease.h"
@@ -13,6 +14,10 @@
 #include "support/Released.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -545,6 +550,43 @@ TEST_P(ReadingWithCells, ARefusedSecondReadingLeavesNoCellsAndTakesTheFirstReadi
     EXPECT_EQ(cells("bereich = 'BGR2'"), 0);
     EXPECT_EQ(cells("aktiv = -1"), 0);
     EXPECT_GT(cells("bereich = 'BGR1' AND aktiv = 0"), 0);
+}
+
+// The refused second reading prints the work sheet again (no printer: a file): the line says that
+// nothing was stored and keeps the reprint's note.
+TEST_P(ReadingWithCells, ARefusedSecondReadingKeepsTheNoteOfItsReprintedWorkSheet)
+{
+    setSetting(QStringLiteral("BGR_ARBPL_DRUCK_BEI_NICHTÜBEREINSTIMMUNG"), 1);
+    QTemporaryDir templates;
+    QFile::copy(qEnvironmentVariable("HEMORA_SOURCE_DIR") + QStringLiteral("/templates/bgrarb.rpt"), templates.filePath(QStringLiteral("bgrarb.rpt")));
+    gReportPath = templates.path() + QLatin1Char('/');
+    // A workstation without a printer: each print's file is noted on the line.
+    struct FilePrinters : reports::RecordingPrinters {
+        void print(const Released& r, reports::Report& report, const QString& printer, int paperSource, int copies) override
+        {
+            RecordingPrinters::print(r, report, printer, paperSource, copies);
+            menus::sayPrinted(QStringLiteral("bgrarb.pdf"), QStringLiteral("Druckausgabe"));
+        }
+    };
+    auto filePrinters = std::make_shared<FilePrinters>();
+    reports::setPrinterSystem(filePrinters);
+    reports::setDatabaseOpener([this] { return openAnother(); });
+    const auto restore = qScopeGuard([] {
+        reports::setPrinterSystem(nullptr);
+        reports::setDatabaseOpener({});
+        gReportPath.clear();
+    });
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    readA(s);
+    s->pbWeiter->click();
+    secondReader(s, "13");
+    readRh(s, "B");
+    menus::say(QStringLiteral("eine ältere Zeile"));
+    QTest::mouseClick(s->pbWeiter, Qt::LeftButton);
+    ASSERT_FALSE(filePrinters->jobs().isEmpty());
+    EXPECT_EQ(menus::said(), QStringLiteral("Blutgruppe für Patient 100, Aufnahme 0002: nichts gespeichert \u2013 "
+                                            "Kein Drucker eingerichtet: Ausdruck gespeichert als bgrarb.pdf"));
 }
 
 TEST_P(ReadingWithCells, AConfirmingReadingFilesItsCellsWithTheConfirmation)

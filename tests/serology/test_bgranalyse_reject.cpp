@@ -1,6 +1,7 @@
 // "Analyse zurückweisen" on the blood-group screen: which determination row is withdrawn in each
 // mode and row state, the questions and their answers, the first admission's patient, the list.
 #include "serology/BgranalyseFixture.h"
+#include "core/MainMenu.h"
 #include "hospital/Module7_hospital.h"
 
 #include <QFile>
@@ -56,12 +57,14 @@ TEST_P(BgrReject, WhichRowLeavesTheListByModeAndRowState)
         const char* mode;
         const char* changedMeanwhile;  // another workstation's change after the list was read
         bool withdrawn;
+        const char* why;  // said when nothing was withdrawn
     } cases[] = {
-        {"open determination", "BGR", "", true},
-        {"first reading by this user", "BGR", "UPDATE patbgr_a SET code1 = 12 WHERE pnr = ?", false},
-        {"second reading done", "BGR", "UPDATE patbgr_a SET code2 = 7 WHERE pnr = ?", false},
-        {"internal print marker set", "BGR", "UPDATE patbgr_a SET intdruck = 1 WHERE pnr = ?", false},
-        {"Rh-formula request", "rhesus", "UPDATE patbgr_a SET code2 = 7, intdruck = 1 WHERE pnr = ?", true},
+        {"open determination", "BGR", "", true, ""},
+        {"first reading by this user", "BGR", "UPDATE patbgr_a SET code1 = 12 WHERE pnr = ?", false, "die Ersteingabe ist Ihre eigene."},
+        {"second reading done", "BGR", "UPDATE patbgr_a SET code2 = 7 WHERE pnr = ?", false, "die Zweiteingabe ist inzwischen erfolgt."},
+        {"internal print marker set", "BGR", "UPDATE patbgr_a SET intdruck = 1 WHERE pnr = ?", false, "der Befund ist inzwischen gedruckt."},
+        {"withdrawn elsewhere", "BGR", "UPDATE patbgr_a SET aktiv = 0 WHERE pnr = ?", false, "keine offene Bestimmung mehr vorhanden."},
+        {"Rh-formula request", "rhesus", "UPDATE patbgr_a SET code2 = 7, intdruck = 1 WHERE pnr = ?", true, ""},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -80,12 +83,26 @@ TEST_P(BgrReject, WhichRowLeavesTheListByModeAndRowState)
         ASSERT_TRUE(s) << c.what;
         if (*c.changedMeanwhile) db().execute(QString::fromLatin1(c.changedMeanwhile), {pnr});
         reject(s, pnr, {platform::vbYes});
-        ASSERT_EQ(platform::script::shown().size(), 1) << c.what;
+        ASSERT_EQ(platform::script::shown().size(), c.withdrawn ? 1 : 2) << c.what;
         EXPECT_EQ(platform::script::shown().at(0).prompt,
                   rh ? QStringLiteral("Wollen Sie die Rhesusformelbestimmung für Adam Eva wirklich löschen?")
                      : QStringLiteral("Wollen Sie die Blutgruppenbestimmung für Adam Eva wirklich löschen?"))
             << c.what;
         EXPECT_EQ(platform::script::shown().at(0).buttons, kQuestion);
+        // The status line names whom and how many rows; nothing withdrawn is said, with why.
+        const QString whom = (rh ? QStringLiteral("Rhesusformelbestimmung") : QStringLiteral("Blutgruppenbestimmung")) +
+                             QStringLiteral(" für Adam Eva (") + pnr + QStringLiteral(", Aufnahme 0002)");
+        if (c.withdrawn) {
+            EXPECT_EQ(menus::said(), whom + QStringLiteral(" zurückgewiesen: 1 Zeile")) << c.what;
+        } else {
+            const QString said = QStringLiteral("Die ") + whom + QStringLiteral(" wurde NICHT zurückgewiesen: ") + QString::fromUtf8(c.why);
+            EXPECT_EQ(platform::script::shown().at(1).prompt, said) << c.what;
+            EXPECT_EQ(menus::said(), said) << c.what;
+        }
+        if (QByteArray(c.changedMeanwhile).contains("aktiv = 0")) {
+            closeScreen(s);
+            continue;
+        }
         EXPECT_EQ(aktiv(pnr, QStringLiteral("0002"), rh), c.withdrawn ? QStringLiteral("0") : QStringLiteral("-1")) << c.what;
         // The withdrawn determination's cells go with it; the group's stay under a withdrawn formula.
         const auto cell = [&](const char* area) {
