@@ -69,7 +69,7 @@ QString moreThanOneCode(Box box, const QString& text, const Identifiers& ids)
     }
     if (!more) return QString();
     // The box by the label the screen shows beside it.
-    const char* name = box == Box::Product ? "Produktcode" : box == Box::BloodGroup ? "Blutgruppe" : "Ablaufatum";
+    const char* name = box == Box::Product ? "Produktcode" : box == Box::BloodGroup ? "Blutgruppe" : "Ablaufdatum";
     const char* what = box == Box::Expiry ? "mehr als Datum und Uhrzeit" : "mehr als einen Code";
     return QStringLiteral("Das Feld \"") + QString::fromLatin1(name) + QStringLiteral("\" enthält ") + QString::fromLatin1(what) +
            QStringLiteral(" (") + vb::trim(text) +

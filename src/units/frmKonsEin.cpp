@@ -212,7 +212,7 @@ void frmKonsEin::buildWidgets()
     fbc->addWidget(txtProduktcode4BC_, 0, 1);
     fbc->addWidget(new QLabel(QStringLiteral("Blutgruppe:"), fr4BC_), 1, 0);
     fbc->addWidget(txtBGR4BC_, 1, 1);
-    fbc->addWidget(new QLabel(QStringLiteral("Ablaufatum:"), fr4BC_), 2, 0);
+    fbc->addWidget(new QLabel(QStringLiteral("Ablaufdatum:"), fr4BC_), 2, 0);
     fbc->addWidget(txtAblDat4BC_, 2, 1);
     fbc->addWidget(pbStartBC_, 3, 0);
     fbc->addWidget(pbBCClean_, 3, 1);

@@ -80,8 +80,8 @@ TEST(UnitBarcodeCodes, ABoxHoldingASecondCodeIsRefusedByItsName)
         {Box::BloodGroup, "=%6200&>027031", "Blutgruppe"},
         {Box::Expiry, "&>0270312359", nullptr},
         {Box::Expiry, "027031", nullptr},
-        {Box::Expiry, "027025027031", "Ablaufatum"},
-        {Box::Expiry, "027025&>027031", "Ablaufatum"},
+        {Box::Expiry, "027025027031", "Ablaufdatum"},
+        {Box::Expiry, "027025&>027031", "Ablaufdatum"},
         {Box::Expiry, "02702A", nullptr},  // one code naming no day: the expiry check refuses it
     };
     for (const auto& c : cases) {
