@@ -41,6 +41,31 @@ struct Gate {
     static constexpr const char* kGate = "person";
     static Decided refused(const QString& text) { return Decided{std::nullopt, text}; }
     static bool fresh(const Taken& t) { return t.fresh_; }
+    // Chosen by name and birth date: the row's name and date as the decision read them.
+    static Taken byName(db::Database& db, Taken t)
+    {
+        const db::Recordset r = db.query(QStringLiteral("SELECT name, vorname, gdat, gebdat FROM patstamm WHERE pnr = ? AND aktiv = -1"), {t.pnr()});
+        if (r.isEOF()) return t;
+        t.byName_ = true;
+        t.seenName_ = personName(r);
+        t.seenBirth_ = personBirth(r);
+        return t;
+    }
+    // A decision made again for the write keeps what the first one read of her.
+    static Taken again(const Taken& from, Taken t)
+    {
+        t.byName_ = from.byName_;
+        t.seenName_ = from.seenName_;
+        t.seenBirth_ = from.seenBirth_;
+        return t;
+    }
+    static const QString& seenName(const Taken& t) { return t.seenName_; }
+    static const QString& seenBirth(const Taken& t) { return t.seenBirth_; }
+    static QString personName(const db::Recordset& r)
+    {
+        return nameKey(r.text(QStringLiteral("name"))) + QLatin1Char('|') + nameKey(r.text(QStringLiteral("vorname")));
+    }
+    static QString personBirth(const db::Recordset& r);
 };
 
 Taken::Taken(QString pnr, QString lic, QString caseNo, bool fresh, QString internal)
@@ -224,6 +249,17 @@ QString ddmmyyyy(const QString& birth)
     return b;
 }
 
+}  // namespace
+
+// Her birth date in one form, from either column the master holds it in.
+QString Gate::personBirth(const db::Recordset& r)
+{
+    const QString d = ddmmyyyy(r.text(QStringLiteral("gdat")));
+    return d.isEmpty() ? ddmmyyyy(r.text(QStringLiteral("gebdat"))) : d;
+}
+
+namespace {
+
 // The queued new patients carrying `lic`: active queue rows whose patient has no active master yet
 // (her master row is written when the work list takes the entry).
 db::Recordset queuedCarriers(db::Database& db, const QString& lic)
@@ -329,6 +365,16 @@ Match decideAlone(db::Database& db, const Outside& outside)
     return m;
 }
 
+namespace {
+// Found by the number she carries, or else by name and birth date.
+Taken madeFor(db::Database& db, const Candidate& c, const Outside& outside, Taken t)
+{
+    const QString lic = vb::trim(outside.lic);
+    if (!lic.isEmpty() && c.lic == lic) return t;
+    return Gate::byName(db, std::move(t));
+}
+}  // namespace
+
 Decided take(db::Database& db, const Outside& outside)
 {
     const Match m = decide(db, outside);
@@ -337,7 +383,7 @@ Decided take(db::Database& db, const Outside& outside)
     if (!m.isPerson()) return Gate::refused(m.text);
     const Candidate& c = *m.person();
     if (c.queued()) return Gate::refused(queuedText(c));
-    return {Gate::make(c.pnr, vb::trim(outside.lic).isEmpty() ? c.lic : outside.lic, outside.caseNo), QString()};
+    return {madeFor(db, c, outside, Gate::make(c.pnr, vb::trim(outside.lic).isEmpty() ? c.lic : outside.lic, outside.caseNo)), QString()};
 }
 
 Decided chosen(db::Database& db, const Outside& outside, const QString& pnr)
@@ -350,7 +396,7 @@ Decided chosen(db::Database& db, const Outside& outside, const QString& pnr)
         const bool offered = (m.isPerson() && m.row == i) || (m.isChoose() && m.rows.contains(i));
         if (!offered) break;
         if (c.queued()) return Gate::refused(queuedText(c));
-        return {Gate::make(c.pnr, lic.isEmpty() ? c.lic : lic, outside.caseNo), QString()};
+        return {madeFor(db, c, outside, Gate::make(c.pnr, lic.isEmpty() ? c.lic : lic, outside.caseNo)), QString()};
     }
     // Not offered: a row the user marked in a typed search, or one the rule passed over.
     const std::optional<QVariant> own =
@@ -373,7 +419,7 @@ Decided chosen(db::Database& db, const Outside& outside, const QString& pnr)
             if (c.queued() && c.lic == lic) text += QLatin1Char(' ') + queuedText(c);
         return Gate::refused(text);
     }
-    return {Gate::make(who, lic.isEmpty() ? rowLic : lic, outside.caseNo), QString()};
+    return {madeFor(db, Candidate{who, rowLic}, outside, Gate::make(who, lic.isEmpty() ? rowLic : lic, outside.caseNo)), QString()};
 }
 
 namespace {
@@ -508,12 +554,27 @@ Decided corrected(db::Database& db, const QString& pnr, const QString& lic)
     return Gate::granted(db, Gate::make(pnr, l, QString()));
 }
 
+QString takenChanged(db::Database& db, const Taken& t)
+{
+    requireUnit(db, "Schreiben für einen übernommenen Patienten");
+    if (!t.byName()) return {};
+    const db::Recordset r = db::readCurrentForUpdate(db, QStringLiteral("patstamm"), {t.pnr()},
+                                                     QStringLiteral("SELECT name, vorname, gdat, gebdat, dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"),
+                                                     {t.pnr()});
+    if (r.isEOF()) return goneText(t.pnr());
+    // Carrying the number taken, she is that person whatever her name says now.
+    if (!t.lic().isEmpty() && vb::trim(r.text(QStringLiteral("dvnr1"))) == t.lic()) return {};
+    if (Gate::personName(r) == Gate::seenName(t) && Gate::personBirth(r) == Gate::seenBirth(t)) return {};
+    return QStringLiteral("Patient %1 wurde nach der Übernahme geändert (Name oder Geburtsdatum): bitte erneut übernehmen.").arg(t.pnr());
+}
+
 Decided grant(db::Database& db, const Taken& t)
 {
     requireUnit(db, "Schreiben für einen übernommenen Patienten");
     if (Gate::fresh(t)) return newPatient(db, t.pnr(), t.lic(), t.caseNo(), t.internal());
     const std::optional<QString> own = lockedLic(db, t.pnr());
     if (!own) return Gate::refused(goneText(t.pnr()));
+    if (const QString changed = takenChanged(db, t); !changed.isEmpty()) return Gate::refused(changed);
     // The row was taken for one hospital number: carrying another now, it is another person's.
     if (carriesOther(t.lic(), *own))
         return Gate::refused(QStringLiteral("Patient %1 trägt inzwischen die KIS-Patientennummer %2 statt %3: es wird nichts gespeichert.")
@@ -524,7 +585,7 @@ Decided grant(db::Database& db, const Taken& t)
     if (refusal.isEmpty()) refusal = caseRefusal(db, t.pnr(), lic, t.caseNo());
     if (refusal.isEmpty()) refusal = internalRefusal(db, t.pnr(), t.internal());
     if (!refusal.isEmpty()) return Gate::refused(refusal);
-    return Gate::granted(db, Gate::make(t.pnr(), lic, t.caseNo(), false, t.internal()));
+    return Gate::granted(db, Gate::again(t, Gate::make(t.pnr(), lic, t.caseNo(), false, t.internal())));
 }
 
 QString gatewayCase(db::Database& db, const QString& id, const QString& az)

@@ -104,13 +104,24 @@ public:
     // and the hospital number of a patient without one, so a second identity of the case.
     const QString& internal() const { return internal_; }
 
+    // Taken by name and birth date (her row carried no number the outside person named): the write
+    // takes her again only under the name and date the decision read.
+    bool byName() const { return byName_; }
+
 private:
     Taken(QString pnr, QString lic, QString caseNo, bool fresh, QString internal = {});
     QString pnr_, lic_, case_, internal_;
     bool fresh_ = false;  // a new patient: no master row yet
+    bool byName_ = false;
+    QString seenName_, seenBirth_;  // byName: her name key and birth date as the decision read them
     friend struct Gate;
     friend struct TakenForTests;
 };
+
+// Inside the writing unit, for a person taken by name and birth date: "" while her current row,
+// read under lock, still has the name and date the decision read, or carries the number taken;
+// else the refusal (nothing is stored). Every writer's grant asks it; a screen's store too.
+QString takenChanged(hemora::db::Database& db, const Taken& t);
 
 // A decision of the gate: the taken person, or the refusal naming who carries the number.
 struct Decided {

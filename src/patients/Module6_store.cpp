@@ -161,6 +161,8 @@ static std::optional<QString> personRefused(AdmissionStore& st, Database& db1)
         if (trim(st.kisnr) != t.caseNo())
             return QStringLiteral("Der KIS-Fall %1 wurde nach der Übernahme geändert (übernommen: %2): bitte erneut übernehmen.")
                 .arg(trim(st.kisnr), t.caseNo());
+        // Taken by name and birth date: her row must still be the one the takeover saw.
+        if (const QString changed = person::takenChanged(db1, t); !changed.isEmpty()) return changed;
     }
     const person::NewPatient who = st.newPatient ? person::newPatient(db1, st.pnr, trim(st.lic), st.kisnr, st.intnummer)
                                                  : person::admit(db1, st.pnr, st.kisnr, st.intnummer);

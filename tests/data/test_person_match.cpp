@@ -209,6 +209,49 @@ TEST_P(PersonGate, TheWritersGrantDecidesAgainUnderLock)
     });
 }
 
+// A person taken by name and birth date is taken again by them at the write: her row corrected on
+// another workstation meanwhile (birth date, name) is refused; a column the decision did not read,
+// or the number she was taken for written into her row, passes.
+TEST_P(PersonGate, APersonTakenByNameIsTakenAgainByNameAtTheWrite)
+{
+    const struct {
+        const char* what;
+        const char* meanwhile;
+        bool stands;
+    } cases[] = {
+        {"nothing changed", "", true},
+        {"birth date corrected", "UPDATE patstamm SET Gdat = '01.02.1961' WHERE pnr = 'M2403002'", false},
+        {"name corrected", "UPDATE patstamm SET Name = 'MUSTERER' WHERE pnr = 'M2403002'", false},
+        {"another column", "UPDATE patstamm SET Geschlecht = 'W' WHERE pnr = 'M2403002'", true},
+        {"her number written", "UPDATE patstamm SET dvnr1 = 'L5', Gdat = '01.02.1961' WHERE pnr = 'M2403002'", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        master(QStringLiteral("M2403002"), QString());
+        const person::Decided decided = person::chosen(db(), anna(QStringLiteral("L5"), QStringLiteral("AZ5")), QStringLiteral("M2403002"));
+        ASSERT_TRUE(decided) << decided.refusal.toStdString();
+        EXPECT_TRUE(decided.taken->byName());
+        if (*c.meanwhile) {
+            db::Database other = openAnother();
+            other.execute(QString::fromLatin1(c.meanwhile));
+            other.close();
+        }
+        db().transaction([&] {
+            const person::Decided again = person::grant(db(), *decided.taken);
+            EXPECT_EQ(text(again), c.stands ? QStringLiteral("M2403002|L5|AZ5")
+                                            : QStringLiteral("Patient M2403002 wurde nach der Übernahme geändert (Name oder Geburtsdatum): "
+                                                             "bitte erneut übernehmen."));
+        });
+    }
+    // Taken by the number her row carries: her name is the hospital's to correct.
+    db().execute(QStringLiteral("DELETE FROM patstamm"));
+    master(QStringLiteral("M2403003"), QStringLiteral("L6"));
+    const person::Decided byNumber = person::take(db(), anna(QStringLiteral("L6")));
+    ASSERT_TRUE(byNumber) << byNumber.refusal.toStdString();
+    EXPECT_FALSE(byNumber.taken->byName());
+}
+
 // Every road to an admission or a master row decides its case and number in the writing unit: a
 // case another number's newest row carries, or two numbers share, admits nobody; a correction to a
 // carried number is refused; a writer's row that took a number meanwhile is another person's.

@@ -404,6 +404,22 @@ TEST_P(AdmissionStore, TheStoreAdmitsThePersonAndCaseTheTakeoverTook)
         EXPECT_EQ(admissionRows(QStringLiteral("M2403001")), 0);
     }
 
+    // Taken by name and birth date, her birth date corrected on another workstation before the
+    // store: nothing is stored under the case.
+    s.setCaption(S::Caption::tkisnr3, QStringLiteral("AZ1"));
+    const person::Decided byName = person::chosen(
+        db(), person::Outside{QStringLiteral("L5"), QStringLiteral("Muster"), QStringLiteral("Eva"), QStringLiteral("01.02.1970"), QStringLiteral("AZ1")},
+        QStringLiteral("M2403001"));
+    ASSERT_TRUE(byName && byName.taken->byName()) << byName.refusal.toStdString();
+    s.setTaken(byName.taken);
+    db::Database other = openAnother();
+    other.execute(QStringLiteral("UPDATE patstamm SET Gdat = '01.02.1971' WHERE pnr = 'M2403001'"));
+    other.close();
+    platform::script::clearShown();
+    EXPECT_NE(s.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("Patient M2403001 wurde nach der Übernahme geändert (Name oder Geburtsdatum): bitte erneut übernehmen.")});
+    EXPECT_EQ(admissionRows(QStringLiteral("M2403001")), 0);
+
     s.setTaken(takenAs(QStringLiteral("M2403001"), QString(), QStringLiteral("AZ1")));
     EXPECT_EQ(s.commit(), S::CommitOutcome::Stored);
     EXPECT_EQ(patdat(QStringLiteral("kisnr")), "AZ1");
