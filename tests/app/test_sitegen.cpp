@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 using namespace hemora;
@@ -844,6 +845,28 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
         ASSERT_EQ(broken.size(), 1u) << (broken.empty() ? std::string() : broken.front().rule.toStdString());
         EXPECT_EQ(broken.front().rule, QString::fromUtf8(c.rule));
     }
+}
+
+// One bag held twice is named however its second row spells it: in lower case or padded, and a
+// donation number with its flags; a number of a product without labels of its own (KNO) is its own.
+TEST_P(SiteGen, OneBagUnderTwoSpellingsIsHeldTwice)
+{
+    // A site from before the identity index, whose rows the index would refuse.
+    dropIdentityIndexes();
+    const guard::SetUp setUp(db_);
+    const QString unit = QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, stat, AKTIV) VALUES ('%1', '%2', '%3', 'A +', '', -1)");
+    for (const QString& r : {QStringLiteral("INSERT INTO blutart (blutart, BARTTYP, aktiv) VALUES ('EKY', 'EK', -1)"),
+                             QStringLiteral("INSERT INTO blutart (blutart, BARTTYP, aktiv) VALUES ('KNY', 'KNO', -1)"),
+                             unit.arg("b1", "G123498654321", "EKY"), unit.arg("b2", "G12349865432100", "EKY"),
+                             unit.arg("b3", "U1 ", "EKY"), unit.arg("b4", "u1", "EKY"), unit.arg("b5", "G123498654321", "KNY"),
+                             unit.arg("b6", "G12349865432100", "KNY"), unit.arg("b7", "G123498654322", "EKY")})
+        db_.execute(r);
+    std::optional<sitecheck::Violation> twice;
+    for (const sitecheck::Violation& v : sitecheck::check(db_))
+        if (v.rule == QLatin1String("Konserve mehrfach im Bestand")) twice = v;
+    ASSERT_TRUE(twice.has_value());
+    EXPECT_EQ(twice->rows, 2);
+    EXPECT_EQ(twice->example, QStringLiteral("G123498654321/EKY"));
 }
 
 // Given the archive's copy folder, an archive row still to be handed over names a file that stands
