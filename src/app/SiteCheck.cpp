@@ -398,7 +398,7 @@ void checkGuards(db::Database& db, std::vector<Violation>& out)
                            newer.first() + QStringLiteral(" (Datenbank Version %1, Programm Version %2)").arg(version).arg(schema::site().version())});
     }
     for (const auto& [name, duplicates] : db.missingIdentityIndexes(schema::site()))
-        out.push_back({QStringLiteral("Eindeutiger Index fehlt"), duplicates, name + QStringLiteral(", %1 doppelte Schlüssel").arg(duplicates)});
+        out.push_back({QStringLiteral("Eindeutiger Index fehlt"), duplicates, db.identityIndexLeft(schema::site(), name, duplicates)});
 }
 
 // One bag, one current row: its number compared as the stock's identity compares it, and a

@@ -507,17 +507,32 @@ TEST_P(SiteGen, TheCheckNamesAMissingGuardOrIdentityIndexAndAStartMakesThem)
     db_.execute(QStringLiteral("UPDATE patstamm SET dvnr1 = 'L0000001' WHERE aktiv = -1"));
     const int carriers = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE aktiv = -1"))->toInt();
     ASSERT_GT(carriers, 1);
+    // An upgraded site holding one bag twice, as it carries its number and typed from its label.
+    const QString unit =
+        QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, stat, AKTIV) VALUES ('%1', '%2', 'EK', 'A +', '', -1)");
+    {
+        const guard::SetUp setUp(db_);
+        db_.execute(unit.arg("twice1", "G123498654321"));
+        db_.execute(unit.arg("twice2", "g1234 98 654321"));
+    }
     const QStringList named = rules();
     EXPECT_TRUE(named.contains(QStringLiteral("Schreibschutz-Trigger fehlt oder ist veraltet: ") + trigger)) << named.join('\n').toStdString();
-    EXPECT_TRUE(named.contains(QStringLiteral("Eindeutiger Index fehlt: patstamm_lic, 1 doppelte Schlüssel"))) << named.join('\n').toStdString();
+    EXPECT_TRUE(named.contains(QStringLiteral("Eindeutiger Index fehlt: patstamm_lic, 1 doppelte Schlüssel: L0000001"))) << named.join('\n').toStdString();
     EXPECT_TRUE(named.contains(QStringLiteral("Eindeutiger Index fehlt: patstamm_current_trim, 0 doppelte Schlüssel")));
-    // A start: the triggers and every index the rows allow are made, the one the duplicates keep is left.
-    db_.upgradeSchema(schema::site());
+    EXPECT_TRUE(named.contains(QStringLiteral("Eindeutiger Index fehlt: blutban1_unit_id, 1 doppelte Schlüssel: G123498654321/EK")))
+        << named.join('\n').toStdString();
+    // A start: the triggers and every index the rows allow are made; those the duplicates keep are
+    // left and named with their keys.
+    const auto started = db_.upgradeSchema(schema::site());
+    const std::vector<std::pair<QString, int>> held{{"blutban1_unit_id", 1}, {"patstamm_lic", 1}};
+    EXPECT_EQ(started, held);
     EXPECT_TRUE(db_.missingGuards(schema::site()).isEmpty());
-    const auto left = db_.missingIdentityIndexes(schema::site());
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left.front().first, QStringLiteral("patstamm_lic"));
+    EXPECT_EQ(db_.missingIdentityIndexes(schema::site()), held);
     db_.execute(QStringLiteral("UPDATE patstamm SET dvnr1 = NULL WHERE aktiv = -1"));
+    {
+        const guard::SetUp setUp(db_);
+        db_.execute(QStringLiteral("DELETE FROM blutban1 WHERE INTB1OLD = 'twice2'"));
+    }
     db_.upgradeSchema(schema::site());
     EXPECT_TRUE(db_.missingIdentityIndexes(schema::site()).empty());
     EXPECT_TRUE(sitecheck::check(db_).empty());
