@@ -288,14 +288,19 @@ void receiveWith(const QStringList& units, const QString& product, const QString
 
 // The receipt screen on one unit another workstation may be taking in at the same moment: "stored",
 // "held" (the entry found it in the stock already) or "duplicate" (the save found it there).
-void receiveTwin(const QString& knr)
+void receiveTwin(const QString& knr, const QString& typed)
 {
-    auto s = enterOneUnit(QStringLiteral("LS-T"), QStringLiteral("A"), knr);
+    auto s = enterOneUnit(QStringLiteral("LS-T"), QStringLiteral("A"), typed.isEmpty() ? knr : typed);
     if (s->list()->grdGrid1()->rowCount() == 0) {
+        if (!platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QLatin1String("Bereits vorhanden")))
+            fail(QStringLiteral("the entry refused ") + knr + QStringLiteral(": ") + platform::script::shownPrompts().join(QLatin1Char('|')));
         ack(QStringLiteral("held ") + knr);
         s->close();
         return;
     }
+    // Listed as the bag's number however it was typed.
+    if (s->list()->grdGrid1()->row(0).cells.at(1) != knr)
+        fail(QStringLiteral("typed as ") + typed + QStringLiteral(", listed as ") + s->list()->grdGrid1()->row(0).cells.at(1));
     platform::script::clearShown();
     menus::say(QString());
     control<QPushButton>(s.get(), "Command2")->click();

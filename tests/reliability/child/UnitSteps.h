@@ -45,7 +45,8 @@ void storeElsewhere(const QString& knr, const QString& bgr, hemora::db::Database
 
 // The receipt screen on one unit another workstation may be taking in at the same moment: "stored",
 // "held" (the entry found it in the stock already) or "duplicate" (the save found it there).
-void receiveTwin(const QString& knr);
+// `typed` (when given) is how this workstation types the bag's number `knr` from its label.
+void receiveTwin(const QString& knr, const QString& typed = QString());
 
 // The assignment screen with the standing request of `pnr` and `product` opened.
 std::unique_ptr<frmKonsZuweis> openRequest(const QString& pnr, const QString& product);

@@ -32,9 +32,11 @@
 //   delivery:<first number>      the supplier's ISBT 128 file of two donation numbers imported, both
 //                                lines taken over and the receipt saved; every other file also holds
 //                                a unit without its group and one another receipt stores meanwhile
-//   twin:<first unit>            one unit a round taken in by the receipt screen, the same numbers
-//                                another workstation takes in at that moment: stored here, refused
-//                                at entry as already held, or refused at the save as a duplicate
+//   twin:<first number>[:spelled] one bag a round taken in by the receipt screen, the same
+//                                donation numbers another workstation takes in at that moment:
+//                                stored here, refused at entry as already held, or refused at the
+//                                save as a duplicate; "spelled" types them by turns as the bag
+//                                carries it, in lower case with the label's blanks, or with its flags
 //   journey:<first unit>[:<pnr>] a unit received, assigned to a standing request on the assignment
 //                                screen, completed, then either crossmatched, issued and given back,
 //                                or released; destroyed from the stock; then a free unit of the pool
@@ -575,7 +577,15 @@ int main(int argc, char** argv)
                                    extras ? QStringLiteral("X") + din(2 * i).mid(1) : QString());
             ack(dins.join(QLatin1Char(' ')));
         } else if (write == QLatin1String("twin")) {
-            receiveTwin(unitNumber(argument, i));
+            // A donation number, a letter and twelve digits; "spelled": typed from the label by turns
+            // in lower case with its blanks, and with its flags.
+            const QString din = argument.left(1) + QStringLiteral("%1").arg(argument.mid(1).toLongLong() + i, 12, 10, QLatin1Char('0'));
+            QString typed;
+            if (second == QLatin1String("spelled") && i % 3 == 1)
+                typed = (din.left(5) + QLatin1Char(' ') + din.mid(5, 2) + QLatin1Char(' ') + din.mid(7)).toLower();
+            else if (second == QLatin1String("spelled") && i % 3 == 2)
+                typed = din + QStringLiteral("00");
+            receiveTwin(din, typed);
         } else if (write == QLatin1String("issued")) {
             const QString knr = unitNumber(argument, i);
             receive({knr}, QStringLiteral("FFP"));
