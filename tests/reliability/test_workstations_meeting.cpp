@@ -547,14 +547,15 @@ TEST_P(MeetingRaceTest, TwoDataCorrectionsOfOneUnitKeepOneCurrentRow)
 
 // A correction of ready units' expiry while another workstation issues them from the list: each
 // unit is issued once, and whichever came first, its reservation and the issue list never show
-// another expiry than its stock row (the site check says so).
+// another expiry than its stock row (the site check says so). Every other correction is first
+// typed a day beyond the unit's receipt plus its shelf life: refused, nothing of it written.
 TEST_P(MeetingRaceTest, AnExpiryCorrectionMeetingAnIssueKeepsOneExpiry)
 {
     Site site(GetParam());
     const int each = rounds(10, 5);
     ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:W00000001:") + Site::requestPatient(1), each));
     site.startTogether();
-    const std::vector<QStringList> acked = race(site, {QStringLiteral("correct:W00000001"), QStringLiteral("issueone:W00000001")}, each);
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("correct:W00000001:FFP:beyond"), QStringLiteral("issueone:W00000001")}, each);
     figures("correctissue", acked);
     db::Database db = site.open();
     expectConsistent(db, QStringLiteral("after the race"));
@@ -564,6 +565,9 @@ TEST_P(MeetingRaceTest, AnExpiryCorrectionMeetingAnIssueKeepsOneExpiry)
         EXPECT_LE(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}), 1)
             << knr.toStdString() << ": issued twice";
         for (const QString& a : acked.at(0)) {
+            if (a.startsWith(QStringLiteral("refused ") + knr + QLatin1Char(' ')))
+                EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND abldat = ?"), {knr, a.section(QLatin1Char(' '), 2, 2)}), 0)
+                    << a.toStdString() << ": a refused correction was written";
             if (a.startsWith(QStringLiteral("corrected ") + knr + QLatin1Char(' '))) {
                 EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1 AND abldat = ?"), {knr, a.section(QLatin1Char(' '), 3, 3)}), 1)
                     << a.toStdString() << ": an acknowledged correction is lost";

@@ -973,6 +973,32 @@ void correct(const QString& knr, const QString& product, const QString& note, co
     w->close();
 }
 
+void correctBeyondItsBound(const QString& knr, const QString& product, const QString& note, db::Database& db)
+{
+    // Received today at the latest: a day past today plus the shelf life lies beyond every bound.
+    const auto shelf = db.scalar(QStringLiteral("SELECT HALTBAR FROM blutart WHERE blutart = ? AND aktiv = -1"), {product});
+    const int days = shelf && !shelf->isNull() && shelf->toInt() > 0 ? shelf->toInt() : 365;
+    const QDate beyond = clock::today().addDays(days + 1);
+    auto w = std::make_unique<FrmEditKons>();
+    if (!traceUnit(*w, knr, product)) {
+        ack(QStringLiteral("untraced ") + knr);
+    } else {
+        control<QLineEdit>(w.get(), "txtLSNR")->setText(note);
+        control<QLineEdit>(w.get(), "txtAblaufdatum")->setText(beyond.toString(QStringLiteral("dd.MM.yyyy")));
+        platform::script::clearShown();
+        w->pbEdit()->click();
+        const QString shown = platform::script::shownPrompts().join(QLatin1Char('\n'));
+        if (shown.contains(QStringLiteral("Änderung durchgeführt")) ||
+            !(shown.contains(QStringLiteral("liegt nach Eingang")) || shown.contains(QStringLiteral("nicht bekannt"))))
+            fail(QStringLiteral("a correction beyond its bound was not refused: ") + knr + QStringLiteral(" (") + shown + QLatin1Char(')'));
+        if (db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND (LIEFERSCHEIN_NR = ? OR abldat = ?)"),
+                      {knr, note, beyond.toString(QStringLiteral("yyyy.MM.dd"))}))
+            fail(QStringLiteral("a refused correction was written: ") + knr);
+        ack(QStringLiteral("refused ") + knr + QLatin1Char(' ') + beyond.toString(QStringLiteral("yyyy.MM.dd")));
+    }
+    w->close();
+}
+
 // "Extraleistung Konserven": the administered unit's emergency service billed afterwards: "billed",
 // "billedalready" (another workstation billed it first), "unbilled" (no billing row to copy).
 void billEmergency(const QString& knr, const QString& product)

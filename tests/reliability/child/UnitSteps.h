@@ -145,6 +145,10 @@ bool restore(const QString& knr, const QString& product, const QDate& day = {});
 // "Änderung Konservendaten": the unit's delivery-note number and expiry corrected, acknowledged with
 // both ("corrected <unit> <note> <expiry yyyy.mm.dd>").
 void correct(const QString& knr, const QString& product, const QString& note, const QDate& expiry);
+// The same correction typed a day beyond the unit's receipt plus its product's shelf life (a
+// mistyped year): refused, not asked, and nothing of it written: "refused <knr> <day>", or
+// "untraced <knr>".
+void correctBeyondItsBound(const QString& knr, const QString& product, const QString& note, hemora::db::Database& db);
 
 // "Extraleistung Konserven": the administered unit's emergency service billed afterwards: "billed",
 // "billedalready" (another workstation billed it first), "unbilled" (no billing row to copy).

@@ -91,7 +91,9 @@
 //                                deleted, returned or destroyed from the stock list with SAP bookings
 //   restore:<first unit>[:<product>] the units put back to issued on the status correction, one a round
 //   emergency:<first unit>[:<product>] the administered units' emergency service billed afterwards
-//   correct:<first unit>[:<product>] the units' delivery-note number and expiry corrected
+//   correct:<first unit>[:<product>[:beyond]] the units' delivery-note number and expiry corrected;
+//                                with "beyond" every other one first typed a day beyond its receipt
+//                                plus its product's shelf life, which is refused
 //   readyalt:<first unit>[:<pnr>] an irradiated plasma (FFPB) received and made ready for <pnr>'s
 //                                plasma request, which accepts it in place of its own product
 //   withdrawone:<first unit>     the ready units' requests withdrawn on the issue screen, one a round,
@@ -615,7 +617,12 @@ int main(int argc, char** argv)
             const QString knr = unitNumber(argument, i), product = second.isEmpty() ? QStringLiteral("FFP") : second;
             if (write == QLatin1String("restore")) restore(knr, product);
             else if (write == QLatin1String("emergency")) billEmergency(knr, product);
-            else correct(knr, product, QStringLiteral("LS-%1-%2").arg(workstation).arg(i), clock::today().addDays(10 + i % 7));
+            else {
+                // "beyond": every other round first typed a day beyond the unit's bound.
+                if (args.at(3).section(QLatin1Char(':'), 3, 3) == QLatin1String("beyond") && i % 2 == 0)
+                    correctBeyondItsBound(knr, product, QStringLiteral("LS-%1-%2X").arg(workstation).arg(i), db);
+                correct(knr, product, QStringLiteral("LS-%1-%2").arg(workstation).arg(i), clock::today().addDays(10 + i % 7));
+            }
         } else if (write == QLatin1String("crossmatched")) {
             const QString knr = unitNumber(argument, i);
             receive({knr});
