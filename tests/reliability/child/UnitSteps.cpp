@@ -15,6 +15,7 @@
 #include "core/Db.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
+#include "core/Guard.h"
 #include "core/Module10_counters.h"
 #include "core/mod_hemorauh.h"
 #include "core/ScreenRegistry.h"
@@ -253,6 +254,65 @@ void storeElsewhere(const QString& knr, const QString& bgr, db::Database& db)
 void receiveBesideADuplicate(const QStringList& units, const QString& duplicate, db::Database& db)
 {
     receiveWith(units, QStringLiteral("EK"), duplicate, &db);
+}
+
+void receiveBesideAPaddedRow(const QStringList& units, const QString& padded, db::Database& db)
+{
+    // An older site's row of the bag, its number stored with a trailing blank (set up as that site
+    // left it: no receipt of this program stores a number so).
+    db.transaction([&] {
+        const guard::SetUp setUp(db);
+        db.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, ABLDATUM, abldat, stat, AKTIV) "
+                                  "VALUES (?, ?, 'EK', 'A +', '01.01.2099', '2099.01.01', '', -1)"),
+                   {QStringLiteral("EK") + padded, padded + QLatin1Char(' ')});
+    });
+    auto s = openReceipt(QStringLiteral("EK"));
+    control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
+    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-P"));
+    const QString expiry = QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy"));
+    for (const QString& knr : QStringList{padded} + units) {
+        if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("A"))) fail(QStringLiteral("group"));
+        if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
+        control<QLineEdit>(s.get(), "Text2")->setText(expiry);
+        control<QLineEdit>(s.get(), "Text3")->setText(knr);
+        platform::script::clearShown();
+        control<QPushButton>(s.get(), "Command1")->click();
+        if (knr == padded && !platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QLatin1String("Bereits vorhanden")))
+            fail(QStringLiteral("the bag held under a padded number was not refused as held: ") + padded);
+    }
+    if (s->list()->grdGrid1()->rowCount() != units.size()) fail(QStringLiteral("the receipt did not take the other units"));
+    control<QPushButton>(s.get(), "Command2")->click();
+    if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
+}
+
+void receiveDonorsBag(const QString& knr, const QString& pnr, db::Database& db)
+{
+    db.transaction([&] {
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM blutart WHERE blutart = 'EB'")).has_value())
+            db.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, KR_TEST, EIGENBLUT, BARTTYP, CHB, slen, aktiv) "
+                                      "VALUES ('EB', 'Eigenblut', 35, 5, 0, -1, 'EBT', 0, 10, -1)"));
+    });
+    auto s = openReceipt(QStringLiteral("EB"));
+    control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
+    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-E"));
+    s->setAutologousPatient(pnr, QStringLiteral("Huber"), QStringLiteral("Eva"), QStringLiteral("A +"));
+    if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("A"))) fail(QStringLiteral("group"));
+    if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
+    control<QLineEdit>(s.get(), "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
+    control<QLineEdit>(s.get(), "Text3")->setText(knr);
+    platform::script::clearShown();
+    control<QPushButton>(s.get(), "Command1")->click();
+    if (s->list()->grdGrid1()->rowCount() != 1)
+        fail(QStringLiteral("the donor's bag was not taken: ") + platform::script::shownPrompts().join(QLatin1Char('|')));
+    control<QPushButton>(s.get(), "Command2")->click();
+    if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
+    // Held for her, as the gate gives it: no request of hers for it stands.
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM blutban1 b WHERE b.KNR = ? AND b.bart = 'EB' AND b.AKTIV = -1 AND b.Pnr = ? "
+                                  "AND b.stat = 'RES' AND EXISTS (SELECT 1 FROM eigblut e WHERE e.knr = b.KNR AND e.bart = b.bart "
+                                  "AND e.aktiv = -1 AND e.Pnr = b.Pnr)"),
+                   {knr, pnr}))
+        fail(QStringLiteral("the donor's bag was not held for her: ") + knr + QStringLiteral(" (") +
+             platform::script::shownPrompts().join(QLatin1Char('|')) + QLatin1Char(')'));
 }
 
 namespace {

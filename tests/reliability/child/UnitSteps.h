@@ -38,6 +38,12 @@ bool receiveTyped(const QString& typed);
 // The same as `receive` with one unit more, which another receipt stores after it was listed here and
 // before the save: the save names it, stores the others and counts only them.
 void receiveBesideADuplicate(const QStringList& units, const QString& duplicate, hemora::db::Database& db);
+// The receipt screen: a bag the stock holds under `padded` with a trailing blank (an older site's
+// row, set up here) typed first and refused at entry as held, then `units` taken in and saved.
+void receiveBesideAPaddedRow(const QStringList& units, const QString& padded, hemora::db::Database& db);
+// The receipt screen: an autologous EB bag of group A + (its label's) taken in for the donor <pnr>
+// (stored A +, no EB request of hers) and saved: held for her with its donation row.
+void receiveDonorsBag(const QString& knr, const QString& pnr, hemora::db::Database& db);
 
 // Another receipt storing one EK unit of group `bgr` (expiry in three weeks), through the stock's
 // writer in a unit of work of its own.

@@ -27,8 +27,10 @@
 //                                by turns also a hospital takeover onto a group corrected meanwhile,
 //                                onto namesakes of other numbers or a married name, a cancelled SAP
 //                                admission, and an acute issue under presets set at random
-//   receipt:<first unit>         two units taken in and saved by the receipt screen; every other
-//                                round beside a third another receipt stores before the save
+//   receipt:<first unit>[:<pnr>] two units taken in and saved by the receipt screen; every other
+//                                round beside a third another receipt stores before the save, every
+//                                third after a bag the stock holds under a padded number (refused
+//                                as held); every fourth then a donor's own bag for <pnr>
 //   delivery:<first number>      the supplier's ISBT 128 file of two donation numbers imported, both
 //                                lines taken over and the receipt saved; every other file also holds
 //                                a unit without its group and one another receipt stores meanwhile
@@ -562,10 +564,18 @@ int main(int argc, char** argv)
             ack(lostCommit() ? QStringLiteral("lost ") + pnr : pnr);
         } else if (write == QLatin1String("receipt")) {
             const QStringList units{unitNumber(argument, 2 * i), unitNumber(argument, 2 * i + 1)};
-            // Every other receipt also lists a unit another receipt stores before this one saves.
-            if (i % 2 == 1) receiveBesideADuplicate(units, QStringLiteral("Q") + unitNumber(argument, 2 * i).mid(1), db);
+            // Every other receipt also lists a unit another receipt stores before this one saves;
+            // every third first a bag the stock holds under a padded number.
+            if (i % 3 == 2) receiveBesideAPaddedRow(units, QStringLiteral("P") + unitNumber(argument, 2 * i).mid(1), db);
+            else if (i % 2 == 1) receiveBesideADuplicate(units, QStringLiteral("Q") + unitNumber(argument, 2 * i).mid(1), db);
             else receive(units);
             ack(units.join(QLatin1Char(' ')));
+            // Every fourth also a donor's own bag.
+            if (i % 4 == 3) {
+                const QString bag = QStringLiteral("E") + unitNumber(argument, i).mid(1);
+                receiveDonorsBag(bag, second.isEmpty() ? QStringLiteral("R0000001") : second, db);
+                ack(bag);
+            }
         } else if (write == QLatin1String("delivery")) {
             // Donation numbers: a letter and twelve digits.
             const auto din = [&](long n) {
