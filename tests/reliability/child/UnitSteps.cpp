@@ -146,6 +146,14 @@ void receiveLabelled(const QString& knr, const QDate& expiry, int slip, db::Data
         if (s->list()->grdGrid1()->rowCount() != 0 || !shown.contains(expected))
             fail(QStringLiteral("a label without a valid expiry was taken: ") + knr + QStringLiteral(" (") + shown + QLatin1Char(')'));
         if (control<QLineEdit>(s.get(), "Text3")->text() != knr) fail(QStringLiteral("the refused unit's number was not kept: ") + knr);
+        // Typed again with number and expiry only: the refused bag's group is gone with it.
+        control<QLineEdit>(s.get(), "Text2")->setText(label);
+        platform::script::clearShown();
+        control<QPushButton>(s.get(), "Command1")->click();
+        if (s->list()->grdGrid1()->rowCount() != 0 ||
+            !platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QStringLiteral("Die Blutgruppe der Konserve fehlt!")))
+            fail(QStringLiteral("a bag after a refusal was taken under the refused bag's group: ") + knr + QStringLiteral(" (") +
+                 platform::script::shownPrompts().join(QLatin1Char('|')) + QLatin1Char(')'));
         // A refused bag keeps nothing but its number: its group comes from the label again.
         if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("A"))) fail(QStringLiteral("group"));
         if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
@@ -285,13 +293,11 @@ void receiveBesideAPaddedRow(const QStringList& units, const QString& padded, db
     if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
 }
 
+void ensureAutologousProduct(db::Database& db);
+
 void receiveDonorsBag(const QString& knr, const QString& pnr, db::Database& db)
 {
-    db.transaction([&] {
-        if (!db.scalar(QStringLiteral("SELECT 1 FROM blutart WHERE blutart = 'EB'")).has_value())
-            db.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, KR_TEST, EIGENBLUT, BARTTYP, CHB, slen, aktiv) "
-                                      "VALUES ('EB', 'Eigenblut', 35, 5, 0, -1, 'EBT', 0, 10, -1)"));
-    });
+    ensureAutologousProduct(db);
     auto s = openReceipt(QStringLiteral("EB"));
     control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
     control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-E"));
@@ -313,6 +319,44 @@ void receiveDonorsBag(const QString& knr, const QString& pnr, db::Database& db)
                    {knr, pnr}))
         fail(QStringLiteral("the donor's bag was not held for her: ") + knr + QStringLiteral(" (") +
              platform::script::shownPrompts().join(QLatin1Char('|')) + QLatin1Char(')'));
+}
+
+void ensureAutologousProduct(db::Database& db)
+{
+    db.transaction([&] {
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM blutart WHERE blutart = 'EB'")).has_value())
+            db.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, KR_TEST, EIGENBLUT, BARTTYP, CHB, slen, aktiv) "
+                                      "VALUES ('EB', 'Eigenblut', 35, 5, 0, -1, 'EBT', 0, 10, -1)"));
+    });
+}
+
+void receiveDonorsContradictingBag(const QString& knr, const QString& pnr, db::Database& db)
+{
+    ensureAutologousProduct(db);
+    auto s = openReceipt(QStringLiteral("EB"));
+    control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
+    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-C"));
+    s->setAutologousPatient(pnr, QStringLiteral("Huber"), QStringLiteral("Eva"), QStringLiteral("A +"));
+    if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("B"))) fail(QStringLiteral("group"));
+    if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
+    control<QLineEdit>(s.get(), "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
+    control<QLineEdit>(s.get(), "Text3")->setText(knr);
+    platform::script::clearShown();
+    control<QPushButton>(s.get(), "Command1")->click();
+    const QString shown = platform::script::shownPrompts().join(QLatin1Char('|'));
+    if (s->list()->grdGrid1()->rowCount() != 0 || !shown.contains(QStringLiteral("Blutgruppe B + der Konserve widerspricht der gespeicherten A +")))
+        fail(QStringLiteral("a donor's bag under another group was not refused: ") + knr + QStringLiteral(" (") + shown + QLatin1Char(')'));
+    s->close();
+    if (db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ?"), {knr})) fail(QStringLiteral("a refused donor's bag was stored: ") + knr);
+}
+
+void receiveHeldAgain(const QString& typed, const QString& knr)
+{
+    auto s = enterOneUnit(QStringLiteral("LS-H"), QStringLiteral("A"), typed);
+    const QString shown = platform::script::shownPrompts().join(QLatin1Char('|'));
+    if (s->list()->grdGrid1()->rowCount() != 0 || !shown.contains(QLatin1String("Bereits vorhanden")) || !shown.contains(knr))
+        fail(QStringLiteral("a held bag typed as ") + typed + QStringLiteral(" was not refused as held (") + shown + QLatin1Char(')'));
+    s->close();
 }
 
 namespace {

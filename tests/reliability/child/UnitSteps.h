@@ -44,6 +44,12 @@ void receiveBesideAPaddedRow(const QStringList& units, const QString& padded, he
 // The receipt screen: an autologous EB bag of group A + (its label's) taken in for the donor <pnr>
 // (stored A +, no EB request of hers) and saved: held for her with its donation row.
 void receiveDonorsBag(const QString& knr, const QString& pnr, hemora::db::Database& db);
+// The receipt screen: an EB bag whose label says B + taken in for the donor <pnr> (stored A +):
+// refused at entry naming both groups, nothing listed or stored.
+void receiveDonorsContradictingBag(const QString& knr, const QString& pnr, hemora::db::Database& db);
+// The receipt screen: the bag `knr` the stock holds typed as `typed` (another spelling of its
+// number), with its group and expiry: refused at entry as held, nothing listed.
+void receiveHeldAgain(const QString& typed, const QString& knr);
 
 // Another receipt storing one EK unit of group `bgr` (expiry in three weeks), through the stock's
 // writer in a unit of work of its own.

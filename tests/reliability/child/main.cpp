@@ -49,14 +49,18 @@
 //                                the receipt a transient failure (busy file, deadlock) at a random
 //                                step of the next unit, which reruns it whole, while a second
 //                                connection holds the unit's stock row a moment; each unit's label
-//                                gives its own expiry, now and then first typed missing or past;
+//                                gives its own expiry, now and then first typed missing or past,
+//                                then with number and expiry only (refused without a group); every
+//                                third round the bag typed again in lower case with a blank (held),
+//                                every fifth a donor's own bag her stored group contradicts (refused);
 //                                every fourth round from the second also three bags of other groups
 //                                and expiries scanned in a row through goods-in's barcode frame;
 //                                every other pair of units is received and destroyed with the
 //                                association's SAP goods movements, the receipt's and the
 //                                destruction's units then meeting the transient failure too
 //   road:<first unit>[:<pnr>]    a unit without crossmatch received, assigned (every other one's
-//                                delivery data and expiry then corrected), issued (together with a unit of the shared
+//                                delivery data and expiry then corrected, every fourth one's first a
+//                                year on, which is refused), issued (together with a unit of the shared
 //                                request another workstation may be issuing), transfused and moved
 //                                into the history; every third one then billed its emergency service,
 //                                put back to issued on the status correction (by turns for yesterday)
@@ -795,6 +799,22 @@ int main(int argc, char** argv)
             settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 0);
             ack(QStringLiteral("received ") + knr);
             ack(QStringLiteral("expiry ") + knr + QLatin1Char(' ') + expiry.toString(QStringLiteral("yyyy.MM.dd")));
+            // Every third round the same bag typed again in lower case with a blank: held already.
+            if (i % 3 == 2) {
+                Proc::failStepForTest(QString(), 0);
+                receiveHeldAgain(knr.left(1).toLower() + QLatin1Char(' ') + knr.mid(1), knr);
+                ack(QStringLiteral("held ") + knr);
+                siteRulesHold(db, QStringLiteral("the bag ") + knr + QStringLiteral(" typed again"), {knr});
+            }
+            // Every fifth round, from the third on, a donor's own bag whose label contradicts her
+            // stored group: refused naming both, nothing stored.
+            if (i % 5 == 2) {
+                Proc::failStepForTest(QString(), 0);
+                const QString bag = QStringLiteral("E") + knr.mid(1);
+                receiveDonorsContradictingBag(bag, second.isEmpty() ? QStringLiteral("R0000001") : second, db);
+                ack(QStringLiteral("contradicting ") + bag);
+                siteRulesHold(db, QStringLiteral("the donor's bag ") + bag + QStringLiteral(" under another group"), {bag});
+            }
             failSomeStep();
             // Meanwhile another workstation holds the unit's stock row a moment.
             const lockraces::StockRowHold held(sqlite, target, knr, QStringLiteral("EK"));
@@ -890,8 +910,14 @@ int main(int argc, char** argv)
             const bool assigned = !assign(i % 2 == 1 ? QStringLiteral("R0000000") : own, knr, QStringLiteral("FFP")).isEmpty();
             // Every other unit's delivery data and expiry corrected while it stands ready: its
             // reservation and the issue list take the new expiry in the same unit of work.
-            if (assigned && i % 2 == 0)
+            if (assigned && i % 2 == 0) {
+                // Every fourth first typed a year on, past its receipt plus its shelf life: refused.
+                if (i % 4 == 0) {
+                    correctBeyondItsBound(knr, QStringLiteral("FFP"), QStringLiteral("LS-%1-%2X").arg(workstation).arg(i), db);
+                    siteRulesHold(db, QStringLiteral("the expiry of ") + knr + QStringLiteral(" typed a year on"), {knr});
+                }
                 correct(knr, QStringLiteral("FFP"), QStringLiteral("LS-%1-%2").arg(workstation).arg(i), clock::today().addDays(10 + i % 7));
+            }
             const bool issuedHere = assigned && issue(knr, db, QStringLiteral("R0000000"));
             platform::DoEvents();
             if (pendingRuns != 1 || ranInUnit)
