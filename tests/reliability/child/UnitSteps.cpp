@@ -264,6 +264,26 @@ void receiveBesideADuplicate(const QStringList& units, const QString& duplicate,
     receiveWith(units, QStringLiteral("EK"), duplicate, &db);
 }
 
+void receiveLineNamingADonor(const QString& knr, const QString& pnr, db::Database& db)
+{
+    const QString until = QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy"));
+    const unitlabel::Made unit = unitlabel::fromLine(knr, QStringLiteral("EK"), QStringLiteral("EK"), QStringLiteral("A +"), until);
+    if (!unit) fail(QStringLiteral("the line naming a donor: ") + unit.refusal);
+    Write_spec_for_hemora::ReceivedUnit done;
+    db.transaction([&] {
+        done = Write_spec_for_hemora::f_write_to_kons(*unit.reading, QStringLiteral(" "), pnr, QStringLiteral("100"), QString(),
+                                                      QStringLiteral("LS-D"), QStringLiteral("EK"), 10, 0, QString(), QString(), QString(), db);
+    });
+    if (done.key.isEmpty()) fail(QStringLiteral("a line naming a donor was not stored: ") + knr);
+    if (!done.refusal.contains(QStringLiteral("ist kein Eigenblut"))) fail(QStringLiteral("a line naming a donor was not said so: ") + done.refusal);
+    // Free, as its label says: no binding to the donor.
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND bart = 'EK' AND AKTIV = -1 AND TRIM(COALESCE(Pnr, '')) = '' "
+                                  "AND TRIM(COALESCE(stat, '')) = ''"),
+                   {knr}) ||
+        db.scalar(QStringLiteral("SELECT 1 FROM eigblut WHERE knr = ?"), {knr}))
+        fail(QStringLiteral("a line naming a donor bound its unit to her: ") + knr);
+}
+
 void receiveBesideAPaddedRow(const QStringList& units, const QString& padded, db::Database& db)
 {
     // An older site's row of the bag, its number stored with a trailing blank (set up as that site

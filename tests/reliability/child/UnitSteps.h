@@ -50,6 +50,9 @@ void receiveDonorsContradictingBag(const QString& knr, const QString& pnr, hemor
 // The receipt screen: the bag `knr` the stock holds typed as `typed` (another spelling of its
 // number), with its group and expiry: refused at entry as held, nothing listed.
 void receiveHeldAgain(const QString& typed, const QString& knr);
+// A delivery line of an EK bag (A +) naming the donor <pnr> stored: free as its label says, said
+// to be no autologous unit, bound to nobody.
+void receiveLineNamingADonor(const QString& knr, const QString& pnr, hemora::db::Database& db);
 
 // Another receipt storing one EK unit of group `bgr` (expiry in three weeks), through the stock's
 // writer in a unit of work of its own.

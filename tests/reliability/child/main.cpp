@@ -52,7 +52,8 @@
 //                                gives its own expiry, now and then first typed missing or past,
 //                                then with number and expiry only (refused without a group); every
 //                                third round the bag typed again in lower case with a blank (held),
-//                                every fifth a donor's own bag her stored group contradicts (refused);
+//                                every fifth a donor's own bag her stored group contradicts (refused),
+//                                every seventh a delivery line of an ordinary bag naming a donor;
 //                                every fourth round from the second also three bags of other groups
 //                                and expiries scanned in a row through goods-in's barcode frame;
 //                                every other pair of units is received and destroyed with the
@@ -814,6 +815,14 @@ int main(int argc, char** argv)
                 receiveDonorsContradictingBag(bag, second.isEmpty() ? QStringLiteral("R0000001") : second, db);
                 ack(QStringLiteral("contradicting ") + bag);
                 siteRulesHold(db, QStringLiteral("the donor's bag ") + bag + QStringLiteral(" under another group"), {bag});
+            }
+            // Every seventh round, from the fifth on, a delivery line of an ordinary bag naming a donor.
+            if (i % 7 == 4) {
+                Proc::failStepForTest(QString(), 0);
+                const QString bag = QStringLiteral("D") + knr.mid(1);
+                receiveLineNamingADonor(bag, second.isEmpty() ? QStringLiteral("R0000001") : second, db);
+                ack(QStringLiteral("donorline ") + bag);
+                siteRulesHold(db, QStringLiteral("the line of ") + bag + QStringLiteral(" naming a donor"), {bag});
             }
             failSomeStep();
             // Meanwhile another workstation holds the unit's stock row a moment.
