@@ -315,13 +315,13 @@ void receiveBesideAPaddedRow(const QStringList& units, const QString& padded, db
 
 void ensureAutologousProduct(db::Database& db);
 
-void receiveDonorsBag(const QString& knr, const QString& pnr, db::Database& db)
+void receiveDonorsBag(const QString& knr, const QString& pnr, db::Database& db, const QString& hers)
 {
     ensureAutologousProduct(db);
     auto s = openReceipt(QStringLiteral("EB"));
     control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
     control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-E"));
-    s->setAutologousPatient(pnr, QStringLiteral("Huber"), QStringLiteral("Eva"), QStringLiteral("A +"));
+    s->setAutologousPatient(pnr, QStringLiteral("Huber"), QStringLiteral("Eva"), hers);
     if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("A"))) fail(QStringLiteral("group"));
     if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
     control<QLineEdit>(s.get(), "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
@@ -368,6 +368,19 @@ void receiveDonorsContradictingBag(const QString& knr, const QString& pnr, db::D
         fail(QStringLiteral("a donor's bag under another group was not refused: ") + knr + QStringLiteral(" (") + shown + QLatin1Char(')'));
     s->close();
     if (db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ?"), {knr})) fail(QStringLiteral("a refused donor's bag was stored: ") + knr);
+}
+
+void receiveForADonorWithoutGroup(const QString& knr, const QString& pnr, db::Database& db)
+{
+    // Her master as the hospital gave it, without a group yet (set up as the site holds it).
+    db.transaction([&] {
+        if (db.scalar(QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ?"), {pnr})) return;
+        const guard::SetUp setUp(db);
+        db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Bgr, Geschlecht, aktiv) "
+                                  "VALUES (?, ?, 'Huber', 'Eva', '14.07.1980', '1980.07.14', '', 'W', -1)"),
+                   {pnr, pnr});
+    });
+    receiveDonorsBag(knr, pnr, db, QString());
 }
 
 void receiveHeldAgain(const QString& typed, const QString& knr)

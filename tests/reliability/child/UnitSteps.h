@@ -42,8 +42,10 @@ void receiveBesideADuplicate(const QStringList& units, const QString& duplicate,
 // row, set up here) typed first and refused at entry as held, then `units` taken in and saved.
 void receiveBesideAPaddedRow(const QStringList& units, const QString& padded, hemora::db::Database& db);
 // The receipt screen: an autologous EB bag of group A + (its label's) taken in for the donor <pnr>
-// (stored A +, no EB request of hers) and saved: held for her with its donation row.
-void receiveDonorsBag(const QString& knr, const QString& pnr, hemora::db::Database& db);
+// (stored `hers`, no EB request of hers) and saved: held for her with its donation row.
+void receiveDonorsBag(const QString& knr, const QString& pnr, hemora::db::Database& db, const QString& hers = QStringLiteral("A +"));
+// The same for a new donor <pnr> whose master holds no group yet: her own bag is held for her.
+void receiveForADonorWithoutGroup(const QString& knr, const QString& pnr, hemora::db::Database& db);
 // The receipt screen: an EB bag whose label says B + taken in for the donor <pnr> (stored A +):
 // refused at entry naming both groups, nothing listed or stored.
 void receiveDonorsContradictingBag(const QString& knr, const QString& pnr, hemora::db::Database& db);

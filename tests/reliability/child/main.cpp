@@ -53,6 +53,7 @@
 //                                then with number and expiry only (refused without a group); every
 //                                third round the bag typed again in lower case with a blank (held),
 //                                every fifth a donor's own bag her stored group contradicts (refused),
+//                                by turns then held for a new donor without a stored group,
 //                                every seventh a delivery line of an ordinary bag naming a donor;
 //                                every fourth round from the second also three bags of other groups
 //                                and expiries scanned in a row through goods-in's barcode frame;
@@ -815,6 +816,13 @@ int main(int argc, char** argv)
                 receiveDonorsContradictingBag(bag, second.isEmpty() ? QStringLiteral("R0000001") : second, db);
                 ack(QStringLiteral("contradicting ") + bag);
                 siteRulesHold(db, QStringLiteral("the donor's bag ") + bag + QStringLiteral(" under another group"), {bag});
+                // By turns then a bag of a new donor without a stored group: held for her.
+                if ((i / 5) % 2 == 0) {
+                    const QString donor = QStringLiteral("N") + knr.right(7);
+                    receiveForADonorWithoutGroup(bag, donor, db);
+                    ack(QStringLiteral("heldfor ") + bag + QLatin1Char(' ') + donor);
+                    siteRulesHold(db, QStringLiteral("the bag ") + bag + QStringLiteral(" of a donor without group"), {bag, donor});
+                }
             }
             // Every seventh round, from the fifth on, a delivery line of an ordinary bag naming a donor.
             if (i % 7 == 4) {
