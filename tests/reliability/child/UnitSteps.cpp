@@ -350,6 +350,20 @@ void ensureAutologousProduct(db::Database& db)
     });
 }
 
+namespace {
+// After a refusal the bag typed again with number and expiry only: the refused bag's group is gone.
+void typedWithoutGroupAfter(frmKonsEin& s, const QString& refusal)
+{
+    control<QLineEdit>(&s, "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
+    platform::script::clearShown();
+    control<QPushButton>(&s, "Command1")->click();
+    if (s.list()->grdGrid1()->rowCount() != 0 ||
+        !platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QStringLiteral("Die Blutgruppe der Konserve fehlt!")))
+        fail(QStringLiteral("a bag after the refusal \"") + refusal + QStringLiteral("\" kept a group (") +
+             platform::script::shownPrompts().join(QLatin1Char('|')) + QLatin1Char(')'));
+}
+}  // namespace
+
 void receiveDonorsContradictingBag(const QString& knr, const QString& pnr, db::Database& db)
 {
     ensureAutologousProduct(db);
@@ -366,6 +380,7 @@ void receiveDonorsContradictingBag(const QString& knr, const QString& pnr, db::D
     const QString shown = platform::script::shownPrompts().join(QLatin1Char('|'));
     if (s->list()->grdGrid1()->rowCount() != 0 || !shown.contains(QStringLiteral("Blutgruppe B + der Konserve widerspricht der gespeicherten A +")))
         fail(QStringLiteral("a donor's bag under another group was not refused: ") + knr + QStringLiteral(" (") + shown + QLatin1Char(')'));
+    typedWithoutGroupAfter(*s, shown);
     s->close();
     if (db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ?"), {knr})) fail(QStringLiteral("a refused donor's bag was stored: ") + knr);
 }
@@ -389,6 +404,7 @@ void receiveHeldAgain(const QString& typed, const QString& knr)
     const QString shown = platform::script::shownPrompts().join(QLatin1Char('|'));
     if (s->list()->grdGrid1()->rowCount() != 0 || !shown.contains(QLatin1String("Bereits vorhanden")) || !shown.contains(knr))
         fail(QStringLiteral("a held bag typed as ") + typed + QStringLiteral(" was not refused as held (") + shown + QLatin1Char(')'));
+    typedWithoutGroupAfter(*s, shown);
     s->close();
 }
 
