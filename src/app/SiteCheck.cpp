@@ -21,6 +21,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <map>
 
 namespace hemora::sitecheck {
 
@@ -65,10 +66,6 @@ const Rule kRules[] = {
     {"Tagesnummer bei mehr als einer Aufnahme",
      "SELECT TAGESNUMM FROM Patdat WHERE aktiv = -1 AND TAGESNUMM IS NOT NULL AND TRIM(TAGESNUMM) <> '' "
      "GROUP BY TAGESNUMM HAVING COUNT(DISTINCT pnr || '/' || aufnahme) > 1"},
-    // One bag, one current row: its number compared as the stock's identity compares it.
-    {"Konserve mehrfach im Bestand",
-     "SELECT UPPER(REPLACE(KNR, ' ', '')) || '/' || TRIM(bart) FROM blutban1 WHERE AKTIV = -1 "
-     "GROUP BY UPPER(REPLACE(KNR, ' ', '')), TRIM(bart) HAVING COUNT(*) > 1"},
     {"Konserve zugleich im Bestand und im Archiv",
      "SELECT b.KNR || '/' || b.bart FROM blutban1 b WHERE b.AKTIV = -1 AND EXISTS (SELECT 1 FROM ban1old o "
      "WHERE o.KNR = b.KNR AND o.bart = b.bart AND o.AKTIV = -1 AND (o.stat IS NULL OR o.stat <> 'CHG'))"},
@@ -401,7 +398,32 @@ void checkGuards(db::Database& db, std::vector<Violation>& out)
                            newer.first() + QStringLiteral(" (Datenbank Version %1, Programm Version %2)").arg(version).arg(schema::site().version())});
     }
     for (const auto& [name, duplicates] : db.missingIdentityIndexes(schema::site()))
-        out.push_back({QStringLiteral("Eindeutiger Index fehlt"), duplicates, name + QStringLiteral(", %1 doppelte Schlüssel").arg(duplicates)});
+        out.push_back({QStringLiteral("Eindeutiger Index fehlt"), duplicates, db.identityIndexLeft(schema::site(), name, duplicates)});
+}
+
+// One bag, one current row: its number compared as the stock's identity compares it, and a
+// donation number as the one reader reads it (with its flags or check character it is the same
+// bag, which no index on the stored text sees).
+void checkUnitsHeldTwice(db::Database& db, std::vector<Violation>& out)
+{
+    std::map<QString, int> rows;
+    db.forEachRow(QStringLiteral("SELECT b.KNR, TRIM(b.bart), (SELECT MAX(a.BARTTYP) FROM blutart a WHERE a.blutart = b.bart "
+                                 "AND a.aktiv = -1) FROM blutban1 b WHERE b.AKTIV = -1"),
+                  {}, [&](const QVariantList& row) {
+                      QString knr = Module8::unitIdentity(row.value(0).toString());
+                      if (Module8::numberedByItsLabel(row.value(2).toString())) {
+                          const Module8::DinReading din = Module8::isbtDin(knr);
+                          if (din.kind == Module8::DinReading::Din) knr = din.din;
+                      }
+                      ++rows[knr + QLatin1Char('/') + row.value(1).toString()];
+                  });
+    qint64 twice = 0;
+    QString example;
+    for (const auto& [key, n] : rows) {
+        if (n < 2) continue;
+        if (twice++ == 0) example = key;
+    }
+    if (twice > 0) out.push_back({QStringLiteral("Konserve mehrfach im Bestand"), twice, example});
 }
 
 // The archive rows a hand-over still takes: their PDF must stand, whole, in the copy folder.
@@ -748,6 +770,7 @@ std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter)
                       });
         if (rows > 0) out.push_back({QStringLiteral("Sitzung wartet auf eine Sperre desselben Programms"), rows, example});
     }
+    checkUnitsHeldTwice(db, out);
     readAnalyserCodes(db);
     for (const CodeRule& r : kCodeRules) {
         qint64 rows = 0;

@@ -40,11 +40,12 @@ bool createSite(db::Database& db, const FirstAdmin& admin)
     return created;
 }
 
-int upgradeSite(db::Database& db)
+int upgradeSite(db::Database& db, QStringList* indexesLeft)
 {
     fillSiteSchema();
     const auto before = db.scalar(QStringLiteral("SELECT version FROM hemora_schema"));
-    db.upgradeSchema(schema::site());
+    for (const auto& [name, duplicates] : db.upgradeSchema(schema::site()))
+        if (indexesLeft) *indexesLeft << db.identityIndexLeft(schema::site(), name, duplicates);
     return before ? before->toInt() : 0;
 }
 

@@ -32,8 +32,9 @@ void addFirstRows(db::Database& db, const FirstAdmin* admin);
 
 // Brings an existing site database to the catalogue's version (schema::site(), filled by
 // fillSiteSchema) step by step, as the program does at start-up; refuses a newer database. Returns
-// the version the database had before.
-int upgradeSite(db::Database& db);
+// the version the database had before. `indexesLeft` receives the identity indexes its rows keep
+// from being made, each with the keys held twice.
+int upgradeSite(db::Database& db, QStringList* indexesLeft = nullptr);
 
 // Why an administrator cannot be created with these values ("" when it can).
 QString checkAdmin(const FirstAdmin& admin);

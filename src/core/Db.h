@@ -114,7 +114,8 @@ public:
     // Brings an older database to the catalogue's version step by step, each step one unit of work;
     // refuses a newer one (CannotOpenDb with newerSchemaText). Each step first locks the version row:
     // a second workstation upgrading at the same moment waits there and then finds the step done.
-    void upgradeSchema(const schema::Catalog& catalog);
+    // Returns the identity indexes the rows keep from being made, as createIdentityIndexes does.
+    std::vector<std::pair<QString, int>> upgradeSchema(const schema::Catalog& catalog);
     // Creates the catalogue's site views that the database has no table or view for (upgradeSchema
     // runs it after the steps).
     void createMissingSiteViews(const schema::Catalog& catalog);
@@ -134,6 +135,12 @@ public:
     std::vector<std::pair<QString, int>> createIdentityIndexes(const schema::Catalog& catalog);
     // The catalogue's identity indexes the database lacks, each with its number of duplicate keys.
     std::vector<std::pair<QString, int>> missingIdentityIndexes(const schema::Catalog& catalog);
+    // The first `limit` keys held twice under one of the catalogue's identity indexes, its columns'
+    // values joined by "/" ("G123498654321/EK"), in order.
+    QStringList duplicateIdentityKeys(const schema::Catalog& catalog, const QString& indexName, int limit = 5);
+    // An identity index the rows keep from being made, as the start and hemora-check name it:
+    // "blutban1_unit_id, 2 doppelte Schlüssel: G123498654321/EK, U1/EK".
+    QString identityIndexLeft(const schema::Catalog& catalog, const QString& indexName, int duplicates);
     bool hasTableOrView(const QString& name);
     // The refusal of a database newer than the program, naming both versions.
     static QString newerSchemaText(int database, int program);

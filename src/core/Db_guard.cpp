@@ -224,6 +224,38 @@ int Database::duplicateKeys(const QString& table, const schema::Index& index)
         ->toInt();
 }
 
+QStringList Database::duplicateIdentityKeys(const schema::Catalog& catalog, const QString& indexName, int limit)
+{
+    for (const auto& [table, index] : catalog.identityIndexes()) {
+        if (index.name.compare(indexName, Qt::CaseInsensitive) != 0) continue;
+        QStringList keys, shown;
+        for (const QString& c : index.columns) {
+            const QString k = c.contains(QLatin1Char('(')) ? c : schema::Catalog::ident(c, engine_);
+            keys << k;
+            shown << QStringLiteral("COALESCE(CAST(") + k + QStringLiteral(" AS text), '')");
+        }
+        const QString where = index.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + index.where;
+        const Recordset rs = query(QStringLiteral("SELECT ") + shown.join(QStringLiteral(" || '/' || ")) + QStringLiteral(" FROM ") +
+                                       schema::Catalog::ident(table, engine_) + where + QStringLiteral(" GROUP BY ") +
+                                       keys.join(QStringLiteral(", ")) + QStringLiteral(" HAVING COUNT(*) > 1 ORDER BY 1 LIMIT ?"),
+                                   {qMax(limit, 1)});
+        QStringList out;
+        for (const auto& row : rs.rows()) out << row.at(0).toString();
+        return out;
+    }
+    return {};
+}
+
+QString Database::identityIndexLeft(const schema::Catalog& catalog, const QString& indexName, int duplicates)
+{
+    QString text = indexName + QStringLiteral(", %1 doppelte Schlüssel").arg(duplicates);
+    if (duplicates <= 0) return text;
+    constexpr int kShown = 5;
+    text += QStringLiteral(": ") + duplicateIdentityKeys(catalog, indexName, kShown).join(QStringLiteral(", "));
+    if (duplicates > kShown) text += QStringLiteral(", …");
+    return text;
+}
+
 std::vector<std::pair<QString, int>> Database::missingIdentityIndexes(const schema::Catalog& catalog)
 {
     std::vector<std::pair<QString, int>> missing;

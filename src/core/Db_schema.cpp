@@ -46,7 +46,7 @@ int Database::lockedSchemaVersion()
     return v->toInt();
 }
 
-void Database::upgradeSchema(const schema::Catalog& catalog)
+std::vector<std::pair<QString, int>> Database::upgradeSchema(const schema::Catalog& catalog)
 {
     const Layer own(*this);
     const int program = catalog.version();
@@ -70,7 +70,7 @@ void Database::upgradeSchema(const schema::Catalog& catalog)
     const SchemaObjects present = schemaObjects();
     createMissingSiteViews(catalog, present.tables);
     ensureGuards(catalog, present.guards);
-    createIdentityIndexes(catalog, present.tables, present.indexes);
+    return createIdentityIndexes(catalog, present.tables, present.indexes);
 }
 
 Database::SchemaObjects Database::schemaObjects()

@@ -60,11 +60,15 @@ std::function<bool(db::Database&, bool)>& dailyRunSlot()
 }
 
 // Brings the site database to the program's schema right after it is opened. Returns the refusal
-// of a database newer than the program ("" otherwise); any other failure is raised.
-QString bringSchemaUpToDate(db::Database& db)
+// of a database newer than the program ("" otherwise); any other failure is raised. `left` names
+// the identity indexes its rows keep from being made, with the keys held twice.
+QString bringSchemaUpToDate(db::Database& db, QString& left)
 {
     try {
-        db.upgradeSchema(schema::site());
+        QStringList named;
+        for (const auto& [name, duplicates] : db.upgradeSchema(schema::site()))
+            named << db.identityIndexLeft(schema::site(), name, duplicates);
+        left = named.join(QLatin1Char('\n'));
     } catch (const HemoraError& e) {
         if (e.number() == err::CannotOpenDb) return e.description();
         throw;
@@ -273,12 +277,18 @@ void frmLogon::Form_Load()
     // The program works only on a database of its own schema version: an older one is upgraded here,
     // a newer one, or one whose upgrade failed, ends the start-up.
     bool upToDate = false;
-    QString refusal;
+    QString refusal, indexesLeft;
     p(6, [&] {
         db_ = db::Database::open(gDbArt, gDbName, gDbConnect);
-        refusal = bringSchemaUpToDate(db_);
+        refusal = bringSchemaUpToDate(db_, indexesLeft);
         upToDate = refusal.isEmpty();
     });
+    // Rows held twice keep an identity index from being made: the program works on, each write
+    // checking under its key lock, but the site must clear them.
+    if (upToDate && !indexesLeft.isEmpty())
+        platform::MsgBox(QStringLiteral("Eindeutiger Index fehlt, weil gültige Zeilen doppelt stehen:\n") + indexesLeft +
+                             QStringLiteral("\nBitte verständigen Sie Ihre EDV, damit die doppelten Zeilen bereinigt werden."),
+                         platform::vbExclamation, ProgramTitle());
     if (db_.isOpen() && !upToDate) {
         if (refusal.isEmpty())
             refusal = QStringLiteral("Die Datenbank konnte nicht auf die Version %1 dieses Programms gebracht werden.")

@@ -11,6 +11,7 @@
 #include "core/MainMenu.h"
 #include "core/Schema.h"
 #include "core/frmLogon.h"
+#include "core/Guard.h"
 #include "core/modPWD.h"
 #include "platform/EnvGuard.h"
 #include "platform/Platform.h"
@@ -189,6 +190,39 @@ TEST_P(FirstSite, StartUpUpgradesAnOlderDatabaseAndRefusesANewerOne)
     frmLogon::setInstanceCounter({});
     db::Database db = open();
     EXPECT_EQ(db.schemaVersion(), program + 1);
+}
+
+// A site whose stock holds one bag twice (as its number and as typed from its label) starts
+// without the stock's identity index: the start names the index and the units, and works on.
+TEST_P(FirstSite, StartUpNamesTheIdentityIndexItsRowsKeepFromBeingMade)
+{
+    {
+        db::Database db = open();
+        ASSERT_TRUE(setup::createSite(db, {QStringLiteral("admin"), QStringLiteral("demo")}));
+        db.execute(QStringLiteral("DROP INDEX IF EXISTS blutban1_unit_id"));
+        const guard::SetUp setUp(db);
+        for (const char* knr : {"G123498654321", "g1234 98 654321", "U7"})
+            db.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, stat, AKTIV) VALUES (?, ?, 'EK', 'A +', '', -1)"),
+                       {QString::fromLatin1(knr).left(8), QString::fromLatin1(knr)});
+    }
+    Workstation ws(*this);
+    platform::ScriptedDialogs dialogs;
+    frmLogon::setInstanceCounter([] { return 1; });
+    {
+        MDIForm1 main;
+        menus::build(main);
+        frmLogon* form = frmLogon::Load(main);
+        form->Timer1_Timer();
+        QStringList named;
+        for (const platform::ShownDialog& d : platform::script::shown())
+            if (!d.prompt.startsWith(QStringLiteral("Achtung Datumsformat"))) named << d.prompt;
+        EXPECT_EQ(named, QStringList{QStringLiteral("Eindeutiger Index fehlt, weil gültige Zeilen doppelt stehen:\n"
+                                                    "blutban1_unit_id, 1 doppelte Schlüssel: G123498654321/EK\n"
+                                                    "Bitte verständigen Sie Ihre EDV, damit die doppelten Zeilen bereinigt werden.")});
+        EXPECT_FALSE(form->closed());
+        form->timer()->stop();
+    }
+    frmLogon::setInstanceCounter({});
 }
 
 TEST_P(FirstSite, ToolReadsThePasswordFromStandardInput)

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 using namespace hemora;
@@ -506,17 +507,32 @@ TEST_P(SiteGen, TheCheckNamesAMissingGuardOrIdentityIndexAndAStartMakesThem)
     db_.execute(QStringLiteral("UPDATE patstamm SET dvnr1 = 'L0000001' WHERE aktiv = -1"));
     const int carriers = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE aktiv = -1"))->toInt();
     ASSERT_GT(carriers, 1);
+    // An upgraded site holding one bag twice, as it carries its number and typed from its label.
+    const QString unit =
+        QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, stat, AKTIV) VALUES ('%1', '%2', 'EK', 'A +', '', -1)");
+    {
+        const guard::SetUp setUp(db_);
+        db_.execute(unit.arg("twice1", "G123498654321"));
+        db_.execute(unit.arg("twice2", "g1234 98 654321"));
+    }
     const QStringList named = rules();
     EXPECT_TRUE(named.contains(QStringLiteral("Schreibschutz-Trigger fehlt oder ist veraltet: ") + trigger)) << named.join('\n').toStdString();
-    EXPECT_TRUE(named.contains(QStringLiteral("Eindeutiger Index fehlt: patstamm_lic, 1 doppelte Schlüssel"))) << named.join('\n').toStdString();
+    EXPECT_TRUE(named.contains(QStringLiteral("Eindeutiger Index fehlt: patstamm_lic, 1 doppelte Schlüssel: L0000001"))) << named.join('\n').toStdString();
     EXPECT_TRUE(named.contains(QStringLiteral("Eindeutiger Index fehlt: patstamm_current_trim, 0 doppelte Schlüssel")));
-    // A start: the triggers and every index the rows allow are made, the one the duplicates keep is left.
-    db_.upgradeSchema(schema::site());
+    EXPECT_TRUE(named.contains(QStringLiteral("Eindeutiger Index fehlt: blutban1_unit_id, 1 doppelte Schlüssel: G123498654321/EK")))
+        << named.join('\n').toStdString();
+    // A start: the triggers and every index the rows allow are made; those the duplicates keep are
+    // left and named with their keys.
+    const auto started = db_.upgradeSchema(schema::site());
+    const std::vector<std::pair<QString, int>> held{{"blutban1_unit_id", 1}, {"patstamm_lic", 1}};
+    EXPECT_EQ(started, held);
     EXPECT_TRUE(db_.missingGuards(schema::site()).isEmpty());
-    const auto left = db_.missingIdentityIndexes(schema::site());
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left.front().first, QStringLiteral("patstamm_lic"));
+    EXPECT_EQ(db_.missingIdentityIndexes(schema::site()), held);
     db_.execute(QStringLiteral("UPDATE patstamm SET dvnr1 = NULL WHERE aktiv = -1"));
+    {
+        const guard::SetUp setUp(db_);
+        db_.execute(QStringLiteral("DELETE FROM blutban1 WHERE INTB1OLD = 'twice2'"));
+    }
     db_.upgradeSchema(schema::site());
     EXPECT_TRUE(db_.missingIdentityIndexes(schema::site()).empty());
     EXPECT_TRUE(sitecheck::check(db_).empty());
@@ -844,6 +860,28 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
         ASSERT_EQ(broken.size(), 1u) << (broken.empty() ? std::string() : broken.front().rule.toStdString());
         EXPECT_EQ(broken.front().rule, QString::fromUtf8(c.rule));
     }
+}
+
+// One bag held twice is named however its second row spells it: in lower case or padded, and a
+// donation number with its flags; a number of a product without labels of its own (KNO) is its own.
+TEST_P(SiteGen, OneBagUnderTwoSpellingsIsHeldTwice)
+{
+    // A site from before the identity index, whose rows the index would refuse.
+    dropIdentityIndexes();
+    const guard::SetUp setUp(db_);
+    const QString unit = QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, stat, AKTIV) VALUES ('%1', '%2', '%3', 'A +', '', -1)");
+    for (const QString& r : {QStringLiteral("INSERT INTO blutart (blutart, BARTTYP, aktiv) VALUES ('EKY', 'EK', -1)"),
+                             QStringLiteral("INSERT INTO blutart (blutart, BARTTYP, aktiv) VALUES ('KNY', 'KNO', -1)"),
+                             unit.arg("b1", "G123498654321", "EKY"), unit.arg("b2", "G12349865432100", "EKY"),
+                             unit.arg("b3", "U1 ", "EKY"), unit.arg("b4", "u1", "EKY"), unit.arg("b5", "G123498654321", "KNY"),
+                             unit.arg("b6", "G12349865432100", "KNY"), unit.arg("b7", "G123498654322", "EKY")})
+        db_.execute(r);
+    std::optional<sitecheck::Violation> twice;
+    for (const sitecheck::Violation& v : sitecheck::check(db_))
+        if (v.rule == QLatin1String("Konserve mehrfach im Bestand")) twice = v;
+    ASSERT_TRUE(twice.has_value());
+    EXPECT_EQ(twice->rows, 2);
+    EXPECT_EQ(twice->example, QStringLiteral("G123498654321/EKY"));
 }
 
 // Given the archive's copy folder, an archive row still to be handed over names a file that stands

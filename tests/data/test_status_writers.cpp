@@ -159,6 +159,38 @@ TEST_P(StatusWriters, TwoReceiptsOfOneUnitStoreItOnce)
     EXPECT_EQ(errors(), 0);
 }
 
+// A site whose stock holds one bag twice has no identity index: a receipt of another bag, typed
+// from its label while another workstation stores it under its number, still stores it once.
+TEST_P(StatusWriters, TwoReceiptsOfOneBagStoreItOnceOnASiteWithoutItsIdentityIndex)
+{
+    dropIdentityIndexes();
+    unit(QStringLiteral("D1"), QString(""));
+    unit(QStringLiteral("d1"), QString(""));
+    std::atomic<bool> receiving{false};
+    std::thread other([&] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            const unitlabel::Made unit = unitlabel::fromLine(QStringLiteral("G123498654321"), QStringLiteral("EK"), QStringLiteral("EK"),
+                                                             QStringLiteral("A  pos"), QStringLiteral("30.09.2020"));
+            Write_spec_for_hemora::f_write_to_kons(*unit.reading, QStringLiteral("KS1"), QString(""), QStringLiteral("100"),
+                                                   QStringLiteral("2020.09.3014:00:00"), QStringLiteral("LS2"), QStringLiteral("EK"), 8, 0,
+                                                   QString(""), QString(""), QString(""), own);
+            receiving = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        });
+        own.close();
+    });
+    while (!receiving) std::this_thread::yield();
+    platform::ScriptedDialogs dialogs;
+    short vorhanden = 0;
+    receive({receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("g1234 98 654321"), QString(""))},
+            vorhanden);
+    other.join();
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("UPPER(REPLACE(KNR, ' ', '')) = 'G123498654321' AND AKTIV = -1")), 1);
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Konserve\nBlutart = EK\nKonservennummer: G123498654321\nBereits vorhanden"});
+    EXPECT_EQ(errors(), 0);
+}
+
 // A long delivery: the units the stock holds already, wherever they stand in the list, and a unit
 // listed twice are each refused once; every other unit is stored, without a pending print mark.
 TEST_P(StatusWriters, ALongReceiptRefusesExactlyTheUnitsInStock)

@@ -232,6 +232,13 @@ void expectConsistent(db::Database& db, const QString& when)
         ADD_FAILURE() << when.toStdString() << ": " << v.rule.toStdString() << ": " << v.rows << " (" << v.example.toStdString() << ")";
 }
 
+void expectConsistent(db::Database& db, const QString& when, const QString& rule, qint64 standing)
+{
+    for (const sitecheck::Violation& v : sitecheck::check(db))
+        if (v.rule != rule || v.rows != standing)
+            ADD_FAILURE() << when.toStdString() << ": " << v.rule.toStdString() << ": " << v.rows << " (" << v.example.toStdString() << ")";
+}
+
 QHash<QString, qint64> keyCounts(db::Database& db, const QString& select, const QVariantList& params)
 {
     QHash<QString, qint64> counts;

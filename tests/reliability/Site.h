@@ -84,6 +84,9 @@ bool finishAll(const std::vector<std::unique_ptr<QProcess>>& children, int ms);
 
 // Every rule of a consistent site holds; each one broken fails the test, named with `when`.
 void expectConsistent(db::Database& db, const QString& when);
+// As expectConsistent, with `standing` rows a test set up as an older site left them named by
+// `rule`, exactly so many and no more.
+void expectConsistent(db::Database& db, const QString& when, const QString& rule, qint64 standing);
 
 // Rows of one table matching a condition.
 qint64 rows(db::Database& db, const QString& table, const QString& where, const QVariantList& params = {});

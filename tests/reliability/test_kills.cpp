@@ -372,7 +372,12 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         if (qEnvironmentVariableIsSet("HEMORA_RELIABILITY_TRACE"))
             std::printf("kill %d: %s\n%s", k + 1, qPrintable(acked.join(QLatin1String(", "))), child->readAllStandardError().constData());
         db::Database db = site.open();
-        expectConsistent(db, QStringLiteral("after kill %1").arg(k + 1));
+        // The receipt's older-site rows of bags under padded numbers stand as they were set up.
+        if (write == QLatin1String("receipt"))
+            expectConsistent(db, QStringLiteral("after kill %1").arg(k + 1), QStringLiteral("Konservennummer aus Spendennummer und Prüfzeichen"),
+                             rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR LIKE 'P%' AND AKTIV = -1")));
+        else
+            expectConsistent(db, QStringLiteral("after kill %1").arg(k + 1));
         if (write == QLatin1String("admission")) {
             ackedAll << acked;
             expectWholeAdmissions(db, ackedAll);

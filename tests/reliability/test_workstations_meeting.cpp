@@ -111,25 +111,45 @@ TEST_P(MeetingRaceTest, AdmissionsAndCrossmatchOrdersDrawEachDayNumberOnce)
     EXPECT_EQ(all.filter(QRegularExpression(QStringLiteral("^ordered "))).size(), each);
 }
 
-// Two receipts of the same units at once: each unit is stored once, by one workstation; the other
-// finds it held at entry or is refused at the save with the duplicate message naming the unit, and
-// counts none (each workstation checks what its receipt said).
+// Two receipts of the same bags at once, without the supplier-file setting: each bag is stored
+// once, by one workstation; the other finds it held at entry or is refused at the save with the
+// duplicate message naming it, and counts none (each workstation checks what its receipt said).
+// One types each donation number as the bag carries it, the other by turns the same, in lower
+// case with the label's blanks, or with its flags; every fourth bag the stock already holds under
+// a padded number of an older site, and both find it held.
 TEST_P(MeetingRaceTest, TwoReceiptsOfOneUnitStoreItOnce)
 {
     Site site(GetParam());
-    site.startTogether();
     const int each = rounds(40, 40);
-    const std::vector<QStringList> acked = race(site, {QStringLiteral("twin:T00000001"), QStringLiteral("twin:T00000001")}, each);
+    const auto din = [](int i) { return QStringLiteral("G%1").arg(123400000000LL + i, 12, 10, QLatin1Char('0')); };
+    {
+        db::Database db = site.open();
+        const guard::SetUp setUp(db);
+        for (int i = 0; i < each; i += 4)
+            db.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, ABLDATUM, abldat, stat, AKTIV) "
+                                      "VALUES (?, ?, 'EK', 'A +', '01.01.2099', '2099.01.01', '', -1)"),
+                       {QStringLiteral("padded") + QString::number(i), din(i) + QLatin1Char(' ')});
+    }
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("twin:") + din(0), QStringLiteral("twin:") + din(0) + QStringLiteral(":spelled")}, each);
+    figures("twin", acked);
     db::Database db = site.open();
-    expectConsistent(db, QStringLiteral("after the race"));
+    // The older site's padded rows stay as they stood, named as such; nothing else breaks a rule.
+    const qint64 padded = (each + 3) / 4;
+    for (const sitecheck::Violation& v : sitecheck::check(db))
+        if (v.rule != QStringLiteral("Konservennummer aus Spendennummer und Prüfzeichen") || v.rows != padded)
+            ADD_FAILURE() << "after the race: " << v.rule.toStdString() << ": " << v.rows << " (" << v.example.toStdString() << ")";
     QHash<QString, int> stored;
     for (const QStringList& ws : acked)
         for (const QString& a : ws)
             if (a.startsWith(QLatin1String("stored "))) ++stored[a.section(QLatin1Char(' '), 1)];
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-        EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " stored by " << it.value() << " receipts";
-    EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR LIKE 'T%' AND AKTIV = -1")), each);
-    figures("twin", acked);
+    for (int i = 0; i < each; ++i) {
+        const QString knr = din(i);
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("UPPER(REPLACE(KNR, ' ', '')) = ? AND AKTIV = -1"), {knr}), 1)
+            << knr.toStdString();
+        EXPECT_EQ(stored.value(knr), i % 4 == 0 ? 0 : 1) << knr.toStdString() << " stored by " << stored.value(knr) << " receipts";
+    }
 }
 
 // One workstation switching ready units to their irradiated product while another issues the same
@@ -527,14 +547,15 @@ TEST_P(MeetingRaceTest, TwoDataCorrectionsOfOneUnitKeepOneCurrentRow)
 
 // A correction of ready units' expiry while another workstation issues them from the list: each
 // unit is issued once, and whichever came first, its reservation and the issue list never show
-// another expiry than its stock row (the site check says so).
+// another expiry than its stock row (the site check says so). Every other correction is first
+// typed a day beyond the unit's receipt plus its shelf life: refused, nothing of it written.
 TEST_P(MeetingRaceTest, AnExpiryCorrectionMeetingAnIssueKeepsOneExpiry)
 {
     Site site(GetParam());
     const int each = rounds(10, 5);
     ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:W00000001:") + Site::requestPatient(1), each));
     site.startTogether();
-    const std::vector<QStringList> acked = race(site, {QStringLiteral("correct:W00000001"), QStringLiteral("issueone:W00000001")}, each);
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("correct:W00000001:FFP:beyond"), QStringLiteral("issueone:W00000001")}, each);
     figures("correctissue", acked);
     db::Database db = site.open();
     expectConsistent(db, QStringLiteral("after the race"));
@@ -544,6 +565,9 @@ TEST_P(MeetingRaceTest, AnExpiryCorrectionMeetingAnIssueKeepsOneExpiry)
         EXPECT_LE(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}), 1)
             << knr.toStdString() << ": issued twice";
         for (const QString& a : acked.at(0)) {
+            if (a.startsWith(QStringLiteral("refused ") + knr + QLatin1Char(' ')))
+                EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND abldat = ?"), {knr, a.section(QLatin1Char(' '), 2, 2)}), 0)
+                    << a.toStdString() << ": a refused correction was written";
             if (a.startsWith(QStringLiteral("corrected ") + knr + QLatin1Char(' '))) {
                 EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1 AND abldat = ?"), {knr, a.section(QLatin1Char(' '), 3, 3)}), 1)
                     << a.toStdString() << ": an acknowledged correction is lost";

@@ -94,9 +94,13 @@ int main(int argc, char** argv)
         try {
             db::Database db = sqlite ? db::Database::openSqlite(target) : db::Database::openOdbc(target);
             const QString where = db.describe();
-            const int before = setup::upgradeSite(db);
+            QStringList left;
+            const int before = setup::upgradeSite(db, &left);
             const int now = db.schemaVersion();
             db.close();
+            // Rows held twice keep these from being made until the site clears them.
+            for (const QString& l : left)
+                print(stderr, QStringLiteral("hemora-setup: identity index not made, rows held twice: ") + l);
             if (before == now)
                 print(stdout, QStringLiteral("The site database %1 is at schema version %2; nothing to do.").arg(where).arg(now));
             else

@@ -15,6 +15,7 @@
 #include "core/Db.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
+#include "core/Guard.h"
 #include "core/Module10_counters.h"
 #include "core/mod_hemorauh.h"
 #include "core/ScreenRegistry.h"
@@ -145,6 +146,14 @@ void receiveLabelled(const QString& knr, const QDate& expiry, int slip, db::Data
         if (s->list()->grdGrid1()->rowCount() != 0 || !shown.contains(expected))
             fail(QStringLiteral("a label without a valid expiry was taken: ") + knr + QStringLiteral(" (") + shown + QLatin1Char(')'));
         if (control<QLineEdit>(s.get(), "Text3")->text() != knr) fail(QStringLiteral("the refused unit's number was not kept: ") + knr);
+        // Typed again with number and expiry only: the refused bag's group is gone with it.
+        control<QLineEdit>(s.get(), "Text2")->setText(label);
+        platform::script::clearShown();
+        control<QPushButton>(s.get(), "Command1")->click();
+        if (s->list()->grdGrid1()->rowCount() != 0 ||
+            !platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QStringLiteral("Die Blutgruppe der Konserve fehlt!")))
+            fail(QStringLiteral("a bag after a refusal was taken under the refused bag's group: ") + knr + QStringLiteral(" (") +
+                 platform::script::shownPrompts().join(QLatin1Char('|')) + QLatin1Char(')'));
         // A refused bag keeps nothing but its number: its group comes from the label again.
         if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("A"))) fail(QStringLiteral("group"));
         if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
@@ -255,6 +264,150 @@ void receiveBesideADuplicate(const QStringList& units, const QString& duplicate,
     receiveWith(units, QStringLiteral("EK"), duplicate, &db);
 }
 
+void receiveLineNamingADonor(const QString& knr, const QString& pnr, db::Database& db)
+{
+    const QString until = QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy"));
+    const unitlabel::Made unit = unitlabel::fromLine(knr, QStringLiteral("EK"), QStringLiteral("EK"), QStringLiteral("A +"), until);
+    if (!unit) fail(QStringLiteral("the line naming a donor: ") + unit.refusal);
+    Write_spec_for_hemora::ReceivedUnit done;
+    db.transaction([&] {
+        done = Write_spec_for_hemora::f_write_to_kons(*unit.reading, QStringLiteral(" "), pnr, QStringLiteral("100"), QString(),
+                                                      QStringLiteral("LS-D"), QStringLiteral("EK"), 10, 0, QString(), QString(), QString(), db);
+    });
+    if (done.key.isEmpty()) fail(QStringLiteral("a line naming a donor was not stored: ") + knr);
+    if (!done.refusal.contains(QStringLiteral("ist kein Eigenblut"))) fail(QStringLiteral("a line naming a donor was not said so: ") + done.refusal);
+    // Free, as its label says: no binding to the donor.
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND bart = 'EK' AND AKTIV = -1 AND TRIM(COALESCE(Pnr, '')) = '' "
+                                  "AND TRIM(COALESCE(stat, '')) = ''"),
+                   {knr}) ||
+        db.scalar(QStringLiteral("SELECT 1 FROM eigblut WHERE knr = ?"), {knr}))
+        fail(QStringLiteral("a line naming a donor bound its unit to her: ") + knr);
+}
+
+void receiveBesideAPaddedRow(const QStringList& units, const QString& padded, db::Database& db)
+{
+    // An older site's row of the bag, its number stored with a trailing blank (set up as that site
+    // left it: no receipt of this program stores a number so).
+    db.transaction([&] {
+        const guard::SetUp setUp(db);
+        db.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, ABLDATUM, abldat, stat, AKTIV) "
+                                  "VALUES (?, ?, 'EK', 'A +', '01.01.2099', '2099.01.01', '', -1)"),
+                   {QStringLiteral("EK") + padded, padded + QLatin1Char(' ')});
+    });
+    auto s = openReceipt(QStringLiteral("EK"));
+    control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
+    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-P"));
+    const QString expiry = QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy"));
+    for (const QString& knr : QStringList{padded} + units) {
+        if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("A"))) fail(QStringLiteral("group"));
+        if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
+        control<QLineEdit>(s.get(), "Text2")->setText(expiry);
+        control<QLineEdit>(s.get(), "Text3")->setText(knr);
+        platform::script::clearShown();
+        control<QPushButton>(s.get(), "Command1")->click();
+        if (knr == padded && !platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QLatin1String("Bereits vorhanden")))
+            fail(QStringLiteral("the bag held under a padded number was not refused as held: ") + padded);
+    }
+    if (s->list()->grdGrid1()->rowCount() != units.size()) fail(QStringLiteral("the receipt did not take the other units"));
+    control<QPushButton>(s.get(), "Command2")->click();
+    if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
+}
+
+void ensureAutologousProduct(db::Database& db);
+
+void receiveDonorsBag(const QString& knr, const QString& pnr, db::Database& db, const QString& hers)
+{
+    ensureAutologousProduct(db);
+    auto s = openReceipt(QStringLiteral("EB"));
+    control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
+    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-E"));
+    s->setAutologousPatient(pnr, QStringLiteral("Huber"), QStringLiteral("Eva"), hers);
+    if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("A"))) fail(QStringLiteral("group"));
+    if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
+    control<QLineEdit>(s.get(), "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
+    control<QLineEdit>(s.get(), "Text3")->setText(knr);
+    platform::script::clearShown();
+    control<QPushButton>(s.get(), "Command1")->click();
+    if (s->list()->grdGrid1()->rowCount() != 1)
+        fail(QStringLiteral("the donor's bag was not taken: ") + platform::script::shownPrompts().join(QLatin1Char('|')));
+    control<QPushButton>(s.get(), "Command2")->click();
+    if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
+    // Held for her, as the gate gives it: no request of hers for it stands.
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM blutban1 b WHERE b.KNR = ? AND b.bart = 'EB' AND b.AKTIV = -1 AND b.Pnr = ? "
+                                  "AND b.stat = 'RES' AND EXISTS (SELECT 1 FROM eigblut e WHERE e.knr = b.KNR AND e.bart = b.bart "
+                                  "AND e.aktiv = -1 AND e.Pnr = b.Pnr)"),
+                   {knr, pnr}))
+        fail(QStringLiteral("the donor's bag was not held for her: ") + knr + QStringLiteral(" (") +
+             platform::script::shownPrompts().join(QLatin1Char('|')) + QLatin1Char(')'));
+}
+
+void ensureAutologousProduct(db::Database& db)
+{
+    db.transaction([&] {
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM blutart WHERE blutart = 'EB'")).has_value())
+            db.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, KR_TEST, EIGENBLUT, BARTTYP, CHB, slen, aktiv) "
+                                      "VALUES ('EB', 'Eigenblut', 35, 5, 0, -1, 'EBT', 0, 10, -1)"));
+    });
+}
+
+namespace {
+// After a refusal the bag typed again with number and expiry only: the refused bag's group is gone.
+void typedWithoutGroupAfter(frmKonsEin& s, const QString& refusal)
+{
+    control<QLineEdit>(&s, "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
+    platform::script::clearShown();
+    control<QPushButton>(&s, "Command1")->click();
+    if (s.list()->grdGrid1()->rowCount() != 0 ||
+        !platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QStringLiteral("Die Blutgruppe der Konserve fehlt!")))
+        fail(QStringLiteral("a bag after the refusal \"") + refusal + QStringLiteral("\" kept a group (") +
+             platform::script::shownPrompts().join(QLatin1Char('|')) + QLatin1Char(')'));
+}
+}  // namespace
+
+void receiveDonorsContradictingBag(const QString& knr, const QString& pnr, db::Database& db)
+{
+    ensureAutologousProduct(db);
+    auto s = openReceipt(QStringLiteral("EB"));
+    control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
+    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-C"));
+    s->setAutologousPatient(pnr, QStringLiteral("Huber"), QStringLiteral("Eva"), QStringLiteral("A +"));
+    if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("B"))) fail(QStringLiteral("group"));
+    if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
+    control<QLineEdit>(s.get(), "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
+    control<QLineEdit>(s.get(), "Text3")->setText(knr);
+    platform::script::clearShown();
+    control<QPushButton>(s.get(), "Command1")->click();
+    const QString shown = platform::script::shownPrompts().join(QLatin1Char('|'));
+    if (s->list()->grdGrid1()->rowCount() != 0 || !shown.contains(QStringLiteral("Blutgruppe B + der Konserve widerspricht der gespeicherten A +")))
+        fail(QStringLiteral("a donor's bag under another group was not refused: ") + knr + QStringLiteral(" (") + shown + QLatin1Char(')'));
+    typedWithoutGroupAfter(*s, shown);
+    s->close();
+    if (db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ?"), {knr})) fail(QStringLiteral("a refused donor's bag was stored: ") + knr);
+}
+
+void receiveForADonorWithoutGroup(const QString& knr, const QString& pnr, db::Database& db)
+{
+    // Her master as the hospital gave it, without a group yet (set up as the site holds it).
+    db.transaction([&] {
+        if (db.scalar(QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ?"), {pnr})) return;
+        const guard::SetUp setUp(db);
+        db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Bgr, Geschlecht, aktiv) "
+                                  "VALUES (?, ?, 'Huber', 'Eva', '14.07.1980', '1980.07.14', '', 'W', -1)"),
+                   {pnr, pnr});
+    });
+    receiveDonorsBag(knr, pnr, db, QString());
+}
+
+void receiveHeldAgain(const QString& typed, const QString& knr)
+{
+    auto s = enterOneUnit(QStringLiteral("LS-H"), QStringLiteral("A"), typed);
+    const QString shown = platform::script::shownPrompts().join(QLatin1Char('|'));
+    if (s->list()->grdGrid1()->rowCount() != 0 || !shown.contains(QLatin1String("Bereits vorhanden")) || !shown.contains(knr))
+        fail(QStringLiteral("a held bag typed as ") + typed + QStringLiteral(" was not refused as held (") + shown + QLatin1Char(')'));
+    typedWithoutGroupAfter(*s, shown);
+    s->close();
+}
+
 namespace {
 // The receipt screen: `units` of `product` taken in (A +, expiry in three weeks), then saved.
 void receiveWith(const QStringList& units, const QString& product, const QString& duplicate, db::Database* db)
@@ -288,14 +441,19 @@ void receiveWith(const QStringList& units, const QString& product, const QString
 
 // The receipt screen on one unit another workstation may be taking in at the same moment: "stored",
 // "held" (the entry found it in the stock already) or "duplicate" (the save found it there).
-void receiveTwin(const QString& knr)
+void receiveTwin(const QString& knr, const QString& typed)
 {
-    auto s = enterOneUnit(QStringLiteral("LS-T"), QStringLiteral("A"), knr);
+    auto s = enterOneUnit(QStringLiteral("LS-T"), QStringLiteral("A"), typed.isEmpty() ? knr : typed);
     if (s->list()->grdGrid1()->rowCount() == 0) {
+        if (!platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QLatin1String("Bereits vorhanden")))
+            fail(QStringLiteral("the entry refused ") + knr + QStringLiteral(": ") + platform::script::shownPrompts().join(QLatin1Char('|')));
         ack(QStringLiteral("held ") + knr);
         s->close();
         return;
     }
+    // Listed as the bag's number however it was typed.
+    if (s->list()->grdGrid1()->row(0).cells.at(1) != knr)
+        fail(QStringLiteral("typed as ") + typed + QStringLiteral(", listed as ") + s->list()->grdGrid1()->row(0).cells.at(1));
     platform::script::clearShown();
     menus::say(QString());
     control<QPushButton>(s.get(), "Command2")->click();
@@ -964,6 +1122,32 @@ void correct(const QString& knr, const QString& product, const QString& note, co
         if (!platform::script::shownPrompts().contains(QStringLiteral("Änderung durchgeführt")))
             fail(QStringLiteral("the data correction was not made: ") + knr);
         ack(QStringLiteral("corrected ") + knr + QLatin1Char(' ') + note + QLatin1Char(' ') + expiry.toString(QStringLiteral("yyyy.MM.dd")));
+    }
+    w->close();
+}
+
+void correctBeyondItsBound(const QString& knr, const QString& product, const QString& note, db::Database& db)
+{
+    // Received today at the latest: a day past today plus the shelf life lies beyond every bound.
+    const auto shelf = db.scalar(QStringLiteral("SELECT HALTBAR FROM blutart WHERE blutart = ? AND aktiv = -1"), {product});
+    const int days = shelf && !shelf->isNull() && shelf->toInt() > 0 ? shelf->toInt() : 365;
+    const QDate beyond = clock::today().addDays(days + 1);
+    auto w = std::make_unique<FrmEditKons>();
+    if (!traceUnit(*w, knr, product)) {
+        ack(QStringLiteral("untraced ") + knr);
+    } else {
+        control<QLineEdit>(w.get(), "txtLSNR")->setText(note);
+        control<QLineEdit>(w.get(), "txtAblaufdatum")->setText(beyond.toString(QStringLiteral("dd.MM.yyyy")));
+        platform::script::clearShown();
+        w->pbEdit()->click();
+        const QString shown = platform::script::shownPrompts().join(QLatin1Char('\n'));
+        if (shown.contains(QStringLiteral("Änderung durchgeführt")) ||
+            !(shown.contains(QStringLiteral("liegt nach Eingang")) || shown.contains(QStringLiteral("nicht bekannt"))))
+            fail(QStringLiteral("a correction beyond its bound was not refused: ") + knr + QStringLiteral(" (") + shown + QLatin1Char(')'));
+        if (db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND (LIEFERSCHEIN_NR = ? OR abldat = ?)"),
+                      {knr, note, beyond.toString(QStringLiteral("yyyy.MM.dd"))}))
+            fail(QStringLiteral("a refused correction was written: ") + knr);
+        ack(QStringLiteral("refused ") + knr + QLatin1Char(' ') + beyond.toString(QStringLiteral("yyyy.MM.dd")));
     }
     w->close();
 }

@@ -38,6 +38,23 @@ bool receiveTyped(const QString& typed);
 // The same as `receive` with one unit more, which another receipt stores after it was listed here and
 // before the save: the save names it, stores the others and counts only them.
 void receiveBesideADuplicate(const QStringList& units, const QString& duplicate, hemora::db::Database& db);
+// The receipt screen: a bag the stock holds under `padded` with a trailing blank (an older site's
+// row, set up here) typed first and refused at entry as held, then `units` taken in and saved.
+void receiveBesideAPaddedRow(const QStringList& units, const QString& padded, hemora::db::Database& db);
+// The receipt screen: an autologous EB bag of group A + (its label's) taken in for the donor <pnr>
+// (stored `hers`, no EB request of hers) and saved: held for her with its donation row.
+void receiveDonorsBag(const QString& knr, const QString& pnr, hemora::db::Database& db, const QString& hers = QStringLiteral("A +"));
+// The same for a new donor <pnr> whose master holds no group yet: her own bag is held for her.
+void receiveForADonorWithoutGroup(const QString& knr, const QString& pnr, hemora::db::Database& db);
+// The receipt screen: an EB bag whose label says B + taken in for the donor <pnr> (stored A +):
+// refused at entry naming both groups, nothing listed or stored.
+void receiveDonorsContradictingBag(const QString& knr, const QString& pnr, hemora::db::Database& db);
+// The receipt screen: the bag `knr` the stock holds typed as `typed` (another spelling of its
+// number), with its group and expiry: refused at entry as held, nothing listed.
+void receiveHeldAgain(const QString& typed, const QString& knr);
+// A delivery line of an EK bag (A +) naming the donor <pnr> stored: free as its label says, said
+// to be no autologous unit, bound to nobody.
+void receiveLineNamingADonor(const QString& knr, const QString& pnr, hemora::db::Database& db);
 
 // Another receipt storing one EK unit of group `bgr` (expiry in three weeks), through the stock's
 // writer in a unit of work of its own.
@@ -45,7 +62,8 @@ void storeElsewhere(const QString& knr, const QString& bgr, hemora::db::Database
 
 // The receipt screen on one unit another workstation may be taking in at the same moment: "stored",
 // "held" (the entry found it in the stock already) or "duplicate" (the save found it there).
-void receiveTwin(const QString& knr);
+// `typed` (when given) is how this workstation types the bag's number `knr` from its label.
+void receiveTwin(const QString& knr, const QString& typed = QString());
 
 // The assignment screen with the standing request of `pnr` and `product` opened.
 std::unique_ptr<frmKonsZuweis> openRequest(const QString& pnr, const QString& product);
@@ -144,6 +162,10 @@ bool restore(const QString& knr, const QString& product, const QDate& day = {});
 // "Änderung Konservendaten": the unit's delivery-note number and expiry corrected, acknowledged with
 // both ("corrected <unit> <note> <expiry yyyy.mm.dd>").
 void correct(const QString& knr, const QString& product, const QString& note, const QDate& expiry);
+// The same correction typed a day beyond the unit's receipt plus its product's shelf life (a
+// mistyped year): refused, not asked, and nothing of it written: "refused <knr> <day>", or
+// "untraced <knr>".
+void correctBeyondItsBound(const QString& knr, const QString& product, const QString& note, hemora::db::Database& db);
 
 // "Extraleistung Konserven": the administered unit's emergency service billed afterwards: "billed",
 // "billedalready" (another workstation billed it first), "unbilled" (no billing row to copy).

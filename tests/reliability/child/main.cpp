@@ -27,14 +27,18 @@
 //                                by turns also a hospital takeover onto a group corrected meanwhile,
 //                                onto namesakes of other numbers or a married name, a cancelled SAP
 //                                admission, and an acute issue under presets set at random
-//   receipt:<first unit>         two units taken in and saved by the receipt screen; every other
-//                                round beside a third another receipt stores before the save
+//   receipt:<first unit>[:<pnr>] two units taken in and saved by the receipt screen; every other
+//                                round beside a third another receipt stores before the save, every
+//                                third after a bag the stock holds under a padded number (refused
+//                                as held); every fourth then a donor's own bag for <pnr>
 //   delivery:<first number>      the supplier's ISBT 128 file of two donation numbers imported, both
 //                                lines taken over and the receipt saved; every other file also holds
 //                                a unit without its group and one another receipt stores meanwhile
-//   twin:<first unit>            one unit a round taken in by the receipt screen, the same numbers
-//                                another workstation takes in at that moment: stored here, refused
-//                                at entry as already held, or refused at the save as a duplicate
+//   twin:<first number>[:spelled] one bag a round taken in by the receipt screen, the same
+//                                donation numbers another workstation takes in at that moment:
+//                                stored here, refused at entry as already held, or refused at the
+//                                save as a duplicate; "spelled" types them by turns as the bag
+//                                carries it, in lower case with the label's blanks, or with its flags
 //   journey:<first unit>[:<pnr>] a unit received, assigned to a standing request on the assignment
 //                                screen, completed, then either crossmatched, issued and given back,
 //                                or released; destroyed from the stock; then a free unit of the pool
@@ -45,14 +49,20 @@
 //                                the receipt a transient failure (busy file, deadlock) at a random
 //                                step of the next unit, which reruns it whole, while a second
 //                                connection holds the unit's stock row a moment; each unit's label
-//                                gives its own expiry, now and then first typed missing or past;
+//                                gives its own expiry, now and then first typed missing or past,
+//                                then with number and expiry only (refused without a group); every
+//                                third round the bag typed again in lower case with a blank (held),
+//                                every fifth a donor's own bag her stored group contradicts (refused),
+//                                by turns then held for a new donor without a stored group,
+//                                every seventh a delivery line of an ordinary bag naming a donor;
 //                                every fourth round from the second also three bags of other groups
 //                                and expiries scanned in a row through goods-in's barcode frame;
 //                                every other pair of units is received and destroyed with the
 //                                association's SAP goods movements, the receipt's and the
 //                                destruction's units then meeting the transient failure too
 //   road:<first unit>[:<pnr>]    a unit without crossmatch received, assigned (every other one's
-//                                delivery data and expiry then corrected), issued (together with a unit of the shared
+//                                delivery data and expiry then corrected, every fourth one's first a
+//                                year on, which is refused), issued (together with a unit of the shared
 //                                request another workstation may be issuing), transfused and moved
 //                                into the history; every third one then billed its emergency service,
 //                                put back to issued on the status correction (by turns for yesterday)
@@ -89,7 +99,9 @@
 //                                deleted, returned or destroyed from the stock list with SAP bookings
 //   restore:<first unit>[:<product>] the units put back to issued on the status correction, one a round
 //   emergency:<first unit>[:<product>] the administered units' emergency service billed afterwards
-//   correct:<first unit>[:<product>] the units' delivery-note number and expiry corrected
+//   correct:<first unit>[:<product>[:beyond]] the units' delivery-note number and expiry corrected;
+//                                with "beyond" every other one first typed a day beyond its receipt
+//                                plus its product's shelf life, which is refused
 //   readyalt:<first unit>[:<pnr>] an irradiated plasma (FFPB) received and made ready for <pnr>'s
 //                                plasma request, which accepts it in place of its own product
 //   withdrawone:<first unit>     the ready units' requests withdrawn on the issue screen, one a round,
@@ -558,10 +570,18 @@ int main(int argc, char** argv)
             ack(lostCommit() ? QStringLiteral("lost ") + pnr : pnr);
         } else if (write == QLatin1String("receipt")) {
             const QStringList units{unitNumber(argument, 2 * i), unitNumber(argument, 2 * i + 1)};
-            // Every other receipt also lists a unit another receipt stores before this one saves.
-            if (i % 2 == 1) receiveBesideADuplicate(units, QStringLiteral("Q") + unitNumber(argument, 2 * i).mid(1), db);
+            // Every other receipt also lists a unit another receipt stores before this one saves;
+            // every third first a bag the stock holds under a padded number.
+            if (i % 3 == 2) receiveBesideAPaddedRow(units, QStringLiteral("P") + unitNumber(argument, 2 * i).mid(1), db);
+            else if (i % 2 == 1) receiveBesideADuplicate(units, QStringLiteral("Q") + unitNumber(argument, 2 * i).mid(1), db);
             else receive(units);
             ack(units.join(QLatin1Char(' ')));
+            // Every fourth also a donor's own bag.
+            if (i % 4 == 3) {
+                const QString bag = QStringLiteral("E") + unitNumber(argument, i).mid(1);
+                receiveDonorsBag(bag, second.isEmpty() ? QStringLiteral("R0000001") : second, db);
+                ack(bag);
+            }
         } else if (write == QLatin1String("delivery")) {
             // Donation numbers: a letter and twelve digits.
             const auto din = [&](long n) {
@@ -575,7 +595,15 @@ int main(int argc, char** argv)
                                    extras ? QStringLiteral("X") + din(2 * i).mid(1) : QString());
             ack(dins.join(QLatin1Char(' ')));
         } else if (write == QLatin1String("twin")) {
-            receiveTwin(unitNumber(argument, i));
+            // A donation number, a letter and twelve digits; "spelled": typed from the label by turns
+            // in lower case with its blanks, and with its flags.
+            const QString din = argument.left(1) + QStringLiteral("%1").arg(argument.mid(1).toLongLong() + i, 12, 10, QLatin1Char('0'));
+            QString typed;
+            if (second == QLatin1String("spelled") && i % 3 == 1)
+                typed = (din.left(5) + QLatin1Char(' ') + din.mid(5, 2) + QLatin1Char(' ') + din.mid(7)).toLower();
+            else if (second == QLatin1String("spelled") && i % 3 == 2)
+                typed = din + QStringLiteral("00");
+            receiveTwin(din, typed);
         } else if (write == QLatin1String("issued")) {
             const QString knr = unitNumber(argument, i);
             receive({knr}, QStringLiteral("FFP"));
@@ -605,7 +633,12 @@ int main(int argc, char** argv)
             const QString knr = unitNumber(argument, i), product = second.isEmpty() ? QStringLiteral("FFP") : second;
             if (write == QLatin1String("restore")) restore(knr, product);
             else if (write == QLatin1String("emergency")) billEmergency(knr, product);
-            else correct(knr, product, QStringLiteral("LS-%1-%2").arg(workstation).arg(i), clock::today().addDays(10 + i % 7));
+            else {
+                // "beyond": every other round first typed a day beyond the unit's bound.
+                if (args.at(3).section(QLatin1Char(':'), 3, 3) == QLatin1String("beyond") && i % 2 == 0)
+                    correctBeyondItsBound(knr, product, QStringLiteral("LS-%1-%2X").arg(workstation).arg(i), db);
+                correct(knr, product, QStringLiteral("LS-%1-%2").arg(workstation).arg(i), clock::today().addDays(10 + i % 7));
+            }
         } else if (write == QLatin1String("crossmatched")) {
             const QString knr = unitNumber(argument, i);
             receive({knr});
@@ -768,6 +801,37 @@ int main(int argc, char** argv)
             settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 0);
             ack(QStringLiteral("received ") + knr);
             ack(QStringLiteral("expiry ") + knr + QLatin1Char(' ') + expiry.toString(QStringLiteral("yyyy.MM.dd")));
+            // Every third round the same bag typed again in lower case with a blank: held already.
+            if (i % 3 == 2) {
+                Proc::failStepForTest(QString(), 0);
+                receiveHeldAgain(knr.left(1).toLower() + QLatin1Char(' ') + knr.mid(1), knr);
+                ack(QStringLiteral("held ") + knr);
+                siteRulesHold(db, QStringLiteral("the bag ") + knr + QStringLiteral(" typed again"), {knr});
+            }
+            // Every fifth round, from the third on, a donor's own bag whose label contradicts her
+            // stored group: refused naming both, nothing stored.
+            if (i % 5 == 2) {
+                Proc::failStepForTest(QString(), 0);
+                const QString bag = QStringLiteral("E") + knr.mid(1);
+                receiveDonorsContradictingBag(bag, second.isEmpty() ? QStringLiteral("R0000001") : second, db);
+                ack(QStringLiteral("contradicting ") + bag);
+                siteRulesHold(db, QStringLiteral("the donor's bag ") + bag + QStringLiteral(" under another group"), {bag});
+                // By turns then a bag of a new donor without a stored group: held for her.
+                if ((i / 5) % 2 == 0) {
+                    const QString donor = QStringLiteral("N") + knr.right(7);
+                    receiveForADonorWithoutGroup(bag, donor, db);
+                    ack(QStringLiteral("heldfor ") + bag + QLatin1Char(' ') + donor);
+                    siteRulesHold(db, QStringLiteral("the bag ") + bag + QStringLiteral(" of a donor without group"), {bag, donor});
+                }
+            }
+            // Every seventh round, from the fifth on, a delivery line of an ordinary bag naming a donor.
+            if (i % 7 == 4) {
+                Proc::failStepForTest(QString(), 0);
+                const QString bag = QStringLiteral("D") + knr.mid(1);
+                receiveLineNamingADonor(bag, second.isEmpty() ? QStringLiteral("R0000001") : second, db);
+                ack(QStringLiteral("donorline ") + bag);
+                siteRulesHold(db, QStringLiteral("the line of ") + bag + QStringLiteral(" naming a donor"), {bag});
+            }
             failSomeStep();
             // Meanwhile another workstation holds the unit's stock row a moment.
             const lockraces::StockRowHold held(sqlite, target, knr, QStringLiteral("EK"));
@@ -863,8 +927,14 @@ int main(int argc, char** argv)
             const bool assigned = !assign(i % 2 == 1 ? QStringLiteral("R0000000") : own, knr, QStringLiteral("FFP")).isEmpty();
             // Every other unit's delivery data and expiry corrected while it stands ready: its
             // reservation and the issue list take the new expiry in the same unit of work.
-            if (assigned && i % 2 == 0)
+            if (assigned && i % 2 == 0) {
+                // Every fourth first typed a year on, past its receipt plus its shelf life: refused.
+                if (i % 4 == 0) {
+                    correctBeyondItsBound(knr, QStringLiteral("FFP"), QStringLiteral("LS-%1-%2X").arg(workstation).arg(i), db);
+                    siteRulesHold(db, QStringLiteral("the expiry of ") + knr + QStringLiteral(" typed a year on"), {knr});
+                }
                 correct(knr, QStringLiteral("FFP"), QStringLiteral("LS-%1-%2").arg(workstation).arg(i), clock::today().addDays(10 + i % 7));
+            }
             const bool issuedHere = assigned && issue(knr, db, QStringLiteral("R0000000"));
             platform::DoEvents();
             if (pendingRuns != 1 || ranInUnit)
