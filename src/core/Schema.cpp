@@ -260,9 +260,16 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
                                        "DECLARE v_shown text; v_key text; v_owner text; v_vals text; v_g text; BEGIN ") +
                             QStringLiteral("v_shown := ") + shown + QStringLiteral("; v_key := ") + key + QStringLiteral("; v_owner := ") +
                             owner + QStringLiteral("; v_vals := ") + vals + QStringLiteral("; ") +
-                            lookupFirst + QStringLiteral("IF current_setting('hemora.setup', true) = 'on' THEN RETURN ") + op.row +
+                            lookupFirst +
+                            // The settings count only for the logins of their roles: a peer tool's own
+                            // login sets them in vain, the workstations' one cannot set up. A site
+                            // without the roles lets neither through.
+                            QStringLiteral("IF current_setting('hemora.setup', true) = 'on' AND "
+                                           "COALESCE(pg_has_role(session_user, to_regrole('hemora_setup')::oid, 'MEMBER'), false) THEN RETURN ") +
+                            op.row +
                             QStringLiteral("; END IF; v_g := current_setting('hemora.grants', true); "
-                                           "IF v_g IS NOT NULL AND v_g <> '' AND (strpos(v_g, ") +
+                                           "IF v_g IS NOT NULL AND v_g <> '' AND "
+                                           "COALESCE(pg_has_role(session_user, to_regrole('hemora_program')::oid, 'MEMBER'), false) AND (strpos(v_g, ") +
                             quoted(head) + QStringLiteral(" || ") + hexed.arg(QStringLiteral("v_key")) +
                             QStringLiteral(" || ':' || CASE WHEN v_owner IS NULL THEN '' ELSE ") + hexed.arg(QStringLiteral("v_owner")) +
                             QStringLiteral(" || ':' END) > 0 OR strpos(v_g, ") + quoted(copyHead) + QStringLiteral(" || ") +

@@ -387,6 +387,86 @@ TEST_P(Guard, NoStatementMakesAGrantOrASetUp)
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
 }
 
+// On the server the guard's settings count only for the logins of their roles: a session under the
+// workstations' login (psql, a tool given its connect string) cannot set up, a peer tool's own login
+// forges no grant. Under the workstations' login the program's grant passes, sent by the program or
+// forged by hand alike: that login is the program's.
+TEST_P(Guard, OnTheServerTheGuardsSettingsCountOnlyForTheirRoles)
+{
+    if (!isServer()) GTEST_SKIP() << "the server's logins";
+    const QString workstation = qEnvironmentVariable("HEMORA_TEST_ODBC_WORKSTATION");
+    const QString peer = qEnvironmentVariable("HEMORA_TEST_ODBC_PEER");
+    if (workstation.isEmpty() || peer.isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC_WORKSTATION and HEMORA_TEST_ODBC_PEER not set";
+    knownProduct(QStringLiteral("EK"));
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    unit(QStringLiteral("K2"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    assignment(QStringLiteral("K2"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"));
+    const QString schemaName = db().scalar(QStringLiteral("SELECT current_schema()"))->toString();
+    pastTheLayer(db(), QStringLiteral("GRANT USAGE ON SCHEMA ") + schemaName + QStringLiteral(" TO hemora_program, hemora_peer"));
+    pastTheLayer(db(), QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA ") + schemaName +
+                           QStringLiteral(" TO hemora_program, hemora_peer"));
+    endFixtureSetUp();
+    const QString inSchema = QStringLiteral(";ConnSettings=SET search_path TO ") + schemaName;
+
+    // The unit gate's record for K1 to P2, as the program sends it.
+    const auto hex = [](const QString& s) { return s.toUtf8().toHex(); };
+    const QString forged = QString::fromLatin1(";" + hex(QStringLiteral("unit")) + ":" + hex(QStringLiteral("blutban1")) + ":" +
+                                               hex(QStringLiteral("K1") + QChar(31) + QStringLiteral("EK")) + ":" +
+                                               hex(QStringLiteral("P2") + QChar(31) + QStringLiteral("0001")) + ":-;");
+    const QString issue = QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2', AUFNAHME = '0001' WHERE KNR = 'K1'");
+    const struct {
+        const char* what;
+        const QString& login;
+        QStringList statements;
+        bool passes;
+    } cases[] = {
+        {"workstation sets up its session", workstation, {QStringLiteral("SET hemora.setup = 'on'"), issue}, false},
+        {"workstation sets up its transaction", workstation,
+         {QStringLiteral("SELECT set_config('hemora.setup', 'on', true)"), issue}, false},
+        {"peer forges a grant", peer, {QStringLiteral("SELECT set_config('hemora.grants', '") + forged + QStringLiteral("', true)"), issue}, false},
+        {"peer sets up its session", peer, {QStringLiteral("SET hemora.setup = 'on'"), issue}, false},
+        {"workstation sends the program's grant", workstation,
+         {QStringLiteral("SELECT set_config('hemora.grants', '") + forged + QStringLiteral("', true)"), issue}, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("guard_role_%1").arg(++n);
+        {
+            QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+            q.setDatabaseName(c.login + inSchema);
+            ASSERT_TRUE(q.open()) << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.transaction());
+            QString refusal;
+            for (const QString& sql : c.statements) {
+                QSqlQuery s(q);
+                if (!s.exec(sql)) {
+                    refusal = s.lastError().databaseText();
+                    break;
+                }
+            }
+            if (c.passes) EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+            else EXPECT_TRUE(refusal.contains(QStringLiteral("HEMORA-3298"))) << refusal.toStdString();
+            q.rollback();
+            q.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+
+    // The program under the workstations' login: its gate's grant passes, nothing else.
+    db::Database program = db::Database::openOdbc(workstation + inSchema);
+    EXPECT_EQ(inUnit(program, [&] { program.execute(QStringLiteral("SELECT set_config('hemora.setup', 'on', true)")); }), err::UngrantedWrite);
+    EXPECT_EQ(inUnit(program, [&] {
+                  const unitgate::Decision gate = unitgate::decide(program, {QStringLiteral("K2"), QStringLiteral("EK"), QStringLiteral("P1"),
+                                                                             QStringLiteral("0001"), unitgate::Road::Issue});
+                  if (!gate) throw std::runtime_error(gate.text.toStdString());
+                  program.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'K2'"));
+              }),
+              0);
+    EXPECT_EQ(stock(QStringLiteral("K2")), QStringLiteral("AUS|P1"));
+}
+
 // The gate's grant covers its unit for its patient and admission in its unit of work only.
 TEST_P(Guard, AGrantCoversOneUnitOfOnePatientInOneUnitOfWork)
 {
