@@ -67,6 +67,12 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
         {"finding's mark emptied", [](db::Database& d) { d.execute(QStringLiteral("UPDATE ktstbef SET DRUCK = NULL WHERE INTktstbef = 'f1'")); }},
         {"reading's mark emptied", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patbgr_a SET Druck = NULL WHERE pnr = 'P1'")); }},
         {"request off the work list", [](db::Database& d) { d.execute(QStringLiteral("UPDATE bgr_az SET druck = 2 WHERE INTBGR_AZ = 'a1'")); }},
+        {"unit off the work sheet", [](db::Database& d) { d.execute(QStringLiteral("UPDATE blutban1 SET druck = -1 WHERE KNR = 'K4'")); }},
+        {"unit's sheet mark emptied", [](db::Database& d) { d.execute(QStringLiteral("UPDATE blutban1 SET druck = NULL WHERE KNR = 'K4'")); }},
+        {"unit off the sheet made ready",
+         [](db::Database& d) { d.execute(QStringLiteral("UPDATE blutban1 SET druck = 1, stat = 'BER' WHERE KNR = 'K4'")); }},
+        {"reading off the analysis list", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patbgr_a SET intdruck = 1 WHERE pnr = 'P1'")); }},
+        {"reading's analysis mark emptied", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patbgr_a SET intdruck = NULL WHERE pnr = 'P1'")); }},
         {"result marked validated", [](db::Database& d) { d.execute(QStringLiteral("UPDATE AK_SCREE SET codevi = 12 WHERE pnr = 'P1'")); }},
         {"group marked validated", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patbgr_a SET code3 = 12 WHERE pnr = 'P1'")); }},
         {"transfusion without its complication",
@@ -84,9 +90,12 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
     db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) VALUES ('f1', 'K1', 'EK', 'P1', '0001', 'JA', 0)"));
     db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) VALUES ('f2', 'K2', 'EK', 'P1', '0001', 'JA', -1)"));
     db().execute(QStringLiteral("INSERT INTO bgr_az (INTBGR_AZ, pnr, Aufnahme, druck, aktiv) VALUES ('a1', 'P1', '0001', 0, -1)"));
-    db().execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, Druck, aktiv) VALUES ('r1', 'P1', '0001', 0, 0, 0, -1)"));
+    db().execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, Druck, intdruck, aktiv) "
+                                "VALUES ('r1', 'P1', '0001', 0, 0, 0, 0, -1)"));
+    db().execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, intdruck, aktiv) VALUES ('r2', 'P1', '0002', 0, 0, 1, -1)"));
     db().execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, Aufnahme, erg, aktiv, codevi) VALUES ('s1', 'P1', '0001', 'negativ', -1, -10)"));
     db().execute(QStringLiteral("INSERT INTO verabr_k (intkranal, knr, bart, aufnahme, pnr, komplika, aktiv) VALUES ('v2', 'K2', 'EK', '0001', 'P1', -1, -1)"));
+    unit(QStringLiteral("K4"), QStringLiteral("RES"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EK"), 0);
     endFixtureSetUp();
     db::Database other = openAnother();
     expectRefused(writes, other);
@@ -111,6 +120,12 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
               3);
     EXPECT_EQ(count(QStringLiteral("AK_SCREE"), QStringLiteral("codevi = 12")) + count(QStringLiteral("patbgr_a"), QStringLiteral("code3 = 12")), 0);
     EXPECT_EQ(count(QStringLiteral("verabr_k"), QStringLiteral("komplika = 0")), 0);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = 'K4' AND druck = 0 AND stat = 'RES'")), 1);
+    EXPECT_EQ(count(QStringLiteral("patbgr_a"), QStringLiteral("intdruck = 0")), 1);
+    // A reading put back on the analysis list, a unit freed off the sheet: free.
+    EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE patbgr_a SET intdruck = 0 WHERE Intpatbgr = 'r2'")); }), 0);
+    EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET stat = '', Pnr = '', AUFNAHME = '', druck = -1 WHERE KNR = 'K4'")); }), 0);
+    EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET druck = 0 WHERE KNR = 'K4'")); }), 0);
     // An open mark is free, and so is a print mark put back to pending.
     EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE AK_SCREE SET codevi = -777 WHERE pnr = 'P1'")); }), 0);
     EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE ktstbef SET DRUCK = 0 WHERE INTktstbef = 'f2'")); }), 0);
