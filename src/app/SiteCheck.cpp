@@ -377,6 +377,8 @@ const Rule kRules[] = {
 
 // The schema version from which a site carries the guard's triggers and its identity indexes.
 constexpr int kGuardedSchema = 57;
+// From which the server's guard asks its roles for the set-up and the program's grants.
+constexpr int kServerRolesSchema = 69;
 
 // The guard's triggers a site must hold, and its identity indexes: missing or older ones are named,
 // an index with the number of duplicate keys that keep it from being made.
@@ -399,6 +401,16 @@ void checkGuards(db::Database& db, std::vector<Violation>& out)
     }
     for (const auto& [name, duplicates] : db.missingIdentityIndexes(schema::site()))
         out.push_back({QStringLiteral("Eindeutiger Index fehlt"), duplicates, db.identityIndexLeft(schema::site(), name, duplicates)});
+    if (db.engine() != schema::Engine::PostgreSQL || version < kServerRolesSchema) return;
+    // Without its roles the server takes no grant and no set-up: the program writes nothing guarded.
+    QStringList roles;
+    for (const char* role : {"hemora_program", "hemora_setup"})
+        if (!db.scalar(QStringLiteral("SELECT to_regrole(?) IS NOT NULL"), {QString::fromLatin1(role)})->toBool())
+            roles << QString::fromLatin1(role);
+    if (!roles.isEmpty()) out.push_back({QStringLiteral("Anmelderolle fehlt"), qint64(roles.size()), roles.first()});
+    // A workstations' login that may set up switches the guard off with one SET.
+    const QStringList both = loginsOfRoleWithin(db, QStringLiteral("hemora_program"), QStringLiteral("hemora_setup"));
+    if (!both.isEmpty()) out.push_back({QStringLiteral("Arbeitsplatz-Anmeldung in hemora_setup"), qint64(both.size()), both.first()});
 }
 
 // One bag, one current row: its number compared as the stock's identity compares it, and a
@@ -717,6 +729,17 @@ std::vector<Violation> check(db::Database& db, const QString& archiveFolder)
             if (rows++ == 0) example = row.value(0).toString().trimmed() + QLatin1Char('/') + name;
         });
     if (rows > 0) out.push_back({QStringLiteral("Archivzeile OPEN ohne ihre Datei"), rows, example});
+    return out;
+}
+
+QStringList loginsOfRoleWithin(db::Database& db, const QString& role, const QString& within)
+{
+    QStringList out;
+    const db::Recordset rs = db.query(QStringLiteral("SELECT m.rolname FROM pg_auth_members a JOIN pg_roles m ON m.oid = a.member "
+                                                     "WHERE a.roleid = to_regrole(?)::oid AND m.rolcanlogin "
+                                                     "AND COALESCE(pg_has_role(m.oid, to_regrole(?)::oid, 'MEMBER'), false) ORDER BY 1"),
+                                      {role, within});
+    for (const auto& row : rs.rows()) out << row.at(0).toString();
     return out;
 }
 

@@ -2,6 +2,7 @@
 // cut off, may break. Read by hemora-check, the site generator's tests and the reliability tests.
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <vector>
 
@@ -24,5 +25,9 @@ std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter);
 // ("OPEN") names a file that stands there, and every file in that folder is whole for the peer that
 // collects it (no beside file left over a day).
 std::vector<Violation> check(db::Database& db, const QString& archiveFolder);
+
+// On the server: the logins granted `role` itself that are members of `within` too, by name (a
+// workstations' login, in hemora_program, that may set up as hemora_setup's members do).
+QStringList loginsOfRoleWithin(db::Database& db, const QString& role, const QString& within);
 
 }  // namespace hemora::sitecheck

@@ -24,6 +24,23 @@ QStringList existingTables(db::Database& db)
     return names;
 }
 
+namespace {
+
+// The workstations' login reaches the site's tables through the program's role only: the tables
+// stay the set-up login's, so that login alone alters them or their triggers.
+void grantProgramRole(db::Database& db)
+{
+    if (db.engine() != schema::Engine::PostgreSQL) return;
+    if (!db.scalar(QStringLiteral("SELECT to_regrole('hemora_program') IS NOT NULL"))->toBool()) return;
+    db.execute(QStringLiteral("DO $$ BEGIN "
+                              "EXECUTE format('GRANT USAGE ON SCHEMA %I TO hemora_program', current_schema()); "
+                              "EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %I TO hemora_program', current_schema()); "
+                              "EXECUTE format('GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %I TO hemora_program', current_schema()); "
+                              "END $$"));
+}
+
+}  // namespace
+
 bool createSite(db::Database& db) { return createSite(db, FirstAdmin{}); }
 
 bool createSite(db::Database& db, const FirstAdmin& admin)
@@ -35,6 +52,7 @@ bool createSite(db::Database& db, const FirstAdmin& admin)
         if (!existingTables(db).isEmpty()) return;
         db.createSchema(schema::site());
         addFirstRows(db, admin.name.isEmpty() ? nullptr : &admin);
+        grantProgramRole(db);
         created = true;
     });
     return created;
@@ -46,6 +64,7 @@ int upgradeSite(db::Database& db, QStringList* indexesLeft)
     const auto before = db.scalar(QStringLiteral("SELECT version FROM hemora_schema"));
     for (const auto& [name, duplicates] : db.upgradeSchema(schema::site()))
         if (indexesLeft) *indexesLeft << db.identityIndexLeft(schema::site(), name, duplicates);
+    grantProgramRole(db);
     return before ? before->toInt() : 0;
 }
 

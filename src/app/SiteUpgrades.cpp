@@ -1024,6 +1024,13 @@ Upgrade unitIdentityAsTheBagCarriesIt()
     return step;
 }
 
+// Version 69: on the server the guard's settings count only for the logins of their roles: a set-up
+// for members of hemora_setup (the set-up tools' login), the program's grants for members of
+// hemora_program (the workstations' login), so a peer tool's own login forges neither and a
+// session under the workstations' login cannot switch the guard off. The guard's triggers are made
+// after the steps.
+Upgrade settingsCountOnlyForTheirRoles() { return afterTheSteps(69); }
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -1095,6 +1102,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(printMarksLeavePendingOnlyByRelease());
     catalog.addUpgrade(guardedValuesMoveOnlyUnderTheirGrant());
     catalog.addUpgrade(unitIdentityAsTheBagCarriesIt());
+    catalog.addUpgrade(settingsCountOnlyForTheirRoles());
 }
 
 }  // namespace hemora::schema

@@ -135,13 +135,18 @@ void fnGuard(sqlite3_context* c, int n, sqlite3_value** v)
         return sqlite3_result_int(c, 1);
     const int keys = n > 3 ? sqlite3_value_int(v[3]) : 0, owners = n > 4 ? sqlite3_value_int(v[4]) : 0;
     if (n < 5 + keys + owners + 1) return sqlite3_result_error(c, "hemora_guard: falsche Argumente", -1);
-    const QString gate = argText(v[0]), table = argText(v[1]);
+    // The guard's gate first, then those whose grant lets the row through too.
+    const QString gates = argText(v[0]);
+    const qsizetype comma = gates.indexOf(QLatin1Char(','));
+    const QString gate = comma < 0 ? gates : gates.left(comma);
+    const QStringList also = comma < 0 ? QStringList() : gates.mid(comma + 1).split(QLatin1Char(','));
+    const QString table = argText(v[1]);
     const QString valued = schema::valuedGate(gate, argText(v[2]));
     const QString key = joinedArgs(v, 5, keys);
     // The owner and the values only once a grant of this row asks for them.
     std::optional<QString> owner, vals;
     if (inUnit && grants->anyOf(table, key, [&](const LiteGrants::Grant& g) {
-            if (g.gate == gate) {
+            if (g.gate == gate || also.contains(g.gate)) {
                 if (owners == 0) return true;
                 if (!owner) owner = joinedArgs(v, 5 + keys, owners);
                 if (g.owner == *owner) return true;

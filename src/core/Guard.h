@@ -73,7 +73,8 @@ QString rowText(const QVariantList& values);
 // site generator's sample and the tests' fixtures only (the source test keeps it there). With
 // `outsideUnitsOnly` a unit of work holds only the grants its gates open, so the code under test is
 // guarded while the fixture's own rows go in: then every connection of the process to that site is
-// set up so (a procedure that reopens its database gets one too).
+// set up so (a procedure that reopens its database gets one too). On the server it counts only under
+// a login of the role hemora_setup, and the grants only under one of hemora_program.
 class SetUp {
 public:
     explicit SetUp(db::Database& db, bool outsideUnitsOnly = false);

@@ -32,7 +32,7 @@ bool sameGuard(const Guard& a, const Guard& b)
 {
     return a.gate == b.gate && a.columns == b.columns && a.kind == b.kind && a.values == b.values && a.key == b.key &&
            a.owner == b.owner && a.onInsert == b.onInsert && a.onUpdate == b.onUpdate && a.onDelete == b.onDelete &&
-           a.rowCondition == b.rowCondition && a.conditionColumns == b.conditionColumns;
+           a.rowCondition == b.rowCondition && a.conditionColumns == b.conditionColumns && a.alsoGates == b.alsoGates;
 }
 
 // The version marker of each guarded table ("aktiv" as the table spells it; none for a table without).
@@ -230,7 +230,8 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
             QStringList body;
             if (e == Engine::SQLite) {
                 // hemora_guard(gate, table, column, key count, owner count, the key, the owner, the values).
-                QStringList args{quoted(g.gate), quoted(t.name.toLower()), quoted(g.columns.first().toLower()),
+                // The gates, comma-separated: the guard's own first.
+                QStringList args{quoted((QStringList{g.gate} + g.alsoGates).join(QLatin1Char(','))), quoted(t.name.toLower()), quoted(g.columns.first().toLower()),
                                  QString::number(g.key.size()), QString::number(g.owner.size()), raw(op.row, g.key, e)};
                 if (!g.owner.isEmpty()) args << raw(op.row, g.owner, e);
                 args << raw(op.row, valueColumns, e);
@@ -256,16 +257,31 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
                 // A valued grant of the gate: matched on the written values as a copy is.
                 const QString valuedHead = QStringLiteral(";") + QString::fromLatin1(valuedGate(g.gate, g.columns.first()).toUtf8().toHex()) +
                                            QLatin1Char(':') + QString::fromLatin1(t.name.toLower().toUtf8().toHex()) + QLatin1Char(':');
+                QString alsoMatched;
+                for (const QString& also : g.alsoGates)
+                    alsoMatched += QStringLiteral(" OR strpos(v_g, ") +
+                                   quoted(QLatin1Char(';') + QString::fromLatin1(also.toUtf8().toHex()) + QLatin1Char(':') +
+                                          QString::fromLatin1(t.name.toLower().toUtf8().toHex()) + QLatin1Char(':')) +
+                                   QStringLiteral(" || ") + hexed.arg(QStringLiteral("v_key")) +
+                                   QStringLiteral(" || ':' || CASE WHEN v_owner IS NULL THEN '' ELSE ") + hexed.arg(QStringLiteral("v_owner")) +
+                                   QStringLiteral(" || ':' END) > 0");
                 body << QStringLiteral("CREATE OR REPLACE FUNCTION %NAME%() RETURNS trigger LANGUAGE plpgsql AS $$ "
                                        "DECLARE v_shown text; v_key text; v_owner text; v_vals text; v_g text; BEGIN ") +
                             QStringLiteral("v_shown := ") + shown + QStringLiteral("; v_key := ") + key + QStringLiteral("; v_owner := ") +
                             owner + QStringLiteral("; v_vals := ") + vals + QStringLiteral("; ") +
-                            lookupFirst + QStringLiteral("IF current_setting('hemora.setup', true) = 'on' THEN RETURN ") + op.row +
+                            lookupFirst +
+                            // The settings count only for the logins of their roles: a peer tool's own
+                            // login sets them in vain, the workstations' one cannot set up. A site
+                            // without the roles lets neither through.
+                            QStringLiteral("IF current_setting('hemora.setup', true) = 'on' AND "
+                                           "COALESCE(pg_has_role(session_user, to_regrole('hemora_setup')::oid, 'MEMBER'), false) THEN RETURN ") +
+                            op.row +
                             QStringLiteral("; END IF; v_g := current_setting('hemora.grants', true); "
-                                           "IF v_g IS NOT NULL AND v_g <> '' AND (strpos(v_g, ") +
+                                           "IF v_g IS NOT NULL AND v_g <> '' AND "
+                                           "COALESCE(pg_has_role(session_user, to_regrole('hemora_program')::oid, 'MEMBER'), false) AND (strpos(v_g, ") +
                             quoted(head) + QStringLiteral(" || ") + hexed.arg(QStringLiteral("v_key")) +
                             QStringLiteral(" || ':' || CASE WHEN v_owner IS NULL THEN '' ELSE ") + hexed.arg(QStringLiteral("v_owner")) +
-                            QStringLiteral(" || ':' END) > 0 OR strpos(v_g, ") + quoted(copyHead) + QStringLiteral(" || ") +
+                            QStringLiteral(" || ':' END) > 0") + alsoMatched + QStringLiteral(" OR strpos(v_g, ") + quoted(copyHead) + QStringLiteral(" || ") +
                             hexed.arg(QStringLiteral("v_key")) + QStringLiteral(" || ':-:' || ") + hexed.arg(QStringLiteral("v_vals")) +
                             QStringLiteral(" || ';') > 0 OR strpos(v_g, ") + quoted(valuedHead) + QStringLiteral(" || ") +
                             hexed.arg(QStringLiteral("v_key")) + QStringLiteral(" || ':-:' || ") + hexed.arg(QStringLiteral("v_vals")) +
@@ -298,7 +314,7 @@ void addGuardInputs(QByteArray& key, const Table& t)
     text(t.name);
     for (const Guard& g : t.guards) {
         const auto& [gate, columns, kind, values, keyColumns, owner, onInsert, onUpdate, onDelete, rowCondition, rowLookup,
-                     conditionColumns] = g;
+                     conditionColumns, alsoGates] = g;
         text(gate);
         list(columns);
         key += QByteArray::number(int(kind)) + (onInsert ? 'i' : '-') + (onUpdate ? 'u' : '-') + (onDelete ? 'd' : '-');
@@ -308,6 +324,7 @@ void addGuardInputs(QByteArray& key, const Table& t)
         text(rowCondition);
         text(rowLookup);
         list(conditionColumns);
+        list(alsoGates);
     }
 }
 }  // namespace

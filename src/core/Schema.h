@@ -76,6 +76,10 @@ struct Guard {
     // The columns rowCondition reads: a row entering the condition with a guarded value (a
     // destroyed bag's record made a transfusion's) needs the grant as a write of the value does.
     QStringList conditionColumns = {};
+    // Further gates whose grant for the row lets it through as the gate's own does: a mark that a
+    // road of another gate takes off pending by that gate's own decision (a unit's work-sheet mark
+    // by its receipt's label grant).
+    QStringList alsoGates = {};
 };
 
 // The name a gate's valued grant is recorded under for its guard whose first column is `column`.

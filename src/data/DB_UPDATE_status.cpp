@@ -180,7 +180,7 @@ void Update_Blutban1_druck0_BY_KNR_BART(const QString& KNR, const QString& BART,
     });
 }
 
-void Update_Blutban1_Druck1_BY_Keys(const std::vector<std::pair<QString, QString>>& units, Database& db1)
+void Update_Blutban1_Druck1_BY_Keys(const hemora::Released& r, const std::vector<std::pair<QString, QString>>& units, Database& db1)
 {
     Proc p("[DB_UPDATE] Sub Update_Blutban1_Druck1_BY_Keys(units, db1 As Database)",
            {{"units", static_cast<int>(units.size())}, {"db1", objParam}});
@@ -188,10 +188,13 @@ void Update_Blutban1_Druck1_BY_Keys(const std::vector<std::pair<QString, QString
     // Only these units and only while still pending: a unit another workstation put on the work
     // sheet meanwhile stays pending for its next print.
     p(1, [&] {
+        r.require();
         atomically(db1, [&] {
-            for (const auto& [knr, bart] : units)
+            for (const auto& [knr, bart] : units) {
+                r.grant(db1, QStringLiteral("blutban1"), {knr, bart});
                 exec(db1, QStringLiteral("UPDATE blutban1 SET Druck = -1 WHERE knr = ? AND bart = ? AND Druck = 0 AND aktiv = -1"),
                      {knr, bart});
+            }
         });
     });
 }

@@ -148,8 +148,9 @@ void Update_Konszu_STAT(const QString& stat, const QString& KNR, const QString& 
 // A reservation of this admission ended ("END"). The rows changed.
 int End_Konszu_Reserved(const QString& pnr, const QString& aufnahme, const QString& KNR, const QString& BART, Database& db1);
 void Update_Blutban1_druck0_BY_KNR_BART(const QString& KNR, const QString& BART, Database& db1);
-// The units (knr, bart) a screen put on the work sheet itself, marked printed while still pending.
-void Update_Blutban1_Druck1_BY_Keys(const std::vector<std::pair<QString, QString>>& units, Database& db1);
+// The units (knr, bart) a screen put on the work sheet itself, marked printed while still pending,
+// by the release step of the sheet's print.
+void Update_Blutban1_Druck1_BY_Keys(const hemora::Released& r, const std::vector<std::pair<QString, QString>>& units, Database& db1);
 void UPDATE_KONSZU_AKTIV0_BY_KNR_BART(const QString& KNR, const QString& BART, Database& db1);
 void Update_KONSBEW_AlaDat_BY_PNR_AUFNAHME_ETC(const QString& ALADATUM, const QString& ALADAT, const QString& Pnr,
                                               const QString& AUFNAHME, const QString& KNR, const QString& BART,

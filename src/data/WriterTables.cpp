@@ -309,6 +309,22 @@ void addWriterTables(Catalog& c)
           {idx("bgr_az_druck", {"druck"}), idx("bgr_az_anfdat", {"ANFDAT"})});
     // A request is off the work list only once a list naming it printed.
     addPrintedMark(c, "bgr_az", QStringLiteral("druck"), {QStringLiteral("INTBGR_AZ")});
+    // A reading waits in the analysis list (intdruck 0) until its work list's release, or the
+    // acute reading's confirmation under the group gate, takes it off; put back, it waits freely.
+    {
+        Guard analysis = pendingLeft(QStringLiteral("intdruck"), {QStringLiteral("pnr"), QStringLiteral("Aufnahme")});
+        analysis.alsoGates = {QStringLiteral("group")};
+        c.addGuard(QStringLiteral("Patbgr_a"), analysis);
+    }
+    // A reserved or ready unit waits for the crossmatch work sheet (druck 0) until the sheet that
+    // names it printed, its receipt (the label gate) or the issue gate's decided transition takes it
+    // off; freed, or put back, it leaves or joins the sheet freely.
+    {
+        Guard sheet = pendingLeft(QStringLiteral("druck"), {QStringLiteral("KNR"), QStringLiteral("bart")});
+        sheet.rowCondition = QStringLiteral("OLD.druck = 0 AND OLD.stat IN ('RES', 'BER') AND TRIM(COALESCE(%ROW%.stat, '')) IN ('RES', 'BER')");
+        sheet.alsoGates = {QStringLiteral("label"), QStringLiteral("unit")};
+        c.addGuard(QStringLiteral("blutban1"), sheet);
+    }
     table(c, "bgr_arbeitsplatzliste",
           PNR AUF "name:T50 vorname:T50 gdat:T10 gebdat:T10 ANFDAT:T10 werein:S INTBGR_AZ:T80 lfdnr:T20 "
           "tagesnumme:T20 anm2:T50 aktiv:S station:T20");

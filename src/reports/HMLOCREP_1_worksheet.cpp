@@ -365,21 +365,26 @@ void kreuz_dru(Database& db1, const QString& sPnr)
             continue;
         }
         if (!claimed) continue;
-        // Marked printed only once its sheet completed, and only the units on it that nobody marked
-        // meanwhile.
+        // Marked printed only once its sheet completed, by the release step the sheet's units stand
+        // on, and only the units on it that nobody marked meanwhile.
+        bool closed = false;
         const Proc::Outcome marked = Proc::outcomeOf([&] {
-            p(11, [&] {
+            p.release(11, [&](const hemora::Released& r) {
                 db1.transaction([&] {
-                    for (const auto& [knr, bart] : printed)
+                    for (const auto& [knr, bart] : printed) {
+                        r.grant(db1, QStringLiteral("blutban1"), {knr, bart});
                         Module2::DBExecute(QStringLiteral("UPDATE blutban1 SET druck = -1 WHERE knr = ? AND bart = ? AND druck = 0 "
                                                           "AND aktiv = -1 AND (stat = 'RES' OR stat = 'BER')"),
                                            db1, {knr, bart});
+                    }
                     closeRows();
                 });
+                closed = true;
             });
         });
-        // A mark that did not stand leaves the units for the next sheet, whichever workstation prints it.
-        if (marked != Proc::Completed) {
+        // A mark that did not stand (or a run no longer whole) leaves the units for the next sheet,
+        // whichever workstation prints it.
+        if (marked != Proc::Completed || !closed) {
             Proc back("[HMLOCREP_1] Sub kreuz_dru(db1 As Database)", {{"db1", hemora::objParam}});
             back(12, closeRows);
         }

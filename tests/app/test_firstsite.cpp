@@ -117,6 +117,10 @@ TEST_P(FirstSite, FirstRowsAndTheFirstLogOn)
         EXPECT_EQ(db.scalar(QStringLiteral("select chef from zber where bez = ?"), {QStringLiteral("Ändern Systemparameter")})->toInt(), -1);
         EXPECT_EQ(db.scalar(QStringLiteral("select tag from zber where bez = ?"), {QStringLiteral("Konserven&zuweisung")})->toInt(), -1);
         EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from zber where bez like '---%'"))->toInt(), 0);
+        // On the server the workstations' login writes through the program's role only.
+        if (db.isServer()) {
+            EXPECT_TRUE(db.scalar(QStringLiteral("SELECT has_table_privilege('hemora_program', 'blutban1', 'UPDATE')"))->toBool());
+        }
     }
 
     // The workstation starts on the new site and the administrator logs on.
@@ -248,6 +252,37 @@ TEST_P(FirstSite, ToolReadsThePasswordFromStandardInput)
     db::Database db = db::Database::openSqlite(path_);
     EXPECT_EQ(modPWD::Verify(QStringLiteral("s3cret"), db.scalar(QStringLiteral("select passwort from pcode"))->toString(), QStringLiteral("3")),
               modPWD::Match::Hash);
+}
+
+// The check tool compares the site's guard set with its own catalogue: a trigger gone is named.
+TEST_P(FirstSite, CheckToolNamesAGuardTriggerGone)
+{
+    if (!sqlite()) GTEST_SKIP() << "the rules' engines are covered by the site check's tests";
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/check/hemora-check");
+    ASSERT_TRUE(QFileInfo(tool).isExecutable());
+    {
+        db::Database db = open();
+        ASSERT_TRUE(setup::createSite(db));
+    }
+    auto run = [&](QString* out) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(tool, {QStringLiteral("--sqlite"), path_});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        *out = QString::fromLocal8Bit(p.readAll());
+        return p.exitCode();
+    };
+    QString out;
+    EXPECT_EQ(run(&out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("konsistent"))) << out.toStdString();
+    QString trigger;
+    {
+        db::Database db = open();
+        trigger = schema::site().guardTriggers(db.engine()).front().name;
+        test::pastTheLayer(db, QStringLiteral("DROP TRIGGER ") + trigger);
+    }
+    EXPECT_EQ(run(&out), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Schreibschutz-Trigger fehlt oder ist veraltet: 1 (z. B. ") + trigger)) << out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FirstSite, testing::Values(DbEngine::SQLite, DbEngine::Odbc), hemora::test::engineName);

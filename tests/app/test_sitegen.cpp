@@ -459,6 +459,23 @@ TEST_P(SiteGen, ATriggerRecreatedUnderItsNameIsNamedAndReplaced)
     EXPECT_EQ(refused, err::UngrantedWrite);
 }
 
+// On the server the check reads the guard's roles: a login granted the program's role that may set
+// up too is named; the set-up login, in hemora_setup and through it in hemora_program, is not.
+TEST_P(SiteGen, TheCheckNamesAWorkstationLoginThatMaySetUp)
+{
+    if (!db_.isServer()) GTEST_SKIP() << "the server's logins";
+    generateSmallSite();
+    QStringList named;
+    for (const sitecheck::Violation& v : sitecheck::check(db_)) named << v.rule;
+    EXPECT_FALSE(named.contains(QStringLiteral("Anmelderolle fehlt"))) << named.join('\n').toStdString();
+    EXPECT_FALSE(named.contains(QStringLiteral("Arbeitsplatz-Anmeldung in hemora_setup"))) << named.join('\n').toStdString();
+    const QString login = db_.scalar(QStringLiteral("SELECT session_user"))->toString();
+    EXPECT_FALSE(sitecheck::loginsOfRoleWithin(db_, QStringLiteral("hemora_program"), QStringLiteral("hemora_setup")).contains(login));
+    // The same reading the other way round finds the login that holds both.
+    EXPECT_TRUE(sitecheck::loginsOfRoleWithin(db_, QStringLiteral("hemora_setup"), QStringLiteral("hemora_program")).contains(login));
+    EXPECT_TRUE(sitecheck::loginsOfRoleWithin(db_, QStringLiteral("hemora_nobody"), QStringLiteral("hemora_setup")).isEmpty());
+}
+
 // A newer program's guard set stays: an older one's start is refused before it drops a trigger.
 TEST_P(SiteGen, AnOlderProgramLeavesANewerGuardSet)
 {

@@ -67,6 +67,12 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
         {"finding's mark emptied", [](db::Database& d) { d.execute(QStringLiteral("UPDATE ktstbef SET DRUCK = NULL WHERE INTktstbef = 'f1'")); }},
         {"reading's mark emptied", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patbgr_a SET Druck = NULL WHERE pnr = 'P1'")); }},
         {"request off the work list", [](db::Database& d) { d.execute(QStringLiteral("UPDATE bgr_az SET druck = 2 WHERE INTBGR_AZ = 'a1'")); }},
+        {"unit off the work sheet", [](db::Database& d) { d.execute(QStringLiteral("UPDATE blutban1 SET druck = -1 WHERE KNR = 'K4'")); }},
+        {"unit's sheet mark emptied", [](db::Database& d) { d.execute(QStringLiteral("UPDATE blutban1 SET druck = NULL WHERE KNR = 'K4'")); }},
+        {"unit off the sheet made ready",
+         [](db::Database& d) { d.execute(QStringLiteral("UPDATE blutban1 SET druck = 1, stat = 'BER' WHERE KNR = 'K4'")); }},
+        {"reading off the analysis list", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patbgr_a SET intdruck = 1 WHERE pnr = 'P1'")); }},
+        {"reading's analysis mark emptied", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patbgr_a SET intdruck = NULL WHERE pnr = 'P1'")); }},
         {"result marked validated", [](db::Database& d) { d.execute(QStringLiteral("UPDATE AK_SCREE SET codevi = 12 WHERE pnr = 'P1'")); }},
         {"group marked validated", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patbgr_a SET code3 = 12 WHERE pnr = 'P1'")); }},
         {"transfusion without its complication",
@@ -84,9 +90,12 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
     db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) VALUES ('f1', 'K1', 'EK', 'P1', '0001', 'JA', 0)"));
     db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) VALUES ('f2', 'K2', 'EK', 'P1', '0001', 'JA', -1)"));
     db().execute(QStringLiteral("INSERT INTO bgr_az (INTBGR_AZ, pnr, Aufnahme, druck, aktiv) VALUES ('a1', 'P1', '0001', 0, -1)"));
-    db().execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, Druck, aktiv) VALUES ('r1', 'P1', '0001', 0, 0, 0, -1)"));
+    db().execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, Druck, intdruck, aktiv) "
+                                "VALUES ('r1', 'P1', '0001', 0, 0, 0, 0, -1)"));
+    db().execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, intdruck, aktiv) VALUES ('r2', 'P1', '0002', 0, 0, 1, -1)"));
     db().execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, Aufnahme, erg, aktiv, codevi) VALUES ('s1', 'P1', '0001', 'negativ', -1, -10)"));
     db().execute(QStringLiteral("INSERT INTO verabr_k (intkranal, knr, bart, aufnahme, pnr, komplika, aktiv) VALUES ('v2', 'K2', 'EK', '0001', 'P1', -1, -1)"));
+    unit(QStringLiteral("K4"), QStringLiteral("RES"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EK"), 0);
     endFixtureSetUp();
     db::Database other = openAnother();
     expectRefused(writes, other);
@@ -111,6 +120,12 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
               3);
     EXPECT_EQ(count(QStringLiteral("AK_SCREE"), QStringLiteral("codevi = 12")) + count(QStringLiteral("patbgr_a"), QStringLiteral("code3 = 12")), 0);
     EXPECT_EQ(count(QStringLiteral("verabr_k"), QStringLiteral("komplika = 0")), 0);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = 'K4' AND druck = 0 AND stat = 'RES'")), 1);
+    EXPECT_EQ(count(QStringLiteral("patbgr_a"), QStringLiteral("intdruck = 0")), 1);
+    // A reading put back on the analysis list, a unit freed off the sheet: free.
+    EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE patbgr_a SET intdruck = 0 WHERE Intpatbgr = 'r2'")); }), 0);
+    EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET stat = '', Pnr = '', AUFNAHME = '', druck = -1 WHERE KNR = 'K4'")); }), 0);
+    EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET druck = 0 WHERE KNR = 'K4'")); }), 0);
     // An open mark is free, and so is a print mark put back to pending.
     EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE AK_SCREE SET codevi = -777 WHERE pnr = 'P1'")); }), 0);
     EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE ktstbef SET DRUCK = 0 WHERE INTktstbef = 'f2'")); }), 0);
@@ -385,6 +400,86 @@ TEST_P(Guard, NoStatementMakesAGrantOrASetUp)
         EXPECT_THROW(other.executePassThrough(text), HemoraError);
     }
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+}
+
+// On the server the guard's settings count only for the logins of their roles: a session under the
+// workstations' login (psql, a tool given its connect string) cannot set up, a peer tool's own login
+// forges no grant. Under the workstations' login the program's grant passes, sent by the program or
+// forged by hand alike: that login is the program's.
+TEST_P(Guard, OnTheServerTheGuardsSettingsCountOnlyForTheirRoles)
+{
+    if (!isServer()) GTEST_SKIP() << "the server's logins";
+    const QString workstation = qEnvironmentVariable("HEMORA_TEST_ODBC_WORKSTATION");
+    const QString peer = qEnvironmentVariable("HEMORA_TEST_ODBC_PEER");
+    if (workstation.isEmpty() || peer.isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC_WORKSTATION and HEMORA_TEST_ODBC_PEER not set";
+    knownProduct(QStringLiteral("EK"));
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    unit(QStringLiteral("K2"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    assignment(QStringLiteral("K2"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"));
+    const QString schemaName = db().scalar(QStringLiteral("SELECT current_schema()"))->toString();
+    pastTheLayer(db(), QStringLiteral("GRANT USAGE ON SCHEMA ") + schemaName + QStringLiteral(" TO hemora_program, hemora_peer"));
+    pastTheLayer(db(), QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA ") + schemaName +
+                           QStringLiteral(" TO hemora_program, hemora_peer"));
+    endFixtureSetUp();
+    const QString inSchema = QStringLiteral(";ConnSettings=SET search_path TO ") + schemaName;
+
+    // The unit gate's record for K1 to P2, as the program sends it.
+    const auto hex = [](const QString& s) { return s.toUtf8().toHex(); };
+    const QString forged = QString::fromLatin1(";" + hex(QStringLiteral("unit")) + ":" + hex(QStringLiteral("blutban1")) + ":" +
+                                               hex(QStringLiteral("K1") + QChar(31) + QStringLiteral("EK")) + ":" +
+                                               hex(QStringLiteral("P2") + QChar(31) + QStringLiteral("0001")) + ":-;");
+    const QString issue = QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2', AUFNAHME = '0001' WHERE KNR = 'K1'");
+    const struct {
+        const char* what;
+        const QString& login;
+        QStringList statements;
+        bool passes;
+    } cases[] = {
+        {"workstation sets up its session", workstation, {QStringLiteral("SET hemora.setup = 'on'"), issue}, false},
+        {"workstation sets up its transaction", workstation,
+         {QStringLiteral("SELECT set_config('hemora.setup', 'on', true)"), issue}, false},
+        {"peer forges a grant", peer, {QStringLiteral("SELECT set_config('hemora.grants', '") + forged + QStringLiteral("', true)"), issue}, false},
+        {"peer sets up its session", peer, {QStringLiteral("SET hemora.setup = 'on'"), issue}, false},
+        {"workstation sends the program's grant", workstation,
+         {QStringLiteral("SELECT set_config('hemora.grants', '") + forged + QStringLiteral("', true)"), issue}, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("guard_role_%1").arg(++n);
+        {
+            QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+            q.setDatabaseName(c.login + inSchema);
+            ASSERT_TRUE(q.open()) << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.transaction());
+            QString refusal;
+            for (const QString& sql : c.statements) {
+                QSqlQuery s(q);
+                if (!s.exec(sql)) {
+                    refusal = s.lastError().databaseText();
+                    break;
+                }
+            }
+            if (c.passes) EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+            else EXPECT_TRUE(refusal.contains(QStringLiteral("HEMORA-3298"))) << refusal.toStdString();
+            q.rollback();
+            q.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+
+    // The program under the workstations' login: its gate's grant passes, nothing else.
+    db::Database program = db::Database::openOdbc(workstation + inSchema);
+    EXPECT_EQ(inUnit(program, [&] { program.execute(QStringLiteral("SELECT set_config('hemora.setup', 'on', true)")); }), err::UngrantedWrite);
+    EXPECT_EQ(inUnit(program, [&] {
+                  const unitgate::Decision gate = unitgate::decide(program, {QStringLiteral("K2"), QStringLiteral("EK"), QStringLiteral("P1"),
+                                                                             QStringLiteral("0001"), unitgate::Road::Issue});
+                  if (!gate) throw std::runtime_error(gate.text.toStdString());
+                  program.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'K2'"));
+              }),
+              0);
+    EXPECT_EQ(stock(QStringLiteral("K2")), QStringLiteral("AUS|P1"));
 }
 
 // The gate's grant covers its unit for its patient and admission in its unit of work only.

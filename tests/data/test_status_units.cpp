@@ -2,6 +2,7 @@
 // assignment repair and archiving; the walk of one unit through all of them.
 #include "test_status_fixture.h"
 #include "support/ListedUnits.h"
+#include "support/Released.h"
 
 #include "data/KonsStat.h"
 
@@ -176,7 +177,9 @@ TEST_P(StatusUnits, PrintMarksAssignmentsAndAlarmDates)
     unit(QStringLiteral("B"), QString(""), QString(""), QString(""), QStringLiteral("EK"), 0);
     db().execute(QStringLiteral("UPDATE blutban1 SET AKTIV = 0 WHERE KNR = 'B'"));
     // Only the units named, and only while still pending.
-    DB_UPDATE::Update_Blutban1_Druck1_BY_Keys({{QStringLiteral("A"), QStringLiteral("EK")}, {QStringLiteral("B"), QStringLiteral("EK")}}, db());
+    withRelease([&](const Released& r) {
+        DB_UPDATE::Update_Blutban1_Druck1_BY_Keys(r, {{QStringLiteral("A"), QStringLiteral("EK")}, {QStringLiteral("B"), QStringLiteral("EK")}}, db());
+    });
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("druck = -1")), 1);
     DB_UPDATE::Update_Blutban1_druck0_BY_KNR_BART(QStringLiteral("A"), QStringLiteral("EK"), db());
     EXPECT_EQ(value(QStringLiteral("SELECT druck FROM blutban1 WHERE KNR = 'A'")), QStringLiteral("0"));

@@ -406,7 +406,7 @@ TEST_P(Readings, EmergencyAdditions)
         const char* services;
     } cases[] = {
         {0, "SGP", "0", 0, "", "", "", "", "12", "1", 0, "BG"},
-        {1, "SGP", "0", 0, "", "+", "", "", "0", "<NULL>", 4, "BG"},
+        {1, "SGP", "0", 0, "", "+", "", "", "0", "0", 4, "BG"},
         {0, "SGPII", "0", 1, "", "+", "+", "0", "12", "1", 6, "AKS/P AKS/P BG"},
         {0, "SGPII", "0", 1, "P1P2", "+", "+", "0", "12", "1", 6, "P1P2 BG"},
         {0, "SGPII", "0", 1, "", "+", "", "0", "12", "1", 5, "AKS/P BG"},
@@ -419,7 +419,8 @@ TEST_P(Readings, EmergencyAdditions)
     int n = 0;
     for (const Case& k : cases) {
         const QString pnr = QStringLiteral("P%1").arg(++n);
-        row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "aktiv"}, {pnr, pnr, QStringLiteral("0001"), 0, 0, -1});
+        // Waiting in the analysis list: the acute reading confirmed at once takes it off.
+        row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "intdruck", "aktiv"}, {pnr, pnr, QStringLiteral("0001"), 0, 0, 0, -1});
         // The acute admission the gate finds the one-reading road by.
         row("patdat", {"pnr", "aufnahme", "akut", "aktiv"}, {pnr, QStringLiteral("0001"), -1, -1});
         setSetting(QStringLiteral("BGR_AKUT_IN_ARBPL"), k.inArbpl);

@@ -1,6 +1,7 @@
 // hemora-check: reads a site database and lists every rule of a consistent site it breaks (exit 1),
 // or says it is consistent (exit 0). A connect string is better given on standard input ("-").
 #include "app/SiteCheck.h"
+#include "app/SiteSchema.h"
 #include "core/Db.h"
 #include "core/HemoraError.h"
 
@@ -34,6 +35,8 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
+        // The guard set and identity indexes are compared with this program's catalogue.
+        fillSiteSchema();
         db::Database db = sqlite ? db::Database::openSqlite(target) : db::Database::openOdbc(target);
         const auto broken = sitecheck::check(db, files);
         for (const auto& v : broken) print(stdout, QStringLiteral("%1: %2 (z. B. %3)").arg(v.rule).arg(v.rows).arg(v.example));

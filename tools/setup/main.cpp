@@ -35,7 +35,11 @@ int usage()
         "With --admin, the first administrator is created; the password is read from the next line of\n"
         "standard input (4 to 10 characters) and stored only as its hash.\n"
         "With --user, a further user (level 2, the laboratory's day staff) is added to an existing site;\n"
-        "the password is read from standard input in the same way."));
+        "the password is read from standard input in the same way.\n"
+        "On PostgreSQL, run it under the site's set-up login, a member of the role hemora_setup: it owns\n"
+        "the tables and their guard triggers, and the guard lets its set-up through. It grants the tables\n"
+        "to the role hemora_program, whose member the workstations' login is (and not of hemora_setup).\n"
+        "A peer tool or a person's own tool uses a login of its own, in neither role. See docs/sites.md."));
     return 2;
 }
 
