@@ -50,21 +50,29 @@ struct ReaderGatePass {
     static constexpr const char* kGate = "reader";
 };
 
-// The checked group's grant in the deciding unit of work: the determination rows of this admission,
-// and the master of this patient on a road that may write it. The reader codes are granted by value,
-// only on the roads that record a person and only for the person the gate read.
-void openGrant(hemora::db::Database& db, const QString& pnr, const QString& aufnahme, bool master, Road road, int person)
+// Each value once, in order.
+QStringList distinctTexts(std::initializer_list<QString> values)
+{
+    QStringList out;
+    for (const QString& v : values)
+        if (!out.contains(trim(v))) out << trim(v);
+    return out;
+}
+
+// A master value the gate decided: `group` in Bgr, its formula and Kell in rh and kell, each or both
+// as the locked row holds them (in its rh and kell, or in its group's text: a writer that leaves them
+// as they stand). Nothing else passes.
+void grantMasterValue(hemora::db::Database& db, const QString& pnr, const QString& group, const QString& stored,
+                      const QString& storedRh, const QString& storedKell)
 {
     const auto pass = hemora::guard::GatePass<GroupGatePass>::make();
-    if (master) hemora::guard::grant(pass, db, QStringLiteral("patstamm"), {pnr});
-    hemora::guard::grant(pass, db, QStringLiteral("patbgr_a"), {pnr, aufnahme});
-    const auto reader = hemora::guard::GatePass<ReaderGatePass>::make();
-    const bool first = road == Road::FirstReading || road == Road::SingleEntry;
-    const bool second = road == Road::Confirmation || road == Road::SingleEntry;
-    if (person != 0 && first) hemora::guard::grantValues(reader, db, QStringLiteral("patbgr_a"), QStringLiteral("code1"), {pnr, aufnahme}, {person});
-    if (person != 0 && second) hemora::guard::grantValues(reader, db, QStringLiteral("patbgr_a"), QStringLiteral("code2"), {pnr, aufnahme}, {person});
-    // Her requests' search pattern and her assignments' group follow what was checked.
-    hemora::guard::grant(pass, db, QStringList{QStringLiteral("patkr_a"), QStringLiteral("konszu")}, {pnr});
+    const auto [f, k] = formulaAndKell(group);
+    const auto [sf, sk] = formulaAndKell(normalised(stored));
+    for (const QString& rh : distinctTexts({f, storedRh, sf}))
+        for (const QString& kell : distinctTexts({k, storedKell, sk})) {
+            hemora::guard::grantValues(pass, db, QStringLiteral("patstamm"), QStringLiteral("Bgr"), {pnr}, {group, rh, kell});
+            hemora::guard::grantValues(pass, db, QStringLiteral("patstamm"), QStringLiteral("aktiv"), {pnr}, {-1, group, rh, kell});
+        }
 }
 
 struct Master {
@@ -95,6 +103,7 @@ struct Determination {
     QVariant code1, code2;
     QString bgr;
     bool rhRow = false;
+    QString rh, kell;
 };
 
 // The admission's active determination rows, read under lock.
@@ -102,12 +111,56 @@ std::vector<Determination> readDetermination(hemora::db::Database& db, const QSt
 {
     const hemora::db::Recordset rs = hemora::db::readCurrentForUpdate(
         db, QStringLiteral("patbgr_a"), {pnr, aufnahme},
-        QStringLiteral("SELECT code1, code2, BGR, AB0D3 FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {pnr, aufnahme});
+        QStringLiteral("SELECT code1, code2, BGR, AB0D3, rh, kell FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+        {pnr, aufnahme});
     std::vector<Determination> rows;
+    const auto text = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
     for (const QVariantList& r : rs.rows())
-        rows.push_back({r.value(0), r.value(1), r.value(2).isNull() ? QString() : r.value(2).toString(),
-                        trim(r.value(3).toString()) == QLatin1String("RH")});
+        rows.push_back({r.value(0), r.value(1), text(r.value(2)), trim(r.value(3).toString()) == QLatin1String("RH"), text(r.value(4)),
+                        text(r.value(5))});
     return rows;
+}
+
+// The checked group's grant in the deciding unit of work, by value: the master only on a road that
+// may write it and only with the group decided; the determination rows of this admission only on a
+// road that records a reading, with that reading (its formula and Kell, or the row's own) and only
+// the person the gate read as the reader its road records.
+void openGrant(hemora::db::Database& db, const QString& pnr, const QString& aufnahme, const Checked& c,
+               const std::vector<Determination>& rows)
+{
+    const auto pass = hemora::guard::GatePass<GroupGatePass>::make();
+    const Road road = c.road();
+    if (c.reachesMaster()) grantMasterValue(db, pnr, c.group(), c.stored(), c.storedRh(), c.storedKell());
+    const bool records = road == Road::FirstReading || road == Road::Confirmation || road == Road::SingleEntry || road == Road::Reentry;
+    const int person = c.person();
+    const bool first = road == Road::FirstReading || road == Road::SingleEntry;
+    const bool second = road == Road::Confirmation || road == Road::SingleEntry;
+    if (records) {
+        const QString reading = c.reading();
+        const auto [fr, kr] = formulaAndKell(reading);
+        const auto [fg, kg] = formulaAndKell(c.group());
+        for (const Determination& r : rows)
+            for (const QString& rh : distinctTexts({fr, fg, r.rh}))
+                for (const QString& kell : distinctTexts({kr, kg, r.kell})) {
+                    hemora::guard::grantValues(pass, db, QStringLiteral("patbgr_a"), QStringLiteral("BGR"), {pnr, aufnahme},
+                                               {reading, rh, kell});
+                    // The row as it stands current after the road: its readers the road's or its own.
+                    QVariantList code1s{r.code1}, code2s{r.code2};
+                    if (first && person != 0) code1s << person;
+                    if (second && person != 0) code2s << person;
+                    // Its reading guard holds BGR to the reading; a code written alone leaves the row's.
+                    for (const QString& bgr : distinctTexts({reading, r.bgr}))
+                        for (const QVariant& c1 : code1s)
+                            for (const QVariant& c2 : code2s)
+                                hemora::guard::grantValues(pass, db, QStringLiteral("patbgr_a"), QStringLiteral("aktiv"),
+                                                           {pnr, aufnahme}, {-1, bgr, rh, kell, c1, c2});
+                }
+    }
+    const auto reader = hemora::guard::GatePass<ReaderGatePass>::make();
+    if (person != 0 && first) hemora::guard::grantValues(reader, db, QStringLiteral("patbgr_a"), QStringLiteral("code1"), {pnr, aufnahme}, {person});
+    if (person != 0 && second) hemora::guard::grantValues(reader, db, QStringLiteral("patbgr_a"), QStringLiteral("code2"), {pnr, aufnahme}, {person});
+    // Her requests' search pattern and her assignments' group follow what was checked.
+    hemora::guard::grant(pass, db, QStringList{QStringLiteral("patkr_a"), QStringLiteral("konszu")}, {pnr});
 }
 
 QString changedText()
@@ -348,6 +401,10 @@ Checked Checked::copy() const
     return c;
 }
 
+QString Checked::masterRh() const { return road_ == Road::Keep ? storedRh_ : formulaAndKell(group_).first; }
+
+QString Checked::masterKell() const { return road_ == Road::Keep ? storedKell_ : formulaAndKell(group_).second; }
+
 Verdict Checked::withTail(const QString& tail) const
 {
     return derived(group_.left(3) + tail);
@@ -370,6 +427,9 @@ Verdict Checked::derived(const QString& text) const
     if (!v.refusal_) {
         Checked c = copy();
         c.group_ = text;
+        // The text it composed is what its writer may put into the master, in the unit it was checked in.
+        if (master_ && db_ && db_->inTransaction() && db_->unitSerial() == unit_)
+            grantMasterValue(*db_, pnr_, text, stored_, storedRh_, storedKell_);
         v.checked_ = std::move(c);
     }
     return v;
@@ -563,7 +623,7 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
         c.master_ = true;
         break;
     }
-    openGrant(db, pnr, auf, c.master_, ask.road, c.person_);
+    openGrant(db, pnr, auf, c, rows);
     v.checked_ = std::move(c);
     return v;
 }

@@ -113,6 +113,10 @@ public:
     const QString& stored() const { return stored_; }
     const QString& storedRh() const { return storedRh_; }
     const QString& storedKell() const { return storedKell_; }
+    // The master's rh and kell as this road writes them: the group's formula and Kell (Keep: the
+    // locked row's own).
+    QString masterRh() const;
+    QString masterKell() const;
     Road road() const { return road_; }
     // Whether this road may put a group into the master.
     bool reachesMaster() const { return master_; }
@@ -134,7 +138,7 @@ private:
     friend Verdict checkAgainstStored(hemora::db::Database&, const Ask&);
     friend void recordFirstReading(hemora::db::Database&, const Checked&, const Columns&);
     friend class Verdict;
-    const hemora::db::Database* db_ = nullptr;
+    hemora::db::Database* db_ = nullptr;
     quint64 unit_ = 0;
     QString pnr_, aufnahme_, group_, reading_, stored_, storedRh_, storedKell_;
     Road road_ = Road::FirstReading;

@@ -58,7 +58,8 @@ Services& services();
 void setRandomForTest(std::function<double()> random);
 
 // Patient master rows of the person the gate took, under its number alone. The group is one the
-// stored-group gate let through for the person in the caller's unit of work.
+// stored-group gate let through for the person in the caller's unit of work; its rh and kell are
+// the group's own as the gate decided them (Checked::masterRh), not `rhesus` and `kell`.
 void write_to_patstamm(const person::Taken& who, const QString& zuname, const QString& vorname, const QString& Gdatd,
                        const QString& Gdats, const bloodgroup::Checked& bgr, const QString& rhesus, const QString& kell,
                        const QString& geschl, const QString& SVNR, QString& werein, QString& WannEin, short aktivflag,

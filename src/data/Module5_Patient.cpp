@@ -21,7 +21,7 @@ struct MasterRow {
 // Steps 3 to 6 of the master-row writers; `dayFromNinth` takes the day of a "yyyy.mm.dd" Gdatd from
 // characters 9 and 10 (the version writer's form).
 void masterRow(Proc* p, const QString& Pnr, const QString& zuname, const QString& vorname, const QString& Gdatd,
-               const QString& Gdats, const bloodgroup::Checked& checked, const QString& rhesus, const QString& kell,
+               const QString& Gdats, const bloodgroup::Checked& checked,
                const QString& geschl, const QString& SVNR, const QString& LIC, QString& werein, QString& WannEin,
                short aktivflag, Database& db1, bool dayFromNinth)
 {
@@ -32,6 +32,8 @@ void masterRow(Proc* p, const QString& Pnr, const QString& zuname, const QString
     checked.require(db1, Pnr);
     checked.requireMaster(db1);
     const QString& bgr = checked.group();
+    // Her rh and kell as the gate decided them with her group, never a feed's own beside it.
+    const QString rh = checked.masterRh(), kellSign = checked.masterKell();
     MasterRow dates;
     bool inserted = false;
     step(3, [&] {
@@ -48,7 +50,7 @@ void masterRow(Proc* p, const QString& Pnr, const QString& zuname, const QString
     });
     step(5, [&] {
         Row(QStringLiteral("patstamm"))("intPST", Pnr + today() + timeOfDay())("pnr", Pnr)("Name", zuname)(
-            "Vorname", vorname)("Gdat", dates.gdat)("Gebdat", dates.gebdat)("Bgr", bgr)("rh", rhesus)("kell", kell)(
+            "Vorname", vorname)("Gdat", dates.gdat)("Gebdat", dates.gebdat)("Bgr", bgr)("rh", rh)("kell", kellSign)(
             "dvnr1", LIC)("svnr", SVNR)("Geschlecht", geschl)("Werein", shortNumber(werein))("Wannein", WannEin)(
             "aktiv", aktivflag == -1 ? -1 : -2)
             .insert(db1);
@@ -58,7 +60,7 @@ void masterRow(Proc* p, const QString& Pnr, const QString& zuname, const QString
     if (!p && !inserted) return;
     step(6, [&] {
         const QStringList fields{QStringLiteral("PATSTAMM ADD | ") + userCodeDigits(), Pnr, zuname, vorname, Gdatd, Gdats,
-                                 bgr, rhesus, kell, geschl, SVNR, LIC, werein, stamp()};
+                                 bgr, rh, kellSign, geschl, SVNR, LIC, werein, stamp()};
         appendLog(hemora::gLogPatstamm, fields.join(QStringLiteral(" | ")));
     });
 }
@@ -85,17 +87,17 @@ void write_to_patstamm(const person::Taken& who, const QString& zuname, const QS
                         {hemora::vb::trim(Pnr)});
     });
     if (active || p.left()) return;
-    masterRow(&p, Pnr, zuname, vorname, Gdatd, Gdats, checked, rhesus, kell, geschl, SVNR, LIC, werein, WannEin, aktivflag,
+    masterRow(&p, Pnr, zuname, vorname, Gdatd, Gdats, checked, geschl, SVNR, LIC, werein, WannEin, aktivflag,
               db1, false);
 }
 
 void write_to_patstamm_version(const person::Taken& who, const QString& zuname, const QString& vorname, const QString& Gdatd,
-                               const QString& Gdats, const bloodgroup::Checked& bgr, const QString& rhesus, const QString& kell,
-                               const QString& geschl, const QString& SVNR, QString& werein, QString& WannEin, short aktivflag,
+                               const QString& Gdats, const bloodgroup::Checked& bgr, const QString& /*rhesus*/,
+                               const QString& /*kell*/, const QString& geschl, const QString& SVNR, QString& werein, QString& WannEin, short aktivflag,
                                Database& db1)
 {
     const QString& LIC = who.lic();
-    masterRow(nullptr, who.pnr(), zuname, vorname, Gdatd, Gdats, bgr, rhesus, kell, geschl, SVNR, LIC, werein, WannEin,
+    masterRow(nullptr, who.pnr(), zuname, vorname, Gdatd, Gdats, bgr, geschl, SVNR, LIC, werein, WannEin,
               aktivflag, db1, true);
 }
 

@@ -218,17 +218,18 @@ TEST_P(BloodGroupGate, ACheckedWritesOnlyItsRoadsRowsInItsOwnUnit)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("A +"));
 }
 
-// A gate's grant lets a determination row take only the reader its road records, as the person the
-// gate read: another road's reader column, or another person's code, is refused by the database.
-TEST_P(BloodGroupGate, TheGrantCarriesTheReaderItsRoadRecords)
+// A gate's grant lets through only what its road decided: a determination row takes only the reader
+// its road records, as the person the gate read, and only its reading; the master only the group
+// the road decided, its formula and Kell. Another road's column or value is refused by the database.
+TEST_P(BloodGroupGate, TheGrantCarriesOnlyWhatItsRoadDecided)
 {
-    const auto refused = [&](Road road, const char* first, int code1, const char* sql) {
+    const auto refused = [&](Road road, const char* first, int code1, const char* reading, const char* sql) {
         reset("A +");
         determination(first, code1, 0);
         bool ungranted = false;
         try {
             db().transaction([&] {
-                const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), on(road, "A +"));
+                const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), on(road, reading));
                 if (v) throw HemoraError(err::InternalError, *v);
                 db().execute(QString::fromLatin1(sql));
             });
@@ -242,21 +243,34 @@ TEST_P(BloodGroupGate, TheGrantCarriesTheReaderItsRoadRecords)
         Road road;
         const char* first;
         int code1;
+        const char* reading;
         const char* sql;
         bool refuses;
     } cases[] = {
-        {Road::FirstReading, nullptr, 0, "UPDATE patbgr_a SET code1 = 12", false},
-        {Road::FirstReading, nullptr, 0, "UPDATE patbgr_a SET code1 = 13", true},
-        {Road::FirstReading, "A +", 12, "UPDATE patbgr_a SET code2 = code1", true},
-        {Road::Confirmation, "A +", 7, "UPDATE patbgr_a SET code2 = 12", false},
-        {Road::Confirmation, "A +", 7, "UPDATE patbgr_a SET code2 = code1", true},
-        {Road::Confirmation, "A +", 7, "UPDATE patbgr_a SET code1 = 12", true},
-        {Road::Reentry, "A +", 12, "UPDATE patbgr_a SET code2 = 12", true},
-        {Road::Tail, "A +", 7, "UPDATE patbgr_a SET code2 = 12", true},
+        {Road::FirstReading, nullptr, 0, "A +", "UPDATE patbgr_a SET code1 = 12", false},
+        {Road::FirstReading, nullptr, 0, "A +", "UPDATE patbgr_a SET code1 = 13", true},
+        {Road::FirstReading, "A +", 12, "A +", "UPDATE patbgr_a SET code2 = code1", true},
+        {Road::FirstReading, nullptr, 0, "A +", "UPDATE patbgr_a SET code1 = 12, BGR = 'A +'", false},
+        {Road::FirstReading, nullptr, 0, "A +", "UPDATE patbgr_a SET code1 = 12, BGR = 'B +'", true},
+        {Road::FirstReading, nullptr, 0, "A +", "UPDATE patstamm SET Bgr = 'B +'", true},
+        {Road::Confirmation, "A +", 7, "A +", "UPDATE patbgr_a SET code2 = 12", false},
+        {Road::Confirmation, "A +", 7, "A +", "UPDATE patbgr_a SET code2 = code1", true},
+        {Road::Confirmation, "A +", 7, "A +", "UPDATE patbgr_a SET code1 = 12", true},
+        {Road::Confirmation, "A +", 7, "A +", "UPDATE patstamm SET Bgr = 'B +'", true},
+        {Road::Confirmation, "A +", 7, "A +", "UPDATE patbgr_a SET code2 = 12, BGR = 'A +', kell = '+'", true},
+        {Road::Reentry, "A +", 12, "A +", "UPDATE patbgr_a SET code2 = 12", true},
+        {Road::Reentry, "A +", 12, "A +", "UPDATE patstamm SET Bgr = 'B +'", true},
+        {Road::Reentry, "A +", 12, "A +      -", "UPDATE patbgr_a SET BGR = 'A +      -', kell = '-'", false},
+        {Road::Reentry, "A +", 12, "A +      -", "UPDATE patbgr_a SET BGR = 'B +'", true},
+        {Road::Tail, "A +", 7, "A +", "UPDATE patbgr_a SET code2 = 12", true},
+        {Road::Tail, "A +", 7, "A +", "UPDATE patstamm SET Bgr = 'B +'", true},
+        {Road::Tail, "A +", 7, "A +      -", "UPDATE patstamm SET Bgr = 'A +      -', kell = '-'", false},
+        {Road::Tail, "A +", 7, "A +      -", "UPDATE patstamm SET Bgr = 'A +      -', kell = '+'", true},
+        {Road::Tail, "A +", 7, "A +      -", "UPDATE patbgr_a SET BGR = 'A +      -'", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
-        EXPECT_EQ(refused(c.road, c.first, c.code1, c.sql), c.refuses) << int(c.road);
+        EXPECT_EQ(refused(c.road, c.first, c.code1, c.reading, c.sql), c.refuses) << int(c.road);
     }
 }
 

@@ -96,7 +96,8 @@ TEST_P(PatientWriters, MasterRowsTakeTheirKeyDatesDefaultsAndLog)
         EXPECT_EQ(lastWerein, " 12");
     }
     const QByteArray log = readFile("WS1_patstamm.log");
-    EXPECT_TRUE(log.startsWith("PATSTAMM ADD | 12 | 10000001 | O'Brien | Anna | 1970.05.31 | 1970.05.31 | A | + | K- | W | "
+    // Her rh and kell are her checked group's own ("A" holds none), never the caller's "+" and "K-" beside it.
+    EXPECT_TRUE(log.startsWith("PATSTAMM ADD | 12 | 10000001 | O'Brien | Anna | 1970.05.31 | 1970.05.31 | A |  |  | W | "
                                "1234010170 | LIC1 |  12 | 2020.09.3014:05:09\r\n"))
         << log.constData();
     EXPECT_EQ(log.count('\n'), 3);

@@ -185,7 +185,7 @@ TEST_P(PatientEdit, SaveStoresANewVersionWithItsServiceRowsRemarksAndLog)
 
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(activeMaster(QStringLiteral("A2401001")),
-              QStringList{"MAIER-HUBER|ANNA|05.03.1971|1971.03.05|0 -       +|       |+|M"});
+              QStringList{"MAIER-HUBER|ANNA|05.03.1971|1971.03.05|0 -       +||+|M"});  // rh and kell the group's own
     EXPECT_EQ(activeMaster(QStringLiteral("A2401001"), "dvnr1, svnr, DWLang, RHPosNeg"), QStringList{"LIC9|1234||-1"});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = 'A2401001' AND aktiv = 0")), 1);
     // Only the service row not yet exported follows.
