@@ -565,9 +565,10 @@ TEST_P(MeetingRaceTest, AnExpiryCorrectionMeetingAnIssueKeepsOneExpiry)
         EXPECT_LE(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}), 1)
             << knr.toStdString() << ": issued twice";
         for (const QString& a : acked.at(0)) {
-            if (a.startsWith(QStringLiteral("refused ") + knr + QLatin1Char(' ')))
+            if (a.startsWith(QStringLiteral("refused ") + knr + QLatin1Char(' '))) {
                 EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND abldat = ?"), {knr, a.section(QLatin1Char(' '), 2, 2)}), 0)
                     << a.toStdString() << ": a refused correction was written";
+            }
             if (a.startsWith(QStringLiteral("corrected ") + knr + QLatin1Char(' '))) {
                 EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1 AND abldat = ?"), {knr, a.section(QLatin1Char(' '), 3, 3)}), 1)
                     << a.toStdString() << ": an acknowledged correction is lost";
