@@ -4,7 +4,8 @@
 # floor from the first scale to the second (1.0: in step; above 1.2: look for a missing index or a scan).
 #   scripts/bench-site.sh [small-scale] [large-scale]     (large-scale "": one scale, no growth)
 # PostgreSQL as well: HEMORA_BENCH_ODBC_SMALL and HEMORA_BENCH_ODBC_LARGE name two empty databases
-# (connect strings), one for each scale; the site and its data are made there first.
+# (connect strings of a login of the role hemora_setup, docs/sites.md), one for each scale; the site and
+# its data are made there first.
 # HEMORA_BENCH_SITE_SMALL and HEMORA_BENCH_SITE_LARGE name SQLite sites generated ahead at those scales
 # (hemora-setup, then hemora-sitegen --last-day 2026-11-30): each run takes a copy, brought to this
 # program's schema first, so the site itself stays as it was.
