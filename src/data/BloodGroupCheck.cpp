@@ -49,6 +49,10 @@ struct GroupGatePass {
 struct ReaderGatePass {
     static constexpr const char* kGate = "reader";
 };
+// A reading the gate records takes its row off the analysis list (an acute one confirmed at once).
+struct AnalysisGatePass {
+    static constexpr const char* kGate = "analysis";
+};
 
 // Each value once, in order.
 QStringList distinctTexts(std::initializer_list<QString> values)
@@ -156,6 +160,7 @@ void openGrant(hemora::db::Database& db, const QString& pnr, const QString& aufn
                                                            {pnr, aufnahme}, {-1, bgr, rh, kell, c1, c2});
                 }
     }
+    if (records) hemora::guard::grant(hemora::guard::GatePass<AnalysisGatePass>::make(), db, QStringLiteral("patbgr_a"), {pnr, aufnahme});
     const auto reader = hemora::guard::GatePass<ReaderGatePass>::make();
     if (person != 0 && first) hemora::guard::grantValues(reader, db, QStringLiteral("patbgr_a"), QStringLiteral("code1"), {pnr, aufnahme}, {person});
     if (person != 0 && second) hemora::guard::grantValues(reader, db, QStringLiteral("patbgr_a"), QStringLiteral("code2"), {pnr, aufnahme}, {person});

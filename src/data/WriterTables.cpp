@@ -313,7 +313,7 @@ void addWriterTables(Catalog& c)
     // acute reading's confirmation under the group gate, takes it off; put back, it waits freely.
     {
         Guard analysis = pendingLeft(QStringLiteral("intdruck"), {QStringLiteral("pnr"), QStringLiteral("Aufnahme")});
-        analysis.alsoGates = {QStringLiteral("group")};
+        analysis.alsoGates = {QStringLiteral("analysis")};
         c.addGuard(QStringLiteral("Patbgr_a"), analysis);
     }
     // A reserved or ready unit waits for the crossmatch work sheet (druck 0) until the sheet that

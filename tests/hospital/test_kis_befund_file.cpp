@@ -284,6 +284,25 @@ TEST_P(KisFile, ACaseNumberWithPathCharactersWritesNoFile)
     EXPECT_TRUE(fromAnsi(ept.readAll()).contains(QStringLiteral("Unzulässiger Dateiname: ../x")));
 }
 
+// A case moved meanwhile to another hospital number carries none of her findings: no file, and
+// the error names both numbers; back with her number, the file goes.
+TEST_P(KisFile, ACaseOfAnotherHospitalPatientCarriesNoFinding)
+{
+    confirmed();
+    insert("InPat", {"MAC", "LIC", "wannein", "aktiv", "IntPatPK"},
+           {QStringLiteral("123456789012"), QStringLiteral("LIC2"), QStringLiteral("2024.03.0409:00:00"), -1, QStringLiteral("1")});
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    write();
+    EXPECT_TRUE(exportFiles().isEmpty());
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral(
+        "Der KIS-Fall 123456789012 gehört zur KIS-Patientennummer LIC2, Patient 4711 trägt LIC1: der Befund wird nicht an das KIS gesendet.")))
+        << ErrDesk::instance().protocolText().toStdString();
+    db().execute(QStringLiteral("UPDATE InPat SET LIC = 'LIC1'"));
+    ErrDesk::instance().resetForTest();
+    write();
+    EXPECT_EQ(exportFiles().size(), 1);
+}
+
 TEST_P(KisFile, AFileBrokenOffByAnErrorIsRemoved)
 {
     confirmed();

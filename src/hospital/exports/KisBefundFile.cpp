@@ -9,6 +9,7 @@
 #include "core/AnsiFile.h"
 #include "core/BesideFile.h"
 #include "core/Proc.h"
+#include "data/PersonMatch.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/Module7_lookups.h"
@@ -402,7 +403,11 @@ void befundschreiben(const hemora::Released& r, const QString& kisnr, const QStr
     const QString prefix = kis.size() > 7 ? kis.left(kis.size() - 8) : QString();
     const QString P3 = pad(prefix, 3), I8 = pad(id, 8);
     const QString BT = QStringLiteral("BT        ") + P3 + I8;
-    p.guard(4, [&] { reports::fileNamePart(kis); });
+    p.guard(4, [&] {
+        reports::fileNamePart(kis);
+        // A case that belongs to another hospital patient by now never carries her finding.
+        if (const QString refusal = person::findingCaseRefusal(db1, Pnr, kis); !refusal.isEmpty()) throw HemoraError(err::InternalError, refusal);
+    });
 
     // 5./6. File name and the new file, written beside its place until it is complete.
     BesideFile beside;
@@ -514,6 +519,7 @@ void befundschreiben_Varden(const hemora::Released& r, const QString& kisnr, con
                             : P3 + I8;
     const QString BT = QStringLiteral("BT        ") + key;
     reports::fileNamePart(kis);
+    if (const QString refusal = person::findingCaseRefusal(db1, Pnr, kis); !refusal.isEmpty()) throw HemoraError(err::InternalError, refusal);
 
     // 5. File name (P3 without its trailing blanks) and the new file, beside its place until complete.
     BesideFile beside;
