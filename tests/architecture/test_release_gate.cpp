@@ -431,6 +431,14 @@ TEST(ReleaseGate, ARoadApartOnlyWhereAnItemStandsAlone)
          QStringLiteral("each entry of the DiaMed list: a failed one is undone whole and left out")},
         {QStringLiteral("src/instruments/ortho/Schnittstelle_file.cpp#Export_to_Ortho"),
          QStringLiteral("each order file: a failed step holds back that file alone")},
+        {QStringLiteral("src/patients/Module6_store.cpp#datawrite"),
+         QStringLiteral("each follow-up of a stored admission (labels, findings, orders), reading what it prints")},
+        {QStringLiteral("src/units/frmKonsVerabreicht_due.cpp#frmKonsVerabreicht::sendMessage"),
+         QStringLiteral("each message after a record: due in the database until it went, with the reads it carries checked")},
+        {QStringLiteral("src/units/frmKonsZuweis_complete.cpp#frmKonsZuweis::completeAfter"),
+         QStringLiteral("an assignment's completion after its road failed: its documents on its own reads, no work sheet")},
+        {QStringLiteral("src/hospital/exports/PcsFindings.cpp#write_befund_to_pcs"),
+         QStringLiteral("each admission's confirmation: only the findings its own whole sending sent")},
         {QStringLiteral("src/units/frmKrtst_commit.cpp#frmKrtst::Command8_Click"),
          QStringLiteral("the unit's paper: no reprint, stands on the committed verdict and her master, read by key")}};
     std::vector<Finding> found;
