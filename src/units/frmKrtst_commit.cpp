@@ -615,7 +615,7 @@ void frmKrtst::unitDocuments(bool followUp)
 
 // ---- findings print and archive hand-over ----------------------------------------------------
 
-void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QString& svnr, const QString& intAnm,
+void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QString& /*svnr: read with her head*/, const QString& intAnm,
                                   bool followUp, const QStringList& screenFiled, const QString& screenResult)
 {
     Proc p("[frmKrtst] Private Sub Command8_Click()");
@@ -662,7 +662,19 @@ void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QSt
     p.release(5, [&](const hemora::Released& r) {
         const QDateTime now = clock::now();
         const QString digits = now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss"));
-        const QString az = krtstCaseNumber(pnr, aufnahme, db);
+        const QString az = trim(krtstCaseNumber(pnr, aufnahme, db));
+        // The archive files the document under her name, birth date and case number as her master
+        // and the admission hold them, never the reservation's copy: without them it is not handed over.
+        const HMLOCREP_1::finding::StoredPatient who = HMLOCREP_1::finding::readStoredPatient(pnr, db);
+        if (!who.found || who.name.isEmpty() || who.gebDat.isEmpty() || az.isEmpty()) {
+            const QString missing = !who.found     ? QStringLiteral("Patient nicht gefunden")
+                                    : az.isEmpty() ? QStringLiteral("keine Fallzahl (AZ) der Aufnahme ") + aufnahme
+                                                   : QStringLiteral("Name oder Geburtsdatum fehlt");
+            platform::MsgBox(kArchiveNotHandedOver + QStringLiteral("\r\nKonserve: ") + trim(Label7->text()) + QStringLiteral("  Patient: ") + pnr +
+                                 QStringLiteral("\r\n") + missing,
+                             platform::vbOKOnly | platform::vbExclamation, windowTitle());
+            return;
+        }
         QStringList lines;
         for (int i = 0; i < 3; ++i)
             if (Check[i]->isChecked())
@@ -686,8 +698,8 @@ void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QSt
             service(lookupServices().InsertKreuztest, "InsertKreuztest")(r, 
                 {docId, settings::text(QStringLiteral("LINDGAU_KHKUERZEL")), pnr, aufnahme, QStringLiteral("FERTIG"),
                  QStringLiteral("START"), digits, QStringLiteral("OPEN"), digits, QString(), QString(), QString(), wannein,
-                 trim(gUserCode), QString(), QStringLiteral("1.0"), gAppVersion, datastr[8], datastr[9], datastr[10], datastr[11],
-                 QStringLiteral("PID"), az, datastr[13], datastr[2], datastr[1], datastr[16], file, anm, intAnm, svnr},
+                 trim(gUserCode), QString(), QStringLiteral("1.0"), gAppVersion, who.name, who.vorname, who.gebDat, who.geschlecht,
+                 QStringLiteral("PID"), az, datastr[13], datastr[2], datastr[1], datastr[16], file, anm, intAnm, who.svnr},
                 db);
         });
     });
