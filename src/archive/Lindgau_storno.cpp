@@ -20,6 +20,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -209,7 +210,12 @@ void StornoKonsVerabOrKeep(const QString& pnr, const QString& aufnahme, const QS
     const QString forget = QStringLiteral(
         "DELETE FROM LINDGAUStornoVorgemerkt WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(KNR) = ? AND RTRIM(BART) = ?");
     try {
-        StornoKonsVerab(pnr, aufnahme, knr, bart, db1);
+        // Each finished report of the record in turn: one cancellation a call.
+        const auto finished = db1.scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUKonserveVerab WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? "
+                                                        "AND RTRIM(KNR) = ? AND RTRIM(BART) = ? AND VALIDSTATUS = 'FERTIG'"),
+                                         unit);
+        const int reports = std::max(1, finished ? finished->toInt() : 0);
+        for (int i = 0; i < reports; ++i) StornoKonsVerab(pnr, aufnahme, knr, bart, db1);
     } catch (const std::exception& e) {
         // The correction stands; the cancellation it owes the archive is not lost with the error.
         const QString why = dynamic_cast<const HemoraError*>(&e) ? static_cast<const HemoraError&>(e).description()

@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <optional>
@@ -88,19 +89,20 @@ void holdEventsOnGuiThread()
 }
 
 // What the thread's outermost unit does when it has ended (onlyCommitted: only when committed),
-// with the procedure that queued it, under which a failure is shown.
+// with the procedure that queued it, under which a failure is shown, and how its road stood then.
 struct AfterUnit {
     bool onlyCommitted;
     std::function<void()> action;
     const char* signature;
     int step;
+    Proc::Outcome road;
 };
 thread_local std::vector<AfterUnit> tAfterUnit;
 
 void queueAfterUnit(bool onlyCommitted, std::function<void()> action)
 {
     const Proc* p = Proc::innermost();
-    tAfterUnit.push_back({onlyCommitted, std::move(action), p ? p->signature() : nullptr, p ? p->step() : 0});
+    tAfterUnit.push_back({onlyCommitted, std::move(action), p ? p->signature() : nullptr, p ? p->step() : 0, Proc::roadWorst()});
 }
 
 void reportAfterUnit(const AfterUnit& a, long number, const QString& description)
@@ -111,15 +113,17 @@ void reportAfterUnit(const AfterUnit& a, long number, const QString& description
 
 // Every action runs, one failing or not, apart from the procedures running now. A failure is shown
 // on its own: it never becomes the unit's error, so a committed unit is reported committed and an
-// undone one keeps its own error.
+// undone one keeps its own error. An action starts as its road stood (when queued, or since): a
+// print it makes after a failed step of that road stays held.
 void runAfterUnit(bool committed)
 {
     auto actions = std::move(tAfterUnit);
     tAfterUnit.clear();
+    const Proc::Outcome roadNow = Proc::roadWorst();
     for (const AfterUnit& a : actions) {
         if (a.onlyCommitted && !committed) continue;
         try {
-            Proc::apart(a.action);
+            Proc::apart(a.action, std::max(a.road, roadNow));
         } catch (const HemoraError& e) {
             reportAfterUnit(a, e.number(), e.description());
         } catch (const std::bad_alloc&) {

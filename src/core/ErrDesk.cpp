@@ -649,10 +649,29 @@ namespace {
 // The outcome watches open on this thread, innermost first.
 thread_local Proc::Watch* tWatch = nullptr;
 
+// A failure counts for every watch up to the road apart it began on; a loop's road passes it on,
+// so the person's next action failing still holds the opener's output.
 void noteOutcome(Proc::Outcome outcome)
 {
-    for (Proc::Watch* w = tWatch; w; w = w->outer)
+    for (Proc::Watch* w = tWatch; w; w = w->outer) {
         if (outcome > w->worst) w->worst = outcome;
+        if (w->kind == Proc::Watch::Apart) break;
+    }
+}
+
+// The worst outcome from `from` outwards to where its road began. A loop's own watch is no part of
+// the road it begins (what one handler did holds no other); an apart one's is: it starts as the
+// outcome its road inherits.
+Proc::Outcome worstOnRoad(const Proc::Watch* from, const Proc::Watch** firstFailed = nullptr)
+{
+    Proc::Outcome worst = Proc::Completed;
+    for (const Proc::Watch* w = from; w; w = w->outer) {
+        if (w->kind == Proc::Watch::Loop) break;
+        if (w->worst > worst) worst = w->worst;
+        if (firstFailed && !*firstFailed && w->worst != Proc::Completed) *firstFailed = w;
+        if (w->kind == Proc::Watch::Apart) break;
+    }
+    return worst;
 }
 
 void pushWatch(Proc::Watch& w)
@@ -721,21 +740,63 @@ Proc::Outcome Proc::outcomeOf(const std::function<void()>& body)
     return scope.watch.worst;
 }
 
-void Proc::apart(const std::function<void()>& body)
+Proc::Outcome Proc::apart(const std::function<void()>& body, Outcome start)
 {
-    struct Apart {
-        Watch* outer = std::exchange(tWatch, nullptr);
-        ~Apart() { tWatch = outer; }
-    } apart;
+    struct Scope {
+        Watch watch;
+        explicit Scope(Outcome start)
+        {
+            watch.kind = Watch::Apart;
+            watch.worst = start;
+            pushWatch(watch);
+        }
+        ~Scope() { popWatch(watch); }
+    } scope(start);
     body();
+    return scope.watch.worst;
+}
+
+Proc::Outcome Proc::roadWorst() { return worstOnRoad(tWatch); }
+
+bool Proc::releasable() const { return worstOnRoad(&watch_) == Completed; }
+
+const Proc* Proc::firstNotWhole() const
+{
+    const Watch* failed = nullptr;
+    worstOnRoad(&watch_, &failed);
+    if (!failed) return nullptr;
+    for (const Watch* w = failed; w; w = w->outer)
+        if (w->proc) return w->proc;
+    return this;
 }
 
 const Proc* Proc::innermost()
 {
-    for (Watch* w = tWatch; w; w = w->outer)
+    for (Watch* w = tWatch; w; w = w->outer) {
         if (w->proc) return w->proc;
+        if (w->kind == Watch::Apart) break;
+    }
     return nullptr;
 }
+
+namespace {
+// A loop turned by src/platform begins a road for what it delivers, and ends it when it stops.
+void* enterLoopRoad()
+{
+    auto* w = new Proc::Watch;
+    w->kind = Proc::Watch::Loop;
+    pushWatch(*w);
+    return w;
+}
+void leaveLoopRoad(void* token)
+{
+    auto* w = static_cast<Proc::Watch*>(token);
+    if (!w) return;
+    popWatch(*w);
+    delete w;
+}
+[[maybe_unused]] const bool kLoopHooks = (platform::setLoopHooks(&enterLoopRoad, &leaveLoopRoad), true);
+}  // namespace
 
 void Proc::fail(long number, const QString& description)
 {

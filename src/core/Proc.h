@@ -40,8 +40,10 @@
 //
 // Release steps: a step that hands output over as done (validates, marks sent or printed, prints a
 // finding as validated) runs as `p.release(n, ...)` after the last step it vouches for. It runs only
-// while `p.whole()`: no step of this procedure failed and no procedure called from it failed,
-// whatever the user answered.
+// while `p.releasable()`: no step of this procedure, of a procedure called from it, or of any
+// procedure around it on its road failed, whatever the user answered. A road begins where the
+// person acts: at the program's own loop, at a loop turned by src/platform (a dialog, a box,
+// DoEvents), at `Proc::apart`; an action after a unit of work carries on the road that queued it.
 //
 //     p(7, [&] { fileTheRequest(); });
 //     p.release(8, [&] { markValidated(); });
@@ -71,8 +73,8 @@ class Database;
 
 // What an output act (a print, a preview one prints from, a PDF, a file for a peer, a message)
 // holds as proof that it is released: made only by Proc::release for its body and lent to what the
-// body calls. require() raises err::InternalError unless the releasing procedure and every
-// procedure it called so far are whole, so a callee's own failed read stops the output as well.
+// body calls. require() raises err::InternalError unless the releasing procedure is still
+// releasable, so a callee's own failed read stops the output as well, and so does a caller's.
 class Released {
 public:
     Released(const Released&) = delete;
@@ -153,7 +155,7 @@ public:
     template <class F>
     void release(int step, F&& body)
     {
-        if (!whole()) return;
+        if (!releasable()) return;
         if constexpr (std::is_invocable_v<F&, const Released&>) {
             const Released r(*this);
             (*this)(step, [&] { body(r); });
@@ -168,20 +170,35 @@ public:
     bool whole() const { return watch_.worst == Completed; }
     // The worst outcome of this procedure and everything it called so far.
     Outcome worst() const { return watch_.worst; }
+    // True while this procedure is whole and so is every procedure and outcome watch around it up
+    // to where its road began: what a release step and every output act ask.
+    bool releasable() const;
+    // The first procedure, from this one outwards on its road, that is not whole (this one when an
+    // outcome watch is the first); nullptr while releasable.
+    const Proc* firstNotWhole() const;
 
     // One watch of the failures on this thread; Proc::outcomeOf and every Proc hold one.
     struct Watch {
+        // Plain: a procedure's or outcomeOf's. Loop: where a loop turned by src/platform began a road
+        // (failures on it still reach the opener). Apart: a road whose failures reach nobody outside.
+        enum Kind : unsigned char { Plain, Loop, Apart };
         Outcome worst = Completed;
         Watch* outer = nullptr;
         const Proc* proc = nullptr;  // the procedure holding it; none for outcomeOf's
+        Kind kind = Plain;
     };
     // Runs `body` and returns the worst outcome of every procedure that failed while it ran (the
     // one called and those it called in turn); Completed when none failed. An exception that
     // leaves `body` passes through.
     static Outcome outcomeOf(const std::function<void()>& body);
-    // Runs `body` apart from every procedure running now: what fails in it counts in none of their
-    // outcomes (what a unit does after it has ended is no step of the unit's procedure).
-    static void apart(const std::function<void()>& body);
+    // Runs `body` apart from every procedure running now, as a road of its own starting as `start`:
+    // what fails in it counts in none of their outcomes, and their failures hold none of its
+    // releases. Returns the worst outcome in it. Each user is named in the release gate's source
+    // test with its reason (an item standing alone in a loop of items, a unit's after-commit action).
+    static Outcome apart(const std::function<void()>& body, Outcome start = Completed);
+    // The worst outcome on the running road: every watch from the innermost outwards to where the
+    // road began.
+    static Outcome roadWorst();
     // The innermost procedure running on this thread (nullptr outside every one).
     static const Proc* innermost();
     // "Module5" and "get_station" from a signature text.
@@ -213,9 +230,9 @@ private:
 
 inline void Released::require() const
 {
-    if (!proc_.whole())
+    if (const Proc* failed = proc_.firstNotWhole())
         throw HemoraError(err::InternalError, QStringLiteral("Ausgabe zurückgehalten: ein Schritt davor ist fehlgeschlagen (")
-                                                  + proc_.procedureName() + QLatin1Char(')'));
+                                                  + failed->procedureName() + QLatin1Char(')'));
 }
 
 // An output whose every read is its own (a list as shown, a work file of the orders it reads itself):

@@ -4,6 +4,7 @@
 #include "controls/FocusLeave.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
+#include "core/HemoraError.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/ScreenRegistry.h"
@@ -17,6 +18,7 @@
 #include "patients/AdmissionGlobals.h"
 #include "patients/FrmAdress.h"
 #include "platform/Platform.h"
+#include "reports/FindingHead.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -102,6 +104,41 @@ EigenblutPrints& eigenblutPrints()
 }
 
 void resetEigenblutPrints() { eigenblutPrints() = {}; }
+
+DonationLabelFacts readDonationLabelFacts(const QString& pnr, const QString& knr, db::Database& db)
+{
+    DonationLabelFacts f;
+    const HMLOCREP_1::finding::StoredPatient who = HMLOCREP_1::finding::readStoredPatient(pnr, db);
+    f.patientFound = who.found;
+    f.name = who.name;
+    f.vorname = who.vorname;
+    f.gebdat = who.gebDat;
+    f.bgr = who.bgr;
+    const auto text = [](const QVariant& v) { return v.isNull() ? QString() : vb::trim(v.toString()); };
+    if (!f.patientFound) {
+        // A new donor whose master waits for her group determination: the admission's queued row
+        // of her, stored with the admission.
+        db.forEachRow(QStringLiteral("SELECT Name, Vorname, Gebdat, Bgr FROM patein WHERE pnr = ? AND aktiv = -1 ORDER BY lfdnr"),
+                      {vb::trim(pnr)}, [&](const QVariantList& row) {
+                          f.patientFound = true;
+                          f.name = text(row.at(0));
+                          f.vorname = text(row.at(1));
+                          const QString g = text(row.at(2));
+                          f.gebdat = g.size() >= 10 && g.at(4) == QLatin1Char('.') ? g.mid(8, 2) + QLatin1Char('.') + g.mid(5, 2) + QLatin1Char('.') + g.left(4) : g;
+                          f.bgr = text(row.at(3));
+                      });
+    }
+    const QString sql = vb::trim(knr).isEmpty()
+                            ? QStringLiteral("SELECT knr, abnahmed FROM eigspend WHERE pnr = ? AND aktiv = -1 ORDER BY abnahmed, aufnahme")
+                            : QStringLiteral("SELECT knr, abnahmed FROM eigspend WHERE pnr = ? AND TRIM(knr) = ? AND aktiv = -1");
+    const QVariantList params = vb::trim(knr).isEmpty() ? QVariantList{vb::trim(pnr)} : QVariantList{vb::trim(pnr), vb::trim(knr)};
+    db.forEachRow(sql, params, [&](const QVariantList& row) {
+        f.donationFound = true;
+        f.knr = text(row.at(0));
+        f.abnahmed = text(row.at(1));
+    });
+    return f;
+}
 
 QString nextUnitNumber(db::Database& db, long first, QString* highest)
 {
@@ -715,7 +752,8 @@ void FrmEigenblut::CWeiter_Click()
         storing_ = false;
     };
     p(1, [&] { busy(true); });
-    p(2, [&] {
+    // What the checks and the rows below take: read whole, or the press ends here.
+    p.guard(2, [&] {
         // A result still being typed belongs to the rows read next.
         SSDBGrid1_->commitEdit();
         ery = intValue(vb::trim(Text1_->text()));
@@ -730,15 +768,6 @@ void FrmEigenblut::CWeiter_Click()
         storing_ = false;
         return;
     }
-    p(4, [&] {
-        const short copies = settings::integer(QStringLiteral("EIGENBLUT_ETIKETTE"));
-        EigenblutPrints& prints = eigenblutPrints();
-        if (copies > 0 && prints.EIGENBLUT_ETIKETTE)
-            prints.EIGENBLUT_ETIKETTE(LName2_->text(), LVorname2_->text(), LGebDat2_->text(), LBgr2_->text(), copies);
-        if (settings::integer(QStringLiteral("EB_ETIK")) == 2 && prints.EIGENBLUT_ETIKETTE_ERY_PLASMA)
-            prints.EIGENBLUT_ETIKETTE_ERY_PLASMA(LName2_->text(), LVorname2_->text(), LGebDat2_->text(), LBgr2_->text(),
-                                                 abnahmed, knr);
-    });
     // The admission is stored by the admission screen; the donation follows only this screen's own
     // admission, stored now or at an earlier "&Weiter" of this screen.
     p(5, [&] {
@@ -753,7 +782,7 @@ void FrmEigenblut::CWeiter_Click()
         giveBack();
         return;
     }
-    p(6, [&] {
+    p.guard(6, [&] {
         aufnahme = L_akt_aufnahme_->text();
         pnr = LPnr2_->text();
         knrAsTyped = TKNR_->text();
@@ -827,6 +856,33 @@ void FrmEigenblut::CWeiter_Click()
     if (!recorded) {
         giveBack();
         return;
+    }
+    // The bag is labelled only now that its donation stands, once, from what was stored: her head
+    // from her master, the number and date from the donation's row.
+    const short copies = settings::integer(QStringLiteral("EIGENBLUT_ETIKETTE"));
+    const bool unitLabels = settings::integer(QStringLiteral("EB_ETIK")) == 2;
+    if (copies > 0 || unitLabels) {
+        DonationLabelFacts facts;
+        bool labelled = false;
+        p(9, [&] {
+            facts = readDonationLabelFacts(pnr, knrAsTyped, db_);
+            if (!facts.patientFound || !facts.donationFound)
+                throw HemoraError(err::NoCurrentRecord, QStringLiteral("Keine gespeicherte Eigenblutspende ") + vb::trim(knrAsTyped) +
+                                                            QStringLiteral(" für Patient ") + vb::trim(pnr));
+        });
+        p.release(10, [&] {
+            EigenblutPrints& prints = eigenblutPrints();
+            if (copies > 0 && prints.EIGENBLUT_ETIKETTE)
+                prints.EIGENBLUT_ETIKETTE(facts.name, facts.vorname, facts.gebdat, facts.bgr, copies);
+            if (unitLabels && prints.EIGENBLUT_ETIKETTE_ERY_PLASMA)
+                prints.EIGENBLUT_ETIKETTE_ERY_PLASMA(facts.name, facts.vorname, facts.gebdat, facts.bgr, facts.abnahmed, facts.knr);
+            labelled = true;
+        });
+        if (!labelled)
+            platform::MsgBox(QStringLiteral("Die Eigenblutspende ") + vb::trim(knrAsTyped) +
+                                 QStringLiteral(" ist gespeichert, ihre Etiketten wurden nicht gedruckt: bitte im Patientenfenster mit "
+                                                "\"Nachdruck\" drucken."),
+                             platform::vbExclamation);
     }
     p(14, [&] {
         stored_ = 1;

@@ -34,6 +34,14 @@ struct EigenblutPrints {
         EIGENBLUT_ETIKETTE_ERY_PLASMA;
 };
 EigenblutPrints& eigenblutPrints();
+
+// What a donation's labels print, as stored: her head from her master, the unit number and the
+// collection date ("yyyy.mm.dd") from her donation's row: the one of `knr`, else her last.
+struct DonationLabelFacts {
+    bool patientFound = false, donationFound = false;
+    QString name, vorname, gebdat, bgr, knr, abnahmed;
+};
+DonationLabelFacts readDonationLabelFacts(const QString& pnr, const QString& knr, db::Database& db);
 // Empties both prints (tests).
 void resetEigenblutPrints();
 

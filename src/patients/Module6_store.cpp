@@ -376,14 +376,17 @@ bool datawrite(QString& bgr, QString& kreuzblutbis, const QString& hb, const QSt
     p(9, [&] {
         if (settings::integer("TAGESNUMMER_QRM") == 1) showDayNumber(st);
     });
-    p(10, [&] {
+    // The follow-ups of the stored admission stand alone, each reading what it prints: one that
+    // fails holds back itself, not the others.
+    const auto followUp = [&](int step, const std::function<void()>& body) { Proc::apart([&] { p(step, body); }); };
+    followUp(10, [&] {
         if (settings::integer("PAT_LFDNR") == 1 && st.tagesnummerNoetig == -1) printDayNumberLabels(st, db1);
     });
-    p(11, [&] { printDiaMedLabels(st, db1); });
-    p(12, [&] { openAcuteDifferentiation(st); });
-    p(12, [&] { printAcuteFindings(st, db1); });
-    p(13, [&] { printUnitRequestLabels(st, db1); });
-    p(14, [&] { sendOrthoOrders(st, db1); });
+    followUp(11, [&] { printDiaMedLabels(st, db1); });
+    followUp(12, [&] { openAcuteDifferentiation(st); });
+    followUp(12, [&] { printAcuteFindings(st, db1); });
+    followUp(13, [&] { printUnitRequestLabels(st, db1); });
+    followUp(14, [&] { sendOrthoOrders(st, db1); });
     kreuzblutbis = QStringLiteral("0");
     return true;
 }

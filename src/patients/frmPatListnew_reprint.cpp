@@ -14,6 +14,8 @@
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
 #include "platform/Platform.h"
+#include "patients/FrmEigenblut.h"
+#include "reports/FindingHead.h"
 #include "reports/HMLOCREP_1_findings.h"
 #include "reports/HMLOCREP_1_labels.h"
 
@@ -97,23 +99,29 @@ void frmPatListnew::pbBGRAusweis_Click()
 void frmPatListnew::CmdDruck_Click()
 {
     Proc p("[frmPatListnew] Private Sub CmdDruck_Click()");
-    QString name, vorname, gebdatum, bgr;
-    // No labels without the patient's row: an autologous label must never go out blank.
+    QString pnr;
+    hemora::DonationLabelFacts facts;
+    // No labels without her stored master: an autologous label must never go out blank, nor with a
+    // list's copy of her.
     p.guard(1, [&] {
-        name = rowValue(kName);
-        vorname = rowValue(kVorname);
-        gebdatum = rowValue(kGebdatum);
-        bgr = rowValue(kBgr);
+        pnr = rowValue(0);
+        facts = hemora::readDonationLabelFacts(pnr, QString(), dbPatList_);
+        if (!facts.patientFound)
+            throw hemora::HemoraError(hemora::err::NoCurrentRecord,
+                                      QStringLiteral("Kein Patient ") + pnr + QStringLiteral(" gefunden: keine Eigenblutetikette"));
         Module2::SetHourglass(this);
     });
     p(2, [&] {
-        gebdat_->setText(gebdatum);
-        vorname_->setText(vorname);
-        name1_->setText(name);
+        gebdat_->setText(facts.gebdat);
+        vorname_->setText(facts.vorname);
+        name1_->setText(facts.name);
     });
-    p(3, [&] {
+    p.release(3, [&] {
         const int n = settings::integer(QStringLiteral("EIGENBLUT_ETIKETTE"));
-        for (int i = 0; i < n; ++i) HMLOCREP_1::EIGENBLUT_ETIKETTE(name, vorname, gebdatum, bgr);
+        for (int i = 0; i < n; ++i) HMLOCREP_1::EIGENBLUT_ETIKETTE(facts.name, facts.vorname, facts.gebdat, facts.bgr);
+        // Her last donation's unit labels, as its row stands.
+        if (settings::integer(QStringLiteral("EB_ETIK")) == 2 && facts.donationFound)
+            HMLOCREP_1::EIGENBLUT_ETIKETTE_ERY_PLASMA(facts.name, facts.vorname, facts.gebdat, facts.bgr, facts.abnahmed, facts.knr);
     });
     p(4, [&] { Module2::ResetHourglass(this); });
 }
@@ -126,12 +134,17 @@ void frmPatListnew::pbNachdruckTagetik_Click()
     // The day number, case and ward are the site's own: never printed for another hospital's patient.
     if (!chosen || !searchIsLocal()) return;
     QString pnr, name, vorname, gebdatum, sex, kisnr, tagesnummer, aufnahme, station;
-    p(2, [&] {
-        name = rowValue(kName);
-        vorname = rowValue(kVorname);
-        gebdatum = rowValue(kGebdatum);
-        sex = rowValue(kSex);
+    // Who she is as her master holds it, not as the list shows her.
+    p.guard(2, [&] {
         pnr = rowValue(0);
+        const HMLOCREP_1::finding::StoredPatient who = HMLOCREP_1::finding::readStoredPatient(pnr, dbPatList_);
+        if (!who.found)
+            throw hemora::HemoraError(hemora::err::NoCurrentRecord,
+                                      QStringLiteral("Kein Patient ") + pnr + QStringLiteral(" gefunden: keine Tagesetikette"));
+        name = who.name;
+        vorname = who.vorname;
+        gebdatum = who.gebDat;
+        sex = who.geschlecht;
     });
     p(3, [&] {
         // The last admission's values stand, an empty day number included.

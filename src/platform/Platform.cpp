@@ -138,12 +138,38 @@ void refuseInUnit(const QString& kind, const QString& text)
 
 void setUnitHooks(void (*refuse)(const QString& kind, const QString& text), bool (*held)()) { unitHooks() = {refuse, held}; }
 
+namespace {
+struct LoopHooks {
+    void* (*enter)() = nullptr;
+    void (*leave)(void*) = nullptr;
+};
+LoopHooks& loopHooks()
+{
+    static LoopHooks h;
+    return h;
+}
+// While a loop turns here, what it delivers starts a road of its own.
+struct LoopTurn {
+    void* token = loopHooks().enter ? loopHooks().enter() : nullptr;
+    LoopTurn() = default;
+    LoopTurn(const LoopTurn&) = delete;
+    LoopTurn& operator=(const LoopTurn&) = delete;
+    ~LoopTurn()
+    {
+        if (loopHooks().leave) loopHooks().leave(token);
+    }
+};
+}  // namespace
+
+void setLoopHooks(void* (*enter)(), void (*leave)(void*)) { loopHooks() = {enter, leave}; }
+
 void enteringModal(const QString& title) { refuseInUnit(QStringLiteral("Dialog"), title); }
 
 int execModal(QDialog& dialog)
 {
     refuseInUnit(QStringLiteral("Dialog"), dialog.windowTitle());
     stopIfUnattended(QStringLiteral("Dialog"), dialog.windowTitle());
+    const LoopTurn turn;
     return dialog.exec();
 }
 
@@ -183,7 +209,11 @@ int MsgBox(const QString& prompt, int buttons, const QString& title)
     box.setStandardButtons(std);
     const int def = (buttons & 768) / 256;
     box.setDefaultButton(set.value(def, set.first()).qt);
-    const int pressed = box.exec();
+    int pressed = 0;
+    {
+        const LoopTurn turn;
+        pressed = box.exec();
+    }
     for (const auto& b : set)
         if (b.qt == pressed) return b.vb;
     // Escape on a box with Cancel gives Cancel; on other boxes the default answer.
@@ -251,7 +281,12 @@ std::optional<QString> GetOpenFileName(const QString& title, const QString& star
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (!fileName.contains(QLatin1Char('*'))) dialog.selectFile(fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    int accepted = 0;
+    {
+        const LoopTurn turn;
+        accepted = dialog.exec();
+    }
+    if (accepted != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }
 
@@ -517,12 +552,15 @@ void clearPrintedJobs() { st().printed.clear(); }
 void DoEvents()
 {
     if (unitHooks().held && unitHooks().held()) return;
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    if (!QCoreApplication::instance()) return;
+    const LoopTurn turn;
+    QCoreApplication::processEvents();
 }
 
 int runLoop(QEventLoop& loop)
 {
     refuseInUnit(QStringLiteral("Ereignisschleife"), QStringLiteral("runLoop"));
+    const LoopTurn turn;
     return loop.exec(QEventLoop::DialogExec);
 }
 

@@ -76,6 +76,11 @@ int execModal(QDialog& dialog);
 // `held` tells DoEvents that no event may run now (a handler would start work inside the unit).
 void setUnitHooks(void (*refuse)(const QString& kind, const QString& text), bool (*held)());
 
+// Installed by the procedure mechanism: what a loop turned here (a dialog, a box, a window waiting,
+// DoEvents) delivers is the person's next action, a road of its own; `enter` marks where the road
+// begins and returns what `leave` takes back when the loop has stopped.
+void setLoopHooks(void* (*enter)(), void (*leave)(void*));
+
 // Environment and identity of the workstation.
 QString Environ(const QString& name);
 QString ComputerName();

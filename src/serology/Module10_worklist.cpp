@@ -211,110 +211,117 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
         bool doppel = false;
         const bool ortho = hemora::settings::integer(QStringLiteral("ORTHO_AUTOVIEW")) == 1 && hemora::settings::integer(QStringLiteral("ASTM_BGRORDER_DIREKT_JA")) == 0;
         // Request row, patient master, release and dequeue: one entry, whole or not at all.
-        QString personRefusal;
-        p(3, [&] {
-            bool took = false;
-            struct PersonRefused {};
-            try {
-                atomically(db1, [&] {
-                    toList = true;
-                    took = dequeue(o, db1);
-                    if (!took) return;
-                    QString marker = o.marker;
-                    if (hemora::settings::integer(QStringLiteral("NO_BGR_BEI_NEUAUFNAHME")) == 1 && hemora::settings::integer(QStringLiteral("NO_DRUCK_ARBPL_NEUAUFNAHME_ANM")) == 0) {
-                        marker = QStringLiteral("BGR");
-                        if (!exists(db1, QStringLiteral("SELECT 1 FROM patbgr_a WHERE pnr = ? AND aktiv = -1"), {o.pnr})) {
-                            marker = QStringLiteral("AK-SUCHTEST");
-                            toList = false;
+        // Each entry stands apart: one failed is undone whole and left out of the list, and holds
+        // back neither the entries after it nor the file of those that stood.
+        bool stood = false;
+        Proc::apart([&] {
+            QString personRefusal;
+            p(3, [&] {
+                bool took = false;
+                struct PersonRefused {};
+                try {
+                    atomically(db1, [&] {
+                        toList = true;
+                        took = dequeue(o, db1);
+                        if (!took) return;
+                        QString marker = o.marker;
+                        if (hemora::settings::integer(QStringLiteral("NO_BGR_BEI_NEUAUFNAHME")) == 1 && hemora::settings::integer(QStringLiteral("NO_DRUCK_ARBPL_NEUAUFNAHME_ANM")) == 0) {
+                            marker = QStringLiteral("BGR");
+                            if (!exists(db1, QStringLiteral("SELECT 1 FROM patbgr_a WHERE pnr = ? AND aktiv = -1"), {o.pnr})) {
+                                marker = QStringLiteral("AK-SUCHTEST");
+                                toList = false;
+                            }
                         }
-                    }
-                    const QString acute = o.akut == -1 ? QString::number(o.werein) + QLatin1Char('/') + o.queuedAt
-                                                       : QStringLiteral(" ");
-                    QString station(""), konto("");
-                    if (hemora::settings::integer(QStringLiteral("BGR_ARB_STAT_UND_KONTO")) == 1) {
-                        if (const auto ward = firstRow(db1, QStringLiteral("SELECT stat FROM pat_stat WHERE pnr = ? AND "
-                                                                           "aufnahme = ? AND aktiv = -1"),
-                                                       {o.pnr, o.aufnahme})) {
-                            station = trim(ward->text(QStringLiteral("stat")));
-                            if (const auto account = firstRow(db1, QStringLiteral("SELECT konto FROM konten WHERE stat = ? "
-                                                                                  "AND aktiv = -1"),
-                                                              {station}))
-                                konto = trim(account->text(QStringLiteral("konto"))).left(6);
+                        const QString acute = o.akut == -1 ? QString::number(o.werein) + QLatin1Char('/') + o.queuedAt
+                                                           : QStringLiteral(" ");
+                        QString station(""), konto("");
+                        if (hemora::settings::integer(QStringLiteral("BGR_ARB_STAT_UND_KONTO")) == 1) {
+                            if (const auto ward = firstRow(db1, QStringLiteral("SELECT stat FROM pat_stat WHERE pnr = ? AND "
+                                                                               "aufnahme = ? AND aktiv = -1"),
+                                                           {o.pnr, o.aufnahme})) {
+                                station = trim(ward->text(QStringLiteral("stat")));
+                                if (const auto account = firstRow(db1, QStringLiteral("SELECT konto FROM konten WHERE stat = ? "
+                                                                                      "AND aktiv = -1"),
+                                                                  {station}))
+                                    konto = trim(account->text(QStringLiteral("konto"))).left(6);
+                            }
                         }
-                    }
-                    QString day = QStringLiteral("-"), caseNo;
-                    if (const auto adm = firstRow(db1, QStringLiteral("SELECT TAGESNUMM, kisnr FROM patdat WHERE pnr = ? AND "
-                                                                      "aufnahme = ? AND aktiv = -1"),
-                                                  {o.pnr, o.aufnahme})) {
-                        if (hemora::settings::text(QStringLiteral("BGR_AZ_KENNZEICHEN")) == QLatin1String("TGNUM") && !adm->isNull(QStringLiteral("TAGESNUMM")))
-                            day = trim(adm->text(QStringLiteral("TAGESNUMM")));
-                        else if (!adm->isNull(QStringLiteral("kisnr")))
-                            day = trim(adm->text(QStringLiteral("kisnr")));
-                        if (!adm->isNull(QStringLiteral("kisnr"))) caseNo = trim(adm->text(QStringLiteral("kisnr")));
-                    }
-                    const QString anm2 = !trim(hemora::settings::text(QStringLiteral("BGR_ARBPL_REP_3"))).isEmpty() && o.aufnahme != QLatin1String("0001")
-                                             ? QStringLiteral("BLUTGRUPPENKONTROLLE")
-                                             : QString("");
-                    if (toList)
-                        Module5::write_to_bgr_az(o.pnr, o.aufnahme, o.name, o.vorname, o.gebdat, o.lfdnr, marker, anm2, acute,
-                                                 station, konto, day, db1);
-                    if (o.aufnahme == QLatin1String("0001") && o.akut == 0 &&
-                        !exists(db1, QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {o.pnr})) {
-                        // Another workstation may have admitted the hospital patient meanwhile: one row
-                        // carries the number, and this entry waits in the queue for a correction.
-                        const person::NewPatient fresh = person::newPatient(db1, o.pnr, o.lic, caseNo);
-                        if (!fresh.taken) {
-                            personRefusal = fresh.refusal;
-                            throw PersonRefused{};
+                        QString day = QStringLiteral("-"), caseNo;
+                        if (const auto adm = firstRow(db1, QStringLiteral("SELECT TAGESNUMM, kisnr FROM patdat WHERE pnr = ? AND "
+                                                                          "aufnahme = ? AND aktiv = -1"),
+                                                      {o.pnr, o.aufnahme})) {
+                            if (hemora::settings::text(QStringLiteral("BGR_AZ_KENNZEICHEN")) == QLatin1String("TGNUM") && !adm->isNull(QStringLiteral("TAGESNUMM")))
+                                day = trim(adm->text(QStringLiteral("TAGESNUMM")));
+                            else if (!adm->isNull(QStringLiteral("kisnr")))
+                                day = trim(adm->text(QStringLiteral("kisnr")));
+                            if (!adm->isNull(QStringLiteral("kisnr"))) caseNo = trim(adm->text(QStringLiteral("kisnr")));
                         }
-                        QString by = QString::number(o.werein), at = o.queuedAt;
-                        // A queued new patient's master row holds no group yet.
-                        const bloodgroup::Verdict blank =
-                            bloodgroup::checkAgainstStored(db1, {o.pnr, {}, bloodgroup::Road::Clear, QStringLiteral(" ")});
-                        Module5::write_to_patstamm(*fresh.taken, o.name, o.vorname, o.gebdat, o.gebdatStored, blank.checked(),
-                                                   QStringLiteral(" "), QStringLiteral(" "), o.sex, o.svnr, by, at, -1, db1);
-                    }
-                    if (ortho) {
-                        QString n, v, gdat, sex, bgr, sv, dv, intpst;
-                        short none = 0;
-                        Module7::get_patstamm_info(o.pnr, n, v, gdat, masterBirth, sex, bgr, sv, dv, intpst, db1, none);
-                        doppel = Module7::IsDoppelbestimmung(o.pnr, o.aufnahme, db1);
-                    }
-                    exec(db1, QStringLiteral("UPDATE patbgr_a SET intdruck = 0 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                         {o.pnr, o.aufnahme});
-                });
-            } catch (const PersonRefused&) {
-                took = false;
-            }
-            taken = took;
+                        const QString anm2 = !trim(hemora::settings::text(QStringLiteral("BGR_ARBPL_REP_3"))).isEmpty() && o.aufnahme != QLatin1String("0001")
+                                                 ? QStringLiteral("BLUTGRUPPENKONTROLLE")
+                                                 : QString("");
+                        if (toList)
+                            Module5::write_to_bgr_az(o.pnr, o.aufnahme, o.name, o.vorname, o.gebdat, o.lfdnr, marker, anm2, acute,
+                                                     station, konto, day, db1);
+                        if (o.aufnahme == QLatin1String("0001") && o.akut == 0 &&
+                            !exists(db1, QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {o.pnr})) {
+                            // Another workstation may have admitted the hospital patient meanwhile: one row
+                            // carries the number, and this entry waits in the queue for a correction.
+                            const person::NewPatient fresh = person::newPatient(db1, o.pnr, o.lic, caseNo);
+                            if (!fresh.taken) {
+                                personRefusal = fresh.refusal;
+                                throw PersonRefused{};
+                            }
+                            QString by = QString::number(o.werein), at = o.queuedAt;
+                            // A queued new patient's master row holds no group yet.
+                            const bloodgroup::Verdict blank =
+                                bloodgroup::checkAgainstStored(db1, {o.pnr, {}, bloodgroup::Road::Clear, QStringLiteral(" ")});
+                            Module5::write_to_patstamm(*fresh.taken, o.name, o.vorname, o.gebdat, o.gebdatStored, blank.checked(),
+                                                       QStringLiteral(" "), QStringLiteral(" "), o.sex, o.svnr, by, at, -1, db1);
+                        }
+                        if (ortho) {
+                            QString n, v, gdat, sex, bgr, sv, dv, intpst;
+                            short none = 0;
+                            Module7::get_patstamm_info(o.pnr, n, v, gdat, masterBirth, sex, bgr, sv, dv, intpst, db1, none);
+                            doppel = Module7::IsDoppelbestimmung(o.pnr, o.aufnahme, db1);
+                        }
+                        exec(db1, QStringLiteral("UPDATE patbgr_a SET intdruck = 0 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                             {o.pnr, o.aufnahme});
+                    });
+                } catch (const PersonRefused&) {
+                    took = false;
+                }
+                taken = took;
+            });
+            if (p.left()) return;
+            if (!personRefusal.isEmpty())
+                platform::MsgBox(QStringLiteral("Patient ") + o.pnr + QStringLiteral(": ") + personRefusal, platform::vbExclamation);
+            if (!taken) return;  // failed and undone, refused, or another workstation's run took it
+            if (!toList) platform::MsgBox(QStringLiteral("Variable iArbplWrite(J) <> 1 ") + QStringLiteral(" 0"));
+            if (fileWhole)
+                fileWhole = Proc::outcomeOf([&] {
+                    p(4, [&] {
+                        const QString record = QStringList{o.pnr, o.aufnahme, o.name, o.vorname, o.gebdat, o.sex}.join(QLatin1Char('\t')) +
+                                               QStringLiteral("\r\n\r\n");
+                        file.write(hemora::toAnsi(record));
+                        ++inFile;
+                    });
+                }) == Proc::Completed;
+            p(5, [&] {
+                if (!ortho) return;
+                const bool child = !masterBirth.isEmpty() && masterBirth >= childLimit();
+                std::vector<hemora::OrthoPatient> patients(1);
+                patients[0].pnr = o.pnr;
+                patients[0].field11 = QString("");
+                patients[0].aufnahme = o.aufnahme;
+                std::vector<hemora::OrthoTest> tests(1);
+                tests[0].pnr = o.pnr;
+                tests[0].text2 = QString("");
+                orthoFlags(o, child, doppel, tests[0].flags);
+                hemora::service(hemora::lookupServices().Ortho_Export, "Ortho_Export")(patients, tests, db1);
+            });
+            stood = true;
         });
-        if (p.left()) break;
-        if (!personRefusal.isEmpty())
-            platform::MsgBox(QStringLiteral("Patient ") + o.pnr + QStringLiteral(": ") + personRefusal, platform::vbExclamation);
-        if (!taken) continue;  // failed and undone, refused, or another workstation's run took it
-        if (!toList) platform::MsgBox(QStringLiteral("Variable iArbplWrite(J) <> 1 ") + QStringLiteral(" 0"));
-        if (fileWhole)
-            fileWhole = Proc::outcomeOf([&] {
-                p(4, [&] {
-                    const QString record = QStringList{o.pnr, o.aufnahme, o.name, o.vorname, o.gebdat, o.sex}.join(QLatin1Char('\t')) +
-                                           QStringLiteral("\r\n\r\n");
-                    file.write(hemora::toAnsi(record));
-                    ++inFile;
-                });
-            }) == Proc::Completed;
-        p(5, [&] {
-            if (!ortho) return;
-            const bool child = !masterBirth.isEmpty() && masterBirth >= childLimit();
-            std::vector<hemora::OrthoPatient> patients(1);
-            patients[0].pnr = o.pnr;
-            patients[0].field11 = QString("");
-            patients[0].aufnahme = o.aufnahme;
-            std::vector<hemora::OrthoTest> tests(1);
-            tests[0].pnr = o.pnr;
-            tests[0].text2 = QString("");
-            orthoFlags(o, child, doppel, tests[0].flags);
-            hemora::service(hemora::lookupServices().Ortho_Export, "Ortho_Export")(patients, tests, db1);
-        });
+        if (!stood && !p.left()) continue;
         if (p.left()) break;
         if (toList && ++written == anzahl) break;
     }

@@ -229,8 +229,8 @@ void FrmEditKonsStatus::pbEdit_Click()
                                     txtAusDat_->text()};
     hemora::stock::CorrectionResult result = hemora::stock::CorrectionResult::Failed;
     QString refusal;
-    QStringList dropped;
-    p(5, [&] { result = hemora::stock::correctToIssued(c, &refusal, &dropped); });
+    QStringList dropped, owed;
+    p(5, [&] { result = hemora::stock::correctToIssued(c, &refusal, &dropped, &owed); });
     if (result != hemora::stock::CorrectionResult::Done) {
         p(6, [&] {
             // One box: the unit, why, and that nothing was changed.
@@ -261,13 +261,15 @@ void FrmEditKonsStatus::pbEdit_Click()
     QString kept;
     if (!dropped.isEmpty())
         kept = QStringLiteral("\r\nNicht mehr gesendet (die Verabreichung besteht nicht mehr): ") + dropped.join(QStringLiteral(", "));
+    // What the change noted pending stays so until a try took it: without the connection, all of it.
+    QStringList pending = owed;
     p(81, [&] {
         if (hemora::settings::integer(QStringLiteral("BEFUND_LINDGAU")) != 1) return;
-        const QStringList pending = hemora::stock::pendingCancellations(db_, c.knr, c.bart);
-        if (!pending.isEmpty())
-            kept += QStringLiteral("\r\nDie Stornierung des Transfusionsberichts ") + pending.join(QStringLiteral(", ")) +
-                   QStringLiteral(" hat das Archiv NICHT übernommen: sie ist vorgemerkt und wird beim nächsten Öffnen erneut angeboten.");
+        if (db_.isSet() && db_.isOpen()) pending = hemora::stock::pendingCancellations(db_, c.knr, c.bart);
     });
+    if (!pending.isEmpty())
+        kept += QStringLiteral("\r\nDie Stornierung des Transfusionsberichts ") + pending.join(QStringLiteral(", ")) +
+                QStringLiteral(" hat das Archiv NICHT übernommen: sie ist vorgemerkt und wird beim nächsten Öffnen erneut angeboten.");
     hemora::menus::say(QStringLiteral("Konserve ") + c.knr + QLatin1Char(' ') + c.bart + QStringLiteral(" auf Status AUS gesetzt, Ausgabedatum ") +
                c.ausdatum + QStringLiteral(", Patient ") + rtrim(c.pnr) + QStringLiteral(" Aufnahme ") + rtrim(c.aufnahme));
     platform::MsgBox(QStringLiteral("Änderung erfolgreich durchgeführt") + kept, platform::vbInformation, kChangeTitle);

@@ -30,7 +30,10 @@ enum class CorrectionResult {
 // their own from the configured database.
 // The administration's due messages are deleted with it (named in `dropped`): none goes for a unit
 // standing issued.
-CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal = nullptr, QStringList* dropped = nullptr);
+// `owed`: the archive's transfusion reports whose cancellation the change noted pending in its own
+// unit of work (association sites), named as the pending list names them.
+CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal = nullptr, QStringList* dropped = nullptr,
+                                 QStringList* owed = nullptr);
 // With BEFUND_LINDGAU 1, after the commit: the archive cancellation and the SAP reversal.
 void reverseAfterCorrection(const StatusCorrection& c, hemora::db::Database& db);
 // The report cancellations the archive did not take, kept to be offered again: "unit product

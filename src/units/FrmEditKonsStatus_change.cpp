@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/Module2.h"
+#include "core/mod_tools.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
@@ -51,9 +52,13 @@ Group groupOf(const QString& stat, const char*& signature)
     return Group::None;
 }
 
+// The archive's and SAP's part of a change, in its unit of work.
+bool noteCancellationOwed(db::Database& db, const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart);
+void reverseSapBooking(const StatusCorrection& c, db::Database& db);
+
 }  // namespace
 
-CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal, QStringList* dropped)
+CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal, QStringList* dropped, QStringList* owed)
 {
     QStringList droppedMessages;
     const char* signature = nullptr;
@@ -65,6 +70,7 @@ CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal, QS
     const QString ausdatum = c.ausdatum;
     const QString ausdat = ausdatum.mid(6, 4) + QLatin1Char('.') + ausdatum.mid(3, 2) + QLatin1Char('.') + ausdatum.left(2);
     const QString stat = trim(c.stat);
+    QStringList owedCancellations;
     CorrectionResult result = CorrectionResult::Failed;
     try {
         // The configured database only, on a connection of the change's own.
@@ -167,6 +173,15 @@ CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal, QS
             // The administration is undone: none of its messages may go any more (an SAP consumption
             // or a transfusion report for a unit standing issued).
             droppedMessages = transfusion::dropUndoneRecord(db, knr, bart, pnr, aufnahme);
+            // What the undone administration owes the archive and SAP is written with it: the
+            // cancellation of each finished report noted pending, the booking's reversal booked.
+            owedCancellations.clear();
+            if (settings::integer(QStringLiteral("BEFUND_LINDGAU")) == 1) {
+                if (noteCancellationOwed(db, pnr, aufnahme, knr, bart))
+                    owedCancellations << knr + QLatin1Char(' ') + bart + QStringLiteral(" (Patient ") + rtrim(pnr) + QLatin1Char('/') +
+                                             rtrim(aufnahme) + QLatin1Char(')');
+                reverseSapBooking(c, db);
+            }
             result = CorrectionResult::Done;
         });
     } catch (const HemoraError&) {
@@ -174,13 +189,26 @@ CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal, QS
         return CorrectionResult::Failed;
     }
     if (dropped && result == CorrectionResult::Done) *dropped = droppedMessages;
+    if (owed && result == CorrectionResult::Done) *owed = owedCancellations;
     return result;
 }
 
 QStringList pendingCancellations(db::Database& db, const QString& knr, const QString& bart)
 {
-    const auto& pending = lookupServices().PendingKonsVerabStorno;
-    return pending ? pending(knr, bart, db) : QStringList{};
+    if (const auto& pending = lookupServices().PendingKonsVerabStorno) return pending(knr, bart, db);
+    // Without the archive's reader, the rows as they stand.
+    QString sql = QStringLiteral("SELECT PNR, AUFNAHME, KNR, BART FROM LINDGAUStornoVorgemerkt");
+    db::Params params;
+    if (!trim(knr).isEmpty()) {
+        sql += QStringLiteral(" WHERE RTRIM(KNR) = ? AND RTRIM(BART) = ?");
+        params << rtrim(knr) << rtrim(bart);
+    }
+    QStringList out;
+    db.forEachRow(sql + QStringLiteral(" ORDER BY WANNEIN, KNR"), params, [&](const QVariantList& r) {
+        out << rtrim(r.at(2).toString()) + QLatin1Char(' ') + rtrim(r.at(3).toString()) + QStringLiteral(" (Patient ") + rtrim(r.at(0).toString()) +
+                   QLatin1Char('/') + rtrim(r.at(1).toString()) + QLatin1Char(')');
+    });
+    return out;
 }
 
 void offerPendingCancellations(db::Database& db)
@@ -198,37 +226,58 @@ void offerPendingCancellations(db::Database& db)
         platform::MsgBox(QStringLiteral("Weiterhin NICHT storniert:\r\n") + left.join(QStringLiteral("\r\n")), platform::vbExclamation, title);
 }
 
-void reverseAfterCorrection(const StatusCorrection& c, db::Database& db)
+namespace {
+bool noteCancellationOwed(db::Database& db, const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart)
+{
+    const db::Params unit{rtrim(pnr), rtrim(aufnahme), rtrim(knr), rtrim(bart)};
+    const auto finished = db.scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUKonserveVerab WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? "
+                                                   "AND RTRIM(KNR) = ? AND RTRIM(BART) = ? AND VALIDSTATUS = 'FERTIG'"),
+                                    unit);
+    if (!finished || finished->toInt() == 0) return false;
+    db.execute(QStringLiteral("DELETE FROM LINDGAUStornoVorgemerkt WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(KNR) = ? "
+                              "AND RTRIM(BART) = ?"),
+               unit);
+    db.execute(QStringLiteral("INSERT INTO LINDGAUStornoVorgemerkt (PNR, AUFNAHME, KNR, BART, WANNEIN, WEREIN, FEHLER) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+               db::Params(unit) << mod_tools::CreateWannein() << trim(gUserCode) << QStringLiteral("noch nicht versucht"));
+    return true;
+}
+
+void reverseSapBooking(const StatusCorrection& c, db::Database& db)
 {
     const QString knr = rtrim(c.knr), bart = rtrim(c.bart), pnr = rtrim(c.pnr), aufnahme = rtrim(c.aufnahme);
-    // Each part after the commit reports its own failure; the committed change stands.
+    if (mod_SAPMAT::GetBartTyp(bart, db) == QLatin1String("EBT1")) return;
+    const QString stat = trim(c.stat);
+    const QString last = service(lookupServices().GetLetzteBewegungsart, "GetLetzteBewegungsart")(knr, bart, db);
+    const bool consumption = stat == QLatin1String("VER") && last == QLatin1String("WAIA");
+    const bool discard = (stat == QLatin1String("VRN") || stat == QLatin1String("UBK")) && last == QLatin1String("WAIC");
+    if (!consumption && !discard) return;
+    QString lsNr, instnr, bgr;
+    const db::Recordset unit = db.query(QStringLiteral("SELECT LIEFERSCHEIN_NR, instnr, BGR FROM blutban1 WHERE pnr = ? AND aufnahme = ? "
+                                                       "AND knr = ? AND bart = ? AND aktiv = -1"),
+                                        {pnr, aufnahme, trim(c.knr), trim(c.bart)});
+    if (!unit.isEOF()) {
+        lsNr = trim(unit.text(QStringLiteral("LIEFERSCHEIN_NR")));
+        instnr = rtrim(unit.text(QStringLiteral("instnr")));
+        bgr = rtrim(unit.text(QStringLiteral("BGR")));
+    }
+    QString konto, station;
+    Module7::get_aktual_konto(pnr, aufnahme, konto, station, db);
+    QString kisnr, anfDatum, anfZeit;
+    service(lookupServices().ReadPatDat, "ReadPatDat")(pnr, aufnahme, kisnr, anfDatum, anfZeit, db);
+    if (consumption)
+        service(lookupServices().Write2SAPMAT_SWAIA, "Write2SAPMAT_SWAIA")(bart, knr, lsNr, instnr, bgr, konto, kisnr, db);
+    else
+        service(lookupServices().Write2SAPMAT_SWAIC, "Write2SAPMAT_SWAIC")(bart, knr, lsNr, instnr, bgr, konto, kisnr, db);
+}
+
+}  // namespace
+
+void reverseAfterCorrection(const StatusCorrection& c, db::Database& db)
+{
+    // Only a try: the cancellation's own unit ends the pending row the change wrote; one the
+    // archive does not take stays pending with its error.
     guarded("FrmEditKonsStatus", "CheckLindgauStorno", [&] {
         service(lookupServices().StornoKonsVerab, "StornoKonsVerab")(c.pnr, c.aufnahme, trim(c.knr), trim(c.bart), db);
-    });
-    guarded("FrmEditKonsStatus", "pbEdit_Click", [&] {
-        if (mod_SAPMAT::GetBartTyp(bart, db) == QLatin1String("EBT1")) return;
-        const QString stat = trim(c.stat);
-        const QString last = service(lookupServices().GetLetzteBewegungsart, "GetLetzteBewegungsart")(knr, bart, db);
-        const bool consumption = stat == QLatin1String("VER") && last == QLatin1String("WAIA");
-        const bool discard = (stat == QLatin1String("VRN") || stat == QLatin1String("UBK")) && last == QLatin1String("WAIC");
-        if (!consumption && !discard) return;
-        QString lsNr, instnr, bgr;
-        const db::Recordset unit = db.query(QStringLiteral("SELECT LIEFERSCHEIN_NR, instnr, BGR FROM blutban1 WHERE pnr = ? AND aufnahme = ? "
-                                                           "AND knr = ? AND bart = ? AND aktiv = -1"),
-                                            {pnr, aufnahme, trim(c.knr), trim(c.bart)});
-        if (!unit.isEOF()) {
-            lsNr = trim(unit.text(QStringLiteral("LIEFERSCHEIN_NR")));
-            instnr = rtrim(unit.text(QStringLiteral("instnr")));
-            bgr = rtrim(unit.text(QStringLiteral("BGR")));
-        }
-        QString konto, station;
-        Module7::get_aktual_konto(pnr, aufnahme, konto, station, db);
-        QString kisnr, anfDatum, anfZeit;
-        service(lookupServices().ReadPatDat, "ReadPatDat")(pnr, aufnahme, kisnr, anfDatum, anfZeit, db);
-        if (consumption)
-            service(lookupServices().Write2SAPMAT_SWAIA, "Write2SAPMAT_SWAIA")(bart, knr, lsNr, instnr, bgr, konto, kisnr, db);
-        else
-            service(lookupServices().Write2SAPMAT_SWAIC, "Write2SAPMAT_SWAIC")(bart, knr, lsNr, instnr, bgr, konto, kisnr, db);
     });
 }
 

@@ -20,7 +20,10 @@ transfusion::SendResult frmKonsVerabreicht::sendMessage(const Proc& record, bool
     transfusion::SendResult sent = transfusion::SendResult::NotSent;
     // A message goes only with the reads it carries; it stays due otherwise. Each has a procedure of
     // its own: one that failed keeps none of the others back.
+    // It stands apart from the record's other steps: what it carries is the record's unit and the
+    // reads named by `readsWhole`, each message due in the database until it went.
     if (record.left() || !readsWhole) return sent;
+    Proc::apart([&] {
     Proc p("[frmKonsVerabreicht] Private Sub sendMessage(step As Integer, m As Integer)", {{"step", step}, {"m", static_cast<int>(m)}});
     p.release(step, [&](const Released& r) {
         sent = transfusion::sendAndClear(r, m, a, mDb_, [&] {
@@ -42,6 +45,7 @@ transfusion::SendResult frmKonsVerabreicht::sendMessage(const Proc& record, bool
             }
             return true;
         });
+    });
     });
     return sent;
 }

@@ -13,6 +13,8 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/TableLock.h"
+#include "platform/Platform.h"
+#include "units/TransfusionMessages.h"
 #include "data/Module5.h"
 
 #include <QCheckBox>
@@ -81,7 +83,8 @@ const QString kNoteAt = QStringLiteral("ediStelle");
 
 QJsonObject dueFacts(db::Database& db, const transfusion::Administration& a, bool& found)
 {
-    const db::Recordset rs = db.query(QStringLiteral("SELECT ANGABEN FROM KonsVerabMeldung WHERE MARKE = ? AND MELDUNG = ?"),
+    // Under its lock: a correction ending it waits, or has ended it.
+    const db::Recordset rs = db.query(QStringLiteral("SELECT ANGABEN FROM KonsVerabMeldung WHERE MARKE = ? AND MELDUNG = ?") + db.forUpdate(),
                                       {a.dueMark, transfusion::messageCode(transfusion::Message::Edi)});
     found = !rs.isEOF();
     return found && !rs.isNull(QStringLiteral("ANGABEN")) ? QJsonDocument::fromJson(rs.text(QStringLiteral("ANGABEN")).toUtf8()).object()
@@ -171,6 +174,7 @@ void frmKonsVerabreicht::ediMsg(const hemora::Released& r, const transfusion::Ad
     // file goes in only where its due mark notes it will (the file and the length before it), the
     // note committed first: a stop between the rename and the commit leaves the line in the file and
     // its mark due, and the next try finds it there (shipped or not) and only clears the mark.
+    bool recordGone = false;
     p(2, [&] {
         QString created;
         const QByteArray ansiLine = toAnsi(line);
@@ -186,6 +190,21 @@ void frmKonsVerabreicht::ediMsg(const hemora::Released& r, const transfusion::Ad
                     if (!created.isEmpty()) QFile::remove(created);
                     created.clear();
                     hemora::db::lockTables(mDb_, QStringLiteral("edidatei"));
+                    // The unit's row as the send and a correction lock it: a correction committed
+                    // since the send's check took the record away, and its line with it.
+                    const hemora::db::Params unitKey{trim(a.knr), trim(a.bart)};
+                    mDb_.query(QStringLiteral("SELECT stat FROM blutban1 WHERE RTRIM(knr) = ? AND RTRIM(bart) = ? AND aktiv = -1") +
+                                   mDb_.forUpdate(),
+                               unitKey);
+                    mDb_.query(QStringLiteral("SELECT knr FROM ban1old WHERE RTRIM(knr) = ? AND RTRIM(bart) = ? AND aktiv = -1") +
+                                   mDb_.forUpdate(),
+                               unitKey);
+                    recordGone = false;
+                    if (!transfusion::recordStands(mDb_, a)) {
+                        transfusion::dropUndoneRecord(mDb_, a.knr, a.bart, a.pnr, a.aufnahme);
+                        recordGone = done = true;
+                        return;
+                    }
                     // Its mark gone: another workstation placed the line and took the mark out.
                     if (!a.dueMark.isEmpty()) {
                         bool due = false;
@@ -245,4 +264,9 @@ void frmKonsVerabreicht::ediMsg(const hemora::Released& r, const transfusion::Ad
             throw;
         }
     });
+    if (recordGone)
+        platform::MsgBox(QStringLiteral("Die Verabreichung der Konserve ") + a.knr + QLatin1Char(' ') + a.bart + QStringLiteral(" für Patient ") +
+                             a.pnr + QLatin1Char('/') + a.aufnahme +
+                             QStringLiteral(" besteht nicht mehr: ihre fälligen Meldungen wurden gelöscht und nicht gesendet."),
+                         platform::vbOKOnly | platform::vbExclamation);
 }

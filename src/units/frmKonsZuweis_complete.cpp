@@ -41,8 +41,13 @@ void frmKonsZuweis::Command3_Click(const Released* road)
 
 void frmKonsZuweis::completeAfter(Proc& road, int step)
 {
-    if (road.whole()) road.release(step, [&](const Released& r) { Command3_Click(&r); });
-    else road(step, [&] { Command3_Click(nullptr); });
+    if (road.releasable()) {
+        road.release(step, [&](const Released& r) { Command3_Click(&r); });
+        return;
+    }
+    // After a failed step of the road the completion stands apart: its movements and their
+    // documents stand on its own reads; the work sheet, vouching for the road too, waits.
+    road(step, [&] { Proc::apart([&] { Command3_Click(nullptr); }); });
 }
 
 void frmKonsZuweis::completion(const std::function<const Released*(const Released& own)>& vouching)

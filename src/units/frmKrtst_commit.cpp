@@ -29,6 +29,7 @@
 #include "data/Module9.h"
 #include "data/RequestIds.h"
 #include "platform/Platform.h"
+#include "reports/FindingHead.h"
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/HMLOCREP_1_output.h"
 #include "serology/Module10.h"
@@ -370,8 +371,10 @@ void frmKrtst::Command8_Click()
                            {verdictRow_.key, verdictRow_.verdict});
             });
         });
+    // The unit's paper has no reprint and stands on the committed verdict alone: it goes as an item
+    // apart, reading all it carries itself, whatever a step of the finding above did.
     p(20, [&] {
-        if (verdictCaption != QLatin1String("NEIN")) unitDocuments(followUp);
+        if (verdictCaption != QLatin1String("NEIN")) Proc::apart([&] { unitDocuments(followUp); });
     });
     // The finding is printed as validated and handed to the archive only after every step above completed.
     p.release(21, [&] { findingsAndArchive(datastr, svnr, intAnm, followUp, screenFiled, screenResult); });
@@ -560,30 +563,47 @@ void frmKrtst::unitDocuments(bool followUp)
     Proc p("[frmKrtst] Private Sub Command8_Click()");
     const QString knr = trim(Label7->text()), bart = trim(Label8->text()), pnr = trim(Label9->text()),
                   aufnahme = trim(Label23->text());
+    // The verdict as committed for this reservation and who she is as stored, read by key: the
+    // screen's copies vouch for nothing here.
+    QString verdict;
+    HMLOCREP_1::finding::StoredPatient who;
+    p.guard(1, [&] {
+        const auto stored = db.scalar(QStringLiteral("SELECT KR_OK FROM kr_anal WHERE knr = ? AND bart = ? AND pnr = ? AND aufnahme = ? "
+                                                     "AND aktiv = -1"),
+                                      {knr, bart, pnr, aufnahme});
+        if (!stored || stored->isNull() || trim(stored->toString()).isEmpty())
+            throw HemoraError(err::NoCurrentRecord, QStringLiteral("Kein gespeichertes Ergebnis der Kreuzprobe für Konserve ") + knr +
+                                                        QLatin1Char(' ') + bart + QStringLiteral(", Patient ") + pnr);
+        verdict = trim(stored->toString()).toUpper();
+        who = HMLOCREP_1::finding::readStoredPatient(pnr, db);
+        if (!who.found)
+            throw HemoraError(err::NoCurrentRecord, QStringLiteral("Kein Patient ") + pnr + QStringLiteral(" gefunden: kein Konservenbegleitschein"));
+    });
+    if (p.left()) return;
     const auto note = [&] {
-        if (auto& f = Module9::statusServices().konsbegleitschein_bar) f(knr, bart, pnr, aufnahme, CommandButton1->text(), 0, db);
+        if (auto& f = Module9::statusServices().konsbegleitschein_bar) f(knr, bart, pnr, aufnahme, verdict, 0, db);
     };
     const short withoutKt = settings::integer(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"));
     if (followUp || settings::integer(QStringLiteral("KONS_BEGL_BEI_AUSGABE")) == 0) {
-        p(1, [&] {
+        p(2, [&] {
             trace("FRMKRTST - COMMAND8_CLICK - VOR konsbegleitschein_bar");
             if (withoutKt == 0 || followUp) note();
         });
     } else {
-        p(2, [&] {
+        p(3, [&] {
             if (settings::integer(QStringLiteral("SAP_KONS_MELDUNG")) != 1) return;
             gPrintUnitSlipReport = 0;
             // The note only reports the unit to SAP here; printing stays with the issue.
             const auto restore = qScopeGuard([] { gPrintUnitSlipReport = -1; });
             if (withoutKt == 0) note();
         });
-        p(3, [&] {
+        p(4, [&] {
             if (settings::integer(QStringLiteral("KONS_BEGL_ETIKETT")) > 0)
-                krtstDocuments().KONS_BEGL_ETIKETT_DRUCK(knr, bart, Label1->text(), Label2->text(), Label3->text(),
-                                                         LGeschl->text(), LStation->text());
+                krtstDocuments().KONS_BEGL_ETIKETT_DRUCK(knr, bart, who.name, who.vorname, who.gebDat, who.geschlecht,
+                                                         LStation->text());
         });
     }
-    p(4, [&] {
+    p(5, [&] {
         if (settings::integer(QStringLiteral("EXTERNES_HAUS")) != 1 || settings::integer(QStringLiteral("EXTERNES_HAUS_NAME_TABELLE")) != 1)
             return;
         QString ext;
@@ -595,7 +615,7 @@ void frmKrtst::unitDocuments(bool followUp)
 
 // ---- findings print and archive hand-over ----------------------------------------------------
 
-void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QString& svnr, const QString& intAnm,
+void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QString& /*svnr: read with her head*/, const QString& intAnm,
                                   bool followUp, const QStringList& screenFiled, const QString& screenResult)
 {
     Proc p("[frmKrtst] Private Sub Command8_Click()");
@@ -642,7 +662,19 @@ void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QSt
     p.release(5, [&](const hemora::Released& r) {
         const QDateTime now = clock::now();
         const QString digits = now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss"));
-        const QString az = krtstCaseNumber(pnr, aufnahme, db);
+        const QString az = trim(krtstCaseNumber(pnr, aufnahme, db));
+        // The archive files the document under her name, birth date and case number as her master
+        // and the admission hold them, never the reservation's copy: without them it is not handed over.
+        const HMLOCREP_1::finding::StoredPatient who = HMLOCREP_1::finding::readStoredPatient(pnr, db);
+        if (!who.found || who.name.isEmpty() || who.gebDat.isEmpty() || az.isEmpty()) {
+            const QString missing = !who.found     ? QStringLiteral("Patient nicht gefunden")
+                                    : az.isEmpty() ? QStringLiteral("keine Fallzahl (AZ) der Aufnahme ") + aufnahme
+                                                   : QStringLiteral("Name oder Geburtsdatum fehlt");
+            platform::MsgBox(kArchiveNotHandedOver + QStringLiteral("\r\nKonserve: ") + trim(Label7->text()) + QStringLiteral("  Patient: ") + pnr +
+                                 QStringLiteral("\r\n") + missing,
+                             platform::vbOKOnly | platform::vbExclamation, windowTitle());
+            return;
+        }
         QStringList lines;
         for (int i = 0; i < 3; ++i)
             if (Check[i]->isChecked())
@@ -666,8 +698,8 @@ void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QSt
             service(lookupServices().InsertKreuztest, "InsertKreuztest")(r, 
                 {docId, settings::text(QStringLiteral("LINDGAU_KHKUERZEL")), pnr, aufnahme, QStringLiteral("FERTIG"),
                  QStringLiteral("START"), digits, QStringLiteral("OPEN"), digits, QString(), QString(), QString(), wannein,
-                 trim(gUserCode), QString(), QStringLiteral("1.0"), gAppVersion, datastr[8], datastr[9], datastr[10], datastr[11],
-                 QStringLiteral("PID"), az, datastr[13], datastr[2], datastr[1], datastr[16], file, anm, intAnm, svnr},
+                 trim(gUserCode), QString(), QStringLiteral("1.0"), gAppVersion, who.name, who.vorname, who.gebDat, who.geschlecht,
+                 QStringLiteral("PID"), az, datastr[13], datastr[2], datastr[1], datastr[16], file, anm, intAnm, who.svnr},
                 db);
         });
     });

@@ -389,23 +389,154 @@ TEST(ReleaseGate, EveryOutputActTakesARelease)
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();
 }
 
-// An output releasing itself reads all it carries itself: each such place is named here with why.
+// An output releasing itself reads all it carries itself: each such call is named here with why.
 TEST(ReleaseGate, AnOutputReleasesItselfOnlyWhereItReadsAllItCarries)
 {
     const std::vector<Allowed> allow{
         {QStringLiteral("src/core/Proc.h"), QStringLiteral("where it is made")},
-        {QStringLiteral("src/controls/DataGrid_print.cpp"), QStringLiteral("a list printed as the person sees it, read when shown")},
-        {QStringLiteral("src/instruments/astm/CASTMServer.cpp"), QStringLiteral("the work file of the orders its writer reads itself")},
-        {QStringLiteral("src/instruments/ortho/Schnittstelle_file.cpp"),
+        {QStringLiteral("src/controls/DataGrid_print.cpp#DataGrid::printRows"),
+         QStringLiteral("a list printed as the person sees it, read when shown")},
+        {QStringLiteral("src/instruments/astm/CASTMServer.cpp#CASTMServer::sendOpenOrders"),
+         QStringLiteral("the work file of the orders its writer reads itself")},
+        {QStringLiteral("src/instruments/ortho/Schnittstelle_file.cpp#finish"),
          QStringLiteral("each order file released by its own steps: one failed holds back that file")},
-        {QStringLiteral("src/archive/Lindgau_storno.cpp"), QStringLiteral("the PDF of a committed cancellation, moved in after the commit")},
-        {QStringLiteral("src/serology/Module10_worklist.cpp"),
+        {QStringLiteral("src/archive/Lindgau_storno.cpp#moveInOrReport"),
+         QStringLiteral("the PDF of a committed cancellation, moved in after the commit")},
+        {QStringLiteral("src/serology/Module10_worklist.cpp#bgr_arbeitsliste"),
          QStringLiteral("the work list released by its own entries: a failed one is undone whole and left out")}};
     std::vector<Finding> found;
     for (const SourceFile& f : files()) {
         if (allowed(f.path, allow)) continue;
-        for (const Token& t : f.tokens)
-            if (t.kind == Token::Identifier && t.text == QLatin1String("releasedHere")) found.push_back({f.path, t.line, t.text});
+        const auto fns = f.functions();
+        for (const Token& t : f.tokens) {
+            if (t.kind != Token::Identifier || t.text != QLatin1String("releasedHere")) continue;
+            const auto* in = functionAt(fns, t.offset);
+            if (in && (allowedIn(f, in->qualified, allow) || allowedIn(f, in->name, allow))) continue;
+            found.push_back({f.path, t.line, t.text + QStringLiteral(" in ") + (in ? in->qualified : QStringLiteral("?"))});
+        }
+    }
+    EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+}
+
+// A road apart escapes every failure around it: only an item standing alone in a loop of items,
+// and what a unit does once it has ended, run so; each named here with why, by any name.
+TEST(ReleaseGate, ARoadApartOnlyWhereAnItemStandsAlone)
+{
+    const std::vector<Allowed> allow{
+        {QStringLiteral("src/core/Proc.h"), QStringLiteral("where it is declared")},
+        {QStringLiteral("src/core/ErrDesk.cpp"), QStringLiteral("where it is made")},
+        {QStringLiteral("src/core/Db.cpp#runAfterUnit"),
+         QStringLiteral("a unit's after-commit action, started as the road that queued it stood")},
+        {QStringLiteral("src/serology/Module10_worklist.cpp#bgr_arbeitsliste"),
+         QStringLiteral("each entry of the DiaMed list: a failed one is undone whole and left out")},
+        {QStringLiteral("src/instruments/ortho/Schnittstelle_file.cpp#Export_to_Ortho"),
+         QStringLiteral("each order file: a failed step holds back that file alone")},
+        {QStringLiteral("src/patients/Module6_store.cpp#datawrite"),
+         QStringLiteral("each follow-up of a stored admission (labels, findings, orders), reading what it prints")},
+        {QStringLiteral("src/units/frmKonsVerabreicht_due.cpp#frmKonsVerabreicht::sendMessage"),
+         QStringLiteral("each message after a record: due in the database until it went, with the reads it carries checked")},
+        {QStringLiteral("src/units/frmKonsZuweis_complete.cpp#frmKonsZuweis::completeAfter"),
+         QStringLiteral("an assignment's completion after its road failed: its documents on its own reads, no work sheet")},
+        {QStringLiteral("src/hospital/exports/PcsFindings.cpp#write_befund_to_pcs"),
+         QStringLiteral("each admission's confirmation: only the findings its own whole sending sent")},
+        {QStringLiteral("src/units/frmKrtst_commit.cpp#frmKrtst::Command8_Click"),
+         QStringLiteral("the unit's paper: no reprint, stands on the committed verdict and her master, read by key")}};
+    std::vector<Finding> found;
+    int uses = 0;
+    for (const SourceFile& f : files()) {
+        if (allowed(f.path, allow)) continue;
+        const auto fns = f.functions();
+        for (const Token& t : f.tokens) {
+            if (t.kind != Token::Identifier || t.text != QLatin1String("apart")) continue;
+            const auto* in = functionAt(fns, t.offset);
+            if (in && (allowedIn(f, in->qualified, allow) || allowedIn(f, in->name, allow))) {
+                ++uses;
+                continue;
+            }
+            found.push_back({f.path, t.line, QStringLiteral("a road apart in ") + (in ? in->qualified : QStringLiteral("?"))});
+        }
+    }
+    EXPECT_GE(uses, 4) << "the roads apart were not found";
+    EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+}
+
+// A release stays on the road it proves: nothing that releases or prints is posted to run later,
+// nor run on another thread.
+TEST(ReleaseGate, NoReleaseIsPostedOrRunOnAnotherThread)
+{
+    const QSet<QString> posting{QStringLiteral("singleShot"), QStringLiteral("invokeMethod"), QStringLiteral("async"),
+                                QStringLiteral("jthread"), QStringLiteral("thread"), QStringLiteral("create"), QStringLiteral("run")};
+    const QRegularExpression printing(QStringLiteral("^(release|releasedHere|Released|require|grant|mark)$|druck|print|etik"),
+                                      QRegularExpression::CaseInsensitiveOption);
+    std::vector<Finding> found;
+    for (const SourceFile& f : files()) {
+        const auto& t = f.tokens;
+        for (size_t i = 2; i + 1 < t.size(); ++i) {
+            if (t[i].kind != Token::Identifier || !posting.contains(t[i].text) || !isPunct(t[i + 1], "(")) continue;
+            // Only the posting and threading calls: QTimer::singleShot, QMetaObject::invokeMethod,
+            // std::thread / std::async / std::jthread, QThread::create, QtConcurrent::run.
+            const QString owner = isPunct(t[i - 1], "::") ? t[i - 2].text : QString();
+            const bool posts = (t[i].text == QLatin1String("singleShot") || t[i].text == QLatin1String("invokeMethod"))
+                                   ? true
+                                   : (t[i].text == QLatin1String("create") ? owner == QLatin1String("QThread")
+                                      : t[i].text == QLatin1String("run")  ? owner == QLatin1String("QtConcurrent")
+                                                                           : owner == QLatin1String("std"));
+            if (!posts) continue;
+            int depth = 0;
+            for (size_t k = i + 1; k < t.size(); ++k) {
+                if (isPunct(t[k], "(")) ++depth;
+                else if (isPunct(t[k], ")") && --depth == 0) break;
+                if (t[k].kind == Token::Identifier && printing.match(t[k].text).hasMatch())
+                    found.push_back({f.path, t[k].line, t[k].text + QStringLiteral(" posted by ") + t[i].text});
+            }
+        }
+    }
+    EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+}
+
+// The program's loop turns only in src/platform (and the program's own in main): what a loop
+// delivers there starts a road of its own, so a handler's release never borrows its opener's.
+TEST(ReleaseGate, EventLoopsTurnOnlyThroughThePlatform)
+{
+    QStringList loopTypes{QStringLiteral("QEventLoop"), QStringLiteral("QDialog"), QStringLiteral("QMessageBox"),
+                          QStringLiteral("QMenu"), QStringLiteral("QFileDialog"), QStringLiteral("QInputDialog"),
+                          QStringLiteral("QProgressDialog"), QStringLiteral("QColorDialog"), QStringLiteral("QFontDialog"),
+                          QStringLiteral("QPrintDialog"), QStringLiteral("QPageSetupDialog"), QStringLiteral("QErrorMessage"),
+                          QStringLiteral("QWizard"), QStringLiteral("QApplication"), QStringLiteral("QCoreApplication"),
+                          QStringLiteral("QGuiApplication")};
+    const QRegularExpression derived(QStringLiteral("class\\s+(\\w+)[^{;]*:\\s*public\\s+QDialog\\b"));
+    for (const SourceFile& f : files())
+        for (auto m = derived.globalMatch(f.code); m.hasNext();) loopTypes << m.next().captured(1);
+    const QString types = loopTypes.join(QLatin1Char('|'));
+    const QRegularExpression declared(QStringLiteral("\\b(?:%1)\\s*[*&]?\\s*(\\w+)\\s*[;({=]").arg(types));
+    const QRegularExpression made(QStringLiteral("\\b(\\w+)\\s*=\\s*new\\s+(?:%1)\\b").arg(types));
+    std::vector<Finding> found;
+    for (const SourceFile& f : files()) {
+        if (f.path.startsWith(QLatin1String("src/platform/")) || f.path == QLatin1String("src/app/main.cpp")) continue;
+        QSet<QString> loops;
+        for (auto m = declared.globalMatch(f.code); m.hasNext();) loops << m.next().captured(1);
+        for (auto m = made.globalMatch(f.code); m.hasNext();) loops << m.next().captured(1);
+        const auto& t = f.tokens;
+        for (size_t i = 2; i + 1 < t.size(); ++i) {
+            if (t[i].kind != Token::Identifier) continue;
+            const bool called = isPunct(t[i + 1], "(") && (isPunct(t[i - 1], "::") || isPunct(t[i - 1], ".") || isPunct(t[i - 1], "->"));
+            if (called && (t[i].text == QLatin1String("processEvents") || t[i].text == QLatin1String("sendPostedEvents"))) {
+                found.push_back({f.path, t[i].line, t[i].text});
+                continue;
+            }
+            if (!isPunct(t[i + 1], "(")) continue;
+            // The static boxes turn a loop of their own.
+            static const QSet<QString> boxes{QStringLiteral("QMessageBox"), QStringLiteral("QInputDialog"), QStringLiteral("QFileDialog"),
+                                             QStringLiteral("QColorDialog"), QStringLiteral("QFontDialog")};
+            if (isPunct(t[i - 1], "::") && boxes.contains(t[i - 2].text) && t[i].text.at(0).isLower()) {
+                found.push_back({f.path, t[i].line, t[i - 2].text + QStringLiteral("::") + t[i].text});
+                continue;
+            }
+            if (t[i].text != QLatin1String("exec")) continue;
+            const bool member = isPunct(t[i - 1], ".") || isPunct(t[i - 1], "->") || isPunct(t[i - 1], "::");
+            if (member && (loops.contains(t[i - 2].text) || loopTypes.contains(t[i - 2].text)))
+                found.push_back({f.path, t[i].line, t[i - 2].text + QStringLiteral(".exec")});
+        }
     }
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();
 }

@@ -88,7 +88,8 @@ struct CrossmatchArchive : CrossmatchTest {
         settings::setText(QStringLiteral("REPORT_COPY"), copies.path());
         settings::setText(QStringLiteral("LINDGAU_KHKUERZEL"), QStringLiteral("KH7"));
         gAppVersion = QStringLiteral("4.2.1");
-        row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Bgr", "svnr", "aktiv"}, {"P1", "P1", "Muster", "Eva", "A +", "1234", -1});
+        row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Gebdat", "Geschlecht", "Bgr", "svnr", "aktiv"},
+            {"P1", "P1", "Muster", "Eva", "1960.02.01", "W", "A +", "1234", -1});
         row("patdat", {"intPd", "pnr", "Aufnahme", "kisnr", "aktiv"}, {"P11", "P1", "1", "KH000001", -1});
         row("pat_stat", {"Intpstat", "pnr", "Aufnahme", "stat", "aktiv"}, {"P11", "P1", "1", "ST1", -1});
         row("patkr_a", {"pnr", "Aufnahme", "Kanz", "BART", "K_rest", "aktiv"}, {"P1", "1", 3, "EK", 3, -1});
@@ -241,6 +242,23 @@ TEST_P(CrossmatchArchive, ADocumentWithoutItsPdfIsNotHandedOver)
     EXPECT_EQ(docs("kt_einzelbef_druck_Lindgau").size(), 1);
     EXPECT_EQ(dbColumn("SELECT COUNT(*) FROM LINDGAUKreuztest"), QStringList{"0"});
     EXPECT_TRUE(prompts().contains(kArchiveNotHandedOver)) << prompts().join('|').toStdString();
+}
+
+// The document goes under her head as her master holds it (corrected after the unit was
+// reserved for her) and her admission's case number; without a case number it is not handed over.
+TEST_P(CrossmatchArchive, TheDocumentCarriesHerStoredHeadAndNeedsHerCaseNumber)
+{
+    reader.answer = QStringLiteral("JA");
+    db().execute(QStringLiteral("UPDATE patstamm SET Name = 'Berger', Gebdat = '1960.04.05' WHERE pnr = 'P1'"));
+    commit("K1", "JA");
+    EXPECT_EQ(dbColumn("SELECT NAME || '|' || GEBDAT || '|' || AZ FROM LINDGAUKreuztest"), QStringList{"Berger|05.04.1960|KH000001"});
+
+    db().execute(QStringLiteral("UPDATE patdat SET kisnr = NULL WHERE pnr = 'P1'"));
+    platform::script::clearShown();
+    commit("K2", "JA");
+    EXPECT_EQ(dbColumn("SELECT COUNT(*) FROM LINDGAUKreuztest WHERE KNR = 'K2'"), QStringList{"0"});
+    EXPECT_TRUE(prompts().contains(kArchiveNotHandedOver + QStringLiteral("\r\nKonserve: K2  Patient: P1\r\nkeine Fallzahl (AZ) der Aufnahme 1")))
+        << prompts().join('|').toStdString();
 }
 
 TEST_P(CrossmatchArchive, NoAnswerAndNoPrintsNoFindingButTheDocumentStillGoes)

@@ -1,6 +1,9 @@
 #include "core/ErrDesk.h"
 #include "core/Proc.h"
+#include "platform/Platform.h"
 #include "support/TestEnv.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +155,109 @@ TEST_F(ProcTest, AReleaseStepRunsOnlyWhileTheProcedureIsWhole)
     ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     inner(true);
     EXPECT_TRUE(released(false, false).first);
+}
+
+namespace {
+// A printing procedure of its own, called from a caller's plain step: what it hands out.
+QStringList printed;
+void printCard()
+{
+    Proc p("[modTest] Sub printCard()");
+    p(1, [] {});
+    p.release(2, [] { printed << QStringLiteral("card"); });
+}
+void printHere()
+{
+    releasedHere("[modTest] Sub printHere()", [](const Released&) { printed << QStringLiteral("list"); });
+}
+// A caller whose read (step 1) fails or not, then calls a printer in a plain step.
+Proc::Outcome callerThen(bool readFails, const std::function<void()>& printer)
+{
+    return Proc::outcomeOf([&] {
+        Proc p("[modTest] Sub pbCard_Click()");
+        p(1, [&] {
+            if (readFails) throw HemoraError(err::NoCurrentRecord);
+        });
+        p(2, printer);
+    });
+}
+}  // namespace
+
+// A release proves its whole road: a callee's own release, releasedHere and an output act lent on
+// go nothing out after a caller's failed step, whoever's release it is; apart they stand alone.
+TEST_F(ProcTest, ACallersFailedStepHoldsEveryReleaseOfItsCallees)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> printer;
+        QStringList whole;
+    };
+    const Case cases[] = {
+        {"own release", printCard, {"card"}},
+        {"released here", printHere, {"list"}},
+        {"nested", [] { Proc::outcomeOf([] { printCard(); }); }, {"card"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        printed.clear();
+        EXPECT_EQ(callerThen(false, c.printer), Proc::Completed);
+        EXPECT_EQ(printed, c.whole);
+        for (int choice : {ErrDesk::ContinueNext}) {
+            printed.clear();
+            ErrDesk::instance().scriptChoices({choice});
+            EXPECT_EQ(callerThen(true, c.printer), Proc::WentOnAfterError);
+            EXPECT_TRUE(printed.isEmpty()) << printed.join(',').toStdString();
+        }
+    }
+    // An output act lent on refuses once its road failed, naming the procedure that failed.
+    {
+        ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+        Proc p("[modTest] Sub printFinding()");
+        p.release(1, [&](const Released& r) {
+            inner(true);
+            try {
+                r.require();
+                ADD_FAILURE() << "released after a failed read";
+            } catch (const HemoraError& e) {
+                EXPECT_TRUE(e.description().contains(QStringLiteral("(printFinding)"))) << e.description().toStdString();
+            }
+        });
+    }
+
+    // Apart: the item stands alone, its failure stays in it and is its outcome.
+    printed.clear();
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    Proc::Outcome item = Proc::Completed;
+    callerThen(true, [&] { Proc::apart([] { printCard(); }); });
+    EXPECT_EQ(printed, QStringList{"card"});
+    Proc caller("[modTest] Sub list()");
+    caller(1, [&] { item = Proc::apart([] { inner(true); }); });
+    EXPECT_EQ(item, Proc::WentOnAfterError);
+    EXPECT_TRUE(caller.releasable());
+}
+
+// What a loop turned by the platform delivers is the person's next action, a road of its own: it
+// releases after the opener's failed step, and its own failure holds the opener's release.
+TEST_F(ProcTest, AHandlerOfANestedLoopReleasesOnItsOwnRoadAndItsFailureHoldsTheOpener)
+{
+    printed.clear();
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    callerThen(true, [] {
+        QTimer::singleShot(0, [] { printCard(); });
+        platform::DoEvents();
+    });
+    EXPECT_EQ(printed, QStringList{"card"});
+
+    printed.clear();
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    Proc opener("[modTest] Sub frmShow()");
+    opener(1, [] {
+        QTimer::singleShot(0, [] { inner(true); });
+        platform::DoEvents();
+    });
+    EXPECT_FALSE(opener.releasable());
+    opener.release(2, [] { printed << QStringLiteral("opener"); });
+    EXPECT_TRUE(printed.isEmpty());
 }
 
 TEST_F(ProcTest, AFailedGuardStepLeavesWhateverTheUserChooses)

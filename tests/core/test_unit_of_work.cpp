@@ -312,6 +312,32 @@ TEST_P(UnitOfWork, AFailingActionAfterTheUnitIsShownAloneAndChangesNotWhatTheUni
     EXPECT_EQ(n("A"), 3);
 }
 
+// A paper queued after the commit is a step of the road that queued it: after a failed step of
+// that road (before the unit or inside a callee) it stays held; the unit's rows stand all the same.
+TEST_P(UnitOfWork, APrintAfterTheCommitHoldsAsTheRoadThatQueuedIt)
+{
+    for (const bool readFails : {false, true}) {
+        SCOPED_TRACE(readFails);
+        int printed = 0;
+        ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+        Proc caller("[modTest] Sub commitVerdict()");
+        caller(1, [&] {
+            if (readFails) throw HemoraError(err::NoCurrentRecord);
+        });
+        caller(2, [&] {
+            db().transaction([&] {
+                db().execute(QStringLiteral("UPDATE uw_rows SET n = n + 1 WHERE k = 'A'"));
+                db::afterCommit([&] {
+                    Proc paper("[modTest] Sub printPaper()");
+                    paper.release(1, [&] { ++printed; });
+                });
+            });
+        });
+        EXPECT_EQ(printed, readFails ? 0 : 1);
+    }
+    EXPECT_EQ(n("A"), 2);
+}
+
 // A handler's error inside a unit (an event sent there) opens no window under its locks: the
 // report is noted, the unit is undone with it, and the report is shown after the rollback.
 TEST_P(UnitOfWork, AHandlersErrorInsideAUnitUndoesItAndIsShownAfter)

@@ -506,6 +506,8 @@ TEST_P(AutologousDonation, NoDonationWithoutTheOwnAdmissionStored)
          {"Für diesen Patienten gibt es noch keine BGR-Bestimmung mit einer Serumgegenprobe \r\n"
           "Wollen sie diese jetzt durchführen ?"}},
     };
+    setSetting(QStringLiteral("EIGENBLUT_ETIKETTE"), 1);
+    setSetting(QStringLiteral("EB_ETIK"), 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         frmPateinneux1& s = c.start();
@@ -516,6 +518,8 @@ TEST_P(AutologousDonation, NoDonationWithoutTheOwnAdmissionStored)
         weiter();
         EXPECT_EQ(prompts(), c.messages);
         ASSERT_NE(eb(), nullptr);
+        // No bag is labelled for a donation that was not stored.
+        EXPECT_EQ(labels_, QStringList());
         EXPECT_EQ(count(QStringLiteral("eigspend")) + count(QStringLiteral("eigblut")) + count(QStringLiteral("eigzw")), 0);
         EXPECT_EQ(count(QStringLiteral("anaerg"), QStringLiteral("ergebnis IS NOT NULL")), 0);
         EXPECT_TRUE(booked.isEmpty());
@@ -553,6 +557,8 @@ TEST_P(AutologousDonation, AnotherPatientsAdmissionStoredMeanwhile)
 
 TEST_P(AutologousDonation, DonationRefusedAfterTheAdmissionWasStoredIsRecordedLater)
 {
+    setSetting(QStringLiteral("EIGENBLUT_ETIKETTE"), 1);
+    setSetting(QStringLiteral("EB_ETIK"), 2);
     tickedNewPatient();
     fillDonation();
     // The donation's unit of work fails after the admission was stored.
@@ -568,6 +574,7 @@ TEST_P(AutologousDonation, DonationRefusedAfterTheAdmissionWasStoredIsRecordedLa
     EXPECT_EQ(donationRows(QStringLiteral("M2403001")), 0);
     EXPECT_TRUE(booked.isEmpty());
     EXPECT_TRUE(screen()->isBoxEnabled(S::Box::C_E_BLUT_SPENDE));
+    EXPECT_EQ(labels_, QStringList());
 
     // The next "&Weiter" records the donation without storing the admission again.
     platform::script::clearShown();
@@ -575,9 +582,40 @@ TEST_P(AutologousDonation, DonationRefusedAfterTheAdmissionWasStoredIsRecordedLa
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(count(QStringLiteral("Patdat")), 1);
     EXPECT_EQ(count(QStringLiteral("eigspend")), 1);
-    EXPECT_EQ(count(QStringLiteral("eigblut")), 1);
+    EXPECT_EQ(count(QStringLiteral("eigblut")), 2);  // red cells and plasma
     EXPECT_EQ(booked, QStringList{"M2403001/0001 EB 1"});
     EXPECT_EQ(eb(), nullptr);
+    // One set for the one bag, once its donation stands.
+    EXPECT_EQ(labels_, (QStringList{"EIGENBLUT_ETIKETTE|MUSTER|EVA|07.03.1961||1",
+                                    "EIGENBLUT_ETIKETTE_ERY_PLASMA|MUSTER|EVA|07.03.1961||2024.03.15|12345"}));
+}
+
+// A donation that stands but whose labels were held back (a failed read before them) says so with
+// its number: they come from "Nachdruck"; her head is her master's, not the screen's.
+TEST_P(AutologousDonation, LabelsHeldBackAfterTheDonationStoodAreSaidWithTheNumber)
+{
+    setSetting(QStringLiteral("EIGENBLUT_ETIKETTE"), 1);
+    tickedNewPatient();
+    fillDonation(QStringLiteral("55555"));
+    setEbLabel("LName2", QStringLiteral("FALSCH"));
+    Proc::failStepForTest(QStringLiteral("CWeiter_Click"), 9);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    platform::script::clearShown();
+    weiter();
+    EXPECT_EQ(count(QStringLiteral("eigspend")), 1);
+    EXPECT_EQ(labels_, QStringList());
+    EXPECT_EQ(prompts(), QStringList{"Die Eigenblutspende 55555 ist gespeichert, ihre Etiketten wurden nicht gedruckt: bitte im "
+                                     "Patientenfenster mit \"Nachdruck\" drucken."});
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeScreen();
+    // Printed whole, the head is her master's whatever the screen shows.
+    for (const char* t : {"eigspend", "eigblut", "eigzw", "anaerg", "Patdat", "Pat_stat", "patstamm", "patnr", "patein"})
+        db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+    tickedNewPatient();
+    fillDonation(QStringLiteral("55556"));
+    setEbLabel("LName2", QStringLiteral("FALSCH"));
+    weiter();
+    EXPECT_EQ(labels_, QStringList{"EIGENBLUT_ETIKETTE|MUSTER|EVA|07.03.1961||1"});
 }
 
 TEST_P(AutologousDonation, FailingStepInsideTheDonationLeavesNoneOfItsRows)
@@ -596,24 +634,28 @@ TEST_P(AutologousDonation, FailingStepInsideTheDonationLeavesNoneOfItsRows)
     EXPECT_TRUE(eb()->findChild<QPushButton*>(QStringLiteral("CWeiter"))->isEnabled());
 }
 
+// The other workstation stores the number while this donation waits for a second "&Weiter": the
+// bag labelled with it would go to another patient, so none is labelled and nothing stored.
 TEST_P(AutologousDonation, SecondWorkstationStoresTheNumberFirst)
 {
+    setSetting(QStringLiteral("EIGENBLUT_ETIKETTE"), 1);
     tickedNewPatient();
     fillDonation(QStringLiteral("77777"));
-    // The other workstation stores the number between the input check and the donation's store.
-    db::Database other = openAnother();
-    eigenblutPrints().EIGENBLUT_ETIKETTE = [&](const QString&, const QString&, const QString&, const QString&, short) {
-        other.execute(QStringLiteral("INSERT INTO eigspend (intpd, pnr, aufnahme, knr, aktiv) VALUES ('K', 'X2403009', '0001', '77777', -1)"));
-    };
-    setSetting(QStringLiteral("EIGENBLUT_ETIKETTE"), 1);
-    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    Proc::failStepForTest(QStringLiteral("write_to_eigspend"), 1);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
     weiter();
-    EXPECT_EQ(ErrDesk::instance().errorsWaiting(), 0);
+    EXPECT_EQ(labels_, QStringList());
+    db::Database other = openAnother();
+    other.execute(QStringLiteral("INSERT INTO eigspend (intpd, pnr, aufnahme, knr, aktiv) VALUES ('K', 'X2403009', '0001', '77777', -1)"));
+    other.close();
+    platform::script::clearShown();
+    weiter();
+    EXPECT_EQ(prompts(), QStringList{"Fehlerhafte Konservennummer"});
     EXPECT_EQ(count(QStringLiteral("eigspend")), 1);
     EXPECT_EQ(donationRows(QStringLiteral("M2403001")), 0);
     EXPECT_TRUE(booked.isEmpty());
+    EXPECT_EQ(labels_, QStringList());
     ASSERT_NE(eb(), nullptr);
-    other.close();
 }
 
 // ---- closing and the reset

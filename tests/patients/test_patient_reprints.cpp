@@ -284,6 +284,37 @@ TEST_P(PatientReprints, AutologousLabelsAsManyAsTheSettingSays)
     EXPECT_EQ(w<QLabel>("gebdat")->text(), listed(3).first());
 }
 
+// "Nachdruck" prints her as her master holds her now, corrected since the list was read, and
+// with EB_ETIK 2 her last donation's unit labels as its row holds them; the day label likewise.
+TEST_P(PatientReprints, ReprintedLabelsCarryHerMasterAndHerLastDonation)
+{
+    settings::setInteger(QStringLiteral("EIGENBLUT_ETIKETTE"), 1);
+    settings::setInteger(QStringLiteral("EB_ETIK"), 2);
+    settings::setInteger(QStringLiteral("ANZAHL_TAGESETIKETTEN"), 1);
+    admission(QStringLiteral("0001"), QStringLiteral("17"), QStringLiteral("KH-1"));
+    for (const QVariantList& r : {QVariantList{"D1", "0001", "111", "2024.01.10"}, QVariantList{"D2", "0001", "222", "2024.02.20"},
+                                  QVariantList{"D3", "0001", "333", "2024.03.01", 0}})
+        insert(db(), "eigspend", {"intpd", "pnr", "aufnahme", "knr", "abnahmed", "aktiv"},
+               {r.at(0), QStringLiteral("A2401001"), r.at(1), r.at(2), r.at(3), r.value(4, -1)});
+    open();
+    choose();
+    db().execute("UPDATE patstamm SET Name = 'BERGER', Geschlecht = 'M' WHERE pnr = 'A2401001'");
+    press("CmdDruck");
+    QStringList documents;
+    for (const auto& j : recorder->jobs()) documents << j.document;
+    EXPECT_EQ(documents, (QStringList{"EBETIK.RPT", "EBETIK_1.RPT", "EBETIK_1.RPT"}));
+    for (int i = 0; i < int(recorder->filled.size()); ++i) EXPECT_EQ(field(i, "Name"), "BERGER") << i;
+    EXPECT_EQ(field(1, "KNR"), "222-E");
+    EXPECT_EQ(field(2, "KNR"), "222-P");
+    EXPECT_EQ(field(1, "Abnahmedatum"), "20.02.2024");
+    recorder->clear();
+    recorder->filled.clear();
+    press("pbNachdruckTagetik");
+    ASSERT_EQ(recorder->jobs().size(), 1);
+    EXPECT_EQ(field(0, "PatName"), "BERGER");
+    EXPECT_EQ(field(0, "PatGeschl"), "M");
+}
+
 // No autologous label goes out blank: a click without a row is an error and prints nothing, whatever the choice.
 TEST_P(PatientReprints, AutologousLabelWithoutARowIsAnErrorAndPrintsNothing)
 {

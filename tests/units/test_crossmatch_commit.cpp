@@ -228,7 +228,8 @@ TEST_P(CrossmatchCommit, TheUnitsJourneyThroughTheVerdicts)
         EXPECT_EQ(value("SELECT NACHTEST FROM ktstbef WHERE KNR = 'K3'"), "-1");
         EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K3'"), "O_KT");
         EXPECT_EQ(value("SELECT vertr, unvertr, OB, BVERT FROM krtest"), "1/1/0/0");
-        EXPECT_EQ(docs("konsbegleitschein_bar"), QStringList{"konsbegleitschein_bar|K3|EK|P1|1|OHNE KREUZTEST|0|-1"});
+        // The note carries the verdict as stored, and says it in its own words.
+        EXPECT_EQ(docs("konsbegleitschein_bar"), QStringList{"konsbegleitschein_bar|K3|EK|P1|1|O_KT|0|-1"});
         EXPECT_EQ(listed(s), QStringList{"P1/1/K3"});
         // The follow-up asked for this request is not asked for the next.
         EXPECT_FALSE(s->Check5->isChecked());
@@ -704,11 +705,11 @@ TEST_P(CrossmatchCommit, TheUnitDocumentsFollowTheirSettings)
     const QList<Case> cases = {
         {0, 0, 0, 0, false, "ST1", {note.arg("JA", "-1")}},
         {0, 1, 0, 0, false, "ST1", {}},
-        {0, 1, 0, 0, true, "ST1", {note.arg("OHNE KREUZTEST", "-1")}},
-        {1, 0, 1, 1, false, "ST1", {note.arg("JA", "0"), "KONS_BEGL_ETIKETT_DRUCK|{knr}|EK|Muster|Eva|{birth}|W|ST1"}},
+        {0, 1, 0, 0, true, "ST1", {note.arg("O_KT", "-1")}},
+        {1, 0, 1, 1, false, "ST1", {note.arg("JA", "0"), "KONS_BEGL_ETIKETT_DRUCK|{knr}|EK|Muster|Eva|04.05.1960|W|ST1"}},
         {1, 0, 0, 0, false, "ST1", {}},
         {1, 1, 1, 0, false, "ST1", {}},
-        {1, 0, 0, 0, true, "ST1", {note.arg("OHNE KREUZTEST", "-1")}},
+        {1, 0, 0, 0, true, "ST1", {note.arg("O_KT", "-1")}},
         {0, 0, 0, 0, false, "EXT", {note.arg("JA", "-1"), "LS_EINZEL_DRUCK_START|KP|{knr}|EK|{pnr}|1|EXT|HAUS2"}},
     };
     settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 1);
@@ -723,6 +724,7 @@ TEST_P(CrossmatchCommit, TheUnitDocumentsFollowTheirSettings)
         settings::setInteger(QStringLiteral("KONS_BEGL_ETIKETT"), c.etikett);
         const QString pnr = QStringLiteral("D%1").arg(++n), knr = QStringLiteral("U%1").arg(n);
         patient(pnr);
+        db().execute("UPDATE patstamm SET gebdat = '1960.05.04', geschlecht = 'W' WHERE pnr = ?", {pnr});
         admission(pnr, "1", c.ward);
         unit(knr, pnr, "1");
         krtstRecord().clear();
@@ -734,16 +736,58 @@ TEST_P(CrossmatchCommit, TheUnitDocumentsFollowTheirSettings)
             for (int i = 0; i < 2; ++i) s->CommandButton1->click();
         s->Command1->click();
         s->Check5->setChecked(c.followUp);
-        const QString birth = s->Label3->text();
         s->Command8->click();
         QStringList expected;
-        for (const QString& e : c.expected)
-            expected << QString(e).replace("{knr}", knr).replace("{pnr}", pnr).replace("{birth}", birth);
+        for (const QString& e : c.expected) expected << QString(e).replace("{knr}", knr).replace("{pnr}", pnr);
         QStringList got;
         for (const QString& l : krtstRecord())
             if (!l.startsWith("kt_einzelbef_druck")) got << l;
         EXPECT_EQ(got, expected);
         EXPECT_EQ(gPrintUnitSlipReport, -1);
+        closeScreen(s);
+    }
+}
+
+// The unit's paper has no reprint: once the verdict committed it goes whatever a step of the
+// finding did, with the verdict as stored and her head from her master, corrected since the list
+// was read; a unit whose verdict did not store gets none.
+TEST_P(CrossmatchCommit, TheUnitsPaperStandsOnTheCommittedVerdictAndHerMaster)
+{
+    unit("K0");  // keeps the list from running empty
+    settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), 1);
+    settings::setInteger(QStringLiteral("SAP_KONS_MELDUNG"), 1);
+    settings::setInteger(QStringLiteral("KONS_BEGL_ETIKETT"), 1);
+    struct Case {
+        const char* procedure;
+        int step;
+        bool paper;
+    };
+    const Case cases[] = {{"Command8_Click", 13, true}, {"Command8_Click", 18, true}, {"einzelbefund_druck", 2, true},
+                          {"write_to_kr_anal", 1, false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 step %2").arg(QString::fromLatin1(c.procedure)).arg(c.step).toStdString());
+        const QString pnr = QStringLiteral("M%1").arg(++n), knr = QStringLiteral("V%1").arg(n);
+        patient(pnr);
+        db().execute("UPDATE patstamm SET gebdat = '1960.05.04', geschlecht = 'W' WHERE pnr = ?", {pnr});
+        admission(pnr, "1", "ST1");
+        unit(knr, pnr, "1");
+        krtstRecord().clear();
+        frmKrtst* s = open();
+        mark(s, {int(listed(s).indexOf(pnr + "/1/" + knr))});
+        s->Command3->click();
+        s->CommandButton1->click();  // "JA" chosen
+        s->Command1->click();
+        // Her master is corrected on another workstation while the verdict is on the screen.
+        db().execute("UPDATE patstamm SET Name = 'Berger', gebdat = '1960.04.05' WHERE pnr = ?", {pnr});
+        Proc::failStepForTest(QString::fromLatin1(c.procedure), c.step);
+        ErrDesk::instance().scriptChoices(QList<int>(4, ErrDesk::ContinueNext));
+        s->Command8->click();
+        Proc::failStepForTest(QString(), 0);
+        const QStringList paper{"konsbegleitschein_bar|" + knr + "|EK|" + pnr + "|1|JA|0|0",
+                                "KONS_BEGL_ETIKETT_DRUCK|" + knr + "|EK|Berger|Eva|05.04.1960|W|ST1"};
+        QStringList got = docs("konsbegleitschein_bar") + docs("KONS_BEGL_ETIKETT_DRUCK");
+        EXPECT_EQ(got, c.paper ? paper : QStringList()) << krtstRecord().join(';').toStdString();
         closeScreen(s);
     }
 }

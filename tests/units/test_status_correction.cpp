@@ -13,6 +13,21 @@ namespace hemora::test {
 namespace {
 
 struct StatusCorrection : TraceTest {
+    void addTables(schema::Catalog& c) override
+    {
+        TraceTest::addTables(c);
+        // The archive's tables, as far as a change reads and notes them.
+        schema::Table reports;
+        reports.name = QStringLiteral("LINDGAUKonserveVerab");
+        reports.columns = {schema::text("BEFUNDID", 120), schema::text("PNR", 20), schema::text("AUFNAHME", 10), schema::text("KNR", 30),
+                           schema::text("BART", 10), schema::text("VALIDSTATUS", 20)};
+        c.add(reports);
+        schema::Table pending;
+        pending.name = QStringLiteral("LINDGAUStornoVorgemerkt");
+        pending.columns = {schema::text("PNR", 20), schema::text("AUFNAHME", 10), schema::text("KNR", 30), schema::text("BART", 10),
+                           schema::text("WANNEIN", 18), schema::text("WEREIN", 20), schema::text("FEHLER", 255)};
+        c.add(pending);
+    }
     void SetUp() override
     {
         TraceTest::SetUp();
@@ -440,24 +455,30 @@ TEST_P(StatusCorrection, AnAssociationSiteCancelsTheArchivedReportAndReversesThe
         trace(knr, QString::fromLatin1(c.bart));
         platform::script::clearShown();
         change(QStringLiteral("01.04.2026"));
-        QStringList expected{QStringLiteral("Storno P11") + knr + QString::fromLatin1(c.bart)};
+        // The reversal is booked in the change's unit of work; the archive is tried after it.
+        QStringList expected;
         if (c.booking) expected << QString::fromLatin1(c.booking);
+        expected << QStringLiteral("Storno P11") + knr + QString::fromLatin1(c.bart);
         EXPECT_EQ(sap_, expected) << knr.toStdString() << " " << c.stat;
         EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Änderung erfolgreich durchgeführt | Änderung Konservenstatus")});
     }
 
-    // A writer that fails after the commit: its error is reported, the change stands, the success follows.
+    // A reversal that cannot be booked undoes the change whole: no unit issued again whose
+    // consumption still stands.
     administered(QStringLiteral("FAIL01"));
     last_[QStringLiteral("FAIL01")] = QStringLiteral("WAIA");
     failWriter_ = true;
+    sap_.clear();
     openStatus();
     trace(QStringLiteral("FAIL01"));
     platform::script::clearShown();
-    ErrDesk::instance().scriptChoices({1});
     change(QStringLiteral("01.04.2026"));
-    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
-    EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE knr = 'FAIL01'")), QStringList{"AUS"});
-    EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Änderung erfolgreich durchgeführt | Änderung Konservenstatus")});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM ban1old WHERE knr = 'FAIL01' AND aktiv = -1")), QStringList{"VER"});
+    EXPECT_TRUE(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE knr = 'FAIL01'")).isEmpty());
+    EXPECT_TRUE(sap_.isEmpty()) << sap_.join(',').toStdString();
+    ASSERT_EQ(shownTexts().size(), 1);
+    EXPECT_TRUE(shownTexts().first().startsWith(QStringLiteral("Die Konserve FAIL01 EK konnte wegen eines Fehlers nicht geändert werden.")))
+        << shownTexts().first().toStdString();
 
     // Any other setting: neither the archive nor SAP hears of it.
     settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 0);
@@ -469,6 +490,61 @@ TEST_P(StatusCorrection, AnAssociationSiteCancelsTheArchivedReportAndReversesThe
     trace(QStringLiteral("ZERO01"));
     change(QStringLiteral("01.04.2026"));
     EXPECT_TRUE(sap_.isEmpty());
+}
+
+// What the change owes the archive is noted in its unit of work: the connection after the commit
+// failing (the server gone a moment) or a stop before the try leaves each finished report's
+// cancellation pending and named; a try that takes it ends it.
+TEST_P(StatusCorrection, TheCancellationTheChangeOwesIsPendingFromItsCommit)
+{
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    const auto report = [&](const QString& id, const QString& knr) {
+        db().execute(QStringLiteral("INSERT INTO LINDGAUKonserveVerab (BEFUNDID, PNR, AUFNAHME, KNR, BART, VALIDSTATUS) "
+                                    "VALUES (?, 'P1', '1', ?, 'EK', 'FERTIG')"),
+                     {id, knr});
+    };
+    const auto pending = [&](const QString& knr) {
+        return dbColumn(QStringLiteral("SELECT RTRIM(PNR) || '/' || RTRIM(AUFNAHME) || '/' || RTRIM(BART) FROM LINDGAUStornoVorgemerkt "
+                                       "WHERE RTRIM(KNR) = ?"),
+                        {knr});
+    };
+    struct Case {
+        const char* knr;
+        int step;   // failing step of pbEdit_Click, 0: none
+        int choice;
+        bool tried;
+    };
+    const Case cases[] = {{"OWE707", 7, ErrDesk::LeaveProcedure, false}, {"OWE808", 8, ErrDesk::ContinueNext, false}, {"OWE000", 0, 0, true}};
+    for (const Case& c : cases) {
+        const QString knr = QString::fromLatin1(c.knr);
+        SCOPED_TRACE(c.knr);
+        administered(knr);
+        report(QStringLiteral("B-") + knr, knr);
+        last_[knr] = QStringLiteral("WAIA");
+        // The archive's try ends the pending row as the cancellation's own unit does.
+        lookupServices().StornoKonsVerab = [&](const QString& pnr, const QString& auf, const QString& k, const QString& bart, db::Database& d) {
+            sap_ << QStringLiteral("Storno ") + pnr + auf + k + bart;
+            d.execute(QStringLiteral("DELETE FROM LINDGAUStornoVorgemerkt WHERE RTRIM(KNR) = ?"), {k});
+        };
+        sap_.clear();
+        openStatus();
+        trace(knr);
+        platform::script::clearShown();
+        if (c.step) {
+            Proc::failStepForTest(QStringLiteral("pbEdit_Click"), c.step);
+            ErrDesk::instance().scriptChoices({c.choice});
+        }
+        change(QStringLiteral("01.04.2026"));
+        Proc::failStepForTest(QString(), 0);
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE knr = ?"), {knr}), QStringList{"AUS"})
+            << shownTexts().join('|').toStdString();
+        // The consumption is reversed once, with the change.
+        EXPECT_EQ(sap_.filter(QStringLiteral("SWAIA")).size(), 1) << sap_.join(',').toStdString();
+        EXPECT_EQ(sap_.filter(QStringLiteral("Storno")).size(), c.tried ? 1 : 0);
+        EXPECT_EQ(pending(knr), c.tried ? QStringList() : QStringList{"P1/1/EK"});
+        const QString said = shownTexts().value(0);
+        EXPECT_EQ(said.contains(knr + QStringLiteral(" EK (Patient P1/1) hat das Archiv NICHT übernommen")), !c.tried) << said.toStdString();
+    }
 }
 
 // The archive does not take the cancellation: the change stands, its success names the kept

@@ -275,6 +275,39 @@ TEST_P(TransfusionEdi, ALineInPlaceWhoseMarkDidNotClearGoesOnceAtTheNextOpening)
     }
 }
 
+namespace {
+// Runs once right after the line's own read of the product, between the send's check and the
+// line's unit of work.
+std::function<void()> gAfterLineRead;
+void afterLineRead(const db::Database&, const QString& sql)
+{
+    if (!gAfterLineRead || !sql.startsWith(QLatin1String("SELECT bartcode, blutart, bezeichnun FROM blutart"))) return;
+    const std::function<void()> once = std::move(gAfterLineRead);
+    gAfterLineRead = nullptr;
+    once();
+}
+}  // namespace
+
+// Another workstation corrects the record away after the send checked it and before its line goes
+// into the shared file: no line ships for a unit issued again, its marks end and it is said.
+TEST_P(TransfusionEdi, NoLineForARecordCorrectedAwayWhileItIsPlaced)
+{
+    db::Database other = openAnother();
+    gAfterLineRead = [&] { other.execute(QStringLiteral("UPDATE verabr_k SET aktiv = 0 WHERE knr = 'U1'")); };
+    db::setStatementWatcher(&afterLineRead);
+    platform::script::clearShown();
+    record();
+    db::setStatementWatcher(nullptr);
+    other.close();
+    EXPECT_FALSE(gAfterLineRead) << "the line was never read";
+    EXPECT_TRUE(registered().isEmpty()) << registered().join(',').toStdString();
+    EXPECT_TRUE(QDir(send_.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("KonsVerabMeldung"), QString()), 0);
+    EXPECT_TRUE(platform::script::shownPrompts().contains(QStringLiteral(
+        "Die Verabreichung der Konserve U1 EK für Patient P1/1 besteht nicht mehr: ihre fälligen Meldungen wurden gelöscht und nicht gesendet.")))
+        << platform::script::shownPrompts().join('|').toStdString();
+}
+
 TEST_P(TransfusionEdi, NoFileWithoutTheTransferFolderNorForAnotherOutcome)
 {
     gEdiTrx400 = QStringLiteral(" ");

@@ -80,10 +80,11 @@ protected:
         schema::Catalog startup;
         schema::addStartupTables(startup);
         takeTables(c, startup, {"whoami"});
-        // The archive's table, as far as the drawing of a free document id reads it.
+        // The archive's table, as far as the drawing of a free document id and a correction read it.
         schema::Table documents;
         documents.name = QStringLiteral("LINDGAUKonserveVerab");
-        documents.columns = {schema::text("BEFUNDID", 120)};
+        documents.columns = {schema::text("BEFUNDID", 120), schema::text("PNR", 20), schema::text("AUFNAHME", 10), schema::text("KNR", 30),
+                             schema::text("BART", 10), schema::text("VALIDSTATUS", 20)};
         c.add(documents);
     }
     void SetUp() override
@@ -603,6 +604,8 @@ TEST_P(TransfusionMessages, ADueMessageOfARecordCorrectedAwayNeverGoes)
     const Case cases[] = {
         {"the status correction puts it back to issued",
          [] {
+             // Its SAP part, booked in its unit of work, finds no consumption to reverse here.
+             lookupServices().GetLetzteBewegungsart = [](const QString&, const QString&, db::Database&) { return QStringLiteral("-"); };
              QStringList dropped;
              ASSERT_EQ(stock::correctToIssued({QStringLiteral("U1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1"),
                                                QStringLiteral("VER"), QStringLiteral("U1"), QStringLiteral("31.03.2026")},

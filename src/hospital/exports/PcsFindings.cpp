@@ -341,6 +341,7 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
         // Only the findings this run sent: one refused meanwhile stays waiting for the next run. The
         // release is this admission's: its sending was whole, and another admission's failed row
         // must not leave a confirmed position unmarked (billed again at the next run).
+        Proc::apart([&] {
         Proc mark("[Write_spec_for_hemora] Sub write_befund_to_pcs(db_hemora As Database)", {{"db_hemora", objParam}});
         mark.release(13, [&](const hemora::Released& r) {
             const QVariantList& keys = sent.value(key);
@@ -356,6 +357,7 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
                           QStringLiteral(") AND versandstatus <> -1"),
                       params2);
             });
+        });
         });
     }
 }

@@ -217,9 +217,10 @@ bool Export_to_Ortho(const Header& P_Header, const std::vector<PATIENT>& P_Patie
     OrderFile file;
     QString firstName, heldHeader, heldPatient;
     bool headerPending = true;
-    // A step that writes into the current file: its failure keeps that file from the analyser.
+    // A step that writes into the current file: its failure keeps that file from the analyser, and
+    // that file alone: each file stands apart, the others go in without it.
     const auto fileStep = [&](int n, const std::function<void()>& body) {
-        if (Proc::outcomeOf([&] { p(n, body); }) != Proc::Completed) file.whole = false;
+        if (Proc::apart([&] { p(n, body); }) != Proc::Completed) file.whole = false;
     };
     p.guard(1, [&] { firstName = names.plain(); });
     for (const PATIENT& patient : P_Patient) {
