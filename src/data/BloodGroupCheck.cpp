@@ -224,12 +224,7 @@ bool singleRoadStands(hemora::db::Database& db, const Ask& ask, const std::vecto
         // person's word and waits for another's.
         return hemora::settings::integer(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN")) == 1 && !auf.isEmpty() &&
                auf != QLatin1String("0001") && !aboAndSign(normalised(stored)).isEmpty();
-    case Single::Acute: {
-        if (hemora::settings::integer(QStringLiteral("BGR_AKUT_IN_ARBPL")) != 0) return false;
-        const auto akut = db.scalar(QStringLiteral("SELECT akut FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                                    {trim(ask.pnr), auf});
-        return akut && !akut->isNull() && akut->toInt() != 0;
-    }
+    case Single::Acute: return acuteStandsAlone(db, ask.pnr, auf);
     case Single::RhFormula:
         // The admission's Rh-formula row, or a formula onto the master's own ABO and sign.
         for (const Determination& r : rows)
@@ -349,6 +344,14 @@ std::optional<QString> checkAgainstGroup(const QString& storedText, const QStrin
         return againstMasterText(stored, group);
     // The D part against the sign the group is stored with, its own or the master's.
     return signContradiction(keptFromMaster(stored, group));
+}
+
+bool acuteStandsAlone(hemora::db::Database& db, const QString& pnr, const QString& aufnahme)
+{
+    if (hemora::settings::integer(QStringLiteral("BGR_AKUT_IN_ARBPL")) != 0) return false;
+    const auto akut = db.scalar(QStringLiteral("SELECT akut FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                                {trim(pnr), trim(aufnahme)});
+    return akut && !akut->isNull() && akut->toInt() != 0;
 }
 
 bool masterRestsOnFirstReading(hemora::db::Database& db, const QString& pnr, const QString& aufnahme)
