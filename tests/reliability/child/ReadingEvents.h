@@ -1,6 +1,8 @@
 // The blood-group reading's events on the random road: a first reader on her own findings page, a
 // mislabelled tube onto a master "NBN", a DiaMed transfer while the analysis screen shows another
-// patient, a hospital takeover onto a formula the lab stored meanwhile; and the first reading under cells read by hand as the kill case's person reads them.
+// patient, a hospital takeover onto a formula the lab stored meanwhile, a first reading in the
+// master withdrawn by another person, one person's Coombs formula or re-entry tried on the gate;
+// and the first reading under cells read by hand as the kill case's person reads them.
 // After each, the site's reading rules and the filed pick against its filed cells.
 #pragma once
 #include "controls/ReactionRules.h"

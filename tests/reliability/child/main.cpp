@@ -913,6 +913,8 @@ int main(int argc, char** argv)
             }
             // Every seventh round, from the sixth on, a stray write no gate granted inside a unit.
             if (i % 7 == 5) strayWrite(db, knr, own, i);
+            // Every seventh round, from the third on, another road's group in a group gate's unit.
+            if (i % 7 == 2) groupGrantOverreach(db, own, i / 7);
             // Every fourth round, from the third on, a reading of the blood-group screens a gate must judge.
             if (i % 4 == 2)
                 readingEvent(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')), i / 4);
