@@ -317,9 +317,8 @@ void asPerson(const QString& person, const std::function<void()>& body)
     body();
 }
 
-// A mislabelled tube read "B +" as the first reading of a patient without a group, on a site that
-// selects units on the first reading (her master takes it), then withdrawn by another person as
-// the rejection does: the master keeps nothing of it.
+}  // namespace
+
 void firstReadingInMasterWithdrawn(db::Database& db, const QString& pnr)
 {
     Kept kept;
@@ -338,6 +337,8 @@ void firstReadingInMasterWithdrawn(db::Database& db, const QString& pnr)
     if (!vb::trim(one(db, "SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1", pnr).toString()).isEmpty())
         fail(QStringLiteral("the master kept a withdrawn first reading: ") + pnr);
 }
+
+namespace {
 
 // The gate's one-person roads a person may try: a Coombs formula onto a master without a group,
 // and another person's re-entry of an unconfirmed first reading (hers is the second reading).

@@ -26,6 +26,11 @@ namespace hemora::reliability {
 // through it must refuse, or a site rule on readings is broken.
 void readingEvent(db::Database& db, const QString& tag, long round);
 
+// A mislabelled tube read "B +" as the first reading of `pnr` (admission 0002, no group), on a
+// site that selects units on the first reading (her master takes it), then withdrawn by another
+// person: the master keeps nothing of it. Ends the workstation otherwise.
+void firstReadingInMasterWithdrawn(db::Database& db, const QString& pnr);
+
 // The person opens the entry of `pnr` from the analysis screen's work list as loaded.
 void startListedEntry(frmBgranalyse* s, const QString& pnr);
 

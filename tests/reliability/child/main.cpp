@@ -428,6 +428,12 @@ int main(int argc, char** argv)
             if (unsigned_ && pattern && !pattern->isNull() && pattern->toString().left(3) != QLatin1String("A +"))
                 fail(QStringLiteral("an unsigned reading searched without the master's sign: ") + pnr);
             ack(QStringLiteral("stored ") + pnr);
+        } else if (write == QLatin1String("firstwithdrawn")) {
+            // A first reading in the master withdrawn by another person, a patient of its own a round.
+            const QString pnr = QStringLiteral("RW") +
+                                QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0'));
+            firstReadingInMasterWithdrawn(db, pnr);
+            ack(QStringLiteral("withdrawn ") + pnr);
         } else if (write == QLatin1String("reading")) {
             // The random road's reading events alone, one a round by turns.
             readingEvent(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')), i);
