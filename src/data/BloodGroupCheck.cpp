@@ -59,6 +59,21 @@ QStringList distinctTexts(std::initializer_list<QString> values)
     return out;
 }
 
+// The copies of her group beside her requests (the search pattern) and her assignments: the group
+// decided or the reading, whole or its first three characters (ABO and sign).
+void grantCopiedGroup(hemora::db::Database& db, const QString& pnr, std::initializer_list<QString> texts)
+{
+    const auto pass = hemora::guard::GatePass<GroupGatePass>::make();
+    QStringList values;
+    for (const QString& t : texts)
+        for (const QString& v : {trim(t), trim(normalised(t).left(3))})
+            if (!v.isEmpty() && !values.contains(v)) values << v;
+    for (const QString& v : values) {
+        hemora::guard::grantValues(pass, db, QStringLiteral("patkr_a"), QStringLiteral("bgrMuster"), {pnr}, {v});
+        hemora::guard::grantValues(pass, db, QStringLiteral("konszu"), QStringLiteral("bgr"), {pnr}, {v});
+    }
+}
+
 // A master value the gate decided: `group` in Bgr, its formula and Kell in rh and kell, each or both
 // as the locked row holds them (in its rh and kell, or in its group's text: a writer that leaves them
 // as they stand). Nothing else passes.
@@ -159,8 +174,8 @@ void openGrant(hemora::db::Database& db, const QString& pnr, const QString& aufn
     const auto reader = hemora::guard::GatePass<ReaderGatePass>::make();
     if (person != 0 && first) hemora::guard::grantValues(reader, db, QStringLiteral("patbgr_a"), QStringLiteral("code1"), {pnr, aufnahme}, {person});
     if (person != 0 && second) hemora::guard::grantValues(reader, db, QStringLiteral("patbgr_a"), QStringLiteral("code2"), {pnr, aufnahme}, {person});
-    // Her requests' search pattern and her assignments' group follow what was checked.
-    hemora::guard::grant(pass, db, QStringList{QStringLiteral("patkr_a"), QStringLiteral("konszu")}, {pnr});
+    // Her requests' search pattern and her assignments' group follow what was checked, and only it.
+    grantCopiedGroup(db, pnr, {c.group(), c.reading()});
 }
 
 QString changedText()
@@ -431,8 +446,10 @@ Verdict Checked::derived(const QString& text) const
         Checked c = copy();
         c.group_ = text;
         // The text it composed is what its writer may put into the master, in the unit it was checked in.
-        if (master_ && db_ && db_->inTransaction() && db_->unitSerial() == unit_)
-            grantMasterValue(*db_, pnr_, text, stored_, storedRh_, storedKell_);
+        if (db_ && db_->inTransaction() && db_->unitSerial() == unit_) {
+            if (master_) grantMasterValue(*db_, pnr_, text, stored_, storedRh_, storedKell_);
+            grantCopiedGroup(*db_, pnr_, {text});
+        }
         v.checked_ = std::move(c);
     }
     return v;
