@@ -63,6 +63,21 @@ QStringList distinctTexts(std::initializer_list<QString> values)
     return out;
 }
 
+// The copies of her group beside her requests (the search pattern) and her assignments: the group
+// decided or the reading, whole or its first three characters (ABO and sign).
+void grantCopiedGroup(hemora::db::Database& db, const QString& pnr, std::initializer_list<QString> texts)
+{
+    const auto pass = hemora::guard::GatePass<GroupGatePass>::make();
+    QStringList values;
+    for (const QString& t : texts)
+        for (const QString& v : {trim(t), trim(normalised(t).left(3))})
+            if (!v.isEmpty() && !values.contains(v)) values << v;
+    for (const QString& v : values) {
+        hemora::guard::grantValues(pass, db, QStringLiteral("patkr_a"), QStringLiteral("bgrMuster"), {pnr}, {v});
+        hemora::guard::grantValues(pass, db, QStringLiteral("konszu"), QStringLiteral("bgr"), {pnr}, {v});
+    }
+}
+
 // A master value the gate decided: `group` in Bgr, its formula and Kell in rh and kell, each or both
 // as the locked row holds them (in its rh and kell, or in its group's text: a writer that leaves them
 // as they stand). Nothing else passes.
@@ -164,8 +179,8 @@ void openGrant(hemora::db::Database& db, const QString& pnr, const QString& aufn
     const auto reader = hemora::guard::GatePass<ReaderGatePass>::make();
     if (person != 0 && first) hemora::guard::grantValues(reader, db, QStringLiteral("patbgr_a"), QStringLiteral("code1"), {pnr, aufnahme}, {person});
     if (person != 0 && second) hemora::guard::grantValues(reader, db, QStringLiteral("patbgr_a"), QStringLiteral("code2"), {pnr, aufnahme}, {person});
-    // Her requests' search pattern and her assignments' group follow what was checked.
-    hemora::guard::grant(pass, db, QStringList{QStringLiteral("patkr_a"), QStringLiteral("konszu")}, {pnr});
+    // Her requests' search pattern and her assignments' group follow what was checked, and only it.
+    grantCopiedGroup(db, pnr, {c.group(), c.reading()});
 }
 
 QString changedText()
@@ -229,12 +244,7 @@ bool singleRoadStands(hemora::db::Database& db, const Ask& ask, const std::vecto
         // person's word and waits for another's.
         return hemora::settings::integer(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN")) == 1 && !auf.isEmpty() &&
                auf != QLatin1String("0001") && !aboAndSign(normalised(stored)).isEmpty();
-    case Single::Acute: {
-        if (hemora::settings::integer(QStringLiteral("BGR_AKUT_IN_ARBPL")) != 0) return false;
-        const auto akut = db.scalar(QStringLiteral("SELECT akut FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                                    {trim(ask.pnr), auf});
-        return akut && !akut->isNull() && akut->toInt() != 0;
-    }
+    case Single::Acute: return acuteStandsAlone(db, ask.pnr, auf);
     case Single::RhFormula:
         // The admission's Rh-formula row, or a formula onto the master's own ABO and sign.
         for (const Determination& r : rows)
@@ -356,6 +366,14 @@ std::optional<QString> checkAgainstGroup(const QString& storedText, const QStrin
     return signContradiction(keptFromMaster(stored, group));
 }
 
+bool acuteStandsAlone(hemora::db::Database& db, const QString& pnr, const QString& aufnahme)
+{
+    if (hemora::settings::integer(QStringLiteral("BGR_AKUT_IN_ARBPL")) != 0) return false;
+    const auto akut = db.scalar(QStringLiteral("SELECT akut FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                                {trim(pnr), trim(aufnahme)});
+    return akut && !akut->isNull() && akut->toInt() != 0;
+}
+
 bool masterRestsOnFirstReading(hemora::db::Database& db, const QString& pnr, const QString& aufnahme)
 {
     const QString p = hemora::vb::trim(pnr);
@@ -433,8 +451,10 @@ Verdict Checked::derived(const QString& text) const
         Checked c = copy();
         c.group_ = text;
         // The text it composed is what its writer may put into the master, in the unit it was checked in.
-        if (master_ && db_ && db_->inTransaction() && db_->unitSerial() == unit_)
-            grantMasterValue(*db_, pnr_, text, stored_, storedRh_, storedKell_);
+        if (db_ && db_->inTransaction() && db_->unitSerial() == unit_) {
+            if (master_) grantMasterValue(*db_, pnr_, text, stored_, storedRh_, storedKell_);
+            grantCopiedGroup(*db_, pnr_, {text});
+        }
         v.checked_ = std::move(c);
     }
     return v;

@@ -177,6 +177,10 @@ private:
 // This is the one place that allows a group write for a patient and admission.
 Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask);
 
+// Whether an emergency reading of this admission stands alone (Single::Acute), as the gate finds it:
+// the site does not queue it and the admission is acute. Its caller asks the one-reading road only then.
+bool acuteStandsAlone(hemora::db::Database& db, const QString& pnr, const QString& aufnahme);
+
 // The master's group as it stands, read under lock in the caller's unit of work; empty (null) when
 // the patient has no current master row or no group in it.
 QString storedGroup(hemora::db::Database& db, const QString& pnr);

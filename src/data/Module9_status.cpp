@@ -534,10 +534,11 @@ bool edit_patstamm_bgr(const bloodgroup::Checked& checked, short& wedit, Databas
                 // the person correcting the master, not for a merge. A stored "NB" or "N" is no group
                 // to differ from, and stays: only the person's answer replaces it.
                 const bool storedHolds = !bloodgroup::aboAndSign(bloodgroup::normalised(sHead)).isEmpty();
+                // Its unit is always its caller's (a Checked passes no other): the refusal undoes that
+                // unit whole and is said after it, never answered in an error window inside it.
                 if (storedHolds && hemora::vb::trim(newHead).length() == 3 && newHead != sHead)
-                    throw hemora::HemoraError(
-                        hemora::err::InvalidProcedureCall,
-                        QStringLiteral("Die eingegebene Blutgruppe + Rhesusfaktor stimmt nicht mit der vorhandenen Blutgruppe überein!"));
+                    throw bloodgroup::Refused{
+                        QStringLiteral("Die eingegebene Blutgruppe + Rhesusfaktor stimmt nicht mit der vorhandenen Blutgruppe überein!"), true};
                 QString r, k;
                 Module7::get_rh_and_kell(stored, r, k);
                 const QString sForm = hemora::vb::trim(r), sKell = hemora::vb::trim(k);
@@ -557,8 +558,7 @@ bool edit_patstamm_bgr(const bloodgroup::Checked& checked, short& wedit, Databas
             }
             // The merge is checked again: a formula of the master joined to the reading's sign.
             const bloodgroup::Verdict merged = checked.derived(result);
-            if (merged)
-                throw hemora::HemoraError(hemora::err::InvalidProcedureCall, *merged);
+            if (merged) throw bloodgroup::Refused{*merged, merged.disagrees()};
             bloodgroup::writeMaster(db1, merged.checked(), txt(form), txt(kell), {{QStringLiteral("Wannein"), stamp()}});
             written = true;
             holds = written;

@@ -67,7 +67,7 @@ void storeBloodGroupRequests(AdmissionStore& st, Database& db1)
         // Confirmed alone only where the gate finds the one-reading road standing (a master holding
         // ABO and sign); else it is the acute first reading.
         bool alone = false;
-        if (requestFurther(st) && settings::integer("BGR_KONTROLLE_ANZ_EINGABEN") == 1) {
+        if (requestFurther(st)) {
             bloodgroup::Ask ask{st.pnr, st.aufnahme, bloodgroup::Road::SingleEntry, st.bgr};
             ask.single = bloodgroup::Single::FurtherAdmission;
             alone = !bloodgroup::checkAgainstStored(db1, ask).refused();

@@ -174,9 +174,9 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
             // A run refused after another was taken undoes the unit whole: no mark without its reading.
             try {
                 atomically(db1, [&] {
-                    // An emergency reading counts as confirmed at once where the site does not queue it;
-                    // any other is the first reading, refused when another workstation's stood meanwhile.
-                    const bool single = akut != 0 && hemora::settings::integer(QStringLiteral("BGR_AKUT_IN_ARBPL")) == 0;
+                    // An emergency reading counts as confirmed at once where the gate finds it stands
+                    // alone; any other is the first reading, refused when another workstation's stood meanwhile.
+                    const bool single = akut != 0 && bloodgroup::acuteStandsAlone(db1, Pnr, aufnahme);
                     bloodgroup::Ask ask{Pnr, aufnahme, single ? bloodgroup::Road::SingleEntry : bloodgroup::Road::FirstReading, bgr};
                     if (single) ask.single = bloodgroup::Single::Acute;
                     const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, ask);
@@ -342,6 +342,10 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
                     book(Pnr, aufnahme, QStringLiteral("BG"), db1);
             });
         } catch (const astm::RunRefused&) {
+        } catch (const bloodgroup::Refused& r) {
+            // The master's writer refused after the confirmation: the unit is undone, nothing stands.
+            refusal = r.text;
+            disagrees = r.disagrees;
         }
         recorded = !refusal;
     });
@@ -381,7 +385,7 @@ bool bgr_suchmuster_eintrag(const QString& Pnr, const QString& aufnahme, const Q
 std::optional<QString> firstReadingToMaster(const QString& Pnr, const QString& aufnahme, const QString& bgr, Database& db1)
 {
     std::optional<QString> refusal;
-    atomically(db1, [&] {
+    const auto store = [&] {
         // The first reading itself, on the one road it may reach the master (the gate decides).
         const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, {Pnr, aufnahme, bloodgroup::Road::FirstReading, bgr});
         refusal = verdict.refusal();
@@ -389,7 +393,17 @@ std::optional<QString> firstReadingToMaster(const QString& Pnr, const QString& a
         short wedit = 0;
         Module9::edit_patstamm_bgr(verdict.checked(), wedit, db1);
         bgr_suchmuster_eintrag(Pnr, aufnahme, bgr, db1);
-    });
+    };
+    // Inside a caller's unit its refusal is the caller's: thrown through it.
+    if (db1.inTransaction()) {
+        atomically(db1, store);
+        return refusal;
+    }
+    try {
+        atomically(db1, store);
+    } catch (const bloodgroup::Refused& r) {
+        refusal = r.text;
+    }
     return refusal;
 }
 

@@ -272,21 +272,26 @@ void frmKrtst::Command8_Click()
         QString bgr(QStringLiteral("   "));
         Module10::makePatbgr(bgr, sPatRhFormel_, kell);
         std::optional<QString> refusal;
-        db.transaction([&] {
-            bloodgroup::Ask ask{pnr, aufnahme, bloodgroup::Road::Tail, bgr};
-            ask.tailName = QStringLiteral("Kell der Kreuzprobe wird");
-            const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db, ask);
-            // Completed onto the group this commit found, or nothing of the formula or Kell goes on.
-            refusal = groupChangedText(groupRead, bloodgroup::storedGroup(db, pnr));
-            confirmAgain = refusal.has_value();
-            if (!refusal) refusal = verdict.refusal();
-            if (refusal) return;
-            short edited = 0;
-            if (Module9::edit_patstamm_bgr(verdict.checked(), edited, db))
-                Module2::DBExecute(QStringLiteral("UPDATE konszu SET bgr = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), db,
-                                   {verdict.checked().group(), pnr, aufnahme});
-            groupLeft = bloodgroup::storedGroup(db, pnr);
-        });
+        // The master writer's refusal undoes the unit whole and is said after it.
+        try {
+            db.transaction([&] {
+                bloodgroup::Ask ask{pnr, aufnahme, bloodgroup::Road::Tail, bgr};
+                ask.tailName = QStringLiteral("Kell der Kreuzprobe wird");
+                const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db, ask);
+                // Completed onto the group this commit found, or nothing of the formula or Kell goes on.
+                refusal = groupChangedText(groupRead, bloodgroup::storedGroup(db, pnr));
+                confirmAgain = refusal.has_value();
+                if (!refusal) refusal = verdict.refusal();
+                if (refusal) return;
+                short edited = 0;
+                if (Module9::edit_patstamm_bgr(verdict.checked(), edited, db))
+                    Module2::DBExecute(QStringLiteral("UPDATE konszu SET bgr = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), db,
+                                       {verdict.checked().group(), pnr, aufnahme});
+                groupLeft = bloodgroup::storedGroup(db, pnr);
+            });
+        } catch (const bloodgroup::Refused& r) {
+            refusal = r.text;
+        }
         if (refusal) {
             platform::MsgBox(*refusal, platform::vbCritical, windowTitle());
             groupRefused = true;

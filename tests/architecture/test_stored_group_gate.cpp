@@ -22,7 +22,9 @@ const QRegularExpression kGroupColumn(QStringLiteral("\\b(bgr|rh|kell)\\s*="), Q
 const QRegularExpression kMasterInsert(QStringLiteral("insert\\s+into\\s+patstamm\\b"), QRegularExpression::CaseInsensitiveOption);
 const QRegularExpression kMasterRow(QStringLiteral("\\bRow\\s*\\(\\s*(QStringLiteral\\s*\\(\\s*)?\"patstamm\""),
                                     QRegularExpression::CaseInsensitiveOption);
-const QRegularExpression kConfirmUpdate(QStringLiteral("update\\s+patbgr_a\\s+set\\b.*\\bcode2\\s*=\\s*(\\?|\u00a7)"),
+// A confirmation code given anything but a literal number (a reset's 0, the empty request's -9999):
+// a bound value, a glued expression, another column ("code2 = code1").
+const QRegularExpression kConfirmUpdate(QStringLiteral("update\\s+patbgr_a\\s+set\\b.*\\bcode2\\s*+=\\s*+(?!-?\\d+\\b)"),
                                         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
 
 // A statement that writes the master's group: its columns named, or a column list built at run time.
@@ -112,6 +114,8 @@ TEST(StoredGroupGate, TheRulesCatchEveryShapeOfAGroupWrite)
         {R"x(mod_hemorauh::DuplicateDBRowOnlyPNR(QStringLiteral("PATSTAMM"), pnr, true, QStringLiteral("DVNR1"), l, db);)x", false},
         {R"x(exec(db1, QStringLiteral("UPDATE patbgr_a SET bgr = ?, code1 = ?, code2 = ? WHERE pnr = ?"), v);)x", true},
         {R"x(sets.emplace_back(QStringLiteral("code2"), userCode());)x", true},
+        {R"x(db1.execute(QStringLiteral("UPDATE patbgr_a SET code2 = code1 WHERE pnr = ?"), v);)x", true},
+        {R"x(db1.execute(QStringLiteral("UPDATE patbgr_a SET code2 = 0, code1 = 0 WHERE pnr = ?"), v);)x", false},
         {R"x(Row(QStringLiteral("patbgr_a"))("code2", -9999)("code3", 0);)x", false},
         {R"x(const QString c = rs.text(QStringLiteral("code2"));)x", false},
     };

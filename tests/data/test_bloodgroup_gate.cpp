@@ -220,12 +220,14 @@ TEST_P(BloodGroupGate, ACheckedWritesOnlyItsRoadsRowsInItsOwnUnit)
 
 // A gate's grant lets through only what its road decided: a determination row takes only the reader
 // its road records, as the person the gate read, and only its reading; the master only the group
-// the road decided, its formula and Kell. Another road's column or value is refused by the database.
+// the road decided, its formula and Kell; her requests' search pattern only that group. Another road's column or value is refused by the database.
 TEST_P(BloodGroupGate, TheGrantCarriesOnlyWhatItsRoadDecided)
 {
     const auto refused = [&](Road road, const char* first, int code1, const char* reading, const char* sql) {
         reset("A +");
         determination(first, code1, 0);
+        db().execute(QStringLiteral("DELETE FROM patkr_a"));
+        row("patkr_a", {"pnr", "Aufnahme", "BART", "aktiv"}, {"P1", "0002", "EK", -1});
         bool ungranted = false;
         try {
             db().transaction([&] {
@@ -267,6 +269,8 @@ TEST_P(BloodGroupGate, TheGrantCarriesOnlyWhatItsRoadDecided)
         {Road::Tail, "A +", 7, "A +      -", "UPDATE patstamm SET Bgr = 'A +      -', kell = '-'", false},
         {Road::Tail, "A +", 7, "A +      -", "UPDATE patstamm SET Bgr = 'A +      -', kell = '+'", true},
         {Road::Tail, "A +", 7, "A +      -", "UPDATE patbgr_a SET BGR = 'A +      -'", true},
+        {Road::Tail, "A +", 7, "A +      -", "UPDATE patkr_a SET bgrMuster = 'A +      -'", false},
+        {Road::Tail, "A +", 7, "A +      -", "UPDATE patkr_a SET bgrMuster = 'B +'", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);

@@ -622,6 +622,32 @@ TEST_P(StatusWriters, PatientBloodGroupMerge)
     EXPECT_EQ(errors(), 0);
 }
 
+// The merge's unit is always its caller's: a head against the stored ABO and sign is thrown through
+// it as the refusal, the caller's unit undone whole, and no error window is asked inside it.
+TEST_P(StatusWriters, AMergeAgainstTheStoredGroupUndoesItsCallersUnit)
+{
+    patient(QStringLiteral("P9"), QStringLiteral("A +"));
+    admission(QStringLiteral("P9"), QStringLiteral("0001"));
+    std::optional<bloodgroup::Refused> refused;
+    try {
+        db().transaction([&] {
+            db().execute(QStringLiteral("UPDATE pat_stat SET verdat = 'X' WHERE pnr = 'P9'"));
+            short wedit = 0;
+            const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), {QStringLiteral("P9"), {}, bloodgroup::Road::Correction,
+                                                                                QStringLiteral("B +")});
+            ASSERT_FALSE(v) << v->toStdString();
+            (void)Module9::edit_patstamm_bgr(v.checked(), wedit, db());
+        });
+    } catch (const bloodgroup::Refused& r) {
+        refused = r;
+    }
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->text.contains(QStringLiteral("stimmt nicht mit der vorhandenen Blutgruppe"))) << refused->text.toStdString();
+    EXPECT_EQ(errors(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = 'P9' AND aktiv = -1")).trimmed(), QStringLiteral("A +"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM pat_stat WHERE verdat = 'X'")), QStringLiteral("0"));
+}
+
 TEST_P(StatusWriters, RequestTablesAreFixedNames)
 {
     db().execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, Aufnahme, aktiv) VALUES ('X', ' P1', '0001', -1)"));

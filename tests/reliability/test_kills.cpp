@@ -77,7 +77,8 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("findings")) return write + QStringLiteral(":B%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("coombs")) return write + QStringLiteral(":Q%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("cells")) return write + QStringLiteral(":Z%1").arg(qint64(k + 1) * 10000);
-    if (write == QLatin1String("reading")) return write + QStringLiteral(":G%1").arg(qint64(k + 1) * 10000);
+    if (write == QLatin1String("reading") || write == QLatin1String("firstwithdrawn"))
+        return write + QStringLiteral(":G%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("xmorder"))
         return write + QStringLiteral(":X%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
@@ -601,6 +602,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "coombs"}, Case{DbEngine::Odbc, "coombs"},
                                          Case{DbEngine::SQLite, "cells"}, Case{DbEngine::Odbc, "cells"},
                                          Case{DbEngine::SQLite, "reading"}, Case{DbEngine::Odbc, "reading"},
+                                         Case{DbEngine::SQLite, "firstwithdrawn"}, Case{DbEngine::Odbc, "firstwithdrawn"},
                                          Case{DbEngine::SQLite, "recording"}, Case{DbEngine::Odbc, "recording"},
                                          Case{DbEngine::SQLite, "emergencyrelease"}, Case{DbEngine::Odbc, "emergencyrelease"},
                                          Case{DbEngine::SQLite, "orderfiles"}, Case{DbEngine::Odbc, "orderfiles"}),

@@ -156,6 +156,43 @@ TEST_P(CopyRaceTest, WithdrawalsAtOnceLeaveOneCurrentRequest)
     EXPECT_EQ(rows(db, QStringLiteral("Patbgr_a"), QStringLiteral("pnr = 'K0000000' AND Aufnahme = '0002'")), 3 * each + 1);
 }
 
+// Another person's confirmation of a first reading that stands in her master (a site choosing units
+// on the first reading) meeting its withdrawal on another workstation: the confirmation comes first
+// and the master keeps the confirmed group, or the withdrawal empties the master and the
+// confirmation finds no first reading; never a master resting on a withdrawn first reading alone.
+TEST_P(CopyRaceTest, AWithdrawalMeetingAConfirmationOfTheFirstReadingInTheMaster)
+{
+    Site site(GetParam().engine);
+    {
+        db::Database db = site.open();
+        db.execute(QStringLiteral("UPDATE patstamm SET Bgr = 'A +', rh = NULL, kell = NULL WHERE pnr = 'K0000000'"));
+        db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES ('K0000000b', 'K0000000', '0002', -1)"));
+        db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES ('K0000000b', 'K0000000', '0002', 'STAT1', -1)"));
+        db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, aktiv) "
+                                  "VALUES ('K0000000b', 'K0000000', '0002', 'A +', 12, 0, -1)"));
+    }
+    std::vector<std::unique_ptr<QProcess>> children;
+    site.startTogether();
+    children.push_back(site.start(QStringLiteral("withdraw"), 1, QStringLiteral("WS1")));
+    children.push_back(site.start(QStringLiteral("secondreading:0002:A +"), 1, QStringLiteral("WS2")));
+    ASSERT_TRUE(site.go(2)) << "the workstations did not come up";
+    ASSERT_TRUE(finishAll(children, 300000)) << "a workstation did not finish";
+    QStringList acked;
+    for (int w = 0; w < 2; ++w) {
+        QProcess& c = *children[size_t(w)];
+        const QStringList l = lines(c);
+        if (c.exitStatus() != QProcess::NormalExit || c.exitCode() != 0) ADD_FAILURE() << stopped(QStringLiteral("WS%1").arg(w + 1), c, l);
+        acked << l;
+    }
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    const bool confirmed = !acked.filter(QStringLiteral("confirmed 0002")).isEmpty();
+    const db::Recordset m = db.query(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = 'K0000000' AND aktiv = -1"));
+    ASSERT_FALSE(m.isEOF());
+    EXPECT_EQ(m.field(0).toString().trimmed().left(3), confirmed ? QStringLiteral("A +") : QString()) << acked.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(rows(db, QStringLiteral("Patbgr_a"), QStringLiteral("pnr = 'K0000000' AND Aufnahme = '0002' AND code2 > 0")), confirmed ? 1 : 0);
+}
+
 // Two workstations confirming two admissions of one patient at once, read with different groups
 // (a mislabelled tube) while the master held none: one confirms and sets the stored group, the
 // other is refused against it; never two confirmed groups, never the master over a confirmation.

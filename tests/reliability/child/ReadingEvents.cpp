@@ -11,7 +11,10 @@
 #include "core/Settings.h"
 #include "data/IAdmissionScreen.h"
 #include "data/LookupServices.h"
+#include "data/BloodGroupCheck.h"
 #include "data/Module5.h"
+#include "data/Module8_checks.h"
+#include "serology/Module10.h"
 #include "patients/Module6_admission.h"
 #include "patients/frmPateinneux1.h"
 #include "platform/Platform.h"
@@ -20,6 +23,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -304,6 +308,63 @@ void formulaStoredBeforeTakeover(db::Database& db, const QString& pnr, const QSt
         fail(QStringLiteral("the hospital's formula or Kell replaced the lab's: ") + pnr + QStringLiteral(" \"") + master + QLatin1Char('"'));
 }
 
+// Another person's word under this workstation's: `person` logged on for `body`, then this one again.
+void asPerson(const QString& person, const std::function<void()>& body)
+{
+    const QString own = gUserCode;
+    gUserCode = person;
+    const auto back = qScopeGuard([&] { gUserCode = own; });
+    body();
+}
+
+}  // namespace
+
+void firstReadingInMasterWithdrawn(db::Database& db, const QString& pnr)
+{
+    Kept kept;
+    kept.integer("KONS_AUSW_NACH_ERSTEINGABE", 1);
+    kept.integer("PATSTAMMBGRLEEREN_BEI_0001_UND_UNGLEICHER_BGR", 0);
+    admitted(db, pnr, QStringLiteral("ZURUECK"), QString());
+    gBgrFirstResultDone = 0;
+    Module10::bgr_erstergebnis_eintrag(pnr, kAuf, QStringLiteral("B +"), 0, db, {});
+    if (const auto refusal = Module10::firstReadingToMaster(pnr, kAuf, QStringLiteral("B +"), db))
+        fail(QStringLiteral("a first reading onto a master without a group was refused: ") + pnr + QLatin1Char(' ') + *refusal);
+    dropAnswers();
+    if (vb::trim(one(db, "SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1", pnr).toString()) != QLatin1String("B +"))
+        fail(QStringLiteral("the first reading did not reach her master: ") + pnr);
+    asPerson(gUserCode == QLatin1String("13") ? QStringLiteral("14") : QStringLiteral("13"), [&] { Module8::reset_codeandbgr(pnr, kAuf, db); });
+    dropAnswers();
+    if (!vb::trim(one(db, "SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1", pnr).toString()).isEmpty())
+        fail(QStringLiteral("the master kept a withdrawn first reading: ") + pnr);
+}
+
+namespace {
+
+// The gate's one-person roads a person may try: a Coombs formula onto a master without a group,
+// and another person's re-entry of an unconfirmed first reading (hers is the second reading).
+void onePersonRoadsRefused(db::Database& db, const QString& pnr)
+{
+    admitted(db, pnr, QStringLiteral("EINZELN"), QString());
+    gBgrFirstResultDone = 0;
+    Module10::bgr_erstergebnis_eintrag(pnr, kAuf, QStringLiteral("A +"), 0, db, {});
+    dropAnswers();
+    if (one(db, "SELECT code1 FROM Patbgr_a WHERE pnr = ? AND aktiv = -1", pnr).toInt() == 0)
+        fail(QStringLiteral("a first reading was not recorded: ") + pnr);
+    std::optional<QString> coombs, reentry;
+    asPerson(gUserCode == QLatin1String("13") ? QStringLiteral("14") : QStringLiteral("13"), [&] {
+        db.transaction([&] {
+            bloodgroup::Ask weakD{pnr, QString(), bloodgroup::Road::SingleEntry, QStringLiteral("   CcD.ee")};
+            weakD.single = bloodgroup::Single::WeakD;
+            coombs = bloodgroup::checkAgainstStored(db, weakD).refusal();
+            reentry = bloodgroup::checkAgainstStored(db, {pnr, kAuf, bloodgroup::Road::Reentry, QStringLiteral("A +CcD.ee-")}).refusal();
+        });
+    });
+    if (!coombs) fail(QStringLiteral("a Coombs formula went onto a master without a group: ") + pnr);
+    if (!reentry) fail(QStringLiteral("another person's re-entry of a first reading stood: ") + pnr);
+    if (!vb::trim(one(db, "SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1", pnr).toString()).isEmpty())
+        fail(QStringLiteral("one person's word reached the master: ") + pnr);
+}
+
 }  // namespace
 
 void readingEvent(db::Database& db, const QString& tag, long round)
@@ -316,15 +377,17 @@ void readingEvent(db::Database& db, const QString& tag, long round)
     (void)defaults;
     if (db.isServer()) gDatabase = QStringLiteral("SQLSERVER");
     platform::script::clearShown();
-    const int kind = int(round % 4);
-    const QString pnr = QStringLiteral("R") + QLatin1Char("FTDH"[kind]) + tag;
+    const int kind = int(round % 6);
+    const QString pnr = QStringLiteral("R") + QLatin1Char("FTDHWE"[kind]) + tag;
     if (pnr.size() > 8) fail(QStringLiteral("a reading event's patient number is too long: ") + pnr);
     if (kind == 0) firstReaderOnOwnPage(db, pnr);
     else if (kind == 1) mislabelledOntoNotDeterminable(db, pnr);
     else if (kind == 2) diamedBesideAnotherPatient(db, pnr, QStringLiteral("RX") + tag);
-    else formulaStoredBeforeTakeover(db, pnr, QStringLiteral("RL") + tag);
+    else if (kind == 3) formulaStoredBeforeTakeover(db, pnr, QStringLiteral("RL") + tag);
+    else if (kind == 4) firstReadingInMasterWithdrawn(db, pnr);
+    else onePersonRoadsRefused(db, pnr);
     readingRulesHold(db, pnr);
-    static const char* const names[] = {"ownpage ", "tube ", "diamed ", "takeover "};
+    static const char* const names[] = {"ownpage ", "tube ", "diamed ", "takeover ", "withdrawn ", "oneperson "};
     ack(QStringLiteral("reading ") + QString::fromLatin1(names[kind]) + pnr);
 }
 

@@ -1,6 +1,8 @@
 // The blood-group reading's events on the random road: a first reader on her own findings page, a
 // mislabelled tube onto a master "NBN", a DiaMed transfer while the analysis screen shows another
-// patient, a hospital takeover onto a formula the lab stored meanwhile; and the first reading under cells read by hand as the kill case's person reads them.
+// patient, a hospital takeover onto a formula the lab stored meanwhile, a first reading in the
+// master withdrawn by another person, one person's Coombs formula or re-entry tried on the gate;
+// and the first reading under cells read by hand as the kill case's person reads them.
 // After each, the site's reading rules and the filed pick against its filed cells.
 #pragma once
 #include "controls/ReactionRules.h"
@@ -23,6 +25,11 @@ namespace hemora::reliability {
 // outcome acknowledged as "reading <event> <pnr>". Ends the workstation when a gate let a reading
 // through it must refuse, or a site rule on readings is broken.
 void readingEvent(db::Database& db, const QString& tag, long round);
+
+// A mislabelled tube read "B +" as the first reading of `pnr` (admission 0002, no group), on a
+// site that selects units on the first reading (her master takes it), then withdrawn by another
+// person: the master keeps nothing of it. Ends the workstation otherwise.
+void firstReadingInMasterWithdrawn(db::Database& db, const QString& pnr);
 
 // The person opens the entry of `pnr` from the analysis screen's work list as loaded.
 void startListedEntry(frmBgranalyse* s, const QString& pnr);

@@ -4,6 +4,7 @@
 #include "core/ErrDesk.h"
 #include "core/HemoraError.h"
 #include "core/Proc.h"
+#include "core/VbStrings.h"
 #include "data/BloodGroupCheck.h"
 #include "platform/Platform.h"
 
@@ -143,6 +144,43 @@ void strayWrite(db::Database& db, const QString& knr, const QString& pnr, long r
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM Pat_stat WHERE verdat = ?"), {marker}).value_or(0).toInt() != 0 ||
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM kr_anal WHERE INTKRANAL = ?"), {marker}).value_or(0).toInt() != 0)
         fail(QStringLiteral("a refused unit was not undone: ") + marker);
+}
+
+void groupGrantOverreach(db::Database& db, const QString& pnr, long round)
+{
+    const auto master = [&] {
+        const db::Recordset rs = db.query(QStringLiteral("SELECT Bgr, rh, kell FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+        if (rs.isEOF()) return QString();
+        return rs.text(QStringLiteral("Bgr")) + QLatin1Char('|') + rs.text(QStringLiteral("rh")) + QLatin1Char('|') + rs.text(QStringLiteral("kell"));
+    };
+    const QString before = master();
+    const bool tail = round % 2 == 0;
+    bool let = false;
+    try {
+        db.transaction([&] {
+            const QString stored = bloodgroup::storedGroup(db, pnr);
+            bloodgroup::Ask ask{pnr, QString(), tail ? bloodgroup::Road::Tail : bloodgroup::Road::Keep, tail ? stored : QString()};
+            const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db, ask);
+            if (v) return;  // no group of hers to carry: nothing to overreach
+            let = true;
+            const QString other = bloodgroup::abo(bloodgroup::normalised(stored)) == QLatin1String("B") ? QStringLiteral("A +") : QStringLiteral("B +");
+            if (tail)
+                db.execute(QStringLiteral("UPDATE patstamm SET Bgr = ? WHERE pnr = ? AND aktiv = -1"), {other, pnr});
+            else {
+                // A Kell neither her group's text nor her kell column holds.
+                const QString held = bloodgroup::formulaAndKell(bloodgroup::normalised(stored)).second +
+                                     vb::trim(db.scalar(QStringLiteral("SELECT kell FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr})
+                                                  .value_or(QVariant())
+                                                  .toString());
+                const QString kell = !held.contains(QLatin1Char('+')) ? QStringLiteral("+") : !held.contains(QLatin1Char('-')) ? QStringLiteral("-") : QStringLiteral("K");
+                db.execute(QStringLiteral("UPDATE patstamm SET kell = ? WHERE pnr = ? AND aktiv = -1"), {kell, pnr});
+            }
+        });
+        if (let) fail(QStringLiteral("another road's group went through a gate's grant: ") + pnr);
+    } catch (const HemoraError& e) {
+        if (e.number() != err::UngrantedWrite) throw;
+    }
+    if (master() != before) fail(QStringLiteral("a refused group write was not undone: ") + pnr);
 }
 
 }  // namespace hemora::reliability

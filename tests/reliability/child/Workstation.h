@@ -56,6 +56,11 @@ void siteRulesHold(db::Database& db, const QString& step, const QStringList& tou
 // `round`: refused by the database, the whole unit undone.
 void strayWrite(db::Database& db, const QString& knr, const QString& pnr, long round);
 
+// Another road's column or value in the unit of a group gate that let her group through: after a
+// tail's gate another group in the master, after the kept group's another Kell, by `round`.
+// Refused by the database, the unit undone and her master as it was; ends the workstation otherwise.
+void groupGrantOverreach(db::Database& db, const QString& pnr, long round);
+
 // Now and then (one time in three) the next run of one of `reads` ("procedure", step) fails, the
 // person answering "go on" or "leave" at random; disarmed when it ends. fired(): its error window
 // was shown, so the run it fell in must have put out nothing that vouches for what it read.

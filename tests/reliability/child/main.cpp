@@ -440,6 +440,12 @@ int main(int argc, char** argv)
             if (unsigned_ && pattern && !pattern->isNull() && pattern->toString().left(3) != QLatin1String("A +"))
                 fail(QStringLiteral("an unsigned reading searched without the master's sign: ") + pnr);
             ack(QStringLiteral("stored ") + pnr);
+        } else if (write == QLatin1String("firstwithdrawn")) {
+            // A first reading in the master withdrawn by another person, a patient of its own a round.
+            const QString pnr = QStringLiteral("RW") +
+                                QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0'));
+            firstReadingInMasterWithdrawn(db, pnr);
+            ack(QStringLiteral("withdrawn ") + pnr);
         } else if (write == QLatin1String("reading")) {
             // The random road's reading events alone, one a round by turns.
             readingEvent(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')), i);
@@ -983,6 +989,8 @@ int main(int argc, char** argv)
             }
             // Every seventh round, from the sixth on, a stray write no gate granted inside a unit.
             if (i % 7 == 5) strayWrite(db, knr, own, i);
+            // Every seventh round, from the third on, another road's group in a group gate's unit.
+            if (i % 7 == 2) groupGrantOverreach(db, own, i / 7);
             // Every fourth round, from the third on, a reading of the blood-group screens a gate must judge.
             if (i % 4 == 2)
                 readingEvent(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')), i / 4);
