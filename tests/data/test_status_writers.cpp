@@ -52,6 +52,27 @@ KonsEinRow receiptRow(const QString& bgr, const QString& bart, const QString& ab
 
 struct StatusWriters : StatusTest {
     QStringList bookings;
+    // Another workstation's receipt of `knr` under way, holding the unit's key a moment: returned
+    // once it holds it.
+    std::thread receivingElsewhere(const QString& knr)
+    {
+        auto receiving = std::make_shared<std::atomic<bool>>(false);
+        std::thread other([this, knr, receiving] {
+            db::Database own = openAnother();
+            own.transaction([&] {
+                const unitlabel::Made unit =
+                    unitlabel::fromLine(knr, QStringLiteral("EK"), QStringLiteral("EK"), QStringLiteral("A  pos"), QStringLiteral("30.09.2020"));
+                Write_spec_for_hemora::f_write_to_kons(*unit.reading, QStringLiteral("KS1"), QString(""), QStringLiteral("100"),
+                                                       QStringLiteral("2020.09.3014:00:00"), QStringLiteral("LS2"), QStringLiteral("EK"), 8, 0,
+                                                       QString(""), QString(""), QString(""), own);
+                *receiving = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            });
+            own.close();
+        });
+        while (!*receiving) std::this_thread::yield();
+        return other;
+    }
     Module5::Services savedWriterServices;
     void SetUp() override
     {
@@ -132,22 +153,8 @@ TEST_P(StatusWriters, ReceiptStoresOrdinaryUnitsAndSplitsTheirData)
 // it and refuses the unit with the duplicate message instead of storing it a second time.
 TEST_P(StatusWriters, TwoReceiptsOfOneUnitStoreItOnce)
 {
-    std::atomic<bool> receiving{false};
-    std::thread other([&] {
-        db::Database own = openAnother();
-        own.transaction([&] {
-            // Its own receipt of the unit, holding the unit's key.
-            const unitlabel::Made unit = unitlabel::fromLine(QStringLiteral("900"), QStringLiteral("EK"), QStringLiteral("EK"),
-                                                             QStringLiteral("A  pos"), QStringLiteral("30.09.2020"));
-            Write_spec_for_hemora::f_write_to_kons(*unit.reading, QStringLiteral("KS1"), QString(""), QStringLiteral("100"),
-                                                   QStringLiteral("2020.09.3014:00:00"), QStringLiteral("LS2"), QStringLiteral("EK"), 8, 0,
-                                                   QString(""), QString(""), QString(""), own);
-            receiving = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        });
-        own.close();
-    });
-    while (!receiving) std::this_thread::yield();
+    // Its own receipt of the unit, holding the unit's key.
+    std::thread other = receivingElsewhere(QStringLiteral("900"));
     platform::ScriptedDialogs dialogs;
     short vorhanden = 0;
     receive({receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("900"), QString(""))},
@@ -166,21 +173,7 @@ TEST_P(StatusWriters, TwoReceiptsOfOneBagStoreItOnceOnASiteWithoutItsIdentityInd
     dropIdentityIndexes();
     unit(QStringLiteral("D1"), QString(""));
     unit(QStringLiteral("d1"), QString(""));
-    std::atomic<bool> receiving{false};
-    std::thread other([&] {
-        db::Database own = openAnother();
-        own.transaction([&] {
-            const unitlabel::Made unit = unitlabel::fromLine(QStringLiteral("G123498654321"), QStringLiteral("EK"), QStringLiteral("EK"),
-                                                             QStringLiteral("A  pos"), QStringLiteral("30.09.2020"));
-            Write_spec_for_hemora::f_write_to_kons(*unit.reading, QStringLiteral("KS1"), QString(""), QStringLiteral("100"),
-                                                   QStringLiteral("2020.09.3014:00:00"), QStringLiteral("LS2"), QStringLiteral("EK"), 8, 0,
-                                                   QString(""), QString(""), QString(""), own);
-            receiving = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        });
-        own.close();
-    });
-    while (!receiving) std::this_thread::yield();
+    std::thread other = receivingElsewhere(QStringLiteral("G123498654321"));
     platform::ScriptedDialogs dialogs;
     short vorhanden = 0;
     receive({receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("g1234 98 654321"), QString(""))},

@@ -90,22 +90,7 @@ void judgeAcrossACorrection(const QString& pnr, const QString& knr, long i);
 
 void receiveAutologous(const QString& pnr, const QString& knr, db::Database& db)
 {
-    auto s = openReceipt(QStringLiteral("EB"));
-    if (control(s.get(), "Frame9")->isHidden()) fail(QStringLiteral("EB is not taken in as autologous"));
-    control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
-    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-A"));
-    s->setAutologousPatient(pnr, QStringLiteral("Huber"), QStringLiteral("Eva"), QStringLiteral("A +"));
-    // The bag's own group from its label, as every bag's.
-    if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("A"))) fail(QStringLiteral("group"));
-    if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
-    control<QLineEdit>(s.get(), "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
-    control<QLineEdit>(s.get(), "Text3")->setText(knr);
-    platform::script::clearShown();
-    control<QPushButton>(s.get(), "Command1")->click();
-    if (s->list()->grdGrid1()->rowCount() != 1)
-        fail(QStringLiteral("the autologous unit was not taken: ") + platform::script::shownPrompts().join(QLatin1Char('|')));
-    control<QPushButton>(s.get(), "Command2")->click();
-    if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
+    receiveAutologousBag(pnr, knr, QStringLiteral("A +"), QStringLiteral("LS-A"));
     if (!db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND bart = 'EB' AND AKTIV = -1"), {knr}))
         fail(QStringLiteral("the autologous unit was not stored: ") + platform::script::shownPrompts().join(QLatin1Char('|')));
     ack(QStringLiteral("stored ") + knr);

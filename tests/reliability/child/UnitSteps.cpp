@@ -315,13 +315,14 @@ void receiveBesideAPaddedRow(const QStringList& units, const QString& padded, db
 
 void ensureAutologousProduct(db::Database& db);
 
-void receiveDonorsBag(const QString& knr, const QString& pnr, db::Database& db, const QString& hers)
+void receiveAutologousBag(const QString& pnr, const QString& knr, const QString& hers, const QString& note)
 {
-    ensureAutologousProduct(db);
     auto s = openReceipt(QStringLiteral("EB"));
+    if (control(s.get(), "Frame9")->isHidden()) fail(QStringLiteral("EB is not taken in as autologous"));
     control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
-    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-E"));
+    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(note);
     s->setAutologousPatient(pnr, QStringLiteral("Huber"), QStringLiteral("Eva"), hers);
+    // The bag's own group from its label, as every bag's.
     if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("A"))) fail(QStringLiteral("group"));
     if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
     control<QLineEdit>(s.get(), "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
@@ -332,6 +333,12 @@ void receiveDonorsBag(const QString& knr, const QString& pnr, db::Database& db, 
         fail(QStringLiteral("the donor's bag was not taken: ") + platform::script::shownPrompts().join(QLatin1Char('|')));
     control<QPushButton>(s.get(), "Command2")->click();
     if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
+}
+
+void receiveDonorsBag(const QString& knr, const QString& pnr, db::Database& db, const QString& hers)
+{
+    ensureAutologousProduct(db);
+    receiveAutologousBag(pnr, knr, hers, QStringLiteral("LS-E"));
     // Held for her, as the gate gives it: no request of hers for it stands.
     if (!db.scalar(QStringLiteral("SELECT 1 FROM blutban1 b WHERE b.KNR = ? AND b.bart = 'EB' AND b.AKTIV = -1 AND b.Pnr = ? "
                                   "AND b.stat = 'RES' AND EXISTS (SELECT 1 FROM eigblut e WHERE e.knr = b.KNR AND e.bart = b.bart "

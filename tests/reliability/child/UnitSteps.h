@@ -21,6 +21,8 @@ QString unitNumber(const QString& first, long i);
 
 // The receipt screen opened on `product` (the workstation ends when it offers none).
 std::unique_ptr<frmKonsEin> openReceipt(const QString& product);
+// A donor's own bag typed for her (her stored group `hers`) under its label's A +, and saved.
+void receiveAutologousBag(const QString& pnr, const QString& knr, const QString& hers, const QString& note);
 
 // The receipt screen: `units` of `product` taken in (A +, expiry in three weeks), then saved.
 void receive(const QStringList& units, const QString& product = QStringLiteral("EK"));
