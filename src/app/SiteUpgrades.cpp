@@ -1024,6 +1024,10 @@ Upgrade unitIdentityAsTheBagCarriesIt()
     return step;
 }
 
+// Version 69: a unit's expiry changes in its stock row only under the expiry gate's grant. The
+// guard's triggers are made after the steps.
+Upgrade expiryChangesOnlyUnderItsGate() { return afterTheSteps(69); }
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -1095,6 +1099,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(printMarksLeavePendingOnlyByRelease());
     catalog.addUpgrade(guardedValuesMoveOnlyUnderTheirGrant());
     catalog.addUpgrade(unitIdentityAsTheBagCarriesIt());
+    catalog.addUpgrade(expiryChangesOnlyUnderItsGate());
 }
 
 }  // namespace hemora::schema

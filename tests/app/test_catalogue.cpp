@@ -66,6 +66,7 @@ TEST(SiteCatalogue, EachGuardSetHasItsOwnVersion)
         for (const auto& g : schema::site().guardTriggers(e)) h.addData(g.name.toUtf8() + '\n');
     const std::map<int, QByteArray> pinned = {
         {68, QByteArrayLiteral("2c85efca11cf")},
+        {69, QByteArrayLiteral("80f5d71ce6bf")},
     };
     const auto it = pinned.find(schema::site().version());
     ASSERT_NE(it, pinned.end()) << "guard set of version " << schema::site().version() << ": " << h.result().toHex().left(12).constData();
