@@ -221,6 +221,19 @@ TEST_P(UnitEntry, ANonBreakingSpaceInANumberIsTheSameBag)
     }
 }
 
+// Shows a number with a control character (a pasted tab) is listed at goods-in as another unit
+// beside the bag in stock; the delivery files refuse such a number.
+TEST_P(UnitEntry, DISABLED_ANumberWithAControlCharacterIsNotListed)
+{
+    stockUnit(QStringLiteral("F300001"), QStringLiteral("EK"));
+    open();
+    groupAPlus();
+    type("Text2", "20.04.2026");
+    type("Text3", QStringLiteral("F300001\t"));
+    press("Command1");
+    EXPECT_EQ(grid().rowCount(), 0);
+}
+
 // A scanned number its check character refuses ends the Enter road with that one message: the
 // number stays in its box, selected, and the next scan replaces it.
 TEST_P(UnitEntry, ANumberItsCheckCharacterRefusesEndsTheEnterRoadAndStaysSelected)
