@@ -1031,6 +1031,10 @@ Upgrade unitIdentityAsTheBagCarriesIt()
 // after the steps.
 Upgrade settingsCountOnlyForTheirRoles() { return afterTheSteps(69); }
 
+// Version 70: a unit's expiry changes in its stock row only under the expiry gate's grant. The
+// guard's triggers are made after the steps.
+Upgrade expiryChangesOnlyUnderItsGate() { return afterTheSteps(70); }
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -1103,6 +1107,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(guardedValuesMoveOnlyUnderTheirGrant());
     catalog.addUpgrade(unitIdentityAsTheBagCarriesIt());
     catalog.addUpgrade(settingsCountOnlyForTheirRoles());
+    catalog.addUpgrade(expiryChangesOnlyUnderItsGate());
 }
 
 }  // namespace hemora::schema

@@ -77,6 +77,15 @@ Table unitStockTable()
     label.kind = Guard::Kind::Change;
     label.key = {QStringLiteral("KNR"), QStringLiteral("bart")};
     t.guards.push_back(label);
+    // A unit's expiry moves only as the expiry gate grants it for that unit: never past its
+    // receipt's bound by a raw write. A new row or version copy carries the day it was read with.
+    Guard expiry;
+    expiry.gate = QStringLiteral("expiry");
+    expiry.columns = {QStringLiteral("abldat"), QStringLiteral("ABLDATUM")};
+    expiry.kind = Guard::Kind::Change;
+    expiry.key = {QStringLiteral("KNR"), QStringLiteral("bart")};
+    expiry.onInsert = false;
+    t.guards.push_back(expiry);
     return t;
 }
 

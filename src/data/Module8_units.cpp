@@ -18,6 +18,17 @@ constexpr int kIsbtDinLength = 13;
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
+// A non-breaking space (AltGr+Space, a copied label text) or any other space character in a
+// number is a blank: nothing invisible makes one bag a second unit. Control characters stay, for
+// the readers that refuse them.
+QString blanked(const QString& s)
+{
+    QString out = s;
+    for (QChar& c : out)
+        if (c.category() == QChar::Separator_Space) c = QLatin1Char(' ');
+    return out;
+}
+
 QString removeAll(const QString& s, const QString& setting)
 {
     if (setting.size() != 1) return s;  // an empty or longer setting matches no single character
@@ -38,7 +49,7 @@ void EnsureDatabaseOpen(db::Database& db)
 DinReading isbtDin(const QString& text)
 {
     DinReading r;
-    const QString shown = hemora::vb::trim(text);
+    const QString shown = hemora::vb::trim(blanked(text));
     // Typed as the label prints it ("g1234 98 654321 h"): the same number, checked like a scan.
     QString n = shown.toUpper();
     n.remove(QLatin1Char(' '));
@@ -105,7 +116,7 @@ bool numberedByItsLabel(const QString& productType)
 KnrText tstknrText(const QString& txt3, const QString& productType)
 {
     KnrText out;
-    QString n = hemora::vb::trim(txt3);
+    QString n = hemora::vb::trim(blanked(txt3));
     if (!n.isEmpty() && n.at(0) == QChar(0x00C1)) n[0] = QLatin1Char('A');
     n = removeAll(n, settings::text("KONS_DELIMITER"));
     n = removeAll(n, settings::text("KONS_ELIMINATOR"));

@@ -138,6 +138,19 @@ Decision ahead(db::Database& db, const QString& knr, const QString& bart, const 
     return judge(db, knr, bart, expiry, receiptDay, today, false);
 }
 
+bool openForSwitch(db::Database& db, const QString& knr, const QString& fromBart, const QString& toBart, const QString& expiry)
+{
+    const db::Recordset own =
+        db.query(QStringLiteral("SELECT abldat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db.forUpdate(), {knr, fromBart});
+    if (own.isEOF()) return false;
+    const QString now = own.isNull(QStringLiteral("abldat")) ? QString() : vb::trim(own.text(QStringLiteral("abldat")));
+    const QDate present = unitExpiryDate(now), next = unitExpiryDate(expiry);
+    // The same text, or a valid day no later than the present one: never a longer life.
+    if (vb::trim(expiry) != now && !(present.isValid() && next.isValid() && next <= present)) return false;
+    guard::grant(guard::GatePass<ExpiryGatePass>::make(), db, QStringLiteral("blutban1"), {vb::trim(knr), vb::trim(toBart)});
+    return true;
+}
+
 }  // namespace expirygate
 
 }  // namespace hemora

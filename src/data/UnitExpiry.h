@@ -56,6 +56,10 @@ Decision decide(db::Database& db, const QString& knr, const QString& bart, const
 // The same decision read without lock and without grant, before a person is asked anything.
 Decision ahead(db::Database& db, const QString& knr, const QString& bart, const QDate& expiry, const QDate& receiptDay,
                const QDate& today);
+// A unit moved to another product (its irradiated equivalent) keeps its expiry or a shorter one:
+// read under lock from its current row under `fromBart`, the grant for it under `toBart` is opened
+// only for `expiry` no later than the present day. False (no grant) otherwise or without the row.
+bool openForSwitch(db::Database& db, const QString& knr, const QString& fromBart, const QString& toBart, const QString& expiry);
 }  // namespace expirygate
 
 }  // namespace hemora

@@ -450,6 +450,12 @@ Decision decide(db::Database& db, const Ask& ask)
     const QString slen = !known ? QStringLiteral("10") : product.isNull(QStringLiteral("slen")) ? QString() : product.text(QStringLiteral("slen"));
     const bool crossmatched = !known || number("KR_TEST") == -1;
     const bool autologous = known && number("EIGENBLUT") == -1;
+    // Without crossmatch only to its donor: her donation row names this bag. Another patient's
+    // issue of a donor's bag (free, or made ready for her) needs her own crossmatch.
+    const bool ownDonation =
+        autologous && db.scalar(QStringLiteral("SELECT 1 FROM eigblut WHERE TRIM(knr) = ? AND TRIM(bart) = ? AND TRIM(pnr) = ? AND aktiv = -1"),
+                                {knr, bart, pnr})
+                          .has_value();
     // A unit bound to its donor only for a product that is one.
     if (ask.road == Road::Autologous && !autologous)
         return refuse(Cause::Status, QStringLiteral("Die Konserve ") + unitName(knr, bart) + QStringLiteral(" ist kein Eigenblut") +
@@ -542,7 +548,7 @@ Decision decide(db::Database& db, const Ask& ask)
 
     // A crossmatch still valid on the day, for a product that needs one (the donor's own unit aside);
     // a verdict given now starts its validity anew.
-    if (crossmatched && !autologous && ask.road != Road::Recording && ask.road != Road::Verdict && ask.road != Road::Autologous &&
+    if (crossmatched && !ownDonation && ask.road != Road::Recording && ask.road != Road::Verdict && ask.road != Road::Autologous &&
         ask.road != Road::Assignment && ask.road != Road::Reservation) {
         const QString forPatient = QStringLiteral(" für den Patienten ") + pnr + QStringLiteral(" (Aufnahme ") + auf + QLatin1Char(')');
         QDate until;

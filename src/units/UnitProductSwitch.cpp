@@ -10,6 +10,7 @@
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
+#include "data/UnitExpiry.h"
 #include "data/UnitLabel.h"
 #include "platform/Platform.h"
 
@@ -109,6 +110,10 @@ Switched switchUnitProduct(const QString& knr, const QString& oldBart, const QSt
         }
     }
 
+    // Its expiry goes with it, kept or shortened, only under the expiry gate's grant.
+    if (!expirygate::openForSwitch(db, knr, oldBart, trim(newBart), out.abldat))
+        throw HemoraError(err::InternalError, QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ') + oldBart +
+                                                  QStringLiteral(" behält ihr Ablaufdatum nicht."));
     QString sql = QStringLiteral("UPDATE blutban1 SET BART = ?, intb1old = ?, ABLDAT = ?, ABLDATUM = ?, WEREIN = ?");
     db::Params params{trim(newBart), key, out.abldat, out.abldatum, trim(gUserCode).toLongLong()};
     if (settings::integer("KONSBESTR_NOCHANGE_WANNEIN") == 0) {

@@ -393,6 +393,24 @@ void konseinbest::Kons_ein_Lief()
             refused = true;
         });
         if (refused || p.left()) continue;
+        p(3, [&] {
+            // Nor, as by hand, one whose expiry lies past today plus its product's shelf life (a
+            // mistyped year in the file): the label decides, or the product's shelf life is corrected.
+            const db::Recordset product =
+                db1_.query(QStringLiteral("SELECT HALTBAR FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});
+            const int shelfLife =
+                product.isEOF() || product.isNull(QStringLiteral("HALTBAR")) ? 0 : product.field(QStringLiteral("HALTBAR")).toInt();
+            if (shelfLife <= 0) return;
+            const QDate bound = clock::today().addDays(shelfLife), expiry = unitExpiryDate(abldat);
+            if (!(expiry > bound)) return;
+            platform::MsgBox(QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ') + bart +
+                                 QStringLiteral(" hat ein Ablaufdatum nach heute + Laufzeit des Produkts (") + unitExpiryShown(abldat) +
+                                 QStringLiteral(", bis ") + bound.toString(QStringLiteral("dd.MM.yyyy")) +
+                                 QStringLiteral(") und wird nicht aufgenommen. Bitte das Ablaufdatum vom Etikett prüfen."),
+                             platform::vbOKOnly | platform::vbExclamation);
+            refused = true;
+        });
+        if (refused || p.left()) continue;
         p(4, [&] {
             short ok = -1;
             Module8::check_knr_in_blutban(heldKnr(knr), bart, QStringLiteral("BAN1OLD"), ok, QString(), db1_);

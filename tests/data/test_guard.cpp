@@ -42,6 +42,38 @@ struct Guard : StatusTest {
     }
 };
 
+// A unit's expiry moves only under its gate's grant: a raw write in a unit of work without it,
+// on this workstation or another, leaves the label's day standing.
+TEST_P(Guard, AUnitsExpiryMovesOnlyUnderItsGatesGrant)
+{
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    expectRefused({{"expiry moved a year on",
+                    [](db::Database& d) {
+                        d.execute(QStringLiteral("UPDATE blutban1 SET abldat = '2021.10.30', ABLDATUM = '30.10.2021' WHERE KNR = 'K1'"));
+                    }},
+                   {"stored day alone", [](db::Database& d) { d.execute(QStringLiteral("UPDATE blutban1 SET abldat = '2099.12.31' WHERE KNR = 'K1'")); }},
+                   {"shown day emptied", [](db::Database& d) { d.execute(QStringLiteral("UPDATE blutban1 SET ABLDATUM = NULL WHERE KNR = 'K1'")); }}},
+                  other);
+    EXPECT_EQ(value(QStringLiteral("SELECT abldat || '|' || ABLDATUM FROM blutban1 WHERE KNR = 'K1' AND AKTIV = -1")),
+              QStringLiteral("2020.10.30|30.10.2020"));
+}
+
+// Shows a new version copy (an INSERT under the layer's copy grant) still carries a changed expiry
+// without the expiry gate: the guard covers writes in place only.
+TEST_P(Guard, DISABLED_ANewVersionOfAUnitCarriesAnotherExpiryOnlyUnderItsGatesGrant)
+{
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    endFixtureSetUp();
+    inUnit(db(), [&] {
+        mod_hemorauh::DuplicateDBRowKons(QStringLiteral("BLUTBAN1"), QStringLiteral("K1"), QStringLiteral("EK"), true, QStringLiteral("ABLDAT"),
+                                         QStringLiteral("2021.10.30"), QStringLiteral("ABLDATUM"), QStringLiteral("30.10.2021"), QString(),
+                                         QString(), QString(), QString(), QString(), QString(), QString(), QString(), db(), {});
+    });
+    EXPECT_EQ(value(QStringLiteral("SELECT abldat FROM blutban1 WHERE KNR = 'K1' AND AKTIV = -1")), QStringLiteral("2020.10.30"));
+}
+
 TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
 {
     unit(QStringLiteral("K1"), QStringLiteral("FRE"));

@@ -406,6 +406,19 @@ TEST_P(UnitGateDecide, AnAutologousBagIsHersOnlyUnderHerOwnGroup)
     }
 }
 
+// An autologous product's bag goes without crossmatch only to its donor: ready for another
+// patient (a free donor's bag made ready for her), it needs her compatible crossmatch.
+TEST_P(UnitGateDecide, AnAutologousBagGoesWithoutCrossmatchOnlyToItsDonor)
+{
+    readyUnit(QStringLiteral("A +"), 0, QStringLiteral("A +"));
+    db().execute(QStringLiteral("UPDATE blutart SET EIGENBLUT = -1"));
+    db().execute(QStringLiteral("DELETE FROM kr_anal"));
+    const unitgate::Decision other = ask(on(unitgate::Road::Issue));
+    EXPECT_EQ(other.cause, unitgate::Cause::Crossmatch) << other.text.toStdString();
+    db().execute(QStringLiteral("INSERT INTO eigblut (INTPD, pnr, Aufnahme, knr, bart, aktiv) VALUES ('e1', 'P1', '0001', 'K1', 'EK', -1)"));
+    EXPECT_TRUE(ask(on(unitgate::Road::Issue)));
+}
+
 }  // namespace
 
 HEMORA_DB_TEST_SUITE(UnitGateDecide);

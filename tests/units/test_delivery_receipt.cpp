@@ -329,6 +329,28 @@ TEST_P(DeliveryReceipt, AnExpiredUnitIsNotTakenOver)
     EXPECT_TRUE(deliveryUnits().contains(QStringLiteral("F000010")));
 }
 
+// A line's expiry past today plus the product's shelf life (a mistyped year in the supplier's
+// file) is refused as by hand: the bag is not taken in, its line stays open. The bound's day is taken.
+TEST_P(DeliveryReceipt, ALineExpiringBeyondTheShelfLifeIsNotTakenOver)
+{
+    // Today is 31.03.2026; EK keeps 42 days: the bound is 12.05.2026.
+    for (const auto& [posnr, knr, abldat] : {std::tuple{"004", "F000012", "20.04.2027"}, std::tuple{"005", "F000013", "12.05.2026"},
+                                             std::tuple{"006", "F000014", "13.05.2026"}})
+        db().execute(QStringLiteral("INSERT INTO konsein (knr, bart, posnr, bgr, abldat, abldatum, aktiv) VALUES (?, 'EK', ?, 'A +', ?, ?, -1)"),
+                     {QString::fromLatin1(knr), QString::fromLatin1(posnr), QString::fromLatin1(abldat), QString::fromLatin1(abldat)});
+    receipt()->setDeliveryFile(QStringLiteral("LS1.txt"));
+    mark(3);
+    mark(4);
+    mark(5);
+    takeOver();
+    EXPECT_EQ(prompts(), (QStringList{"Die Konserve F000012 EK hat ein Ablaufdatum nach heute + Laufzeit des Produkts (20.04.2027, "
+                                      "bis 12.05.2026) und wird nicht aufgenommen. Bitte das Ablaufdatum vom Etikett prüfen.",
+                                      "Die Konserve F000014 EK hat ein Ablaufdatum nach heute + Laufzeit des Produkts (13.05.2026, "
+                                      "bis 12.05.2026) und wird nicht aufgenommen. Bitte das Ablaufdatum vom Etikett prüfen."}));
+    EXPECT_EQ(receivedUnits(), QStringList{"F000013"});
+    EXPECT_TRUE(deliveryUnits().contains(QStringLiteral("F000012")));
+}
+
 TEST_P(DeliveryReceipt, HistoryStockAndProductChecks)
 {
     stockUnit(QStringLiteral("F000001"), QStringLiteral("EK"), QStringLiteral("A +"), QStringLiteral("2026.04.20"), QString(""), "ban1old");

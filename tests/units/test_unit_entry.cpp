@@ -192,6 +192,48 @@ TEST_P(UnitEntry, EverySpellingOfADonationNumberInStockIsAlreadyThere)
     }
 }
 
+// A non-breaking space (AltGr+Space, a copied label text) in a number is a blank: the bag in
+// stock is "Bereits vorhanden", never a second unit under an invisible character.
+TEST_P(UnitEntry, ANonBreakingSpaceInANumberIsTheSameBag)
+{
+    stockUnit(QStringLiteral("F300001"), QStringLiteral("EK"));
+    stockUnit(QStringLiteral("G123498654321"), QStringLiteral("EK"));
+    open();
+    const QChar nbsp(0x00A0), narrow(0x202F);
+    const struct {
+        QString typed;
+        const char* held;
+    } cases[] = {{QStringLiteral("F300001") + nbsp, "F300001"},
+                 {narrow + QStringLiteral("F300001"), "F300001"},
+                 {QStringLiteral("F300") + nbsp + QStringLiteral("001"), "F300001"},
+                 {QStringLiteral("G1234") + nbsp + QStringLiteral("98") + nbsp + QStringLiteral("654321"), "G123498654321"},
+                 {nbsp + QStringLiteral("G123498654321H"), "G123498654321"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toUtf8().toPercentEncoding().constData());
+        groupAPlus();
+        type("Text2", "20.04.2026");
+        type("Text3", c.typed);
+        platform::script::clearShown();
+        press("Command1");
+        EXPECT_EQ(prompts(), QStringList{QStringLiteral("Konserve\nBlutart = EK\nKonservennummer: ") + QString::fromLatin1(c.held) +
+                                         QStringLiteral("\nBereits vorhanden")});
+        EXPECT_EQ(grid().rowCount(), 0);
+    }
+}
+
+// Shows a number with a control character (a pasted tab) is listed at goods-in as another unit
+// beside the bag in stock; the delivery files refuse such a number.
+TEST_P(UnitEntry, DISABLED_ANumberWithAControlCharacterIsNotListed)
+{
+    stockUnit(QStringLiteral("F300001"), QStringLiteral("EK"));
+    open();
+    groupAPlus();
+    type("Text2", "20.04.2026");
+    type("Text3", QStringLiteral("F300001\t"));
+    press("Command1");
+    EXPECT_EQ(grid().rowCount(), 0);
+}
+
 // A scanned number its check character refuses ends the Enter road with that one message: the
 // number stays in its box, selected, and the next scan replaces it.
 TEST_P(UnitEntry, ANumberItsCheckCharacterRefusesEndsTheEnterRoadAndStaysSelected)
