@@ -221,17 +221,21 @@ TEST_P(UnitEntry, ANonBreakingSpaceInANumberIsTheSameBag)
     }
 }
 
-// Shows a number with a control character (a pasted tab) is listed at goods-in as another unit
-// beside the bag in stock; the delivery files refuse such a number.
-TEST_P(UnitEntry, DISABLED_ANumberWithAControlCharacterIsNotListed)
+// A number with a control character (a pasted tab) is no second unit beside the bag in stock: it is
+// refused by name, nothing listed.
+TEST_P(UnitEntry, ANumberWithAControlCharacterIsNotListed)
 {
     stockUnit(QStringLiteral("F300001"), QStringLiteral("EK"));
     open();
     groupAPlus();
     type("Text2", "20.04.2026");
     type("Text3", QStringLiteral("F300001\t"));
+    platform::script::clearShown();
     press("Command1");
     EXPECT_EQ(grid().rowCount(), 0);
+    EXPECT_TRUE(prompts().contains(
+        QStringLiteral("Die Konservennummer enthält ein unsichtbares Zeichen (z. B. einen Tabulator): bitte die Nummer neu eingeben.")))
+        << prompts().join('|').toStdString();
 }
 
 // A scanned number its check character refuses ends the Enter road with that one message: the

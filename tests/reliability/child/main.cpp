@@ -1013,10 +1013,12 @@ int main(int argc, char** argv)
                 if (!assign(own, old, QStringLiteral("FFP")).isEmpty()) {
                     const QDate yesterday = clock::today().addDays(-1);
                     // Its expiry gone by as a site's own set-up: the stock row and its copies together.
-                    db.transaction([&] {
-                        db.execute(QStringLiteral("UPDATE blutban1 SET abldat = ?, ABLDATUM = ? WHERE KNR = ? AND AKTIV = -1"),
-                                   {yesterday.toString(QStringLiteral("yyyy.MM.dd")), yesterday.toString(QStringLiteral("dd.MM.yyyy")), old});
-                        hemora::writeUnitExpiryCopies(db, old, QStringLiteral("FFP"), yesterday);
+                    asSiteSetUp(db, [&] {
+                        db.transaction([&] {
+                            db.execute(QStringLiteral("UPDATE blutban1 SET abldat = ?, ABLDATUM = ? WHERE KNR = ? AND AKTIV = -1"),
+                                       {yesterday.toString(QStringLiteral("yyyy.MM.dd")), yesterday.toString(QStringLiteral("dd.MM.yyyy")), old});
+                            hemora::writeUnitExpiryCopies(db, old, QStringLiteral("FFP"), yesterday);
+                        });
                     });
                     if (restore(old, QStringLiteral("FFP"))) fail(QStringLiteral("an expired unit was put to issued: ") + old);
                 }
