@@ -278,6 +278,54 @@ TEST_P(BloodGroupGate, TheGrantCarriesOnlyWhatItsRoadDecided)
     }
 }
 
+// Shows: " A+" confirms a first reading "A +" and goes into the master as is; a first reading
+// "a +", "A+" or "0+" (no ABO and sign the gate reads) reaches an empty master on a first-reading site.
+TEST_P(BloodGroupGate, DISABLED_OddTextsNeitherConfirmNorReachTheMaster)
+{
+    reset("");
+    determination("A +", 7, 0);
+    EXPECT_TRUE(ask(on(Road::Confirmation, " A+")).startsWith('!')) << ask(on(Road::Confirmation, " A+")).toStdString();
+    settings::setInteger(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE"), 1);
+    for (const char* reading : {"a +", "A+", "0+"}) {
+        SCOPED_TRACE(reading);
+        reset("");
+        determination(nullptr, 0, 0);
+        bool reaches = false;
+        QString got;
+        db().transaction([&] {
+            const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), on(Road::FirstReading, reading));
+            got = v ? *v : v.checked().group();
+            reaches = !v && v.checked().reachesMaster();
+        });
+        EXPECT_FALSE(reaches) << got.toStdString();
+    }
+}
+
+// Shows: one person's re-entry replaces a confirmed row's formula and Kell (code2 kept) when the master holds none.
+TEST_P(BloodGroupGate, DISABLED_AReentryKeepsAConfirmedFormula)
+{
+    reset("A +");
+    determination("A +CcD.ee-", 7, 8);
+    const QString got = ask(on(Road::Reentry, "A +CCD.EE+"));
+    EXPECT_TRUE(got.startsWith('!')) << got.toStdString();
+}
+
+// Shows: with an Rh-formula row, one person's formula-mode reading becomes the group of an empty master.
+TEST_P(BloodGroupGate, DISABLED_AnRhFormulaRowMakesNoGroupOfOneReading)
+{
+    for (const char* reading : {"B +CcD.ee-", "   CcD.ee"}) {
+        SCOPED_TRACE(reading);
+        reset("");
+        determination(nullptr, 0, 0);
+        row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "BGR", "AB0D3", "aktiv"},
+            {"P1RH", "P1", "0002", -9999, 0, QVariant(), "RH", -1});
+        bloodgroup::Ask a = on(Road::SingleEntry, reading);
+        a.single = bloodgroup::Single::RhFormula;
+        const QString got = ask(a);
+        EXPECT_TRUE(got.startsWith('!')) << got.toStdString();
+    }
+}
+
 HEMORA_DB_TEST_SUITE(BloodGroupGate);
 
 }  // namespace
