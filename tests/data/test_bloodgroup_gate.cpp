@@ -326,6 +326,25 @@ TEST_P(BloodGroupGate, DISABLED_AnRhFormulaRowMakesNoGroupOfOneReading)
     }
 }
 
+// Shows: with two active group rows of one admission, one person confirms her own reading (or
+// overwrites her disagreeing "B +") because the gate compares only the last row's first reader.
+TEST_P(BloodGroupGate, DISABLED_AConfirmationReadsEveryRowsFirstReader)
+{
+    for (const char* own : {"B +", "A +"}) {
+        SCOPED_TRACE(own);
+        reset("");
+        row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "BGR", "aktiv"}, {"P1X", "P1", "0002", 12, 0, own, -1});
+        determination("A +", 7, 0);
+        db().transaction([&] {
+            const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), on(Road::Confirmation, "A +"));
+            // The confirming writer's own statement on every active row of the admission.
+            if (!v) db().execute(QStringLiteral("UPDATE patbgr_a SET code2 = 12, BGR = 'A +' WHERE pnr = 'P1' AND aktiv = -1"));
+        });
+        const auto c2 = db().scalar(QStringLiteral("SELECT code2 FROM patbgr_a WHERE Intpatbgr = 'P1X' AND aktiv = -1"));
+        EXPECT_NE(c2 ? c2->toInt() : 0, 12);
+    }
+}
+
 HEMORA_DB_TEST_SUITE(BloodGroupGate);
 
 }  // namespace
