@@ -345,6 +345,28 @@ TEST_P(BloodGroupGate, DISABLED_AConfirmationReadsEveryRowsFirstReader)
     }
 }
 
+// Shows: the current master row and a first reading in it are retired outside any gate; the
+// admission road then takes one person's reading as a new patient's group.
+TEST_P(BloodGroupGate, DISABLED_OnlyAGateRetiresTheMasterOrAReading)
+{
+    const auto refused = [&](const char* sql) {
+        try {
+            db().transaction([&] { db().execute(QString::fromLatin1(sql)); });
+        } catch (const HemoraError& e) {
+            return e.number() == err::UngrantedWrite;
+        }
+        return false;
+    };
+    settings::setInteger(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE"), 1);
+    reset("A +");
+    determination("A +", 7, 0);
+    EXPECT_TRUE(refused("UPDATE patbgr_a SET aktiv = 0 WHERE pnr = 'P1'"));
+    EXPECT_TRUE(refused("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'P1'"));
+    bloodgroup::Ask a = on(Road::SingleEntry, "B +");
+    a.single = bloodgroup::Single::Admission;
+    EXPECT_TRUE(ask(a).startsWith('!'));
+}
+
 HEMORA_DB_TEST_SUITE(BloodGroupGate);
 
 }  // namespace
