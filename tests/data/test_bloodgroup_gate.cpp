@@ -367,6 +367,21 @@ TEST_P(BloodGroupGate, DISABLED_OnlyAGateRetiresTheMasterOrAReading)
     EXPECT_TRUE(ask(a).startsWith('!'));
 }
 
+// Shows: another person's first reading in one of two active group rows is overwritten by a first
+// reading taken as open because the other row holds none.
+TEST_P(BloodGroupGate, DISABLED_AFirstReadingLeavesAnotherPersonsRowStanding)
+{
+    reset("");
+    row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "BGR", "aktiv"}, {"P1X", "P1", "0002", 7, 0, "B +", -1});
+    determination(nullptr, 0, 0);
+    db().transaction([&] {
+        const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), on(Road::FirstReading, "A +"));
+        if (!v) bloodgroup::recordFirstReading(db(), v.checked());
+    });
+    const auto c1 = db().scalar(QStringLiteral("SELECT code1 FROM patbgr_a WHERE Intpatbgr = 'P1X' AND aktiv = -1"));
+    EXPECT_EQ(c1 ? c1->toInt() : 0, 7);
+}
+
 HEMORA_DB_TEST_SUITE(BloodGroupGate);
 
 }  // namespace
