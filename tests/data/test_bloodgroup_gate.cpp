@@ -382,6 +382,19 @@ TEST_P(BloodGroupGate, DISABLED_AFirstReadingLeavesAnotherPersonsRowStanding)
     EXPECT_EQ(c1 ? c1->toInt() : 0, 7);
 }
 
+// Shows: the gate compares only the master's Bgr text; a formula and Kell held in its rh and kell
+// columns are replaced by one person's tail or a confirmation unlike them.
+TEST_P(BloodGroupGate, DISABLED_TheMastersFormulaColumnsAreCompared)
+{
+    for (Road road : {Road::Tail, Road::Confirmation}) {
+        reset(nullptr);
+        row("patstamm", {"intpst", "pnr", "aktiv", "bgr", "rh", "kell"}, {"K1", "P1", -1, "A +", "CCD.EE", "-"});
+        determination("A +", 7, 0);
+        const QString got = ask(on(road, "A +CcD.ee+"));
+        EXPECT_TRUE(got.startsWith('!')) << got.toStdString() << int(road);
+    }
+}
+
 HEMORA_DB_TEST_SUITE(BloodGroupGate);
 
 }  // namespace
