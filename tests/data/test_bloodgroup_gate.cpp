@@ -395,6 +395,28 @@ TEST_P(BloodGroupGate, DISABLED_TheMastersFormulaColumnsAreCompared)
     }
 }
 
+// Shows: an admission's acute mark and a row's Rh-formula mark change outside any gate; the raw
+// acute mark then lets one person's reading replace a master "NBN".
+TEST_P(BloodGroupGate, DISABLED_TheAcuteAndRhFormulaMarksChangeOnlyByAGate)
+{
+    const auto refused = [&](const char* sql) {
+        try {
+            db().transaction([&] { db().execute(QString::fromLatin1(sql)); });
+        } catch (const HemoraError& e) {
+            return e.number() == err::UngrantedWrite;
+        }
+        return false;
+    };
+    reset("NBN");
+    determination("A +", 7, 0);
+    row("patdat", {"pnr", "aufnahme", "akut", "aktiv"}, {"P1", "0002", 0, -1});
+    EXPECT_TRUE(refused("UPDATE patdat SET akut = -1 WHERE pnr = 'P1'"));
+    EXPECT_TRUE(refused("UPDATE patbgr_a SET AB0D3 = 'RH' WHERE pnr = 'P1'"));
+    bloodgroup::Ask a = on(Road::SingleEntry, "B +");
+    a.single = bloodgroup::Single::Admission;
+    EXPECT_TRUE(ask(a).startsWith('!'));
+}
+
 HEMORA_DB_TEST_SUITE(BloodGroupGate);
 
 }  // namespace
