@@ -417,6 +417,17 @@ TEST_P(BloodGroupGate, DISABLED_TheAcuteAndRhFormulaMarksChangeOnlyByAGate)
     EXPECT_TRUE(ask(a).startsWith('!'));
 }
 
+// Shows: the master's correction takes any text as her group ("a +", "A+", "X", "0+"), unread and
+// unnormalised, so the master then holds a group no reading or unit is compared with.
+TEST_P(BloodGroupGate, DISABLED_ACorrectionTakesOnlyAGroupTheGateReads)
+{
+    for (const char* text : {"a +", "A+", "X", "0+"}) {
+        SCOPED_TRACE(text);
+        reset("A +");
+        EXPECT_TRUE(ask({QStringLiteral("P1"), QString(), Road::Correction, QString::fromLatin1(text)}).startsWith('!'));
+    }
+}
+
 HEMORA_DB_TEST_SUITE(BloodGroupGate);
 
 }  // namespace
