@@ -160,6 +160,20 @@ TEST_P(BgrReject, DISABLED_AFirstReadingWithoutSecondReaderIsRejectedToo)
     closeScreen(s);
 }
 
+// Shows: a first reading whose second reader is Null is not on the list, so nobody can record
+// the agreeing second reading (or reject it) from this screen.
+TEST_P(BgrReject, DISABLED_AFirstReadingWithoutSecondReaderIsListed)
+{
+    const QString pnr = QStringLiteral("802");
+    patient(pnr, QStringLiteral("Adam"), QStringLiteral("Eva"), QStringLiteral("01.02.1960"), QString());
+    analysis(pnr, QStringLiteral("0002"), 7, 0, 0, pnr, QStringLiteral("B +"));
+    db().execute(QStringLiteral("UPDATE patbgr_a SET code2 = NULL WHERE pnr = ?"), {pnr});
+    frmBgranalyse* s = open();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(listed(s).contains(pnr + QStringLiteral("/0002")));
+    closeScreen(s);
+}
+
 TEST_P(BgrReject, NothingMarkedOrNoMeansNothingWritten)
 {
     patient("100", "Adam");
