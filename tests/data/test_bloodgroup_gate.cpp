@@ -428,6 +428,27 @@ TEST_P(BloodGroupGate, DISABLED_ACorrectionTakesOnlyAGroupTheGateReads)
     }
 }
 
+// Shows: on a site choosing units on the first reading, a first reading's unit over a master "NBN"
+// grants the reading's "A +" for the master (its writer keeps "NBN"): a raw write of it passes.
+TEST_P(BloodGroupGate, DISABLED_AFirstReadingGrantsNoGroupOverAMastersNotDeterminable)
+{
+    settings::setInteger(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE"), 1);
+    reset("NBN");
+    determination(nullptr, 0, 0);
+    bool refused = false;
+    try {
+        db().transaction([&] {
+            const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), on(Road::FirstReading, "A +"));
+            ASSERT_FALSE(v);
+            db().execute(QStringLiteral("UPDATE patstamm SET Bgr = 'A +' WHERE pnr = 'P1' AND aktiv = -1"));
+        });
+    } catch (const HemoraError& e) {
+        refused = e.number() == err::UngrantedWrite;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("NBN"));
+}
+
 HEMORA_DB_TEST_SUITE(BloodGroupGate);
 
 }  // namespace
