@@ -278,6 +278,177 @@ TEST_P(BloodGroupGate, TheGrantCarriesOnlyWhatItsRoadDecided)
     }
 }
 
+// Shows: " A+" confirms a first reading "A +" and goes into the master as is; a first reading
+// "a +", "A+" or "0+" (no ABO and sign the gate reads) reaches an empty master on a first-reading site.
+TEST_P(BloodGroupGate, DISABLED_OddTextsNeitherConfirmNorReachTheMaster)
+{
+    reset("");
+    determination("A +", 7, 0);
+    EXPECT_TRUE(ask(on(Road::Confirmation, " A+")).startsWith('!')) << ask(on(Road::Confirmation, " A+")).toStdString();
+    settings::setInteger(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE"), 1);
+    for (const char* reading : {"a +", "A+", "0+"}) {
+        SCOPED_TRACE(reading);
+        reset("");
+        determination(nullptr, 0, 0);
+        bool reaches = false;
+        QString got;
+        db().transaction([&] {
+            const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), on(Road::FirstReading, reading));
+            got = v ? *v : v.checked().group();
+            reaches = !v && v.checked().reachesMaster();
+        });
+        EXPECT_FALSE(reaches) << got.toStdString();
+    }
+}
+
+// Shows: one person's re-entry replaces a confirmed row's formula and Kell (code2 kept) when the master holds none.
+TEST_P(BloodGroupGate, DISABLED_AReentryKeepsAConfirmedFormula)
+{
+    reset("A +");
+    determination("A +CcD.ee-", 7, 8);
+    const QString got = ask(on(Road::Reentry, "A +CCD.EE+"));
+    EXPECT_TRUE(got.startsWith('!')) << got.toStdString();
+}
+
+// Shows: with an Rh-formula row, one person's formula-mode reading becomes the group of an empty master.
+TEST_P(BloodGroupGate, DISABLED_AnRhFormulaRowMakesNoGroupOfOneReading)
+{
+    for (const char* reading : {"B +CcD.ee-", "   CcD.ee"}) {
+        SCOPED_TRACE(reading);
+        reset("");
+        determination(nullptr, 0, 0);
+        row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "BGR", "AB0D3", "aktiv"},
+            {"P1RH", "P1", "0002", -9999, 0, QVariant(), "RH", -1});
+        bloodgroup::Ask a = on(Road::SingleEntry, reading);
+        a.single = bloodgroup::Single::RhFormula;
+        const QString got = ask(a);
+        EXPECT_TRUE(got.startsWith('!')) << got.toStdString();
+    }
+}
+
+// Shows: with two active group rows of one admission, one person confirms her own reading (or
+// overwrites her disagreeing "B +") because the gate compares only the last row's first reader.
+TEST_P(BloodGroupGate, DISABLED_AConfirmationReadsEveryRowsFirstReader)
+{
+    for (const char* own : {"B +", "A +"}) {
+        SCOPED_TRACE(own);
+        reset("");
+        row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "BGR", "aktiv"}, {"P1X", "P1", "0002", 12, 0, own, -1});
+        determination("A +", 7, 0);
+        db().transaction([&] {
+            const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), on(Road::Confirmation, "A +"));
+            // The confirming writer's own statement on every active row of the admission.
+            if (!v) db().execute(QStringLiteral("UPDATE patbgr_a SET code2 = 12, BGR = 'A +' WHERE pnr = 'P1' AND aktiv = -1"));
+        });
+        const auto c2 = db().scalar(QStringLiteral("SELECT code2 FROM patbgr_a WHERE Intpatbgr = 'P1X' AND aktiv = -1"));
+        EXPECT_NE(c2 ? c2->toInt() : 0, 12);
+    }
+}
+
+// Shows: the current master row and a first reading in it are retired outside any gate; the
+// admission road then takes one person's reading as a new patient's group.
+TEST_P(BloodGroupGate, DISABLED_OnlyAGateRetiresTheMasterOrAReading)
+{
+    const auto refused = [&](const char* sql) {
+        try {
+            db().transaction([&] { db().execute(QString::fromLatin1(sql)); });
+        } catch (const HemoraError& e) {
+            return e.number() == err::UngrantedWrite;
+        }
+        return false;
+    };
+    settings::setInteger(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE"), 1);
+    reset("A +");
+    determination("A +", 7, 0);
+    EXPECT_TRUE(refused("UPDATE patbgr_a SET aktiv = 0 WHERE pnr = 'P1'"));
+    EXPECT_TRUE(refused("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'P1'"));
+    bloodgroup::Ask a = on(Road::SingleEntry, "B +");
+    a.single = bloodgroup::Single::Admission;
+    EXPECT_TRUE(ask(a).startsWith('!'));
+}
+
+// Shows: another person's first reading in one of two active group rows is overwritten by a first
+// reading taken as open because the other row holds none.
+TEST_P(BloodGroupGate, DISABLED_AFirstReadingLeavesAnotherPersonsRowStanding)
+{
+    reset("");
+    row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "BGR", "aktiv"}, {"P1X", "P1", "0002", 7, 0, "B +", -1});
+    determination(nullptr, 0, 0);
+    db().transaction([&] {
+        const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), on(Road::FirstReading, "A +"));
+        if (!v) bloodgroup::recordFirstReading(db(), v.checked());
+    });
+    const auto c1 = db().scalar(QStringLiteral("SELECT code1 FROM patbgr_a WHERE Intpatbgr = 'P1X' AND aktiv = -1"));
+    EXPECT_EQ(c1 ? c1->toInt() : 0, 7);
+}
+
+// Shows: the gate compares only the master's Bgr text; a formula and Kell held in its rh and kell
+// columns are replaced by one person's tail or a confirmation unlike them.
+TEST_P(BloodGroupGate, DISABLED_TheMastersFormulaColumnsAreCompared)
+{
+    for (Road road : {Road::Tail, Road::Confirmation}) {
+        reset(nullptr);
+        row("patstamm", {"intpst", "pnr", "aktiv", "bgr", "rh", "kell"}, {"K1", "P1", -1, "A +", "CCD.EE", "-"});
+        determination("A +", 7, 0);
+        const QString got = ask(on(road, "A +CcD.ee+"));
+        EXPECT_TRUE(got.startsWith('!')) << got.toStdString() << int(road);
+    }
+}
+
+// Shows: an admission's acute mark and a row's Rh-formula mark change outside any gate; the raw
+// acute mark then lets one person's reading replace a master "NBN".
+TEST_P(BloodGroupGate, DISABLED_TheAcuteAndRhFormulaMarksChangeOnlyByAGate)
+{
+    const auto refused = [&](const char* sql) {
+        try {
+            db().transaction([&] { db().execute(QString::fromLatin1(sql)); });
+        } catch (const HemoraError& e) {
+            return e.number() == err::UngrantedWrite;
+        }
+        return false;
+    };
+    reset("NBN");
+    determination("A +", 7, 0);
+    row("patdat", {"pnr", "aufnahme", "akut", "aktiv"}, {"P1", "0002", 0, -1});
+    EXPECT_TRUE(refused("UPDATE patdat SET akut = -1 WHERE pnr = 'P1'"));
+    EXPECT_TRUE(refused("UPDATE patbgr_a SET AB0D3 = 'RH' WHERE pnr = 'P1'"));
+    bloodgroup::Ask a = on(Road::SingleEntry, "B +");
+    a.single = bloodgroup::Single::Admission;
+    EXPECT_TRUE(ask(a).startsWith('!'));
+}
+
+// Shows: the master's correction takes any text as her group ("a +", "A+", "X", "0+"), unread and
+// unnormalised, so the master then holds a group no reading or unit is compared with.
+TEST_P(BloodGroupGate, DISABLED_ACorrectionTakesOnlyAGroupTheGateReads)
+{
+    for (const char* text : {"a +", "A+", "X", "0+"}) {
+        SCOPED_TRACE(text);
+        reset("A +");
+        EXPECT_TRUE(ask({QStringLiteral("P1"), QString(), Road::Correction, QString::fromLatin1(text)}).startsWith('!'));
+    }
+}
+
+// Shows: on a site choosing units on the first reading, a first reading's unit over a master "NBN"
+// grants the reading's "A +" for the master (its writer keeps "NBN"): a raw write of it passes.
+TEST_P(BloodGroupGate, DISABLED_AFirstReadingGrantsNoGroupOverAMastersNotDeterminable)
+{
+    settings::setInteger(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE"), 1);
+    reset("NBN");
+    determination(nullptr, 0, 0);
+    bool refused = false;
+    try {
+        db().transaction([&] {
+            const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), on(Road::FirstReading, "A +"));
+            ASSERT_FALSE(v);
+            db().execute(QStringLiteral("UPDATE patstamm SET Bgr = 'A +' WHERE pnr = 'P1' AND aktiv = -1"));
+        });
+    } catch (const HemoraError& e) {
+        refused = e.number() == err::UngrantedWrite;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("NBN"));
+}
+
 HEMORA_DB_TEST_SUITE(BloodGroupGate);
 
 }  // namespace

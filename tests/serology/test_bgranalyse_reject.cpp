@@ -159,6 +159,38 @@ TEST_P(BgrReject, ARejectedFirstReadingLeavesNothingOfItInTheMaster)
     }
 }
 
+// Shows: a first reading whose second reader is Null (nobody, as the gate reads it) is not
+// withdrawn by "Analyse zurückweisen", and its group stays in the master on a first-reading site.
+TEST_P(BgrReject, DISABLED_AFirstReadingWithoutSecondReaderIsRejectedToo)
+{
+    Module7::installHospitalServices();
+    setSetting(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE"), 1);
+    const QString pnr = QStringLiteral("801");
+    patient(pnr, QStringLiteral("Adam"), QStringLiteral("Eva"), QStringLiteral("01.02.1960"), QStringLiteral("B +"));
+    analysis(pnr, QStringLiteral("0002"), 7, 0, 0, pnr, QStringLiteral("B +"));
+    db().execute(QStringLiteral("UPDATE patbgr_a SET code2 = NULL WHERE pnr = ?"), {pnr});
+    frmBgranalyse* s = open();
+    ASSERT_TRUE(s);
+    reject(s, pnr, {platform::vbYes, platform::vbOK});
+    EXPECT_EQ(aktiv(pnr, QStringLiteral("0002")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COALESCE(Bgr, '') FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}).trimmed(), QString());
+    closeScreen(s);
+}
+
+// Shows: a first reading whose second reader is Null is not on the list, so nobody can record
+// the agreeing second reading (or reject it) from this screen.
+TEST_P(BgrReject, DISABLED_AFirstReadingWithoutSecondReaderIsListed)
+{
+    const QString pnr = QStringLiteral("802");
+    patient(pnr, QStringLiteral("Adam"), QStringLiteral("Eva"), QStringLiteral("01.02.1960"), QString());
+    analysis(pnr, QStringLiteral("0002"), 7, 0, 0, pnr, QStringLiteral("B +"));
+    db().execute(QStringLiteral("UPDATE patbgr_a SET code2 = NULL WHERE pnr = ?"), {pnr});
+    frmBgranalyse* s = open();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(listed(s).contains(pnr + QStringLiteral("/0002")));
+    closeScreen(s);
+}
+
 TEST_P(BgrReject, NothingMarkedOrNoMeansNothingWritten)
 {
     patient("100", "Adam");
