@@ -135,6 +135,13 @@ private:
     // A box refused for holding two codes, with what it held: a fresh scan into it ends that refusal.
     QLineEdit* bcTwoCodesBox_ = nullptr;
     QString bcTwoCodesText_;
+    // The boxes' refusal, and the two codes it named, are gone.
+    void forgetBarcodeRefusal()
+    {
+        bcRefusal_.clear();
+        bcTwoCodesBox_ = nullptr;
+        bcTwoCodesText_.clear();
+    }
     bool knrRefused_ = false;
     // What the barcode frame set from the label for the unit in the entry (ABO, Rh, formula, Kell).
     QStringList bcSet_;

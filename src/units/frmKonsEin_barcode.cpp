@@ -44,11 +44,7 @@ void frmKonsEin::pbStartBC_Click()
     Proc p("[frmKonsEin] Private Sub pbStartBC_Click()");
     p(1, [&] { clearUnitGroup(); });
     // The box refused for two codes was scanned again: what it refused is gone.
-    if (bcTwoCodesBox_ && bcTwoCodesBox_->text() != bcTwoCodesText_) {
-        bcRefusal_.clear();
-        bcTwoCodesBox_ = nullptr;
-        bcTwoCodesText_.clear();
-    }
+    if (bcTwoCodesBox_ && bcTwoCodesBox_->text() != bcTwoCodesText_) forgetBarcodeRefusal();
     // A box holding a second code (a scan appended to the one before) is refused whole: no box's
     // first code is taken for the bag on the table.
     const unitbarcode::Identifiers ids{settings::text(QStringLiteral("KONSEIN_PRAEFIX_PRODUKTCODE")),
@@ -182,9 +178,7 @@ void frmKonsEin::pbBCClean_Click()
         txtAblDat4BC_->clear();
         txtBGR4BC_->clear();
         txtProduktcode4BC_->clear();
-        bcRefusal_.clear();
-        bcTwoCodesBox_ = nullptr;
-        bcTwoCodesText_.clear();
+        forgetBarcodeRefusal();
         // What the frame filled from these codes goes with them.
         if (!bcSet_.isEmpty()) clearUnitGroup();
         if (!bcExpiry_.isEmpty() && Text2_->text() == bcExpiry_) Text2_->clear();

@@ -356,9 +356,7 @@ void frmKonsEin::endBag()
     txtProduktcode4BC_->clear();
     txtBGR4BC_->clear();
     txtAblDat4BC_->clear();
-    bcRefusal_.clear();
-    bcTwoCodesBox_ = nullptr;
-    bcTwoCodesText_.clear();
+    forgetBarcodeRefusal();
     bcExpiry_.clear();
 }
 
