@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/Proc.h"
 #include "platform/Platform.h"
+#include <algorithm>
 
 using namespace hemora;
 
@@ -162,16 +163,15 @@ void tstknr(QString& txt3, const QString& bart, short& test, db::Database& db1)
             db1.query(QStringLiteral("SELECT barttyp FROM blutart WHERE blutart = ? AND aktiv = -1"), {code});
         if (!rs.isEOF() && !rs.isNull(QStringLiteral("barttyp"))) type = hemora::vb::trim(rs.text(QStringLiteral("barttyp")));
     });
-    KnrText n = tstknrText(txt3, type);
     // A typed number with an invisible character (a pasted tab, a scanner's control code) would be
     // the bag another unit beside itself: refused, never looked up or stored. The delivery files
     // refuse such a line with their own message.
-    for (const QChar c : txt3)
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) {
-            n.refusal = QStringLiteral("Die Konservennummer enthält ein unsichtbares Zeichen (z. B. einen Tabulator): bitte die Nummer neu eingeben.");
-            n.knr.clear();
-            break;
-        }
+    const bool invisible = std::any_of(txt3.cbegin(), txt3.cend(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+    });
+    KnrText n;
+    if (invisible) n.refusal = QStringLiteral("Die Konservennummer enthält ein unsichtbares Zeichen (z. B. einen Tabulator): bitte die Nummer neu eingeben.");
+    else n = tstknrText(txt3, type);
     txt3 = n.knr;
     if (!n.refusal.isEmpty()) {
         // A number its check character contradicts is no unit's: nobody looks it up or stores it.
