@@ -450,6 +450,8 @@ struct CodeRule {
     const char* text;
     const char* select;
     bool (*breaks)(const QVariantList& row);
+    // A rule that reads further rows of the site for each row (the one reader of a stored answer).
+    bool (*breaksOnSite)(db::Database& db, const QVariantList& row) = nullptr;
 };
 
 // Units issued or transfused with her stored group and mark (none without a current master row),
@@ -622,28 +624,31 @@ const CodeRule kCodeRules[] = {
     // every reading and unit of her.
     {"Blutgruppe im Patientenstamm nicht lesbar", "SELECT pnr, Bgr FROM patstamm WHERE aktiv = -1",
      [](const QVariantList& row) { return bloodgroup::referenceOf(row.value(1).toString(), {}).unreadable(); }},
-    // The analyser's "incompatible" is never outvoted: its newest result for the unit and patient
-    // whatever its marker (an order or a cancel lifts none), read as the site stores its analyser
-    // setting, and the analyser's own "incompatible" (refusing under every reading) whatever is
-    // stored; never by the checking process's own setting.
+    // The analyser's "incompatible" is never outvoted: its newest run for the unit and patient
+    // whatever its marker (an order or a cancel lifts none), judged by its cells and text as the
+    // one reader judges them, under the site's stored analyser setting, and the analyser's own
+    // "incompatible" (refusing under every reading) whatever is stored; never by the checking
+    // process's own setting.
     {"Kreuzprobe JA über dem Ergebnis 'unverträglich' des Analysators",
-     "SELECT TRIM(k.knr) || '/' || TRIM(k.bart) || ' ' || TRIM(k.pnr), d.ASTMR, r.TestPos, "
+     "SELECT TRIM(k.knr) || '/' || TRIM(k.bart) || ' ' || TRIM(k.pnr), k.pnr, k.knr, k.bart, "
      "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM' AND AKTIV = -1), "
-     "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM1_KP' AND AKTIV = -1) FROM kr_anal k, ASTMSampleDetail d, "
-     "ASTMResultDef r WHERE k.aktiv = -1 AND k.KR_OK = 'JA' AND d.DETAILSTATUS IN ('RESULT', 'RESOK') AND d.HEMORATEST = 'KP' "
-     "AND RTRIM(d.PNR) = RTRIM(k.pnr) AND RTRIM(d.KNR) = RTRIM(k.knr) AND r.Hemoratest = d.HEMORATEST AND UPPER(r.HemoraDetail) = 'KPERG1' "
-     "AND NOT EXISTS (SELECT 1 FROM ASTMSampleDetail e WHERE e.DETAILSTATUS IN ('RESULT', 'RESOK') AND e.HEMORATEST = d.HEMORATEST "
-     "AND RTRIM(e.PNR) = RTRIM(d.PNR) AND RTRIM(e.KNR) = RTRIM(d.KNR) AND e.WANNEIN > d.WANNEIN)",
-     [](const QVariantList& row) {
-         const auto refuses = [&](int astm, int kp) {
-             return mod_astm::crossmatchAnswerIn(row.value(1).toString(), row.value(2).toInt(), astm, kp) ==
-                    unitgate::AnalyserVerdict::Refuses;
-         };
+     "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM1_KP' AND AKTIV = -1), "
+     "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ERG_DETAIL_KT_ANZ' AND AKTIV = -1) FROM kr_anal k "
+     "WHERE k.aktiv = -1 AND k.KR_OK = 'JA' AND EXISTS (SELECT 1 FROM ASTMSampleDetail d WHERE d.HEMORATEST = 'KP' "
+     "AND d.DETAILSTATUS IN ('RESULT', 'RESOK') AND RTRIM(d.PNR) = RTRIM(k.pnr) AND RTRIM(d.KNR) = RTRIM(k.knr))",
+     nullptr,
+     [](db::Database& db, const QVariantList& row) {
          const auto stored = [&](int i, const char* key) {
              const settings::Def* d = settings::find(QString::fromLatin1(key));
              return row.value(i).isNull() ? (d ? d->number : 0) : row.value(i).toString().trimmed().toInt();
          };
-         return refuses(stored(3, "ASTM"), stored(4, "ASTM1_KP")) || (refuses(3, 0) && refuses(1, 1));
+         const int pairs = stored(6, "ERG_DETAIL_KT_ANZ");
+         const auto refuses = [&](int astm, int kp) {
+             return mod_astm::crossmatchAnswerOf(db, row.value(1).toString(), row.value(2).toString(), row.value(3).toString(),
+                                                 {astm, kp, pairs})
+                        .verdict == unitgate::AnalyserVerdict::Refuses;
+         };
+         return refuses(stored(4, "ASTM"), stored(5, "ASTM1_KP")) || (refuses(3, 0) && refuses(1, 1));
      }},
     // A donor's own bag is hers only under her own group: ABO, and Rh D where hers is stored.
     {"Eigenblut unter einer anderen Blutgruppe als sein Spender",
@@ -798,10 +803,19 @@ std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter)
     for (const CodeRule& r : kCodeRules) {
         qint64 rows = 0;
         QString example;
-        db.forEachRow(QString::fromLatin1(r.select), {}, [&](const QVariantList& row) {
-            if (!r.breaks(row)) return;
+        const auto count = [&](const QVariantList& row) {
             if (rows++ == 0) example = row.value(0).toString();
-        });
+        };
+        if (r.breaksOnSite) {
+            // Read first, then judged: the judge reads the site on the same connection.
+            const db::Recordset read = db.query(QString::fromLatin1(r.select));
+            for (const QVariantList& row : read.rows())
+                if (r.breaksOnSite(db, row)) count(row);
+        } else {
+            db.forEachRow(QString::fromLatin1(r.select), {}, [&](const QVariantList& row) {
+                if (r.breaks(row)) count(row);
+            });
+        }
         if (rows > 0) out.push_back({QString::fromUtf8(r.text), rows, example});
     }
     checkGuards(db, out);

@@ -391,12 +391,15 @@ TEST_P(SiteGen, TheAnalysersIncompatibleUnderAJaIsNamedWhateverTheCheckingProces
     const QString rule = QStringLiteral("Kreuzprobe JA über dem Ergebnis 'unverträglich' des Analysators");
     const auto builtIns = qScopeGuard([] { settings::applyBuiltIns(); });
     db_.execute(QStringLiteral("INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail) VALUES ('KP', 9, 'KPERG1')"));
+    db_.execute(QStringLiteral("INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail) VALUES ('KP', 1, 'KPD1_1')"));
     db_.execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, aktiv) "
                                "VALUES ('ix', 'X0000001', '0001', 'KX1', 'EK', 'JA', -1)"));
     const struct {
         int processAstm, processKp;
         const char *storedAstm, *storedKp, *text;
         bool named;
+        const char* cell = "-";
+        const char* storedPairs = "1";
     } cases[] = {
         // The analyser's own word: named with no setting anywhere.
         {0, 0, nullptr, nullptr, "Inkompatibel", true},
@@ -407,9 +410,15 @@ TEST_P(SiteGen, TheAnalysersIncompatibleUnderAJaIsNamedWhateverTheCheckingProces
         // Under the site's stored Ortho mode an unclear text is no refusal, whatever the process says.
         {1, 1, "3", nullptr, "UNKLAR", false},
         {3, 0, "3", nullptr, "Kompatibel", false},
+        // A positive reaction in an examined cell is the analyser's own word, with no text or a
+        // compatible one; a cell the site does not examine says nothing.
+        {3, 0, nullptr, nullptr, "", true, "+"},
+        {0, 0, "3", nullptr, "Kompatibel", true, "+"},
+        {3, 0, "3", nullptr, "", false, "+", "0"},
     };
     for (const auto& c : cases) {
-        db_.execute(QStringLiteral("DELETE FROM syspara WHERE BEZEICHNUN IN ('ASTM', 'ASTM1_KP')"));
+        db_.execute(QStringLiteral("DELETE FROM syspara WHERE BEZEICHNUN IN ('ASTM', 'ASTM1_KP', 'ERG_DETAIL_KT_ANZ')"));
+        db_.execute(QStringLiteral("INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('ERG_DETAIL_KT_ANZ', ?, -1)"), {QString::fromLatin1(c.storedPairs)});
         if (c.storedAstm)
             db_.execute(QStringLiteral("INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('ASTM', ?, -1)"), {QString::fromLatin1(c.storedAstm)});
         if (c.storedKp)
@@ -417,12 +426,13 @@ TEST_P(SiteGen, TheAnalysersIncompatibleUnderAJaIsNamedWhateverTheCheckingProces
         db_.execute(QStringLiteral("DELETE FROM ASTMSampleDetail WHERE KNR = 'KX1'"));
         db_.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, WANNEIN, ASTMR, AKTIV) "
                                    "VALUES ('X0000001', '0001', 'KP', 'RESOK', 'KX1', '2020.03.2110:00:00', ?, -1)"),
-                    {QStringLiteral("R|1|^^^XM|-^-^-^-^-^-^-^-^") + QString::fromUtf8(c.text) + QStringLiteral("|||N||F")});
+                    {QStringLiteral("R|1|^^^XM|") + QString::fromLatin1(c.cell) + QStringLiteral("^-^-^-^-^-^-^-^") + QString::fromUtf8(c.text) +
+                     QStringLiteral("|||N||F")});
         settings::setInteger(QStringLiteral("ASTM"), static_cast<short>(c.processAstm));
         settings::setInteger(QStringLiteral("ASTM1_KP"), static_cast<short>(c.processKp));
         QStringList named;
         for (const sitecheck::Violation& v : sitecheck::check(db_)) named << v.rule;
-        EXPECT_EQ(named.contains(rule), c.named) << c.text << " stored " << (c.storedAstm ? c.storedAstm : "-") << ": "
+        EXPECT_EQ(named.contains(rule), c.named) << c.text << " cell " << c.cell << " stored " << (c.storedAstm ? c.storedAstm : "-") << ": "
                                                  << named.join('\n').toStdString();
     }
 }

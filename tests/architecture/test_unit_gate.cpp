@@ -259,9 +259,7 @@ TEST(UnitGate, TheAnalysersCrossmatchWordIsReadByItsOneReader)
 {
     const auto found = inProgram(crossmatchTextWeighed,
                                  {{QStringLiteral("src/instruments/takeover/mod_astm_takeover.cpp"), QStringLiteral("the one reader and the takeover")},
-                                  {QStringLiteral("src/instruments/takeover/mod_astm_takeover.h"), QStringLiteral("their declarations")},
-                                  {QStringLiteral("src/app/SiteCheck.cpp"),
-                                   QStringLiteral("the site check weighs stored lines under the site's stored analyser mode, not the process's")}});
+                                  {QStringLiteral("src/instruments/takeover/mod_astm_takeover.h"), QStringLiteral("their declarations")}});
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();
     EXPECT_EQ(crossmatchTextWeighed(parse(QStringLiteral("x.cpp"), QStringLiteral("mod_astm::crossmatchAnswer(t);"))).size(), 1u);
 }

@@ -245,7 +245,15 @@ unitgate::AnalyserVerdict crossmatchAnswer(const QString& verdictText, int astm,
 
 unitgate::AnalyserVerdict judgeCrossmatch(const QString (&shown)[8], const QString (&known)[8], const QString& verdictText, int pairs)
 {
+    return judgeCrossmatch(shown, known, verdictText, {hemora::settings::integer(QStringLiteral("ASTM")),
+                                                       hemora::settings::integer(QStringLiteral("ASTM1_KP")), pairs});
+}
+
+unitgate::AnalyserVerdict judgeCrossmatch(const QString (&shown)[8], const QString (&known)[8], const QString& verdictText,
+                                          const CrossmatchReading& reading)
+{
     using unitgate::AnalyserVerdict;
+    int pairs = reading.pairs;
     // Cell i pairs with cell i + 4: there are four pairs at most.
     pairs = std::clamp(pairs, 0, 4);
     bool positive = false, allNegative = pairs > 0;
@@ -255,7 +263,7 @@ unitgate::AnalyserVerdict judgeCrossmatch(const QString (&shown)[8], const QStri
             if (known[cell] != QLatin1String("-")) allNegative = false;
         }
     // The analyser's own text may refuse or confirm, never outvote a reaction.
-    const AnalyserVerdict text = crossmatchAnswer(verdictText);
+    const AnalyserVerdict text = crossmatchAnswer(verdictText, reading.astm, reading.astm1Kp);
     if (positive || text == AnalyserVerdict::Refuses) return AnalyserVerdict::Refuses;
     if (allNegative && (text == AnalyserVerdict::Confirms || text == AnalyserVerdict::None)) return AnalyserVerdict::Confirms;
     return AnalyserVerdict::Unclear;
@@ -265,7 +273,8 @@ namespace {
 
 // The cells and text of one stored result line, named by the result definition as the takeover
 // names them; the grades by the takeover's conversion.
-unitgate::AnalyserVerdict judgeStoredLine(const QString& line, const QList<std::pair<long, QString>>& defs)
+unitgate::AnalyserVerdict judgeStoredLine(const QString& line, const QList<std::pair<long, QString>>& defs,
+                                          const CrossmatchReading& reading)
 {
     CASTMResultDetails components;
     CASTMResultDetail().FillResultDetail(line, components);
@@ -287,12 +296,20 @@ unitgate::AnalyserVerdict judgeStoredLine(const QString& line, const QList<std::
             }
         }
     }
-    return judgeCrossmatch(shown, known, text, hemora::settings::integer(QStringLiteral("ERG_DETAIL_KT_ANZ")));
+    return judgeCrossmatch(shown, known, text, reading);
 }
 
 }  // namespace
 
 unitgate::AnalyserAnswer crossmatchAnswerOf(hemora::db::Database& db, const QString& pnr, const QString& knr, const QString& bart)
+{
+    return crossmatchAnswerOf(db, pnr, knr, bart,
+                              {hemora::settings::integer(QStringLiteral("ASTM")), hemora::settings::integer(QStringLiteral("ASTM1_KP")),
+                               hemora::settings::integer(QStringLiteral("ERG_DETAIL_KT_ANZ"))});
+}
+
+unitgate::AnalyserAnswer crossmatchAnswerOf(hemora::db::Database& db, const QString& pnr, const QString& knr, const QString& bart,
+                                            const CrossmatchReading& reading)
 {
     // Every filed run of her unit whatever its marker: an order or a cancel never lifts an answer,
     // only a newer run replaces it. Both tables belong to every site the program runs on.
@@ -314,7 +331,7 @@ unitgate::AnalyserAnswer crossmatchAnswerOf(hemora::db::Database& db, const QStr
     for (const QVariantList& d : defs.rows())
         if (!d.at(0).isNull() && !d.at(1).isNull()) named.append({d.at(0).toString().trimmed().toLong(), d.at(1).toString().trimmed()});
     out.verdict = latest.isNull(QStringLiteral("ASTMR")) ? unitgate::AnalyserVerdict::Unclear
-                                                       : judgeStoredLine(latest.text(QStringLiteral("ASTMR")), named);
+                                                       : judgeStoredLine(latest.text(QStringLiteral("ASTMR")), named, reading);
     return out;
 }
 

@@ -67,9 +67,18 @@ unitgate::AnalyserVerdict crossmatchAnswerIn(const QString& resultLine, long pos
 // text refuses; every examined cell "-" with a confirming or no text confirms; else unclear.
 // `shown`: what each cell shows, `known`: its converted grade or empty.
 unitgate::AnalyserVerdict judgeCrossmatch(const QString (&shown)[8], const QString (&known)[8], const QString& verdictText, int pairs);
+// How a crossmatch line is read: the ASTM and ASTM1_KP modes and the examined pairs
+// (ERG_DETAIL_KT_ANZ); this process's settings, or a site's stored ones for the site check.
+struct CrossmatchReading {
+    int astm = 0, astm1Kp = 0, pairs = 0;
+};
+unitgate::AnalyserVerdict judgeCrossmatch(const QString (&shown)[8], const QString (&known)[8], const QString& verdictText,
+                                          const CrossmatchReading& reading);
 // The one reader of the analyser's word on her crossmatch of the unit: her newest run in "RESULT"
 // or "RESOK" whatever its marker, judged as Show4KP judges it, and the run's stamp.
 unitgate::AnalyserAnswer crossmatchAnswerOf(hemora::db::Database& db, const QString& pnr, const QString& knr, const QString& bart);
+unitgate::AnalyserAnswer crossmatchAnswerOf(hemora::db::Database& db, const QString& pnr, const QString& knr, const QString& bart,
+                                            const CrossmatchReading& reading);
 
 // The Coombs result of the screen's test (sTest "DCT": a "DCT" or "DCT2" sample) into the open
 // Coombs screen: its sample variables, then the grades through Show4Coombs. A takeover that ends
