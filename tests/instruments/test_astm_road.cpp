@@ -9,7 +9,9 @@
 #include "instruments/astm/AnalyserOrder.h"
 #include "instruments/astm/CASTMServer.h"
 #include "instruments/astm/CASTMDBWork.h"
+#include "instruments/astm/CASTMResultIntake.h"
 #include "instruments/takeover/mod_astm_takeover.h"
+#include "platform/Platform.h"
 
 #include <QLockFile>
 #include <QSysInfo>
@@ -677,6 +679,25 @@ TEST_P(AstmRoad, AResultFileIsTakenOnceAndAnOldAnswerNeverAnswersANewOrder)
         << errLog().toStdString();
     EXPECT_TRUE(errLog().contains(QStringLiteral("wartet\r\nDatei: AGAIN Sender: AN1 AZ: 2020093001 Test: ^^^DAT^T Konserve: \r\n")))
         << errLog().toStdString();
+    // The old answer stands, but the new order waits for its own run: neither the lookup offers it
+    // nor the takeover takes it.
+    {
+        platform::ScriptedDialogs dialogs;
+        EXPECT_EQ(lookup("P1", "DCT", "2020093001"), "");
+        EXPECT_TRUE(platform::script::shownPrompts().join('\n').contains(
+            QStringLiteral("Das Ergebnis von: 2020.09.3014:06:10 gehört zu einem älteren Auftrag und wird nicht angeboten: "
+                           "der Auftrag vom 2020.09.3014:06:11 wartet auf sein eigenes Ergebnis")))
+            << platform::script::shownPrompts().join('\n').toStdString();
+        std::optional<QString> refused;
+        db().transaction([&] {
+            refused = CASTMWork::takeOver(db(), {QStringLiteral("P1"), QStringLiteral("0001"), CASTMWork::Reading::Coombs, QString(),
+                                                 QString(), QStringLiteral("2020093001"), QStringLiteral("DCT"),
+                                                 QStringLiteral("2020.09.3014:06:10"), QStringLiteral("13")});
+        });
+        EXPECT_EQ(refused.value_or(QStringLiteral("taken")),
+                  QStringLiteral("Das Analysenergebnis vom 30.09.2020 14:06:10 gehört zu einem älteren Auftrag: der Auftrag vom "
+                                 "30.09.2020 14:06:11 wartet auf sein eigenes Ergebnis, es wird nicht übernommen"));
+    }
 
     const QByteArray head = "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|NEG^NEG|||||F||||";
     write("OLD", head + "20200930140000\r\nL|1|N\r\n");

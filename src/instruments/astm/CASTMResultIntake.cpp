@@ -742,6 +742,15 @@ std::optional<QString> takeOver(hemora::db::Database& db, const Take& t)
             return run + QStringLiteral(" ist nicht das neueste: ein Ergebnis vom ") + shownStamp(newer->toString()) +
                    QStringLiteral(" liegt vor, es wird nicht übernommen");
     }
+    // A run ordered again after this one was filed: the new order waits for its own run, and no
+    // earlier order's answer stands in for it (a cancelled order retires nothing of that either).
+    const auto reordered = db.scalar(QStringLiteral("SELECT MAX(WANNEIN) FROM ASTMSamples WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? "
+                                                    "AND COALESCE(NULLIF(TRIM(KNR), '-'), '') = COALESCE(?, '') AND ASTMSTATUS IN ('NEW', 'WAITR') "
+                                                    "AND TRIM(WANNEIN) > ?"),
+                                     {pnr, test, rowKnr == QLatin1String("-") ? QString() : rowKnr, wannein});
+    if (reordered && !reordered->isNull())
+        return run + QStringLiteral(" gehört zu einem älteren Auftrag: der Auftrag vom ") + shownStamp(reordered->toString()) +
+               QStringLiteral(" wartet auf sein eigenes Ergebnis, es wird nicht übernommen");
     // A second reading stands on its own run: on a link with one group test per admission, a run
     // filed before the first reading was stored is the one the first reading was made from.
     if (t.reading == Reading::SecondGroup && !isSecondGroupTest(test)) {

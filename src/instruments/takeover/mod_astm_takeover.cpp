@@ -18,6 +18,7 @@
 #include <vector>
 
 using hemora::vb::rtrim;
+using hemora::vb::trim;
 
 namespace mod_astm {
 
@@ -91,7 +92,22 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
         // The candidates in stamp order; for crossmatch, screening and Coombs only the newest run
         // of each test, the older ones named by their number.
         std::vector<std::shared_ptr<cASTMSamples>> offered;
-        for (int i = 1; i <= samples.Count(); ++i) offered.push_back(samples.Item(i));
+        for (int i = 1; i <= samples.Count(); ++i) {
+            const auto r = samples.Item(i);
+            // Ordered again since: the new order waits for its own run, this answer is not offered.
+            const auto reordered = db1.scalar(
+                QStringLiteral("SELECT MAX(WANNEIN) FROM ASTMSamples WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? "
+                               "AND COALESCE(NULLIF(TRIM(KNR), '-'), '') = COALESCE(?, '') AND ASTMSTATUS IN ('NEW', 'WAITR') AND TRIM(WANNEIN) > ?"),
+                {trim(r->Pnr), trim(r->HemoraTest), trim(r->KNR) == QLatin1String("-") ? QString() : trim(r->KNR), trim(r->WANNEIN)});
+            if (reordered && !reordered->isNull()) {
+                platform::MsgBox(QStringLiteral("Das Ergebnis von: ") + r->WANNEIN + QStringLiteral(" gehört zu einem älteren Auftrag und wird nicht "
+                                                                                                  "angeboten: der Auftrag vom ") +
+                                     trim(reordered->toString()) + QStringLiteral(" wartet auf sein eigenes Ergebnis"),
+                                 platform::vbInformation, kCaption);
+                continue;
+            }
+            offered.push_back(r);
+        }
         qsizetype older = 0;
         if (request.newestOnly) {
             std::vector<std::shared_ptr<cASTMSamples>> newest;
