@@ -47,82 +47,134 @@ const QString kVisible = QStringLiteral("(v.Name IS NULL OR v.Name <> '***')");
 
 }  // namespace
 
+// The list's columns in the order the rows are read and written.
+const QStringList& listColumns()
+{
+    static const QStringList columns{"Intb1old", "Pnr", "Aufnahme", "KNR", "Bart", "Bgr", "Name", "Vorname", "Geschlecht",
+                                     "Gdat", "PatBgr", "opdatum", "CompName", "Abldatum"};
+    return columns;
+}
+enum ListColumn { LIntb1old, LPnr, LAufnahme, LKnr, LBart, LName = 6, LVorname = 7, LOpdatum = 11, LCompName = 12 };
+
+// A row as the list compares it: every column but the workstation that wrote it, a missing value
+// apart from an empty one.
+QString listKey(const QVariantList& row)
+{
+    QStringList cells;
+    for (int c = 0; c < row.size(); ++c)
+        if (c != LCompName) cells << (row.at(c).isNull() ? QStringLiteral("\x01") : row.at(c).toString());
+    return cells.join(QChar(0x1f));
+}
+
+// The unit and admission a row lists.
+QString unitOfRow(const QVariantList& row)
+{
+    return QStringList{row.at(LKnr).toString(), row.at(LBart).toString(), row.at(LPnr).toString(), row.at(LAufnahme).toString()}
+        .join(QChar(0x1f));
+}
+
 void write_to_blutaust(short& doppelt, Database& db1)
 {
     Proc p("[Module5] Sub write_to_blutaust(db1 As Database)", {{"db1", objParam}});
     // The list is rebuilt as one unit of work: a rebuild that fails leaves the last list standing.
+    // Only rows whose standing changed are written: the list is read on every opening of the issue
+    // screen, and a table emptied and refilled each time keeps every workstation's booking waiting
+    // and leaves the server a dead row for each row listed.
     p(1, [&] {
         bool repeats = false;
         db1.transaction([&] {
             repeats = false;
-            exec(db1, QStringLiteral("DELETE FROM blutaust"));
-            // Every listed assignment at once; the operation date is the admission's ("-" when it has none).
-            exec(db1,
-                 QStringLiteral("INSERT INTO blutaust (Intb1old, Pnr, Aufnahme, KNR, Bart, Bgr, Name, Vorname, Geschlecht, Gdat, PatBgr, "
-                                "opdatum, CompName, Abldatum) SELECT SUBSTR(TRIM(z.INTKZU), 1, 48), ") +
-                     trimmed("pnr") + QStringLiteral(", ") + trimmed("aufnahme") + QStringLiteral(", ") + trimmed("knr") +
-                     QStringLiteral(", ") + trimmed("bart") + QStringLiteral(", ") + orBlank("konsbgr") +
-                     QStringLiteral(", TRIM(z.name), TRIM(z.vorname), ") + trimmed("geschlecht") + QStringLiteral(", ") + trimmed("gebdat") +
-                     QStringLiteral(", ") + storedGroupOrBlank() +
-                     QStringLiteral(", (SELECT TRIM(COALESCE(p.opdatum, '-')) FROM Patdat p WHERE p.pnr = ") + trimmed("pnr") +
-                     QStringLiteral(" AND p.Aufnahme = ") + trimmed("aufnahme") +
-                     QStringLiteral(" AND p.aktiv = -1 LIMIT 1), CAST(? AS VARCHAR(50)), ") + orBlank("abldat") + listedAssignments() +
-                     // In the assignments' order, as they were listed one by one.
-                     QStringLiteral(" ORDER BY z.pnr, z.aufnahme"),
-                 {fit(QStringLiteral("blutaust"), QStringLiteral("CompName"), hemora::vb::trim(hemora::gWorkstation))});
-            // An assignment for an external house shows the house instead of the date.
-            if (hemora::settings::integer("EXTERNES_HAUS") == 1 && hemora::settings::integer("EXTERNES_HAUS_NAME_TABELLE") == 1) {
-                const hemora::db::Recordset bee = db1.query(QStringLiteral("SELECT SUBSTR(TRIM(z.INTKZU), 1, 48), ") + trimmed("pnr") +
-                                                            QStringLiteral(", ") + trimmed("aufnahme") + listedAssignments() +
-                                                            QStringLiteral(" AND z.stat = 'BEE'"));
-                for (const QVariantList& r : bee.rows()) {
-                    const QString pnr = r.at(1).toString(), auf = r.at(2).toString();
-                    const QString ext = hemora::vb::trim(services().get_station_extern(services().get_station(pnr, auf, db1), db1));
-                    if (!ext.isEmpty())
-                        exec(db1, QStringLiteral("UPDATE blutaust SET opdatum = ? WHERE Intb1old = ? AND Pnr = ? AND Aufnahme = ?"),
-                             {fit(QStringLiteral("blutaust"), QStringLiteral("opdatum"), ext), r.at(0), pnr, auf});
-                }
-            }
-            // An assignment without row key, name or first name cannot be listed: the rebuild
-            // fails. Two assignments sharing the first 48 characters of their key are listed once
-            // when they are the same one, else neither.
-            const QStringList columns{"Intb1old", "Name", "Vorname", "KNR", "Bart", "Pnr", "Aufnahme", "Bgr", "Geschlecht",
-                                      "Gdat", "PatBgr", "opdatum", "CompName", "Abldatum"};
-            const hemora::db::Recordset odd = db1.query(
-                QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
-                QStringLiteral(" FROM blutaust WHERE Intb1old IS NULL OR Name IS NULL OR Vorname IS NULL OR Intb1old IN "
-                               "(SELECT Intb1old FROM blutaust GROUP BY Intb1old HAVING COUNT(*) > 1) ORDER BY Intb1old"));
-            for (const QVariantList& r : odd.rows())
-                for (const auto& [at, column] : {std::pair{0, "INTKZU"}, {1, "name"}, {2, "vorname"}})
-                    if (r.at(at).isNull())
+            const QString workstation = fit(QStringLiteral("blutaust"), QStringLiteral("CompName"), hemora::vb::trim(hemora::gWorkstation)).toString();
+            // Every listed assignment at once, in the order of its row key (the order the repeats
+            // below are judged in); the operation date is the admission's ("-" when it has none).
+            const hemora::db::Recordset listed = db1.query(
+                QStringLiteral("SELECT SUBSTR(TRIM(z.INTKZU), 1, 48), ") + trimmed("pnr") + QStringLiteral(", ") + trimmed("aufnahme") +
+                    QStringLiteral(", ") + trimmed("knr") + QStringLiteral(", ") + trimmed("bart") + QStringLiteral(", ") + orBlank("konsbgr") +
+                    QStringLiteral(", TRIM(z.name), TRIM(z.vorname), ") + trimmed("geschlecht") + QStringLiteral(", ") + trimmed("gebdat") +
+                    QStringLiteral(", ") + storedGroupOrBlank() +
+                    QStringLiteral(", (SELECT TRIM(COALESCE(p.opdatum, '-')) FROM Patdat p WHERE p.pnr = ") + trimmed("pnr") +
+                    QStringLiteral(" AND p.Aufnahme = ") + trimmed("aufnahme") +
+                    QStringLiteral(" AND p.aktiv = -1 LIMIT 1), CAST(? AS VARCHAR(50)), ") + orBlank("abldat") +
+                    QStringLiteral(", z.stat") + listedAssignments() + QStringLiteral(" ORDER BY 1, z.pnr, z.aufnahme"),
+                {workstation});
+            std::vector<QVariantList> rows;
+            rows.reserve(listed.rows().size());
+            const bool houses = hemora::settings::integer("EXTERNES_HAUS") == 1 && hemora::settings::integer("EXTERNES_HAUS_NAME_TABELLE") == 1;
+            for (const QVariantList& r : listed.rows()) {
+                QVariantList row = r.mid(0, listColumns().size());
+                // An assignment without row key, name or first name cannot be listed: the rebuild fails.
+                for (const auto& [at, column] : {std::pair{int(LIntb1old), "INTKZU"}, {int(LName), "name"}, {int(LVorname), "vorname"}})
+                    if (row.at(at).isNull())
                         throw hemora::HemoraError(hemora::err::InvalidUseOfNull, hemora::err::text(hemora::err::InvalidUseOfNull) +
                                                                                      QStringLiteral(": konszu.") + QLatin1String(column));
-            for (size_t i = 0; i < odd.rows().size();) {
-                const QVariantList& first = odd.rows()[i];
-                bool same = first.at(1).toString() != QLatin1String("***");
-                size_t j = i + 1;
-                for (; j < odd.rows().size() && odd.rows()[j].at(0) == first.at(0); ++j)
-                    for (int c = 3; c < 7; ++c) same = same && odd.rows()[j].at(c) == first.at(c);
-                exec(db1, QStringLiteral("DELETE FROM blutaust WHERE Intb1old = ?"), {first.at(0)});
-                if (same) {
-                    Row row(QStringLiteral("blutaust"));
-                    for (int c = 0; c < columns.size(); ++c) row(qPrintable(columns.at(c)), first.at(c));
-                    row.insert(db1);
+                // An assignment for an external house shows the house instead of the date.
+                if (houses && hemora::vb::trim(r.at(listColumns().size()).toString()) == QLatin1String("BEE")) {
+                    const QString pnr = row.at(LPnr).toString(), auf = row.at(LAufnahme).toString();
+                    const QString ext = hemora::vb::trim(services().get_station_extern(services().get_station(pnr, auf, db1), db1));
+                    if (!ext.isEmpty()) row[LOpdatum] = fit(QStringLiteral("blutaust"), QStringLiteral("opdatum"), ext);
                 }
+                rows.push_back(std::move(row));
+            }
+            // Two assignments sharing the first 48 characters of their key are listed once when they
+            // are the same one, else neither.
+            std::vector<QVariantList> kept;
+            for (size_t i = 0; i < rows.size();) {
+                size_t j = i + 1;
+                bool same = rows[i].at(LName).toString() != QLatin1String("***");
+                for (; j < rows.size() && rows[j].at(LIntb1old).toString() == rows[i].at(LIntb1old).toString(); ++j)
+                    for (const int c : {int(LKnr), int(LBart), int(LPnr), int(LAufnahme)}) same = same && rows[j].at(c) == rows[i].at(c);
+                if (j == i + 1 || same) kept.push_back(rows[i]);
                 i = j;
             }
-
             // A unit listed more than once for one admission shows once: the row of the first key.
-            repeats = db1.execute(QStringLiteral("UPDATE blutaust SET Name = '***' WHERE EXISTS (SELECT 1 FROM blutaust v WHERE "
-                                                 "v.KNR = blutaust.KNR AND v.Bart = blutaust.Bart AND v.Pnr = blutaust.Pnr "
-                                                 "AND v.Aufnahme = blutaust.Aufnahme AND v.Intb1old < blutaust.Intb1old)")) > 0;
+            QSet<QString> shown;
+            for (QVariantList& row : kept)
+                if (shown.contains(unitOfRow(row))) {
+                    row[LName] = QStringLiteral("***");
+                    repeats = true;
+                } else {
+                    shown.insert(unitOfRow(row));
+                }
+
+            // The rows as they stand; a row whose columns changed goes, and its new form comes. The
+            // row keys are one a row now, so a key standing more often than wanted goes whole.
+            QHash<QString, int> wanted, standing;
+            QHash<QString, QVariantList> standingRow;
+            for (const QVariantList& row : kept) ++wanted[listKey(row)];
+            const hemora::db::Recordset current = db1.query(QStringLiteral("SELECT ") + listColumns().join(QStringLiteral(", ")) +
+                                                            QStringLiteral(" FROM blutaust"));
+            for (const QVariantList& row : current.rows()) {
+                const QString key = listKey(row);
+                if (++standing[key] == 1) standingRow.insert(key, row);
+            }
+            for (auto it = standingRow.cbegin(); it != standingRow.cend(); ++it) {
+                if (standing.value(it.key()) == wanted.value(it.key())) continue;
+                QStringList where;
+                hemora::db::Params values;
+                for (int c = 0; c < listColumns().size(); ++c) {
+                    if (c == LCompName) continue;
+                    if (it.value().at(c).isNull()) {
+                        where << listColumns().at(c) + QStringLiteral(" IS NULL");
+                    } else {
+                        where << listColumns().at(c) + QStringLiteral(" = ?");
+                        values << it.value().at(c);
+                    }
+                }
+                exec(db1, QStringLiteral("DELETE FROM blutaust WHERE ") + where.join(QStringLiteral(" AND ")), values);
+            }
+            for (const QVariantList& row : kept) {
+                const QString key = listKey(row);
+                if (standing.value(key) == wanted.value(key)) continue;
+                Row insert(QStringLiteral("blutaust"));
+                for (int c = 0; c < listColumns().size(); ++c) insert(qPrintable(listColumns().at(c)), row.at(c));
+                insert.insert(db1);
+            }
 
             // A listed unit no longer in stock leaves the list, and its assignments go. The gone
             // units are read once and taken out by their keys: a statement joining the assignments
-            // with the list probes the list once per assignment, and the list, refilled at every
-            // rebuild, holds many dead rows on a busy server.
+            // with the list probes the list once per assignment.
             const bool several = hemora::settings::integer("MEHRFACHKREUZEN") == 1;
-            const hemora::db::Recordset gone = db1.query(
+            const hemora::db::Recordset left = db1.query(
                 QStringLiteral("SELECT DISTINCT v.KNR, v.Bart, v.Pnr, v.Aufnahme FROM blutaust v WHERE ") + kVisible +
                 QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM blutban1 s WHERE s.KNR = v.KNR AND s.bart = v.Bart AND s.AKTIV = -1)"));
             // Each delete judges the stock row again at its own moment: a unit received anew since
@@ -130,7 +182,7 @@ void write_to_blutaust(short& doppelt, Database& db1)
             const QString stillGone = QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM blutban1 s WHERE s.KNR = ? AND s.bart = ? AND s.AKTIV = -1)");
             // Without several crossmatches a unit's assignments and rows go whatever the admission.
             QList<QVariantList> units;
-            for (const QVariantList& r : gone.rows()) {
+            for (const QVariantList& r : left.rows()) {
                 const QVariantList unit{r.at(0), r.at(1)};
                 if (!units.contains(unit)) units << unit;
                 if (several)

@@ -358,16 +358,17 @@ void update_konszu(Database& db1)
             // What the repair decides on comes with the locked rows: whether the patient is known and
             // the product autologous. The patient is counted, not asked for with EXISTS: the server
             // may answer an EXISTS by hashing the whole patient master for a few units.
-            // Every unit the list will name is locked here, also one reserved in stock that another
-            // patient's assignment made ready: a booking or take-back of it waits for the rebuild
-            // instead of locking it first and then waiting for the list.
+            // Only the units it may repair are locked: ready in stock with no assignment of the
+            // exact key. A unit the list merely names is not: the list's own table lock, taken after
+            // this, keeps its writers waiting, and a booking that holds such a unit waits for that
+            // lock without this rebuild ever waiting for the unit.
             const Recordset stock = db1.query(
                 QStringLiteral("SELECT KNR, bart, Pnr, AUFNAHME, BGR, abldat, "
                                "CASE WHEN (SELECT COUNT(*) FROM patstamm ps WHERE ps.pnr = blutban1.Pnr AND ps.aktiv = -1) > 0 THEN 1 ELSE 0 END, "
                                "CASE WHEN EXISTS (SELECT 1 FROM blutart a WHERE a.blutart = blutban1.bart AND a.aktiv = -1 "
                                "AND a.EIGENBLUT = -1) THEN 1 ELSE 0 END, stat "
-                               "FROM blutban1 WHERE aktiv = -1 AND (stat IN ('BER', 'BEE') OR EXISTS (SELECT 1 FROM konszu z "
-                               "WHERE z.knr = blutban1.KNR AND z.bart = blutban1.bart AND z.stat IN ('BER', 'BEE') AND z.aktiv = -1)) "
+                               "FROM blutban1 WHERE aktiv = -1 AND stat IN ('BER', 'BEE') AND NOT EXISTS (SELECT 1 FROM konszu z "
+                               "WHERE z.knr = blutban1.KNR AND z.bart = blutban1.bart AND z.aktiv = -1) "
                                "ORDER BY bart, KNR") +
                 db1.forUpdate());
             if (stock.isEOF()) return;
@@ -379,7 +380,7 @@ void update_konszu(Database& db1)
             for (const auto& row : stock.rows()) {
                 const QString knr = row.at(0).toString(), bart = row.at(1).toString();
                 const QString stockStat = hemora::vb::trim(row.at(8).toString());
-                if (stockStat != QLatin1String("BER") && stockStat != QLatin1String("BEE")) continue;  // locked for the list only
+                if (stockStat != QLatin1String("BER") && stockStat != QLatin1String("BEE")) continue;
                 if (assigned.contains(hemora::vb::rtrim(knr) + QLatin1Char('\t') + hemora::vb::rtrim(bart))) continue;
                 const QString pnr = row.at(2).toString(), auf = row.at(3).toString();
                 const bool knownOwner = !hemora::vb::trim(pnr).isEmpty() && row.at(6).toInt() == 1;

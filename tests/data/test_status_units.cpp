@@ -559,10 +559,11 @@ TEST_P(StatusUnits, AssignmentRepairNeverBringsBackAReleasedReservation)
     EXPECT_EQ(errors(), 0);
 }
 
-// With several crossmatches the list names a unit reserved in stock and prepared for another
-// patient: the rebuild's locked read holds it too, so a take-back or booking of it waits for the
-// rebuild instead of taking it first and deadlocking on the list. The repair leaves it as it is.
-TEST_P(StatusUnits, AssignmentRepairLocksEveryUnitTheListNames)
+// The repair locks only the units it may repair (ready in stock without an assignment): a unit the
+// list merely names, here one reserved in stock and prepared for another patient under several
+// crossmatches, stays free for a take-back or booking, which then waits only for the list's own
+// table lock, never the rebuild for it. The repair leaves it as it is.
+TEST_P(StatusUnits, AssignmentRepairLocksOnlyTheUnitsItRepairs)
 {
     if (db().engine() != schema::Engine::PostgreSQL) GTEST_SKIP() << "SQLite locks the whole file for every writer";
     patient(QStringLiteral("P1"));
@@ -570,6 +571,7 @@ TEST_P(StatusUnits, AssignmentRepairLocksEveryUnitTheListNames)
     unit(QStringLiteral("U2"), QStringLiteral("RES"), QStringLiteral("P1"), QStringLiteral("0001"));
     assignment(QStringLiteral("U2"), QStringLiteral("P7"), QStringLiteral("0001"), QStringLiteral("BER"));
     unit(QStringLiteral("U3"), QStringLiteral("RES"), QStringLiteral("P1"), QStringLiteral("0001"));
+    unit(QStringLiteral("U4"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
     // Another workstation asks for the lock: a connection of its own, on a thread of its own (on
     // this thread a second connection inside the unit is refused before it could wait).
     const auto lockedElsewhere = [&](const char* knr) {
@@ -590,8 +592,9 @@ TEST_P(StatusUnits, AssignmentRepairLocksEveryUnitTheListNames)
     };
     db().transaction([&] {
         Module9::update_konszu(db());
-        EXPECT_TRUE(lockedElsewhere("U2"));
+        EXPECT_FALSE(lockedElsewhere("U2"));
         EXPECT_FALSE(lockedElsewhere("U3"));
+        EXPECT_TRUE(lockedElsewhere("U4"));
     });
     EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U2'")), QStringLiteral("RES"));
     EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = 'U2' AND stat = 'BER'")), 1);

@@ -115,6 +115,41 @@ TEST_P(UnitWriters, IssueListHidesRepeatsAndDropsUnitsGoneFromStock)
     EXPECT_EQ(count("konszu", "knr = 'K7'"), 1);
 }
 
+// A rebuild writes only the rows whose standing changed: the list is rebuilt at every opening of the
+// issue screen, and rows written anew each time keep every other workstation's booking waiting.
+TEST_P(UnitWriters, IssueListRebuildWritesOnlyTheRowsThatChanged)
+{
+    for (const char* k : {"K1", "K2", "K3"}) stock(k, "EK");
+    admission("10000001", "0001", "2020.10.01");
+    assignment("A1", "K1", "10000001", "0001", "BER");
+    assignment("A2", "K2", "10000001", "0001", "BER");
+    assignment("A3", "K3", "10000001", "0001", "BER");
+    // A row written by the rebuild names its workstation; one it left keeps the mark set here.
+    const auto places = [&] {
+        QMap<QString, QString> out;
+        const db::Recordset rs = db().query(QStringLiteral("SELECT Intb1old, Name, CompName FROM blutaust"));
+        for (const QVariantList& r : rs.rows()) out.insert(r.at(0).toString(), r.at(1).toString() + QLatin1Char('@') + r.at(2).toString());
+        return out;
+    };
+    rebuild();
+    db().execute("UPDATE blutaust SET CompName = 'LEFT'");
+    const QMap<QString, QString> first = places();
+    ASSERT_EQ(first.size(), 3);
+    rebuild();
+    EXPECT_EQ(places(), first);
+    // One assignment changed, one gone, one new: only those rows are written.
+    db().execute("UPDATE konszu SET name = 'Berger' WHERE INTKZU = 'A2'");
+    db().execute("UPDATE konszu SET stat = 'RES' WHERE INTKZU = 'A3'");
+    stock("K4", "EK", -1, "B4");
+    assignment("A4", "K4", "10000001", "0001", "BER");
+    rebuild();
+    const QMap<QString, QString> after = places();
+    EXPECT_EQ(after.keys(), (QStringList{"A1", "A2", "A4"}));
+    EXPECT_EQ(after.value("A1"), first.value("A1"));
+    EXPECT_EQ(after.value("A2"), "Berger@WS1");
+    EXPECT_EQ(after.value("A4"), "Huber@WS1");
+}
+
 // An assignment without row key, name or first name fails the rebuild, which keeps the last list.
 TEST_P(UnitWriters, IssueListRebuildFailsOnAnAssignmentWithoutKeyOrName)
 {
