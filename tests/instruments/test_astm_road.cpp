@@ -727,6 +727,34 @@ TEST_P(AstmRoad, ACorrectionOrAnEqualAnswerNeverAnswersANewOrder)
         << errLog().toStdString();
 }
 
+// An answer is known by what it says, not by its records' numbers: sent again in another batch,
+// the IAT first and the DAT under "O|2|", it answers no new order; a second run with its own
+// completion time does.
+TEST_P(AstmRoad, AnAnswerSentAgainUnderOtherNumbersAnswersNoNewOrder)
+{
+    twoTestsOfOneDay();
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    const QByteArray head = "H|\\^&|||AN1\r\nP|1|Muster Anna\r\n";
+    const QByteArray dat = "||^^^DAT^T\r\nR|1|^^^DAT^T|NEG^NEG|||||F", iat = "||^^^IAT^T\r\nR|1|^^^IAT^T|NEG|||||F";
+    write("FIRST.UPL", head + "O|1|2020093001" + dat + "\r\nO|2|2020093001" + iat + "\r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 2) << errLog().toStdString();
+
+    now = now.addSecs(3600);
+    order("P1", "DCT", "DAT", "2020093001");
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    write("AGAIN.UPL", head + "O|1|2020093001" + iat + "\r\nO|2|2020093001" + dat + "  \r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND HEMORATEST = 'DCT'"), 1);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 2);
+    EXPECT_TRUE(errLog().contains(QStringLiteral("Ergebnis gleicht dem gespeicherten vom 30.09.2020 14:05:11, Auftrag vom 30.09.2020 15:05:12 wartet")))
+        << errLog().toStdString();
+
+    write("RUN.UPL", head + "O|1|2020093001" + dat + "||||20200930160000\r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 1) << errLog().toStdString();
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1"), 0);
+}
+
 // The analyser ran the order after its first send and before the repeat: its run is the order's.
 TEST_P(AstmRoad, ARunCompletedAfterTheFirstSendIsFiledAfterARepeat)
 {

@@ -149,6 +149,15 @@ ResultNames resultNames(QStringView o, QStringView r, const ResultReading& rules
     return n;
 }
 
+bool sameAnswer(const AnswerLines& stored, const AnswerLines& received, const ResultReading& rules)
+{
+    const ResultNames a = resultNames(stored.o, stored.r, rules), b = resultNames(received.o, received.r, rules);
+    const auto final = [](const QString& status) { return status.isEmpty() ? QStringLiteral("F") : status; };
+    const auto answer = [](const QString& r) { return hemora::vb::trim(CASTMFields<14>(r).F(4).toString()); };
+    return rtrim(a.sample) == rtrim(b.sample) && a.unit == b.unit && hemora::vb::trim(a.rTestId) == hemora::vb::trim(b.rTestId) &&
+           final(a.status) == final(b.status) && a.completed == b.completed && answer(stored.r) == answer(received.r);
+}
+
 namespace {
 
 // The one active "WAITR" row of the sample number, program test code and unit, read under lock; without
@@ -194,23 +203,50 @@ QString firstSend(const cASTMSamples& order, hemora::db::Database& db)
     return first && !first->isNull() ? first->toString() : order.WANNEIN;
 }
 
-// The stored answers of a sample number, test and unit, newest first: each detail row with its R
-// and O lines.
+// The detail rows filed with a run (its sample row's patient, admission, unit, sample number and
+// stamp): an Ortho detail carries the sample number and the stamp, the other links' the admission
+// only and a stamp of the same moment or after.
+const QString kRunDetailRows = QStringLiteral(
+    "TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND COALESCE(TRIM(AUFNAHME), '') = ? AND COALESCE(TRIM(KNR), '') = ? AND "
+    "((TRIM(KISNR) = ? AND TRIM(WANNEIN) = ?) OR (COALESCE(TRIM(KISNR), '') = '' AND WANNEIN >= ?))");
+hemora::db::Params runDetailKey(const QString& pnr, const QString& test, const QString& aufnahme, const QString& knr, const QString& kisnr,
+                                const QString& wannein)
+{
+    using hemora::vb::trim;
+    return {trim(pnr), trim(test), value(trim(aufnahme)), value(trim(knr)), trim(kisnr), trim(wannein), trim(wannein)};
+}
+
+// The stored answers of a sample number, test and unit, newest first: each filed run's sample row
+// (its key and standing) with the O and R lines of the detail row filed with it.
 struct StoredAnswer {
-    QString o, r, wannein;
+    QString pnr, aufnahme, knr, kisnr, wannein, status;
+    AnswerLines lines;
 };
 QList<StoredAnswer> storedAnswers(const QString& kisnr, const QString& hemoraTest, const QString& knr, hemora::db::Database& db)
 {
     const QString unit = rtrim(knr).isEmpty() ? QStringLiteral("-") : rtrim(knr);
-    hemora::db::Recordset rows = db.query(
-        QStringLiteral("SELECT d.ASTMO, d.ASTMR, d.WANNEIN FROM ASTMSamples s JOIN ASTMSampleDetail d ON d.PNR = s.PNR AND "
-                       "COALESCE(d.AUFNAHME, '') = COALESCE(s.AUFNAHME, '') AND d.HEMORATEST = s.HEMORATEST AND "
-                       "COALESCE(d.KNR, '') = COALESCE(s.KNR, '') WHERE s.KISNR = ? AND s.HEMORATEST = ? AND "
-                       "s.ASTMSTATUS IN ('RESULT', 'RESOK') AND s.WEREIN = -9999 AND d.DETAILSTATUS IN ('RESULT', 'RESOK') AND "
-                       "(COALESCE(s.KNR, '') = ? OR (? = '-' AND COALESCE(s.KNR, '') = '')) ORDER BY d.WANNEIN DESC"),
+    const hemora::db::Recordset runs = db.query(
+        QStringLiteral("SELECT PNR, AUFNAHME, KNR, KISNR, WANNEIN, ASTMSTATUS FROM ASTMSamples WHERE KISNR = ? AND HEMORATEST = ? AND "
+                       "ASTMSTATUS IN ('RESULT', 'RESOK') AND WEREIN = -9999 AND (COALESCE(KNR, '') = ? OR (? = '-' AND "
+                       "COALESCE(KNR, '') = '')) ORDER BY WANNEIN DESC"),
         {rtrim(kisnr), rtrim(hemoraTest), unit, unit});
     QList<StoredAnswer> out;
-    for (; !rows.isEOF(); rows.MoveNext()) out << StoredAnswer{rows.text(QStringLiteral("ASTMO")), rows.text(QStringLiteral("ASTMR")), rows.text(QStringLiteral("WANNEIN"))};
+    for (const QVariantList& row : runs.rows()) {
+        StoredAnswer a;
+        a.pnr = row.at(0).toString();
+        a.aufnahme = row.at(1).toString();
+        a.knr = row.at(2).toString();
+        a.kisnr = row.at(3).toString();
+        a.wannein = row.at(4).toString();
+        a.status = hemora::vb::trim(row.at(5).toString()).toUpper();
+        const hemora::db::Recordset d = db.query(
+            QStringLiteral("SELECT ASTMO, ASTMR FROM ASTMSampleDetail WHERE ") + kRunDetailRows +
+                QStringLiteral(" AND DETAILSTATUS IN ('RESULT', 'RESOK') ORDER BY WANNEIN"),
+            runDetailKey(a.pnr, hemoraTest, a.aufnahme, a.knr, a.kisnr, a.wannein));
+        if (d.isEOF()) continue;
+        a.lines = {d.text(QStringLiteral("ASTMO")), d.text(QStringLiteral("ASTMR"))};
+        out << a;
+    }
     return out;
 }
 
@@ -437,7 +473,7 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
             // A correction corrects the answer stored, whatever waits now: the finding's correction road decides.
             if (n.status == QLatin1String("C") && !stored.isEmpty()) {
                 QString was, now;
-                AnalyseResult(stored.first().r, was);
+                AnalyseResult(stored.first().lines.r, was);
                 AnalyseResult(rLine, now);
                 out = Refused{refuse(QStringLiteral("Korrektur nicht übernommen für AZ: ") + rtrim(n.sample) + QStringLiteral(" Test: ") + hemoraTest +
                                      QStringLiteral(" Konserve: ") + unitShown + QStringLiteral(", gespeichert: ") + was +
@@ -446,7 +482,7 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
             }
             // A copy, a file taken up again, or a second run alike: an old answer never answers a new order.
             for (const StoredAnswer& a : stored)
-                if (a.o == x.o && a.r == rLine) {
+                if (sameAnswer(a.lines, {x.o, rLine}, rules)) {
                     out = Repeated{order ? refuse(QStringLiteral("Ergebnis gleicht dem gespeicherten vom ") + shownAnalyserStamp(a.wannein) +
                                                   QStringLiteral(", Auftrag vom ") + shownAnalyserStamp(order->WANNEIN) + QStringLiteral(" wartet"))
                                          : QString()};

@@ -34,6 +34,15 @@ struct ResultNames {
 };
 ResultNames resultNames(QStringView o, QStringView r, const ResultReading& rules);
 
+// An answer as its O and R lines carry it.
+struct AnswerLines {
+    QString o, r;
+};
+// Whether a received answer is one stored already: the same sample, unit, test, status (a blank one
+// final), completion time and value (R field 4, trimmed), whatever the records' sequence numbers or
+// the rest of their lines. The one compare of answers.
+bool sameAnswer(const AnswerLines& stored, const AnswerLines& received, const ResultReading& rules);
+
 // One received result: an R line with the P, O and M lines it belongs to, the message's sender
 // (H field 5), the file it came in.
 struct ReceivedResult {
