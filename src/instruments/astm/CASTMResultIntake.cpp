@@ -431,6 +431,40 @@ bool store(const ReceivedResult& x, const cASTMSamples& order, const QString& te
     return true;
 }
 
+// A correction of this run with this value filed already (a file taken up again).
+bool correctionFiled(const StoredAnswer& run, const QString& hemoraTest, const QString& rLine, hemora::db::Database& db)
+{
+    QString now;
+    AnalyseResult(rLine, now);
+    const hemora::db::Recordset rows = db.query(
+        QStringLiteral("SELECT ASTMR FROM ASTMSampleDetail WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND "
+                       "TRIM(WANNEIN) = ? AND DETAILSTATUS = 'KORR'"),
+        {hemora::vb::trim(run.pnr), hemora::vb::trim(hemoraTest), hemora::vb::trim(run.kisnr), hemora::vb::trim(run.wannein)});
+    for (const QVariantList& r : rows.rows()) {
+        QString was;
+        AnalyseResult(r.at(0).toString(), was);
+        if (hemora::vb::trim(was) == hemora::vb::trim(now)) return true;
+    }
+    return false;
+}
+
+// The correction as a detail row of the run it corrects (its sample number and stamp, filed when),
+// under the filing grant of the run's key; the run's own rows stay as they are.
+void fileCorrection(const ReceivedResult& x, const StoredAnswer& run, const QString& hemoraTest, const QString& rLine,
+                    hemora::db::Database& db)
+{
+    using hemora::vb::trim;
+    const auto pass = hemora::guard::GatePass<FilingPass>::make();
+    hemora::guard::grant(pass, db, QStringLiteral("ASTMSampleDetail"), {trim(run.pnr), trim(hemoraTest), trim(run.knr)},
+                         {trim(run.pnr), trim(run.aufnahme)});
+    const auto orNull = [](const QString& v) { return trim(v).isEmpty() ? QVariant() : QVariant(trim(v)); };
+    db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KNR, KISNR, WEREIN, WANNEIN, DETAILSTATUS, SENDETYP, "
+                              "ASTMP, ASTMO, ASTMR, AKTIV, WannEinErg, WerEinErg) VALUES (?, ?, ?, ?, ?, -9999, ?, 'KORR', 'A_B', ?, ?, ?, -1, "
+                              "?, -9999)"),
+               {trim(run.pnr), orNull(run.aufnahme), trim(hemoraTest), orNull(run.knr), trim(run.kisnr), trim(run.wannein), x.p, x.o,
+                rLine, mod_GenLibs::GetDateTime1()});
+}
+
 QString shownAnalyserStamp(const QString& wannein)
 {
     const QDateTime t = QDateTime::fromString(hemora::vb::trim(wannein), QStringLiteral("yyyy.MM.ddHH:mm:ss"));
@@ -470,14 +504,34 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
             const std::optional<cASTMSamples> order = waitingOrderFor(n.sample, hemoraTest, n.unit, db);
             const QList<StoredAnswer> stored = storedAnswers(n.sample, hemoraTest, n.unit, db);
             const QString unitShown = rtrim(n.unit) == QLatin1String("-") ? QString() : rtrim(n.unit);
-            // A correction corrects the answer stored, whatever waits now: the finding's correction road decides.
+            // A correction corrects the answer stored, whatever waits now: the run of its completion
+            // time, else the newest. Taken over, the finding's correction road decides; not yet, the
+            // correction stands beside the run, so no reading takes the first value over.
             if (n.status == QLatin1String("C") && !stored.isEmpty()) {
+                const StoredAnswer* run = &stored.first();
+                if (!n.completed.isEmpty())
+                    for (const StoredAnswer& a : stored)
+                        if (resultNames(a.lines.o, a.lines.r, rules).completed == n.completed) {
+                            run = &a;
+                            break;
+                        }
                 QString was, now;
-                AnalyseResult(stored.first().lines.r, was);
+                AnalyseResult(run->lines.r, was);
                 AnalyseResult(rLine, now);
-                out = Refused{refuse(QStringLiteral("Korrektur nicht übernommen für AZ: ") + rtrim(n.sample) + QStringLiteral(" Test: ") + hemoraTest +
-                                     QStringLiteral(" Konserve: ") + unitShown + QStringLiteral(", gespeichert: ") + was +
-                                     QStringLiteral(", Korrektur: ") + now)};
+                const QString values = QStringLiteral(" Test: ") + hemoraTest + QStringLiteral(" Konserve: ") + unitShown +
+                                       QStringLiteral(", gespeichert: ") + hemora::vb::trim(was) + QStringLiteral(", Korrektur: ") +
+                                       hemora::vb::trim(now);
+                if (run->status != QLatin1String("RESULT")) {
+                    out = Refused{refuse(QStringLiteral("Korrektur nicht übernommen für AZ: ") + rtrim(n.sample) + values)};
+                    return;
+                }
+                if (hemora::vb::trim(was) == hemora::vb::trim(now) || correctionFiled(*run, hemoraTest, rLine, db)) {
+                    out = Repeated{};
+                    return;
+                }
+                fileCorrection(x, *run, hemoraTest, rLine, db);
+                out = Corrected{refuse(QStringLiteral("Korrektur zum Ergebnis vom ") + shownAnalyserStamp(run->wannein) +
+                                       QStringLiteral(" gespeichert, das Ergebnis wird nicht übernommen: AZ: ") + rtrim(n.sample) + values)};
                 return;
             }
             // A copy, a file taken up again, or a second run alike: an old answer never answers a new order.
@@ -540,6 +594,7 @@ Intake orderForResult(hemora::db::Database& db, const QString& text, const QStri
         }
         // Logged once its unit ended: no file is written inside one.
         if (const auto* refused = std::get_if<Refused>(&r)) mod_ASTMGlob::WriteASTMErrLog(refused->text, QString());
+        else if (const auto* corrected = std::get_if<Corrected>(&r)) mod_ASTMGlob::WriteASTMErrLog(corrected->text, QString());
         else if (const auto* repeated = std::get_if<Repeated>(&r); repeated && !repeated->text.isEmpty())
             mod_ASTMGlob::WriteASTMErrLog(repeated->text, QString());
         in.results << std::move(r);
@@ -788,8 +843,37 @@ std::optional<QString> takeOver(hemora::db::Database& db, const Take& t)
             return run + QStringLiteral(" ist der Lauf der Ersteingabe und wird für die Zweiteingabe nicht übernommen. "
                                         "Bitte die Zweiteingabe selbst bestimmen oder einen neuen Lauf anfordern.");
     }
+    // A run its analyser corrected meanwhile is none to take: the person reads both values.
+    if (const QString corrected = correctionOf(db, pnr, test, kisnr, wannein); !corrected.isEmpty()) return corrected;
     markTaken(db, t, rowAufnahme, rowKnr);
     return std::nullopt;
+}
+
+QString correctionOf(hemora::db::Database& db, const QString& pnr, const QString& hemoraTest, const QString& kisnr, const QString& wannein)
+{
+    using hemora::vb::trim;
+    const hemora::db::Params run{trim(pnr), trim(hemoraTest), trim(kisnr), trim(wannein)};
+    // Whatever became of the correction's row since (a newer answer retires the key's older rows).
+    const hemora::db::Recordset corrections =
+        db.query(QStringLiteral("SELECT ASTMR FROM ASTMSampleDetail WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND "
+                                "TRIM(WANNEIN) = ? AND DETAILSTATUS = 'KORR' ORDER BY WannEinErg DESC"),
+                 run);
+    if (corrections.isEOF()) return QString();
+    QString was, now;
+    AnalyseResult(corrections.text(QStringLiteral("ASTMR")), now);
+    const hemora::db::Recordset sample = db.query(
+        QStringLiteral("SELECT AUFNAHME, KNR FROM ASTMSamples WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND TRIM(WANNEIN) = ?"),
+        run);
+    if (!sample.isEOF()) {
+        const hemora::db::Recordset sent = db.query(
+            QStringLiteral("SELECT ASTMR FROM ASTMSampleDetail WHERE ") + kRunDetailRows +
+                QStringLiteral(" AND DETAILSTATUS IN ('RESULT', 'RESOK') ORDER BY WANNEIN"),
+            runDetailKey(pnr, hemoraTest, sample.text(QStringLiteral("AUFNAHME")), sample.text(QStringLiteral("KNR")), kisnr, wannein));
+        if (!sent.isEOF()) AnalyseResult(sent.text(QStringLiteral("ASTMR")), was);
+    }
+    return QStringLiteral("Das Analysenergebnis vom ") + shownStamp(wannein) + QStringLiteral(" hat der Analysator korrigiert (gesendet: ") +
+           trim(was) + QStringLiteral(", Korrektur: ") + trim(now) +
+           QStringLiteral(") und wird nicht übernommen: bitte von Hand eingeben oder neu anfordern");
 }
 
 }  // namespace CASTMWork

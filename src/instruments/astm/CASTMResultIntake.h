@@ -75,7 +75,12 @@ struct Repeated {
 struct NotStored {
     QString text;
 };
-using ResultOrder = std::variant<Filed, Refused, Repeated, NotStored>;
+// A correction of a run nobody took over yet: filed beside the run ("KORR"), which then is taken
+// over by no reading; the text (logged) says so.
+struct Corrected {
+    QString text;
+};
+using ResultOrder = std::variant<Filed, Refused, Repeated, NotStored, Corrected>;
 // A message's results in their order, or its refusal as a whole (logged; no result then). An error
 // raised while filing one ends the message there: the results before it stand, committed one by one.
 struct Intake {
@@ -87,7 +92,8 @@ struct Intake {
 // The one road from a received message to its orders: the message whole (an L after its last
 // record), then per R one unit of work that locks its key (sample, test, unit) and reads itself the
 // one waiting order, its first send, the P line it sent and the key's stored answers. A final status
-// ("V" as "F"; "C" corrects a stored answer and never answers an order), the test the R names (the O
+// ("V" as "F"; "C" corrects a stored answer and never answers an order: filed beside a run not yet
+// taken over, logged for the finding's correction road when it was), the test the R names (the O
 // agreeing), the sample and unit the O names, the person the P names (its identifier and every name
 // field), a run completed after the first send, and no equal answer stored: then it is filed there,
 // under the filing gate's grant, through the intake writer of the link.
@@ -140,5 +146,10 @@ struct Take {
 // second reading never the first's run. Marks the sample row by key and stamp and the detail row
 // filed with it; the refusal text otherwise, nothing written (the caller then stores nothing).
 std::optional<QString> takeOver(hemora::db::Database& db, const Take& take);
+
+// The analyser's correction of a filed run (patient, program test, sample number, stamp): the
+// refusal naming the value sent and the correction, "" when the analyser corrected nothing of it.
+QString correctionOf(hemora::db::Database& db, const QString& pnr, const QString& hemoraTest, const QString& kisnr,
+                     const QString& wannein);
 
 }  // namespace CASTMWork
