@@ -552,7 +552,7 @@ TEST_P(AstmRoad, OnlyAFinalResultAnswersAnOrder)
         {"DAT", "M3+", "P", 0, "Ergebnis mit Status P nicht übernommen"},
         {"DAT", "M3+^M-", "F", 1, ""},
         {"DAT", "NEG^NEG", "C", 0,
-         "Korrektur zum Ergebnis vom 30.09.2020 14:05:13 gespeichert, das Ergebnis wird nicht übernommen: AZ: 2020093001 Test: DCT "
+         "Korrektur gespeichert: Ergebnis vom 30.09.2020 14:05:13 nicht übernommen für AZ: 2020093001 Test: DCT "
          "Konserve: , gespeichert: M3+^M-, Korrektur: NEG^NEG"},
         {"IAT", "NEG", "C", 1, ""},
     };
@@ -724,7 +724,7 @@ TEST_P(AstmRoad, ACorrectionOrAnEqualAnswerNeverAnswersANewOrder)
     EXPECT_EQ(server.collectResults(db()), 0);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1"), 2);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 2);
-    EXPECT_TRUE(errLog().contains(QStringLiteral("Korrektur zum Ergebnis vom 30.09.2020 14:05:11 gespeichert, das Ergebnis wird nicht übernommen: "
+    EXPECT_TRUE(errLog().contains(QStringLiteral("Korrektur gespeichert: Ergebnis vom 30.09.2020 14:05:11 nicht übernommen für "
                                                  "AZ: 2020093001 Test: DCT Konserve: , gespeichert: NEG, Korrektur: M3+^M-\r\nDatei: DCT2.UPL")))
         << errLog().toStdString();
     EXPECT_TRUE(errLog().contains(QStringLiteral("Ergebnis gleicht dem gespeicherten vom 30.09.2020 14:05:11, Auftrag vom 30.09.2020 19:05:13 "

@@ -525,13 +525,14 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
                     out = Refused{refuse(QStringLiteral("Korrektur nicht übernommen für AZ: ") + rtrim(n.sample) + values)};
                     return;
                 }
-                if (hemora::vb::trim(was) == hemora::vb::trim(now) || correctionFiled(*run, hemoraTest, rLine, db)) {
+                if (hemora::vb::trim(was) == hemora::vb::trim(now)) {
                     out = Repeated{};
                     return;
                 }
-                fileCorrection(x, *run, hemoraTest, rLine, db);
-                out = Corrected{refuse(QStringLiteral("Korrektur zum Ergebnis vom ") + shownAnalyserStamp(run->wannein) +
-                                       QStringLiteral(" gespeichert, das Ergebnis wird nicht übernommen: AZ: ") + rtrim(n.sample) + values)};
+                // Sent again (a file taken up again, a second server): said again, filed once.
+                if (!correctionFiled(*run, hemoraTest, rLine, db)) fileCorrection(x, *run, hemoraTest, rLine, db);
+                out = Corrected{refuse(QStringLiteral("Korrektur gespeichert: Ergebnis vom ") + shownAnalyserStamp(run->wannein) +
+                                       QStringLiteral(" nicht übernommen für AZ: ") + rtrim(n.sample) + values)};
                 return;
             }
             // A copy, a file taken up again, or a second run alike: an old answer never answers a new order.

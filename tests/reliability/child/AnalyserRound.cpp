@@ -194,7 +194,8 @@ void analyserAnswerAgain(db::Database& db, const QString& home, const QString& a
         log.seek(logged);
         added = fromAnsi(log.readAll());
     }
-    const qsizetype corrected = added.count(QStringLiteral("Korrektur nicht übernommen für AZ: ") + kisnr + QLatin1Char(' '));
+    // Logged as filed beside a run not yet taken over, or as left to the finding's correction road.
+    const qsizetype corrected = added.count(QStringLiteral("nicht übernommen für AZ: ") + kisnr + QLatin1Char(' '));
     const qsizetype repeated = added.count(QStringLiteral("Ergebnis gleicht dem gespeicherten vom "));
     // The correction names what is stored and what it would have made of it.
     if (corrected > 0 && !added.contains(QStringLiteral(", gespeichert: NEG, Korrektur: POS")))
@@ -318,7 +319,7 @@ void answerAgain(db::Database& db, CASTMServer& server, const QString& folder, c
     putFile(folder + QStringLiteral("A") + QFileInfo(file).fileName(), answer);
     server.collectResults(db);
     const QString added = loggedSince(folder, logged);
-    const bool said = correction ? added.contains(QStringLiteral("Korrektur nicht übernommen für AZ: ")) && added.contains(QStringLiteral(", Korrektur: POS"))
+    const bool said = correction ? added.contains(QStringLiteral("nicht übernommen für AZ: ")) && added.contains(QStringLiteral(", Korrektur: POS"))
                                  : added.contains(QStringLiteral("Ergebnis gleicht dem gespeicherten vom "));
     if (crossmatchRuns(db, knr, "RESULT") != 1 || crossmatchRuns(db, knr, "WAITR") != 1 || !said)
         fail(QStringLiteral("a ") + (correction ? QStringLiteral("correction") : QStringLiteral("copy")) + QStringLiteral(" answered the renewed order of ") +
