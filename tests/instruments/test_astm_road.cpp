@@ -846,6 +846,46 @@ TEST_P(AstmRoad, ARunCompletedAfterTheFirstSendIsFiledAfterARepeat)
     EXPECT_EQ(lookup("P1", "DCT", "2020093001"), "TERG1=NEG TERG2=NEG");
 }
 
+// A run's completion time is judged on the analyser's clock, its offset read from the message time
+// against the file's: minutes slow, a run completed after the send is filed, one before it refused
+// naming both clocks; an offset beyond half an hour is no clock's and is not made up.
+TEST_P(AstmRoad, ASlowAnalyserClockRefusesOnlyARunOlderThanItsOrder)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    CASTMServer server(QStringLiteral("S"));
+    const QDateTime ours(QDate(2020, 9, 30), QTime(14, 30, 0));
+    const struct {
+        const char* day;
+        const char* header;     // H field 14, analyser clock
+        const char* completed;  // R field 13, analyser clock
+        int filed;
+        const char* refusal;
+    } cases[] = {
+        {"2020093011", "20200930142600", "20200930142500", 1, ""},  // 4 minutes slow, completed 14:29 ours
+        {"2020093012", "20200930142600", "20200930142000",
+         0, "Ergebnis vom 30.09.2020 14:20:00 (Uhr des Analysators; unsere Uhr: 30.09.2020 14:24:00) älter als der Auftrag vom 30.09.2020 14:2"},
+        {"2020093013", "20200930120000", "20200930142500",
+         0, "Ergebnis vom 30.09.2020 14:25:00 (Uhr des Analysators, sie weicht um 150 Minuten von der Dateizeit ab: nicht ausgeglichen) älter als"},
+    };
+    now = QDateTime(QDate(2020, 9, 30), QTime(14, 28, 0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day);
+        order("P1", "DCT", "DAT", c.day);
+        ASSERT_TRUE(server.sendOpenOrders(db()));
+        const QString name = QString::fromLatin1(c.day) + QStringLiteral(".UPL");
+        write(qPrintable(name), QByteArray("H|\\^&|||AN1|||||||P|1|") + c.header + "\r\nP|1|Muster Anna\r\nO|1|" + c.day +
+                                    "||^^^DAT^T\r\nR|1|^^^DAT^T|NEG^NEG|||||F||||" + c.completed + "\r\nL|1|N\r\n");
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(ours, QFileDevice::FileModificationTime));
+        f.close();
+        EXPECT_EQ(server.collectResults(db()), c.filed) << errLog().toStdString();
+        if (*c.refusal) {
+            EXPECT_TRUE(errLog().contains(QString::fromUtf8(c.refusal))) << errLog().toStdString();
+        }
+    }
+}
+
 // The Ortho link's patient record names the sample: an answer whose P names another day number (field
 // 3, or 4 under the "R" rule) above an O of this sample is no answer of this patient's, on either rule.
 TEST_P(AstmRoad, AnOrthoAnswerWhosePatientRecordNamesAnotherSampleIsNotFiled)

@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <cstdlib>
 
 using hemora::vb::rtrim;
 
@@ -325,6 +326,7 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
     ResultMessage msg;
     QString from = sender;
     ReceivedResult current;
+    QString sentAt;
     bool haveO = false, haveR = false;  // of the current P and O
     int n = 0;
     const auto refuse = [&](const QString& reason) {
@@ -353,6 +355,7 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
         case 'H': {
             const QString delimiters = line.section(QLatin1Char('|'), 1, 1);
             AnalyseHeader(line, from);
+            sentAt = hemora::vb::trim(CASTMFields<14>(line).F(14).toString());
             if (delimiters.size() < 2 || delimiters.at(1) != QLatin1Char('^'))
                 return refuse(QStringLiteral("Kopfsatz erklärt andere Trennzeichen als \"|\" und \"^\""));
             break;
@@ -387,6 +390,7 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
     for (ReceivedResult& x : msg.results) {
         x.sender = from;
         x.file = file;
+        x.sentAt = sentAt;
     }
     return msg;
 }
@@ -463,6 +467,34 @@ void fileCorrection(const ReceivedResult& x, const StoredAnswer& run, const QStr
                               "?, -9999)"),
                {trim(run.pnr), orNull(run.aufnahme), trim(hemoraTest), orNull(run.knr), trim(run.kisnr), trim(run.wannein), x.p, x.o,
                 rLine, mod_GenLibs::GetDateTime1()});
+}
+
+// The analyser's clock against ours: the seconds it is behind (negative: ahead), and how a refusal
+// names both clocks. An offset beyond half an hour is no slow clock but a file written or copied
+// later: the time then stands as sent.
+struct AnalyserClock {
+    bool known = false, beyond = false;
+    qint64 offset = 0;
+    qint64 measured = 0;
+    QString named(const QString& ours) const
+    {
+        if (!known) return QString();
+        if (beyond)
+            return QStringLiteral(" (Uhr des Analysators, sie weicht um %1 Minuten von der Dateizeit ab: nicht ausgeglichen)").arg(measured / 60);
+        return QStringLiteral(" (Uhr des Analysators; unsere Uhr: ") + ours + QLatin1Char(')');
+    }
+};
+AnalyserClock analyserClock(const ReceivedResult& x)
+{
+    constexpr qint64 kSlowest = 30 * 60;
+    AnalyserClock c;
+    const QDateTime sentAt = analyserTime(x.sentAt);
+    if (!sentAt.isValid() || !x.written.isValid()) return c;
+    c.known = true;
+    c.measured = sentAt.secsTo(x.written);
+    c.beyond = std::abs(c.measured) > kSlowest;
+    if (!c.beyond) c.offset = c.measured;
+    return c;
 }
 
 QString shownAnalyserStamp(const QString& wannein)
@@ -554,10 +586,12 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
             }
             if (const QDateTime done = analyserTime(n.completed); done.isValid()) {
                 const QDateTime sent = QDateTime::fromString(firstSend(*order, db), QStringLiteral("yyyy.MM.ddHH:mm:ss"));
-                if (sent.isValid() && done < sent) {
-                    out = Refused{refuse(QStringLiteral("Ergebnis vom ") + done.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) +
-                                         QStringLiteral(" älter als der Auftrag vom ") + sent.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) +
-                                         QStringLiteral(" nicht übernommen"))};
+                const AnalyserClock clock = analyserClock(x);
+                const QDateTime ours = done.addSecs(clock.offset);
+                if (sent.isValid() && ours < sent) {
+                    const QString shown = QStringLiteral("dd.MM.yyyy HH:mm:ss");
+                    out = Refused{refuse(QStringLiteral("Ergebnis vom ") + done.toString(shown) + clock.named(ours.toString(shown)) +
+                                         QStringLiteral(" älter als der Auftrag vom ") + sent.toString(shown) + QStringLiteral(" nicht übernommen"))};
                     return;
                 }
             }
@@ -571,7 +605,7 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
 
 }  // namespace
 
-Intake orderForResult(hemora::db::Database& db, const QString& text, const QString& file, const QString& sender)
+Intake orderForResult(hemora::db::Database& db, const QString& text, const QString& file, const QString& sender, const QDateTime& written)
 {
     Intake in;
     // The link's rules once per message: each result is read by the same.
@@ -585,7 +619,8 @@ Intake orderForResult(hemora::db::Database& db, const QString& text, const QStri
         mod_ASTMGlob::WriteASTMErrLog(in.refused, QString());
         return in;
     }
-    for (const ReceivedResult& x : msg.results) {
+    for (ReceivedResult x : msg.results) {
+        x.written = written;
         ResultOrder r;
         try {
             r = fileOne(x, rules, db);

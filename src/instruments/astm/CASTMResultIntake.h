@@ -7,6 +7,7 @@
 #include "core/HemoraError.h"
 #include "instruments/astm/CASTMRecords.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -48,6 +49,8 @@ bool sameAnswer(const AnswerLines& stored, const AnswerLines& received, const Re
 struct ReceivedResult {
     QString sender, file, p, o, r;
     QStringList m;
+    QString sentAt = {};      // H field 14: when the analyser sent the message, on its own clock
+    QDateTime written = {};   // when its file was written, on ours (invalid without a file)
 };
 // A result message read whole, nothing filed yet: its results, whether an L follows its last record
 // (a message without R too), and the refusal of the whole message ("" when none): an unknown record type, a line
@@ -97,7 +100,11 @@ struct Intake {
 // agreeing), the sample and unit the O names, the person the P names (its identifier and every name
 // field), a run completed after the first send, and no equal answer stored: then it is filed there,
 // under the filing gate's grant, through the intake writer of the link.
-Intake orderForResult(hemora::db::Database& db, const QString& text, const QString& file, const QString& sender);
+// A run's completion time (R field 13) is judged on the analyser's own clock: its offset to ours is
+// the message time (H field 14) against `written`, the file's modification time, within half an
+// hour; beyond it, or without either, the time stands as sent.
+Intake orderForResult(hemora::db::Database& db, const QString& text, const QString& file, const QString& sender,
+                      const QDateTime& written = {});
 
 // The filing gate's person check: the received patient record names its person by its identifier
 // (field 3; field 4 under the Ortho "R" rule) and by name (field 6). The identifier, when given, is
