@@ -223,6 +223,12 @@ const Rule kRules[] = {
     {"Analysenergebnis mehrfach je Auftrag",
      "SELECT COALESCE(KISNR, '') || '/' || HEMORATEST || '/' || COALESCE(KNR, '') FROM ASTMSamples WHERE ASTMSTATUS = 'RESULT' "
      "AND AKTIV = -1 GROUP BY COALESCE(KISNR, ''), HEMORATEST, COALESCE(KNR, '') HAVING COUNT(*) > 1"},
+    // A run its analyser corrected before anyone took it over is taken by no reading.
+    {"Analysenergebnis übernommen, das der Analysator vorher korrigiert hatte",
+     "SELECT s.PNR || '/' || s.HEMORATEST || '/' || COALESCE(s.KISNR, '') || '/' || s.WANNEIN FROM ASTMSamples s WHERE "
+     "s.ASTMSTATUS = 'RESOK' AND EXISTS (SELECT 1 FROM ASTMSampleDetail k WHERE k.DETAILSTATUS = 'KORR' AND TRIM(k.PNR) = TRIM(s.PNR) "
+     "AND TRIM(k.HEMORATEST) = TRIM(s.HEMORATEST) AND TRIM(k.KISNR) = TRIM(s.KISNR) AND TRIM(k.WANNEIN) = TRIM(s.WANNEIN) "
+     "AND k.WannEinErg < s.WannEinErg)"},
     // The unit history is rebuilt whole, one rebuild at a time: two rebuilds mixed would list a
     // unit's row for a patient twice.
     {"Konserve mehr als einmal in der Konservenhistorie",

@@ -808,6 +808,22 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
           QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, KISNR, WANNEIN, AKTIV) "
                          "VALUES ('P1', '0001', 'DCT', 'RESULT', '', 'S1', '2026.11.3009:00:00', 0)")},
          nullptr},
+        {"a run taken over after its analyser's correction",
+         {QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KISNR, WANNEIN, WannEinErg, AKTIV) "
+                         "VALUES ('P1', '0001', 'DCT', 'RESOK', 'S1', '2026.11.3010:00:00', '2026.11.3010:30:00', -1)"),
+          resultDetail.arg("P1", "DCT", ""),
+          QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KISNR, WANNEIN, DETAILSTATUS, WannEinErg, AKTIV) "
+                         "VALUES ('P1', '0001', 'DCT', 'S1', '2026.11.3010:00:00', 'KORR', '2026.11.3010:20:00', 0)")},
+         "Analysenergebnis übernommen, das der Analysator vorher korrigiert hatte"},
+        {"a run corrected after its takeover, and a corrected run of another sample",
+         {QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KISNR, WANNEIN, WannEinErg, AKTIV) "
+                         "VALUES ('P1', '0001', 'DCT', 'RESOK', 'S1', '2026.11.3010:00:00', '2026.11.3010:30:00', -1)"),
+          resultDetail.arg("P1", "DCT", ""),
+          QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KISNR, WANNEIN, DETAILSTATUS, WannEinErg, AKTIV) "
+                         "VALUES ('P1', '0001', 'DCT', 'S1', '2026.11.3010:00:00', 'KORR', '2026.11.3010:40:00', -1)"),
+          QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KISNR, WANNEIN, DETAILSTATUS, WannEinErg, AKTIV) "
+                         "VALUES ('P1', '0001', 'DCT', 'S2', '2026.11.3010:00:00', 'KORR', '2026.11.3010:20:00', -1)")},
+         nullptr},
         {"two rebuilds of the unit history mixed", {history.arg("g1", "P1"), history.arg("g2", "P1")},
          "Konserve mehr als einmal in der Konservenhistorie"},
         {"a unit's history rows for two patients", {history.arg("g1", "P1"), history.arg("g2", "P2")}, nullptr},
