@@ -636,10 +636,13 @@ const CodeRule kCodeRules[] = {
      "SELECT TRIM(k.knr) || '/' || TRIM(k.bart) || ' ' || TRIM(k.pnr), d.ASTMR, r.TestPos, "
      "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM' AND AKTIV = -1), "
      "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM1_KP' AND AKTIV = -1) FROM kr_anal k, ASTMSampleDetail d, "
-     "ASTMResultDef r WHERE k.aktiv = -1 AND k.KR_OK = 'JA' AND d.DETAILSTATUS IN ('RESULT', 'RESOK') AND d.HEMORATEST = 'KP' "
+     "ASTMResultDef r WHERE k.aktiv = -1 AND k.KR_OK = 'JA' AND d.DETAILSTATUS IN ('RESULT', 'RESOK', 'KORR') AND d.HEMORATEST = 'KP' "
      "AND RTRIM(d.PNR) = RTRIM(k.pnr) AND RTRIM(d.KNR) = RTRIM(k.knr) AND r.Hemoratest = d.HEMORATEST AND UPPER(r.HemoraDetail) = 'KPERG1' "
-     "AND NOT EXISTS (SELECT 1 FROM ASTMSampleDetail e WHERE e.DETAILSTATUS IN ('RESULT', 'RESOK') AND e.HEMORATEST = d.HEMORATEST "
-     "AND RTRIM(e.PNR) = RTRIM(d.PNR) AND RTRIM(e.KNR) = RTRIM(d.KNR) AND e.WANNEIN > d.WANNEIN)",
+     "AND NOT EXISTS (SELECT 1 FROM ASTMSampleDetail e WHERE d.DETAILSTATUS <> 'KORR' AND e.DETAILSTATUS IN ('RESULT', 'RESOK') "
+     "AND e.HEMORATEST = d.HEMORATEST AND RTRIM(e.PNR) = RTRIM(d.PNR) AND RTRIM(e.KNR) = RTRIM(d.KNR) AND e.WANNEIN > d.WANNEIN) "
+     // A correction carries its run's stamp: it answers until a newer run is filed.
+     "AND NOT EXISTS (SELECT 1 FROM ASTMSamples s WHERE d.DETAILSTATUS = 'KORR' AND s.ASTMSTATUS IN ('RESULT', 'RESOK') "
+     "AND s.HEMORATEST = d.HEMORATEST AND RTRIM(s.PNR) = RTRIM(d.PNR) AND RTRIM(s.KNR) = RTRIM(d.KNR) AND s.WANNEIN > d.WANNEIN)",
      [](const QVariantList& row) {
          const auto refuses = [&](int astm, int kp) {
              return mod_astm::crossmatchAnswerIn(row.value(1).toString(), row.value(2).toInt(), astm, kp) ==

@@ -425,6 +425,19 @@ TEST_P(SiteGen, TheAnalysersIncompatibleUnderAJaIsNamedWhateverTheCheckingProces
         EXPECT_EQ(named.contains(rule), c.named) << c.text << " stored " << (c.storedAstm ? c.storedAstm : "-") << ": "
                                                  << named.join('\n').toStdString();
     }
+    // The analyser's correction of the run answers as the run does, until a newer run is filed.
+    const auto named = [&] {
+        QStringList out;
+        for (const sitecheck::Violation& v : sitecheck::check(db_)) out << v.rule;
+        return out.contains(rule);
+    };
+    db_.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, KISNR, WANNEIN, ASTMR, AKTIV) "
+                               "VALUES ('X0000001', '0001', 'KP', 'KORR', 'KX1', 'S1', '2020.03.2109:59:59', "
+                               "'R|1|^^^XM|-^-^-^-^-^-^-^-^Inkompatibel|||N||C', 0)"));
+    EXPECT_TRUE(named());
+    db_.execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, KISNR, WANNEIN, AKTIV) "
+                               "VALUES ('X0000001', '0001', 'KP', 'RESULT', 'KX1', 'S2', '2020.03.2111:00:00', -1)"));
+    EXPECT_FALSE(named());
 }
 
 // A guard trigger made anew under its own name (one that lets every write by) is no guard: the
