@@ -223,6 +223,12 @@ const Rule kRules[] = {
     {"Analysenergebnis mehrfach je Auftrag",
      "SELECT COALESCE(KISNR, '') || '/' || HEMORATEST || '/' || COALESCE(KNR, '') FROM ASTMSamples WHERE ASTMSTATUS = 'RESULT' "
      "AND AKTIV = -1 GROUP BY COALESCE(KISNR, ''), HEMORATEST, COALESCE(KNR, '') HAVING COUNT(*) > 1"},
+    // A run its analyser corrected before anyone took it over is taken by no reading.
+    {"Analysenergebnis übernommen, das der Analysator vorher korrigiert hatte",
+     "SELECT s.PNR || '/' || s.HEMORATEST || '/' || COALESCE(s.KISNR, '') || '/' || s.WANNEIN FROM ASTMSamples s WHERE "
+     "s.ASTMSTATUS = 'RESOK' AND EXISTS (SELECT 1 FROM ASTMSampleDetail k WHERE k.DETAILSTATUS = 'KORR' AND TRIM(k.PNR) = TRIM(s.PNR) "
+     "AND TRIM(k.HEMORATEST) = TRIM(s.HEMORATEST) AND TRIM(k.KISNR) = TRIM(s.KISNR) AND TRIM(k.WANNEIN) = TRIM(s.WANNEIN) "
+     "AND k.WannEinErg < s.WannEinErg)"},
     // The unit history is rebuilt whole, one rebuild at a time: two rebuilds mixed would list a
     // unit's row for a patient twice.
     {"Konserve mehr als einmal in der Konservenhistorie",
@@ -625,8 +631,8 @@ const CodeRule kCodeRules[] = {
     {"Blutgruppe im Patientenstamm nicht lesbar", "SELECT pnr, Bgr FROM patstamm WHERE aktiv = -1",
      [](const QVariantList& row) { return bloodgroup::referenceOf(row.value(1).toString(), {}).unreadable(); }},
     // The analyser's "incompatible" is never outvoted: its newest run for the unit and patient
-    // whatever its marker (an order or a cancel lifts none), judged by its cells and text as the
-    // one reader judges them, under the site's stored analyser setting, and the analyser's own
+    // whatever its marker (an order or a cancel lifts none), with the corrections of that run,
+    // judged by its cells and text as the one reader judges them, under the site's stored analyser setting, and the analyser's own
     // "incompatible" (refusing under every reading) whatever is stored; never by the checking
     // process's own setting.
     {"Kreuzprobe JA über dem Ergebnis 'unverträglich' des Analysators",
@@ -635,7 +641,7 @@ const CodeRule kCodeRules[] = {
      "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM1_KP' AND AKTIV = -1), "
      "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ERG_DETAIL_KT_ANZ' AND AKTIV = -1) FROM kr_anal k "
      "WHERE k.aktiv = -1 AND k.KR_OK = 'JA' AND EXISTS (SELECT 1 FROM ASTMSampleDetail d WHERE d.HEMORATEST = 'KP' "
-     "AND d.DETAILSTATUS IN ('RESULT', 'RESOK') AND RTRIM(d.PNR) = RTRIM(k.pnr) AND RTRIM(d.KNR) = RTRIM(k.knr))",
+     "AND d.DETAILSTATUS IN ('RESULT', 'RESOK', 'KORR') AND RTRIM(d.PNR) = RTRIM(k.pnr) AND RTRIM(d.KNR) = RTRIM(k.knr))",
      nullptr,
      [](db::Database& db, const QVariantList& row) {
          const auto stored = [&](int i, const char* key) {

@@ -1035,6 +1035,11 @@ Upgrade settingsCountOnlyForTheirRoles() { return afterTheSteps(69); }
 // guard's triggers are made after the steps.
 Upgrade expiryChangesOnlyUnderItsGate() { return afterTheSteps(70); }
 
+// Version 71: an analyser's correction of a run not yet taken over enters the run's detail rows
+// ("KORR") only under the filing gate's grant of its key. The guard's triggers are made after the
+// steps.
+Upgrade analyserCorrectionsOnlyUnderTheFilingGate() { return afterTheSteps(71); }
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -1108,6 +1113,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(unitIdentityAsTheBagCarriesIt());
     catalog.addUpgrade(settingsCountOnlyForTheirRoles());
     catalog.addUpgrade(expiryChangesOnlyUnderItsGate());
+    catalog.addUpgrade(analyserCorrectionsOnlyUnderTheFilingGate());
 }
 
 }  // namespace hemora::schema

@@ -15,13 +15,13 @@ std::vector<Column> sampleColumns()
 }
 // A run enters "RESULT" only under the filing gate's grant of its order, and "RESOK" (with when and
 // who took it) only under the takeover gate's grant of that run.
-Guard filingGuard(const char* status, QStringList key)
+Guard filingGuard(const char* status, QStringList key, QStringList values = {QStringLiteral("RESULT")})
 {
     Guard g;
     g.gate = QStringLiteral("filing");
     g.columns = {QString::fromLatin1(status)};
     g.kind = Guard::Kind::Values;
-    g.values = {QStringLiteral("RESULT")};
+    g.values = std::move(values);
     g.key = std::move(key);
     g.owner = {QStringLiteral("PNR"), QStringLiteral("AUFNAHME")};
     return g;
@@ -77,7 +77,9 @@ void addAnalyserTables(Catalog& catalog)
                       {QStringLiteral("PNR"), QStringLiteral("AUFNAHME"), QStringLiteral("HEMORATEST"), QStringLiteral("AKTIV")},
                       false}};
         // The order link's detail row carries no sample number: its order is its patient, test and unit.
-        t.guards = {filingGuard("DETAILSTATUS", {QStringLiteral("PNR"), QStringLiteral("HEMORATEST"), QStringLiteral("KNR")}),
+        // An analyser's correction of a run not yet taken over ("KORR") is filed under the same grant.
+        t.guards = {filingGuard("DETAILSTATUS", {QStringLiteral("PNR"), QStringLiteral("HEMORATEST"), QStringLiteral("KNR")},
+                                {QStringLiteral("RESULT"), QStringLiteral("KORR")}),
                     takeoverGuard("DETAILSTATUS"), settledGuard("DETAILSTATUS")};
         catalog.add(t);
     }

@@ -435,6 +435,19 @@ TEST_P(SiteGen, TheAnalysersIncompatibleUnderAJaIsNamedWhateverTheCheckingProces
         EXPECT_EQ(named.contains(rule), c.named) << c.text << " cell " << c.cell << " stored " << (c.storedAstm ? c.storedAstm : "-") << ": "
                                                  << named.join('\n').toStdString();
     }
+    // The analyser's correction of the run answers as the run does, until a newer run is filed.
+    const auto named = [&] {
+        QStringList out;
+        for (const sitecheck::Violation& v : sitecheck::check(db_)) out << v.rule;
+        return out.contains(rule);
+    };
+    db_.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, KISNR, WANNEIN, ASTMR, AKTIV) "
+                               "VALUES ('X0000001', '0001', 'KP', 'KORR', 'KX1', 'S1', '2020.03.2110:00:00', "
+                               "'R|1|^^^XM|-^-^-^-^-^-^-^-^Inkompatibel|||N||C', 0)"));
+    EXPECT_TRUE(named());
+    db_.execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, KISNR, WANNEIN, AKTIV) "
+                               "VALUES ('X0000001', '0001', 'KP', 'RESULT', 'KX1', 'S2', '2020.03.2111:00:00', -1)"));
+    EXPECT_FALSE(named());
 }
 
 // A guard trigger made anew under its own name (one that lets every write by) is no guard: the
@@ -817,6 +830,22 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
           resultDetail.arg("P1", "AKST", ""),
           QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, KISNR, WANNEIN, AKTIV) "
                          "VALUES ('P1', '0001', 'DCT', 'RESULT', '', 'S1', '2026.11.3009:00:00', 0)")},
+         nullptr},
+        {"a run taken over after its analyser's correction",
+         {QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KISNR, WANNEIN, WannEinErg, AKTIV) "
+                         "VALUES ('P1', '0001', 'DCT', 'RESOK', 'S1', '2026.11.3010:00:00', '2026.11.3010:30:00', -1)"),
+          resultDetail.arg("P1", "DCT", ""),
+          QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KISNR, WANNEIN, DETAILSTATUS, WannEinErg, AKTIV) "
+                         "VALUES ('P1', '0001', 'DCT', 'S1', '2026.11.3010:00:00', 'KORR', '2026.11.3010:20:00', 0)")},
+         "Analysenergebnis übernommen, das der Analysator vorher korrigiert hatte"},
+        {"a run corrected after its takeover, and a corrected run of another sample",
+         {QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KISNR, WANNEIN, WannEinErg, AKTIV) "
+                         "VALUES ('P1', '0001', 'DCT', 'RESOK', 'S1', '2026.11.3010:00:00', '2026.11.3010:30:00', -1)"),
+          resultDetail.arg("P1", "DCT", ""),
+          QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KISNR, WANNEIN, DETAILSTATUS, WannEinErg, AKTIV) "
+                         "VALUES ('P1', '0001', 'DCT', 'S1', '2026.11.3010:00:00', 'KORR', '2026.11.3010:40:00', -1)"),
+          QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KISNR, WANNEIN, DETAILSTATUS, WannEinErg, AKTIV) "
+                         "VALUES ('P1', '0001', 'DCT', 'S2', '2026.11.3010:00:00', 'KORR', '2026.11.3010:20:00', -1)")},
          nullptr},
         {"two rebuilds of the unit history mixed", {history.arg("g1", "P1"), history.arg("g2", "P1")},
          "Konserve mehr als einmal in der Konservenhistorie"},

@@ -1,7 +1,7 @@
 // An analyser result is filed only under the sample, test, unit and person its records name: one
 // gate (CASTMWork::orderForResult) finds its order, and nobody else calls the result writers, looks
-// up a waiting order by sample number, writes a "RESULT" row, or reads a sample, unit or test out of
-// an O or R record.
+// up a waiting order by sample number, writes a "RESULT" row, reads a sample, unit or test out of
+// an O or R record, or compares O or R lines as whole texts.
 #include "SourceScan.h"
 
 #include <QRegularExpression>
@@ -132,6 +132,25 @@ std::vector<Finding> findings(const std::vector<SourceFile>& files)
             }
             if (readsLink && decides) add(line, QStringLiteral("the setting ASTM read where a run is marked, filed or a person compared: ") + fn.qualified);
         }
+        // An answer is known by what it says: O or R lines compared whole (a sequence number or a
+        // blank makes a copy new) only inside sameAnswer, which compares what they name.
+        {
+            static const QString rec = QStringLiteral("(\\bs?ASTM[OR]\\b|(\\.|->)[or]\\b(?!\\s*\\()|\\b[orOR]Line\\b)");
+            static const QRegularExpression whole(rec + QStringLiteral("\\s*[!=]=(?!=)|(?<![<>!=])[!=]=\\s*") + rec);
+            static const QRegularExpression sql(QStringLiteral("\\bASTM[OR]\\s*(=|<>|\\bLIKE\\b)\\s*\\?"), QRegularExpression::CaseInsensitiveOption);
+            const auto inSameAnswer = [&](qsizetype at) {
+                if (f.path != QLatin1String("src/instruments/astm/CASTMResultIntake.cpp")) return false;
+                for (const SourceFile::Function& fn : f.functions())
+                    if (fn.qualified.endsWith(QLatin1String("sameAnswer")) && at >= fn.bodyBegin && at < fn.bodyEnd) return true;
+                return false;
+            };
+            for (auto it = whole.globalMatch(f.code); it.hasNext();) {
+                const auto m = it.next();
+                if (!inSameAnswer(m.capturedStart())) add(f.lineOf(m.capturedStart()), QStringLiteral("O or R lines compared whole: ") + m.captured());
+            }
+            for (const Statement& st : f.statements)
+                if (sql.match(st.text).hasMatch()) add(st.line, QStringLiteral("O or R lines compared whole: ") + st.text.simplified());
+        }
         if (!gate && !allowed(f.path, kReaders))
             for (const QString& r : kRecordReaders)
                 for (const qsizetype at : callsOf(f, r)) add(f.lineOf(at), QStringLiteral("an O record's sample, unit or test read: ") + r);
@@ -196,12 +215,23 @@ TEST(AnalyserGate, DetectorSeesRecordCutsMarksAndTheLinkDeciding)
         }
         const QString ward = key.section(QLatin1Char('|'), 0, 0);
         void show() { if (settings::integer(QStringLiteral("ASTM")) == 3) LoadResult4RHFO(); }
+        if (a.o == x.o && a.r == rLine) return;
+        db.query(QStringLiteral("SELECT PNR FROM ASTMSampleDetail WHERE ASTMR = ?"), {x.r});
+        if (d.ASTMO != sent || count == n.unit) return;
     )src"));
     const std::vector<Finding> got = findings({f});
     QStringList lines;
     for (const Finding& g : got) lines << QString::number(g.line);
     std::sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
-    EXPECT_EQ(lines, (QStringList{"2", "3", "4", "5", "6", "8", "12"})) << describe(got).toStdString();
+    EXPECT_EQ(lines, (QStringList{"2", "3", "4", "5", "6", "8", "12", "17", "17", "18", "19"})) << describe(got).toStdString();
+    // Inside sameAnswer a compare is the gate's own.
+    const SourceFile gate = parse(QStringLiteral("src/instruments/astm/CASTMResultIntake.cpp"), QStringLiteral(R"src(
+        bool sameAnswer(const AnswerLines& stored, const AnswerLines& received, const ResultReading& rules) { return stored.r == received.r; }
+        bool other(const AnswerLines& stored, const AnswerLines& received) { return stored.r == received.r; }
+    )src"));
+    const std::vector<Finding> own = findings({gate});
+    ASSERT_EQ(own.size(), 1u) << describe(own).toStdString();
+    EXPECT_EQ(own.front().line, 3);
 }
 
 TEST(AnalyserGate, OnlyTheGateFilesAnAnalyserResult)

@@ -333,6 +333,9 @@ TEST_P(AstmGateway, TheDatabaseRefusesARunOrAMarkNoGateGranted)
                                        "('P1', '0001', 'DCT', 'RESULT', '2020093001', '2020.09.3011:00:00', -1)")));
     EXPECT_TRUE(refused(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, AKTIV) VALUES "
                                        "('P1', '0001', 'DCT', 'RESULT', -1)")));
+    // Nor an analyser's correction beside a run.
+    EXPECT_TRUE(refused(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KISNR, WANNEIN, DETAILSTATUS, AKTIV) VALUES "
+                                       "('P1', '0001', 'BGR', '2020093001', '2020.09.3010:00:00', ' KORR', -1)")));
     // The takeover of BGR in a unit that also marks AKST: the whole unit is refused.
     const CASTMWork::Take t{QStringLiteral("P1"), QStringLiteral("0001"), CASTMWork::Reading::FirstGroup, {}, {}, QStringLiteral("2020093001"),
                             QStringLiteral("BGR"), QStringLiteral("2020.09.3010:00:00"), QStringLiteral("12")};

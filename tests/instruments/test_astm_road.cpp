@@ -551,7 +551,9 @@ TEST_P(AstmRoad, OnlyAFinalResultAnswersAnOrder)
         {"DAT", "", "X", 0, "Ergebnis mit Status X nicht übernommen"},
         {"DAT", "M3+", "P", 0, "Ergebnis mit Status P nicht übernommen"},
         {"DAT", "M3+^M-", "F", 1, ""},
-        {"DAT", "NEG^NEG", "C", 0, "Korrektur nicht übernommen für AZ: 2020093001 Test: DCT Konserve: , gespeichert: M3+^M-, Korrektur: NEG^NEG"},
+        {"DAT", "NEG^NEG", "C", 0,
+         "Korrektur gespeichert: Ergebnis vom 30.09.2020 14:05:13 nicht übernommen für AZ: 2020093001 Test: DCT "
+         "Konserve: , gespeichert: M3+^M-, Korrektur: NEG^NEG"},
         {"IAT", "NEG", "C", 1, ""},
     };
     int n = 0;
@@ -562,7 +564,8 @@ TEST_P(AstmRoad, OnlyAFinalResultAnswersAnOrder)
         else EXPECT_EQ(errLog(), QString()) << c.status;
         now = now.addSecs(1);
     }
-    EXPECT_EQ(lookup("P1", "DCT", "2020093001"), "TERG1=M3+ TERG2=M-");
+    // The corrected run is offered by its correction alone.
+    EXPECT_EQ(lookup("P1", "DCT", "2020093001"), "");
     EXPECT_EQ(lookup("P1", "AKST", "2020093001"), "AKS1=NEG");
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 2);
 }
@@ -740,12 +743,106 @@ TEST_P(AstmRoad, ACorrectionOrAnEqualAnswerNeverAnswersANewOrder)
     EXPECT_EQ(server.collectResults(db()), 0);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1"), 2);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 2);
-    EXPECT_TRUE(errLog().contains(QStringLiteral("Korrektur nicht übernommen für AZ: 2020093001 Test: DCT Konserve: , gespeichert: NEG, "
-                                                 "Korrektur: M3+^M-\r\nDatei: DCT2.UPL")))
+    EXPECT_TRUE(errLog().contains(QStringLiteral("Korrektur gespeichert: Ergebnis vom 30.09.2020 14:05:11 nicht übernommen für "
+                                                 "AZ: 2020093001 Test: DCT Konserve: , gespeichert: NEG, Korrektur: M3+^M-\r\nDatei: DCT2.UPL")))
         << errLog().toStdString();
     EXPECT_TRUE(errLog().contains(QStringLiteral("Ergebnis gleicht dem gespeicherten vom 30.09.2020 14:05:11, Auftrag vom 30.09.2020 19:05:13 "
                                                  "wartet\r\nDatei: KP2.UPL Sender: AN1 AZ: 2020093002 Test: ^^^XM^T Konserve: K1")))
         << errLog().toStdString();
+}
+
+// An answer is known by what it says, not by its records' numbers: sent again in another batch,
+// the IAT first and the DAT under "O|2|", it answers no new order; a second run with its own
+// completion time does.
+TEST_P(AstmRoad, AnAnswerSentAgainUnderOtherNumbersAnswersNoNewOrder)
+{
+    twoTestsOfOneDay();
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    const QByteArray head = "H|\\^&|||AN1\r\nP|1|Muster Anna\r\n";
+    const QByteArray dat = "||^^^DAT^T\r\nR|1|^^^DAT^T|NEG^NEG|||||F", iat = "||^^^IAT^T\r\nR|1|^^^IAT^T|NEG|||||F";
+    write("FIRST.UPL", head + "O|1|2020093001" + dat + "\r\nO|2|2020093001" + iat + "\r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 2) << errLog().toStdString();
+
+    now = now.addSecs(3600);
+    order("P1", "DCT", "DAT", "2020093001");
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    write("AGAIN.UPL", head + "O|1|2020093001" + iat + "\r\nO|2|2020093001" + dat + "  \r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND HEMORATEST = 'DCT'"), 1);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 2);
+    EXPECT_TRUE(errLog().contains(QStringLiteral("Ergebnis gleicht dem gespeicherten vom 30.09.2020 14:05:11, Auftrag vom 30.09.2020 15:05:12 wartet")))
+        << errLog().toStdString();
+
+    write("RUN.UPL", head + "O|1|2020093001" + dat + "||||20200930160000\r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 1) << errLog().toStdString();
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1"), 0);
+}
+
+// A run its analyser corrected before anyone took it over is never taken over with its first value:
+// the correction stands beside the run, the takeover refuses naming both values, the lookup offers
+// the correction alone and the crossmatch reader hears it. A correction of a run taken over is
+// logged for the finding's correction road; sent again it is filed once.
+TEST_P(AstmRoad, ARunCorrectedBeforeItsTakeoverIsNeverTakenWithItsFirstValue)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "DCT", "DAT", "2020093001");
+    order("P1", "AKST", "IAT", "2020093001");
+    order("P2", "KP", "XM", "2020093002", "K1");
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    answerFile(QStringLiteral("F1.UPL"), "DAT", "NEG", "F");
+    answerFile(QStringLiteral("F2.UPL"), "IAT", "NEG", "F");
+    write("F3.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093002^K1||^^^XM^T\r\nR|1|^^^XM^T|VERTR\xC4" "GLICH|||||F\r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 3) << errLog().toStdString();
+    // The crossmatch's verdict as its text says it.
+    settings::setInteger(QStringLiteral("ASTM1_KP"), 1);
+    db().execute(QStringLiteral("UPDATE ASTMResultDef SET HemoraDetail = 'KPERG1' WHERE HEMORATEST = 'KP'"));
+    const QString dct = QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE HEMORATEST = 'DCT' AND ASTMSTATUS = 'RESULT'");
+    const QString stamp = db().scalar(dct)->toString();
+    const QString kpStamp = db().scalar(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE HEMORATEST = 'KP' AND ASTMSTATUS = 'RESULT'"))->toString();
+    EXPECT_EQ(mod_astm::crossmatchAnswerOf(db(), QStringLiteral("P2"), QStringLiteral("K1"), QStringLiteral("EK")).verdict,
+              unitgate::AnalyserVerdict::Unclear);
+
+    now = now.addSecs(60);
+    answerFile(QStringLiteral("C1.UPL"), "DAT", "M3+", "C");
+    answerFile(QStringLiteral("C2.UPL"), "DAT", "M3+", "C");  // the same correction again
+    write("C3.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093002^K1||^^^XM^T\r\nR|1|^^^XM^T|UNVERTR\xC4" "GLICH|||||C\r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'KORR' AND HEMORATEST = 'DCT' AND KISNR = '2020093001' AND WANNEIN = ?", {stamp}), 1);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1"), 3);
+    EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'RESULT' AND AKTIV = -1"), 3);
+    EXPECT_EQ(mod_astm::crossmatchAnswerOf(db(), QStringLiteral("P2"), QStringLiteral("K1"), QStringLiteral("EK")).verdict,
+              unitgate::AnalyserVerdict::Refuses);
+
+    const QString refusal = QStringLiteral("Das Analysenergebnis vom 30.09.2020 14:05:12 hat der Analysator korrigiert (gesendet: NEG, Korrektur: M3+) "
+                                           "und wird nicht übernommen: bitte von Hand eingeben oder neu anfordern");
+    platform::script::clearShown();
+    EXPECT_EQ(lookup("P1", "DCT", "2020093001"), "");
+    EXPECT_TRUE(platform::script::shownPrompts().contains(refusal)) << platform::script::shownPrompts().join(QLatin1Char('|')).toStdString();
+    const auto take = [&](const char* test, const QString& at, CASTMWork::Reading reading, const char* pnr = "P1", const char* knr = "") {
+        std::optional<QString> refused;
+        db().transaction([&] {
+            refused = CASTMWork::takeOver(db(), {QString::fromLatin1(pnr), QStringLiteral("0001"), reading, QString::fromLatin1(knr),
+                                                 QStringLiteral("EK"), QString::fromLatin1(pnr) == QLatin1String("P1") ? QStringLiteral("2020093001")
+                                                                                                                      : QStringLiteral("2020093002"),
+                                                 QString::fromLatin1(test), at, QStringLiteral("12")});
+        });
+        return refused.value_or(QStringLiteral("taken"));
+    };
+    EXPECT_EQ(take("DCT", stamp, CASTMWork::Reading::Coombs), refusal);
+    EXPECT_TRUE(take("KP", kpStamp, CASTMWork::Reading::Crossmatch, "P2", "K1").contains(QStringLiteral("hat der Analysator korrigiert")));
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESOK'"), 0);
+
+    // Taken over first, the screening's correction is only logged.
+    const QString screening = db().scalar(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE HEMORATEST = 'AKST' AND ASTMSTATUS = 'RESULT'"))->toString();
+    EXPECT_EQ(take("AKST", screening, CASTMWork::Reading::Screening).toStdString(), "taken");
+    answerFile(QStringLiteral("C4.UPL"), "IAT", "POS", "C");
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_TRUE(errLog().contains(QStringLiteral("Korrektur nicht übernommen für AZ: 2020093001 Test: AKST Konserve: , gespeichert: NEG, "
+                                                 "Korrektur: POS\r\nDatei: C4.UPL")))
+        << errLog().toStdString();
+    EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'KORR' AND HEMORATEST = 'AKST'"), 0);
 }
 
 // The analyser ran the order after its first send and before the repeat: its run is the order's.
@@ -766,6 +863,46 @@ TEST_P(AstmRoad, ARunCompletedAfterTheFirstSendIsFiledAfterARepeat)
     write("RUN.UPL", head + "20200930141200\r\nL|1|N\r\n");
     EXPECT_EQ(server.collectResults(db()), 1);
     EXPECT_EQ(lookup("P1", "DCT", "2020093001"), "TERG1=NEG TERG2=NEG");
+}
+
+// A run's completion time is judged on the analyser's clock, its offset read from the message time
+// against the file's: minutes slow, a run completed after the send is filed, one before it refused
+// naming both clocks; an offset beyond half an hour is no clock's and is not made up.
+TEST_P(AstmRoad, ASlowAnalyserClockRefusesOnlyARunOlderThanItsOrder)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    CASTMServer server(QStringLiteral("S"));
+    const QDateTime ours(QDate(2020, 9, 30), QTime(14, 30, 0));
+    const struct {
+        const char* day;
+        const char* header;     // H field 14, analyser clock
+        const char* completed;  // R field 13, analyser clock
+        int filed;
+        const char* refusal;
+    } cases[] = {
+        {"2020093011", "20200930142600", "20200930142500", 1, ""},  // 4 minutes slow, completed 14:29 ours
+        {"2020093012", "20200930142600", "20200930142000",
+         0, "Ergebnis vom 30.09.2020 14:20:00 (Uhr des Analysators; unsere Uhr: 30.09.2020 14:24:00) älter als der Auftrag vom 30.09.2020 14:2"},
+        {"2020093013", "20200930120000", "20200930142500",
+         0, "Ergebnis vom 30.09.2020 14:25:00 (Uhr des Analysators, sie weicht um 150 Minuten von der Dateizeit ab: nicht ausgeglichen) älter als"},
+    };
+    now = QDateTime(QDate(2020, 9, 30), QTime(14, 28, 0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day);
+        order("P1", "DCT", "DAT", c.day);
+        ASSERT_TRUE(server.sendOpenOrders(db()));
+        const QString name = QString::fromLatin1(c.day) + QStringLiteral(".UPL");
+        write(qPrintable(name), QByteArray("H|\\^&|||AN1|||||||P|1|") + c.header + "\r\nP|1|Muster Anna\r\nO|1|" + c.day +
+                                    "||^^^DAT^T\r\nR|1|^^^DAT^T|NEG^NEG|||||F||||" + c.completed + "\r\nL|1|N\r\n");
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(ours, QFileDevice::FileModificationTime));
+        f.close();
+        EXPECT_EQ(server.collectResults(db()), c.filed) << errLog().toStdString();
+        if (*c.refusal) {
+            EXPECT_TRUE(errLog().contains(QString::fromUtf8(c.refusal))) << errLog().toStdString();
+        }
+    }
 }
 
 // The Ortho link's patient record names the sample: an answer whose P names another day number (field

@@ -506,7 +506,8 @@ void expectCrossmatchOrders(db::Database& db, const QStringList& acked)
 {
     const QHash<QString, qint64> samples =
         keyCounts(db, QStringLiteral("SELECT KNR, KISNR FROM ASTMSamples WHERE HEMORATEST = 'KP' AND AKTIV = -1"));
-    const QHash<QString, qint64> details = keyCounts(db, QStringLiteral("SELECT KNR FROM ASTMSampleDetail WHERE HEMORATEST = 'KP' AND AKTIV = -1"));
+    // An analyser's correction stands beside its run, no order of its own.
+    const QHash<QString, qint64> details = keyCounts(db, QStringLiteral("SELECT KNR FROM ASTMSampleDetail WHERE HEMORATEST = 'KP' AND AKTIV = -1 AND DETAILSTATUS <> 'KORR'"));
     const QHash<QString, qint64> workList = keyCounts(db, QStringLiteral("SELECT lfdnr FROM bgr_arbeitsplatzliste"));
     // A unit's crossmatch ordered anew after its answer was filed stands twice, the renewed order waiting.
     QHash<QString, qint64> renewed;

@@ -850,6 +850,36 @@ TEST_P(MeetingRaceTest, TwoReadingsTakingOneRunTakeItOnce)
     }
 }
 
+// The analyser's correction filed while another workstation takes the run over: either the takeover
+// marks first and the correction is left to the finding's correction road (logged), or the
+// correction stands beside the run first and the takeover is refused; never the first value taken
+// over a correction filed before.
+TEST_P(MeetingRaceTest, ACorrectionMeetingATakeoverNeverLetsTheFirstValueThrough)
+{
+    Site site(GetParam());
+    const int each = rounds(20, 10);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("analyserorders:Q"), each));
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("analysermeet:Q"), each));
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("analysertake:Q"), QStringLiteral("analysercorrect:Q")}, each);
+    figures("analysercorrect", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    QSet<QString> took;
+    for (const QString& a : acked.front())
+        if (a.startsWith(QLatin1String("took "))) took << a.section(QLatin1Char(' '), 1, 1);
+    EXPECT_EQ(acked.back().size(), each);
+    for (int i = 0; i < each; ++i) {
+        const QString kisnr = QStringLiteral("Q%1").arg(i);
+        const QVariantList run{QStringLiteral("A") + kisnr};
+        const qint64 taken = rows(db, QStringLiteral("ASTMSamples"), QStringLiteral("PNR = ? AND HEMORATEST = 'DCT' AND ASTMSTATUS = 'RESOK'"), run);
+        const qint64 corrections =
+            rows(db, QStringLiteral("ASTMSampleDetail"), QStringLiteral("PNR = ? AND HEMORATEST = 'DCT' AND DETAILSTATUS = 'KORR'"), run);
+        EXPECT_EQ(taken, took.contains(kisnr) ? 1 : 0) << kisnr.toStdString();
+        EXPECT_EQ(taken + corrections, 1) << kisnr.toStdString() << ": taken " << taken << ", corrections filed " << corrections;
+    }
+}
+
 // Take-backs of ready units meeting assignments to the same request: the request counts stand as
 // both workstations left them, never a value one of them read before the other wrote.
 TEST_P(MeetingRaceTest, ATakeBackMeetingAnAssignmentKeepsTheRequestCounts)

@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <cstdlib>
 
 using hemora::vb::rtrim;
 
@@ -149,6 +150,15 @@ ResultNames resultNames(QStringView o, QStringView r, const ResultReading& rules
     return n;
 }
 
+bool sameAnswer(const AnswerLines& stored, const AnswerLines& received, const ResultReading& rules)
+{
+    const ResultNames a = resultNames(stored.o, stored.r, rules), b = resultNames(received.o, received.r, rules);
+    const auto final = [](const QString& status) { return status.isEmpty() ? QStringLiteral("F") : status; };
+    const auto answer = [](const QString& r) { return hemora::vb::trim(CASTMFields<14>(r).F(4).toString()); };
+    return rtrim(a.sample) == rtrim(b.sample) && a.unit == b.unit && hemora::vb::trim(a.rTestId) == hemora::vb::trim(b.rTestId) &&
+           final(a.status) == final(b.status) && a.completed == b.completed && answer(stored.r) == answer(received.r);
+}
+
 namespace {
 
 // The one active "WAITR" row of the sample number, program test code and unit, read under lock; without
@@ -194,23 +204,50 @@ QString firstSend(const cASTMSamples& order, hemora::db::Database& db)
     return first && !first->isNull() ? first->toString() : order.WANNEIN;
 }
 
-// The stored answers of a sample number, test and unit, newest first: each detail row with its R
-// and O lines.
+// The detail rows filed with a run (its sample row's patient, admission, unit, sample number and
+// stamp): an Ortho detail carries the sample number and the stamp, the other links' the admission
+// only and a stamp of the same moment or after.
+const QString kRunDetailRows = QStringLiteral(
+    "TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND COALESCE(TRIM(AUFNAHME), '') = ? AND COALESCE(TRIM(KNR), '') = ? AND "
+    "((TRIM(KISNR) = ? AND TRIM(WANNEIN) = ?) OR (COALESCE(TRIM(KISNR), '') = '' AND WANNEIN >= ?))");
+hemora::db::Params runDetailKey(const QString& pnr, const QString& test, const QString& aufnahme, const QString& knr, const QString& kisnr,
+                                const QString& wannein)
+{
+    using hemora::vb::trim;
+    return {trim(pnr), trim(test), value(trim(aufnahme)), value(trim(knr)), trim(kisnr), trim(wannein), trim(wannein)};
+}
+
+// The stored answers of a sample number, test and unit, newest first: each filed run's sample row
+// (its key and standing) with the O and R lines of the detail row filed with it.
 struct StoredAnswer {
-    QString o, r, wannein;
+    QString pnr, aufnahme, knr, kisnr, wannein, status;
+    AnswerLines lines;
 };
 QList<StoredAnswer> storedAnswers(const QString& kisnr, const QString& hemoraTest, const QString& knr, hemora::db::Database& db)
 {
     const QString unit = rtrim(knr).isEmpty() ? QStringLiteral("-") : rtrim(knr);
-    hemora::db::Recordset rows = db.query(
-        QStringLiteral("SELECT d.ASTMO, d.ASTMR, d.WANNEIN FROM ASTMSamples s JOIN ASTMSampleDetail d ON d.PNR = s.PNR AND "
-                       "COALESCE(d.AUFNAHME, '') = COALESCE(s.AUFNAHME, '') AND d.HEMORATEST = s.HEMORATEST AND "
-                       "COALESCE(d.KNR, '') = COALESCE(s.KNR, '') WHERE s.KISNR = ? AND s.HEMORATEST = ? AND "
-                       "s.ASTMSTATUS IN ('RESULT', 'RESOK') AND s.WEREIN = -9999 AND d.DETAILSTATUS IN ('RESULT', 'RESOK') AND "
-                       "(COALESCE(s.KNR, '') = ? OR (? = '-' AND COALESCE(s.KNR, '') = '')) ORDER BY d.WANNEIN DESC"),
+    const hemora::db::Recordset runs = db.query(
+        QStringLiteral("SELECT PNR, AUFNAHME, KNR, KISNR, WANNEIN, ASTMSTATUS FROM ASTMSamples WHERE KISNR = ? AND HEMORATEST = ? AND "
+                       "ASTMSTATUS IN ('RESULT', 'RESOK') AND WEREIN = -9999 AND (COALESCE(KNR, '') = ? OR (? = '-' AND "
+                       "COALESCE(KNR, '') = '')) ORDER BY WANNEIN DESC"),
         {rtrim(kisnr), rtrim(hemoraTest), unit, unit});
     QList<StoredAnswer> out;
-    for (; !rows.isEOF(); rows.MoveNext()) out << StoredAnswer{rows.text(QStringLiteral("ASTMO")), rows.text(QStringLiteral("ASTMR")), rows.text(QStringLiteral("WANNEIN"))};
+    for (const QVariantList& row : runs.rows()) {
+        StoredAnswer a;
+        a.pnr = row.at(0).toString();
+        a.aufnahme = row.at(1).toString();
+        a.knr = row.at(2).toString();
+        a.kisnr = row.at(3).toString();
+        a.wannein = row.at(4).toString();
+        a.status = hemora::vb::trim(row.at(5).toString()).toUpper();
+        const hemora::db::Recordset d = db.query(
+            QStringLiteral("SELECT ASTMO, ASTMR FROM ASTMSampleDetail WHERE ") + kRunDetailRows +
+                QStringLiteral(" AND DETAILSTATUS IN ('RESULT', 'RESOK') ORDER BY WANNEIN"),
+            runDetailKey(a.pnr, hemoraTest, a.aufnahme, a.knr, a.kisnr, a.wannein));
+        if (d.isEOF()) continue;
+        a.lines = {d.text(QStringLiteral("ASTMO")), d.text(QStringLiteral("ASTMR"))};
+        out << a;
+    }
     return out;
 }
 
@@ -289,6 +326,7 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
     ResultMessage msg;
     QString from = sender;
     ReceivedResult current;
+    QString sentAt;
     bool haveO = false, haveR = false;  // of the current P and O
     int n = 0;
     const auto refuse = [&](const QString& reason) {
@@ -317,6 +355,7 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
         case 'H': {
             const QString delimiters = line.section(QLatin1Char('|'), 1, 1);
             AnalyseHeader(line, from);
+            sentAt = hemora::vb::trim(CASTMFields<14>(line).F(14).toString());
             if (delimiters.size() < 2 || delimiters.at(1) != QLatin1Char('^'))
                 return refuse(QStringLiteral("Kopfsatz erklärt andere Trennzeichen als \"|\" und \"^\""));
             break;
@@ -351,6 +390,7 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
     for (ReceivedResult& x : msg.results) {
         x.sender = from;
         x.file = file;
+        x.sentAt = sentAt;
     }
     return msg;
 }
@@ -395,6 +435,68 @@ bool store(const ReceivedResult& x, const cASTMSamples& order, const QString& te
     return true;
 }
 
+// A correction of this run with this value filed already (a file taken up again).
+bool correctionFiled(const StoredAnswer& run, const QString& hemoraTest, const QString& rLine, hemora::db::Database& db)
+{
+    QString now;
+    AnalyseResult(rLine, now);
+    const hemora::db::Recordset rows = db.query(
+        QStringLiteral("SELECT ASTMR FROM ASTMSampleDetail WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND "
+                       "TRIM(WANNEIN) = ? AND DETAILSTATUS = 'KORR'"),
+        {hemora::vb::trim(run.pnr), hemora::vb::trim(hemoraTest), hemora::vb::trim(run.kisnr), hemora::vb::trim(run.wannein)});
+    for (const QVariantList& r : rows.rows()) {
+        QString was;
+        AnalyseResult(r.at(0).toString(), was);
+        if (hemora::vb::trim(was) == hemora::vb::trim(now)) return true;
+    }
+    return false;
+}
+
+// The correction as a detail row of the run it corrects (its sample number and stamp, filed when),
+// under the filing grant of the run's key; the run's own rows stay as they are.
+void fileCorrection(const ReceivedResult& x, const StoredAnswer& run, const QString& hemoraTest, const QString& rLine,
+                    hemora::db::Database& db)
+{
+    using hemora::vb::trim;
+    const auto pass = hemora::guard::GatePass<FilingPass>::make();
+    hemora::guard::grant(pass, db, QStringLiteral("ASTMSampleDetail"), {trim(run.pnr), trim(hemoraTest), trim(run.knr)},
+                         {trim(run.pnr), trim(run.aufnahme)});
+    const auto orNull = [](const QString& v) { return trim(v).isEmpty() ? QVariant() : QVariant(trim(v)); };
+    db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KNR, KISNR, WEREIN, WANNEIN, DETAILSTATUS, SENDETYP, "
+                              "ASTMP, ASTMO, ASTMR, AKTIV, WannEinErg, WerEinErg) VALUES (?, ?, ?, ?, ?, -9999, ?, 'KORR', 'A_B', ?, ?, ?, -1, "
+                              "?, -9999)"),
+               {trim(run.pnr), orNull(run.aufnahme), trim(hemoraTest), orNull(run.knr), trim(run.kisnr), trim(run.wannein), x.p, x.o,
+                rLine, mod_GenLibs::GetDateTime1()});
+}
+
+// The analyser's clock against ours: the seconds it is behind (negative: ahead), and how a refusal
+// names both clocks. An offset beyond half an hour is no slow clock but a file written or copied
+// later: the time then stands as sent.
+struct AnalyserClock {
+    bool known = false, beyond = false;
+    qint64 offset = 0;
+    qint64 measured = 0;
+    QString named(const QString& ours) const
+    {
+        if (!known) return QString();
+        if (beyond)
+            return QStringLiteral(" (Uhr des Analysators, sie weicht um %1 Minuten von der Dateizeit ab: nicht ausgeglichen)").arg(measured / 60);
+        return QStringLiteral(" (Uhr des Analysators; unsere Uhr: ") + ours + QLatin1Char(')');
+    }
+};
+AnalyserClock analyserClock(const ReceivedResult& x)
+{
+    constexpr qint64 kSlowest = 30 * 60;
+    AnalyserClock c;
+    const QDateTime sentAt = analyserTime(x.sentAt);
+    if (!sentAt.isValid() || !x.written.isValid()) return c;
+    c.known = true;
+    c.measured = sentAt.secsTo(x.written);
+    c.beyond = std::abs(c.measured) > kSlowest;
+    if (!c.beyond) c.offset = c.measured;
+    return c;
+}
+
 QString shownAnalyserStamp(const QString& wannein)
 {
     const QDateTime t = QDateTime::fromString(hemora::vb::trim(wannein), QStringLiteral("yyyy.MM.ddHH:mm:ss"));
@@ -434,19 +536,40 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
             const std::optional<cASTMSamples> order = waitingOrderFor(n.sample, hemoraTest, n.unit, db);
             const QList<StoredAnswer> stored = storedAnswers(n.sample, hemoraTest, n.unit, db);
             const QString unitShown = rtrim(n.unit) == QLatin1String("-") ? QString() : rtrim(n.unit);
-            // A correction corrects the answer stored, whatever waits now: the finding's correction road decides.
+            // A correction corrects the answer stored, whatever waits now: the run of its completion
+            // time, else the newest. Taken over, the finding's correction road decides; not yet, the
+            // correction stands beside the run, so no reading takes the first value over.
             if (n.status == QLatin1String("C") && !stored.isEmpty()) {
+                const StoredAnswer* run = &stored.first();
+                if (!n.completed.isEmpty())
+                    for (const StoredAnswer& a : stored)
+                        if (resultNames(a.lines.o, a.lines.r, rules).completed == n.completed) {
+                            run = &a;
+                            break;
+                        }
                 QString was, now;
-                AnalyseResult(stored.first().r, was);
+                AnalyseResult(run->lines.r, was);
                 AnalyseResult(rLine, now);
-                out = Refused{refuse(QStringLiteral("Korrektur nicht übernommen für AZ: ") + rtrim(n.sample) + QStringLiteral(" Test: ") + hemoraTest +
-                                     QStringLiteral(" Konserve: ") + unitShown + QStringLiteral(", gespeichert: ") + was +
-                                     QStringLiteral(", Korrektur: ") + now)};
+                const QString values = QStringLiteral(" Test: ") + hemoraTest + QStringLiteral(" Konserve: ") + unitShown +
+                                       QStringLiteral(", gespeichert: ") + hemora::vb::trim(was) + QStringLiteral(", Korrektur: ") +
+                                       hemora::vb::trim(now);
+                if (run->status != QLatin1String("RESULT")) {
+                    out = Refused{refuse(QStringLiteral("Korrektur nicht übernommen für AZ: ") + rtrim(n.sample) + values)};
+                    return;
+                }
+                if (hemora::vb::trim(was) == hemora::vb::trim(now)) {
+                    out = Repeated{};
+                    return;
+                }
+                // Sent again (a file taken up again, a second server): said again, filed once.
+                if (!correctionFiled(*run, hemoraTest, rLine, db)) fileCorrection(x, *run, hemoraTest, rLine, db);
+                out = Corrected{refuse(QStringLiteral("Korrektur gespeichert: Ergebnis vom ") + shownAnalyserStamp(run->wannein) +
+                                       QStringLiteral(" nicht übernommen für AZ: ") + rtrim(n.sample) + values)};
                 return;
             }
             // A copy, a file taken up again, or a second run alike: an old answer never answers a new order.
             for (const StoredAnswer& a : stored)
-                if (a.o == x.o && a.r == rLine) {
+                if (sameAnswer(a.lines, {x.o, rLine}, rules)) {
                     out = Repeated{order ? refuse(QStringLiteral("Ergebnis gleicht dem gespeicherten vom ") + shownAnalyserStamp(a.wannein) +
                                                   QStringLiteral(", Auftrag vom ") + shownAnalyserStamp(order->WANNEIN) + QStringLiteral(" wartet"))
                                          : QString()};
@@ -463,10 +586,12 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
             }
             if (const QDateTime done = analyserTime(n.completed); done.isValid()) {
                 const QDateTime sent = QDateTime::fromString(firstSend(*order, db), QStringLiteral("yyyy.MM.ddHH:mm:ss"));
-                if (sent.isValid() && done < sent) {
-                    out = Refused{refuse(QStringLiteral("Ergebnis vom ") + done.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) +
-                                         QStringLiteral(" älter als der Auftrag vom ") + sent.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) +
-                                         QStringLiteral(" nicht übernommen"))};
+                const AnalyserClock clock = analyserClock(x);
+                const QDateTime ours = done.addSecs(clock.offset);
+                if (sent.isValid() && ours < sent) {
+                    const QString shown = QStringLiteral("dd.MM.yyyy HH:mm:ss");
+                    out = Refused{refuse(QStringLiteral("Ergebnis vom ") + done.toString(shown) + clock.named(ours.toString(shown)) +
+                                         QStringLiteral(" älter als der Auftrag vom ") + sent.toString(shown) + QStringLiteral(" nicht übernommen"))};
                     return;
                 }
             }
@@ -480,7 +605,7 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
 
 }  // namespace
 
-Intake orderForResult(hemora::db::Database& db, const QString& text, const QString& file, const QString& sender)
+Intake orderForResult(hemora::db::Database& db, const QString& text, const QString& file, const QString& sender, const QDateTime& written)
 {
     Intake in;
     // The link's rules once per message: each result is read by the same.
@@ -494,7 +619,8 @@ Intake orderForResult(hemora::db::Database& db, const QString& text, const QStri
         mod_ASTMGlob::WriteASTMErrLog(in.refused, QString());
         return in;
     }
-    for (const ReceivedResult& x : msg.results) {
+    for (ReceivedResult x : msg.results) {
+        x.written = written;
         ResultOrder r;
         try {
             r = fileOne(x, rules, db);
@@ -504,6 +630,7 @@ Intake orderForResult(hemora::db::Database& db, const QString& text, const QStri
         }
         // Logged once its unit ended: no file is written inside one.
         if (const auto* refused = std::get_if<Refused>(&r)) mod_ASTMGlob::WriteASTMErrLog(refused->text, QString());
+        else if (const auto* corrected = std::get_if<Corrected>(&r)) mod_ASTMGlob::WriteASTMErrLog(corrected->text, QString());
         else if (const auto* repeated = std::get_if<Repeated>(&r); repeated && !repeated->text.isEmpty())
             mod_ASTMGlob::WriteASTMErrLog(repeated->text, QString());
         in.results << std::move(r);
@@ -692,6 +819,19 @@ std::optional<QString> takeAutoVueRun(hemora::db::Database& db, const Take& t)
 
 }  // namespace
 
+std::optional<QString> newerOrder(hemora::db::Database& db, const QString& pnr, const QString& test, const QString& knr,
+                                  const QString& filed)
+{
+    using hemora::vb::trim;
+    const QString unit = trim(knr) == QLatin1String("-") ? QString() : trim(knr);
+    const auto order = db.scalar(QStringLiteral("SELECT MAX(WANNEIN) FROM ASTMSamples WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? "
+                                                "AND COALESCE(NULLIF(TRIM(KNR), '-'), '') = COALESCE(?, '') AND ASTMSTATUS IN ('NEW', 'WAITR') "
+                                                "AND TRIM(WANNEIN) > ?"),
+                                 {trim(pnr), trim(test), unit, trim(filed)});
+    if (!order || order->isNull()) return std::nullopt;
+    return trim(order->toString());
+}
+
 std::optional<QString> takeOver(hemora::db::Database& db, const Take& t)
 {
     using hemora::vb::trim;
@@ -744,12 +884,8 @@ std::optional<QString> takeOver(hemora::db::Database& db, const Take& t)
     }
     // A run ordered again after this one was filed: the new order waits for its own run, and no
     // earlier order's answer stands in for it (a cancelled order retires nothing of that either).
-    const auto reordered = db.scalar(QStringLiteral("SELECT MAX(WANNEIN) FROM ASTMSamples WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? "
-                                                    "AND COALESCE(NULLIF(TRIM(KNR), '-'), '') = COALESCE(?, '') AND ASTMSTATUS IN ('NEW', 'WAITR') "
-                                                    "AND TRIM(WANNEIN) > ?"),
-                                     {pnr, test, rowKnr == QLatin1String("-") ? QString() : rowKnr, wannein});
-    if (reordered && !reordered->isNull())
-        return run + QStringLiteral(" gehört zu einem älteren Auftrag: der Auftrag vom ") + shownStamp(reordered->toString()) +
+    if (const std::optional<QString> order = newerOrder(db, pnr, test, rowKnr, wannein))
+        return run + QStringLiteral(" gehört zu einem älteren Auftrag: der Auftrag vom ") + shownStamp(*order) +
                QStringLiteral(" wartet auf sein eigenes Ergebnis, es wird nicht übernommen");
     // A second reading stands on its own run: on a link with one group test per admission, a run
     // filed before the first reading was stored is the one the first reading was made from.
@@ -761,8 +897,37 @@ std::optional<QString> takeOver(hemora::db::Database& db, const Take& t)
             return run + QStringLiteral(" ist der Lauf der Ersteingabe und wird für die Zweiteingabe nicht übernommen. "
                                         "Bitte die Zweiteingabe selbst bestimmen oder einen neuen Lauf anfordern.");
     }
+    // A run its analyser corrected meanwhile is none to take: the person reads both values.
+    if (const QString corrected = correctionOf(db, pnr, test, kisnr, wannein); !corrected.isEmpty()) return corrected;
     markTaken(db, t, rowAufnahme, rowKnr);
     return std::nullopt;
+}
+
+QString correctionOf(hemora::db::Database& db, const QString& pnr, const QString& hemoraTest, const QString& kisnr, const QString& wannein)
+{
+    using hemora::vb::trim;
+    const hemora::db::Params run{trim(pnr), trim(hemoraTest), trim(kisnr), trim(wannein)};
+    // Whatever became of the correction's row since (a newer answer retires the key's older rows).
+    const hemora::db::Recordset corrections =
+        db.query(QStringLiteral("SELECT ASTMR FROM ASTMSampleDetail WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND "
+                                "TRIM(WANNEIN) = ? AND DETAILSTATUS = 'KORR' ORDER BY WannEinErg DESC"),
+                 run);
+    if (corrections.isEOF()) return QString();
+    QString was, now;
+    AnalyseResult(corrections.text(QStringLiteral("ASTMR")), now);
+    const hemora::db::Recordset sample = db.query(
+        QStringLiteral("SELECT AUFNAHME, KNR FROM ASTMSamples WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND TRIM(WANNEIN) = ?"),
+        run);
+    if (!sample.isEOF()) {
+        const hemora::db::Recordset sent = db.query(
+            QStringLiteral("SELECT ASTMR FROM ASTMSampleDetail WHERE ") + kRunDetailRows +
+                QStringLiteral(" AND DETAILSTATUS IN ('RESULT', 'RESOK') ORDER BY WANNEIN"),
+            runDetailKey(pnr, hemoraTest, sample.text(QStringLiteral("AUFNAHME")), sample.text(QStringLiteral("KNR")), kisnr, wannein));
+        if (!sent.isEOF()) AnalyseResult(sent.text(QStringLiteral("ASTMR")), was);
+    }
+    return QStringLiteral("Das Analysenergebnis vom ") + shownStamp(wannein) + QStringLiteral(" hat der Analysator korrigiert (gesendet: ") +
+           trim(was) + QStringLiteral(", Korrektur: ") + trim(now) +
+           QStringLiteral(") und wird nicht übernommen: bitte von Hand eingeben oder neu anfordern");
 }
 
 }  // namespace CASTMWork

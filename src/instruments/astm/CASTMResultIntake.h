@@ -7,6 +7,7 @@
 #include "core/HemoraError.h"
 #include "instruments/astm/CASTMRecords.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -34,11 +35,22 @@ struct ResultNames {
 };
 ResultNames resultNames(QStringView o, QStringView r, const ResultReading& rules);
 
+// An answer as its O and R lines carry it.
+struct AnswerLines {
+    QString o, r;
+};
+// Whether a received answer is one stored already: the same sample, unit, test, status (a blank one
+// final), completion time and value (R field 4, trimmed), whatever the records' sequence numbers or
+// the rest of their lines. The one compare of answers.
+bool sameAnswer(const AnswerLines& stored, const AnswerLines& received, const ResultReading& rules);
+
 // One received result: an R line with the P, O and M lines it belongs to, the message's sender
 // (H field 5), the file it came in.
 struct ReceivedResult {
     QString sender, file, p, o, r;
     QStringList m;
+    QString sentAt = {};      // H field 14: when the analyser sent the message, on its own clock
+    QDateTime written = {};   // when its file was written, on ours (invalid without a file)
 };
 // A result message read whole, nothing filed yet: its results, whether an L follows its last record
 // (a message without R too), and the refusal of the whole message ("" when none): an unknown record type, a line
@@ -66,7 +78,12 @@ struct Repeated {
 struct NotStored {
     QString text;
 };
-using ResultOrder = std::variant<Filed, Refused, Repeated, NotStored>;
+// A correction of a run nobody took over yet: filed beside the run ("KORR"), which then is taken
+// over by no reading; the text (logged) says so.
+struct Corrected {
+    QString text;
+};
+using ResultOrder = std::variant<Filed, Refused, Repeated, NotStored, Corrected>;
 // A message's results in their order, or its refusal as a whole (logged; no result then). An error
 // raised while filing one ends the message there: the results before it stand, committed one by one.
 struct Intake {
@@ -78,11 +95,16 @@ struct Intake {
 // The one road from a received message to its orders: the message whole (an L after its last
 // record), then per R one unit of work that locks its key (sample, test, unit) and reads itself the
 // one waiting order, its first send, the P line it sent and the key's stored answers. A final status
-// ("V" as "F"; "C" corrects a stored answer and never answers an order), the test the R names (the O
+// ("V" as "F"; "C" corrects a stored answer and never answers an order: filed beside a run not yet
+// taken over, logged for the finding's correction road when it was), the test the R names (the O
 // agreeing), the sample and unit the O names, the person the P names (its identifier and every name
 // field), a run completed after the first send, and no equal answer stored: then it is filed there,
 // under the filing gate's grant, through the intake writer of the link.
-Intake orderForResult(hemora::db::Database& db, const QString& text, const QString& file, const QString& sender);
+// A run's completion time (R field 13) is judged on the analyser's own clock: its offset to ours is
+// the message time (H field 14) against `written`, the file's modification time, within half an
+// hour; beyond it, or without either, the time stands as sent.
+Intake orderForResult(hemora::db::Database& db, const QString& text, const QString& file, const QString& sender,
+                      const QDateTime& written = {});
 
 // The filing gate's person check: the received patient record names its person by its identifier
 // (field 3; field 4 under the Ortho "R" rule) and by name (field 6). The identifier, when given, is
@@ -131,5 +153,14 @@ struct Take {
 // second reading never the first's run. Marks the sample row by key and stamp and the detail row
 // filed with it; the refusal text otherwise, nothing written (the caller then stores nothing).
 std::optional<QString> takeOver(hemora::db::Database& db, const Take& take);
+// The newest order of her test (and unit) placed after an answer filed at `filed`, whatever its
+// marker: that answer is an older order's, and the new order waits for its own run.
+std::optional<QString> newerOrder(hemora::db::Database& db, const QString& pnr, const QString& test, const QString& knr,
+                                  const QString& filed);
+
+// The analyser's correction of a filed run (patient, program test, sample number, stamp): the
+// refusal naming the value sent and the correction, "" when the analyser corrected nothing of it.
+QString correctionOf(hemora::db::Database& db, const QString& pnr, const QString& hemoraTest, const QString& kisnr,
+                     const QString& wannein);
 
 }  // namespace CASTMWork

@@ -141,10 +141,10 @@ void CASTMServer::fail(const QString& text)
     mod_ASTMGlob::WriteASTMErrLog(text + QStringLiteral("\r\nSender: ") + sender_, QString());
 }
 
-void CASTMServer::take(const QString& text, const QString& name, db::Database& db, Taking& out)
+void CASTMServer::take(const QString& text, const QString& name, db::Database& db, Taking& out, const QDateTime& written)
 {
     out = Taking();
-    const CASTMWork::Intake in = CASTMWork::orderForResult(db, text, name, sender_);
+    const CASTMWork::Intake in = CASTMWork::orderForResult(db, text, name, sender_, written);
     out.rejected = !in.refused.isEmpty();
     for (const CASTMWork::ResultOrder& r : in.results) {
         if (std::holds_alternative<CASTMWork::Filed>(r)) ++out.stored;
@@ -190,10 +190,12 @@ int CASTMServer::collectResults(db::Database& db)
             return;
         }
         const QString content = fromAnsi(f.readAll());
+        // When the analyser wrote it, on our clock (a move into "taking/" keeps it).
+        const QDateTime written = QFileInfo(f).lastModified();
         f.close();
         Taking t;
         try {
-            take(content, name, db, t);
+            take(content, name, db, t, written);
         } catch (const HemoraError& e) {
             // What it stored before the error stands, committed result by result.
             stored += t.stored;

@@ -18,6 +18,7 @@
 #pragma once
 #include "core/Db.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 class CASTMServer {
@@ -46,7 +47,7 @@ private:
         bool rejected = false;
     };
     // Counts into `out` as it goes: results stored before an error raised midway still count.
-    void take(const QString& text, const QString& name, hemora::db::Database& db, Taking& out);
+    void take(const QString& text, const QString& name, hemora::db::Database& db, Taking& out, const QDateTime& written = {});
     void fail(const QString& text);
 
     QString sender_;

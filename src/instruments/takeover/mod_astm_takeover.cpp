@@ -8,6 +8,7 @@
 #include "data/ICrossmatchScreen.h"
 #include "data/Module7_lookups.h"
 #include "instruments/astm/CASTMDBWork.h"
+#include "instruments/astm/CASTMResultIntake.h"
 #include "instruments/takeover/mod_astm.h"
 #include "instruments/takeover/mod_astm_grades.h"
 #include "instruments/takeover/mod_bgrtagesnum.h"
@@ -18,7 +19,6 @@
 #include <vector>
 
 using hemora::vb::rtrim;
-using hemora::vb::trim;
 
 namespace mod_astm {
 
@@ -95,14 +95,10 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
         for (int i = 1; i <= samples.Count(); ++i) {
             const auto r = samples.Item(i);
             // Ordered again since: the new order waits for its own run, this answer is not offered.
-            const auto reordered = db1.scalar(
-                QStringLiteral("SELECT MAX(WANNEIN) FROM ASTMSamples WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? "
-                               "AND COALESCE(NULLIF(TRIM(KNR), '-'), '') = COALESCE(?, '') AND ASTMSTATUS IN ('NEW', 'WAITR') AND TRIM(WANNEIN) > ?"),
-                {trim(r->Pnr), trim(r->HemoraTest), trim(r->KNR) == QLatin1String("-") ? QString() : trim(r->KNR), trim(r->WANNEIN)});
-            if (reordered && !reordered->isNull()) {
+            if (const std::optional<QString> order = CASTMWork::newerOrder(db1, r->Pnr, r->HemoraTest, r->KNR, r->WANNEIN)) {
                 platform::MsgBox(QStringLiteral("Das Ergebnis von: ") + r->WANNEIN + QStringLiteral(" gehört zu einem älteren Auftrag und wird nicht "
                                                                                                   "angeboten: der Auftrag vom ") +
-                                     trim(reordered->toString()) + QStringLiteral(" wartet auf sein eigenes Ergebnis"),
+                                     *order + QStringLiteral(" wartet auf sein eigenes Ergebnis"),
                                  platform::vbInformation, kCaption);
                 continue;
             }
@@ -122,11 +118,19 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
             platform::MsgBox(QStringLiteral("Es gibt mehr als 1 Ergebnis: angeboten wird nur das neueste, ") + QString::number(older) +
                                  (older == 1 ? QStringLiteral(" älteres bleibt unberücksichtigt") : QStringLiteral(" ältere bleiben unberücksichtigt")),
                              platform::vbInformation, kCaption);
+        // A run its analyser corrected is offered by its correction alone: the person reads both
+        // values and enters the reading, the screen shows neither as the run's.
+        const auto corrected = [&](const cASTMSamples& r) { return CASTMWork::correctionOf(db1, sPNR, r.HemoraTest, r.kisnr, r.WANNEIN); };
         if (offered.size() == 1 && older == 0) {
-            take(*offered.front());
+            if (const QString c = corrected(*offered.front()); !c.isEmpty()) platform::MsgBox(c, platform::vbExclamation, kCaption);
+            else take(*offered.front());
         } else if (!offered.empty()) {
             if (offered.size() > 1) platform::MsgBox(request.severalText, platform::vbInformation, kCaption);
             for (const auto& r : offered) {
+                if (const QString c = corrected(*r); !c.isEmpty()) {
+                    platform::MsgBox(QStringLiteral("Ergebnis von: ") + r->WANNEIN + QStringLiteral("\r\n") + c, platform::vbExclamation, kCaption);
+                    continue;
+                }
                 if (platform::MsgBox(QStringLiteral("Ergebnis von: ") + r->WANNEIN + QStringLiteral("\r\nDieses Ergebnis verwenden ?"),
                                      platform::vbInformation | platform::vbYesNo | platform::vbDefaultButton1,
                                      kCaption) == platform::vbYes)
@@ -348,6 +352,17 @@ unitgate::AnalyserAnswer crossmatchAnswerOf(hemora::db::Database& db, const QStr
         if (!d.at(0).isNull() && !d.at(1).isNull()) named.append({d.at(0).toString().trimmed().toLong(), d.at(1).toString().trimmed()});
     out.verdict = latest.isNull(QStringLiteral("ASTMR")) ? unitgate::AnalyserVerdict::Unclear
                                                        : judgeStoredLine(latest.text(QStringLiteral("ASTMR")), named, reading);
+    // The analyser's corrections of that run answer as it does: either refusing refuses, and a
+    // correction that says otherwise leaves the run unclear.
+    const hemora::db::Recordset corrections = db.query(
+        QStringLiteral("SELECT ASTMR FROM ASTMSampleDetail WHERE ") + unitRows + QStringLiteral(" AND DETAILSTATUS = 'KORR' AND RTRIM(WANNEIN) = ?"),
+        hemora::db::Params(keys) << out.wannein);
+    for (const QVariantList& c : corrections.rows()) {
+        using unitgate::AnalyserVerdict;
+        const AnalyserVerdict v = c.at(0).isNull() ? AnalyserVerdict::Unclear : judgeStoredLine(c.at(0).toString(), named, reading);
+        if (v == AnalyserVerdict::Refuses || out.verdict == AnalyserVerdict::Refuses) out.verdict = AnalyserVerdict::Refuses;
+        else if (v != out.verdict) out.verdict = AnalyserVerdict::Unclear;
+    }
     return out;
 }
 

@@ -194,7 +194,8 @@ void analyserAnswerAgain(db::Database& db, const QString& home, const QString& a
         log.seek(logged);
         added = fromAnsi(log.readAll());
     }
-    const qsizetype corrected = added.count(QStringLiteral("Korrektur nicht übernommen für AZ: ") + kisnr + QLatin1Char(' '));
+    // Logged as filed beside a run not yet taken over, or as left to the finding's correction road.
+    const qsizetype corrected = added.count(QStringLiteral("nicht übernommen für AZ: ") + kisnr + QLatin1Char(' '));
     const qsizetype repeated = added.count(QStringLiteral("Ergebnis gleicht dem gespeicherten vom "));
     // The correction names what is stored and what it would have made of it.
     if (corrected > 0 && !added.contains(QStringLiteral(", gespeichert: NEG, Korrektur: POS")))
@@ -223,6 +224,17 @@ void analyserTake(db::Database& db, const QString& home, const QString& argument
     std::optional<QString> refused;
     db.transaction([&] { refused = CASTMWork::takeOver(db, t); });
     ack((refused ? QStringLiteral("refused ") : QStringLiteral("took ")) + kisnr + QLatin1Char(' ') + t.user);
+}
+
+void analyserCorrect(db::Database& db, const QString& home, const QString& argument, int i,
+                     const std::function<void(const QString&)>& ack)
+{
+    if (i == 0) setUp(db, ownFolder(home));
+    CASTMServer server(QStringLiteral("S"));
+    const QString kisnr = argument + QString::number(i);
+    if (server.intakeMessage(resultMessage(kisnr, QString(), QStringLiteral("POS"), QStringLiteral("C")), db) != 0)
+        fail(QStringLiteral("a correction of ") + kisnr + QStringLiteral(" answered an order"));
+    ack(QStringLiteral("corrected ") + kisnr);
 }
 
 namespace {
@@ -292,7 +304,7 @@ void reorder(db::Database& db, const QString& knr)
 void answerAgain(db::Database& db, CASTMServer& server, const QString& folder, const QString& knr, const QString& file,
                  const QString& message, const std::function<void(const QString&)>& ack)
 {
-    const int again = QRandomGenerator::global()->bounded(4);
+    const int again = QRandomGenerator::global()->bounded(5);
     if (again == 0) return;
     const qint64 logged = QFileInfo(errorLog(folder)).size();
     if (again == 1) {
@@ -305,10 +317,41 @@ void answerAgain(db::Database& db, CASTMServer& server, const QString& folder, c
         ack(QStringLiteral("repeated ") + knr);
         return;
     }
+    if (again == 4) {
+        // Corrected before anyone took it over: it stays filed as it was, and no reading takes it.
+        QString answer = message;
+        const qsizetype r = answer.indexOf(QStringLiteral("\r\nR|")) + 2;
+        answer.replace(r, answer.indexOf(QStringLiteral("\r\n"), r) - r, QStringLiteral("R|1|^^^XM^KT|POS|||||C"));
+        putFile(folder + QStringLiteral("C") + QFileInfo(file).fileName(), answer);
+        server.collectResults(db);
+        const db::Recordset run = db.query(QStringLiteral("SELECT PNR, AUFNAHME, KISNR, WANNEIN, BART FROM ASTMSamples WHERE KNR = ? AND "
+                                                          "HEMORATEST = 'KP' AND ASTMSTATUS = 'RESULT' AND AKTIV = -1"),
+                                           {knr});
+        if (run.isEOF()) fail(QStringLiteral("the corrected run of ") + knr + QStringLiteral(" is gone"));
+        CASTMWork::Take t;
+        t.pnr = run.text(QStringLiteral("PNR"));
+        t.aufnahme = run.text(QStringLiteral("AUFNAHME"));
+        t.reading = CASTMWork::Reading::Crossmatch;
+        t.knr = knr;
+        t.bart = run.text(QStringLiteral("BART"));
+        t.kisnr = run.text(QStringLiteral("KISNR"));
+        t.hemoraTest = QStringLiteral("KP");
+        t.wannein = run.text(QStringLiteral("WANNEIN"));
+        t.user = QStringLiteral("12");
+        std::optional<QString> refused;
+        db.transaction([&] { refused = CASTMWork::takeOver(db, t); });
+        if (!refused || !refused->contains(QStringLiteral("hat der Analysator korrigiert (gesendet: NEG, Korrektur: POS)")) ||
+            crossmatchRuns(db, knr, "RESULT") != 1)
+            fail(QStringLiteral("the run of ") + knr + QStringLiteral(" its analyser corrected was taken over: ") + refused.value_or(QStringLiteral("taken")));
+        ack(QStringLiteral("corrected ") + knr);
+        return;
+    }
     reorder(db, knr);
     ack(QStringLiteral("reordered ") + knr);
     const bool correction = again == 2;
     QString answer = message;
+    // The copy sent in another batch: its records numbered anew.
+    if (!correction) answer.replace(QStringLiteral("\r\nO|1|"), QStringLiteral("\r\nO|4|")).replace(QStringLiteral("\r\nR|1|"), QStringLiteral("\r\nR|2|"));
     if (correction) {
         // The stored "NEG" corrected to "POS" (status "C").
         const qsizetype r = answer.indexOf(QStringLiteral("\r\nR|")) + 2;
@@ -318,7 +361,7 @@ void answerAgain(db::Database& db, CASTMServer& server, const QString& folder, c
     putFile(folder + QStringLiteral("A") + QFileInfo(file).fileName(), answer);
     server.collectResults(db);
     const QString added = loggedSince(folder, logged);
-    const bool said = correction ? added.contains(QStringLiteral("Korrektur nicht übernommen für AZ: ")) && added.contains(QStringLiteral(", Korrektur: POS"))
+    const bool said = correction ? added.contains(QStringLiteral("nicht übernommen für AZ: ")) && added.contains(QStringLiteral(", Korrektur: POS"))
                                  : added.contains(QStringLiteral("Ergebnis gleicht dem gespeicherten vom "));
     if (crossmatchRuns(db, knr, "RESULT") != 1 || crossmatchRuns(db, knr, "WAITR") != 1 || !said)
         fail(QStringLiteral("a ") + (correction ? QStringLiteral("correction") : QStringLiteral("copy")) + QStringLiteral(" answered the renewed order of ") +
@@ -371,8 +414,8 @@ void answerCrossmatch(db::Database& db, const QString& home, const QString& knr,
     if (d.RecordCount() != 1) fail(QStringLiteral("no order lines for ") + knr);
     // The analyser's answer, at random one that names another unit, test, person or day number,
     // carries "X" or lacks its end; an operator-approved one ("V") is final.
-    const char* const kinds[] = {"sound", "unit", "test", "person", "notdone", "cut", "approved", "otherday", "deadholder"};
-    const QString kind = QString::fromLatin1(kinds[QRandomGenerator::global()->bounded(9)]);
+    const char* const kinds[] = {"sound", "unit", "test", "person", "notdone", "cut", "approved", "otherday", "deadholder", "slowclock"};
+    const QString kind = QString::fromLatin1(kinds[QRandomGenerator::global()->bounded(10)]);
     QString p = d.text(QStringLiteral("ASTMP")), o = d.text(QStringLiteral("ASTMO")), r = QStringLiteral("R|1|^^^XM^KT|NEG");
     if (kind == QLatin1String("unit")) o.replace(QLatin1Char('^') + knr, QStringLiteral("^Z") + knr);
     if (kind == QLatin1String("test")) r = QStringLiteral("R|1|^^^DAT^KT|NEG");
@@ -380,7 +423,12 @@ void answerCrossmatch(db::Database& db, const QString& home, const QString& knr,
     if (kind == QLatin1String("notdone")) r = QStringLiteral("R|1|^^^XM^KT||||||X");
     if (kind == QLatin1String("approved")) r = QStringLiteral("R|1|^^^XM^KT|NEG|||||V");
     if (kind == QLatin1String("otherday")) p = QStringLiteral("P|1|19990101999");
-    QString message = QStringLiteral("H|\\^&|||AN1\r\n") + p + QStringLiteral("\r\n") + o + QStringLiteral("\r\n") + r + QStringLiteral("\r\n");
+    // Five minutes slow: by its clock completed before the send, by ours four minutes after now.
+    const QDateTime behind = QDateTime::currentDateTime().addSecs(-5 * 60);
+    if (kind == QLatin1String("slowclock")) r = QStringLiteral("R|1|^^^XM^KT|NEG|||||F||||") + behind.addSecs(4 * 60).toString(QStringLiteral("yyyyMMddHHmmss"));
+    QString message = QStringLiteral("H|\\^&|||AN1") +
+                      (kind == QLatin1String("slowclock") ? QStringLiteral("|||||||P|1|") + behind.toString(QStringLiteral("yyyyMMddHHmmss")) : QString()) +
+                      QStringLiteral("\r\n") + p + QStringLiteral("\r\n") + o + QStringLiteral("\r\n") + r + QStringLiteral("\r\n");
     if (kind != QLatin1String("cut")) message += QStringLiteral("L|1|N\r\n");
     const QString file = folder + QStringLiteral("X") + knr + QStringLiteral("_%1.UPL").arg(i);
     putFile(file, message);
@@ -417,7 +465,8 @@ void answerCrossmatch(db::Database& db, const QString& home, const QString& knr,
             .value_or(0)
             .toInt() != 0)
         fail(QStringLiteral("an answer for ") + knr + QStringLiteral(" filed under another unit"));
-    if (kind == QLatin1String("sound") || kind == QLatin1String("approved") || kind == QLatin1String("deadholder")) {
+    if (kind == QLatin1String("sound") || kind == QLatin1String("approved") || kind == QLatin1String("deadholder") ||
+        kind == QLatin1String("slowclock")) {
         if (!filed || waiting()) fail(QStringLiteral("the crossmatch answer for ") + knr + QStringLiteral(" was not filed"));
     } else if (filed || !waiting() || QFileInfo(log).size() <= logged) {
         fail(QStringLiteral("an answer naming another ") + kind + QStringLiteral(" was filed for ") + knr + QStringLiteral(", or its order does not wait, or nothing was logged"));

@@ -43,15 +43,23 @@ void analyserAnswerAgain(db::Database& db, const QString& home, const QString& a
 void analyserTake(db::Database& db, const QString& home, const QString& argument, int i,
                   const std::function<void(const QString&)>& ack);
 
+// Round i's results corrected by the analyser (status "C", "POS" for the stored "NEG") through the
+// message intake, while another workstation may be taking the direct Coombs run over: "corrected
+// <number>".
+void analyserCorrect(db::Database& db, const QString& home, const QString& argument, int i,
+                     const std::function<void(const QString&)>& ack);
+
 // The crossmatch order of unit `knr` sent by the workstation's own server and answered by a
 // scripted analyser, at random with an answer that names another unit, test or person, carries
 // "X" or lacks its L record: a sound answer is filed and retires the order, any other is logged and
 // its order waits (the workstation fails otherwise). "answered <knr> <kind>". Now and then a sound
 // answer meets another server killed while it held the folder's claim ("deadholder"): nothing is
-// filed while the holder lives, and the answer once it is gone. A filed answer is then at random
-// followed by its file put in again ("repeated <knr>": nothing filed twice), or by a renewed order
-// ("reordered <knr>") answered with a correction "C" or an identical copy: neither answers it, each is
-// logged, the renewed order waits ("uncorrected <knr>", "copied <knr>").
+// filed while the holder lives, and the answer once it is gone; a sound answer from an analyser
+// whose clock is minutes slow ("slowclock") is filed. A filed answer is then at random followed by
+// its file put in again ("repeated <knr>": nothing filed twice), by a correction "C" before anyone
+// took it over ("corrected <knr>": its takeover is refused), or by a renewed order ("reordered
+// <knr>") answered with a correction "C" or a copy, its records numbered anew: neither answers it,
+// each is logged, the renewed order waits ("uncorrected <knr>", "copied <knr>").
 void answerCrossmatch(db::Database& db, const QString& home, const QString& knr, int i,
                       const std::function<void(const QString&)>& ack);
 

@@ -1124,6 +1124,8 @@ int main(int argc, char** argv)
             reliability::analyserReorders(db, home, argument, i, ack);
         } else if (write == QLatin1String("analyseranswer")) {
             reliability::analyserAnswerAgain(db, home, argument, i, ack);
+        } else if (write == QLatin1String("analysercorrect")) {
+            reliability::analyserCorrect(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysertake")) {
             reliability::analyserTake(db, home, argument, i, ack);
         } else if (write == QLatin1String("folderholder")) {
