@@ -2,6 +2,7 @@
 
 #include "core/CSQLOrderBys.h"
 #include "core/CSQLWheres.h"
+#include "core/HemoraError.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
@@ -81,7 +82,7 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
         chosen.kisnr = r.kisnr;
         found = true;
     };
-    bool declined = false;
+    bool declined = false, detailUnread = false;
     p(4, [&] {
         if (request.additionalQuestion.isEmpty() || samples.Count() == 0) return;
         declined = platform::MsgBox(request.additionalQuestion, platform::vbQuestion | platform::vbYesNo | platform::vbDefaultButton1,
@@ -120,14 +121,26 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
                              platform::vbInformation, kCaption);
         // A run its analyser corrected is offered by its correction alone: the person reads both
         // values and enters the reading, the screen shows neither as the run's.
-        const auto corrected = [&](const cASTMSamples& r) { return CASTMWork::correctionOf(db1, sPNR, r.HemoraTest, r.kisnr, r.WANNEIN); };
+        // A failed read of the detail rows ends the lookup as the detail read's own failure does.
+        const auto corrected = [&](const cASTMSamples& r) {
+            if (detailUnread) return QString();
+            try {
+                return CASTMWork::correctionOf(db1, sPNR, r.HemoraTest, r.kisnr, r.WANNEIN);
+            } catch (const hemora::HemoraError&) {
+                detailUnread = true;
+                return QString();
+            }
+        };
         if (offered.size() == 1 && older == 0) {
-            if (const QString c = corrected(*offered.front()); !c.isEmpty()) platform::MsgBox(c, platform::vbExclamation, kCaption);
-            else take(*offered.front());
+            const QString c = corrected(*offered.front());
+            if (!c.isEmpty()) platform::MsgBox(c, platform::vbExclamation, kCaption);
+            else if (!detailUnread) take(*offered.front());
         } else if (!offered.empty()) {
             if (offered.size() > 1) platform::MsgBox(request.severalText, platform::vbInformation, kCaption);
             for (const auto& r : offered) {
-                if (const QString c = corrected(*r); !c.isEmpty()) {
+                const QString c = corrected(*r);
+                if (detailUnread) break;
+                if (!c.isEmpty()) {
                     platform::MsgBox(QStringLiteral("Ergebnis von: ") + r->WANNEIN + QStringLiteral("\r\n") + c, platform::vbExclamation, kCaption);
                     continue;
                 }
@@ -140,6 +153,10 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
             platform::MsgBox(QStringLiteral("Kein Eintrag in ASTMSamples vorhanden"), platform::vbCritical, kCaption);
         }
     });
+    if (detailUnread) {
+        platform::MsgBox(QStringLiteral("Kann nicht aus Tabelle ASTMSampleDetail lesen"), platform::vbCritical, kCaption);
+        return false;
+    }
     if (p.left() || !found) return false;
 
     cASTMSampleDetails details;
