@@ -68,21 +68,19 @@ struct AstmRoad : AstmFilesTest {
         write(qPrintable(name), QByteArray("H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^") + test + "^T\r\nR|1|^^^" + test +
                                     "^T|" + value + "|||||" + status + "\r\nL|1|N\r\n");
     }
-    // Another server's claim of the exchange folder, held while the result lives: on the server its
-    // session's advisory lock and its lock file, on the file database its lock file.
-    std::shared_ptr<void> holdFolder()
+    // Another server's claim of the exchange folder (reached under `folder`, default the site's),
+    // held while the result lives: a server of its own on a connection of its own.
+    std::shared_ptr<void> holdFolder(const QString& folder = QString())
     {
-        auto file = std::make_shared<QLockFile>(path(QStringLiteral("~hemora-server.lock")));
-        EXPECT_TRUE(file->tryLock(0));
-        if (!isServer()) return file;
-        auto other = std::make_shared<db::Database>(openAnother());
-        EXPECT_TRUE(other->scalar(QStringLiteral("SELECT pg_try_advisory_lock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"),
-                                  {QDir::cleanPath(QDir(dir.path()).absolutePath())})
-                        ->toBool());
-        const QString folder = QDir::cleanPath(QDir(dir.path()).absolutePath());
-        return std::shared_ptr<void>(nullptr, [file, other, folder](void*) {
-            other->query(QStringLiteral("SELECT pg_advisory_unlock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"), {folder});
-            other->close();
+        const QString site = settings::text(QStringLiteral("ASTM_COMM_DIR"));
+        if (!folder.isEmpty()) settings::setText(QStringLiteral("ASTM_COMM_DIR"), folder);
+        auto other = isServer() ? std::make_shared<db::Database>(openAnother()) : nullptr;
+        auto server = std::make_shared<CASTMServer>(QStringLiteral("S"));
+        EXPECT_TRUE(server->beginRun(other ? *other : db())) << server->lastError().toStdString();
+        settings::setText(QStringLiteral("ASTM_COMM_DIR"), site);
+        return std::shared_ptr<void>(nullptr, [server, other](void*) {
+            server->endRun();
+            if (other) other->close();
         });
     }
     sim::AnalyserSimulator analyser() const
@@ -820,6 +818,41 @@ TEST_P(AstmRoad, AFolderClaimDiesWithItsHolderAndALiveOneIsSaid)
     }
     EXPECT_EQ(server.collectResults(db()), 1);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 2);
+}
+
+// Two servers reaching one folder under two names (a link) are one folder's servers: while one
+// holds its run, the other collects nothing, writes no work file and says the holder, and the
+// holder's lock file stays; once it ends, the other takes the folder.
+TEST_P(AstmRoad, TwoNamesOfOneFolderAreOneClaim)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "DCT", "DAT", "2020093001");
+    const QString link = dir.path() + QStringLiteral("-link");
+    ASSERT_TRUE(QFile::link(dir.path(), link));
+    const auto unlink = std::shared_ptr<void>(nullptr, [link](void*) { QFile::remove(link); });
+    answerFile(QStringLiteral("A.UPL"), "DAT", "NEG", "F");
+    CASTMServer server(QStringLiteral("S"));
+    {
+        const auto other = holdFolder(link + QLatin1Char('/'));
+        EXPECT_TRUE(QFile::exists(path(QStringLiteral("~hemora-folder.id"))));
+        EXPECT_FALSE(server.beginRun(db()));
+        EXPECT_FALSE(server.sendOpenOrders(db()));
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("S.WRK"))));
+        EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR'"), 0);
+        EXPECT_EQ(server.collectResults(db()), 0);
+        ASSERT_EQ(server.errors().size(), 1);
+        EXPECT_TRUE(server.errors().first().startsWith(QStringLiteral("Ergebnisordner gesperrt durch ") + QSysInfo::machineHostName() +
+                                                       QLatin1Char('/') + QString::number(QCoreApplication::applicationPid())))
+            << server.errors().first().toStdString();
+        EXPECT_TRUE(QFile::exists(path(QStringLiteral("~hemora-server.lock"))));
+        EXPECT_TRUE(QFile::exists(path(QStringLiteral("A.UPL"))));
+    }
+    ASSERT_TRUE(server.beginRun(db()));
+    EXPECT_TRUE(server.sendOpenOrders(db()));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("S.WRK"))));
+    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_TRUE(server.errors().isEmpty()) << server.errors().join(QLatin1Char(' ')).toStdString();
+    server.endRun();
 }
 
 // An answer filed within the second its order was made: the order's rows leave the active ones, only

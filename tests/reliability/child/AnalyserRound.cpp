@@ -330,16 +330,11 @@ void answerAgain(db::Database& db, CASTMServer& server, const QString& folder, c
 
 [[noreturn]] void holdFolderClaim(db::Database& db, const QString& folder, const std::function<void(const QString&)>& ack)
 {
-    // As a collecting server claims its folder: the session's advisory lock on the server, and the
-    // lock file naming this process.
-    if (db.engine() == schema::Engine::PostgreSQL) {
-        const auto got = db.scalar(QStringLiteral("SELECT pg_try_advisory_lock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"),
-                                   {QDir::cleanPath(QDir(folder).absolutePath())});
-        if (!got || !got->toBool()) fail(QStringLiteral("the folder's claim is held already: ") + folder);
-    }
-    static QLockFile file(QDir(folder).filePath(QStringLiteral("~hemora-server.lock")));
-    file.setStaleLockTime(0);
-    if (!file.tryLock(5000)) fail(QStringLiteral("the folder's lock file is held already: ") + folder);
+    // A server's run holding the folder, as hemora-astmsim holds it.
+    settings::setText(QStringLiteral("ASTM_COMM_DIR"), folder);
+    settings::setText(QStringLiteral("ASTM_OUTFILE"), QStringLiteral("*.UPL"));
+    static CASTMServer server(QStringLiteral("S"));
+    if (!server.beginRun(db)) fail(QStringLiteral("the folder's claim is held already: ") + server.lastError());
     ack(QStringLiteral("held ") + folder);
     // Killed by the workstation that started it; ends by itself when that one is gone.
     const pid_t parent = getppid();
