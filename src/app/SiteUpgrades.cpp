@@ -1035,6 +1035,10 @@ Upgrade settingsCountOnlyForTheirRoles() { return afterTheSteps(69); }
 // guard's triggers are made after the steps.
 Upgrade expiryChangesOnlyUnderItsGate() { return afterTheSteps(70); }
 
+// Version 71: a taken run's sender stays as taken (a kept AutoVue run's is the digest of its
+// records, by which a second reading of it is refused). The guard's triggers are made after the steps.
+Upgrade takenRunsKeepTheirSender() { return afterTheSteps(71); }
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -1108,6 +1112,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(unitIdentityAsTheBagCarriesIt());
     catalog.addUpgrade(settingsCountOnlyForTheirRoles());
     catalog.addUpgrade(expiryChangesOnlyUnderItsGate());
+    catalog.addUpgrade(takenRunsKeepTheirSender());
 }
 
 }  // namespace hemora::schema
