@@ -223,6 +223,11 @@ const Rule kRules[] = {
     {"Analysenergebnis mehrfach je Auftrag",
      "SELECT COALESCE(KISNR, '') || '/' || HEMORATEST || '/' || COALESCE(KNR, '') FROM ASTMSamples WHERE ASTMSTATUS = 'RESULT' "
      "AND AKTIV = -1 GROUP BY COALESCE(KISNR, ''), HEMORATEST, COALESCE(KNR, '') HAVING COUNT(*) > 1"},
+    // An AutoVue run is kept once, by its patient identifier and the digest of its records: a second
+    // reading of it is the person's own determination, never a second taken over.
+    {"AutoVue-Lauf zweimal übernommen",
+     "SELECT TRIM(KISNR) || '/' || TRIM(SENDERID) FROM ASTMSamples WHERE HEMORATEST = 'AUTOVUE' AND ASTMSTATUS = 'RESOK' AND AKTIV = -1 "
+     "GROUP BY TRIM(KISNR), TRIM(SENDERID) HAVING COUNT(*) > 1"},
     // The unit history is rebuilt whole, one rebuild at a time: two rebuilds mixed would list a
     // unit's row for a patient twice.
     {"Konserve mehr als einmal in der Konservenhistorie",
