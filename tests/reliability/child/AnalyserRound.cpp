@@ -331,7 +331,7 @@ void answerAgain(db::Database& db, CASTMServer& server, const QString& folder, c
 [[noreturn]] void holdFolderClaim(db::Database& db, const QString& folder, const std::function<void(const QString&)>& ack)
 {
     // A server's run holding the folder, as hemora-astmsim holds it.
-    settings::setText(QStringLiteral("ASTM_COMM_DIR"), folder);
+    settings::setText(QStringLiteral("ASTM_COMM_DIR"), folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
     settings::setText(QStringLiteral("ASTM_OUTFILE"), QStringLiteral("*.UPL"));
     static CASTMServer server(QStringLiteral("S"));
     if (!server.beginRun(db)) fail(QStringLiteral("the folder's claim is held already: ") + server.lastError());
@@ -386,12 +386,17 @@ void answerCrossmatch(db::Database& db, const QString& home, const QString& knr,
     const QString log = errorLog(folder);
     const qint64 logged = QFileInfo(log).size();
     if (kind == QLatin1String("deadholder")) {
-        // Another server holds the folder while it lives: nothing of it is read, and the log names
-        // the holder. Killed, its claim ends with it and this server takes the folder over.
-        std::unique_ptr<QProcess> holder = startClaimHolder(folder);
+        // Another server holds the folder, reached under another name (a link), while it lives:
+        // nothing of it is read, no work file written, and the log names the holder. Killed, its
+        // claim ends with it and this server takes the folder over.
+        const QString alias = QDir::cleanPath(folder) + QStringLiteral("-alias");
+        if (!QFileInfo(alias).isSymLink() && !QFile::link(QDir::cleanPath(folder), alias)) fail(QStringLiteral("no link to ") + folder);
+        std::unique_ptr<QProcess> holder = startClaimHolder(alias);
         server.collectResults(db);
+        const bool wrote = server.sendOpenOrders(db, true);
         const QString added = loggedSince(folder, logged);
-        if (crossmatchRuns(db, knr, "RESULT") != 0 || !waiting() ||
+        if (crossmatchRuns(db, knr, "RESULT") != 0 || !waiting() || wrote ||
+            !server.lastError().startsWith(QStringLiteral("Ergebnisordner gesperrt durch ")) ||
             !added.contains(QStringLiteral("Ergebnisordner gesperrt durch ")) || !added.contains(QStringLiteral("/%1 seit").arg(holder->processId())))
             fail(QStringLiteral("the folder was taken while its holder lived, or the holder not named, for ") + knr + QStringLiteral(": ") + added);
         holder->kill();
