@@ -12,6 +12,7 @@
 #include "instruments/takeover/mod_astm_takeover.h"
 
 #include <QLockFile>
+#include <QProcess>
 #include <QSysInfo>
 
 #include <memory>
@@ -853,6 +854,31 @@ TEST_P(AstmRoad, TwoNamesOfOneFolderAreOneClaim)
     EXPECT_EQ(server.collectResults(db()), 1);
     EXPECT_TRUE(server.errors().isEmpty()) << server.errors().join(QLatin1Char(' ')).toStdString();
     server.endRun();
+}
+
+// The server program reaching the folder under another name while a server holds it: it says the
+// holder, writes no work file and ends with a non-zero exit.
+TEST_P(AstmRoad, TheServerProgramRefusedItsFolderEndsNonZero)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "DCT", "DAT", "2020093001");
+    const QString link = dir.path() + QStringLiteral("-link");
+    ASSERT_TRUE(QFile::link(dir.path(), link));
+    const auto unlink = std::shared_ptr<void>(nullptr, [link](void*) { QFile::remove(link); });
+    db().execute(QStringLiteral("INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('ASTM_COMM_DIR', ?, -1), "
+                                "('ASTM_OUTFILE', '*.UPL', -1), ('ASTMORTHOLOGDIR', ?, -1)"),
+                 {link + QLatin1Char('/'), link + QStringLiteral("/log/")});
+    const auto other = holdFolder();
+    QProcess p;
+    const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/astmsim/hemora-astmsim");
+    p.start(bin, isServer() ? QStringList{QStringLiteral("--odbc"), QStringLiteral("-")} : QStringList{QStringLiteral("--sqlite"), dbName()});
+    if (isServer()) p.write(dbConnect().mid(5).toUtf8() + '\n');
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("Ergebnisordner gesperrt durch ")));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("S.WRK"))));
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR'"), 0);
 }
 
 // An answer filed within the second its order was made: the order's rows leave the active ones, only
