@@ -847,6 +847,10 @@ TEST_P(AstmRoad, TwoNamesOfOneFolderAreOneClaim)
             << server.errors().first().toStdString();
         EXPECT_TRUE(QFile::exists(path(QStringLiteral("~hemora-server.lock"))));
         EXPECT_TRUE(QFile::exists(path(QStringLiteral("A.UPL"))));
+        // The folder's id removed meanwhile: the id a server makes anew passes no live holder.
+        ASSERT_TRUE(QFile::remove(path(QStringLiteral("~hemora-folder.id"))));
+        EXPECT_FALSE(server.beginRun(db()));
+        EXPECT_TRUE(QFile::exists(path(QStringLiteral("~hemora-server.lock"))));
     }
     ASSERT_TRUE(server.beginRun(db()));
     EXPECT_TRUE(server.sendOpenOrders(db()));

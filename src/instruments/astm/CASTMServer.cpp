@@ -57,8 +57,9 @@ const QString kFolderIdFile = QStringLiteral("~hemora-folder.id");
 
 // The identity the folder carries, whatever name a server reaches it by (a drive letter, a share, a
 // link): the id in "~hemora-folder.id", written once by the first server (beside, renamed in without
-// replacing) and read by every other. "" when it cannot be read or written.
-QString folderId(const QDir& dir, QString& why)
+// replacing) and read by every other. "" when it cannot be read or written; `made` when this call
+// wrote the id.
+QString folderId(const QDir& dir, QString& why, bool& made)
 {
     const QString name = dir.filePath(kFolderIdFile);
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -74,7 +75,7 @@ QString folderId(const QDir& dir, QString& why)
             releasedHere("[CASTMServer] Function folderId()", [&](const Released& r) {
                 BesideFile out(name);
                 out.write(QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
-                out.tryMoveIn(r, name);
+                made = out.tryMoveIn(r, name);
             });
         } catch (const HemoraError& e) {
             why = QStringLiteral("Kennung des Ergebnisordners nicht geschrieben: ") + e.description();
@@ -97,15 +98,19 @@ public:
     FolderClaim(const QDir& dir, db::Database& db) : db_(db), file_(dir.filePath(QStringLiteral("~hemora-server.lock")))
     {
         file_.setStaleLockTime(0);
-        id_ = folderId(dir, why_);
+        bool made = false;
+        id_ = folderId(dir, why_, made);
         if (id_.isEmpty()) return;
         if (db_.engine() == schema::Engine::PostgreSQL) {
             const auto got = db_.scalar(QStringLiteral("SELECT pg_try_advisory_lock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"),
                                         {id_});
             advisory_ = got && got->toBool();
             if (!advisory_) return;
-            // Holding this id's claim, the file of a holder is a dead session's: it is no claim any more.
+            // Holding this id's claim, the file of a holder is a dead session's: it is no claim any
+            // more. Under an id just made it may be a live server's of the id before (removed from
+            // the folder meanwhile): that one is said, never passed over.
             if (!file_.tryLock(0)) {
+                if (made) return;
                 QFile::remove(file_.fileName());
                 file_.tryLock(0);
             }
