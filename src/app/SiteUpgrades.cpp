@@ -1039,6 +1039,9 @@ Upgrade expiryChangesOnlyUnderItsGate() { return afterTheSteps(70); }
 // ("KORR") only under the filing gate's grant of its key. The guard's triggers are made after the
 // steps.
 Upgrade analyserCorrectionsOnlyUnderTheFilingGate() { return afterTheSteps(71); }
+// Version 72: a taken run's sender stays as taken (a kept AutoVue run's is the digest of its
+// records, by which a second reading of it is refused). The guard's triggers are made after the steps.
+Upgrade takenRunsKeepTheirSender() { return afterTheSteps(72); }
 
 }  // namespace
 
@@ -1114,6 +1117,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(settingsCountOnlyForTheirRoles());
     catalog.addUpgrade(expiryChangesOnlyUnderItsGate());
     catalog.addUpgrade(analyserCorrectionsOnlyUnderTheFilingGate());
+    catalog.addUpgrade(takenRunsKeepTheirSender());
 }
 
 }  // namespace hemora::schema

@@ -37,12 +37,13 @@ Guard takeoverGuard(const char* status)
     g.owner = {QStringLiteral("PNR"), QStringLiteral("AUFNAHME")};
     return g;
 }
-// A run taken over stays taken: no gate grants its status back (a new run is a new row).
-Guard settledGuard(const char* status)
+// A run taken over stays taken: no gate grants its status back (a new run is a new row), nor the
+// sender (of a kept AutoVue run: the digest of its records, which keys it) another.
+Guard settledGuard(const char* status, QStringList also = {})
 {
     Guard g = takeoverGuard(status);
     g.gate = QStringLiteral("settled");
-    g.columns = {QString::fromLatin1(status)};
+    g.columns = QStringList{QString::fromLatin1(status)} + also;
     g.kind = Guard::Kind::Change;
     g.values.clear();
     g.onInsert = false;
@@ -64,7 +65,7 @@ void addAnalyserTables(Catalog& catalog)
                       false},
                      {QStringLiteral("astmsamples_status"), {QStringLiteral("ASTMSTATUS"), QStringLiteral("AKTIV")}, false}};
         t.guards = {filingGuard("ASTMSTATUS", {QStringLiteral("PNR"), QStringLiteral("HEMORATEST"), QStringLiteral("KNR"), QStringLiteral("KISNR")}),
-                    takeoverGuard("ASTMSTATUS"), settledGuard("ASTMSTATUS")};
+                    takeoverGuard("ASTMSTATUS"), settledGuard("ASTMSTATUS", {QStringLiteral("SENDERID")})};
         catalog.add(t);
     }
     {

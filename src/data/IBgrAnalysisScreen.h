@@ -33,8 +33,10 @@ public:
     virtual void ClearASTMSGP() {}
     // The AutoVue run whose results the entry shows (its file, the patient identifier of the run,
     // the file's time): all empty while none. A run is never marked in a file; the takeover keeps it.
+    // The AutoVue run the entry shows: its file's path, the patient identifier, the file's time
+    // (shown only) and the digest of the patient's records as read.
     struct AutoVueRun {
-        QString file, identifier, stamp;
+        QString file, identifier, stamp, digest;
     };
     virtual AutoVueRun autoVueRun() const { return {}; }
 

@@ -7,7 +7,8 @@
 namespace hemora {
 
 // Filed by the reading's writer inside the unit of work that files the reading, so neither stands
-// without the other (empty: none to file).
+// without the other (empty: none to file). Cells whose source is gone meanwhile throw
+// bloodgroup::Refused: the reading is refused with its text and its unit undone.
 using ReadingCells = std::function<void(db::Database&)>;
 
 }  // namespace hemora

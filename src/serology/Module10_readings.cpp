@@ -69,10 +69,10 @@ std::optional<QString> takeOverShown(const QString& Pnr, const QString& aufnahme
         const CASTMWork::Take t{Pnr, aufnahme, reading, {}, {}, s.kisnr, s.hemoratest, s.wannein, userCodeDigits()};
         if (auto refused = CASTMWork::takeOver(db1, t)) return refused;
     }
-    // The AutoVue run the entry shows, by its file, identifier and time: never two readings of one run.
+    // The AutoVue run the entry shows, by its identifier and the records it read: never two readings of one run.
     if (const auto run = screen->autoVueRun(); !rtrim(run.file).isEmpty())
         return CASTMWork::takeOver(db1, {Pnr, aufnahme, CASTMWork::Reading::AutoVue, {}, {}, run.identifier, QStringLiteral("AUTOVUE"),
-                                         run.stamp, userCodeDigits(), run.file});
+                                         run.stamp, userCodeDigits(), run.file, run.digest});
     return std::nullopt;
 }
 
@@ -204,6 +204,10 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
                     book(Pnr, aufnahme, QStringLiteral("BG"), db1);
                 });
             } catch (const astm::RunRefused&) {
+            } catch (const bloodgroup::Refused& r) {
+                // What the reading's cells rest on is gone meanwhile: the unit is undone, nothing stands.
+                refusal = r.text;
+                disagrees = r.disagrees;
             }
             recorded = !refusal;
         });

@@ -290,7 +290,7 @@ public:
     bool bRhFormelListe = false;
     bool bASTMListe = false;
     bool bOrthoDatei = false;
-    QString orthoFile_;        // the AutoVue result file read last, and its time
+    QString orthoFile_;        // the AutoVue result file read last (its path), and when it was read in (shown only)
     QString orthoFileStamp_;
     AutoVueRun autoVueRun_;    // the run whose results the entry shows, for this patient only
     QStringList orthoPatients;

@@ -283,8 +283,9 @@ void frmBgranalyse::daten_lesen(const QString& path)
     });
     p(2, [&] {
         read = Schnittstelle::Import_from_Ortho(path);
-        orthoFile_ = QFileInfo(path).fileName();
-        orthoFileStamp_ = QFileInfo(path).lastModified().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss"));
+        // The run is known by its records; when it was read in is only shown.
+        orthoFile_ = path;
+        orthoFileStamp_ = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss"));
     });
     if (!read) {
         // The work list keeps its rows.
@@ -356,7 +357,7 @@ void frmBgranalyse::setFileResults(const QString& PatNr, const QString& aufnahme
 {
     Proc p("[frmBgranalyse] Sub setFileResults(PatNr As String)", {{"PatNr", PatNr}});
     const size_t tab = aufnahme == QLatin1String("0001") ? 0 : 1;
-    QString key;
+    QString key, digest;
     bool found = false;
     autoVueRun_ = {};
     p(1, [&] {
@@ -364,11 +365,12 @@ void frmBgranalyse::setFileResults(const QString& PatNr, const QString& aufnahme
         for (int i = 1; i <= Schnittstelle::AV_PatCount; ++i)
             if (!PatNr.isEmpty() && Schnittstelle::AV_Patient[i].PatNr == PatNr) {
                 key = Schnittstelle::GetNumber(Schnittstelle::AV_Patient[i].Pnr);
+                digest = Schnittstelle::AV_Patient[i].Digest;
                 found = true;
             }
     });
     if (!found) return;
-    autoVueRun_ = {orthoFile_, key, orthoFileStamp_};
+    autoVueRun_ = {orthoFile_, key, orthoFileStamp_, digest};
     // The Kell is the file's own reading of the Kell cell, never what the cell held before.
     std::optional<QString> fileKell;
     for (int i = 1; i <= Schnittstelle::AV_ResCount && !p.left(); ++i) {

@@ -675,6 +675,11 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
                                           "VALUES ('%1', '%2', '%3', 'RESULT', '%4', 'S1', '%5', -1)");
     const QString resultDetail = QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, AKTIV) "
                                                 "VALUES ('%1', '0001', '%2', 'RESULT', '%3', -1)");
+    // A kept AutoVue run: patient, identifier, digest of its records, when it was read in.
+    const QString autoVue = QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, SENDERID, KISNR, WANNEIN, AKTIV) "
+                                           "VALUES ('%1', '0001', 'AUTOVUE', 'RESOK', '%3', '%2', '%4', -1)");
+    const QString autoVueDetail = QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, AKTIV) "
+                                                 "VALUES ('P1', '0001', 'AUTOVUE', 'RESOK', -1)");
     const QString lot = QStringLiteral("INSERT INTO produkt (INTprod, Hersteller, produkt, chb, LFDNR, aktiv) VALUES ('%1', 'H', 'Anti-A', '%1', %2, -1)");
     const QString history = QStringLiteral("INSERT INTO kons_gesamt_info (int_gesamtinfo, knr, bart, pnr, aufnahme) VALUES ('%1', 'U1', 'EK', '%2', '0001')");
     const QString master = QStringLiteral("INSERT INTO patstamm (intPST, pnr, Bgr, aktiv) VALUES ('s', 'P1', '%1', -1)");
@@ -846,6 +851,13 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
                          "VALUES ('P1', '0001', 'DCT', 'S1', '2026.11.3010:00:00', 'KORR', '2026.11.3010:40:00', -1)"),
           QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KISNR, WANNEIN, DETAILSTATUS, WannEinErg, AKTIV) "
                          "VALUES ('P1', '0001', 'DCT', 'S2', '2026.11.3010:00:00', 'KORR', '2026.11.3010:20:00', -1)")},
+         nullptr},
+        {"one AutoVue run taken over twice, by two readings of its records",
+         {autoVue.arg("P1", "K77", "d1", "2026.11.3010:00:00"), autoVue.arg("P1", "K77", "d1", "2026.11.3010:20:00"), autoVueDetail},
+         "AutoVue-Lauf zweimal übernommen"},
+        {"two AutoVue runs of one identifier, and one run of another",
+         {autoVue.arg("P1", "K77", "d1", "2026.11.3010:00:00"), autoVue.arg("P1", "K77", "d2", "2026.11.3011:00:00"),
+          autoVue.arg("P2", "K78", "d1", "2026.11.3010:00:00"), autoVueDetail, QString(autoVueDetail).replace(QStringLiteral("'P1'"), QStringLiteral("'P2'"))},
          nullptr},
         {"two rebuilds of the unit history mixed", {history.arg("g1", "P1"), history.arg("g2", "P1")},
          "Konserve mehr als einmal in der Konservenhistorie"},

@@ -241,3 +241,105 @@ TEST(AnalyserGate, OnlyTheGateFilesAnAnalyserResult)
     const std::vector<Finding> got = findings(files);
     EXPECT_TRUE(got.empty()) << describe(got).toStdString();
 }
+
+namespace {
+
+// A name that holds a file or folder as some machine names it.
+bool namesAPath(const QString& identifier)
+{
+    static const QRegularExpression path(QStringLiteral("^(file|dir|folder|path)_?$|path|folder"), QRegularExpression::CaseInsensitiveOption);
+    return path.match(identifier).hasMatch();
+}
+
+// The identifiers of the code from `from` to the end of its statement.
+QStringList identifiersToEnd(const SourceFile& f, qsizetype from)
+{
+    QStringList out;
+    for (const Token& t : f.tokens) {
+        if (t.offset < from) continue;
+        if (t.kind == Token::Punct && t.text == QLatin1String(";")) break;
+        if (t.kind == Token::Identifier) out << t.text;
+    }
+    return out;
+}
+
+// Around the exchange: a run known by its file's time, a work file written outside the folder's
+// claim, a lock keyed by a path (one folder or file has as many names as machines reach it by).
+std::vector<Finding> exchangeFindings(const std::vector<SourceFile>& files)
+{
+    std::vector<Finding> out;
+    static const QRegularExpression fromTime(QStringLiteral("\\b(\\w+)\\s*=[^;]*\\blastModified\\s*\\("));
+    static const QRegularExpression takes(QStringLiteral("\\b(Take|AutoVueRun|autoVueRun_)\\b"));
+    for (const SourceFile& f : files) {
+        const auto add = [&](int line, const QString& what) { out.push_back({f.path, line, what}); };
+        QStringList timed;
+        for (auto it = fromTime.globalMatch(f.code); it.hasNext();) timed << it.next().captured(1);
+        for (auto it = takes.globalMatch(f.code); it.hasNext();) {
+            const auto m = it.next();
+            const qsizetype end = f.code.indexOf(QLatin1Char(';'), m.capturedEnd());
+            const QString rest = f.code.mid(m.capturedStart(), end < 0 ? -1 : end - m.capturedStart());
+            bool fed = rest.contains(QRegularExpression(QStringLiteral("\\blastModified\\s*\\(")));
+            for (const QString& n : timed) fed = fed || rest.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(n)));
+            if (fed) add(f.lineOf(m.capturedStart()), QStringLiteral("a file's time handed to a takeover: ") + rest.simplified().left(80));
+        }
+        if (f.path != QLatin1String("src/instruments/astm/CASTMRequestFile.cpp") && f.path != QLatin1String("src/instruments/astm/CASTMRequestFile.h")) {
+            const auto fns = f.functions();
+            for (const qsizetype at : callsOf(f, QStringLiteral("WriteNewRequestfile"))) {
+                const SourceFile::Function* in = nullptr;
+                for (const auto& fn : fns)
+                    if (at >= fn.bodyBegin && at < fn.bodyEnd) in = &fn;
+                const bool claimed = in && in->qualified == QLatin1String("CASTMServer::sendOpenOrders") &&
+                                     f.code.mid(in->bodyBegin, at - in->bodyBegin).contains(QStringLiteral("claimFolder("));
+                if (!claimed) add(f.lineOf(at), QStringLiteral("the work file written without the folder's claim"));
+            }
+        }
+        for (const Statement& s : f.statements)
+            if (s.text.contains(QStringLiteral("hashtext(")))
+                for (const QString& id : identifiersToEnd(f, s.offset))
+                    if (namesAPath(id)) add(s.line, QStringLiteral("a lock keyed by a path: ") + id);
+        for (const QString& call : {QStringLiteral("lockKey"), QStringLiteral("lockKeys")})
+            for (const qsizetype at : callsOf(f, call))
+                for (const QString& id : identifiersToEnd(f, at))
+                    if (namesAPath(id)) add(f.lineOf(at), QStringLiteral("a lock keyed by a path: ") + id);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(AnalyserGate, DetectorSeesFileTimesUnclaimedWorkFilesAndPathLocks)
+{
+    const SourceFile f = parse(QStringLiteral("src/serology/x.cpp"), QStringLiteral(R"src(
+        void read(const QString& path) { stamp_ = QFileInfo(path).lastModified().toString(); }
+        void show() { autoVueRun_ = {file_, key, stamp_}; }
+        const CASTMWork::Take t{p, a, r, {}, {}, k, test, QFileInfo(f).lastModified().toString(), u};
+        void send(const Released& r) { CASTMWork::WriteNewRequestfile(r, s, w, sent, 0, db); }
+        db.scalar(QStringLiteral("SELECT pg_try_advisory_lock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"), {folder_});
+        hemora::db::lockKey(db, QStringLiteral("ASTMSamples"), {kisnr, test, file});
+        db.scalar(QStringLiteral("SELECT pg_try_advisory_lock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"), {id_});
+        hemora::db::lockKey(db, QStringLiteral("ASTMSamples"), {kisnr, test, digest});
+        const QString when = QDateTime::currentDateTime().toString(); autoVueRun_ = {path_, key, when, digest};
+    )src"));
+    const std::vector<Finding> got = exchangeFindings({f});
+    QStringList lines;
+    for (const Finding& g : got) lines << QString::number(g.line);
+    std::sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    EXPECT_EQ(lines, (QStringList{"3", "4", "5", "6", "7"})) << describe(got).toStdString();
+    // The server's work file under its claim.
+    const SourceFile server = parse(QStringLiteral("src/instruments/astm/CASTMServer.cpp"), QStringLiteral(R"src(
+        bool CASTMServer::sendOpenOrders(db::Database& db, bool repeat)
+        {
+            if (!run_ && !(own = claimFolder(db))) return false;
+            releasedHere("x", [&](const Released& r) { CASTMWork::WriteNewRequestfile(r, sender_, workFile(), sent, 0, db); });
+        }
+    )src"));
+    EXPECT_TRUE(exchangeFindings({server}).empty()) << describe(exchangeFindings({server})).toStdString();
+}
+
+TEST(AnalyserGate, ARunIsKnownByItsRecordsAndAFolderByItsId)
+{
+    std::vector<SourceFile> files = loadAll();
+    for (const QString& t : filesUnder(QStringLiteral("tools"))) files.push_back(load(t));
+    const std::vector<Finding> got = exchangeFindings(files);
+    EXPECT_TRUE(got.empty()) << describe(got).toStdString();
+}

@@ -398,6 +398,8 @@ TEST(ReleaseGate, AnOutputReleasesItselfOnlyWhereItReadsAllItCarries)
          QStringLiteral("a list printed as the person sees it, read when shown")},
         {QStringLiteral("src/instruments/astm/CASTMServer.cpp#CASTMServer::sendOpenOrders"),
          QStringLiteral("the work file of the orders its writer reads itself")},
+        {QStringLiteral("src/instruments/astm/CASTMServer.cpp#folderId"),
+         QStringLiteral("the exchange folder's id, written once and read by every server")},
         {QStringLiteral("src/instruments/ortho/Schnittstelle_file.cpp#finish"),
          QStringLiteral("each order file released by its own steps: one failed holds back that file")},
         {QStringLiteral("src/archive/Lindgau_storno.cpp#moveInOrReport"),

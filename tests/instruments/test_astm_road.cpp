@@ -14,6 +14,7 @@
 #include "platform/Platform.h"
 
 #include <QLockFile>
+#include <QProcess>
 #include <QSysInfo>
 
 #include <memory>
@@ -70,21 +71,19 @@ struct AstmRoad : AstmFilesTest {
         write(qPrintable(name), QByteArray("H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^") + test + "^T\r\nR|1|^^^" + test +
                                     "^T|" + value + "|||||" + status + "\r\nL|1|N\r\n");
     }
-    // Another server's claim of the exchange folder, held while the result lives: on the server its
-    // session's advisory lock and its lock file, on the file database its lock file.
-    std::shared_ptr<void> holdFolder()
+    // Another server's claim of the exchange folder (reached under `folder`, default the site's),
+    // held while the result lives: a server of its own on a connection of its own.
+    std::shared_ptr<void> holdFolder(const QString& folder = QString())
     {
-        auto file = std::make_shared<QLockFile>(path(QStringLiteral("~hemora-server.lock")));
-        EXPECT_TRUE(file->tryLock(0));
-        if (!isServer()) return file;
-        auto other = std::make_shared<db::Database>(openAnother());
-        EXPECT_TRUE(other->scalar(QStringLiteral("SELECT pg_try_advisory_lock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"),
-                                  {QDir::cleanPath(QDir(dir.path()).absolutePath())})
-                        ->toBool());
-        const QString folder = QDir::cleanPath(QDir(dir.path()).absolutePath());
-        return std::shared_ptr<void>(nullptr, [file, other, folder](void*) {
-            other->query(QStringLiteral("SELECT pg_advisory_unlock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"), {folder});
-            other->close();
+        const QString site = settings::text(QStringLiteral("ASTM_COMM_DIR"));
+        if (!folder.isEmpty()) settings::setText(QStringLiteral("ASTM_COMM_DIR"), folder);
+        auto other = isServer() ? std::make_shared<db::Database>(openAnother()) : nullptr;
+        auto server = std::make_shared<CASTMServer>(QStringLiteral("S"));
+        EXPECT_TRUE(server->beginRun(other ? *other : db())) << server->lastError().toStdString();
+        settings::setText(QStringLiteral("ASTM_COMM_DIR"), site);
+        return std::shared_ptr<void>(nullptr, [server, other](void*) {
+            server->endRun();
+            if (other) other->close();
         });
     }
     sim::AnalyserSimulator analyser() const
@@ -978,6 +977,70 @@ TEST_P(AstmRoad, AFolderClaimDiesWithItsHolderAndALiveOneIsSaid)
     }
     EXPECT_EQ(server.collectResults(db()), 1);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 2);
+}
+
+// Two servers reaching one folder under two names (a link) are one folder's servers: while one
+// holds its run, the other collects nothing, writes no work file and says the holder, and the
+// holder's lock file stays; once it ends, the other takes the folder.
+TEST_P(AstmRoad, TwoNamesOfOneFolderAreOneClaim)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "DCT", "DAT", "2020093001");
+    const QString link = dir.path() + QStringLiteral("-link");
+    ASSERT_TRUE(QFile::link(dir.path(), link));
+    const auto unlink = std::shared_ptr<void>(nullptr, [link](void*) { QFile::remove(link); });
+    answerFile(QStringLiteral("A.UPL"), "DAT", "NEG", "F");
+    CASTMServer server(QStringLiteral("S"));
+    {
+        const auto other = holdFolder(link + QLatin1Char('/'));
+        EXPECT_TRUE(QFile::exists(path(QStringLiteral("~hemora-folder.id"))));
+        EXPECT_FALSE(server.beginRun(db()));
+        EXPECT_FALSE(server.sendOpenOrders(db()));
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("S.WRK"))));
+        EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR'"), 0);
+        EXPECT_EQ(server.collectResults(db()), 0);
+        ASSERT_EQ(server.errors().size(), 1);
+        EXPECT_TRUE(server.errors().first().startsWith(QStringLiteral("Ergebnisordner gesperrt durch ") + QSysInfo::machineHostName() +
+                                                       QLatin1Char('/') + QString::number(QCoreApplication::applicationPid())))
+            << server.errors().first().toStdString();
+        EXPECT_TRUE(QFile::exists(path(QStringLiteral("~hemora-server.lock"))));
+        EXPECT_TRUE(QFile::exists(path(QStringLiteral("A.UPL"))));
+        // The folder's id removed meanwhile: the id a server makes anew passes no live holder.
+        ASSERT_TRUE(QFile::remove(path(QStringLiteral("~hemora-folder.id"))));
+        EXPECT_FALSE(server.beginRun(db()));
+        EXPECT_TRUE(QFile::exists(path(QStringLiteral("~hemora-server.lock"))));
+    }
+    ASSERT_TRUE(server.beginRun(db()));
+    EXPECT_TRUE(server.sendOpenOrders(db()));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("S.WRK"))));
+    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_TRUE(server.errors().isEmpty()) << server.errors().join(QLatin1Char(' ')).toStdString();
+    server.endRun();
+}
+
+// The server program reaching the folder under another name while a server holds it: it says the
+// holder, writes no work file and ends with a non-zero exit.
+TEST_P(AstmRoad, TheServerProgramRefusedItsFolderEndsNonZero)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "DCT", "DAT", "2020093001");
+    const QString link = dir.path() + QStringLiteral("-link");
+    ASSERT_TRUE(QFile::link(dir.path(), link));
+    const auto unlink = std::shared_ptr<void>(nullptr, [link](void*) { QFile::remove(link); });
+    db().execute(QStringLiteral("INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('ASTM_COMM_DIR', ?, -1), "
+                                "('ASTM_OUTFILE', '*.UPL', -1), ('ASTMORTHOLOGDIR', ?, -1)"),
+                 {link + QLatin1Char('/'), link + QStringLiteral("/log/")});
+    const auto other = holdFolder();
+    QProcess p;
+    const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/astmsim/hemora-astmsim");
+    p.start(bin, isServer() ? QStringList{QStringLiteral("--odbc"), QStringLiteral("-")} : QStringList{QStringLiteral("--sqlite"), dbName()});
+    if (isServer()) p.write(dbConnect().mid(5).toUtf8() + '\n');
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("Ergebnisordner gesperrt durch ")));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("S.WRK"))));
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR'"), 0);
 }
 
 // An answer filed within the second its order was made: the order's rows leave the active ones, only

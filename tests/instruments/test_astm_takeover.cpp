@@ -94,7 +94,11 @@ TEST(KellText, OnlyTheSignOfTheAntigenKDecides)
                  {"K3 pos", ""}, {"KEL4 positiv", ""}, {"K10 neg", ""}, {"K1 positiv, K-", ""}, {"KEL1", ""},
                  // A hyphen joining a word or a number is no sign.
                  {"Kell-Antigen positiv", "positiv"}, {"K-Antigen negativ", "negativ"}, {"K-2 positiv", ""},
-                 {"Kell-", "negativ"}, {"K-k-", "negativ"}};
+                 {"Kell-", "negativ"}, {"K-k-", "negativ"},
+                 // Another Kell-system antigen's reading says nothing of K; a bare sign alone still reads.
+                 {"Kp(a) pos", ""}, {"Kpa positiv", ""}, {"Js(b) neg", ""}, {"Kp(b) negativ", ""},
+                 {"Kell pos", "positiv"}, {"K neg", "negativ"}, {"pos", "positiv"}, {"Negativ", "negativ"},
+                 {"pos / neg", ""}};
     for (const auto& c : cases) EXPECT_EQ(mod_astm::ReadKell(QString::fromLatin1(c.text)), c.kell) << c.text;
 }
 

@@ -163,6 +163,31 @@ TEST_F(OrthoResults, APositionThatIsNoNumberGoesToTheErrorHandlerUnderTheImport)
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 2);
 }
 
+// A patient's run is known by its own records, whatever else the file holds: another patient or a
+// comment beside it leaves it the same run, any field of its own changed makes it another.
+TEST_F(OrthoResults, EachPatientsRunIsKnownByItsOwnRecords)
+{
+    const auto digests = [&](const QByteArray& bytes) {
+        QStringList out;
+        platform::script::clearShown();
+        EXPECT_TRUE(Schnittstelle::Import_from_Ortho(write(bytes)));
+        for (int i = 1; i <= AV_PatCount; ++i) out << AV_Patient[i].Digest;
+        return out;
+    };
+    const QByteArray k77 = "P|1|K77\r\nO|1|S1\r\nR|1|^^^A^B^001|40|||||F||||20240315100000\r\n";
+    const QByteArray k78 = "P|2|K78\r\nO|1|S2\r\nR|1|^^^A^B^001|0|||||F||||20240315101000\r\n";
+    const QStringList both = digests("H|\\^&\r\n" + k77 + k78 + "L|1|N\r\n");
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_FALSE(both[0].isEmpty());
+    EXPECT_NE(both[0], both[1]);
+    EXPECT_EQ(digests("H|\\^&|||other\r\n" + k78 + "C|1|checked\r\n" + k77 + "L|1|N\r\n").value(1), both[0]);
+    QByteArray later = k77;
+    later.replace("20240315100000", "20240315110000");
+    EXPECT_NE(digests("H|\\^&\r\n" + later + "L|1|N\r\n").value(0), both[0]);
+    // A version-2 patient is known by the identifier of its order.
+    EXPECT_FALSE(digests("H|\\^&\r\nP|1|00000\r\nO|1|A1^x\r\nR|1|^^^A^B^001|5\r\nL|1|N\r\n").value(0).isEmpty());
+}
+
 TEST_F(OrthoResults, ASecondImportReplacesTheListsAndVersionTwoSpeaksOncePerOrder)
 {
     ASSERT_TRUE(Schnittstelle::Import_from_Ortho(write(kSix)));

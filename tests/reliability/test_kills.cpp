@@ -434,6 +434,13 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             const db::Recordset partial = db.query(QStringLiteral(
                 "SELECT PNR FROM DIAE1OLD GROUP BY PNR HAVING COUNT(*) <> 4"));
             EXPECT_TRUE(partial.isEOF()) << "a patient's cards archived in part: " << (partial.isEOF() ? std::string() : partial.text(QStringLiteral("PNR")).toStdString());
+            // The cards are archived with their reading or not at all: archived cards without a
+            // reading, or a reading beside cards still listed, is half a transfer.
+            const db::Recordset half = db.query(QStringLiteral(
+                "SELECT o.PNR FROM DIAE1OLD o WHERE NOT EXISTS (SELECT 1 FROM patbgr_a b WHERE TRIM(b.pnr) = TRIM(o.PNR) AND b.code1 <> 0 "
+                "AND b.aktiv = -1) UNION SELECT d.pnr FROM DiaErg d WHERE d.aktiv = -1 AND EXISTS (SELECT 1 FROM patbgr_a b "
+                "WHERE TRIM(b.pnr) = TRIM(d.pnr) AND b.code1 <> 0 AND b.aktiv = -1)"));
+            EXPECT_TRUE(half.isEOF()) << "a DiaMed transfer in half: " << (half.isEOF() ? std::string() : half.text(QStringLiteral("PNR")).toStdString());
         } else if (write == QLatin1String("storno")) {
             // Every acknowledged cancellation is there: a report with archive id marked, with its row.
             for (const QString& a : acked) {

@@ -206,7 +206,11 @@ TEST_P(DiaMedTransfer, AReadingAgainstTheMasterIsRefusedAndTheScreenStillMovesOn
     EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("bestimmung = 'ID'")), 0);
     EXPECT_TRUE(printed.isEmpty());
     EXPECT_TRUE(screens::instance(QStringLiteral("frmBgranalyse")));
-    EXPECT_EQ(count(QStringLiteral("DIAE1OLD")), 4);
+    // The refused reading's cards stay listed, to correct or to archive without a group; its
+    // screening waits with them.
+    EXPECT_EQ(count(QStringLiteral("DIAE1OLD")), 0);
+    EXPECT_EQ(count(QStringLiteral("DiaErg")), 4);
+    EXPECT_EQ(value(QStringLiteral("SELECT erg FROM AK_SCREE WHERE pnr = '10000001'")), "<NULL>");
 }
 
 // The group card's control well judges its Rh as a person's reading is judged: a "+" stands only on
@@ -351,15 +355,24 @@ TEST_P(DiaMedTransfer, TheArchiveStandsOrFallsWhole)
     EXPECT_EQ(value(QStringLiteral("SELECT erg FROM AK_SCREE WHERE pnr = '10000001'")), "<NULL>");
     EXPECT_EQ(value(QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = '10000001' AND aktiv = -1")), "0");
 
-    // A later step failing: the cards stay archived, as the transfer has no way back after them.
+    // The reading's step failing: the cards are archived with the reading or not at all.
     frmDiaData::insideArchiveForTest() = {};
     s->SSDBGrid2->setEnabled(true);
-    Proc::failStepForTest(QStringLiteral("Command1_Click"), 7);
+    Proc::failStepForTest(QStringLiteral("Command1_Click"), 8);
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    ASSERT_TRUE(transfer(s, QStringLiteral("10000001"), QStringLiteral("0002")));
+    EXPECT_EQ(count(QStringLiteral("DIAE1OLD")), 0);
+    EXPECT_EQ(count(QStringLiteral("DiaErg")), 4);
+    EXPECT_EQ(value(QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = '10000001' AND aktiv = -1")), "0");
+
+    // A step failing after the reading stood: the cards stay archived with it.
+    s->SSDBGrid2->setEnabled(true);
+    Proc::failStepForTest(QStringLiteral("Command1_Click"), 9);
     ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
     ASSERT_TRUE(transfer(s, QStringLiteral("10000001"), QStringLiteral("0002")));
     EXPECT_EQ(count(QStringLiteral("DIAE1OLD")), 4);
     EXPECT_EQ(count(QStringLiteral("DiaErg")), 0);
-    EXPECT_EQ(value(QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = '10000001' AND aktiv = -1")), "0");
+    EXPECT_EQ(value(QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = '10000001' AND aktiv = -1")), "12");
 }
 
 // The reading and the card's reactions are one unit of work: a reaction row that fails takes the
@@ -387,8 +400,9 @@ TEST_P(DiaMedTransfer, CardsTransferredElsewhereMeanwhilePostNothingTwice)
     // Another workstation archived and removed one of the shown cards.
     openAnother().execute(QStringLiteral("DELETE FROM DiaErg WHERE kartennr = '00000002'"));
     QTest::mouseClick(s->Command1, Qt::LeftButton);
+    // The reading is refused in its own unit: nothing of it, its cards or its screening stands.
     EXPECT_EQ(messages(), QStringList{"Die Karten des Patienten 10000001 0002 wurden inzwischen an einem anderen Arbeitsplatz "
-                                      "übernommen.|48"});
+                                      "übernommen.|16"});
     EXPECT_EQ(count(QStringLiteral("DIAE1OLD")), 0);
     EXPECT_EQ(count(QStringLiteral("DiaErg")), 3);
     EXPECT_EQ(value(QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = '10000001' AND aktiv = -1")), "0");

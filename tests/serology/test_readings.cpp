@@ -5,8 +5,13 @@
 #include "data/AdmissionScreenDouble.h"
 #include "data/IBgrAnalysisScreen.h"
 #include "data/Module8_checks.h"
+#include "instruments/ortho/Schnittstelle.h"
 #include "platform/Platform.h"
 #include "serology/SerologyFixture.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace hemora::test {
 namespace {
@@ -506,34 +511,74 @@ TEST_P(Readings, TheReadingTakesItsRunsOverWithItOnEveryLink)
     }
 }
 
-// An AutoVue run is marked nowhere in its file: the first reading made from it keeps it (by file,
-// patient identifier and time), so a second reading made from the same run is refused.
+// An AutoVue run is marked nowhere in its file: the first reading made from it keeps it by the
+// patient identifier and the digest of the patient's records, so a second reading of the same
+// records is refused whatever the file is called or when it was written, and a file changed since
+// the screen read it is read again first.
 TEST_P(Readings, ASecondReadingNeverTakesTheFirstReadingsAutoVueRun)
 {
     determination("P1", "0001");
+    QTemporaryDir dir;
+    const QString lauf = dir.filePath(QStringLiteral("lauf.upl")), kopie = dir.filePath(QStringLiteral("kopie.upl"));
+    const auto k77 = [](const char* done) {
+        return QByteArray("P|1|K77\rO|1|S1||^^^ABO\rR|1|^^^ABO^A|A|||||F||||") + done + "\r";
+    };
+    const QByteArray k78 = "P|2|K78\rO|1|S2||^^^ABO\rR|1|^^^ABO^A|0|||||F||||20240315101000\r";
+    const auto put = [](const QString& path, const QByteArray& records, int minutes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("H|\\^&|||AutoVue\r" + records + "L|1|N\r");
+        f.setFileTime(QDateTime(QDate(2024, 3, 15), QTime(10, minutes)), QFileDevice::FileModificationTime);
+    };
     AnalysisScreen screen;
-    screen.run = {QStringLiteral("RUN1.UPL"), QStringLiteral("K77"), QStringLiteral("2024.03.1510:00:00")};
+    // The run as the screen reads it from the file.
+    const auto read = [&](const QString& path) {
+        ASSERT_TRUE(Schnittstelle::Import_from_Ortho(path));
+        for (int i = 1; i <= Schnittstelle::AV_PatCount; ++i)
+            if (Schnittstelle::AV_Patient[i].Pnr == QLatin1String("K77"))
+                screen.run = {path, QStringLiteral("K77"), QStringLiteral("2024.03.1510:00:00"), Schnittstelle::AV_Patient[i].Digest};
+        ASSERT_FALSE(screen.run.digest.isEmpty());
+    };
+    put(lauf, k77("20240315100000"), 0);
+    read(lauf);
     setBgrAnalysisScreen(&screen);
     gBgrFirstResultDone = 0;
     Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b("A_+"), 0, db());
     EXPECT_EQ(det("code1"), QStringLiteral("12"));
     EXPECT_EQ(column(QStringLiteral("SELECT ASTMSTATUS || '/' || KISNR || '/' || SENDERID || '/' || WerEinErg FROM ASTMSamples")),
-              QStringList{QStringLiteral("RESOK/K77/RUN1.UPL/12")});
+              QStringList{QStringLiteral("RESOK/K77/") + screen.run.digest + QStringLiteral("/12")});
 
+    // The second reader, at another workstation, reads the same run after the file's time moved.
+    db::Database other = openAnother();
     gUserCode = QStringLiteral("13");
-    platform::script::clearShown();
     QString group = b("A_+");
-    EXPECT_FALSE(Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), group, db()));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(det("code2"), QStringLiteral("0"));
-    EXPECT_TRUE(platform::script::shownPrompts().contains(
-        QStringLiteral("Das Analysenergebnis vom 15.03.2024 10:00:00 wurde bereits übernommen (Datei RUN1.UPL): eine weitere Eingabe wird "
-                       "selbst bestimmt")))
-        << platform::script::shownPrompts().join(u'|').toStdString();
-    // The second reader's own run (another file) is hers.
-    screen.run = {QStringLiteral("RUN2.UPL"), QStringLiteral("K77"), QStringLiteral("2024.03.1511:00:00")};
-    EXPECT_TRUE(Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), group, db()));
+    const auto second = [&](const QString& refusal) {
+        platform::script::clearShown();
+        EXPECT_FALSE(Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), group, other));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(det("code2"), QStringLiteral("0"));
+        EXPECT_TRUE(platform::script::shownPrompts().contains(refusal)) << platform::script::shownPrompts().join(u'|').toStdString();
+    };
+    const QString taken = QStringLiteral("Das Analysenergebnis vom 15.03.2024 10:00:00 wurde bereits übernommen (Datei %1): eine weitere "
+                                         "Eingabe wird selbst bestimmt");
+    put(lauf, k77("20240315100000") + k78, 20);
+    read(lauf);
+    second(taken.arg(QStringLiteral("lauf.upl")));
+    // A copy under another name, and a run without times of its own, are the same records.
+    put(kopie, k77("20240315100000"), 30);
+    read(kopie);
+    second(taken.arg(QStringLiteral("kopie.upl")));
+    // The file rewritten after the screen read it: what the screen shows is no longer the file's.
+    read(lauf);
+    put(lauf, k77("20240315110000"), 40);
+    second(QStringLiteral("Die Datei lauf.upl hat sich seit dem Einlesen geändert: bitte neu einlesen"));
+    // Read again, the new run with its own completion time is hers.
+    read(lauf);
+    EXPECT_TRUE(Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), group, other));
     EXPECT_EQ(det("code2"), QStringLiteral("13"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM ASTMSamples WHERE HEMORATEST = 'AUTOVUE' AND ASTMSTATUS = 'RESOK'")),
+              QStringLiteral("2"));
+    other.close();
     setBgrAnalysisScreen(nullptr);
 }
 

@@ -67,6 +67,11 @@ int main(int argc, char** argv)
         Module10::LoadSettings(db);
         if (sender.isEmpty()) sender = CASTMAllg::GetSenderID(QStringLiteral("1"), db);
         CASTMServer server(sender);
+        // One claim of the folder for the run: the collection and the work file are one server's.
+        if (!server.beginRun(db)) {
+            for (const QString& e : server.errors()) print(stderr, QStringLiteral("hemora-astmsim: ") + e);
+            return 1;
+        }
         const int stored = server.collectResults(db);
         printBoxes();
         for (const QString& e : server.errors()) print(stderr, QStringLiteral("hemora-astmsim: ") + e);

@@ -1,5 +1,6 @@
 #include "instruments/astm/CASTMResultIntake.h"
 
+#include "core/AnsiFile.h"
 #include "core/HemoraError.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
@@ -8,6 +9,7 @@
 #include "instruments/astm/CDBHemoraASTMTest.h"
 #include "instruments/astm/COrtho.h"
 #include "instruments/astm/mod_ASTMGlob.h"
+#include "instruments/ortho/Schnittstelle.h"
 #include "data/PersonMatch.h"
 #include "platform/Platform.h"
 #include "core/UnitOfWork.h"
@@ -15,6 +17,8 @@
 #include "core/Guard.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cstdlib>
 
@@ -788,21 +792,30 @@ void markTaken(hemora::db::Database& db, const Take& t, const QString& rowAufnah
 }
 
 // An AutoVue run has no row of its own: the first reading that takes it leaves one, "RESOK" under
-// the file's name, the run's patient identifier and the file's time, so no second reading takes it.
+// the run's patient identifier and the digest of its records (SENDERID), so no second reading takes
+// it, whatever the file is called or when it was written. The file is read again here: what the
+// screen showed must still be what the file says.
 std::optional<QString> takeAutoVueRun(hemora::db::Database& db, const Take& t)
 {
     using hemora::vb::trim;
-    const QString pnr = trim(t.pnr), kisnr = trim(t.kisnr), wannein = trim(t.wannein), file = trim(t.file);
+    const QString pnr = trim(t.pnr), kisnr = trim(t.kisnr), wannein = trim(t.wannein), shown = trim(t.digest);
+    const QString name = QFileInfo(t.file).fileName();
     const QString test = QStringLiteral("AUTOVUE");
-    hemora::db::lockKey(db, QStringLiteral("ASTMSamples"), {kisnr, test, file});
+    QString digest;
+    {
+        QFile f(hemora::localPath(t.file));
+        if (f.open(QIODevice::ReadOnly)) digest = Schnittstelle::RunDigest(hemora::fromAnsi(f.readAll()), kisnr);
+    }
+    if (shown.isEmpty() || digest != shown)
+        return QStringLiteral("Die Datei ") + name + QStringLiteral(" hat sich seit dem Einlesen geändert: bitte neu einlesen");
+    hemora::db::lockKey(db, QStringLiteral("ASTMSamples"), {kisnr, test, digest});
     const hemora::db::Recordset taken =
-        db.query(QStringLiteral("SELECT PNR FROM ASTMSamples WHERE HEMORATEST = 'AUTOVUE' AND TRIM(KISNR) = ? AND TRIM(WANNEIN) = ? AND "
-                                "TRIM(SENDERID) = ?") +
+        db.query(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE HEMORATEST = 'AUTOVUE' AND TRIM(KISNR) = ? AND TRIM(SENDERID) = ?") +
                      db.forUpdate(),
-                 {kisnr, wannein, file});
+                 {kisnr, digest});
     if (!taken.isEOF())
-        return QStringLiteral("Das Analysenergebnis vom ") + shownStamp(wannein) +
-               QStringLiteral(" wurde bereits übernommen (Datei ") + file + QStringLiteral("): eine weitere Eingabe wird selbst bestimmt");
+        return QStringLiteral("Das Analysenergebnis vom ") + shownStamp(trim(taken.text(QStringLiteral("WANNEIN")))) +
+               QStringLiteral(" wurde bereits übernommen (Datei ") + name + QStringLiteral("): eine weitere Eingabe wird selbst bestimmt");
     const auto pass = hemora::guard::GatePass<TakeoverPass>::make();
     const QVariantList owner{pnr, trim(t.aufnahme)};
     hemora::guard::grant(pass, db, {QStringLiteral("ASTMSamples"), QStringLiteral("ASTMSampleDetail")}, {pnr, test, kisnr, wannein}, owner);
@@ -810,7 +823,7 @@ std::optional<QString> takeAutoVueRun(hemora::db::Database& db, const Take& t)
     const QVariant who = userValue(t.user);
     db.execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, SENDERID, WEREIN, WANNEIN, KISNR, AKTIV, "
                               "WannEinErg, WerEinErg) VALUES (?, ?, 'AUTOVUE', 'RESOK', ?, -9999, ?, ?, -1, ?, ?)"),
-               {pnr, value(trim(t.aufnahme)), file, wannein, kisnr, when, who});
+               {pnr, value(trim(t.aufnahme)), digest, wannein, kisnr, when, who});
     db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KISNR, WEREIN, WANNEIN, DETAILSTATUS, SENDETYP, "
                               "AKTIV, WannEinErg, WerEinErg) VALUES (?, ?, 'AUTOVUE', ?, -9999, ?, 'RESOK', 'A_B', -1, ?, ?)"),
                {pnr, value(trim(t.aufnahme)), kisnr, wannein, when, who});

@@ -145,7 +145,8 @@ struct Take {
     QString knr, bart;
     QString kisnr, hemoraTest, wannein;
     QString user;
-    QString file = {};  // an AutoVue run: its result file (kisnr its patient identifier, wannein its time)
+    QString file = {};    // an AutoVue run: its result file's path (kisnr its patient identifier, wannein its time, both shown)
+    QString digest = {};  // an AutoVue run: the digest of its records as the screen showed them (Schnittstelle::RunDigest)
 };
 // The one road by which a "RESULT" run becomes "RESOK", on every link: inside the unit of work that
 // stores the reading, on the sample row read under lock. The run must still be "RESULT", this

@@ -1,6 +1,7 @@
 #include "instruments/astm/CASTMServer.h"
 
 #include "core/AnsiFile.h"
+#include "core/BesideFile.h"
 #include "core/HemoraError.h"
 #include "core/Proc.h"
 #include "core/Schema.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QUuid>
 #include <functional>
 
 using namespace hemora;
@@ -51,22 +53,64 @@ QString freeReadName(const QDir& read, const QString& name)
     return done;
 }
 
-// The collection's claim of its exchange folder. On the server a session advisory lock of the folder
-// decides (it ends with the holder's connection); the lock file beside it names the holder. On the
-// file database the lock file decides: a holder's process that is gone on this machine leaves it
-// stale, and an empty one (its holder died creating it) is taken over once over a minute old.
-class FolderClaim {
+const QString kFolderIdFile = QStringLiteral("~hemora-folder.id");
+
+// The identity the folder carries, whatever name a server reaches it by (a drive letter, a share, a
+// link): the id in "~hemora-folder.id", written once by the first server (beside, renamed in without
+// replacing) and read by every other. "" when it cannot be read or written; `made` when this call
+// wrote the id.
+QString folderId(const QDir& dir, QString& why, bool& made)
+{
+    const QString name = dir.filePath(kFolderIdFile);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QFile f(name);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QString id = QString::fromLatin1(f.read(200)).trimmed();
+            if (id.isEmpty() || id.size() > 100) why = QStringLiteral("Kennung des Ergebnisordners unlesbar: ") + name;
+            return why.isEmpty() ? id : QString();
+        }
+        if (f.exists()) break;
+        try {
+            // Another server's id may have landed meanwhile: then that one is read.
+            releasedHere("[CASTMServer] Function folderId()", [&](const Released& r) {
+                BesideFile out(name);
+                out.write(QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
+                made = out.tryMoveIn(r, name);
+            });
+        } catch (const HemoraError& e) {
+            why = QStringLiteral("Kennung des Ergebnisordners nicht geschrieben: ") + e.description();
+            return QString();
+        }
+    }
+    why = QStringLiteral("Kennung des Ergebnisordners unlesbar: ") + name;
+    return QString();
+}
+
+}  // namespace
+
+// A server run's claim of its exchange folder, keyed by the folder's own id. On the server a session
+// advisory lock of that id decides (it ends with the holder's connection); the lock file beside it
+// names the holder. On the file database the lock file decides: a holder's process that is gone on
+// this machine leaves it stale, and an empty one (its holder died creating it) is taken over once
+// over a minute old.
+class CASTMServer::FolderClaim {
 public:
-    FolderClaim(const QDir& dir, db::Database& db) : db_(db), file_(dir.filePath(QStringLiteral("~hemora-server.lock"))), folder_(QDir::cleanPath(dir.absolutePath()))
+    FolderClaim(const QDir& dir, db::Database& db) : db_(db), file_(dir.filePath(QStringLiteral("~hemora-server.lock")))
     {
         file_.setStaleLockTime(0);
+        bool made = false;
+        id_ = folderId(dir, why_, made);
+        if (id_.isEmpty()) return;
         if (db_.engine() == schema::Engine::PostgreSQL) {
             const auto got = db_.scalar(QStringLiteral("SELECT pg_try_advisory_lock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"),
-                                        {folder_});
+                                        {id_});
             advisory_ = got && got->toBool();
             if (!advisory_) return;
-            // The file of a holder whose session is gone is no claim any more.
+            // Holding this id's claim, the file of a holder is a dead session's: it is no claim any
+            // more. Under an id just made it may be a live server's of the id before (removed from
+            // the folder meanwhile): that one is said, never passed over.
             if (!file_.tryLock(0)) {
+                if (made) return;
                 QFile::remove(file_.fileName());
                 file_.tryLock(0);
             }
@@ -88,7 +132,7 @@ public:
         if (held_) file_.unlock();
         if (advisory_) {
             try {
-                db_.query(QStringLiteral("SELECT pg_advisory_unlock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"), {folder_});
+                db_.query(QStringLiteral("SELECT pg_advisory_unlock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"), {id_});
             } catch (const HemoraError&) {
                 // A connection lost meanwhile holds no lock any more.
             }
@@ -98,9 +142,11 @@ public:
     FolderClaim& operator=(const FolderClaim&) = delete;
 
     bool held() const { return held_; }
-    // "Ergebnisordner gesperrt durch <host>/<pid> seit <time>", as far as the lock file tells.
+    // "Ergebnisordner gesperrt durch <host>/<pid> seit <time>", as far as the lock file tells, or why
+    // the folder's id could not be had.
     QString holder() const
     {
+        if (!why_.isEmpty()) return why_;
         qint64 pid = 0;
         QString host, app;
         const bool known = file_.getLockInfo(&pid, &host, &app);
@@ -113,11 +159,32 @@ public:
 private:
     db::Database& db_;
     QLockFile file_;
-    QString folder_;
+    QString id_, why_;
     bool held_ = false, advisory_ = false;
 };
 
-}  // namespace
+CASTMServer::CASTMServer(QString senderId) : sender_(std::move(senderId)) {}
+CASTMServer::~CASTMServer() = default;
+
+std::unique_ptr<CASTMServer::FolderClaim> CASTMServer::claimFolder(db::Database& db)
+{
+    QString folder, pattern;
+    exchange(folder, pattern);
+    auto claim = std::make_unique<FolderClaim>(QDir(folder), db);
+    if (!claim->held()) {
+        fail(claim->holder());
+        return nullptr;
+    }
+    return claim;
+}
+
+bool CASTMServer::beginRun(db::Database& db)
+{
+    if (!run_) run_ = claimFolder(db);
+    return run_ != nullptr;
+}
+
+void CASTMServer::endRun() { run_.reset(); }
 
 QString CASTMServer::workFile()
 {
@@ -129,6 +196,10 @@ QString CASTMServer::workFile()
 bool CASTMServer::sendOpenOrders(db::Database& db, bool repeat)
 {
     short sent = 0;
+    // The work file is written under the folder's claim: two servers rewriting it at once lose one's
+    // order lines while both orders stand waiting.
+    std::unique_ptr<FolderClaim> own;
+    if (!run_ && !(own = claimFolder(db))) return false;
     // The work file carries the orders its writer reads itself.
     releasedHere("[CASTMServer] Function sendOpenOrders()",
                  [&](const Released& r) { CASTMWork::WriteNewRequestfile(r, sender_, workFile(), sent, repeat ? -1 : 0, db); });
@@ -169,11 +240,8 @@ int CASTMServer::collectResults(db::Database& db)
     // One collection per exchange folder at a time: a second server would read the files the first
     // is taking and log their results as unordered. The claim dies with its holder; a live holder is
     // said, never passed over in silence.
-    FolderClaim claim(dir, db);
-    if (!claim.held()) {
-        fail(claim.holder());
-        return 0;
-    }
+    std::unique_ptr<FolderClaim> own;
+    if (!run_ && !(own = claimFolder(db))) return 0;
     if (!dir.mkpath(kTaking) || !dir.mkpath(kRead)) {
         fail(QStringLiteral("cannot create ") + dir.filePath(kTaking));
         return 0;

@@ -3,8 +3,9 @@
 // folder (CreateNextASTMExportFile's name or pattern). hemora-astmsim runs it on a site; the
 // instrument tests and the fuzz target drive this same copy.
 //
-// Collecting: one server per exchange folder at a time. The claim dies with its holder (on the
-// server a session advisory lock of the folder; on the file database the lock file
+// Collecting and writing the work file: one server per exchange folder at a time, whatever name it
+// reaches the folder by: the claim is keyed by the id the folder carries ("~hemora-folder.id"). The
+// claim dies with its holder (on the server a session advisory lock of that id; on the file database the lock file
 // "~hemora-server.lock", stale once its process died, an empty one once over a minute old); a live
 // holder is said in errors() and the log. Only the folder's own files matching the pattern are answers: never a work
 // file ("*.WRK*"), a file written beside ("~..."), or the marks of an older server. A file moves to
@@ -21,10 +22,21 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <memory>
+
 class CASTMServer {
 public:
-    explicit CASTMServer(QString senderId) : sender_(std::move(senderId)) {}
+    explicit CASTMServer(QString senderId);
+    ~CASTMServer();
+    CASTMServer(const CASTMServer&) = delete;
+    CASTMServer& operator=(const CASTMServer&) = delete;
     const QString& sender() const { return sender_; }
+
+    // Claims the exchange folder for this server's run, held across its collection and its work file
+    // until endRun() or the server's end. False, the holder said in errors(), when another server
+    // holds it. Without a run each collection and each work file claims the folder for itself.
+    bool beginRun(hemora::db::Database& db);
+    void endRun();
 
     // The work file of this sender in the exchange folder: "<sender>.WRK".
     QString workFile();
@@ -49,7 +61,11 @@ private:
     // Counts into `out` as it goes: results stored before an error raised midway still count.
     void take(const QString& text, const QString& name, hemora::db::Database& db, Taking& out, const QDateTime& written = {});
     void fail(const QString& text);
+    class FolderClaim;
+    // A claim of the exchange folder, or null with its holder said.
+    std::unique_ptr<FolderClaim> claimFolder(hemora::db::Database& db);
 
     QString sender_;
+    std::unique_ptr<FolderClaim> run_;
     QStringList errors_;
 };

@@ -25,6 +25,7 @@ struct PATIENT {
     QString Geschlecht;  // as stored
     QString KNR;         // unit number of the first unit of a unit workflow, else empty
     QString Aufnahme;
+    QString Digest;      // the result import: RunDigest of this patient's records in the file read
 };
 
 // One ordered test or profile. Positions 2 to 4, 8 and 10 of the analyser's order record carry
@@ -111,6 +112,10 @@ extern int AV_ResCount;
 // Reads a result file (".upl") into AV_Patient and AV_Result; true when the record that ended the
 // reading is "L". Shows "Ungültige Datei!" when the first field is not "H" and reads on.
 bool Import_from_Ortho(const QString& file);
+// A run of a result file is known by what it says: the digest (SHA-256, base64) of the P, O and R
+// records of the patient whose identifier (GetNumber of P field 3, of O field 3 under version 2)
+// is `identifier`, every field as written. "" when the text holds no such patient.
+QString RunDigest(const QString& text, const QString& identifier);
 // Field Count of the record being read from the open result file FileNum; reading field 1 starts a
 // new record. "" when the record ends before.
 QString ReadField(short Count, short FileNum);

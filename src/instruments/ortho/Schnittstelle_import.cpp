@@ -9,6 +9,7 @@
 #include "data/Module8_checks.h"
 #include "platform/Platform.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QFile>
 #include <map>
@@ -209,6 +210,47 @@ QString PatNrOfIdentifier(const QString& identifier, Database& db1)
     return patNr;
 }
 
+QString RunDigest(const QString& text, const QString& identifier)
+{
+    // The records as the reader meets them: CR ends one, LF is passed over.
+    QString plain = text;
+    plain.remove(QLatin1Char('\n'));
+    QStringList run, found;
+    QString id;
+    bool patient = false, version2 = false, seen = false;
+    const auto close = [&] {
+        if (patient && !seen && GetNumber(id) == identifier) {
+            found = run;
+            seen = true;
+        }
+        run.clear();
+        patient = false;
+    };
+    for (const QString& record : plain.split(QLatin1Char('\r'))) {
+        const QStringList fields = record.split(QLatin1Char('|'));
+        const QString type = fields.value(0);
+        // Comments and the maker's records say nothing of the run.
+        if (type == QLatin1String("C") || type == QLatin1String("M")) continue;
+        if (type == QLatin1String("P")) {
+            close();
+            patient = true;
+            id = fields.value(2);
+            version2 = id == QLatin1String("00000");
+        } else if (!patient) {
+            continue;
+        } else if (type == QLatin1String("O")) {
+            if (version2) id = GetPartofField(fields.value(2), 1);
+        } else if (type != QLatin1String("R")) {
+            close();
+            continue;
+        }
+        run << record;
+    }
+    close();
+    if (!seen) return QString();
+    return QString::fromLatin1(QCryptographicHash::hash(found.join(QLatin1Char('\r')).toUtf8(), QCryptographicHash::Sha256).toBase64());
+}
+
 bool Import_from_Ortho(const QString& file)
 {
     Proc p("[Schnittstelle] Public Function Import_from_Ortho(file As String) As Boolean", {{"file", file}});
@@ -286,6 +328,9 @@ bool Import_from_Ortho(const QString& file)
         if (!result)
             platform::MsgBox(QStringLiteral("Nicht übernommen: zwei Läufe desselben Patienten in der Datei ") + QFileInfo(file).fileName(),
                              platform::vbOKOnly);
+        // Each patient's run as read, for the takeover to know it again.
+        for (int i = 1; i <= AV_PatCount && result; ++i)
+            AV_Patient[i].Digest = RunDigest(openFiles()[fn].text, GetNumber(AV_Patient[i].Pnr));
     });
     p(13, [&] { in.reset(); });
     return result;

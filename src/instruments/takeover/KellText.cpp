@@ -29,9 +29,19 @@ QString ReadKell(const QString& text)
     // A text of another antigen alone says nothing of K.
     static const QRegularExpression cellano(QStringLiteral("(?<![A-Za-z])k(?![A-Za-z])|(?i:cellano)"));
     if (otherAntigen || cellano.match(text).hasMatch()) return QString();
+    // A bare sign says K only where the text names no other antigen: "Kp(a) pos" or "Js(b) neg" is
+    // another antigen's reading, not K's; "Kell-Antigen positiv" still is K's.
+    static const QRegularExpression signWord(QStringLiteral("(?i)(?<![A-Za-z])(pos|neg)[A-Za-z]*"));
+    static const QRegularExpression kName(
+        QStringLiteral("(?<![A-Za-z0-9])(?:K|(?i:kell))(?![A-Za-z0-9])|(?i:(?<![A-Za-z])antigen(?![A-Za-z]))"));
+    static const QRegularExpression nameLeft(QStringLiteral("[A-Za-z0-9]"));
+    QString rest = text;
+    rest.remove(signWord);
+    rest.remove(kName);
+    if (rest.contains(nameLeft)) return QString();
     const QString upper = text.toUpper();
-    if (upper.contains(QLatin1String("POS"))) return QStringLiteral("positiv");
-    if (upper.contains(QLatin1String("NEG"))) return QStringLiteral("negativ");
+    const bool pos = upper.contains(QLatin1String("POS")), neg = upper.contains(QLatin1String("NEG"));
+    if (pos != neg) return pos ? QStringLiteral("positiv") : QStringLiteral("negativ");
     return QString();
 }
 

@@ -92,6 +92,11 @@ protected:
 private:
     void cycle(serology::ClickEntryBox* box);
     bool archiveCards(const QString& pnr, const QString& aufnahme, const QString& reason = QString());
+    // The listed cards' archive rows in the open unit of work; throws when one is gone meanwhile.
+    void archiveCardsIn(hemora::db::Database& db, const QStringList& cards, const QString& pnr, const QString& aufnahme,
+                        const QString& reason);
+    QStringList listedCards() const;
+    static QString cardsGoneText(const QString& pnr, const QString& aufnahme);
     void postScreening(const QString& pnr, const QString& aufnahme);
     // Why the shown cards give no group: "Rh (D) nicht bestimmbar (Kontrolle ++++)" and the like.
     QString openGroupReason() const;

@@ -13,6 +13,7 @@
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/BloodGroupCheck.h"
 #include "data/IBgrAnalysisScreen.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
@@ -145,37 +146,53 @@ void frmDiaData::txtak_Click()
 
 // ---- transfer ----------------------------------------------------------------------------------
 
-bool frmDiaData::archiveCards(const QString& pnr, const QString& aufnahme, const QString& reason)
+// The cards' archive rows, in the open unit of work. Each card read again under its lock: one that
+// another workstation transferred meanwhile throws CardsGone, so no reading is posted twice.
+void frmDiaData::archiveCardsIn(db::Database& db, const QStringList& cards, const QString& pnr, const QString& aufnahme,
+                                const QString& reason)
+{
+    const QString now = diamed_transfer::stamp();
+    for (const QString& card : cards) {
+        const db::Recordset rs = db.query(
+            QStringLiteral("SELECT test, bezeichnun, pnr, aufnahme, e1, e2, e3, e4, e5, e6, ergebnis, kartennr, wannerg2 "
+                           "FROM DiaErg WHERE kartennr = ? AND TRIM(pnr) = ? AND TRIM(aufnahme) = ? AND aktiv = -1 "
+                           "AND transmit = 0") + db.forUpdate(),
+            {card, pnr, aufnahme});
+        if (rs.isEOF()) throw diamed_transfer::CardsGone{};
+        // NULL becomes "" (a well the card did not store is archived as an empty text).
+        const auto t = [&](const char* c) {
+            const QString v = trim(rs.text(QString::fromLatin1(c)));
+            return v.isNull() ? QStringLiteral("") : v;
+        };
+        db.execute(QStringLiteral("INSERT INTO DIAE1OLD (INTDIA, TEST, BEZEICHNUN, PNR, AUFNAHME, E1, E2, E3, E4, E5, E6, "
+                                  "wannerg, WERERG, ERGEBNIS, AKTIV, KARTENNR, WANNERG2, GRUND) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, -1, ?, ?, ?)"),
+                   {t("kartennr") + now, t("test"), t("bezeichnun"), t("pnr"), t("aufnahme"), t("e1"), t("e2"), t("e3"),
+                    t("e4"), t("e5"), t("e6"), now, trim(gUserCode), t("ergebnis"), t("kartennr"), t("wannerg2"),
+                    reason.isEmpty() ? QVariant() : QVariant(reason.left(100))});
+        db.execute(QStringLiteral("DELETE FROM DiaErg WHERE kartennr = ?"), {card});
+    }
+    if (insideArchiveForTest()) insideArchiveForTest()(db);
+}
+
+QStringList frmDiaData::listedCards() const
 {
     QStringList cards;
     for (int r = 0; r < SSDBGrid1->rowCount(); ++r) cards << SSDBGrid1->cell(r, QStringLiteral("kartennr"));
-    const QString now = diamed_transfer::stamp();
+    return cards;
+}
+
+QString frmDiaData::cardsGoneText(const QString& pnr, const QString& aufnahme)
+{
+    return QStringLiteral("Die Karten des Patienten ") + pnr + QLatin1Char(' ') + aufnahme +
+           QStringLiteral(" wurden inzwischen an einem anderen Arbeitsplatz übernommen.");
+}
+
+bool frmDiaData::archiveCards(const QString& pnr, const QString& aufnahme, const QString& reason)
+{
+    const QStringList cards = listedCards();
     try {
-        db1.transaction([&] {
-            for (const QString& card : cards) {
-                // Each card read again under its lock: one that another workstation transferred meanwhile
-                // stops the whole transfer, so no reading is posted twice.
-                const db::Recordset rs = db1.query(
-                    QStringLiteral("SELECT test, bezeichnun, pnr, aufnahme, e1, e2, e3, e4, e5, e6, ergebnis, kartennr, wannerg2 "
-                                   "FROM DiaErg WHERE kartennr = ? AND TRIM(pnr) = ? AND TRIM(aufnahme) = ? AND aktiv = -1 "
-                                   "AND transmit = 0") + db1.forUpdate(),
-                    {card, pnr, aufnahme});
-                if (rs.isEOF()) throw diamed_transfer::CardsGone{};
-                // NULL becomes "" (a well the card did not store is archived as an empty text).
-                const auto t = [&](const char* c) {
-                    const QString v = trim(rs.text(QString::fromLatin1(c)));
-                    return v.isNull() ? QStringLiteral("") : v;
-                };
-                db1.execute(QStringLiteral("INSERT INTO DIAE1OLD (INTDIA, TEST, BEZEICHNUN, PNR, AUFNAHME, E1, E2, E3, E4, E5, E6, "
-                                           "wannerg, WERERG, ERGEBNIS, AKTIV, KARTENNR, WANNERG2, GRUND) "
-                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, -1, ?, ?, ?)"),
-                            {t("kartennr") + now, t("test"), t("bezeichnun"), t("pnr"), t("aufnahme"), t("e1"), t("e2"), t("e3"),
-                             t("e4"), t("e5"), t("e6"), now, trim(gUserCode), t("ergebnis"), t("kartennr"), t("wannerg2"),
-                             reason.isEmpty() ? QVariant() : QVariant(reason.left(100))});
-                db1.execute(QStringLiteral("DELETE FROM DiaErg WHERE kartennr = ?"), {card});
-            }
-            if (insideArchiveForTest()) insideArchiveForTest()(db1);
-        });
+        db1.transaction([&] { archiveCardsIn(db1, cards, pnr, aufnahme, reason); });
     } catch (const diamed_transfer::CardsGone&) {
         return false;
     }
@@ -207,20 +224,17 @@ void frmDiaData::Command1_Click()
         SSDBGrid2->setEnabled(true);
         return;
     }
-    // The cards go to the archive whole or not at all, before anything else is written; without
-    // them archived nothing is posted, whatever the answer to an error.
-    p.guard(3, [&] { archived = archiveCards(PNR, AUFNAHME); });
-    if (!archived && !p.left()) {
-        platform::MsgBox(QStringLiteral("Die Karten des Patienten ") + PNR + QLatin1Char(' ') + AUFNAHME +
-                             QStringLiteral(" wurden inzwischen an einem anderen Arbeitsplatz übernommen."),
-                         platform::vbExclamation);
-        skipReadings = true;
-    }
-    if (p.left()) return;
     p(4, [&] {
         blutgruppe = bgr.left(2).leftJustified(2, QLatin1Char(' ')) + rh;
         if (trim(blutgruppe).size() <= 2) skipReadings = true;
     });
+    if (p.left()) return;
+    // Without a group to read the cards go to the archive alone, whole or not at all.
+    if (skipReadings) {
+        p.guard(3, [&] { archived = archiveCards(PNR, AUFNAHME); });
+        if (!archived && !p.left()) platform::MsgBox(cardsGoneText(PNR, AUFNAHME), platform::vbExclamation);
+        if (p.left()) return;
+    }
     if (!skipReadings) {
         p(5, [&] {
             const QString kellWord = kell == QLatin1String("-")   ? QStringLiteral("negativ")
@@ -232,22 +246,32 @@ void frmDiaData::Command1_Click()
             PNR = trim(Label1->text());
             AUFNAHME = trim(Label2->text());
         });
-        p(7, [&] { postScreening(PNR, AUFNAHME); });
+        const QStringList cards = listedCards();
         p(8, [&] {
             // The reading is compared with the master's blood group as it stands now.
             QString master;
             if (const auto m = db1.scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {PNR}))
                 master = m->isNull() ? QString() : trim(m->toString());
             gBgrFirstResultDone = 0;
-            // The card's reactions go in with the reading, in its unit of work: a refused reading
-            // leaves no reactions behind, a failed reaction row no reading.
-            const hemora::ReadingCells cells = [&](db::Database&) {
+            // The cards' archive and their reactions go in with the reading, in its unit of work: a
+            // refused reading leaves the cards listed and no reactions behind, a failed reaction row
+            // or a card another workstation transferred meanwhile no reading.
+            const hemora::ReadingCells cells = [&](db::Database& db) {
+                try {
+                    archiveCardsIn(db, cards, PNR, AUFNAHME, QString());
+                } catch (const diamed_transfer::CardsGone&) {
+                    throw bloodgroup::Refused{cardsGoneText(PNR, AUFNAHME)};
+                }
                 QString pnr = PNR, auf = AUFNAHME;
                 if (settings::integer("DETAIL_BEI_BLUTGRUPPE") == 1) bgr_detail_prepare1(pnr, auf, QStringLiteral("BGR1"));
                 write_detail_bgr(PNR, AUFNAHME, QStringLiteral("BGR1"));
             };
             Module8::bgr_pruefung(blutgruppe, master, QString(), 0, 0, AUFNAHME, PNR, OK, QString(), this, db1, eoz, QString(),
                                   QString(), 0, 0, nullptr, cells);
+        });
+        // The screening of cards that went in with a reading; refused, they wait listed, and so does it.
+        p(9, [&] {
+            if (OK == 1) postScreening(PNR, AUFNAHME);
         });
         p(10, [&] {
             const short druck = settings::integer("BGR_KONTROLLE_DRUCK");

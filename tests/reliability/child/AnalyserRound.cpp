@@ -373,16 +373,11 @@ void answerAgain(db::Database& db, CASTMServer& server, const QString& folder, c
 
 [[noreturn]] void holdFolderClaim(db::Database& db, const QString& folder, const std::function<void(const QString&)>& ack)
 {
-    // As a collecting server claims its folder: the session's advisory lock on the server, and the
-    // lock file naming this process.
-    if (db.engine() == schema::Engine::PostgreSQL) {
-        const auto got = db.scalar(QStringLiteral("SELECT pg_try_advisory_lock(hashtext('hemora-astm-folder'), hashtext(CAST(? AS text)))"),
-                                   {QDir::cleanPath(QDir(folder).absolutePath())});
-        if (!got || !got->toBool()) fail(QStringLiteral("the folder's claim is held already: ") + folder);
-    }
-    static QLockFile file(QDir(folder).filePath(QStringLiteral("~hemora-server.lock")));
-    file.setStaleLockTime(0);
-    if (!file.tryLock(5000)) fail(QStringLiteral("the folder's lock file is held already: ") + folder);
+    // A server's run holding the folder, as hemora-astmsim holds it.
+    settings::setText(QStringLiteral("ASTM_COMM_DIR"), folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+    settings::setText(QStringLiteral("ASTM_OUTFILE"), QStringLiteral("*.UPL"));
+    static CASTMServer server(QStringLiteral("S"));
+    if (!server.beginRun(db)) fail(QStringLiteral("the folder's claim is held already: ") + server.lastError());
     ack(QStringLiteral("held ") + folder);
     // Killed by the workstation that started it; ends by itself when that one is gone.
     const pid_t parent = getppid();
@@ -439,12 +434,17 @@ void answerCrossmatch(db::Database& db, const QString& home, const QString& knr,
     const QString log = errorLog(folder);
     const qint64 logged = QFileInfo(log).size();
     if (kind == QLatin1String("deadholder")) {
-        // Another server holds the folder while it lives: nothing of it is read, and the log names
-        // the holder. Killed, its claim ends with it and this server takes the folder over.
-        std::unique_ptr<QProcess> holder = startClaimHolder(folder);
+        // Another server holds the folder, reached under another name (a link), while it lives:
+        // nothing of it is read, no work file written, and the log names the holder. Killed, its
+        // claim ends with it and this server takes the folder over.
+        const QString alias = QDir::cleanPath(folder) + QStringLiteral("-alias");
+        if (!QFileInfo(alias).isSymLink() && !QFile::link(QDir::cleanPath(folder), alias)) fail(QStringLiteral("no link to ") + folder);
+        std::unique_ptr<QProcess> holder = startClaimHolder(alias);
         server.collectResults(db);
+        const bool wrote = server.sendOpenOrders(db, true);
         const QString added = loggedSince(folder, logged);
-        if (crossmatchRuns(db, knr, "RESULT") != 0 || !waiting() ||
+        if (crossmatchRuns(db, knr, "RESULT") != 0 || !waiting() || wrote ||
+            !server.lastError().startsWith(QStringLiteral("Ergebnisordner gesperrt durch ")) ||
             !added.contains(QStringLiteral("Ergebnisordner gesperrt durch ")) || !added.contains(QStringLiteral("/%1 seit").arg(holder->processId())))
             fail(QStringLiteral("the folder was taken while its holder lived, or the holder not named, for ") + knr + QStringLiteral(": ") + added);
         holder->kill();
