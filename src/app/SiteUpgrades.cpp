@@ -1035,6 +1035,23 @@ Upgrade settingsCountOnlyForTheirRoles() { return afterTheSteps(69); }
 // guard's triggers are made after the steps.
 Upgrade expiryChangesOnlyUnderItsGate() { return afterTheSteps(70); }
 
+// Version 71: the person gate compares a hospital number and case in one spelling (trimmed, upper
+// case), so a feed's "az7" is the panel's AZ7; its lookups get indexes on that form.
+Upgrade numbersInOneSpelling()
+{
+    Upgrade step;
+    step.version = 71;
+    step.add([](Engine e) {
+        QStringList out{Catalog::indexStatement(QStringLiteral("patstamm"), masterNumberKeyIndex(), e),
+                        Catalog::indexStatement(QStringLiteral("patein"), queueNumberKeyIndex(), e),
+                        Catalog::indexStatement(QStringLiteral("InPat"), inPatCaseKeyIndex(), e),
+                        Catalog::indexStatement(QStringLiteral("InPat"), inPatNumberKeyIndex(), e)};
+        if (e == Engine::PostgreSQL) out << QStringLiteral("ANALYZE patstamm") << QStringLiteral("ANALYZE patein") << QStringLiteral("ANALYZE inpat");
+        return out;
+    });
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -1108,6 +1125,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(unitIdentityAsTheBagCarriesIt());
     catalog.addUpgrade(settingsCountOnlyForTheirRoles());
     catalog.addUpgrade(expiryChangesOnlyUnderItsGate());
+    catalog.addUpgrade(numbersInOneSpelling());
 }
 
 }  // namespace hemora::schema

@@ -36,7 +36,13 @@ struct Match {
     const Candidate* person() const { return isPerson() ? &candidates.at(row) : nullptr; }
 };
 
-// Where a row carries the outside number, or the row carries another one (both trimmed).
+// A hospital number or case in the one form the gate compares it in: trimmed, letters a-z in upper
+// case (as the panel shows it and both engines' UPPER agree), so "az7" is AZ7. SQL compares
+// UPPER(TRIM(col)) with it; a row keeps its own spelling.
+QString numberKey(const QString& text);
+bool sameNumber(const QString& a, const QString& b);
+
+// Where a row carries another number than the outside one (both in numberKey form).
 bool carriesOther(const QString& outsideLic, const QString& rowLic);
 
 // A name in the form two persons' names are compared in: upper case, Ä/Ö/Ü/ß written AE/OE/UE/SS,
