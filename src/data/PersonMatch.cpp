@@ -562,6 +562,64 @@ Decided admit(db::Database& db, const QString& pnr, const QString& caseNo, const
     return Gate::granted(db, Gate::make(pnr, own, caseNo, false, internal));
 }
 
+namespace {
+
+// What an unattended run left out of a case, naming whose the case is now.
+QString caseLeftText(db::Database& db, const QString& pnr, const QString& caseNo, const QString& done)
+{
+    const Case c = caseOf(db, caseNo);
+    QString head;
+    if (c.kind == Case::Kind::Conflict) head = c.text.left(c.text.indexOf(QStringLiteral(": er wird")));
+    else head = QStringLiteral("Der KIS-Fall %1 gehört inzwischen zur KIS-Patientennummer %2").arg(vb::trim(caseNo), c.owner());
+    return head + QStringLiteral(": %1 wird ohne diesen Fall %2; den Fall im Patientenfenster über „AZ ändern“ eintragen.").arg(vb::trim(pnr), done);
+}
+
+Leaving leaving(db::Database& db, const QString& pnr, QString lic, const QString& own, QString caseNo, QString internal, bool fresh,
+                const QString& done)
+{
+    Leaving out;
+    QStringList left;
+    lic = vb::trim(lic);
+    caseNo = vb::trim(caseNo);
+    internal = vb::trim(internal);
+    if (fresh && !lic.isEmpty())
+        if (const QString carried = carriedRefusal(db, lic, pnr, pnr, QStringLiteral("%1 wird ohne diese Nummer %2.").arg(vb::trim(pnr), done));
+            !carried.isEmpty()) {
+            left << carried;
+            lic.clear();
+        }
+    // Without her number, a case its owner carries is not hers either (caseRefusal asks the carriers).
+    if (!caseNo.isEmpty() && !caseRefusal(db, pnr, fresh ? lic : own, caseNo).isEmpty()) {
+        left << caseLeftText(db, pnr, caseNo, done);
+        caseNo.clear();
+        out.withoutCase = true;
+    }
+    if (const QString refusal = internalRefusal(db, pnr, internal); !refusal.isEmpty()) {
+        left << refusal.left(refusal.indexOf(QStringLiteral(": es wird nichts"))) +
+                    QStringLiteral(": %1 wird ohne sie %2.").arg(vb::trim(pnr), done);
+        internal.clear();
+    }
+    out.left = left.join(QLatin1Char(' '));
+    out.decided = Gate::granted(db, Gate::make(pnr, fresh ? lic : own, caseNo, fresh, internal));
+    return out;
+}
+
+}  // namespace
+
+Leaving newPatientLeaving(db::Database& db, const QString& pnr, const QString& outsideLic, const QString& caseNo, const QString& internal)
+{
+    requireUnit(db, "Neuer Patient");
+    return leaving(db, pnr, outsideLic, QString(), caseNo, internal, true, QStringLiteral("angelegt"));
+}
+
+Leaving admitLeaving(db::Database& db, const QString& pnr, const QString& caseNo, const QString& internal)
+{
+    requireUnit(db, "Aufnahme");
+    const std::optional<QString> own = lockedLic(db, pnr);
+    if (!own) return Leaving{Gate::refused(goneText(pnr)), QString(), false};
+    return leaving(db, pnr, QString(), *own, caseNo, internal, false, QStringLiteral("in die Blutgruppen-Arbeitsliste gestellt"));
+}
+
 Decided corrected(db::Database& db, const QString& pnr, const QString& lic)
 {
     requireUnit(db, "Korrektur des Patientenstamms");

@@ -157,6 +157,20 @@ Decided newPatient(hemora::db::Database& db, const QString& pnr, const QString& 
 // under a case whose number another row or queued new patient carries. The number is the row's.
 Decided admit(hemora::db::Database& db, const QString& pnr, const QString& caseNo, const QString& internal = {});
 
+// For a run nobody can ask (the work list taking a queued new patient, the withdrawal's re-queue),
+// inside its unit: the decision with what the gate would refuse left out instead of an entry nobody
+// can correct. Her number, carried by another patient, is left out (a new patient's only), and with
+// it the case that number owns; a case another number owns or in conflict; a short case another
+// patient's admission carries. `left` names each, "" when nothing was left out.
+struct Leaving {
+    Decided decided;  // refused only when she is not on the master any more (admitLeaving)
+    QString left;
+    bool withoutCase = false;  // her admission's current row is to lose its case
+};
+Leaving newPatientLeaving(hemora::db::Database& db, const QString& pnr, const QString& outsideLic, const QString& caseNo,
+                          const QString& internal = {});
+Leaving admitLeaving(hemora::db::Database& db, const QString& pnr, const QString& caseNo, const QString& internal = {});
+
 // A person's own correction of a master row to the number typed: refused while another active row
 // carries it or another new patient waits in the admission queue with it, decided under the
 // master's table lock.
