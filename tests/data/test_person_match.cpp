@@ -370,6 +370,37 @@ TEST_P(PersonGate, ANumberInLowerCaseIsOneNumber)
     });
 }
 
+// A run nobody can ask takes the person without what the gate refuses, naming each: a case in
+// conflict, a short case another patient's admission carries; nothing left out when all is hers, and
+// nobody taken who left the master.
+TEST_P(PersonGate, ARunNobodyCanAskLeavesOutWhatIsRefused)
+{
+    dropIdentityIndexes();
+    inPat("AZ9", "L1", "2024.03.0110:00:00");
+    inPat("AZ9", "L99", "2024.03.0211:00:00");
+    inPat("AZ4", "L4", "2024.03.0110:00:00");
+    master(QStringLiteral("P2"), QStringLiteral("L2"), QStringLiteral("BERTA"));
+    master(QStringLiteral("P4"), QStringLiteral("L4"), QStringLiteral("DORA"));
+    row("Patdat", {"intPd", "pnr", "Aufnahme", "INTNUMMER", "aktiv"},
+        {QStringLiteral("d2"), QStringLiteral("P2"), QStringLiteral("0001"), QStringLiteral("S7"), -1});
+    const auto text = [](const person::Leaving& l) {
+        return (l.decided ? l.decided.taken->pnr() + QLatin1Char('|') + l.decided.taken->lic() + QLatin1Char('|') +
+                                l.decided.taken->caseNo() + QLatin1Char('|') + l.decided.taken->internal()
+                          : l.decided.refusal) +
+               (l.withoutCase ? QStringLiteral(" -case") : QString()) + (l.left.isEmpty() ? QString() : QStringLiteral(" / ") + l.left);
+    };
+    db().transaction([&] {
+        EXPECT_EQ(text(person::newPatientLeaving(db(), QStringLiteral("N1"), QStringLiteral("L5"), QStringLiteral("AZ9"), QStringLiteral("S7"))),
+                  "N1|L5|| -case / Der KIS-Fall AZ9 ist mehreren KIS-Patienten zugeordnet (L99, L1): N1 wird ohne diesen Fall angelegt; den "
+                  "Fall im Patientenfenster über „AZ ändern“ eintragen. Die kurze Fallnummer S7 gehört zu Patient P2, nicht zu Patient N1: "
+                  "N1 wird ohne sie angelegt.");
+        EXPECT_EQ(text(person::admitLeaving(db(), QStringLiteral("P4"), QStringLiteral("az4"), QStringLiteral("S4"))), "P4|L4|az4|S4")
+            << "all hers";
+        EXPECT_EQ(text(person::admitLeaving(db(), QStringLiteral("P8"), QStringLiteral("AZ4"))),
+                  "Patient P8 ist nicht mehr im Patientenstamm: es wird nichts gespeichert.");
+    });
+}
+
 // A new patient's master row is written only when the work list takes the queued entry: the number
 // the queued admission took is carried all the same, so neither the patient window nor a second new
 // admission takes it meanwhile, and the work list still writes the queued patient's own row.
