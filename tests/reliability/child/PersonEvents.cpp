@@ -11,6 +11,10 @@
 #include "platform/Platform.h"
 #include "controls/ListView.h"
 #include "controls/UserActions.h"
+#include "core/mod_hemorauh.h"
+#include "core/mod_tools.h"
+#include "data/PersonMatch.h"
+#include "hospital/CDBInPat.h"
 
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -68,6 +72,71 @@ void refusedHospitalAdmission(db::Database& other, const QString& name, const QS
     s->setCaption(S::Caption::LKisNr1, QString());
     s->setCaption(S::Caption::tkisnr3, QString());
     s->cancel();
+}
+
+namespace {
+
+QString feedLic(const QString& tag, int i) { return QStringLiteral("KF%1_%2").arg(tag).arg(i); }
+
+void delivered(db::Database& db, const QString& mac, const QString& lic)
+{
+    CInPat r;
+    r.MAC = mac;
+    r.LIC = lic;
+    r.Name = QStringLiteral("FALL");
+    CDBInPat gw;
+    gw.Insert(r, db);
+    if (gw.ErrorNumber() != 0) fail(QStringLiteral("the feed did not store ") + mac + QStringLiteral(": ") + gw.ErrorText());
+}
+
+}  // namespace
+
+void caseFeed(db::Database& db, const QString& tag, int i)
+{
+    const QString lic = feedLic(tag, i);
+    QThread::msleep(QRandomGenerator::global()->bounded(0, 80));
+    delivered(db, QStringLiteral("KF%1B_%2").arg(tag).arg(i), lic);
+    ack(QStringLiteral("fed ") + lic);
+}
+
+void caseAdmit(db::Database& db, const QString& tag, int i)
+{
+    const QString lic = feedLic(tag, i), older = QStringLiteral("KF%1A_%2").arg(tag).arg(i);
+    const QString own = QStringLiteral("FA%1").arg(i, 6, 10, QLatin1Char('0')), other = QStringLiteral("FB%1").arg(i, 6, 10, QLatin1Char('0'));
+    db.transaction([&] {
+        asSiteSetUp(db, [&] {
+            for (const QString& pnr : {own, other}) {
+                db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, dvnr1, aktiv) VALUES (?, ?, 'FALL', 'EVA', ?, -1)"),
+                           {pnr, pnr, pnr == own ? QVariant(lic) : QVariant()});
+                db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, '0001', -1)"), {pnr + QStringLiteral("1"), pnr});
+                db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0001', 'STAT1', -1)"),
+                           {pnr + QStringLiteral("1"), pnr});
+            }
+        });
+    });
+    delivered(db, older, lic);
+    QThread::msleep(QRandomGenerator::global()->bounded(0, 80));
+    // Each admission decided and written in its unit, as the patient window's case change does.
+    const auto admitted = [&](const QString& pnr) {
+        QString refusal;
+        db.transaction([&] {
+            const person::Decided who = person::admit(db, pnr, older);
+            refusal = who.refusal;
+            if (who)
+                mod_hemorauh::DuplicateDBRow(QStringLiteral("PATDAT"), pnr, QStringLiteral("0001"), true, QStringLiteral("kisnr"), older,
+                                             QStringLiteral("INTPD"), pnr + QStringLiteral("0001") + mod_tools::CreateWannein(), QString(),
+                                             QString(), QString(), QString(), QString(), QString(), db);
+        });
+        return refusal;
+    };
+    const QString refused = admitted(other);
+    if (!refused.contains(QStringLiteral("Die KIS-Patientennummer ") + lic + QStringLiteral(" trägt bereits Patient ") + own))
+        fail(QStringLiteral("a numberless patient was admitted under another hospital patient's case: ") + other + QLatin1Char(' ') + older +
+             QStringLiteral(" ") + refused);
+    ack(QStringLiteral("refused ") + older);
+    if (const QString refusal = admitted(own); !refusal.isEmpty())
+        fail(QStringLiteral("a patient was refused her own hospital number's case: ") + own + QLatin1Char(' ') + refusal);
+    ack(QStringLiteral("admitted ") + older);
 }
 
 QString letterTag(qint64 n)

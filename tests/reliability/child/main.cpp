@@ -15,6 +15,9 @@
 //   licsave:<tag>, licadmit:<tag> the patient window giving a patient of its own the hospital number
 //                                "KR<tag>_<round>", and a new admission carrying the same one
 //   lictake:<tag>                the hospital takeover giving a numberless patient of its own that number
+//   casefeed:<tag>, caseadmit:<tag> the feed retiring a hospital number's older case "KF<tag>A_<round>"
+//                                by its newer one, and admissions under the older case: refused for a
+//                                numberless patient of the house, standing for the number's own
 //   rowcopy:<column>             the first seeded admission's row versioned with the next value of
 //                                the column (TAGESNUMM or Klasse), from 1 on
 //   patnr[:letter[:offset[:months]]] a patient number (without a letter: all 26 in turn, from the
@@ -467,6 +470,10 @@ int main(int argc, char** argv)
             licSave(db, argument, int(i));
         } else if (write == QLatin1String("licadmit")) {
             licAdmit(db, argument, int(i));
+        } else if (write == QLatin1String("casefeed")) {
+            caseFeed(db, argument, int(i));
+        } else if (write == QLatin1String("caseadmit")) {
+            caseAdmit(db, argument, int(i));
         } else if (write == QLatin1String("lictake")) {
             licTake(db, argument, int(i));
         } else if (write == QLatin1String("secondreading")) {
