@@ -15,6 +15,8 @@
 #include "core/mod_tools.h"
 #include "data/PersonMatch.h"
 #include "hospital/CDBInPat.h"
+#include "core/VbStrings.h"
+#include "serology/Module10.h"
 
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -23,6 +25,7 @@
 #include <QTest>
 
 #include <QMap>
+#include <algorithm>
 
 namespace hemora::reliability {
 
@@ -137,6 +140,45 @@ void caseAdmit(db::Database& db, const QString& tag, int i)
     if (const QString refusal = admitted(own); !refusal.isEmpty())
         fail(QStringLiteral("a patient was refused her own hospital number's case: ") + own + QLatin1Char(' ') + refusal);
     ack(QStringLiteral("admitted ") + older);
+}
+
+void queuedCaseMoved(db::Database& db, const QString& pnr)
+{
+    const QString lic = QStringLiteral("L") + pnr, caseNo = QStringLiteral("C") + pnr;
+    db.transaction([&] {
+        asSiteSetUp(db, [&] {
+            // The day's next running number, as the admission draws it (this workstation alone queues).
+            int next = 1;
+            for (const char* sql : {"SELECT MAX(lfdnr) FROM bgr_az", "SELECT MAX(lfdnr) FROM patein"})
+                next = std::max(next, db.scalar(QString::fromLatin1(sql)).value_or(QVariant()).toInt() + 1);
+            db.execute(QStringLiteral("INSERT INTO patein (intPE, pnr, Aufnahme, Name, Vorname, Gdat, Geschlecht, LIC, lfdnr, AKUT, Werein, "
+                                      "Wannein, aktiv) VALUES (?, ?, '0001', 'WARTEND', 'EVA', '07.03.1961', 'W', ?, ?, 0, 12, "
+                                      "'2024.03.1514:22:01', -1)"),
+                       {pnr + QStringLiteral("q"), pnr, lic, next});
+            db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, kisnr, aktiv) VALUES (?, ?, '0001', ?, -1)"),
+                       {pnr + QStringLiteral("1"), pnr, caseNo});
+            db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0001', 'STAT1', -1)"),
+                       {pnr + QStringLiteral("1"), pnr});
+            db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, code3, aktiv) VALUES (?, ?, '0001', 0, 0, 0, -1)"),
+                       {pnr + QStringLiteral("1"), pnr});
+        });
+    });
+    delivered(db, caseNo, lic);
+    delivered(db, caseNo, QStringLiteral("M") + pnr);
+    platform::script::clearShown();
+    QString series = QStringLiteral(" 5");
+    short all = 0;
+    Module10::bgr_arbeitsliste(all, series, db);
+    const bool taken = db.scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = ? AND dvnr1 = ? AND aktiv = -1"), {pnr, lic})
+                           .value_or(0)
+                           .toInt() == 1;
+    const QString kept = vb::trim(db.scalar(QStringLiteral("SELECT kisnr FROM Patdat WHERE pnr = ? AND aktiv = -1"), {pnr})
+                                      .value_or(QVariant())
+                                      .toString());
+    if (!taken || !kept.isEmpty())
+        fail(QStringLiteral("the work list did not take a queued patient without her moved case: ") + pnr + QLatin1Char(' ') + kept + QLatin1Char(' ') +
+             platform::script::shownPrompts().join(QLatin1Char('|')));
+    ack(QStringLiteral("listed ") + pnr);
 }
 
 QString letterTag(qint64 n)

@@ -65,6 +65,11 @@ void licTake(db::Database& db, const QString& tag, int i);
 void caseFeed(db::Database& db, const QString& tag, int i);
 void caseAdmit(db::Database& db, const QString& tag, int i);
 
+// A new patient waiting in the admission queue under the case "C<pnr>" of her number "L<pnr>",
+// which the feed moved to another number before the work list's run: the run takes her without the
+// case, her master row with her number ("listed <pnr>").
+void queuedCaseMoved(db::Database& db, const QString& pnr);
+
 // Letters for a number: a tag that reads as part of a name.
 QString letterTag(qint64 n);
 
