@@ -262,34 +262,55 @@ const Rule kRules[] = {
      "(RTRIM(r.Pnr), RTRIM(r.Aufnahme)) NOT IN (SELECT RTRIM(d.pnr), RTRIM(d.aufnahme) FROM Patdat d WHERE d.aktiv = -1 "
      "AND d.pnr IS NOT NULL AND d.aufnahme IS NOT NULL))"},
     // The hospital number decides who a person is: two patients with one number are one too many.
+    // Numbers and cases are compared as the person gate compares them: trimmed, in upper case.
     {"KIS-Patientennummer (LIC) bei mehr als einem Patienten",
-     "SELECT TRIM(dvnr1) FROM patstamm WHERE aktiv = -1 AND dvnr1 IS NOT NULL AND TRIM(dvnr1) <> '' GROUP BY TRIM(dvnr1) "
+     "SELECT UPPER(TRIM(dvnr1)) FROM patstamm WHERE aktiv = -1 AND dvnr1 IS NOT NULL AND TRIM(dvnr1) <> '' GROUP BY UPPER(TRIM(dvnr1)) "
      "HAVING COUNT(DISTINCT pnr) > 1"},
     // A queued new patient's number is hers before her master row is written.
     {"KIS-Patientennummer eines wartenden Neupatienten bei einem anderen Patienten",
      "SELECT DISTINCT q.pnr || '/' || TRIM(q.LIC) FROM patein q WHERE q.aktiv = -1 AND q.LIC IS NOT NULL AND TRIM(q.LIC) <> '' "
      "AND NOT EXISTS (SELECT 1 FROM patstamm m WHERE m.pnr = q.pnr AND m.aktiv = -1) "
-     "AND (EXISTS (SELECT 1 FROM patstamm p WHERE p.aktiv = -1 AND p.pnr <> q.pnr AND TRIM(p.dvnr1) = TRIM(q.LIC)) "
-     "OR EXISTS (SELECT 1 FROM patein o WHERE o.aktiv = -1 AND o.pnr <> q.pnr AND TRIM(o.LIC) = TRIM(q.LIC)))"},
+     "AND (EXISTS (SELECT 1 FROM patstamm p WHERE p.aktiv = -1 AND p.pnr <> q.pnr AND TRIM(p.dvnr1) <> '' "
+     "AND UPPER(TRIM(p.dvnr1)) = UPPER(TRIM(q.LIC))) "
+     "OR EXISTS (SELECT 1 FROM patein o WHERE o.aktiv = -1 AND o.pnr <> q.pnr AND TRIM(o.LIC) <> '' "
+     "AND UPPER(TRIM(o.LIC)) = UPPER(TRIM(q.LIC))))"},
     // A case is one hospital patient's: an admission under it belongs to the patient carrying a
     // number its feed rows carried, the feed's active rows of it carry one number, and its
     // admissions and SAP orders are of that one patient ("0" stands for no case).
     {"Fall bei Aufnahmen mehrerer Patienten",
-     "SELECT TRIM(kisnr) FROM Patdat WHERE aktiv = -1 AND kisnr IS NOT NULL AND LTRIM(TRIM(kisnr), '0') <> '' GROUP BY TRIM(kisnr) "
-     "HAVING COUNT(DISTINCT TRIM(pnr)) > 1"},
+     "SELECT UPPER(TRIM(kisnr)) FROM Patdat WHERE aktiv = -1 AND kisnr IS NOT NULL AND LTRIM(TRIM(kisnr), '0') <> '' "
+     "GROUP BY UPPER(TRIM(kisnr)) HAVING COUNT(DISTINCT TRIM(pnr)) > 1"},
     {"KIS-Fall mehreren KIS-Patienten zugeordnet",
-     "SELECT TRIM(MAC) FROM InPat WHERE Aktiv = -1 AND MAC IS NOT NULL AND TRIM(MAC) <> '' AND LIC IS NOT NULL "
-     "AND TRIM(LIC) <> '' GROUP BY TRIM(MAC) HAVING COUNT(DISTINCT TRIM(LIC)) > 1"},
+     "SELECT UPPER(TRIM(MAC)) FROM InPat WHERE Aktiv = -1 AND MAC IS NOT NULL AND TRIM(MAC) <> '' AND LIC IS NOT NULL "
+     "AND TRIM(LIC) <> '' GROUP BY UPPER(TRIM(MAC)) HAVING COUNT(DISTINCT UPPER(TRIM(LIC))) > 1"},
+    // Whose a case is, as the gate reads it: the number of its newest active row carrying one, else
+    // of its newest row carrying one (a case the feed retired stays its patient's). A patient
+    // carrying another number, or none while another patient carries the case's, is not its patient.
     {"Aufnahme unter dem Fall eines anderen KIS-Patienten",
-     "SELECT d.pnr || '/' || d.aufnahme FROM Patdat d, patstamm p WHERE d.aktiv = -1 AND d.kisnr IS NOT NULL "
-     "AND TRIM(d.kisnr) <> '' AND p.pnr = d.pnr AND p.aktiv = -1 AND p.dvnr1 IS NOT NULL AND TRIM(p.dvnr1) <> '' "
-     "AND EXISTS (SELECT 1 FROM InPat i WHERE TRIM(i.MAC) = TRIM(d.kisnr) AND i.LIC IS NOT NULL AND TRIM(i.LIC) <> '') "
-     "AND NOT EXISTS (SELECT 1 FROM InPat i WHERE TRIM(i.MAC) = TRIM(d.kisnr) AND TRIM(i.LIC) = TRIM(p.dvnr1))"},
+     "SELECT x.pnr || '/' || x.aufnahme FROM (SELECT d.pnr, d.aufnahme, UPPER(TRIM(COALESCE(p.dvnr1, ''))) AS own, "
+     "(SELECT UPPER(TRIM(i.LIC)) FROM InPat i WHERE UPPER(TRIM(i.MAC)) = UPPER(TRIM(d.kisnr)) AND i.LIC IS NOT NULL "
+     "AND TRIM(i.LIC) <> '' ORDER BY CASE WHEN i.Aktiv = -1 THEN 0 ELSE 1 END, COALESCE(TRIM(i.wannein), '') DESC, "
+     "LENGTH(TRIM(i.IntPatPK)) DESC, TRIM(i.IntPatPK) DESC LIMIT 1) AS caseowner "
+     "FROM Patdat d, patstamm p WHERE d.aktiv = -1 AND d.kisnr IS NOT NULL AND TRIM(d.kisnr) <> '' AND p.pnr = d.pnr "
+     "AND p.aktiv = -1) x WHERE x.caseowner IS NOT NULL AND ((x.own <> '' AND x.own <> x.caseowner) OR (x.own = '' AND "
+     "(EXISTS (SELECT 1 FROM patstamm o WHERE o.aktiv = -1 AND o.pnr <> x.pnr AND TRIM(o.dvnr1) <> '' "
+     "AND UPPER(TRIM(o.dvnr1)) = x.caseowner) "
+     "OR EXISTS (SELECT 1 FROM patein q WHERE q.aktiv = -1 AND q.pnr <> x.pnr AND TRIM(q.LIC) <> '' "
+     "AND UPPER(TRIM(q.LIC)) = x.caseowner AND NOT EXISTS (SELECT 1 FROM patstamm m WHERE m.pnr = q.pnr AND m.aktiv = -1)))))"},
+    // One number or case, two spellings: the gate takes them for one, a peer or a search by text
+    // may not (current masters and queued new patients; current admissions and the feed's active rows).
+    {"KIS-Patientennummer in zwei Schreibweisen",
+     "SELECT 'LIC ' || n.k FROM (SELECT UPPER(TRIM(dvnr1)) AS k, TRIM(dvnr1) AS v FROM patstamm WHERE aktiv = -1 "
+     "AND dvnr1 IS NOT NULL AND TRIM(dvnr1) <> '' UNION SELECT UPPER(TRIM(LIC)), TRIM(LIC) FROM patein WHERE aktiv = -1 "
+     "AND LIC IS NOT NULL AND TRIM(LIC) <> '') n GROUP BY n.k HAVING COUNT(DISTINCT n.v) > 1 "
+     "UNION SELECT 'Fall ' || c.k FROM (SELECT UPPER(TRIM(kisnr)) AS k, TRIM(kisnr) AS v FROM Patdat WHERE aktiv = -1 "
+     "AND kisnr IS NOT NULL AND TRIM(kisnr) <> '' UNION SELECT UPPER(TRIM(MAC)), TRIM(MAC) FROM InPat WHERE Aktiv = -1 "
+     "AND MAC IS NOT NULL AND TRIM(MAC) <> '') c GROUP BY c.k HAVING COUNT(DISTINCT c.v) > 1"},
     {"SAP-Auftrag auf der Aufnahme eines anderen Patienten",
      "SELECT TRIM(s.orderid) || '/' || d.pnr || '/' || d.aufnahme FROM SAPANF s, Patdat d, patstamm p "
-     "WHERE s.fallnummer IS NOT NULL AND TRIM(s.fallnummer) <> '' AND TRIM(d.kisnr) = TRIM(s.fallnummer) AND d.aktiv = -1 "
-     "AND p.pnr = d.pnr AND p.aktiv = -1 AND s.patid IS NOT NULL AND TRIM(s.patid) <> '' AND p.dvnr1 IS NOT NULL "
-     "AND TRIM(p.dvnr1) <> '' AND TRIM(s.patid) <> TRIM(p.dvnr1)"},
+     "WHERE s.fallnummer IS NOT NULL AND TRIM(s.fallnummer) <> '' AND UPPER(TRIM(d.kisnr)) = UPPER(TRIM(s.fallnummer)) "
+     "AND d.aktiv = -1 AND p.pnr = d.pnr AND p.aktiv = -1 AND s.patid IS NOT NULL AND TRIM(s.patid) <> '' AND p.dvnr1 IS NOT NULL "
+     "AND TRIM(p.dvnr1) <> '' AND UPPER(TRIM(s.patid)) <> UPPER(TRIM(p.dvnr1))"},
     // A delivery file's lines of one unit are refused together, and the takeover closes the
     // marked line alone: two open ones leave the unit's group to chance.
     {"Zwei offene Lieferdatei-Zeilen einer Konservennummer und Blutart",

@@ -1042,6 +1042,22 @@ Upgrade analyserCorrectionsOnlyUnderTheFilingGate() { return afterTheSteps(71); 
 // Version 72: a taken run's sender stays as taken (a kept AutoVue run's is the digest of its
 // records, by which a second reading of it is refused). The guard's triggers are made after the steps.
 Upgrade takenRunsKeepTheirSender() { return afterTheSteps(72); }
+// Version 73: the person gate compares a hospital number and case in one spelling (trimmed, upper
+// case), so a feed's "az7" is the panel's AZ7; its lookups get indexes on that form.
+Upgrade numbersInOneSpelling()
+{
+    Upgrade step;
+    step.version = 73;
+    step.add([](Engine e) {
+        QStringList out{Catalog::indexStatement(QStringLiteral("patstamm"), masterNumberKeyIndex(), e),
+                        Catalog::indexStatement(QStringLiteral("patein"), queueNumberKeyIndex(), e),
+                        Catalog::indexStatement(QStringLiteral("InPat"), inPatCaseKeyIndex(), e),
+                        Catalog::indexStatement(QStringLiteral("InPat"), inPatNumberKeyIndex(), e)};
+        if (e == Engine::PostgreSQL) out << QStringLiteral("ANALYZE patstamm") << QStringLiteral("ANALYZE patein") << QStringLiteral("ANALYZE inpat");
+        return out;
+    });
+    return step;
+}
 
 }  // namespace
 
@@ -1118,6 +1134,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(expiryChangesOnlyUnderItsGate());
     catalog.addUpgrade(analyserCorrectionsOnlyUnderTheFilingGate());
     catalog.addUpgrade(takenRunsKeepTheirSender());
+    catalog.addUpgrade(numbersInOneSpelling());
 }
 
 }  // namespace hemora::schema

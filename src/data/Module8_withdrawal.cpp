@@ -134,15 +134,33 @@ void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database&
             series = short(lookups::leadingNumber(counter) + 1);
         });
         short entry = series;
+        QString refusal;
         p(9, [&] {
             // The queue row carries the number and case the gate admits her under, decided with the write.
+            // Nobody can correct a queued entry: a case another number owns by now is left out of it
+            // and of her admission's current row, named, and her determination goes on.
+            QString left;
             db1.transaction([&] {
-                const person::Decided who = person::admit(db1, Pnr, kisnr);
-                if (!who) throw HemoraError(err::InvalidProcedureCall, who.refusal);
-                Module5::write_to_patein(Pnr, AUFNAHME, name, vorname, gebdat, QString(), sex, svnr, who.taken->caseNo(),
-                                         who.taken->lic(), entry, db1);
+                left.clear();
+                refusal.clear();
+                const person::Leaving who = person::admitLeaving(db1, Pnr, kisnr);
+                if (!who.decided) {
+                    refusal = who.decided.refusal;
+                    return;
+                }
+                left = who.left;
+                if (who.withoutCase)
+                    mod_hemorauh::DuplicateDBRow(QStringLiteral("PATDAT"), Pnr, AUFNAHME, true, QStringLiteral("kisnr"), QString(),
+                                                 QStringLiteral("INTPD"), rtrim(Pnr) + rtrim(AUFNAHME) + mod_tools::CreateWannein(),
+                                                 QString(), QString(), QString(), QString(), QString(), QString(), db1);
+                Module5::write_to_patein(Pnr, AUFNAHME, name, vorname, gebdat, QString(), sex, svnr, who.decided.taken->caseNo(),
+                                         who.decided.taken->lic(), entry, db1);
             });
+            if (!refusal.isEmpty()) platform::MsgBox(QStringLiteral("Patient ") + Pnr + QStringLiteral(": ") + refusal, platform::vbExclamation);
+            else if (!left.isEmpty()) platform::MsgBox(QStringLiteral("Patient ") + Pnr + QStringLiteral(": ") + left, platform::vbExclamation);
         });
+        // Not on the master any more: nothing was queued for her.
+        if (!refusal.isEmpty()) return;
         p(10, [&] {
             QString s = QString::number(series);
             service(svc.bgr_arbeitsliste, "bgr_arbeitsliste")(0, s, db1);

@@ -98,7 +98,7 @@ Match rule(const QString& outsideLic, QList<Candidate> rows)
     QList<int> equal, open, other;
     for (int i = 0; i < c.size(); ++i) {
         const QString r = vb::trim(c.at(i).lic);
-        if (!lic.isEmpty() && r == lic) equal << i;
+        if (!lic.isEmpty() && sameNumber(r, lic)) equal << i;
         else if (!lic.isEmpty() && !r.isEmpty()) other << i;
         else open << i;
     }
@@ -134,9 +134,19 @@ QString carrierText(const QString& lic, const QStringList& who, const QString& t
 
 }  // namespace
 
+QString numberKey(const QString& text)
+{
+    QString out = vb::trim(text);
+    for (QChar& c : out)
+        if (c.unicode() >= 'a' && c.unicode() <= 'z') c = QChar(c.unicode() - 'a' + 'A');
+    return out;
+}
+
+bool sameNumber(const QString& a, const QString& b) { return numberKey(a) == numberKey(b); }
+
 bool carriesOther(const QString& outsideLic, const QString& rowLic)
 {
-    const QString o = vb::trim(outsideLic), r = vb::trim(rowLic);
+    const QString o = numberKey(outsideLic), r = numberKey(rowLic);
     return !o.isEmpty() && !r.isEmpty() && o != r;
 }
 
@@ -227,7 +237,7 @@ Case decideCase(const db::Recordset& rs, const QString& mac, bool openOnly)
     QStringList lics;
     for (const int i : rows) {
         const QString l = licOf(rs, i);
-        if (!l.isEmpty() && !lics.contains(l)) lics << l;
+        if (!l.isEmpty() && std::none_of(lics.begin(), lics.end(), [&](const QString& k) { return sameNumber(k, l); })) lics << l;
     }
     if (lics.size() > 1) {
         c.kind = Case::Kind::Conflict;
@@ -264,9 +274,9 @@ namespace {
 // (her master row is written when the work list takes the entry).
 db::Recordset queuedCarriers(db::Database& db, const QString& lic)
 {
-    return db.query(QStringLiteral("SELECT DISTINCT q.pnr, q.LIC FROM patein q WHERE q.aktiv = -1 AND TRIM(q.LIC) = ? "
+    return db.query(QStringLiteral("SELECT DISTINCT q.pnr, q.LIC FROM patein q WHERE q.aktiv = -1 AND TRIM(q.LIC) <> '' AND UPPER(TRIM(q.LIC)) = ? "
                                    "AND NOT EXISTS (SELECT 1 FROM patstamm p WHERE p.pnr = q.pnr AND p.aktiv = -1) ORDER BY q.pnr"),
-                    {lic});
+                    {numberKey(lic)});
 }
 
 }  // namespace
@@ -284,14 +294,13 @@ Case caseOf(db::Database& db, const QString& mac)
 {
     const QString m = vb::trim(mac);
     if (m.isEmpty()) return {};
-    const db::Recordset rs =
-        db.query(QStringLiteral("SELECT * FROM InPat WHERE (MAC = ? OR TRIM(MAC) = ?) AND Aktiv = -1"), {m, m});
+    const db::Recordset rs = db.query(QStringLiteral("SELECT * FROM InPat WHERE UPPER(TRIM(MAC)) = ? AND Aktiv = -1"), {numberKey(m)});
     Case c = decideCase(rs, m, false);
     if (c.kind == Case::Kind::Conflict || (c.found() && !c.lic.isEmpty())) return c;
     // A message without number leaves the case its number: the newest its rows carried, active or
     // not; a case without active row is still the patient's its rows named (the feed never changes
     // or deletes a row but its active flag).
-    const db::Recordset any = db.query(QStringLiteral("SELECT * FROM InPat WHERE MAC = ? OR TRIM(MAC) = ?"), {m, m});
+    const db::Recordset any = db.query(QStringLiteral("SELECT * FROM InPat WHERE UPPER(TRIM(MAC)) = ?"), {numberKey(m)});
     if (c.found()) {
         c.lic = newestLic(any, newestFirst(any));
         return c;
@@ -308,11 +317,11 @@ Case caseOfItsPatient(db::Database& db, const QString& mac)
 {
     const QString m = vb::trim(mac);
     if (m.isEmpty()) return {};
-    const db::Recordset any = db.query(QStringLiteral("SELECT * FROM InPat WHERE MAC = ? OR TRIM(MAC) = ?"), {m, m});
+    const db::Recordset any = db.query(QStringLiteral("SELECT * FROM InPat WHERE UPPER(TRIM(MAC)) = ?"), {numberKey(m)});
     const QString lic = newestLic(any, newestFirst(any));
     if (lic.isEmpty()) return {};
     const db::Recordset rs =
-        db.query(QStringLiteral("SELECT * FROM InPat WHERE (LIC = ? OR TRIM(LIC) = ?) AND Aktiv = -1"), {lic, lic});
+        db.query(QStringLiteral("SELECT * FROM InPat WHERE UPPER(TRIM(LIC)) = ? AND Aktiv = -1"), {numberKey(lic)});
     return decideCase(rs, m, true);
 }
 
@@ -331,7 +340,8 @@ QList<Candidate> find(db::Database& db, const Outside& outside)
     if (!lic.isEmpty()) {
         // Compared as the unique index holds it: "L1 " and " L1" are L1.
         const db::Recordset byLic =
-            db.query(QStringLiteral("SELECT pnr, dvnr1 FROM patstamm WHERE aktiv = -1 AND TRIM(dvnr1) = ? ORDER BY pnr"), {lic});
+            db.query(QStringLiteral("SELECT pnr, dvnr1 FROM patstamm WHERE aktiv = -1 AND TRIM(dvnr1) <> '' AND UPPER(TRIM(dvnr1)) = ? ORDER BY pnr"),
+                     {numberKey(lic)});
         for (const QVariantList& r : byLic.rows()) add(r, Candidate::Standing::Master);
     }
     if (!birth.isEmpty() && !nameKey(outside.name).isEmpty()) {
@@ -366,11 +376,19 @@ Match decideAlone(db::Database& db, const Outside& outside)
 }
 
 namespace {
+// The number a row takes for the outside one: the row's own where both are one number, so a
+// spelling never rewrites her row.
+QString spelled(const QString& outsideLic, const QString& rowLic)
+{
+    const QString lic = vb::trim(outsideLic);
+    return lic.isEmpty() || sameNumber(lic, rowLic) ? vb::trim(rowLic) : lic;
+}
+
 // Found by the number she carries, or else by name and birth date.
 Taken madeFor(db::Database& db, const Candidate& c, const Outside& outside, Taken t)
 {
     const QString lic = vb::trim(outside.lic);
-    if (!lic.isEmpty() && c.lic == lic) return t;
+    if (!lic.isEmpty() && sameNumber(c.lic, lic)) return t;
     return Gate::byName(db, std::move(t));
 }
 }  // namespace
@@ -383,7 +401,7 @@ Decided take(db::Database& db, const Outside& outside)
     if (!m.isPerson()) return Gate::refused(m.text);
     const Candidate& c = *m.person();
     if (c.queued()) return Gate::refused(queuedText(c));
-    return {madeFor(db, c, outside, Gate::make(c.pnr, vb::trim(outside.lic).isEmpty() ? c.lic : outside.lic, outside.caseNo)), QString()};
+    return {madeFor(db, c, outside, Gate::make(c.pnr, spelled(outside.lic, c.lic), outside.caseNo)), QString()};
 }
 
 Decided chosen(db::Database& db, const Outside& outside, const QString& pnr)
@@ -396,7 +414,7 @@ Decided chosen(db::Database& db, const Outside& outside, const QString& pnr)
         const bool offered = (m.isPerson() && m.row == i) || (m.isChoose() && m.rows.contains(i));
         if (!offered) break;
         if (c.queued()) return Gate::refused(queuedText(c));
-        return {madeFor(db, c, outside, Gate::make(c.pnr, lic.isEmpty() ? c.lic : lic, outside.caseNo)), QString()};
+        return {madeFor(db, c, outside, Gate::make(c.pnr, spelled(lic, c.lic), outside.caseNo)), QString()};
     }
     // Not offered: a row the user marked in a typed search, or one the rule passed over.
     const std::optional<QVariant> own =
@@ -412,14 +430,14 @@ Decided chosen(db::Database& db, const Outside& outside, const QString& pnr)
                                             "begonnen."));
     QStringList carriers;
     for (const Candidate& c : m.candidates)
-        if (!lic.isEmpty() && c.lic == lic && c.pnr != who) carriers << c.pnr;
+        if (!lic.isEmpty() && sameNumber(c.lic, lic) && c.pnr != who) carriers << c.pnr;
     if (!carriers.isEmpty()) {
         QString text = carrierText(lic, carriers, QStringLiteral("Patient %1 wird nicht übernommen.").arg(who));
         for (const Candidate& c : m.candidates)
-            if (c.queued() && c.lic == lic) text += QLatin1Char(' ') + queuedText(c);
+            if (c.queued() && sameNumber(c.lic, lic)) text += QLatin1Char(' ') + queuedText(c);
         return Gate::refused(text);
     }
-    return {madeFor(db, Candidate{who, rowLic}, outside, Gate::make(who, lic.isEmpty() ? rowLic : lic, outside.caseNo)), QString()};
+    return {madeFor(db, Candidate{who, rowLic}, outside, Gate::make(who, spelled(lic, rowLic), outside.caseNo)), QString()};
 }
 
 namespace {
@@ -432,9 +450,9 @@ QString carriedRefusal(db::Database& db, const QString& lic, const QString& pnr,
     db::lockTables(db, QStringLiteral("patstamm"));
     const db::Recordset rs =
         pnr.isEmpty()
-            ? db.query(QStringLiteral("SELECT pnr FROM patstamm WHERE aktiv = -1 AND TRIM(dvnr1) = ? ORDER BY pnr"), {lic})
-            : db.query(QStringLiteral("SELECT pnr FROM patstamm WHERE aktiv = -1 AND TRIM(dvnr1) = ? AND pnr <> ? ORDER BY pnr"),
-                       {lic, vb::trim(pnr)});
+            ? db.query(QStringLiteral("SELECT pnr FROM patstamm WHERE aktiv = -1 AND TRIM(dvnr1) <> '' AND UPPER(TRIM(dvnr1)) = ? ORDER BY pnr"), {numberKey(lic)})
+            : db.query(QStringLiteral("SELECT pnr FROM patstamm WHERE aktiv = -1 AND TRIM(dvnr1) <> '' AND UPPER(TRIM(dvnr1)) = ? AND pnr <> ? ORDER BY pnr"),
+                       {numberKey(lic), vb::trim(pnr)});
     QStringList who;
     for (const QVariantList& r : rs.rows()) who << vb::trim(r.value(0).toString());
     const db::Recordset queue = queuedCarriers(db, lic);
@@ -544,6 +562,64 @@ Decided admit(db::Database& db, const QString& pnr, const QString& caseNo, const
     return Gate::granted(db, Gate::make(pnr, own, caseNo, false, internal));
 }
 
+namespace {
+
+// What an unattended run left out of a case, naming whose the case is now.
+QString caseLeftText(db::Database& db, const QString& pnr, const QString& caseNo, const QString& done)
+{
+    const Case c = caseOf(db, caseNo);
+    QString head;
+    if (c.kind == Case::Kind::Conflict) head = c.text.left(c.text.indexOf(QStringLiteral(": er wird")));
+    else head = QStringLiteral("Der KIS-Fall %1 gehört inzwischen zur KIS-Patientennummer %2").arg(vb::trim(caseNo), c.owner());
+    return head + QStringLiteral(": %1 wird ohne diesen Fall %2; den Fall im Patientenfenster über „AZ ändern“ eintragen.").arg(vb::trim(pnr), done);
+}
+
+Leaving leaving(db::Database& db, const QString& pnr, QString lic, const QString& own, QString caseNo, QString internal, bool fresh,
+                const QString& done)
+{
+    Leaving out;
+    QStringList left;
+    lic = vb::trim(lic);
+    caseNo = vb::trim(caseNo);
+    internal = vb::trim(internal);
+    if (fresh && !lic.isEmpty())
+        if (const QString carried = carriedRefusal(db, lic, pnr, pnr, QStringLiteral("%1 wird ohne diese Nummer %2.").arg(vb::trim(pnr), done));
+            !carried.isEmpty()) {
+            left << carried;
+            lic.clear();
+        }
+    // Without her number, a case its owner carries is not hers either (caseRefusal asks the carriers).
+    if (!caseNo.isEmpty() && !caseRefusal(db, pnr, fresh ? lic : own, caseNo).isEmpty()) {
+        left << caseLeftText(db, pnr, caseNo, done);
+        caseNo.clear();
+        out.withoutCase = true;
+    }
+    if (const QString refusal = internalRefusal(db, pnr, internal); !refusal.isEmpty()) {
+        left << refusal.left(refusal.indexOf(QStringLiteral(": es wird nichts"))) +
+                    QStringLiteral(": %1 wird ohne sie %2.").arg(vb::trim(pnr), done);
+        internal.clear();
+    }
+    out.left = left.join(QLatin1Char(' '));
+    out.decided = Gate::granted(db, Gate::make(pnr, fresh ? lic : own, caseNo, fresh, internal));
+    return out;
+}
+
+}  // namespace
+
+Leaving newPatientLeaving(db::Database& db, const QString& pnr, const QString& outsideLic, const QString& caseNo, const QString& internal)
+{
+    requireUnit(db, "Neuer Patient");
+    return leaving(db, pnr, outsideLic, QString(), caseNo, internal, true, QStringLiteral("angelegt"));
+}
+
+Leaving admitLeaving(db::Database& db, const QString& pnr, const QString& caseNo, const QString& internal)
+{
+    requireUnit(db, "Aufnahme");
+    const std::optional<QString> own = lockedLic(db, pnr);
+    if (!own) return Leaving{Gate::refused(goneText(pnr)), QString(), false};
+    return leaving(db, pnr, QString(), *own, caseNo, internal, false, QStringLiteral("in die Blutgruppen-Arbeitsliste gestellt"));
+}
+
 Decided corrected(db::Database& db, const QString& pnr, const QString& lic)
 {
     requireUnit(db, "Korrektur des Patientenstamms");
@@ -563,7 +639,7 @@ QString takenChanged(db::Database& db, const Taken& t)
                                                      {t.pnr()});
     if (r.isEOF()) return goneText(t.pnr());
     // Carrying the number taken, she is that person whatever her name says now.
-    if (!t.lic().isEmpty() && vb::trim(r.text(QStringLiteral("dvnr1"))) == t.lic()) return {};
+    if (!t.lic().isEmpty() && sameNumber(r.text(QStringLiteral("dvnr1")), t.lic())) return {};
     if (Gate::personName(r) == Gate::seenName(t) && Gate::personBirth(r) == Gate::seenBirth(t)) return {};
     return QStringLiteral("Patient %1 wurde nach der Übernahme geändert (Name oder Geburtsdatum): bitte erneut übernehmen.").arg(t.pnr());
 }
@@ -579,9 +655,9 @@ Decided grant(db::Database& db, const Taken& t)
     if (carriesOther(t.lic(), *own))
         return Gate::refused(QStringLiteral("Patient %1 trägt inzwischen die KIS-Patientennummer %2 statt %3: es wird nichts gespeichert.")
                                  .arg(t.pnr(), *own, t.lic()));
-    const QString lic = t.lic().isEmpty() ? *own : t.lic();
+    const QString lic = spelled(t.lic(), *own);
     QString refusal;
-    if (lic != *own) refusal = carriedRefusal(db, lic, t.pnr(), t.pnr(), QStringLiteral("es wird nichts gespeichert."));
+    if (!sameNumber(lic, *own)) refusal = carriedRefusal(db, lic, t.pnr(), t.pnr(), QStringLiteral("es wird nichts gespeichert."));
     if (refusal.isEmpty()) refusal = caseRefusal(db, t.pnr(), lic, t.caseNo());
     if (refusal.isEmpty()) refusal = internalRefusal(db, t.pnr(), t.internal());
     if (!refusal.isEmpty()) return Gate::refused(refusal);

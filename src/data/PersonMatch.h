@@ -36,7 +36,13 @@ struct Match {
     const Candidate* person() const { return isPerson() ? &candidates.at(row) : nullptr; }
 };
 
-// Where a row carries the outside number, or the row carries another one (both trimmed).
+// A hospital number or case in the one form the gate compares it in: trimmed, letters a-z in upper
+// case (as the panel shows it and both engines' UPPER agree), so "az7" is AZ7. SQL compares
+// UPPER(TRIM(col)) with it; a row keeps its own spelling.
+QString numberKey(const QString& text);
+bool sameNumber(const QString& a, const QString& b);
+
+// Where a row carries another number than the outside one (both in numberKey form).
 bool carriesOther(const QString& outsideLic, const QString& rowLic);
 
 // A name in the form two persons' names are compared in: upper case, Ä/Ö/Ü/ß written AE/OE/UE/SS,
@@ -150,6 +156,20 @@ Decided newPatient(hemora::db::Database& db, const QString& pnr, const QString& 
 // under lock; refused while the case is another number's or in conflict, and a row without number
 // under a case whose number another row or queued new patient carries. The number is the row's.
 Decided admit(hemora::db::Database& db, const QString& pnr, const QString& caseNo, const QString& internal = {});
+
+// For a run nobody can ask (the work list taking a queued new patient, the withdrawal's re-queue),
+// inside its unit: the decision with what the gate would refuse left out instead of an entry nobody
+// can correct. Her number, carried by another patient, is left out (a new patient's only), and with
+// it the case that number owns; a case another number owns or in conflict; a short case another
+// patient's admission carries. `left` names each, "" when nothing was left out.
+struct Leaving {
+    Decided decided;  // refused only when she is not on the master any more (admitLeaving)
+    QString left;
+    bool withoutCase = false;  // her admission's current row is to lose its case
+};
+Leaving newPatientLeaving(hemora::db::Database& db, const QString& pnr, const QString& outsideLic, const QString& caseNo,
+                          const QString& internal = {});
+Leaving admitLeaving(hemora::db::Database& db, const QString& pnr, const QString& caseNo, const QString& internal = {});
 
 // A person's own correction of a master row to the number typed: refused while another active row
 // carries it or another new patient waits in the admission queue with it, decided under the

@@ -180,6 +180,20 @@ Index trimmedCurrentMaster()
 
 Index patientNameIndex() { return Index{QStringLiteral("patstamm_name"), {QStringLiteral("Name")}, false, true}; }
 
+Index masterNumberKeyIndex()
+{
+    Index i{QStringLiteral("patstamm_lic_key"), {QStringLiteral("UPPER(TRIM(dvnr1))")}, false};
+    i.where = QStringLiteral("aktiv = -1 AND TRIM(dvnr1) <> ''");
+    return i;
+}
+
+Index queueNumberKeyIndex()
+{
+    Index i{QStringLiteral("patein_lic_key"), {QStringLiteral("UPPER(TRIM(LIC))")}, false};
+    i.where = QStringLiteral("aktiv = -1 AND TRIM(LIC) <> ''");
+    return i;
+}
+
 Index shortCaseIndex()
 {
     Index i{QStringLiteral("patdat_intnummer"), {QStringLiteral("TRIM(INTNUMMER)")}, false};
@@ -208,7 +222,7 @@ void addWriterTables(Catalog& c)
            // One current master row per patient, and per hospital number; the gates compare
            // trimmed numbers, so "P1 " is P1.
            trimmedCurrentMaster(),
-           identity("patstamm_lic", {"TRIM(dvnr1)"}, "aktiv = -1 AND TRIM(dvnr1) <> ''")});
+           identity("patstamm_lic", {"TRIM(dvnr1)"}, "aktiv = -1 AND TRIM(dvnr1) <> ''"), masterNumberKeyIndex()});
     // A group reaches the master, and an older master row becomes current, only as the blood-group
     // gate checked it for that patient.
     c.addGuard(QStringLiteral("patstamm"), groupGuard({QStringLiteral("Bgr"), QStringLiteral("rh"), QStringLiteral("kell")}, {QStringLiteral("pnr")}));
@@ -300,7 +314,7 @@ void addWriterTables(Catalog& c)
     table(c, "patein",
           "intPE:T80 " PNR AUF "Name:T50 Vorname:T50 Gdat:T10 Gebdat:T10 Bgr:T20 Geschlecht:T10 svnr:T20 MAC:T20 "
           "LIC:T20 lfdnr:S AKUT:S " STAMP "aktiv:S",
-          {idx("patein_pnr", {"pnr", "AUFNAHME"})});
+          {idx("patein_pnr", {"pnr", "AUFNAHME"}), queueNumberKeyIndex()});
     // The queue's number is the one the store took.
     c.addGuard(QStringLiteral("patein"), personGuard("LIC", false));
     table(c, "bgr_az",

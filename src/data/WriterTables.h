@@ -9,6 +9,12 @@ void addWriterTables(Catalog& catalog);
 Index patientNameIndex();
 // The person gate's search for another patient's current admission under a short case number.
 Index shortCaseIndex();
+// The person gate's lookups of a hospital number in its one spelling (UPPER(TRIM(...))): the current
+// master rows' dvnr1, the admission queue's LIC, of the rows carrying one only (so the server's
+// planner never reads the active rows through them for another search); the lookups repeat the
+// condition word for word.
+Index masterNumberKeyIndex();
+Index queueNumberKeyIndex();
 // A mark set by a release step only, under its grant for the row's key (Released::grant); a copy of a
 // marked row keeps its mark.
 Guard releaseMark(const QString& column, QStringList key, Guard::Kind kind, QStringList values);

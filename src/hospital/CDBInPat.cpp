@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/VbStrings.h"
 #include "core/TableLock.h"
+#include "data/PersonMatch.h"
 
 using hemora::HemoraError;
 namespace db = hemora::db;
@@ -98,9 +99,9 @@ void CDBInPat::Insert(const CInPat& rec, db::Database& db)
             // The case's older rows retire first (one current row per case): a case moved to another
             // patient is his alone from now.
             if (!hemora::vb::trim(rec.MAC).isEmpty())
-                db.executePassThrough(QStringLiteral("UPDATE InPat SET Aktiv = 0 WHERE TRIM(MAC) = ? AND ") + keyCast +
-                                          QStringLiteral(" < ?"),
-                                      {hemora::vb::trim(rec.MAC), key.toLongLong()});
+                db.executePassThrough(QStringLiteral("UPDATE InPat SET Aktiv = 0 WHERE UPPER(TRIM(MAC)) = ? AND Aktiv = -1 AND ") +
+                                          keyCast + QStringLiteral(" < ?"),
+                                      {person::numberKey(rec.MAC), key.toLongLong()});
             db.executePassThrough(
                 QStringLiteral("INSERT INTO InPat (IntPatPK, Name, Vorname, GebDatJJJJMMTT, GebDatTTMMJJJJ, SVNR, SVNRTTMMJJJJ, "
                                "Geschlecht, Geburtsname, Titel, Station, LIC, MAC, Klasse, OPDatumJJJJMMTT, OPDatumTTMMJJJJ, "
@@ -112,9 +113,9 @@ void CDBInPat::Insert(const CInPat& rec, db::Database& db)
                  now.toString(QStringLiteral("yyyy.MM.ddhh:mm:ss"))});
             // A message without patient number names no patient whose rows could retire.
             if (hemora::vb::trim(lic).isEmpty()) return;
-            db.executePassThrough(QStringLiteral("UPDATE InPat SET Aktiv = 0 WHERE TRIM(LIC) = ? AND ") + keyCast +
-                                      QStringLiteral(" < ?"),
-                                  {hemora::vb::trim(lic), key.toLongLong()});
+            db.executePassThrough(QStringLiteral("UPDATE InPat SET Aktiv = 0 WHERE UPPER(TRIM(LIC)) = ? AND Aktiv = -1 AND ") +
+                                      keyCast + QStringLiteral(" < ?"),
+                                  {person::numberKey(lic), key.toLongLong()});
         });
     } catch (const HemoraError& e) {
         storeError(e);

@@ -8,6 +8,9 @@
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "core/mod_hemorauh.h"
+#include "core/mod_tools.h"
+#include "data/PersonMatch.h"
 #include "data/LookupServices.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9_frame.h"
@@ -16,6 +19,7 @@
 #include "serology/mod_rhformel.h"
 
 #include <QDir>
+#include <optional>
 #include <QFile>
 #include <QFileInfo>
 
@@ -215,13 +219,14 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
         // back neither the entries after it nor the file of those that stood.
         bool stood = false;
         Proc::apart([&] {
-            QString personRefusal;
+            QString personRefusal, personLeft;
             p(3, [&] {
                 bool took = false;
                 struct PersonRefused {};
                 try {
                     atomically(db1, [&] {
                         toList = true;
+                        personLeft.clear();
                         took = dequeue(o, db1);
                         if (!took) return;
                         QString marker = o.marker;
@@ -246,36 +251,50 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
                                     konto = trim(account->text(QStringLiteral("konto"))).left(6);
                             }
                         }
-                        QString day = QStringLiteral("-"), caseNo;
+                        QString day = QStringLiteral("-"), caseNo, dayNumber;
                         if (const auto adm = firstRow(db1, QStringLiteral("SELECT TAGESNUMM, kisnr FROM patdat WHERE pnr = ? AND "
                                                                           "aufnahme = ? AND aktiv = -1"),
                                                       {o.pnr, o.aufnahme})) {
-                            if (hemora::settings::text(QStringLiteral("BGR_AZ_KENNZEICHEN")) == QLatin1String("TGNUM") && !adm->isNull(QStringLiteral("TAGESNUMM")))
-                                day = trim(adm->text(QStringLiteral("TAGESNUMM")));
-                            else if (!adm->isNull(QStringLiteral("kisnr")))
-                                day = trim(adm->text(QStringLiteral("kisnr")));
+                            if (!adm->isNull(QStringLiteral("TAGESNUMM"))) dayNumber = trim(adm->text(QStringLiteral("TAGESNUMM")));
                             if (!adm->isNull(QStringLiteral("kisnr"))) caseNo = trim(adm->text(QStringLiteral("kisnr")));
                         }
+                        // A queued new patient gets her master row now. Another workstation may have
+                        // admitted the hospital patient meanwhile, or the feed moved her case to
+                        // another number: nobody can correct a queued entry, so she is taken without
+                        // what is another's, named after the unit, and her determination goes on.
+                        std::optional<person::Leaving> fresh;
+                        if (o.aufnahme == QLatin1String("0001") && o.akut == 0 &&
+                            !exists(db1, QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {o.pnr})) {
+                            fresh = person::newPatientLeaving(db1, o.pnr, o.lic, caseNo);
+                            if (!fresh->decided.taken) {
+                                personRefusal = fresh->decided.refusal;
+                                throw PersonRefused{};
+                            }
+                            personLeft = fresh->left;
+                            if (fresh->withoutCase) {
+                                mod_hemorauh::DuplicateDBRow(QStringLiteral("PATDAT"), o.pnr, o.aufnahme, true, QStringLiteral("kisnr"),
+                                                             QString(), QStringLiteral("INTPD"),
+                                                             trim(o.pnr) + trim(o.aufnahme) + mod_tools::CreateWannein(), QString(),
+                                                             QString(), QString(), QString(), QString(), QString(), db1);
+                                caseNo.clear();
+                            }
+                        }
+                        if (hemora::settings::text(QStringLiteral("BGR_AZ_KENNZEICHEN")) == QLatin1String("TGNUM") && !dayNumber.isEmpty())
+                            day = dayNumber;
+                        else if (!caseNo.isEmpty())
+                            day = caseNo;
                         const QString anm2 = !trim(hemora::settings::text(QStringLiteral("BGR_ARBPL_REP_3"))).isEmpty() && o.aufnahme != QLatin1String("0001")
                                                  ? QStringLiteral("BLUTGRUPPENKONTROLLE")
                                                  : QString("");
                         if (toList)
                             Module5::write_to_bgr_az(o.pnr, o.aufnahme, o.name, o.vorname, o.gebdat, o.lfdnr, marker, anm2, acute,
                                                      station, konto, day, db1);
-                        if (o.aufnahme == QLatin1String("0001") && o.akut == 0 &&
-                            !exists(db1, QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {o.pnr})) {
-                            // Another workstation may have admitted the hospital patient meanwhile: one row
-                            // carries the number, and this entry waits in the queue for a correction.
-                            const person::NewPatient fresh = person::newPatient(db1, o.pnr, o.lic, caseNo);
-                            if (!fresh.taken) {
-                                personRefusal = fresh.refusal;
-                                throw PersonRefused{};
-                            }
+                        if (fresh) {
                             QString by = QString::number(o.werein), at = o.queuedAt;
                             // A queued new patient's master row holds no group yet.
                             const bloodgroup::Verdict blank =
                                 bloodgroup::checkAgainstStored(db1, {o.pnr, {}, bloodgroup::Road::Clear, QStringLiteral(" ")});
-                            Module5::write_to_patstamm(*fresh.taken, o.name, o.vorname, o.gebdat, o.gebdatStored, blank.checked(),
+                            Module5::write_to_patstamm(*fresh->decided.taken, o.name, o.vorname, o.gebdat, o.gebdatStored, blank.checked(),
                                                        QStringLiteral(" "), QStringLiteral(" "), o.sex, o.svnr, by, at, -1, db1);
                         }
                         if (ortho) {
@@ -295,6 +314,8 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
             if (p.left()) return;
             if (!personRefusal.isEmpty())
                 platform::MsgBox(QStringLiteral("Patient ") + o.pnr + QStringLiteral(": ") + personRefusal, platform::vbExclamation);
+            if (taken && !personLeft.isEmpty())
+                platform::MsgBox(QStringLiteral("Patient ") + o.pnr + QStringLiteral(": ") + personLeft, platform::vbExclamation);
             if (!taken) return;  // failed and undone, refused, or another workstation's run took it
             if (!toList) platform::MsgBox(QStringLiteral("Variable iArbplWrite(J) <> 1 ") + QStringLiteral(" 0"));
             if (fileWhole)

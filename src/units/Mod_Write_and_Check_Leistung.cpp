@@ -234,7 +234,8 @@ bool patend(QString Pnr, QString AUFNAHME, QString ref_nr, long Anzahl, const QS
         QString tried = AUFNAHME;
         for (int n = AUFNAHME.toInt() - 1; rs.isEOF() && n >= 1; --n) {
             tried = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
-            sql = QStringLiteral("SELECT eindat, klasse, kisnr FROM patdat WHERE pnr = ? AND aufnahme = ?");
+            // The bill names the case: an earlier admission's current row, never a corrected version.
+            sql = QStringLiteral("SELECT eindat, klasse, kisnr FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1");
             params = {Pnr, tried};
             lastSql = statementWithValues(sql, params);
             rs = db1.query(sql, params);

@@ -4,6 +4,9 @@
 
 namespace hemora::schema {
 
+Index inPatCaseKeyIndex() { return Index{QStringLiteral("inpat_mac_key"), {QStringLiteral("UPPER(TRIM(MAC))")}, false}; }
+Index inPatNumberKeyIndex() { return Index{QStringLiteral("inpat_lic_key"), {QStringLiteral("UPPER(TRIM(LIC))")}, false}; }
+
 Table inPatTable()
 {
     // Patients delivered by the hospital-system feed; older rows stay.
@@ -22,6 +25,8 @@ Table inPatTable()
     current.where = QStringLiteral("Aktiv = -1 AND TRIM(MAC) <> ''");
     current.identity = true;
     t.indexes.push_back(current);
+    t.indexes.push_back(inPatCaseKeyIndex());
+    t.indexes.push_back(inPatNumberKeyIndex());
     return t;
 }
 

@@ -6,8 +6,13 @@ namespace hemora::schema {
 
 class Catalog;
 struct Table;
+struct Index;
 
 Table inPatTable();
+// The person gate's lookups of a case and its number in their one spelling (UPPER(TRIM(...))),
+// every row of the feed, retired ones included.
+Index inPatCaseKeyIndex();
+Index inPatNumberKeyIndex();
 Table inPatPKTable();
 Table transportTable();
 Table oebigTable();

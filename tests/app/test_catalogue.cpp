@@ -70,6 +70,7 @@ TEST(SiteCatalogue, EachGuardSetHasItsOwnVersion)
         {70, QByteArrayLiteral("55900ab1acd7")},
         {71, QByteArrayLiteral("b042d29883b2")},
         {72, QByteArrayLiteral("f764d16ff44c")},
+        {73, QByteArrayLiteral("f764d16ff44c")},
     };
     const auto it = pinned.find(schema::site().version());
     ASSERT_NE(it, pinned.end()) << "guard set of version " << schema::site().version() << ": " << h.result().toHex().left(12).constData();

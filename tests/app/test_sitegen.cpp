@@ -359,6 +359,19 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
         {"INSERT INTO SAPMAT_KOMMUNIKATION (PK, SENDKEY, KNR, BART, BEWEGUNGSART, AKTIV) VALUES ('202600000077', "
          "'202600000077', 'NIEDA', 'EK', 'WEE', -1)",
          "DELETE FROM SAPMAT_KOMMUNIKATION WHERE PK = '202600000077'", "SAP-Wareneingang ohne Konserve"},
+        // Q3 without number admitted under FQ5, a case the feed retired that stays LQ1's (Q1's).
+        {"INSERT INTO patstamm (intPST, pnr, Name, aktiv) VALUES ('Q3x', 'Q3', 'QUER', -1)", nullptr, nullptr},
+        {"INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES ('Q3s', 'Q3', '0001', 'S', -1)", nullptr, nullptr},
+        {"INSERT INTO InPat (IntPatPK, MAC, LIC, Aktiv) VALUES ('2026Q5', 'FQ5', 'LQ1', 0)", nullptr, nullptr},
+        {"INSERT INTO Patdat (intPd, pnr, Aufnahme, kisnr, aktiv) VALUES ('Q3a', 'Q3', '0001', 'fq5', -1)",
+         "UPDATE Patdat SET kisnr = NULL WHERE intPd = 'Q3a'", "Aufnahme unter dem Fall eines anderen KIS-Patienten"},
+        // One number, two spellings: on two patients, or on one patient's master and queue rows; a case alike.
+        {"INSERT INTO patstamm (intPST, pnr, Name, dvnr1, aktiv) VALUES ('Q2x', 'Q2', 'QUER', 'lq1', -1)",
+         "DELETE FROM patstamm WHERE intPST = 'Q2x'", "KIS-Patientennummer (LIC) bei mehr als einem Patienten"},
+        {"INSERT INTO patein (intPE, pnr, Aufnahme, LIC, aktiv) VALUES ('Q1q', 'Q1', '0002', 'lq1', -1)",
+         "DELETE FROM patein WHERE intPE = 'Q1q'", "KIS-Patientennummer in zwei Schreibweisen"},
+        {"INSERT INTO InPat (IntPatPK, MAC, LIC, Aktiv) VALUES ('2026Q6', 'fq1', 'LQ1', -1)",
+         "DELETE FROM InPat WHERE IntPatPK = '2026Q6'", "KIS-Patientennummer in zwei Schreibweisen"},
         {"UPDATE Patdat SET TAGESNUMM = (SELECT MAX(TAGESNUMM) FROM Patdat)", nullptr,
          "Tagesnummer bei mehr als einer Aufnahme"},
     };

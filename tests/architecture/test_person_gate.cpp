@@ -225,3 +225,56 @@ TEST(PersonGate, OnlyThePersonGateTakesAPersonFromOutside)
     const std::vector<Finding> got = findings(loadAll());
     EXPECT_TRUE(got.empty()) << describe(got).toStdString();
 }
+
+namespace {
+
+// An admission's case is its current row's: a read of its case, short case or day number that names
+// no version reads a corrected case as well (the last of every version is no "current" on either
+// engine), so a sample, order, bill or finding may go under a case she no longer has.
+const std::vector<Allowed> kCaseReadsAllowed = {
+    {QStringLiteral("src/app/SiteCheck.cpp"), QStringLiteral("the site checker's rules, naming rows of any version")},
+    {QStringLiteral("src/patients/Module6_further.cpp"),
+     QStringLiteral("the further admission's screen shows the last admission's day number, its current version first; nothing is "
+                    "stored or sent under it")},
+};
+
+std::vector<Finding> caseReads(const std::vector<SourceFile>& files)
+{
+    static const QRegularExpression read(QStringLiteral("^\\s*SELECT\\b(.*?)\\bFROM\\s+patdat\\b"),
+                                         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression caseColumn(QStringLiteral("\\b(kisnr|INTNUMMER|TAGESNUMM)\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression current(QStringLiteral("\\baktiv\\s*=\\s*-1\\b"), QRegularExpression::CaseInsensitiveOption);
+    std::vector<Finding> out;
+    for (const SourceFile& f : files) {
+        if (allowed(f.path, kCaseReadsAllowed)) continue;
+        for (const Statement& s : f.statements) {
+            const QRegularExpressionMatch m = read.match(s.text);
+            if (m.hasMatch() && caseColumn.match(m.captured(1)).hasMatch() && !current.match(s.text).hasMatch())
+                out.push_back({f.path, s.line, QStringLiteral("an admission's case read of every version: ") + s.text.simplified()});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(PersonGate, DetectorSeesACaseReadOfEveryVersion)
+{
+    const SourceFile f = parse(QStringLiteral("src/instruments/x.cpp"), QStringLiteral(R"(
+        db.query(QStringLiteral("SELECT kisnr FROM patdat WHERE PNR = ? ORDER BY aufnahme"), {p});
+        db.query(QStringLiteral("SELECT TAGESNUMM, kisnr FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {p, a});
+        db.query(QStringLiteral("SELECT d.INTNUMMER FROM Patdat d WHERE d.pnr = ?"), {p});
+        db.query(QStringLiteral("SELECT pnr FROM patdat WHERE kisnr = ?"), {k});
+        db.query(QStringLiteral("SELECT kisnr FROM Patdat d WHERE d.pnr = ? AND d.aktiv = -1 ORDER BY aufnahme, wannein"), {p});
+    )"));
+    const std::vector<Finding> got = caseReads({f});
+    QStringList lines;
+    for (const Finding& g : got) lines << QString::number(g.line);
+    EXPECT_EQ(lines, (QStringList{"2", "4"})) << describe(got).toStdString();
+}
+
+TEST(PersonGate, AnAdmissionsCaseIsReadFromItsCurrentRow)
+{
+    const std::vector<Finding> got = caseReads(loadAll());
+    EXPECT_TRUE(got.empty()) << describe(got).toStdString();
+}

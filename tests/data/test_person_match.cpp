@@ -323,6 +323,84 @@ TEST_P(PersonGate, AdmissionsCorrectionsAndWritersDecideUnderLock)
     });
 }
 
+// A number or case the feed delivers in lower case is the one the panel shows and a person types in
+// upper case: her own admission goes through under either spelling, another patient's is refused
+// under both, and the row keeps its own spelling.
+TEST_P(PersonGate, ANumberInLowerCaseIsOneNumber)
+{
+    inPat("az7", "ab12", "2024.03.0110:00:00");
+    inPat("AZ7 ", "AB12", "2024.03.0210:00:00", 0);  // an older row of the case in the other spelling: no conflict
+    master(QStringLiteral("P1"), QStringLiteral("AB12"));
+    master(QStringLiteral("P2"), QStringLiteral("L2"), QStringLiteral("EVA"));
+    master(QStringLiteral("P3"), QString(), QStringLiteral("CLARA"));
+    EXPECT_TRUE(person::caseOf(db(), QStringLiteral("AZ7")).found());
+    EXPECT_EQ(person::caseOf(db(), QStringLiteral("AZ7")).owner(), "ab12");
+    const struct {
+        const char* pnr;
+        const char* caseNo;
+        const char* expected;
+    } cases[] = {
+        {"P1", "az7", "P1|AB12|az7"},
+        {"P1", "AZ7", "P1|AB12|AZ7"},
+        {"P2", "az7", "Der KIS-Fall az7 gehört zur KIS-Patientennummer ab12, Patient P2 trägt L2: die Aufnahme wird nicht gespeichert."},
+        {"P2", "AZ7", "Der KIS-Fall AZ7 gehört zur KIS-Patientennummer ab12, Patient P2 trägt L2: die Aufnahme wird nicht gespeichert."},
+        {"P3", "Az7",
+         "Die KIS-Patientennummer ab12 trägt bereits Patient P1: die Aufnahme unter dem KIS-Fall Az7 wird nicht gespeichert."},
+    };
+    db().transaction([&] {
+        for (const auto& c : cases)
+            EXPECT_EQ(text(person::admit(db(), QString::fromLatin1(c.pnr), QString::fromLatin1(c.caseNo))), QString::fromUtf8(c.expected))
+                << c.pnr << " " << c.caseNo;
+        EXPECT_EQ(text(person::newPatient(db(), QStringLiteral("N1"), QStringLiteral("ab12"), QString())),
+                  "Die KIS-Patientennummer ab12 trägt bereits Patient P1: es wird kein neuer Patient angelegt.");
+        EXPECT_EQ(text(person::corrected(db(), QStringLiteral("P2"), QStringLiteral(" Ab12"))),
+                  "Die KIS-Patientennummer Ab12 trägt bereits Patient P1: Ihre Änderung wurde nicht gespeichert.");
+    });
+    // Taken by the feed's spelling, she keeps her row's; her grant at the write too.
+    const person::Decided taken = person::take(db(), anna(QStringLiteral("ab12"), QStringLiteral("az7")));
+    ASSERT_TRUE(taken) << taken.refusal.toStdString();
+    EXPECT_EQ(text(taken), "P1|AB12|az7");
+    EXPECT_FALSE(taken.taken->byName());
+    db().transaction([&] { EXPECT_EQ(text(person::grant(db(), *taken.taken)), "P1|AB12|az7"); });
+    // A queued new patient's number in another spelling is carried all the same.
+    queued(QStringLiteral("N2"), QStringLiteral("q5"));
+    db().transaction([&] {
+        EXPECT_EQ(text(person::corrected(db(), QStringLiteral("P2"), QStringLiteral("Q5"))),
+                  "Die KIS-Patientennummer Q5 trägt bereits Patient N2: Ihre Änderung wurde nicht gespeichert.");
+    });
+}
+
+// A run nobody can ask takes the person without what the gate refuses, naming each: a case in
+// conflict, a short case another patient's admission carries; nothing left out when all is hers, and
+// nobody taken who left the master.
+TEST_P(PersonGate, ARunNobodyCanAskLeavesOutWhatIsRefused)
+{
+    dropIdentityIndexes();
+    inPat("AZ9", "L1", "2024.03.0110:00:00");
+    inPat("AZ9", "L99", "2024.03.0211:00:00");
+    inPat("AZ4", "L4", "2024.03.0110:00:00");
+    master(QStringLiteral("P2"), QStringLiteral("L2"), QStringLiteral("BERTA"));
+    master(QStringLiteral("P4"), QStringLiteral("L4"), QStringLiteral("DORA"));
+    row("Patdat", {"intPd", "pnr", "Aufnahme", "INTNUMMER", "aktiv"},
+        {QStringLiteral("d2"), QStringLiteral("P2"), QStringLiteral("0001"), QStringLiteral("S7"), -1});
+    const auto text = [](const person::Leaving& l) {
+        return (l.decided ? l.decided.taken->pnr() + QLatin1Char('|') + l.decided.taken->lic() + QLatin1Char('|') +
+                                l.decided.taken->caseNo() + QLatin1Char('|') + l.decided.taken->internal()
+                          : l.decided.refusal) +
+               (l.withoutCase ? QStringLiteral(" -case") : QString()) + (l.left.isEmpty() ? QString() : QStringLiteral(" / ") + l.left);
+    };
+    db().transaction([&] {
+        EXPECT_EQ(text(person::newPatientLeaving(db(), QStringLiteral("N1"), QStringLiteral("L5"), QStringLiteral("AZ9"), QStringLiteral("S7"))),
+                  "N1|L5|| -case / Der KIS-Fall AZ9 ist mehreren KIS-Patienten zugeordnet (L99, L1): N1 wird ohne diesen Fall angelegt; den "
+                  "Fall im Patientenfenster über „AZ ändern“ eintragen. Die kurze Fallnummer S7 gehört zu Patient P2, nicht zu Patient N1: "
+                  "N1 wird ohne sie angelegt.");
+        EXPECT_EQ(text(person::admitLeaving(db(), QStringLiteral("P4"), QStringLiteral("az4"), QStringLiteral("S4"))), "P4|L4|az4|S4")
+            << "all hers";
+        EXPECT_EQ(text(person::admitLeaving(db(), QStringLiteral("P8"), QStringLiteral("AZ4"))),
+                  "Patient P8 ist nicht mehr im Patientenstamm: es wird nichts gespeichert.");
+    });
+}
+
 // A new patient's master row is written only when the work list takes the queued entry: the number
 // the queued admission took is carried all the same, so neither the patient window nor a second new
 // admission takes it meanwhile, and the work list still writes the queued patient's own row.

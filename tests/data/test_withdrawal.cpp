@@ -69,6 +69,33 @@ TEST_P(Withdrawal, FurtherAdmissionIsQueuedAgainOnTheWorkList)
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 
+// The feed moved the admission's case to another hospital number before the withdrawal: she is
+// queued again without the case (her admission's current row loses it too), named, and the work
+// list runs; nobody is put into the error window.
+TEST_P(Withdrawal, AnAdmissionWhoseCaseMovedIsQueuedAgainWithoutIt)
+{
+    db().execute(QStringLiteral("UPDATE patstamm SET dvnr1 = 'L1' WHERE pnr = 'P1'"));
+    db::Database feed = openAnother();
+    feed.execute(QStringLiteral("INSERT INTO InPat (IntPatPK, MAC, LIC, wannein, aktiv) VALUES ('1', 'AZ2', 'L2', '2024.03.0110:00:00', -1)"));
+    feed.close();
+    Module8::reset_codeandbgr("P1", "0002", db());
+    const db::Recordset entry = db().query(QStringLiteral("SELECT MAC, LIC, lfdnr FROM patein WHERE pnr = 'P1' AND aktiv = -1"));
+    ASSERT_EQ(entry.RecordCount(), 1);
+    EXPECT_EQ(entry.text("MAC").trimmed(), QString());
+    EXPECT_EQ(entry.text("LIC"), QStringLiteral("L1"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patdat WHERE pnr = 'P1' AND aufnahme = '0002' AND aktiv = -1 AND "
+                                   "TRIM(COALESCE(kisnr, '')) = ''")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patdat WHERE pnr = 'P1' AND aufnahme = '0001' AND aktiv = -1 AND kisnr = 'AZ1'")), 1)
+        << "her other admission keeps its case";
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("arbeitsliste 0 5"), QStringLiteral("count %1 1").arg(entry.field("lfdnr").toInt())}));
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{QStringLiteral("Patient P1: Der KIS-Fall AZ2 gehört inzwischen zur KIS-Patientennummer L2: P1 wird ohne diesen "
+                                         "Fall in die Blutgruppen-Arbeitsliste gestellt; den Fall im Patientenfenster über „AZ ändern“ "
+                                         "eintragen.")});
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
 TEST_P(Withdrawal, FirstAdmissionClearsTheMasterBloodGroupAndWarnsOnce)
 {
     settings::setInteger(QStringLiteral("PATSTAMMBGRLEEREN_BEI_0001_UND_UNGLEICHER_BGR"), 1);

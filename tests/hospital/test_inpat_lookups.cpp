@@ -182,6 +182,32 @@ TEST_P(InPatLookup, AMovedCaseIsItsPresentPatientOrNobody)
     EXPECT_EQ(prompts(), QStringList{both});
 }
 
+// The feed's case and number in lower case are the ones the panel shows in upper case: a newer
+// message in either spelling retires the older rows, so the case stays one patient's, current or
+// retired, and the HL7 road finds the case typed as the panel shows it.
+TEST_P(InPatLookup, ACaseInAnotherSpellingIsOneCase)
+{
+    const auto feed = [&](const char* mac, const char* lic) {
+        CInPat r;
+        r.MAC = QString::fromLatin1(mac);
+        r.LIC = QString::fromLatin1(lic);
+        r.Name = QStringLiteral("Muster");
+        CDBInPat gw;
+        gw.Insert(r, db());
+        ASSERT_EQ(gw.ErrorNumber(), 0);
+    };
+    feed("az7", "ab12");
+    feed("AZ7 ", "x1");
+    EXPECT_EQ(count("InPat", "Aktiv = -1"), 1);
+    EXPECT_EQ(person::caseOf(db(), QStringLiteral("aZ7")).owner(), "x1");
+    feed("az8", "X1");  // the patient's newer case retires AZ7
+    EXPECT_EQ(person::caseOf(db(), QStringLiteral("AZ7")).kind, person::Case::Kind::Retired);
+    EXPECT_EQ(person::caseOf(db(), QStringLiteral("AZ7")).owner(), "x1");
+    open();
+    Module7::get_from_HL7(QString(), QStringLiteral("AZ8"), db());
+    EXPECT_EQ(cap(S::Caption::Lkislic), "X1");
+}
+
 // Two feeds storing messages of one case at once: one current row of the case stands, every
 // message is stored or its failure kept for the feed's error protocol.
 TEST_P(InPatLookup, TwoFeedsStoringOneCaseAtOnceLeaveOneCurrentRow)

@@ -77,6 +77,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("findings")) return write + QStringLiteral(":B%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("coombs")) return write + QStringLiteral(":Q%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("cells")) return write + QStringLiteral(":Z%1").arg(qint64(k + 1) * 10000);
+    if (write == QLatin1String("worklist")) return write + QStringLiteral(":W%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("reading") || write == QLatin1String("firstwithdrawn"))
         return write + QStringLiteral(":G%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("xmorder"))
@@ -413,6 +414,24 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                     std::printf("[ PROGRESS ] record of %s corrected away (%lld so far)\n", qPrintable(knr), qlonglong(corrected.size()));
                 }
             }
+        } else if (write == QLatin1String("worklist")) {
+            // Each queued patient whole: waiting under her case, or taken with her master row and
+            // without the case, unless the kill came before the feed moved it; every one listed taken.
+            ackedAll << acked;
+            const QStringList waiting = tableRows(db, QStringLiteral("SELECT q.pnr FROM patein q WHERE q.pnr LIKE 'WQ%' AND q.aktiv = -1 AND "
+                                                                     "NOT EXISTS (SELECT 1 FROM patstamm p WHERE p.pnr = q.pnr AND p.aktiv = -1) AND "
+                                                                     "EXISTS (SELECT 1 FROM Patdat d WHERE d.pnr = q.pnr AND d.aktiv = -1 AND "
+                                                                     "TRIM(d.kisnr) = 'C' || TRIM(q.pnr))"));
+            const QStringList taken = tableRows(db, QStringLiteral("SELECT p.pnr FROM patstamm p WHERE p.pnr LIKE 'WQ%' AND p.aktiv = -1 AND "
+                                                                   "TRIM(p.dvnr1) = 'L' || TRIM(p.pnr) AND NOT EXISTS (SELECT 1 FROM patein q "
+                                                                   "WHERE q.pnr = p.pnr AND q.aktiv = -1) AND EXISTS (SELECT 1 FROM Patdat d "
+                                                                   "WHERE d.pnr = p.pnr AND d.aktiv = -1 AND (TRIM(COALESCE(d.kisnr, '')) = '' OR "
+                                                                   "NOT EXISTS (SELECT 1 FROM InPat i WHERE TRIM(i.MAC) = 'C' || TRIM(p.pnr) AND "
+                                                                   "TRIM(i.LIC) = 'M' || TRIM(p.pnr))))"));
+            const QStringList all = tableRows(db, QStringLiteral("SELECT pnr FROM Patdat WHERE pnr LIKE 'WQ%' AND aktiv = -1"));
+            EXPECT_EQ(waiting.size() + taken.size(), all.size()) << "after kill " << k + 1 << ": " << all.join(QLatin1Char(' ')).toStdString();
+            for (const QString& a : ackedAll)
+                if (a.startsWith(QLatin1String("listed "))) EXPECT_TRUE(taken.contains(a.mid(7))) << a.toStdString();
         } else if (write == QLatin1String("emergencyrelease")) {
             ackedAll << acked;
             expectEmergencyRecords(db, ackedAll);
@@ -612,7 +631,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "firstwithdrawn"}, Case{DbEngine::Odbc, "firstwithdrawn"},
                                          Case{DbEngine::SQLite, "recording"}, Case{DbEngine::Odbc, "recording"},
                                          Case{DbEngine::SQLite, "emergencyrelease"}, Case{DbEngine::Odbc, "emergencyrelease"},
-                                         Case{DbEngine::SQLite, "orderfiles"}, Case{DbEngine::Odbc, "orderfiles"}),
+                                         Case{DbEngine::SQLite, "orderfiles"}, Case{DbEngine::Odbc, "orderfiles"},
+                                         Case{DbEngine::SQLite, "worklist"}, Case{DbEngine::Odbc, "worklist"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });

@@ -1067,6 +1067,29 @@ TEST_P(MeetingRaceTest, ATakeoverAndANewAdmissionOfOneNumberGiveOneCarrier)
     }
 }
 
+// The feed retires a hospital number's older case by its newer one while another workstation admits
+// under the older case: a patient without number is refused whether it came before or after, the
+// number's own patient is admitted either way.
+TEST_P(MeetingRaceTest, ACaseTheFeedRetiresMeanwhileStaysItsHospitalPatients)
+{
+    Site site(GetParam());
+    site.startTogether();
+    const int each = rounds(12, 4);
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("casefeed:M"), QStringLiteral("caseadmit:M")}, each);
+    figures("casefeed", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    if (acked.size() != 2) return;
+    for (int i = 0; i < each; ++i) {
+        const QString older = QStringLiteral("KFMA_%1").arg(i);
+        EXPECT_TRUE(acked[1].contains(QStringLiteral("refused ") + older) && acked[1].contains(QStringLiteral("admitted ") + older))
+            << older.toStdString();
+        EXPECT_EQ(tableRows(db, QStringLiteral("SELECT pnr FROM Patdat WHERE TRIM(kisnr) = '%1' AND aktiv = -1").arg(older)),
+                  QStringList{QStringLiteral("FA%1").arg(i, 6, 10, QLatin1Char('0'))})
+            << older.toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Meetings, MeetingRaceTest, testing::Values(DbEngine::SQLite, DbEngine::Odbc),
                          [](const auto& info) { return std::string(info.param == DbEngine::SQLite ? "SQLite" : "Odbc"); });
 

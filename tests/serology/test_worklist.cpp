@@ -8,6 +8,7 @@
 #include "serology/SerologyFixture.h"
 #include "support/Released.h"
 #include "units/TransfusionTables.h"
+#include "hospital/CDBInPat.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,7 @@ struct WorkList : SerologyTest {
     {
         SerologyTest::addTables(c);
         if (!c.table(QStringLiteral("InPat"))) c.add(schema::inPatTable());
+        if (!c.table(QStringLiteral("InPatPK"))) c.add(schema::inPatPKTable());
     }
     void SetUp() override
     {
@@ -129,8 +131,9 @@ TEST_P(WorkList, FileRequestRowsMasterCounterAndPrint)
 }
 
 // A queued new patient gets the master row only while no row carries the hospital number: another
-// workstation that admitted the hospital patient meanwhile keeps the one row, and the entry waits in
-// the queue, named; the other entries of the list go on.
+// workstation that admitted the hospital patient meanwhile keeps the one row, and the queued patient
+// is taken without the number (nobody could correct a waiting entry), both named; the other entries
+// of the list go on.
 TEST_P(WorkList, AQueuedNewPatientNeverGivesASecondRowOfAHospitalNumber)
 {
     queue(QStringLiteral("N1"), QStringLiteral("0001"), 3);
@@ -142,13 +145,68 @@ TEST_P(WorkList, AQueuedNewPatientNeverGivesASecondRowOfAHospitalNumber)
     desk.close();
     platform::script::clearShown();
     run();
-    EXPECT_EQ(count(QStringLiteral("patstamm"), QStringLiteral("dvnr1 = 'L7' AND aktiv = -1")), 1);
-    EXPECT_EQ(count(QStringLiteral("patstamm"), QStringLiteral("pnr = 'N1'")), 0);
+    EXPECT_EQ(column(QStringLiteral("SELECT pnr FROM patstamm WHERE dvnr1 = 'L7' AND aktiv = -1")), QStringList{QStringLiteral("P1")});
+    EXPECT_EQ(count(QStringLiteral("patstamm"), QStringLiteral("pnr = 'N1' AND aktiv = -1 AND (dvnr1 IS NULL OR TRIM(dvnr1) = '')")), 1);
     EXPECT_EQ(count(QStringLiteral("patstamm"), QStringLiteral("pnr = 'N2' AND dvnr1 = 'L8'")), 1);
-    EXPECT_EQ(column(QStringLiteral("SELECT pnr FROM patein")), QStringList{QStringLiteral("N1")});
+    EXPECT_EQ(count(QStringLiteral("patein"), QStringLiteral("aktiv = -1")), 0) << "no entry waits for a correction nobody can make";
+    EXPECT_EQ(count(QStringLiteral("bgr_az"), QStringLiteral("pnr = 'N1'")), 1) << "her determination goes on";
     EXPECT_TRUE(platform::script::shownPrompts().contains(
-        QStringLiteral("Patient N1: Die KIS-Patientennummer L7 trägt bereits Patient P1: es wird kein neuer Patient angelegt.")))
+        QStringLiteral("Patient N1: Die KIS-Patientennummer L7 trägt bereits Patient P1: N1 wird ohne diese Nummer angelegt.")))
         << platform::script::shownPrompts().join(QLatin1Char('|')).toStdString();
+}
+
+// The feed moves the case a queued new patient was admitted under to another hospital number before
+// the run: she is taken without the case (her admission's current row loses it), named, and her
+// determination goes on; a case its number's carrier owns goes with the number.
+TEST_P(WorkList, AQueuedNewPatientWhoseCaseMovedIsTakenWithoutIt)
+{
+    const auto feed = [&](db::Database& d, const char* mac, const char* lic) {
+        CInPat r;
+        r.MAC = QString::fromLatin1(mac);
+        r.LIC = QString::fromLatin1(lic);
+        r.Name = QStringLiteral("Muster");
+        CDBInPat gw;
+        gw.Insert(r, d);
+        ASSERT_EQ(gw.ErrorNumber(), 0);
+    };
+    feed(db(), "AZ1", "L1");
+    feed(db(), "AZ3", "L7");
+    queue(QStringLiteral("N1"), QStringLiteral("0001"), 3);
+    queue(QStringLiteral("N3"), QStringLiteral("0001"), 4);
+    db().execute(QStringLiteral("UPDATE patein SET LIC = ? WHERE pnr = ?"), {QStringLiteral("L1"), QStringLiteral("N1")});
+    db().execute(QStringLiteral("UPDATE patein SET LIC = ? WHERE pnr = ?"), {QStringLiteral("L7"), QStringLiteral("N3")});
+    row("patdat", {"intPd", "pnr", "Aufnahme", "TAGESNUMM", "kisnr", "aktiv"},
+        {QStringLiteral("D1"), QStringLiteral("N1"), QStringLiteral("0001"), QStringLiteral("T1"), QStringLiteral("AZ1"), -1});
+    row("patdat", {"intPd", "pnr", "Aufnahme", "kisnr", "aktiv"},
+        {QStringLiteral("D3"), QStringLiteral("N3"), QStringLiteral("0001"), QStringLiteral("AZ3"), -1});
+    // The feed on the hospital's side moves AZ1 to L2; another workstation admits L7's patient meanwhile.
+    db::Database other = openAnother();
+    feed(other, "AZ1", "L2");
+    other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, dvnr1, aktiv) VALUES ('P1x', 'P1', 'MUSTER', 'L7', -1)"));
+    other.close();
+    platform::script::clearShown();
+    run();
+    EXPECT_EQ(column(QStringLiteral("SELECT pnr || '|' || COALESCE(dvnr1, '') FROM patstamm WHERE aktiv = -1 ORDER BY pnr")),
+              (QStringList{QStringLiteral("N1|L1"), QStringLiteral("N3|"), QStringLiteral("P1|L7")}));
+    EXPECT_EQ(column(QStringLiteral("SELECT pnr || '|' || COALESCE(TRIM(kisnr), '') FROM patdat WHERE aktiv = -1 ORDER BY pnr")),
+              (QStringList{QStringLiteral("N1|"), QStringLiteral("N3|")}));
+    EXPECT_EQ(count(QStringLiteral("patdat"), QStringLiteral("pnr = 'N1' AND TRIM(kisnr) = 'AZ1' AND aktiv = 0")), 1) << "kept as a version";
+    EXPECT_EQ(count(QStringLiteral("patein"), QStringLiteral("aktiv = -1")), 0);
+    EXPECT_EQ(column(QStringLiteral("SELECT pnr || '|' || tagesnumme FROM bgr_az ORDER BY pnr")),
+              (QStringList{QStringLiteral("N1|T1"), QStringLiteral("N3|-")}))
+        << "no request row names the case (N1 goes by her day number)";
+    const QStringList shown = platform::script::shownPrompts();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Patient N1: Der KIS-Fall AZ1 gehört inzwischen zur KIS-Patientennummer L2: N1 wird ohne "
+                                              "diesen Fall angelegt; den Fall im Patientenfenster über „AZ ändern“ eintragen.")))
+        << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Patient N3: Die KIS-Patientennummer L7 trägt bereits Patient P1: N3 wird ohne diese "
+                                              "Nummer angelegt. Der KIS-Fall AZ3 gehört inzwischen zur KIS-Patientennummer L7: N3 wird "
+                                              "ohne diesen Fall angelegt; den Fall im Patientenfenster über „AZ ändern“ eintragen.")))
+        << shown.join(QLatin1Char('|')).toStdString();
+    // A second run refuses nothing: nothing waits.
+    platform::script::clearShown();
+    run();
+    EXPECT_TRUE(platform::script::shownPrompts().filter(QStringLiteral("Patient N")).isEmpty());
 }
 
 TEST_P(WorkList, AListFileWithAFailedOrderIsNotHandedToTheAnalyser)

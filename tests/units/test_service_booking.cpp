@@ -240,8 +240,10 @@ TEST_P(ServiceBooking, AUnitBookingCarriesTheUnitAndIsNotBookedTwiceUnderSap1)
 
 TEST_P(ServiceBooking, AdmissionFallbackAndFailures)
 {
-    // Admission 0003 has no row; 0002 has one: the booking is 0002's.
-    admission("P1", "0002", "2026.03.10", "B", "K2", 0);
+    // Admission 0003 has no row; 0002 has one: the booking is 0002's, under its current row's case
+    // (its corrected version names another).
+    admission("P1", "0002", "2026.03.09", "A", "K1", 0);
+    admission("P1", "0002", "2026.03.10", "B", "K2");
     book("KP/L", 1, "2026.03.20", "09:00", "", 0, "P1", "0003");
     EXPECT_EQ(services(), QStringList{"0002|1|1001|2026.03.2009:00||||K2|B||"});
 

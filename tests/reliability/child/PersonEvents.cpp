@@ -11,6 +11,12 @@
 #include "platform/Platform.h"
 #include "controls/ListView.h"
 #include "controls/UserActions.h"
+#include "core/mod_hemorauh.h"
+#include "core/mod_tools.h"
+#include "data/PersonMatch.h"
+#include "hospital/CDBInPat.h"
+#include "core/VbStrings.h"
+#include "serology/Module10.h"
 
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -19,6 +25,7 @@
 #include <QTest>
 
 #include <QMap>
+#include <algorithm>
 
 namespace hemora::reliability {
 
@@ -68,6 +75,110 @@ void refusedHospitalAdmission(db::Database& other, const QString& name, const QS
     s->setCaption(S::Caption::LKisNr1, QString());
     s->setCaption(S::Caption::tkisnr3, QString());
     s->cancel();
+}
+
+namespace {
+
+QString feedLic(const QString& tag, int i) { return QStringLiteral("KF%1_%2").arg(tag).arg(i); }
+
+void delivered(db::Database& db, const QString& mac, const QString& lic)
+{
+    CInPat r;
+    r.MAC = mac;
+    r.LIC = lic;
+    r.Name = QStringLiteral("FALL");
+    CDBInPat gw;
+    gw.Insert(r, db);
+    if (gw.ErrorNumber() != 0) fail(QStringLiteral("the feed did not store ") + mac + QStringLiteral(": ") + gw.ErrorText());
+}
+
+}  // namespace
+
+void caseFeed(db::Database& db, const QString& tag, int i)
+{
+    const QString lic = feedLic(tag, i);
+    QThread::msleep(QRandomGenerator::global()->bounded(0, 80));
+    delivered(db, QStringLiteral("KF%1B_%2").arg(tag).arg(i), lic);
+    ack(QStringLiteral("fed ") + lic);
+}
+
+void caseAdmit(db::Database& db, const QString& tag, int i)
+{
+    const QString lic = feedLic(tag, i), older = QStringLiteral("KF%1A_%2").arg(tag).arg(i);
+    const QString own = QStringLiteral("FA%1").arg(i, 6, 10, QLatin1Char('0')), other = QStringLiteral("FB%1").arg(i, 6, 10, QLatin1Char('0'));
+    db.transaction([&] {
+        asSiteSetUp(db, [&] {
+            for (const QString& pnr : {own, other}) {
+                db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, dvnr1, aktiv) VALUES (?, ?, 'FALL', 'EVA', ?, -1)"),
+                           {pnr, pnr, pnr == own ? QVariant(lic) : QVariant()});
+                db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, '0001', -1)"), {pnr + QStringLiteral("1"), pnr});
+                db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0001', 'STAT1', -1)"),
+                           {pnr + QStringLiteral("1"), pnr});
+            }
+        });
+    });
+    delivered(db, older, lic);
+    QThread::msleep(QRandomGenerator::global()->bounded(0, 80));
+    // Each admission decided and written in its unit, as the patient window's case change does.
+    const auto admitted = [&](const QString& pnr) {
+        QString refusal;
+        db.transaction([&] {
+            const person::Decided who = person::admit(db, pnr, older);
+            refusal = who.refusal;
+            if (who)
+                mod_hemorauh::DuplicateDBRow(QStringLiteral("PATDAT"), pnr, QStringLiteral("0001"), true, QStringLiteral("kisnr"), older,
+                                             QStringLiteral("INTPD"), pnr + QStringLiteral("0001") + mod_tools::CreateWannein(), QString(),
+                                             QString(), QString(), QString(), QString(), QString(), db);
+        });
+        return refusal;
+    };
+    const QString refused = admitted(other);
+    if (!refused.contains(QStringLiteral("Die KIS-Patientennummer ") + lic + QStringLiteral(" trägt bereits Patient ") + own))
+        fail(QStringLiteral("a numberless patient was admitted under another hospital patient's case: ") + other + QLatin1Char(' ') + older +
+             QStringLiteral(" ") + refused);
+    ack(QStringLiteral("refused ") + older);
+    if (const QString refusal = admitted(own); !refusal.isEmpty())
+        fail(QStringLiteral("a patient was refused her own hospital number's case: ") + own + QLatin1Char(' ') + refusal);
+    ack(QStringLiteral("admitted ") + older);
+}
+
+void queuedCaseMoved(db::Database& db, const QString& pnr)
+{
+    const QString lic = QStringLiteral("L") + pnr, caseNo = QStringLiteral("C") + pnr;
+    db.transaction([&] {
+        asSiteSetUp(db, [&] {
+            // The day's next running number, as the admission draws it (this workstation alone queues).
+            int next = 1;
+            for (const char* sql : {"SELECT MAX(lfdnr) FROM bgr_az", "SELECT MAX(lfdnr) FROM patein"})
+                next = std::max(next, db.scalar(QString::fromLatin1(sql)).value_or(QVariant()).toInt() + 1);
+            db.execute(QStringLiteral("INSERT INTO patein (intPE, pnr, Aufnahme, Name, Vorname, Gdat, Geschlecht, LIC, lfdnr, AKUT, Werein, "
+                                      "Wannein, aktiv) VALUES (?, ?, '0001', 'WARTEND', 'EVA', '07.03.1961', 'W', ?, ?, 0, 12, "
+                                      "'2024.03.1514:22:01', -1)"),
+                       {pnr + QStringLiteral("q"), pnr, lic, next});
+            db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, kisnr, aktiv) VALUES (?, ?, '0001', ?, -1)"),
+                       {pnr + QStringLiteral("1"), pnr, caseNo});
+            db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0001', 'STAT1', -1)"),
+                       {pnr + QStringLiteral("1"), pnr});
+            db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, code3, aktiv) VALUES (?, ?, '0001', 0, 0, 0, -1)"),
+                       {pnr + QStringLiteral("1"), pnr});
+        });
+    });
+    delivered(db, caseNo, lic);
+    delivered(db, caseNo, QStringLiteral("M") + pnr);
+    platform::script::clearShown();
+    QString series = QStringLiteral(" 5");
+    short all = 0;
+    Module10::bgr_arbeitsliste(all, series, db);
+    const bool taken = db.scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = ? AND dvnr1 = ? AND aktiv = -1"), {pnr, lic})
+                           .value_or(0)
+                           .toInt() == 1;
+    const QString kept = vb::trim(db.scalar(QStringLiteral("SELECT kisnr FROM Patdat WHERE pnr = ? AND aktiv = -1"), {pnr})
+                                      .value_or(QVariant())
+                                      .toString());
+    if (!taken || !kept.isEmpty())
+        fail(QStringLiteral("the work list did not take a queued patient without her moved case: ") + pnr + QLatin1Char(' ') + kept + QLatin1Char(' ') +
+             platform::script::shownPrompts().join(QLatin1Char('|')));
+    ack(QStringLiteral("listed ") + pnr);
 }
 
 QString letterTag(qint64 n)

@@ -57,6 +57,19 @@ void licAdmit(db::Database& db, const QString& tag, int i);
 // "TAKE<i>" with the number "KR<tag>_<i>" onto its own numberless row ("taken …" or "refused …").
 void licTake(db::Database& db, const QString& tag, int i);
 
+// The feed and an admission meeting on a case the feed retires, round i of each: `caseFeed`
+// delivers the hospital number "KF<tag>_<i>"'s newer case "KF<tag>B_<i>", which retires its older
+// case "KF<tag>A_<i>" ("fed …"); `caseAdmit` delivers the older case, then admits the house's
+// numberless patient "FB<i>" under it (refused whether it is current or retired: "refused …") and
+// its own patient "FA<i>" carrying the number ("admitted …"). Anything else ends the workstation.
+void caseFeed(db::Database& db, const QString& tag, int i);
+void caseAdmit(db::Database& db, const QString& tag, int i);
+
+// A new patient waiting in the admission queue under the case "C<pnr>" of her number "L<pnr>",
+// which the feed moved to another number before the work list's run: the run takes her without the
+// case, her master row with her number ("listed <pnr>").
+void queuedCaseMoved(db::Database& db, const QString& pnr);
+
 // Letters for a number: a tag that reads as part of a name.
 QString letterTag(qint64 n);
 

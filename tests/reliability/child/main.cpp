@@ -15,6 +15,11 @@
 //   licsave:<tag>, licadmit:<tag> the patient window giving a patient of its own the hospital number
 //                                "KR<tag>_<round>", and a new admission carrying the same one
 //   lictake:<tag>                the hospital takeover giving a numberless patient of its own that number
+//   worklist:W<first number>     a queued new patient whose case the feed moved to another number,
+//                                taken by the blood-group work list without it
+//   casefeed:<tag>, caseadmit:<tag> the feed retiring a hospital number's older case "KF<tag>A_<round>"
+//                                by its newer one, and admissions under the older case: refused for a
+//                                numberless patient of the house, standing for the number's own
 //   rowcopy:<column>             the first seeded admission's row versioned with the next value of
 //                                the column (TAGESNUMM or Klasse), from 1 on
 //   patnr[:letter[:offset[:months]]] a patient number (without a letter: all 26 in turn, from the
@@ -467,6 +472,12 @@ int main(int argc, char** argv)
             licSave(db, argument, int(i));
         } else if (write == QLatin1String("licadmit")) {
             licAdmit(db, argument, int(i));
+        } else if (write == QLatin1String("worklist")) {
+            queuedCaseMoved(db, QStringLiteral("WQ%1").arg(argument.mid(1).toLongLong() + i, 6, 10, QLatin1Char('0')));
+        } else if (write == QLatin1String("casefeed")) {
+            caseFeed(db, argument, int(i));
+        } else if (write == QLatin1String("caseadmit")) {
+            caseAdmit(db, argument, int(i));
         } else if (write == QLatin1String("lictake")) {
             licTake(db, argument, int(i));
         } else if (write == QLatin1String("secondreading")) {
