@@ -69,8 +69,8 @@ void frmBgranalyse::Cmd_Analyse_Retour_Click()
             if (rhMode) {
                 sql += QStringLiteral("AB0D3 = 'RH'");
             } else {
-                // A reading of the user's own, a second reading done or a set print marker stay.
-                sql += QStringLiteral("code1 <> ? AND code2 = 0 AND intdruck = 0");
+                // A reading of the user's own, a second reading done or a set print marker stay (a Null reader is nobody).
+                sql += QStringLiteral("COALESCE(code1, 0) <> ? AND COALESCE(code2, 0) = 0 AND intdruck = 0");
                 params.append(userCodeParam());
             }
         });
