@@ -1035,6 +1035,11 @@ Upgrade settingsCountOnlyForTheirRoles() { return afterTheSteps(69); }
 // guard's triggers are made after the steps.
 Upgrade expiryChangesOnlyUnderItsGate() { return afterTheSteps(70); }
 
+// Version 71: a current master row leaves current only locked with its new version, a determination
+// only by the group gate's withdrawal; an admission's acute mark and a row's Rh-formula mark change
+// after their insert by no road. The guard's triggers are made after the steps.
+Upgrade groupFactsRetireOnlyUnderTheirGates() { return afterTheSteps(71); }
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -1108,6 +1113,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(unitIdentityAsTheBagCarriesIt());
     catalog.addUpgrade(settingsCountOnlyForTheirRoles());
     catalog.addUpgrade(expiryChangesOnlyUnderItsGate());
+    catalog.addUpgrade(groupFactsRetireOnlyUnderTheirGates());
 }
 
 }  // namespace hemora::schema

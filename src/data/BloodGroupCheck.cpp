@@ -53,6 +53,9 @@ struct ReaderGatePass {
 struct AnalysisGatePass {
     static constexpr const char* kGate = "analysis";
 };
+struct WithdrawGatePass {
+    static constexpr const char* kGate = "withdraw";
+};
 
 // Each value once, in order.
 QStringList distinctTexts(std::initializer_list<QString> values)
@@ -424,6 +427,20 @@ void lockMasterAndDetermination(hemora::db::Database& db, const QString& pnr, co
 {
     readMaster(db, trim(pnr));
     readDetermination(db, trim(pnr), trim(aufnahme));
+}
+
+int withdrawDetermination(hemora::db::Database& db, const QString& pnr, const QString& aufnahme, const QString& where,
+                          const hemora::db::Params& params)
+{
+    requireUnit(db);
+    // The rows under lock; the master rule (masterRestsOnFirstReading) is its caller's, in this unit.
+    readDetermination(db, trim(pnr), trim(aufnahme));
+    hemora::guard::grant(hemora::guard::GatePass<WithdrawGatePass>::make(), db, QStringLiteral("patbgr_a"), {trim(pnr), trim(aufnahme)});
+    hemora::db::Params values{pnr, aufnahme};
+    values << params;
+    return db.execute(QStringLiteral("UPDATE patbgr_a SET aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") +
+                          (where.isEmpty() ? QString() : QStringLiteral(" AND ") + where),
+                      values);
 }
 
 Checked Checked::copy() const

@@ -68,6 +68,7 @@ TEST(SiteCatalogue, EachGuardSetHasItsOwnVersion)
         {68, QByteArrayLiteral("2c85efca11cf")},
         {69, QByteArrayLiteral("d00c2f62fb8e")},
         {70, QByteArrayLiteral("55900ab1acd7")},
+        {71, QByteArrayLiteral("8c13dfb16a75")},
     };
     const auto it = pinned.find(schema::site().version());
     ASSERT_NE(it, pinned.end()) << "guard set of version " << schema::site().version() << ": " << h.result().toHex().left(12).constData();

@@ -345,9 +345,9 @@ TEST_P(BloodGroupGate, AConfirmationReadsEveryRowsFirstReader)
     }
 }
 
-// Shows: the current master row and a first reading in it are retired outside any gate; the
-// admission road then takes one person's reading as a new patient's group.
-TEST_P(BloodGroupGate, DISABLED_OnlyAGateRetiresTheMasterOrAReading)
+// The current master row and a first reading are retired by no bare statement, or the admission
+// road would take one person's reading as a new patient's group.
+TEST_P(BloodGroupGate, OnlyAGateRetiresTheMasterOrAReading)
 {
     const auto refused = [&](const char* sql) {
         try {
@@ -395,9 +395,9 @@ TEST_P(BloodGroupGate, TheMastersFormulaColumnsAreCompared)
     }
 }
 
-// Shows: an admission's acute mark and a row's Rh-formula mark change outside any gate; the raw
-// acute mark then lets one person's reading replace a master "NBN".
-TEST_P(BloodGroupGate, DISABLED_TheAcuteAndRhFormulaMarksChangeOnlyByAGate)
+// An admission's acute mark and a row's Rh-formula mark change by no bare statement, or a raw acute
+// mark would let one person's reading replace a master "NBN".
+TEST_P(BloodGroupGate, TheAcuteAndRhFormulaMarksChangeOnlyByAGate)
 {
     const auto refused = [&](const char* sql) {
         try {
