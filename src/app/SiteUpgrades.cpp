@@ -1058,6 +1058,10 @@ Upgrade numbersInOneSpelling()
     });
     return step;
 }
+// Version 74: a current master row leaves current only locked with its new version, a determination
+// only by the group gate's withdrawal; an admission's acute mark and a row's Rh-formula mark change
+// after their insert by no road. The guard's triggers are made after the steps.
+Upgrade groupFactsRetireOnlyUnderTheirGates() { return afterTheSteps(74); }
 
 }  // namespace
 
@@ -1135,6 +1139,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(analyserCorrectionsOnlyUnderTheFilingGate());
     catalog.addUpgrade(takenRunsKeepTheirSender());
     catalog.addUpgrade(numbersInOneSpelling());
+    catalog.addUpgrade(groupFactsRetireOnlyUnderTheirGates());
 }
 
 }  // namespace hemora::schema

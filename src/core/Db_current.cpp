@@ -107,11 +107,18 @@ void Database::grantLockedCopies(const QString& table, const Recordset& rows)
         for (const schema::Guard& g : guards) {
             QStringList values = g.columns;
             addDistinct(values, g.owner);
+            // A locked current row may leave current in its unit, its new version following.
+            const bool retires = g.gate == QLatin1String("version") && !version.isEmpty() &&
+                                 g.columns.first().compare(version, Qt::CaseInsensitive) == 0;
             for (const QVariantList& s : stored.rows()) {
                 QVariantList k, v;
                 for (const QString& c : g.key) k << s.at(stored.indexOf(c));
                 for (const QString& c : values) v << s.at(stored.indexOf(c));
                 copies.push_back({QStringLiteral("copy"), table.toLower(), guard::rowText(k), QString(), guard::rowText(v)});
+                if (retires) {
+                    v[0] = 0;
+                    copies.push_back({QStringLiteral("copy"), table.toLower(), guard::rowText(k), QString(), guard::rowText(v)});
+                }
             }
         }
     }

@@ -53,6 +53,9 @@ struct ReaderGatePass {
 struct AnalysisGatePass {
     static constexpr const char* kGate = "analysis";
 };
+struct WithdrawGatePass {
+    static constexpr const char* kGate = "withdraw";
+};
 
 // Each value once, in order.
 QStringList distinctTexts(std::initializer_list<QString> values)
@@ -198,6 +201,28 @@ std::optional<QString> unreadable(const QString& stored)
            QStringLiteral(") ist nicht lesbar, das Ergebnis wird NICHT gespeichert !");
 }
 
+// A text whose places 1-3 the gate reads: ABO left-aligned ("A ", "B ", "AB", "0 ", "NB") and a sign
+// ("+", "-", "N", blank), or a blank head before a formula or Kell. " A+", "a +" or "A+" is none.
+bool readableHead(const QString& text)
+{
+    const QString head = (text + QStringLiteral("   ")).left(3);
+    const QString a = head.left(2);
+    const QChar s = head.at(2);
+    if (a == QLatin1String("  ")) return s == QLatin1Char(' ');
+    const bool aboKnown = a == QLatin1String("A ") || a == QLatin1String("B ") || a == QLatin1String("AB") || a == QLatin1String("0 ") ||
+                          a == QLatin1String("NB");
+    return aboKnown && (s == QLatin1Char('+') || s == QLatin1Char('-') || s == QLatin1Char('N') || s == QLatin1Char(' '));
+}
+
+// A group text with the formula and Kell its row keeps in columns (rh, kell) where the text holds none.
+QString withColumns(const QString& text, const QString& rh, const QString& kell)
+{
+    const auto [f, k] = formulaAndKell(text);
+    if (!f.isEmpty() && !k.isEmpty()) return text;
+    if (trim(rh).isEmpty() && trim(kell).isEmpty()) return text;
+    return composed(text.left(3), f.isEmpty() ? trim(rh) : f, k.isEmpty() ? trim(kell) : k);
+}
+
 // The master as the BGRNB_OVERWRITE answers have it: "NB" with the reading's ABO, "N" with its sign.
 QString overwritten(const QString& stored, const QString& reading, const Ask& ask)
 {
@@ -233,7 +258,7 @@ std::optional<QString> againstFirst(const QString& first, const QString& reading
 }
 
 // The one-reading road a SingleEntry names, as the gate finds it.
-bool singleRoadStands(hemora::db::Database& db, const Ask& ask, const std::vector<Determination>& rows, const QString& stored,
+bool singleRoadStands(hemora::db::Database& db, const Ask& ask, const QString& stored,
                       bool masterExists)
 {
     const QString auf = trim(ask.aufnahme);
@@ -246,9 +271,8 @@ bool singleRoadStands(hemora::db::Database& db, const Ask& ask, const std::vecto
                auf != QLatin1String("0001") && !aboAndSign(normalised(stored)).isEmpty();
     case Single::Acute: return acuteStandsAlone(db, ask.pnr, auf);
     case Single::RhFormula:
-        // The admission's Rh-formula row, or a formula onto the master's own ABO and sign.
-        for (const Determination& r : rows)
-            if (r.rhRow) return true;
+        // A formula goes only onto the master's own ABO and sign: an Rh-formula row is one person's
+        // reading and never becomes a group.
         return !aboAndSign(normalised(stored)).isEmpty();
     case Single::WeakD:
         // A weak-D mode's formula goes only onto the master's own ABO and sign, never becomes a group.
@@ -405,6 +429,20 @@ void lockMasterAndDetermination(hemora::db::Database& db, const QString& pnr, co
     readDetermination(db, trim(pnr), trim(aufnahme));
 }
 
+int withdrawDetermination(hemora::db::Database& db, const QString& pnr, const QString& aufnahme, const QString& where,
+                          const hemora::db::Params& params)
+{
+    requireUnit(db);
+    // The rows under lock; the master rule (masterRestsOnFirstReading) is its caller's, in this unit.
+    readDetermination(db, trim(pnr), trim(aufnahme));
+    hemora::guard::grant(hemora::guard::GatePass<WithdrawGatePass>::make(), db, QStringLiteral("patbgr_a"), {trim(pnr), trim(aufnahme)});
+    hemora::db::Params values{pnr, aufnahme};
+    values << params;
+    return db.execute(QStringLiteral("UPDATE patbgr_a SET aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") +
+                          (where.isEmpty() ? QString() : QStringLiteral(" AND ") + where),
+                      values);
+}
+
 Checked Checked::copy() const
 {
     Checked c;
@@ -447,6 +485,8 @@ Verdict Checked::derived(const QString& text) const
         if (!v.refusal_) v.refusal_ = checkAgainstGroup(group_, text, Road::FirstReading);
         break;
     }
+    if (!v.refusal_ && road_ != Road::Keep && road_ != Road::Clear && !readableHead(normalised(text)))
+        v.refusal_ = QStringLiteral("Die eingegebene Blutgruppe (") + trim(text) + QStringLiteral(") ist nicht lesbar, das Ergebnis wird NICHT gespeichert !");
     if (!v.refusal_) {
         Checked c = copy();
         c.group_ = text;
@@ -484,6 +524,8 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
     const QString pnr = trim(ask.pnr), auf = trim(ask.aufnahme);
     const Master master = readMaster(db, pnr);
     const QString stored = master.bgr;
+    // What a reading is compared with: the master's text with its formula and Kell columns.
+    const QString full = withColumns(normalised(stored), master.rh, master.kell);
     const QString reading = normalised(ask.reading);
     Verdict v;
     const auto refuse = [&](const QString& text) {
@@ -499,6 +541,16 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
                        ask.road == Road::Tail || ask.road == Road::Reentry;
     if (reads)
         if (const auto r = unreadable(stored)) return refuse(*r);
+    // A formula goes only onto the master's own ABO and sign: said so before its text is read.
+    if (ask.road == Road::SingleEntry && ask.single == Single::WeakD && !singleRoadStands(db, ask, stored, master.exists))
+        return refuse(QStringLiteral("Patient ") + pnr +
+                      QStringLiteral(" hat keine Blutgruppe im Patientenstamm: die Rh-Formel des Coombs-Befunds wird nicht übernommen."));
+    if (ask.road == Road::SingleEntry && ask.single == Single::RhFormula && !singleRoadStands(db, ask, stored, master.exists))
+        return refuse(QStringLiteral("Patient ") + pnr +
+                      QStringLiteral(" hat keine Blutgruppe im Patientenstamm: die Rh-Formel wird erst nach der Blutgruppenbestimmung übernommen."));
+    if ((reads || ask.road == Road::Correction) && !readableHead(reading))
+        return refuse(QStringLiteral("Die eingegebene Blutgruppe (") + trim(ask.reading) +
+                      QStringLiteral(") ist nicht lesbar, das Ergebnis wird NICHT gespeichert !"));
 
     Checked c;
     c.db_ = &db;
@@ -535,41 +587,44 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
     case Road::FirstReading: {
         // Another workstation's first reading stored since this one was loaded stands.
         const auto own = groupRows();
-        bool open = own.empty();
-        for (const Determination* r : own) open = open || !personCode(r->code1);
+        // Every row of the admission is open, or holds this person's unconfirmed reading: the writer
+        // records into all of them, so one row's reading by another person (or confirmed) stands.
+        bool open = true, foreign = false;
+        for (const Determination* r : own) {
+            if (personCode(r->code1)) open = false;
+            if ((personCode(r->code1) && r->code1.toInt() != c.person_) || personCode(r->code2)) foreign = true;
+        }
         // The same person's first reading, recorded in this row, on its way to the master.
         bool recorded = false;
         for (const Determination* r : own)
             recorded = recorded || (personCode(r->code1) && r->code1.toInt() == c.person_ && !personCode(r->code2) &&
                                     aboAndSign(normalised(r->bgr)) == aboAndSign(reading) && !aboAndSign(reading).isEmpty());
         c.recorded_ = !open && recorded;
-        if (!open && !recorded)
+        if (foreign || (!open && !recorded))
             return refuse(QStringLiteral("Für diese Aufnahme wurde inzwischen an einem anderen Arbeitsplatz eine Blutgruppe "
                                          "eingetragen, die Eingabe wird NICHT gespeichert !"));
         if (const auto r = checkAgainstGroup(stored, reading)) return disagree(*r);
         c.group_ = keptFromMaster(normalised(stored), reading);
-        // Only a site that selects units on the first reading puts it into a master that holds none.
-        c.master_ = hemora::settings::integer(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE")) == 1 && abo(normalised(stored)).isEmpty() &&
-                    sign(normalised(stored)).isEmpty();
+        // Only a site that selects units on the first reading puts it into a master that holds no
+        // text at all: a master's "NB" or "N" is replaced only on a person's answer, never here.
+        c.master_ = hemora::settings::integer(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE")) == 1 && trim(stored).isEmpty();
         break;
     }
     case Road::Confirmation: {
+        // The writer confirms every active row of the admission: each holds a first reading, none
+        // is this person's, and the reading agrees with each.
         const auto own = groupRows();
-        const Determination* first = nullptr;
-        for (const Determination* r : own) {
-            if (personCode(r->code2)) return refuse(changedText());
-            if (personCode(r->code1)) first = r;
-        }
-        if (!first) return refuse(changedText());
-        if (c.person_ == 0 || first->code1.toInt() == c.person_) return refuse(sameReaderText());
-        if (const auto r = againstFirst(normalised(first->bgr), reading)) return disagree(*r);
+        if (own.empty()) return refuse(changedText());
+        for (const Determination* r : own)
+            if (personCode(r->code2) || !personCode(r->code1)) return refuse(changedText());
+        for (const Determination* r : own)
+            if (c.person_ == 0 || r->code1.toInt() == c.person_) return refuse(sameReaderText());
+        for (const Determination* r : own)
+            if (const auto d = againstFirst(normalised(r->bgr), reading)) return disagree(*d);
         if (const auto r = agreeWithMaster()) return disagree(*r);
         break;
     }
     case Road::SingleEntry: {
-        if (ask.single == Single::WeakD && !singleRoadStands(db, ask, rows, stored, master.exists))
-            return refuse(QStringLiteral("Patient ") + pnr +
-                          QStringLiteral(" hat keine Blutgruppe im Patientenstamm: die Rh-Formel des Coombs-Befunds wird nicht übernommen."));
         // The formula mode's questions showed the master's formula and Kell: one stored since is
         // not replaced unasked.
         if (ask.single == Single::RhFormula && !ask.shown.isNull()) {
@@ -579,7 +634,7 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
                                              "das Ergebnis wird NICHT gespeichert !\r\nPatientenstamm: ") +
                               trim(s) + QStringLiteral("  angezeigt: ") + trim(shown));
         }
-        if (!singleRoadStands(db, ask, rows, stored, master.exists)) return refuse(QStringLiteral("Diese Blutgruppe braucht eine Zweiteingabe durch eine andere Person, das Ergebnis wird NICHT als bestätigt gespeichert !"));
+        if (!singleRoadStands(db, ask, stored, master.exists)) return refuse(QStringLiteral("Diese Blutgruppe braucht eine Zweiteingabe durch eine andere Person, das Ergebnis wird NICHT als bestätigt gespeichert !"));
         // Another person's reading, or a confirmation, stored since this one was compared.
         for (const Determination* r : groupRows())
             if (ask.single == Single::FurtherAdmission &&
@@ -589,7 +644,7 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
         break;
     }
     case Road::Tail: {
-        const QString s = normalised(stored);
+        const QString s = full;
         if (aboAndSign(s).isEmpty())
             return refuse(QStringLiteral("Patient ") + pnr + QStringLiteral(" hat keine Blutgruppe im Patientenstamm: ") +
                           (ask.tailName.isEmpty() ? QStringLiteral("Rh-Formel und Kell werden") : ask.tailName) +
@@ -598,12 +653,14 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
         const auto [sf, sk] = formulaAndKell(s);
         const auto [rf, rk] = formulaAndKell(reading);
         if (!ask.shown.isNull()) {
-            const QString shown = normalised(ask.shown);
+            // The screen showed the master's text; its columns are compared with the reading below.
+            const QString text = normalised(stored), shown = normalised(ask.shown);
+            const auto [tf, tk] = formulaAndKell(text);
             const auto [hf, hk] = formulaAndKell(shown);
-            if (aboAndSign(shown) != aboAndSign(s) || (!sf.isEmpty() && sf != hf) || (!sk.isEmpty() && sk != hk))
+            if (aboAndSign(shown) != aboAndSign(text) || (!tf.isEmpty() && tf != hf) || (!tk.isEmpty() && tk != hk))
                 return refuse(QStringLiteral("Die Blutgruppe im Patientenstamm wurde inzwischen an einem anderen Arbeitsplatz geändert, "
                                              "das Ergebnis wird NICHT gespeichert !\r\nPatientenstamm: ") +
-                              trim(s) + QStringLiteral("  angezeigt: ") + trim(shown));
+                              trim(text) + QStringLiteral("  angezeigt: ") + trim(shown));
         }
         if (const auto r = tailAgainstMaster(s, reading)) return refuse(*r);
         c.group_ = composed(s.left(3), sf.isEmpty() ? rf : sf, sk.isEmpty() ? rk : sk);
@@ -614,19 +671,25 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
     case Road::Reentry: {
         const auto own = groupRows();
         if (own.empty()) return refuse(changedText());
-        const Determination* row = own.front();
-        if (personCode(row->code2)) {
-            // A confirmed ABO or sign changes only by withdrawal and a new determination.
-            const QString confirmed = normalised(row->bgr);
-            if (abo(reading) != abo(confirmed) || reading.mid(2, 1) != confirmed.mid(2, 1))
-                return refuse(QStringLiteral("Die bestätigte Blutgruppe ") + trim(confirmed).left(3) +
-                              QStringLiteral(" wird durch eine Neueingabe nicht geändert: die Bestimmung zurücknehmen und neu bestimmen."));
-            if (const auto r = tailAgainstMaster(normalised(stored), reading)) return refuse(*r);
-        } else if (personCode(row->code1) && row->code1.toInt() != c.person_) {
-            // An unconfirmed row is its first reader's word: another person's entry of it would let
-            // that reader confirm formula, Kell or group read by one person alone. Hers is the second reading.
-            return refuse(QStringLiteral("Die Ersteingabe dieser Blutgruppe hat eine andere Person vorgenommen: Ihre Eingabe ") +
-                          trim(reading) + QStringLiteral(" ist die Zweiteingabe und wird hier NICHT gespeichert !"));
+        // The writer re-enters every active row of the admission: each is read.
+        for (const Determination* row : own) {
+            if (personCode(row->code2)) {
+                // A confirmed ABO or sign, formula or Kell changes only by withdrawal and a new determination;
+                // a part the confirmed row lacks may be added.
+                const QString confirmed = withColumns(normalised(row->bgr), row->rh, row->kell);
+                const auto [cf, ck] = formulaAndKell(confirmed);
+                const auto [rf, rk] = formulaAndKell(reading);
+                if (abo(reading) != abo(confirmed) || reading.mid(2, 1) != confirmed.mid(2, 1) || (!cf.isEmpty() && cf != rf) ||
+                    (!ck.isEmpty() && ck != rk))
+                    return refuse(QStringLiteral("Die bestätigte Blutgruppe ") + trim(confirmed) +
+                                  QStringLiteral(" wird durch eine Neueingabe nicht geändert: die Bestimmung zurücknehmen und neu bestimmen."));
+                if (const auto r = tailAgainstMaster(full, reading)) return refuse(*r);
+            } else if (personCode(row->code1) && row->code1.toInt() != c.person_) {
+                // An unconfirmed row is its first reader's word: another person's entry of it would let
+                // that reader confirm formula, Kell or group read by one person alone. Hers is the second reading.
+                return refuse(QStringLiteral("Die Ersteingabe dieser Blutgruppe hat eine andere Person vorgenommen: Ihre Eingabe ") +
+                              trim(reading) + QStringLiteral(" ist die Zweiteingabe und wird hier NICHT gespeichert !"));
+            }
         }
         if (const auto r = checkAgainstGroup(stored, reading)) return refuse(*r);
         c.group_ = keptFromMaster(normalised(stored), reading);
@@ -634,7 +697,7 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
     }
     case Road::Correction:
         if (const auto r = signContradiction(reading)) return refuse(*r);
-        c.group_ = ask.reading;
+        c.group_ = reading;
         c.master_ = true;
         break;
     case Road::Keep:

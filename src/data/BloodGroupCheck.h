@@ -193,6 +193,13 @@ void lockMasterAndDetermination(hemora::db::Database& db, const QString& pnr, co
 // does. Master first, then the determination, under lock in the caller's unit of work.
 bool masterRestsOnFirstReading(hemora::db::Database& db, const QString& pnr, const QString& aufnahme);
 
+// The only statement that takes the admission's determination rows off current: the active rows
+// `where` narrows (fixed text, its values in `params` after pnr and admission), in the caller's unit
+// of work, the rows locked first (its caller decides the master's rule, masterRestsOnFirstReading,
+// in the same unit). Returns the rows withdrawn.
+int withdrawDetermination(hemora::db::Database& db, const QString& pnr, const QString& aufnahme, const QString& where = {},
+                          const hemora::db::Params& params = {});
+
 // The only statements that put a group into the master or confirm one.
 // Updates the current master row: Bgr = the checked group, rh and kell when given, then `more`.
 void writeMaster(hemora::db::Database& db, const Checked& group, const std::optional<QString>& rh,

@@ -74,8 +74,7 @@ void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database&
             restsOnFirst = bloodgroup::masterRestsOnFirstReading(db1, Pnr, AUFNAHME);
             hemora::db::readCurrentForUpdate(db1, QStringLiteral("patbgr_a"), {Pnr, AUFNAHME}, QStringLiteral("SELECT pnr FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
                                              {Pnr, AUFNAHME});
-            Module2::DBExecute(QStringLiteral("UPDATE patbgr_a SET aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                               db1, {Pnr, AUFNAHME});
+            bloodgroup::withdrawDetermination(db1, Pnr, AUFNAHME);
             // Its cells go with it: no print or next entry reads a withdrawn reading's cells as current.
             retireDeterminationCells(db1, Pnr, AUFNAHME);
             Module5::write_to_Patbgr_a(Pnr, AUFNAHME, db1);

@@ -234,6 +234,20 @@ void addWriterTables(Catalog& c)
         current.onInsert = false;
         c.addGuard(QStringLiteral("patstamm"), current);
     }
+    {
+        // A current master row leaves current only locked in its unit of work, its new version
+        // following (the layer's version copy): a bare statement would leave her without a group,
+        // a new patient to the next admission's one reading.
+        Guard retired;
+        retired.gate = QStringLiteral("version");
+        retired.columns = {QStringLiteral("aktiv"), QStringLiteral("pnr")};
+        retired.kind = Guard::Kind::NotValues;
+        retired.values = {QStringLiteral("-1")};
+        retired.key = {QStringLiteral("pnr")};
+        retired.onInsert = false;
+        retired.rowCondition = QStringLiteral("COALESCE(OLD.aktiv, 0) = -1");
+        c.addGuard(QStringLiteral("patstamm"), retired);
+    }
     c.addGuard(QStringLiteral("patstamm"), personGuard("dvnr1"));
     {
         // Who a master row is (name, birth, sex, insurance number) only as the person gate took her.
@@ -255,6 +269,18 @@ void addWriterTables(Catalog& c)
           "akut:S bestrahlt:S eigenblut:S end:D " STAMP "HB:D THROMBO:D ABDATUM:T10 ABZEIT:T10 AKSTATUS:M aktiv:S STAND_KST:T20",
           {idx("patdat_pnr", {"pnr", "Aufnahme", "aktiv"}), shortCaseIndex()});
     c.addGuard(QStringLiteral("Patdat"), personGuard("kisnr"));
+    {
+        // The acute mark lets one reading stand: written with the admission, never changed after.
+        Guard acute;
+        acute.gate = QStringLiteral("acute");
+        acute.columns = {QStringLiteral("akut")};
+        acute.kind = Guard::Kind::NotValues;
+        acute.values = {QStringLiteral("0")};
+        acute.key = {QStringLiteral("pnr"), QStringLiteral("Aufnahme")};
+        acute.onInsert = false;
+        acute.rowCondition = QStringLiteral("COALESCE(OLD.akut, 0) = 0");
+        c.addGuard(QStringLiteral("Patdat"), acute);
+    }
     c.addGuard(QStringLiteral("Patdat"), personGuard("INTNUMMER", true, "shortcase"));
     table(c, "Pat_stat", "Intpstat:T60 " PNR AUF "stat:T20 " STAMP "aktiv:S verdatum:T10 verdat:T10",
           {idx("pat_stat_pnr", {"pnr", "Aufnahme", "aktiv"})});
@@ -303,6 +329,22 @@ void addWriterTables(Catalog& c)
         current.values = {QStringLiteral("-1")};
         current.onInsert = false;
         c.addGuard(QStringLiteral("Patbgr_a"), current);
+        // A determination leaves current only by the gate's withdrawal.
+        Guard withdrawn;
+        withdrawn.gate = QStringLiteral("withdraw");
+        withdrawn.columns = {QStringLiteral("aktiv")};
+        withdrawn.kind = Guard::Kind::NotValues;
+        withdrawn.values = {QStringLiteral("-1")};
+        withdrawn.key = key;
+        withdrawn.onInsert = false;
+        withdrawn.rowCondition = QStringLiteral("COALESCE(OLD.aktiv, 0) = -1");
+        c.addGuard(QStringLiteral("Patbgr_a"), withdrawn);
+        // The Rh-formula mark (AB0D3 'RH') is written with its row, never changed after: a group row
+        // made one, or one made a group row, would be read by the other road.
+        Guard rhRow = groupGuard({QStringLiteral("AB0D3")}, key);
+        rhRow.gate = QStringLiteral("rhrow");
+        rhRow.onInsert = false;
+        c.addGuard(QStringLiteral("Patbgr_a"), rhRow);
         addPrintedMark(c, "Patbgr_a", QStringLiteral("Druck"), key);
         c.addGuard(QStringLiteral("Patbgr_a"), validatedMark(QStringLiteral("code3"), key));
         // And only for the rows that step names: a row another workstation filed for the admission

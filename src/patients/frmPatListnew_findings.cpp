@@ -122,7 +122,7 @@ void frmPatListnew::CBefDrucken_Click()
             db::Params params{mod_hemorauh::RemoveBlank(pnr)};
             if (settings::text(QStringLiteral("LINDGAU_KHKUERZEL")) == settings::text(QStringLiteral("LINDGAU_ZOK_KENNUNG"))) {
                 // Readings of the migration user do not count.
-                sql += QStringLiteral(" AND code1 <> ? AND code2 <> ?");
+                sql += QStringLiteral(" AND COALESCE(code1, 0) <> ? AND COALESCE(code2, 0) <> ?");
                 const int mig = static_cast<int>(settings::readNumber(vb::rtrim(settings::text(QStringLiteral("LINDGAU_ZOK_MIGUSER")))));
                 params << mig << mig;
             }

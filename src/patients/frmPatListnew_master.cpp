@@ -458,6 +458,10 @@ void frmPatListnew::CLoeschen_Click()
     p(4, [&] {
         Module9::frame::atomically(dbPatList_, [&] {
             stop = !dbPatList_.query(stockRows + dbPatList_.forUpdate(), {pnr}).isEOF();
+            // The master row leaves current only as the row locked here.
+            if (!stop)
+                db::readCurrentForUpdate(dbPatList_, QStringLiteral("patstamm"), {pnr},
+                                         QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
             if (!stop) DB_UPDATE::update_patstamm_aktiv(pnr, QStringLiteral("frmPatListNew_CLoeschen_50060"), dbPatList_);
         });
         if (stop) unitsInStock();

@@ -394,8 +394,9 @@ std::optional<QString> firstReadingToMaster(const QString& Pnr, const QString& a
         const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, {Pnr, aufnahme, bloodgroup::Road::FirstReading, bgr});
         refusal = verdict.refusal();
         if (refusal) return;
+        // A master already holding a text keeps it: the reading waits for its confirmation.
         short wedit = 0;
-        Module9::edit_patstamm_bgr(verdict.checked(), wedit, db1);
+        if (verdict.checked().reachesMaster()) Module9::edit_patstamm_bgr(verdict.checked(), wedit, db1);
         bgr_suchmuster_eintrag(Pnr, aufnahme, bgr, db1);
     };
     // Inside a caller's unit its refusal is the caller's: thrown through it.

@@ -132,7 +132,7 @@ void frmBgranalyse::pbCheckASTM_Click()
             const db::Recordset left = dbBgr.query(
                 QStringLiteral("SELECT s.PNR, m.name, m.vorname, MIN(CASE WHEN a.intdruck = 0 AND a.code1 = ? THEN 1 ELSE 0 END) "
                                "FROM ASTMSamples s, patbgr_a a, patstamm m WHERE a.pnr = s.PNR AND m.pnr = a.pnr AND a.aktiv = -1 "
-                               "AND m.aktiv = -1 AND a.code2 = 0 AND (a.intdruck IS NULL OR (a.intdruck = 0 AND a.code1 = ?)) "
+                               "AND m.aktiv = -1 AND COALESCE(a.code2, 0) = 0 AND (a.intdruck IS NULL OR (a.intdruck = 0 AND a.code1 = ?)) "
                                "AND s.ASTMStatus = 'RESULT' AND s.HEMORATEST IN ") + kGroupTests +
                     QStringLiteral(" AND s.aktiv = -1 AND NOT ") + onView + QStringLiteral(" GROUP BY s.PNR, m.name, m.vorname ORDER BY s.PNR"),
                 {user, user, user});

@@ -59,7 +59,7 @@ QString gridCellText(const QVariant& v) { return v.isNull() ? QString() : trim(v
 
 QString frmBgranalyse::openAnalysisCondition()
 {
-    return QStringLiteral("patbgr_a.code1 <> ? AND patbgr_a.code2 = 0 AND patbgr_a.intdruck = 0 AND patstamm.aktiv = -1");
+    return QStringLiteral("COALESCE(patbgr_a.code1, 0) <> ? AND COALESCE(patbgr_a.code2, 0) = 0 AND patbgr_a.intdruck = 0 AND patstamm.aktiv = -1");
 }
 
 QString frmBgranalyse::listStatement(bool rhFormula, const QString& restriction) const
@@ -202,7 +202,7 @@ void frmBgranalyse::ssdbgrid_fill(db::Database& db1)
     if (!bRhFormelListe) p(4, [&] {
         const auto waiting = db1.scalar(
             QStringLiteral("SELECT COUNT(DISTINCT patbgr_a.pnr) FROM patbgr_a, patstamm WHERE patbgr_a.pnr = patstamm.pnr AND "
-                           "patbgr_a.aktiv = -1 AND patstamm.aktiv = -1 AND patbgr_a.code1 = ? AND patbgr_a.code2 = 0 AND "
+                           "patbgr_a.aktiv = -1 AND patstamm.aktiv = -1 AND patbgr_a.code1 = ? AND COALESCE(patbgr_a.code2, 0) = 0 AND "
                            "patbgr_a.intdruck = 0"),
             {userCodeParam()});
         const int n = waiting ? waiting->toInt() : 0;

@@ -64,13 +64,12 @@ void frmBgranalyse::Cmd_Analyse_Retour_Click()
         QString sql;
         db::Params params;
         p(5, [&] {
-            sql = QStringLiteral("UPDATE patbgr_a SET aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND ");
-            params = {stPatNr->text(), stAufNr->text()};
+            params.clear();
             if (rhMode) {
-                sql += QStringLiteral("AB0D3 = 'RH'");
+                sql = QStringLiteral("AB0D3 = 'RH'");
             } else {
-                // A reading of the user's own, a second reading done or a set print marker stay.
-                sql += QStringLiteral("code1 <> ? AND code2 = 0 AND intdruck = 0");
+                // A reading of the user's own, a second reading done or a set print marker stay (a Null reader is nobody).
+                sql = QStringLiteral("COALESCE(code1, 0) <> ? AND COALESCE(code2, 0) = 0 AND intdruck = 0");
                 params.append(userCodeParam());
             }
         });
@@ -92,7 +91,7 @@ void frmBgranalyse::Cmd_Analyse_Retour_Click()
                     emptied = false;
                     whyNot.clear();
                     const bool restsOnFirst = !rhMode && bloodgroup::masterRestsOnFirstReading(dbBgr, stPatNr->text(), stAufNr->text());
-                    withdrawn = dbBgr.execute(sql, params);
+                    withdrawn = bloodgroup::withdrawDetermination(dbBgr, stPatNr->text(), stAufNr->text(), sql, params);
                     if (withdrawn == 0) whyNot = notWithdrawnBecause(rhMode);
                     if (restsOnFirst && withdrawn > 0) {
                         service(lookupServices().Patientenstamm_Leeren4BGR, "Patientenstamm_Leeren4BGR")(stPatNr->text(), dbBgr);

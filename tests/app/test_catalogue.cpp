@@ -71,6 +71,7 @@ TEST(SiteCatalogue, EachGuardSetHasItsOwnVersion)
         {71, QByteArrayLiteral("b042d29883b2")},
         {72, QByteArrayLiteral("f764d16ff44c")},
         {73, QByteArrayLiteral("f764d16ff44c")},
+        {74, QByteArrayLiteral("ecb6fe6d9899")},
     };
     const auto it = pinned.find(schema::site().version());
     ASSERT_NE(it, pinned.end()) << "guard set of version " << schema::site().version() << ": " << h.result().toHex().left(12).constData();

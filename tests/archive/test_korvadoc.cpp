@@ -457,6 +457,10 @@ TEST_P(ValidationMarks, TheScreeningMarkTakesOnlyTheRowsStillHoldingTheirResult)
 struct GroupStandIn {
     static constexpr const char* kGate = "group";
 };
+// And for its withdrawal of one.
+struct WithdrawStandIn {
+    static constexpr const char* kGate = "withdraw";
+};
 
 // The same holds for every result table: a filed row corrected or withdrawn on another workstation
 // between the filing and the mark is not what the physician validates; it keeps its mark and is named.
@@ -495,6 +499,7 @@ TEST_P(ValidationMarks, EachTableMarksOnlyTheRowsStillHoldingWhatWasFiled)
                     rel.grant(other, table, {QStringLiteral("M1"), QStringLiteral("0002")});
                     for (const char* k : {"X2", "X3"}) rel.grant(other, table, {QString::fromLatin1(k)});
                     guard::grant(guard::GatePass<GroupStandIn>::make(), other, table, {QStringLiteral("M1"), QStringLiteral("0002")});
+                    guard::grant(guard::GatePass<WithdrawStandIn>::make(), other, table, {QStringLiteral("M1"), QStringLiteral("0002")});
                     other.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = 'X2'").arg(table, QString::fromLatin1(c.column), key),
                                   {QString::fromLatin1(c.corrected)});
                     other.execute(QStringLiteral("UPDATE %1 SET aktiv = 0 WHERE %2 = 'X3'").arg(table, key));

@@ -4,6 +4,7 @@
 #include "LookupFixture.h"
 
 #include "core/HemoraError.h"
+#include "core/CurrentRow.h"
 #include "data/PersonMatch.h"
 #include "support/TakenPerson.h"
 
@@ -488,6 +489,9 @@ TEST_P(PersonGate, ATakeoverAndANewAdmissionOfOneNumberGiveOneCarrier)
                     return;
                 }
                 hold(takeoverFirst);
+                // The row it replaces under lock, as every version writer takes it.
+                db::readCurrentForUpdate(d, QStringLiteral("patstamm"), {QStringLiteral("P2")},
+                                         QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1"), {QStringLiteral("P2")});
                 d.execute(QStringLiteral("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'P2' AND aktiv = -1"));
                 d.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, dvnr1, aktiv) VALUES ('P2y', 'P2', ?, -1)"), {g.taken->lic()});
             });

@@ -1,6 +1,7 @@
 // The patient data window's blood-group panel, the correction of a master record as a new version,
 // the delete, and the stored blood-group text's split on every layout the system writes.
 #include "PatEditFixture.h"
+#include "data/WriterTables.h"
 
 #include "controls/vlxChoice.h"
 #include "controls/vlxPosNegNT.h"
@@ -395,6 +396,9 @@ TEST(MasterSaveRaceWorker, Save)
     const QString art = qEnvironmentVariable("HEMORA_RACE_ART");
     if (art.isEmpty()) GTEST_SKIP() << "only as a child of the race test";
     settings::applyBuiltIns();
+    // The writers' guards as the program knows them from its start.
+    schema::Catalog writers;
+    schema::addWriterTables(writers);
     gUserCode = QStringLiteral("1") + qEnvironmentVariable("HEMORA_RACE_WORKER");
     gLogPatstamm = QStringLiteral("race_Patstamm.log");
     lookupServices().UpdateDWLang4Patstamm = &mod_rhformel::UpdateDWLang4Patstamm;

@@ -159,9 +159,9 @@ TEST_P(BgrReject, ARejectedFirstReadingLeavesNothingOfItInTheMaster)
     }
 }
 
-// Shows: a first reading whose second reader is Null (nobody, as the gate reads it) is not
-// withdrawn by "Analyse zurückweisen", and its group stays in the master on a first-reading site.
-TEST_P(BgrReject, DISABLED_AFirstReadingWithoutSecondReaderIsRejectedToo)
+// A first reading whose second reader is Null (nobody, as the gate reads it) is withdrawn by
+// "Analyse zurückweisen", and its group leaves the master on a first-reading site.
+TEST_P(BgrReject, AFirstReadingWithoutSecondReaderIsRejectedToo)
 {
     Module7::installHospitalServices();
     setSetting(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE"), 1);
@@ -177,9 +177,8 @@ TEST_P(BgrReject, DISABLED_AFirstReadingWithoutSecondReaderIsRejectedToo)
     closeScreen(s);
 }
 
-// Shows: a first reading whose second reader is Null is not on the list, so nobody can record
-// the agreeing second reading (or reject it) from this screen.
-TEST_P(BgrReject, DISABLED_AFirstReadingWithoutSecondReaderIsListed)
+// A first reading whose second reader is Null is on the list for another person's second reading.
+TEST_P(BgrReject, AFirstReadingWithoutSecondReaderIsListed)
 {
     const QString pnr = QStringLiteral("802");
     patient(pnr, QStringLiteral("Adam"), QStringLiteral("Eva"), QStringLiteral("01.02.1960"), QString());

@@ -165,7 +165,7 @@ void FrmDiErg::takeOverCard()
         return;
     }
     if (!db_.scalar(QStringLiteral("SELECT pnr FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND "
-                                   "(code1 = 0 OR code2 = 0)"),
+                                   "(COALESCE(code1, 0) = 0 OR COALESCE(code2, 0) = 0)"),
                     {PNR, AUFNAHME})) {
         platform::MsgBox(QStringLiteral("Für den Patienten ") + PNR + QLatin1Char(' ') + AUFNAHME +
                              QStringLiteral(" gibt es keine Eintragung zur Blutgruppenuntersuchung (PATBGR_A)!"),
