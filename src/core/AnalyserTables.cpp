@@ -54,6 +54,8 @@ Guard settledGuard(const char* status, QStringList also = {})
 
 void addAnalyserTables(Catalog& catalog)
 {
+    // Both belong to every site: a catalogue that holds them already keeps its own.
+    if (catalog.table(QStringLiteral("ASTMSamples")) || catalog.table(QStringLiteral("ASTMSampleDetail"))) return;
     {
         Table t;
         t.name = QStringLiteral("ASTMSamples");

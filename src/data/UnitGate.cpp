@@ -468,9 +468,9 @@ Decision decide(db::Database& db, const Ask& ask)
                                          {pnr, auf, knr, bart});
     bool foreign = false;
     for (const auto& m : moves.rows()) foreign = foreign || trim(m.at(1).toString()) == kons::kStatusFK;
-    QString newest, newestDay;
+    QString newest, newestDay, newestAt;
     {
-        QString sql = QStringLiteral("SELECT KR_OK, COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) AS tag FROM kr_anal WHERE pnr = ? "
+        QString sql = QStringLiteral("SELECT KR_OK, COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) AS tag, wannein FROM kr_anal WHERE pnr = ? "
                                      "AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1");
         db::Params keys{pnr, auf, knr, bart};
         if (onDay < today)
@@ -478,6 +478,7 @@ Decision decide(db::Database& db, const Ask& ask)
         const db::Recordset verdict = db.query(sql + QStringLiteral(" ORDER BY wannein DESC"), keys);
         newest = verdict.isEOF() || verdict.isNull(QStringLiteral("KR_OK")) ? QString() : trim(verdict.text(QStringLiteral("KR_OK")));
         newestDay = verdict.isEOF() || verdict.isNull(QStringLiteral("tag")) ? QString() : trim(verdict.text(QStringLiteral("tag")));
+        newestAt = verdict.isEOF() || verdict.isNull(QStringLiteral("wannein")) ? QString() : trim(verdict.text(QStringLiteral("wannein")));
     }
 
     // Group: against the stored group and her recipient mark, never the one the assignment copied.
@@ -581,6 +582,17 @@ Decision decide(db::Database& db, const Ask& ask)
                                       (stored.known() || stored.unreadable() ? stored.shown() : QStringLiteral("keine Blutgruppe")) +
                                       QStringLiteral(": bitte erneut kreuzen") + notDone(ask.road));
             }
+        }
+        // A run the analyser answered after her verdict (or on a unit crossmatched elsewhere) is her
+        // newest word on the unit: its "incompatible" or positive reaction keeps the unit in until it
+        // is crossmatched anew. A past day is judged on the runs filed by then.
+        if (gAnalyserReader) {
+            const AnalyserAnswer run = gAnalyserReader(db, pnr, knr, bart);
+            const bool byThen = onDay >= today || trim(run.wannein).left(10) <= onDay.toString(QStringLiteral("yyyy.MM.dd"));
+            if (run.verdict == AnalyserVerdict::Refuses && byThen && trim(run.wannein) >= newestAt)
+                return refuse(Cause::Crossmatch, QStringLiteral("Die Konserve ") + unitName(knr, bart) + QStringLiteral(" ist") + forPatient +
+                                                     QStringLiteral(" nach ihrer Kreuzprobe vom Analysator \"unverträglich\" gemeldet") +
+                                                     notDone(ask.road));
         }
         if (!until.isValid())
             return refuse(Cause::Crossmatch, QStringLiteral("Die Kreuzprobe der Konserve ") + unitName(knr, bart) + forPatient +

@@ -4,11 +4,13 @@
 #pragma once
 #include "controls/DataGrid.h"
 #include "controls/UserActions.h"
+#include "core/AnalyserTables.h"
 #include "core/Globals.h"
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/LookupFixture.h"
+#include "instruments/InstrumentTables.h"
 #include "platform/Platform.h"
 #include "reports/Printers.h"
 #include "reports/ReportsSchema.h"
@@ -39,6 +41,9 @@ protected:
         LookupTest::addTables(c);
         schema::addReportTables(c);
         schema::addUnitsTables(c);
+        // Every site has the analyser's tables: the issue gate reads her newest run of the unit.
+        schema::addAnalyserTables(c);
+        schema::addInstrumentTables(c);
     }
     void SetUp() override
     {

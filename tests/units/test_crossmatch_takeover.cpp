@@ -4,6 +4,7 @@
 #include "units/CrossmatchFixture.h"
 
 #include "support/AfterStatement.h"
+#include "support/InUnit.h"
 #include "InstrumentSimulator.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
@@ -562,6 +563,90 @@ TEST_P(CrossmatchTakeover, AJaStandsOnlyOnHerNewestRunJudgedByItsCellsAndText)
     const QString replaced = result(QStringLiteral("K1"), negative);
     EXPECT_TRUE(gate("K1", {}));
     EXPECT_TRUE(gate("K1", replaced));
+}
+
+// A "JA" given by hand while her run was still at the analyser: the run answering "incompatible"
+// after it is her newest word on the unit, and the ready unit goes nowhere on the older "JA" (nor
+// one crossmatched elsewhere on its mark); a newer compatible run lets it go again.
+TEST_P(CrossmatchTakeover, ARunAnsweringIncompatibleAfterTheJaKeepsTheReadyUnitIn)
+{
+    for (const char* k : {"K1", "K2"}) {
+        const QString knr = QString::fromLatin1(k);
+        row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "BGR", "stat", "AKTIV", "bart", "druck", "abldat"},
+            {knr, knr, "P1", "1", "A +", "BER", -1, "EK", -1, "2026.04.20"});
+        row("konsbew", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "aladatum", "aladat", "aktiv", "Status"},
+            {"P11" + knr, "P1", "1", knr, "EK", "01.04.2026", "2026.04.01", -1, knr == "K2" ? "FK" : ""});
+    }
+    row("kr_anal", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "KR_OK", "Anadatum", "Wannein", "aktiv"},
+        {"P11K1JA", "P1", "1", "K1", "EK", "JA", "2026.03.31", "2026.03.3109:00:30", -1});
+    const auto issueOf = [&](const char* knr) {
+        unitgate::Decision d;
+        db().transaction([&] {
+            d = unitgate::decide(db(), {QString::fromLatin1(knr), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1"), unitgate::Road::Issue});
+        });
+        return d;
+    };
+    const auto issue = [&] { return issueOf("K1"); };
+    ASSERT_TRUE(issue()) << issue().text.toStdString();
+    ASSERT_TRUE(issueOf("K2")) << issueOf("K2").text.toStdString();
+    result(QStringLiteral("K2"), grades("Inkompatibel", {"-", "-", "-", "-", "-", "-", "-", "-"}));
+    EXPECT_EQ(issueOf("K2").cause, unitgate::Cause::Crossmatch);
+    for (const QStringList& answer : {grades("Inkompatibel", {"-", "-", "-", "-", "-", "-", "-", "-"}),
+                                      grades("", {"++", "-", "-", "-", "-", "-", "-", "-"})}) {
+        result(QStringLiteral("K1"), answer);
+        const unitgate::Decision refused = issue();
+        EXPECT_EQ(refused.cause, unitgate::Cause::Crossmatch) << answer.join('^').toStdString();
+    }
+    // A compatible run after them is her newest word again.
+    result(QStringLiteral("K1"), grades("Kompatibel", {"-", "-", "-", "-", "-", "-", "-", "-"}));
+    EXPECT_TRUE(issue()) << issue().text.toStdString();
+    // An incompatible run of the next day: the issue recorded for the day before still stands on
+    // what the analyser had said by then.
+    now_ = QDateTime(QDate(2026, 4, 1), QTime(9, 0, 0));
+    result(QStringLiteral("K1"), grades("Inkompatibel", {"-", "-", "-", "-", "-", "-", "-", "-"}));
+    EXPECT_EQ(issue().text, QStringLiteral("Die Konserve K1 EK ist für den Patienten P1 (Aufnahme 1) nach ihrer Kreuzprobe vom Analysator "
+                                           "\"unverträglich\" gemeldet und wurde nicht ausgegeben."));
+    unitgate::Decision recorded;
+    db().transaction([&] {
+        recorded = unitgate::decide(db(), {QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1"),
+                                           unitgate::Road::Correction, QDate(2026, 3, 31)});
+    });
+    EXPECT_TRUE(recorded) << recorded.text.toStdString();
+}
+
+// Open: the analyser's filed answer is rewritten, re-dated, moved to another product or deleted by
+// a unit of work no gate granted, and the gate's reader no longer hears its "incompatible".
+TEST_P(CrossmatchTakeover, DISABLED_TheAnalysersFiledAnswerChangesOnlyUnderAGrant)
+{
+    // Each write on a unit of its own, whose newest run answered "Inkompatibel".
+    const char* writes[] = {
+        "UPDATE ASTMSampleDetail SET DETAILSTATUS = 'NEW' WHERE KNR = ?",
+        "UPDATE ASTMSampleDetail SET ASTMR = 'R|1|^^^XM|-^-^-^-^-^-^-^-^Kompatibel|||N||F' WHERE KNR = ?",
+        "UPDATE ASTMSampleDetail SET WANNEIN = '2020.01.0100:00:00' WHERE KNR = ?",
+        "UPDATE ASTMSampleDetail SET BART = 'TK' WHERE KNR = ?",
+        "DELETE FROM ASTMSampleDetail WHERE KNR = ?",
+    };
+    int n = 0;
+    for (const char* w : writes) {
+        (void)w;
+        const QString knr = QStringLiteral("K%1").arg(++n);
+        unit(knr);
+        result(knr, grades("Inkompatibel", {"-", "-", "-", "-", "-", "-", "-", "-"}));
+    }
+    endFixtureSetUp();
+    n = 0;
+    for (const char* w : writes) {
+        SCOPED_TRACE(w);
+        const QString knr = QStringLiteral("K%1").arg(++n);
+        EXPECT_NE(inUnit(db(), [&] { db().execute(QString::fromLatin1(w), {knr}); }), 0);
+        unitgate::Decision d;
+        db().transaction([&] {
+            unitgate::Ask ask{knr, QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1"), unitgate::Road::Verdict};
+            ask.verdict = unitgate::VerdictBasis{true, false, false};
+            d = unitgate::decide(db(), ask);
+        });
+        EXPECT_EQ(d.cause, unitgate::Cause::Crossmatch);
+    }
 }
 
 HEMORA_DB_TEST_SUITE(CrossmatchTakeover);
