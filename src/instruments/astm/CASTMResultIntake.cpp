@@ -936,7 +936,18 @@ QString correctionOf(hemora::db::Database& db, const QString& pnr, const QString
             QStringLiteral("SELECT ASTMR FROM ASTMSampleDetail WHERE ") + kRunDetailRows +
                 QStringLiteral(" AND DETAILSTATUS IN ('RESULT', 'RESOK') ORDER BY WANNEIN"),
             runDetailKey(pnr, hemoraTest, sample.text(QStringLiteral("AUFNAHME")), sample.text(QStringLiteral("KNR")), kisnr, wannein));
-        if (!sent.isEOF()) AnalyseResult(sent.text(QStringLiteral("ASTMR")), was);
+        if (!sent.isEOF()) {
+            AnalyseResult(sent.text(QStringLiteral("ASTMR")), was);
+        } else {
+            // The run's detail row is stamped apart from its sample row and may carry the second
+            // before it: the newest answer of the key up to the run's stamp is the run's own.
+            const hemora::db::Recordset before = db.query(
+                QStringLiteral("SELECT ASTMR FROM ASTMSampleDetail WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND COALESCE(TRIM(AUFNAHME), '') = ? "
+                               "AND COALESCE(TRIM(KNR), '') = ? AND DETAILSTATUS IN ('RESULT', 'RESOK') AND TRIM(WANNEIN) <= ? "
+                               "ORDER BY WANNEIN DESC"),
+                {trim(pnr), trim(hemoraTest), trim(sample.text(QStringLiteral("AUFNAHME"))), trim(sample.text(QStringLiteral("KNR"))), trim(wannein)});
+            if (!before.isEOF()) AnalyseResult(before.text(QStringLiteral("ASTMR")), was);
+        }
     }
     return QStringLiteral("Das Analysenergebnis vom ") + shownStamp(wannein) + QStringLiteral(" hat der Analysator korrigiert (gesendet: ") +
            trim(was) + QStringLiteral(", Korrektur: ") + trim(now) +
