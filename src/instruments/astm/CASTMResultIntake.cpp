@@ -922,7 +922,7 @@ QString correctionOf(hemora::db::Database& db, const QString& pnr, const QString
     const hemora::db::Params run{trim(pnr), trim(hemoraTest), trim(kisnr), trim(wannein)};
     // Whatever became of the correction's row since (a newer answer retires the key's older rows).
     const hemora::db::Recordset corrections =
-        db.query(QStringLiteral("SELECT ASTMR FROM ASTMSampleDetail WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND "
+        db.query(QStringLiteral("SELECT ASTMR, AUFNAHME, KNR FROM ASTMSampleDetail WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND "
                                 "TRIM(WANNEIN) = ? AND DETAILSTATUS = 'KORR' ORDER BY WannEinErg DESC"),
                  run);
     if (corrections.isEOF()) return QString();
@@ -931,22 +931,32 @@ QString correctionOf(hemora::db::Database& db, const QString& pnr, const QString
     const hemora::db::Recordset sample = db.query(
         QStringLiteral("SELECT AUFNAHME, KNR FROM ASTMSamples WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND TRIM(WANNEIN) = ?"),
         run);
+    // The run's admission and unit as its sample row names them, else as its correction carries them.
+    const hemora::db::Recordset& named = sample.isEOF() ? corrections : sample;
+    const QString aufnahme = trim(named.text(QStringLiteral("AUFNAHME"))), knr = trim(named.text(QStringLiteral("KNR")));
     if (!sample.isEOF()) {
         const hemora::db::Recordset sent = db.query(
             QStringLiteral("SELECT ASTMR FROM ASTMSampleDetail WHERE ") + kRunDetailRows +
                 QStringLiteral(" AND DETAILSTATUS IN ('RESULT', 'RESOK') ORDER BY WANNEIN"),
-            runDetailKey(pnr, hemoraTest, sample.text(QStringLiteral("AUFNAHME")), sample.text(QStringLiteral("KNR")), kisnr, wannein));
-        if (!sent.isEOF()) {
-            AnalyseResult(sent.text(QStringLiteral("ASTMR")), was);
-        } else {
-            // The run's detail row is stamped apart from its sample row and may carry the second
-            // before it: the newest answer of the key up to the run's stamp is the run's own.
-            const hemora::db::Recordset before = db.query(
-                QStringLiteral("SELECT ASTMR FROM ASTMSampleDetail WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND COALESCE(TRIM(AUFNAHME), '') = ? "
-                               "AND COALESCE(TRIM(KNR), '') = ? AND DETAILSTATUS IN ('RESULT', 'RESOK') AND TRIM(WANNEIN) <= ? "
-                               "ORDER BY WANNEIN DESC"),
-                {trim(pnr), trim(hemoraTest), trim(sample.text(QStringLiteral("AUFNAHME"))), trim(sample.text(QStringLiteral("KNR"))), trim(wannein)});
-            if (!before.isEOF()) AnalyseResult(before.text(QStringLiteral("ASTMR")), was);
+            runDetailKey(pnr, hemoraTest, aufnahme, knr, kisnr, wannein));
+        if (!sent.isEOF()) AnalyseResult(sent.text(QStringLiteral("ASTMR")), was);
+    }
+    if (trim(was).isEmpty()) {
+        // The run's rows are stamped apart and may lie a second before or after each other: the
+        // answer of the key filed nearest the run's stamp is the run's own.
+        const hemora::db::Recordset near = db.query(
+            QStringLiteral("SELECT ASTMR, WANNEIN FROM ASTMSampleDetail WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? "
+                           "AND COALESCE(TRIM(AUFNAHME), '') = ? AND COALESCE(TRIM(KNR), '') = ? AND DETAILSTATUS IN ('RESULT', 'RESOK') "
+                           "AND ASTMR IS NOT NULL ORDER BY WANNEIN"),
+            {trim(pnr), trim(hemoraTest), aufnahme, knr});
+        const QDateTime at = QDateTime::fromString(trim(wannein), QStringLiteral("yyyy.MM.ddHH:mm:ss"));
+        qint64 best = -1;
+        for (const QVariantList& r : near.rows()) {
+            const QDateTime filed = QDateTime::fromString(trim(r.at(1).toString()), QStringLiteral("yyyy.MM.ddHH:mm:ss"));
+            const qint64 apart = at.isValid() && filed.isValid() ? std::abs(at.secsTo(filed)) : -1;
+            if (apart < 0 || (best >= 0 && apart >= best)) continue;
+            best = apart;
+            AnalyseResult(r.at(0).toString(), was);
         }
     }
     return QStringLiteral("Das Analysenergebnis vom ") + shownStamp(wannein) + QStringLiteral(" hat der Analysator korrigiert (gesendet: ") +

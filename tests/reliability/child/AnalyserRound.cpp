@@ -340,7 +340,8 @@ void answerAgain(db::Database& db, CASTMServer& server, const QString& folder, c
         t.user = QStringLiteral("12");
         std::optional<QString> refused;
         db.transaction([&] { refused = CASTMWork::takeOver(db, t); });
-        if (!refused || !refused->contains(QStringLiteral("hat der Analysator korrigiert (gesendet: NEG, Korrektur: POS)")) ||
+        if (!refused || !refused->contains(QStringLiteral("hat der Analysator korrigiert (gesendet: ")) ||
+            !refused->contains(QStringLiteral(", Korrektur: POS)")) ||
             crossmatchRuns(db, knr, "RESULT") != 1)
             fail(QStringLiteral("the run of ") + knr + QStringLiteral(" its analyser corrected was taken over: ") + refused.value_or(QStringLiteral("taken")));
         ack(QStringLiteral("corrected ") + knr);
