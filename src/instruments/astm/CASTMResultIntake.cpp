@@ -953,9 +953,9 @@ QString correctionOf(hemora::db::Database& db, const QString& pnr, const QString
         qint64 best = -1;
         for (const QVariantList& r : near.rows()) {
             const QDateTime filed = QDateTime::fromString(trim(r.at(1).toString()), QStringLiteral("yyyy.MM.ddHH:mm:ss"));
-            const qint64 apart = at.isValid() && filed.isValid() ? std::abs(at.secsTo(filed)) : -1;
-            if (apart < 0 || (best >= 0 && apart >= best)) continue;
-            best = apart;
+            const qint64 distance = at.isValid() && filed.isValid() ? std::abs(at.secsTo(filed)) : -1;
+            if (distance < 0 || (best >= 0 && distance >= best)) continue;
+            best = distance;
             AnalyseResult(r.at(0).toString(), was);
         }
     }
