@@ -23,6 +23,16 @@ struct BloodGroupGate : test::LookupTest {
         gUserCode.clear();
         test::LookupTest::TearDown();
     }
+    // A bare statement in a unit of work with no grant: refused by the database's guard.
+    bool refused(const char* sql)
+    {
+        try {
+            db().transaction([&] { db().execute(QString::fromLatin1(sql)); });
+        } catch (const HemoraError& e) {
+            return e.number() == err::UngrantedWrite;
+        }
+        return false;
+    }
     void reset(const char* stored)
     {
         db().execute(QStringLiteral("DELETE FROM patstamm"));
@@ -349,14 +359,6 @@ TEST_P(BloodGroupGate, AConfirmationReadsEveryRowsFirstReader)
 // road would take one person's reading as a new patient's group.
 TEST_P(BloodGroupGate, OnlyAGateRetiresTheMasterOrAReading)
 {
-    const auto refused = [&](const char* sql) {
-        try {
-            db().transaction([&] { db().execute(QString::fromLatin1(sql)); });
-        } catch (const HemoraError& e) {
-            return e.number() == err::UngrantedWrite;
-        }
-        return false;
-    };
     settings::setInteger(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE"), 1);
     reset("A +");
     determination("A +", 7, 0);
@@ -399,14 +401,6 @@ TEST_P(BloodGroupGate, TheMastersFormulaColumnsAreCompared)
 // mark would let one person's reading replace a master "NBN".
 TEST_P(BloodGroupGate, TheAcuteAndRhFormulaMarksChangeOnlyByAGate)
 {
-    const auto refused = [&](const char* sql) {
-        try {
-            db().transaction([&] { db().execute(QString::fromLatin1(sql)); });
-        } catch (const HemoraError& e) {
-            return e.number() == err::UngrantedWrite;
-        }
-        return false;
-    };
     reset("NBN");
     determination("A +", 7, 0);
     row("patdat", {"pnr", "aufnahme", "akut", "aktiv"}, {"P1", "0002", 0, -1});
