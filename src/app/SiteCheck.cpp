@@ -144,6 +144,17 @@ const Rule kRules[] = {
      "AND RTRIM(v.bart) = RTRIM(r.BART) AND RTRIM(v.pnr) = RTRIM(r.PNR) AND RTRIM(v.aufnahme) = RTRIM(r.AUFNAHME) AND v.aktiv = -1) "
      "AND NOT EXISTS (SELECT 1 FROM LINDGAUStornoVorgemerkt s WHERE RTRIM(s.KNR) = RTRIM(r.KNR) AND RTRIM(s.BART) = RTRIM(r.BART) "
      "AND RTRIM(s.PNR) = RTRIM(r.PNR) AND RTRIM(s.AUFNAHME) = RTRIM(r.AUFNAHME))"},
+    // A verdict the archive is owed its document for (at a site handing crossmatch documents over)
+    // has its row, or its due mark until the crossmatch screen's next opening hands it over.
+    {"Kreuzprobe ohne Archivdokument",
+     "SELECT RTRIM(f.KNR) || '/' || RTRIM(f.BART) || '/' || RTRIM(f.PNR) || '/' || RTRIM(f.AUFNAHME) FROM ktstbef f "
+     "WHERE (f.K_BEF IN ('VERTRÄGLICH', 'OHNE BEFUND') OR (f.K_BEF = 'OHNE KREUZTEST' AND COALESCE(f.NACHTEST, 0) <> -1)) "
+     "AND (SELECT MAX(TRIM(WERT)) FROM syspara WHERE BEZEICHNUN = 'BEFUND_LINDGAU' AND AKTIV = -1) = '1' "
+     "AND (SELECT MAX(TRIM(WERT)) FROM syspara WHERE BEZEICHNUN = 'LDGA_KT2KORVADOC_JA' AND AKTIV = -1) = '1' "
+     "AND NOT EXISTS (SELECT 1 FROM LINDGAUKreuztest k WHERE RTRIM(k.KNR) = RTRIM(f.KNR) AND RTRIM(k.BART) = RTRIM(f.BART) "
+     "AND RTRIM(k.PNR) = RTRIM(f.PNR) AND RTRIM(k.AUFNAHME) = RTRIM(f.AUFNAHME)) "
+     "AND NOT EXISTS (SELECT 1 FROM LINDGAUKreuztestVorgemerkt m WHERE RTRIM(m.KNR) = RTRIM(f.KNR) AND RTRIM(m.BART) = RTRIM(f.BART) "
+     "AND RTRIM(m.PNR) = RTRIM(f.PNR) AND RTRIM(m.AUFNAHME) = RTRIM(f.AUFNAHME))"},
     // A switch to another product (irradiation) moves the unit's stock, its history copy and the
     // rows that tie it to its patient together: none of them stays under the product it left.
     {"Konserve im Bestand unter dem Produkt, das sie verlassen hat",

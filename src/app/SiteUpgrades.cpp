@@ -1062,6 +1062,17 @@ Upgrade numbersInOneSpelling()
 // only by the group gate's withdrawal; an admission's acute mark and a row's Rh-formula mark change
 // after their insert by no road. The guard's triggers are made after the steps.
 Upgrade groupFactsRetireOnlyUnderTheirGates() { return afterTheSteps(74); }
+// Version 75: a crossmatch document its verdict owes the archive stays due until its row stands
+// (a failed print or a missing case number leaves it for the crossmatch screen's next opening); it
+// ends only by its gate; a transfusion report's owed cancellation ends only once it went through.
+// The guard's triggers are made after the steps.
+Upgrade dueCrossmatchDocuments()
+{
+    Upgrade step;
+    step.version = 75;
+    step.createTable(dueCrossmatchDocumentTable());
+    return step;
+}
 
 }  // namespace
 
@@ -1140,6 +1151,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(takenRunsKeepTheirSender());
     catalog.addUpgrade(numbersInOneSpelling());
     catalog.addUpgrade(groupFactsRetireOnlyUnderTheirGates());
+    catalog.addUpgrade(dueCrossmatchDocuments());
 }
 
 }  // namespace hemora::schema

@@ -71,6 +71,41 @@ Table pendingCancellationTable()
     t.columns = {text("PNR", 20), text("AUFNAHME", 10), text("KNR", 30), text("BART", 10), text("WANNEIN", 18), text("WEREIN", 20),
                  text("FEHLER", 255)};
     t.indexes = {{QStringLiteral("lindgaustornovorg_knr"), {QStringLiteral("KNR"), QStringLiteral("BART")}, false}};
+    // A cancellation owed ends only once it went through (the cancellation's release), never by a
+    // correction or a retry renewing it.
+    Guard end;
+    end.gate = QStringLiteral("release");
+    end.columns = {QStringLiteral("KNR"), QStringLiteral("BART")};
+    end.kind = Guard::Kind::Change;
+    end.key = {QStringLiteral("PNR"), QStringLiteral("AUFNAHME"), QStringLiteral("KNR"), QStringLiteral("BART")};
+    end.onInsert = false;
+    end.onDelete = true;
+    t.guards.push_back(end);
+    return t;
+}
+
+Table dueCrossmatchDocumentTable()
+{
+    // A crossmatch document its verdict owes the archive, written in the verdict's unit of work and
+    // ended with the document's row, or because the verdict no longer stands as filed. KTKEY and
+    // KBEF: the finding row and its verdict as filed; KTERGEBNIS the verdict's caption; KOPF and ZEILEN the document's values and
+    // lines (JSON lists), ANM and ANMINT its remarks; FEHLER why the last hand-over held it back.
+    Table t;
+    t.name = QStringLiteral("LINDGAUKreuztestVorgemerkt");
+    t.columns = {text("PNR", 20), text("AUFNAHME", 10), text("KNR", 30), text("BART", 10), text("KTKEY", 90), text("KBEF", 20),
+                 text("KTERGEBNIS", 20), text("STATION", 20), col("KOPF", Type::Memo), col("ZEILEN", Type::Memo),
+                 col("ANM", Type::Memo), col("ANMINT", Type::Memo), text("WANNEIN", 19), text("WEREIN", 20), text("FEHLER", 255)};
+    t.indexes = {{QStringLiteral("lindgaukreuztestvorg_knr"), {QStringLiteral("KNR"), QStringLiteral("BART")}, false}};
+    // A due document ends, or changes what it hands over, only by its gate.
+    Guard end;
+    end.gate = QStringLiteral("archivedue");
+    end.columns = {QStringLiteral("KTKEY"), QStringLiteral("KBEF"), QStringLiteral("KTERGEBNIS"), QStringLiteral("KOPF"), QStringLiteral("ZEILEN"),
+                   QStringLiteral("ANM"), QStringLiteral("ANMINT")};
+    end.kind = Guard::Kind::Change;
+    end.key = {QStringLiteral("PNR"), QStringLiteral("AUFNAHME"), QStringLiteral("KNR"), QStringLiteral("BART")};
+    end.onInsert = false;
+    end.onDelete = true;
+    t.guards.push_back(end);
     return t;
 }
 
@@ -146,6 +181,7 @@ void addArchiveTables(Catalog& catalog)
     if (!catalog.table(QStringLiteral("LINDGAUKreuztest"))) catalog.add(kreuztestTable());
     if (!catalog.table(QStringLiteral("LINDGAUKonserveVerab"))) catalog.add(konserveVerabTable());
     if (!catalog.table(QStringLiteral("LINDGAUStornoVorgemerkt"))) catalog.add(pendingCancellationTable());
+    if (!catalog.table(QStringLiteral("LINDGAUKreuztestVorgemerkt"))) catalog.add(dueCrossmatchDocumentTable());
 }
 
 void addArchiveViews(Catalog& catalog)

@@ -15,6 +15,8 @@ Table konserveVerabTable();
 // LINDGAUStornoVorgemerkt: a unit's transfusion report whose cancellation the archive did not take
 // after a status correction, one row per unit, kept until a cancellation goes through.
 Table pendingCancellationTable();
+// LINDGAUKreuztestVorgemerkt: a crossmatch document a verdict owes the archive, until handed over.
+Table dueCrossmatchDocumentTable();
 Table patientKommunikationTable();
 // The findings documents for the archive: one header row per document, its lines in the detail table.
 Table befundHeaderTable();

@@ -15,6 +15,7 @@
 #include "core/mod_tools.h"
 #include "data/ArchiveDocumentFile.h"
 #include "data/CaseNumbers.h"
+#include "data/PendingCancellation.h"
 #include "data/RequestIds.h"
 #include "platform/Platform.h"
 
@@ -220,15 +221,18 @@ void StornoKonsVerabOrKeep(const QString& pnr, const QString& aufnahme, const QS
         // The correction stands; the cancellation it owes the archive is not lost with the error.
         const QString why = dynamic_cast<const HemoraError*>(&e) ? static_cast<const HemoraError&>(e).description()
                                                                 : QString::fromLocal8Bit(e.what());
-        db1.transaction([&] {
-            db1.execute(forget, unit);
-            db1.execute(QStringLiteral("INSERT INTO LINDGAUStornoVorgemerkt (PNR, AUFNAHME, KNR, BART, WANNEIN, WEREIN, FEHLER) "
-                                       "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                        db::Params(unit) << mod_tools::CreateWannein() << vb::trim(gUserCode) << why.left(255));
-        });
+        db1.transaction([&] { keepCancellationPending(db1, unit, why); });
         throw;
     }
-    db1.execute(forget, unit);
+    // Every report cancelled (or none left): the owed cancellation ends under the release of this
+    // call, whose cancellations all went through.
+    Proc p("[Lindgau] StornoKonsVerabOrKeep");
+    p.release(1, [&](const hemora::Released& r) {
+        db1.transaction([&] {
+            r.grant(db1, QStringLiteral("LINDGAUStornoVorgemerkt"), unit);
+            db1.execute(forget, unit);
+        });
+    });
 }
 
 QList<PendingCancellation> pendingCancellations(db::Database& db1, const QString& knr, const QString& bart)

@@ -16,6 +16,7 @@
 #include "data/Module7_lookups.h"
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
+#include "data/PendingCancellation.h"
 #include "data/UnitGate.h"
 #include "units/TransfusionMessages.h"
 #include "units/mod_SAPMAT.h"
@@ -234,11 +235,7 @@ bool noteCancellationOwed(db::Database& db, const QString& pnr, const QString& a
                                                    "AND RTRIM(KNR) = ? AND RTRIM(BART) = ? AND VALIDSTATUS = 'FERTIG'"),
                                     unit);
     if (!finished || finished->toInt() == 0) return false;
-    db.execute(QStringLiteral("DELETE FROM LINDGAUStornoVorgemerkt WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(KNR) = ? "
-                              "AND RTRIM(BART) = ?"),
-               unit);
-    db.execute(QStringLiteral("INSERT INTO LINDGAUStornoVorgemerkt (PNR, AUFNAHME, KNR, BART, WANNEIN, WEREIN, FEHLER) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-               db::Params(unit) << mod_tools::CreateWannein() << trim(gUserCode) << QStringLiteral("noch nicht versucht"));
+    keepCancellationPending(db, unit, QStringLiteral("noch nicht versucht"));
     return true;
 }
 

@@ -368,9 +368,9 @@ void frmKonsRetour::Command3_Click()
     }
     haveFound_ = false;
     const QString unit = QStringLiteral("Konserve ") + found_.knr + QLatin1Char(' ') + found_.bart;
-    if (out.destroyed) menus::say(unit + QStringLiteral(" retour von ") + found_.pnr + QStringLiteral(": vernichtet"));
-    else if (Option2_[1]->isChecked()) menus::say(unit + QStringLiteral(" retour von ") + found_.pnr + QStringLiteral(": wieder BEREIT für den Patienten"));
-    else menus::say(unit + QStringLiteral(" retour von ") + found_.pnr + QStringLiteral(": im freien Bestand"));
+    if (out.destroyed) hemora::menus::say(unit + QStringLiteral(" retour von ") + found_.pnr + QStringLiteral(": vernichtet"));
+    else if (Option2_[1]->isChecked()) hemora::menus::say(unit + QStringLiteral(" retour von ") + found_.pnr + QStringLiteral(": wieder BEREIT für den Patienten"));
+    else hemora::menus::say(unit + QStringLiteral(" retour von ") + found_.pnr + QStringLiteral(": im freien Bestand"));
     if (out.destroyed) {
         p(2, [&] {
             Label8_->clear();

@@ -469,6 +469,8 @@ void frmKrtst::Form_Load()
         vlxPosNegNT1->setMode(QStringLiteral("KELL"));
         vlxPosNegNT2->setMode(QStringLiteral("AK-Screening"));
     });
+    // What an earlier verdict still owes the archive goes before the list is shown.
+    if (p.whole()) handOverDueDocuments();
     p(13, [&] {
         timer2_->start();
         Module2::ResetHourglass(this);

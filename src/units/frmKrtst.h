@@ -8,6 +8,7 @@
 #include "core/ErrDesk.h"
 #include "core/Db.h"
 #include "data/ICrossmatchScreen.h"
+#include "units/CrossmatchArchiveDue.h"
 
 #include <QDate>
 #include <QStringList>
@@ -136,7 +137,8 @@ public:
                   const QString& alltext);
     void Kr_ergebnis();
     void einzelbefund_druck();
-    void LindgauKTBEF(const QString& file, const QString& az);
+    // The crossmatch document for the archive as this verdict files it (values, lines, remarks, ward).
+    hemora::crossmatcharchive::Filed archiveFiled(const std::vector<QString>& datastr, const QString& intAnm) const;
     void Command2_Click();
     void Command5_Click();
 
@@ -272,8 +274,9 @@ private:
     void takeGroupAsNow(const QString& pnr);
     // Locks the patient's master row first in the same unit of work and gives it back when stored;
     // a group other than the one the commit left (groupLeft) refuses the verdict.
+    // A document owed to the archive (`archive`) is marked due in the same unit.
     VerdictRows commitVerdictRows(std::vector<QString>& datastr, const QString& groupRead, const QString& groupLeft,
-                                  hemora::db::Recordset& patient);
+                                  hemora::db::Recordset& patient, const std::optional<hemora::crossmatcharchive::Filed>& archive);
     // The finding row this commit stored (INTktstbef and K_BEF as committed): a series of one marks
     // only it printed.
     struct VerdictRowKey {
@@ -286,8 +289,9 @@ private:
     };
     std::optional<ReleasedIncompatible> releasedIncompatible_;
     void unitDocuments(bool followUp);
-    void findingsAndArchive(const std::vector<QString>& datastr, const QString& svnr, const QString& intAnm, bool followUp,
-                            const QStringList& screenFiled, const QString& screenResult);
+    void findingsAndArchive(bool archiveDue, const QStringList& screenFiled, const QString& screenResult);
+    // The documents earlier verdicts still owe the archive (the screen's opening).
+    void handOverDueDocuments();
     // The finding lines of the prints; the free text only while at most maxBefore lines precede it.
     QStringList findingPrintLines(int maxBefore) const;
     // The end of the last open crossmatch closes the screen once the handler has returned.

@@ -68,14 +68,6 @@ QString krFollowUpWarning()
         .join(QStringLiteral("\r\n"));
 }
 
-// The case number of the admission's active patdat row; "" when there is none.
-QString krtstCaseNumber(const QString& pnr, const QString& aufnahme, db::Database& db)
-{
-    const db::Recordset rs =
-        db.query(QStringLiteral("SELECT kisnr FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {pnr, aufnahme});
-    return rs.isEOF() ? QString() : rs.text(QStringLiteral("kisnr"));
-}
-
 // The refusal of a verdict whose patient's group another workstation changed since the commit read it.
 std::optional<QString> groupChangedText(const QString& expected, const QString& now)
 {
@@ -101,7 +93,7 @@ void frmKrtst::trace(const char* text) const
 void frmKrtst::Command8_Click()
 {
     Proc p("[frmKrtst] Private Sub Command8_Click()");
-    QString aufnahme, pnr, knr, bart, bgrShown, intAnm, svnr, base;
+    QString aufnahme, pnr, knr, bart, bgrShown, intAnm, base;
     std::vector<QString> datastr(31);
     QString k_rest = QStringLiteral(" "), kanz = QStringLiteral(" ");
     const QString verdictCaption = CommandButton1->text();
@@ -309,7 +301,14 @@ void frmKrtst::Command8_Click()
     // The report row and the verdict's rows are one unit of work. A verdict that was not stored
     // prints nothing and hands nothing on, whatever the user chose: the commit leaves here.
     VerdictRows stored = VerdictRows::Failed;
-    if (!groupRefused) p(16, [&] { stored = commitVerdictRows(datastr, groupRead, groupLeft.value_or(groupRead), patient); });
+    // The archive's document of this verdict is due from its unit on, whatever happens after it.
+    const bool archiveDue = settings::integer(QStringLiteral("BEFUND_LINDGAU")) == 1 && verdictCaption != QLatin1String("NEIN") && !followUp &&
+                            settings::integer(QStringLiteral("LDGA_KT2KORVADOC_JA")) == 1;
+    if (!groupRefused)
+        p(16, [&] {
+            stored = commitVerdictRows(datastr, groupRead, groupLeft.value_or(groupRead), patient,
+                                       archiveDue ? std::optional(archiveFiled(datastr, intAnm)) : std::nullopt);
+        });
     if (stored != VerdictRows::Stored) {
         Module2::ResetHourglass(this);
         // Back to the entry or cancel stay open to the user.
@@ -350,7 +349,6 @@ void frmKrtst::Command8_Click()
                              releasedIncompatible_->ward,
                          platform::vbCritical | platform::vbOKOnly, windowTitle());
     }
-    if (!patient.isEOF()) svnr = patient.text(QStringLiteral("svnr"));
     // The documents below print the patient as the verdict's unit of work read it; nothing of the
     // commit writes the master after it.
     std::optional<HeldPatientRow> heldPatient;
@@ -382,7 +380,7 @@ void frmKrtst::Command8_Click()
         if (verdictCaption != QLatin1String("NEIN")) Proc::apart([&] { unitDocuments(followUp); });
     });
     // The finding is printed as validated and handed to the archive only after every step above completed.
-    p.release(21, [&] { findingsAndArchive(datastr, svnr, intAnm, followUp, screenFiled, screenResult); });
+    p.release(21, [&] { findingsAndArchive(archiveDue, screenFiled, screenResult); });
     heldPatient.reset();
     if (!p.whole()) hemora::findings::holdBack(pnr, aufnahme, db, windowTitle());
     p(22, [&] {
@@ -401,7 +399,8 @@ void frmKrtst::Command8_Click()
 }
 
 frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr, const QString& groupRead,
-                                                  const QString& groupLeft, db::Recordset& patient)
+                                                  const QString& groupLeft, db::Recordset& patient,
+                                                  const std::optional<crossmatcharchive::Filed>& archive)
 {
     // The report row, the request counters, the unit's status and the result row stand or fall
     // together: a unit is never ready for issue without its result row, nor freed without its
@@ -517,6 +516,7 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
             set_screen_c8();
             trace("FRMKRTST - COMMAND8_CLICK - VOR Kr_ergebnis");
             krtstWhole([&] { Kr_ergebnis(); });
+            if (archive) crossmatcharchive::markDue(db, *archive);
             pvisStored = pvis;
             stored = std::move(d);
             patientRead = std::move(master);
@@ -620,8 +620,7 @@ void frmKrtst::unitDocuments(bool followUp)
 
 // ---- findings print and archive hand-over ----------------------------------------------------
 
-void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QString& /*svnr: read with her head*/, const QString& intAnm,
-                                  bool followUp, const QStringList& screenFiled, const QString& screenResult)
+void frmKrtst::findingsAndArchive(bool archiveDue, const QStringList& screenFiled, const QString& screenResult)
 {
     Proc p("[frmKrtst] Private Sub Command8_Click()");
     const QString pnr = trim(Label9->text()), aufnahme = trim(Label23->text());
@@ -662,51 +661,12 @@ void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QSt
             krtstDocuments().bgrbef_dru(pnr, auf, job, 0, 0, mode, db);
         });
     }
-    const bool due = CommandButton1->text() != QLatin1String("NEIN") && !followUp;
-    if (!archive || !due || settings::integer(QStringLiteral("LDGA_KT2KORVADOC_JA")) != 1) return;
+    if (!archiveDue) return;
+    // The document its verdict marked due: handed over now, or held back and said, still due.
     p.release(5, [&](const hemora::Released& r) {
-        const QDateTime now = clock::now();
-        const QString digits = now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss"));
-        const QString az = trim(krtstCaseNumber(pnr, aufnahme, db));
-        // The archive files the document under her name, birth date and case number as her master
-        // and the admission hold them, never the reservation's copy: without them it is not handed over.
-        const HMLOCREP_1::finding::StoredPatient who = HMLOCREP_1::finding::readStoredPatient(pnr, db);
-        if (!who.found || who.name.isEmpty() || who.gebDat.isEmpty() || az.isEmpty()) {
-            const QString missing = !who.found     ? QStringLiteral("Patient nicht gefunden")
-                                    : az.isEmpty() ? QStringLiteral("keine Fallzahl (AZ) der Aufnahme ") + aufnahme
-                                                   : QStringLiteral("Name oder Geburtsdatum fehlt");
-            platform::MsgBox(kArchiveNotHandedOver + QStringLiteral("\r\nKonserve: ") + trim(Label7->text()) + QStringLiteral("  Patient: ") + pnr +
-                                 QStringLiteral("\r\n") + missing,
-                             platform::vbOKOnly | platform::vbExclamation, windowTitle());
-            return;
-        }
-        QStringList lines;
-        for (int i = 0; i < 3; ++i)
-            if (Check[i]->isChecked())
-                for (int j = 0; j < 2; ++j)
-                    if (!vb::rtrim(LBeftext[2 * i + j]->text()).isEmpty()) lines << LBeftext[2 * i + j]->text();
-        QString anm = lines.join(QStringLiteral("\r\n"));
-        if (!vb::rtrim(Text1->text()).isEmpty()) anm = Text1->text() + QStringLiteral("\r\n") + anm;
-        const QString made = provisionalDocumentFile(QStringLiteral("KTBEF"));
-        const QString wannein = now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("HH:mm:ss"));
-        // The PDF first, under a name of its own: the row that hands it to the archive draws the id and
-        // the PDF's name only once it stands whole.
-        if (!madeWhole(made, [&] { LindgauKTBEF(made, az); })) {
-            QFile::remove(localPath(made));
-            platform::MsgBox(kArchiveNotHandedOver, platform::vbOKOnly | platform::vbExclamation, windowTitle());
-            return;
-        }
-        const auto removeLeft = qScopeGuard([&] { QFile::remove(localPath(made)); });
-        claimDocumentId(r, db, QStringLiteral("LINDGAUKreuztest"), pnr + aufnahme, trim(gWorkstation), made,
-                        [](const QString& id) { return archiveDocumentFile(QStringLiteral("KTBEF"), reports::fileNamePart(id)); },
-                        [&](const QString& docId, const QString& file) {
-            service(lookupServices().InsertKreuztest, "InsertKreuztest")(r, 
-                {docId, settings::text(QStringLiteral("LINDGAU_KHKUERZEL")), pnr, aufnahme, QStringLiteral("FERTIG"),
-                 QStringLiteral("START"), digits, QStringLiteral("OPEN"), digits, QString(), QString(), QString(), wannein,
-                 trim(gUserCode), QString(), QStringLiteral("1.0"), gAppVersion, who.name, who.vorname, who.gebDat, who.geschlecht,
-                 QStringLiteral("PID"), az, datastr[13], datastr[2], datastr[1], datastr[16], file, anm, intAnm, who.svnr},
-                db);
-        });
+        const crossmatcharchive::Outcome o = crossmatcharchive::handOver(r, db, pnr, aufnahme, trim(Label7->text()), trim(Label8->text()));
+        if (o.how == crossmatcharchive::Outcome::Held || o.how == crossmatcharchive::Outcome::Ended)
+            platform::MsgBox(o.text, platform::vbOKOnly | platform::vbExclamation, windowTitle());
     });
 }
 
@@ -738,19 +698,41 @@ void frmKrtst::einzelbefund_druck()
     });
 }
 
-void frmKrtst::LindgauKTBEF(const QString& file, const QString& az)
+crossmatcharchive::Filed frmKrtst::archiveFiled(const std::vector<QString>& datastr, const QString& intAnm) const
 {
-    Proc p("[frmKrtst] Private Sub LindgauKTBEF(sFileName As String, sAZ As String)", {{"sFileName", file}, {"sAZ", az}});
-    p(1, [&] { Label28->setText(trim(Label28->text())); });
-    QStringList lines;
-    p(2, [&] { lines = findingPrintLines(6); });
-    p(3, [&] {
-        krtstDocuments().kt_einzelbef_druck_Lindgau({Label7->text(), Label9->text(), Label8->text(), Label23->text(),
-                                                     Labldat->text(), Label4->text(), Label1->text(), Label2->text(),
-                                                     Label3->text(), Label28->text() + sPatRhFormel_, LGeschl->text(),
-                                                     Label26->text(), LStation->text(), LKonto->text(), Label10->text()},
-                                                    lines, file, az, db);
+    crossmatcharchive::Filed f;
+    f.pnr = trim(datastr[3]);
+    f.aufnahme = trim(datastr[4]);
+    f.knr = trim(datastr[1]);
+    f.bart = trim(datastr[2]);
+    f.station = datastr[13];
+    f.verdict = datastr[16];
+    f.values = {Label7->text(), Label9->text(), Label8->text(), Label23->text(), Labldat->text(), Label4->text(), Label1->text(),
+                Label2->text(), Label3->text(), trim(Label28->text()) + sPatRhFormel_, LGeschl->text(), Label26->text(),
+                LStation->text(), LKonto->text(), Label10->text()};
+    f.lines = findingPrintLines(6);
+    QStringList remarks;
+    for (int i = 0; i < 3; ++i)
+        if (Check[i]->isChecked())
+            for (int j = 0; j < 2; ++j)
+                if (!vb::rtrim(LBeftext[2 * i + j]->text()).isEmpty()) remarks << LBeftext[2 * i + j]->text();
+    f.anm = remarks.join(QStringLiteral("\r\n"));
+    if (!vb::rtrim(Text1->text()).isEmpty()) f.anm = Text1->text() + QStringLiteral("\r\n") + f.anm;
+    f.anmInt = intAnm;
+    return f;
+}
+
+void frmKrtst::handOverDueDocuments()
+{
+    if (settings::integer(QStringLiteral("BEFUND_LINDGAU")) != 1 || settings::integer(QStringLiteral("LDGA_KT2KORVADOC_JA")) != 1) return;
+    Proc p("[frmKrtst] handOverDueDocuments");
+    QStringList said;
+    p.release(1, [&](const hemora::Released& r) {
+        for (const crossmatcharchive::Outcome& o : crossmatcharchive::handOverDue(r, db)) said << o.text;
     });
+    if (!said.isEmpty())
+        platform::MsgBox(QStringLiteral("Vorgemerkte Archivdokumente der Kreuzprobe:\r\n\r\n") + said.join(QStringLiteral("\r\n\r\n")),
+                         platform::vbOKOnly | platform::vbExclamation, windowTitle());
 }
 
 void frmKrtst::closeIfSeriesClosedScreen()

@@ -46,6 +46,9 @@ TEST_P(ReleaseMarks, AMarkStandsOnlyUnderItsReleasesGrantForThatRow)
     exec("INSERT INTO LINDGAUBefundHeader (BEFUNDID, LFDNR, PNR, AUFNAHME, VALIDSTATUS, SENDESTATUS) VALUES ('h1', 1, 'P1', '0001', 'VID', 'OPEN')");
     exec("INSERT INTO LINDGAUBefundHeader (BEFUNDID, LFDNR, PNR, AUFNAHME, VALIDSTATUS, SENDESTATUS) VALUES ('h2', 1, 'P1', '0001', 'TV', 'WAIT')");
     exec("INSERT INTO KonsVerabMeldung (MARKE, MELDUNG, PNR, AUFNAHME, KNR, BART) VALUES ('m1', 'F6', 'P1', '0001', 'K1', 'EK')");
+    exec("INSERT INTO LINDGAUKreuztestVorgemerkt (PNR, AUFNAHME, KNR, BART, KTKEY, KBEF, KTERGEBNIS) VALUES ('P1', '0001', 'K1', 'EK', 'f1', "
+         "'VERTR', 'JA')");
+    exec("INSERT INTO LINDGAUStornoVorgemerkt (PNR, AUFNAHME, KNR, BART) VALUES ('P1', '0001', 'K1', 'EK')");
     const auto sql = [](const char* text) { return [text](db::Database& d) { d.execute(QString::fromLatin1(text)); }; };
     const std::vector<std::pair<const char*, std::function<void(db::Database&)>>> writes = {
         {"request printed", sql("UPDATE bgr_az SET druck = -1 WHERE INTBGR_AZ = 'a1'")},
@@ -63,6 +66,10 @@ TEST_P(ReleaseMarks, AMarkStandsOnlyUnderItsReleasesGrantForThatRow)
         {"transfusion report", sql("INSERT INTO LINDGAUKonserveVerab (BEFUNDID, LFDNR, PNR, AUFNAHME, SENDESTATUS) VALUES ('v1', 1, 'P1', '0001', 'OPEN')")},
         {"due message dropped", sql("DELETE FROM KonsVerabMeldung WHERE KNR = 'K1'")},
         {"due message renamed", sql("UPDATE KonsVerabMeldung SET MARKE = 'm2' WHERE MARKE = 'm1'")},
+        {"due archive document dropped", sql("DELETE FROM LINDGAUKreuztestVorgemerkt WHERE KNR = 'K1'")},
+        {"owed cancellation dropped", sql("DELETE FROM LINDGAUStornoVorgemerkt WHERE KNR = 'K1'")},
+        {"owed cancellation moved", sql("UPDATE LINDGAUStornoVorgemerkt SET KNR = 'K2' WHERE KNR = 'K1'")},
+        {"due archive document's verdict changed", sql("UPDATE LINDGAUKreuztestVorgemerkt SET KTERGEBNIS = 'OHNE BEFUND' WHERE KNR = 'K1'")},
     };
     db::Database other = openAnother();
     for (const auto& [name, write] : writes) {
@@ -77,6 +84,8 @@ TEST_P(ReleaseMarks, AMarkStandsOnlyUnderItsReleasesGrantForThatRow)
     EXPECT_EQ(value(QStringLiteral("SELECT VALIDSTATUS || SENDESTATUS FROM LINDGAUBefundHeader WHERE BEFUNDID = 'h1'")), QStringLiteral("VIDOPEN"));
     EXPECT_EQ(count(QStringLiteral("LINDGAUKreuztest")) + count(QStringLiteral("LINDGAUKonserveVerab")), 0);
     EXPECT_EQ(count(QStringLiteral("KonsVerabMeldung"), QStringLiteral("MARKE = 'm1'")), 1);
+    EXPECT_EQ(count(QStringLiteral("LINDGAUKreuztestVorgemerkt"), QStringLiteral("KTERGEBNIS = 'JA'")), 1);
+    EXPECT_EQ(count(QStringLiteral("LINDGAUStornoVorgemerkt"), QStringLiteral("KNR = 'K1'")), 1);
 
     // Reopening, a header not handed over, a message not to be sent, and a due message's facts are free.
     for (const char* free : {"UPDATE bgr_az SET druck = 0 WHERE INTBGR_AZ = 'a1'", "UPDATE LINDGAUBefundHeader SET VALIDSTATUS = 'VID' WHERE BEFUNDID = 'h2'",

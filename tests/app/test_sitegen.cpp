@@ -1105,6 +1105,32 @@ TEST_P(SiteGen, MessagesAndReportsOfAnAdministrationThatNoLongerStands)
     EXPECT_EQ(named[QStringLiteral("Transfusionsbericht ohne bestehende Verabreichung")], QStringLiteral("U3/EK/P1/1|1"));
 }
 
+// At a site handing crossmatch documents to the archive, a verdict owing one has its row or its due
+// mark; an incompatible one, one whose crossmatch follows, or a site not handing over, owes none.
+TEST_P(SiteGen, AVerdictOwingItsArchiveDocumentHasItsRowOrItsMark)
+{
+    const auto finding = [&](const char* knr, const char* verdict, int followUp) {
+        db_.execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, NACHTEST) VALUES (?, ?, 'EK', 'P1', '1', ?, ?)"),
+                    {QString::fromLatin1(knr), QString::fromLatin1(knr), QString::fromUtf8(verdict), followUp});
+    };
+    finding("U1", "VERTRÄGLICH", 0);      // handed over
+    finding("U2", "VERTRÄGLICH", 0);      // due
+    finding("U3", "OHNE BEFUND", 0);      // lost
+    finding("U4", "UNVERTRÄGLICH", 0);    // owes none
+    finding("U5", "OHNE KREUZTEST", -1);  // its crossmatch follows
+    db_.execute(QStringLiteral("INSERT INTO LINDGAUKreuztest (BEFUNDID, LFDNR, PNR, AUFNAHME, KNR, BART) VALUES ('D1', 1, 'P1', '1', 'U1', 'EK')"));
+    db_.execute(QStringLiteral("INSERT INTO LINDGAUKreuztestVorgemerkt (PNR, AUFNAHME, KNR, BART, KTKEY) VALUES ('P1', '1', 'U2', 'EK', 'U2')"));
+    const auto named = [&] {
+        for (const auto& b : sitecheck::check(db_))
+            if (b.rule == QStringLiteral("Kreuzprobe ohne Archivdokument")) return b.example + QLatin1Char('|') + QString::number(b.rows);
+        return QString();
+    };
+    EXPECT_EQ(named(), QString());
+    for (const char* k : {"BEFUND_LINDGAU", "LDGA_KT2KORVADOC_JA"})
+        db_.execute(QStringLiteral("INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES (?, '1', -1)"), {QString::fromLatin1(k)});
+    EXPECT_EQ(named(), QStringLiteral("U3/EK/P1/1|1"));
+}
+
 // An "OPEN" archive row without the patient it names, and the files a peer would take half.
 TEST_P(SiteGen, CheckFindsHalfDocumentsAndHalfFiles)
 {

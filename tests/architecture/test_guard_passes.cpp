@@ -39,6 +39,8 @@ TEST(GuardPasses, OnlyAGateMakesItsPass)
                                     {QStringLiteral("src/instruments/astm/CASTMResultIntake.cpp"),
                                      QStringLiteral("the filing and the takeover gates' passes")},
                                     {QStringLiteral("src/core/ReleaseGrant.cpp"), QStringLiteral("the release gate's pass")},
+                                    {QStringLiteral("src/units/CrossmatchArchiveDue.cpp"),
+                                     QStringLiteral("the archive's due gate: a crossmatch document's mark ends with its row or its verdict")},
                                     {QStringLiteral("src/units/TransfusionDue.cpp"),
                                      QStringLiteral("the due gate's pass: a message's mark ends by its send or with its record")}});
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();

@@ -275,6 +275,8 @@ TEST(ReleaseGate, AFindingIsPrintedValidatedOrHandedOverOnlyInAReleaseStep)
         {QStringLiteral("src/reports/HMLOCREP_1_befund.cpp#bgrbef_dru"),
          QStringLiteral("its HL7 hand-over is a lambda called only inside release steps 301-303")},
         {QStringLiteral("src/units/frmKrtst_commit.cpp#frmKrtst::findingsAndArchive"), QStringLiteral("runs only as release step 21 of the commit")},
+        {QStringLiteral("src/units/CrossmatchArchiveDue.cpp#handOver"),
+         QStringLiteral("requires its caller's release: the commit's step 5, the screen opening's step 1")},
         {QStringLiteral("src/serology/frmBgranalyse_commit.cpp#frmBgranalyse::screeningValidationMark"),
          QStringLiteral("runs only as release step 6 of the screening commit")},
         {QStringLiteral("src/units/TransfusionMessages.cpp#findingsFile"),

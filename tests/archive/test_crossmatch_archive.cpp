@@ -17,6 +17,7 @@
 #include "reports/ReportsSchema.h"
 #include "reports/ReportTestSupport.h"
 #include "units/CrossmatchFixture.h"
+#include "units/CrossmatchArchiveDue.h"
 #include "units/frmKrtst_documents.h"
 
 #include <QFile>
@@ -24,6 +25,8 @@
 
 namespace hemora::test {
 namespace {
+
+const QString kStaysDue = QStringLiteral("Das Dokument bleibt vorgemerkt und wird beim nächsten Öffnen der Kreuzprobe erneut übergeben.");
 
 // The archive reader: after `answerAfterPauses` pauses of the caller it writes its answer into the
 // request row it was started for, from a connection of its own.
@@ -232,16 +235,29 @@ TEST_P(CrossmatchArchive, ADocumentNameLeadingOutOfItsFolderIsRefused)
     EXPECT_TRUE(QDir(copies.path()).entryList(QDir::Files).isEmpty()) << "the PDF no row took is gone";
 }
 
-// The archive copy wrote no PDF (its folder unreachable): no document row names a missing file, and
-// the user is told the document was not handed over.
-TEST_P(CrossmatchArchive, ADocumentWithoutItsPdfIsNotHandedOver)
+// The archive copy wrote no PDF (its folder unreachable): no document row names a missing file, the
+// user is told, and the document stays due: the screen's next opening hands it over, once.
+TEST_P(CrossmatchArchive, ADocumentWithoutItsPdfStaysDueForTheNextOpening)
 {
     reader.answer = QStringLiteral("JA");
     pdfWritten = false;
     commit("K1", "JA");
     EXPECT_EQ(docs("kt_einzelbef_druck_Lindgau").size(), 1);
     EXPECT_EQ(dbColumn("SELECT COUNT(*) FROM LINDGAUKreuztest"), QStringList{"0"});
-    EXPECT_TRUE(prompts().contains(kArchiveNotHandedOver)) << prompts().join('|').toStdString();
+    EXPECT_TRUE(prompts().contains(kArchiveNotHandedOver + QStringLiteral("\r\nKonserve: K1  Patient: P1\r\nPDF nicht erstellt\r\n") +
+                                   kStaysDue))
+        << prompts().join('|').toStdString();
+    EXPECT_EQ(dbColumn("SELECT KNR || '|' || KTERGEBNIS || '|' || FEHLER FROM LINDGAUKreuztestVorgemerkt"), QStringList{"K1|JA|PDF nicht erstellt"});
+
+    pdfWritten = true;
+    platform::script::clearShown();
+    closeScreen(open());
+    closeScreen(open());
+    EXPECT_EQ(dbColumn("SELECT KNR || '|' || KTERGEBNIS || '|' || AZ || '|' || ANM FROM LINDGAUKreuztest"),
+              QStringList{"K1|JA|KH000001|Befund frei\r\n"});
+    EXPECT_EQ(dbColumn("SELECT COUNT(*) FROM LINDGAUKreuztestVorgemerkt"), QStringList{"0"});
+    EXPECT_EQ(prompts().filter(QStringLiteral("Archivdokument der Kreuzprobe übergeben: Konserve: K1  Patient: P1")).size(), 1)
+        << prompts().join('|').toStdString();
 }
 
 // The document goes under her head as her master holds it (corrected after the unit was
@@ -257,7 +273,41 @@ TEST_P(CrossmatchArchive, TheDocumentCarriesHerStoredHeadAndNeedsHerCaseNumber)
     platform::script::clearShown();
     commit("K2", "JA");
     EXPECT_EQ(dbColumn("SELECT COUNT(*) FROM LINDGAUKreuztest WHERE KNR = 'K2'"), QStringList{"0"});
-    EXPECT_TRUE(prompts().contains(kArchiveNotHandedOver + QStringLiteral("\r\nKonserve: K2  Patient: P1\r\nkeine Fallzahl (AZ) der Aufnahme 1")))
+    EXPECT_TRUE(prompts().contains(kArchiveNotHandedOver + QStringLiteral("\r\nKonserve: K2  Patient: P1\r\nkeine Fallzahl (AZ) der Aufnahme 1\r\n") +
+                                   kStaysDue))
+        << prompts().join('|').toStdString();
+    // Once the admission has its case number, the next opening hands it over under it.
+    db().execute(QStringLiteral("UPDATE patdat SET kisnr = 'KH000009' WHERE pnr = 'P1'"));
+    closeScreen(open());
+    EXPECT_EQ(dbColumn("SELECT AZ FROM LINDGAUKreuztest WHERE KNR = 'K2'"), QStringList{"KH000009"});
+}
+
+// A due document goes only while the finding row carries the verdict it was marked for: a finding
+// rewritten meanwhile ends it, said, with no row. A second workstation handing it over after the
+// first finds nothing left to hand over.
+TEST_P(CrossmatchArchive, ADueDocumentGoesOnceAndOnlyOnItsVerdictAsFiled)
+{
+    reader.answer = QStringLiteral("JA");
+    db().execute(QStringLiteral("UPDATE patdat SET kisnr = NULL WHERE pnr = 'P1'"));
+    commit("K1", "JA");
+    commit("K2", "JA");
+    ASSERT_EQ(dbColumn("SELECT KNR FROM LINDGAUKreuztestVorgemerkt ORDER BY KNR"), (QStringList{"K1", "K2"}));
+
+    db().execute(QStringLiteral("UPDATE patdat SET kisnr = 'KH000001' WHERE pnr = 'P1'"));
+    db().execute(QStringLiteral("UPDATE ktstbef SET K_BEF = 'UNVERTRÄGLICH' WHERE KNR = 'K1'"));
+    db::Database other = openAnother();
+    hemora::test::released([&](const hemora::Released& r) {
+        EXPECT_EQ(crossmatcharchive::handOver(r, other, "P1", "1", "K2", "EK").how, crossmatcharchive::Outcome::Handed);
+        EXPECT_EQ(crossmatcharchive::handOver(r, db(), "P1", "1", "K2", "EK").how, crossmatcharchive::Outcome::Nothing);
+    });
+    other.close();
+    platform::script::clearShown();
+    closeScreen(open());
+    EXPECT_EQ(dbColumn("SELECT KNR FROM LINDGAUKreuztest"), QStringList{"K2"});
+    EXPECT_EQ(dbColumn("SELECT COUNT(*) FROM LINDGAUKreuztestVorgemerkt"), QStringList{"0"});
+    EXPECT_EQ(prompts().filter(QStringLiteral("Der Kreuzprobenbefund steht nicht mehr wie gespeichert: das vorgemerkte Archivdokument entfällt.\r\n"
+                                              "Konserve: K1  Patient: P1")).size(),
+              1)
         << prompts().join('|').toStdString();
 }
 
