@@ -1064,8 +1064,9 @@ Upgrade numbersInOneSpelling()
 Upgrade groupFactsRetireOnlyUnderTheirGates() { return afterTheSteps(74); }
 // Version 75: a crossmatch document its verdict owes the archive stays due until its row stands
 // (a failed print or a missing case number leaves it for the crossmatch screen's next opening); it
-// ends only by its gate; a transfusion report's owed cancellation ends only once it went through.
-// The guard's triggers are made after the steps.
+// ends only by its gate; a transfusion report's owed cancellation ends only once it went through; a
+// unit's new row or version carries another expiry only under the expiry gate's grant (a receipt's
+// under its label's). The guard's triggers are made after the steps.
 Upgrade dueCrossmatchDocuments()
 {
     Upgrade step;

@@ -84,7 +84,8 @@ Table unitStockTable()
     expiry.columns = {QStringLiteral("abldat"), QStringLiteral("ABLDATUM")};
     expiry.kind = Guard::Kind::Change;
     expiry.key = {QStringLiteral("KNR"), QStringLiteral("bart")};
-    expiry.onInsert = false;
+    // A unit entering the stock takes its day from its label (the receipt's or its history row's).
+    expiry.alsoGates = {QStringLiteral("label")};
     t.guards.push_back(expiry);
     return t;
 }

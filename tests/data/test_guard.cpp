@@ -60,9 +60,9 @@ TEST_P(Guard, AUnitsExpiryMovesOnlyUnderItsGatesGrant)
               QStringLiteral("2020.10.30|30.10.2020"));
 }
 
-// Shows a new version copy (an INSERT under the layer's copy grant) still carries a changed expiry
-// without the expiry gate: the guard covers writes in place only.
-TEST_P(Guard, DISABLED_ANewVersionOfAUnitCarriesAnotherExpiryOnlyUnderItsGatesGrant)
+// A new version copy (an INSERT under the layer's copy grant) carries a changed expiry only under the
+// expiry gate's grant, as a write in place does.
+TEST_P(Guard, ANewVersionOfAUnitCarriesAnotherExpiryOnlyUnderItsGatesGrant)
 {
     unit(QStringLiteral("K1"), QStringLiteral("FRE"));
     endFixtureSetUp();
