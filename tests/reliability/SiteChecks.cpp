@@ -627,4 +627,33 @@ void expectWholeLots(db::Database& db, const QStringList& acked)
         EXPECT_EQ(lots.value(QString::number(a.section(QLatin1Char(' '), 1).toLongLong())), 1) << a.toStdString() << ": an acknowledged lot row is lost";
 }
 
+void seedArchiveHandOver(db::Database& db)
+{
+    for (const char* k : {"BEFUND_LINDGAU", "LDGA_KT2KORVADOC_JA"})
+        db.execute(QStringLiteral("INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES (?, '1', -1)"), {QString::fromLatin1(k)});
+}
+
+void expectArchiveDocumentsOnce(db::Database& db, const QStringList& acked, bool all)
+{
+    const QHash<QString, qint64> documents =
+        keyCounts(db, QStringLiteral("SELECT RTRIM(KNR) FROM LINDGAUKreuztest WHERE KNR LIKE 'A%'"));
+    for (auto it = documents.cbegin(); it != documents.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString() << ": a crossmatch document handed over twice";
+    EXPECT_EQ(rows(db, QStringLiteral("LINDGAUKreuztest"), QStringLiteral("KNR LIKE 'A%' AND (AZ IS NULL OR RTRIM(AZ) <> 'AZ' || RTRIM(PNR))")), 0)
+        << "a crossmatch document without her case number";
+    if (!all) return;
+    EXPECT_EQ(rows(db, QStringLiteral("LINDGAUKreuztestVorgemerkt"), QStringLiteral("1 = 1")), 0) << "a document left due after the list's opening";
+    const QHash<QString, qint64> compatible =
+        keyCounts(db, QStringLiteral("SELECT RTRIM(KNR) FROM ktstbef WHERE KNR LIKE 'A%' AND K_BEF = 'VERTRÄGLICH'"));
+    int judged = 0;
+    for (const QString& a : acked) {
+        if (!a.startsWith(QLatin1String("crossmatched "))) continue;
+        const QString knr = a.section(QLatin1Char(' '), 1, 1);
+        if (compatible.value(knr) == 0) continue;
+        ++judged;
+        EXPECT_EQ(documents.value(knr), 1) << a.toStdString() << ": its crossmatch document is lost";
+    }
+    EXPECT_EQ(judged == 0, acked.filter(QStringLiteral("crossmatched ")).isEmpty()) << "no acknowledged crossmatch stands as compatible";
+}
+
 }  // namespace hemora::reliability

@@ -73,6 +73,11 @@ void expectWholeDemand(db::Database& db, bool rebuilt);
 
 // Standing proposals of two products for two suppliers, and what the EDI file's header records read.
 void seedRelease(db::Database& db);
+// A site handing each crossmatch document to the archive (the settings the site checker reads).
+void seedArchiveHandOver(db::Database& db);
+// No crossmatch document handed over twice, each under her case number; with `all` (after the
+// list's last opening) none left due, and one for every acknowledged compatible crossmatch.
+void expectArchiveDocumentsOnce(db::Database& db, const QStringList& acked, bool all);
 
 // Every order has its positions and its own number; every order marked sent stands in an order
 // file of the shared folder or on a printed letter (one written but not yet marked is sent again,

@@ -85,6 +85,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
         return write + QStringLiteral(":%1%2:").arg(write == QLatin1String("road") ? QLatin1Char('F') : QLatin1Char('J')).arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("orderfiles")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
+    if (write == QLatin1String("xmarchive")) return write + QStringLiteral(":A%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("recording")) return write + QStringLiteral(":C%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("emergencyrelease"))
         return write + QStringLiteral(":E%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
@@ -291,6 +292,10 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         db::Database db = site.open();
         seedRelease(db);
     }
+    if (write == QLatin1String("xmarchive")) {
+        db::Database db = site.open();
+        seedArchiveHandOver(db);
+    }
     if (write == QLatin1String("akstatus")) {
         db::Database db = site.open();
         seedFindings(db);
@@ -363,8 +368,10 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                              write == QLatin1String("emergencyrelease") ||
                              write == QLatin1String("road") ||
                              write == QLatin1String("listaction") ||
-                             write == QLatin1String("xmorder");
-        QThread::usleep(rng->bounded(0, screenWrite ? std::max<int>(30000, int(t.elapsed()) * (journey ? 5000 : 1500)) : 30000));
+                             write == QLatin1String("xmorder") || write == QLatin1String("xmarchive");
+        // The archive's crossmatch comes after a receipt and an assignment: up to twenty times as long.
+        const int reach = write == QLatin1String("xmarchive") ? 20000 : journey ? 5000 : 1500;
+        QThread::usleep(rng->bounded(0, screenWrite ? std::max<int>(30000, int(t.elapsed()) * reach) : 30000));
         child->kill();
         child->waitForFinished(10000);
         const QStringList acked = lines(*child);
@@ -393,6 +400,9 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         } else if (write == QLatin1String("delivery")) {
             ackedAll << acked;
             expectWholeDeliveries(db, ackedAll);
+        } else if (write == QLatin1String("xmarchive")) {
+            ackedAll << acked;
+            expectArchiveDocumentsOnce(db, ackedAll, false);
         } else if (write == QLatin1String("journey") || write == QLatin1String("road")) {
             ackedAll << acked;
             expectJourneys(db, ackedAll);
@@ -599,6 +609,16 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         }
         db.close();
     }
+    // The list's next opening hands over what every kill left due: then each document once.
+    if (write == QLatin1String("xmarchive") && !HasFailure()) {
+        auto opener = site.start(QStringLiteral("xmarchiveopen"), 1, QStringLiteral("WS2"));
+        ASSERT_TRUE(opener->waitForFinished(120000));
+        const QStringList said = lines(*opener);
+        ASSERT_TRUE(opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0) << stopped(QStringLiteral("WS2"), *opener, said);
+        db::Database db = site.open();
+        expectConsistent(db, QStringLiteral("after the last opening"));
+        expectArchiveDocumentsOnce(db, ackedAll, true);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
@@ -632,7 +652,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "recording"}, Case{DbEngine::Odbc, "recording"},
                                          Case{DbEngine::SQLite, "emergencyrelease"}, Case{DbEngine::Odbc, "emergencyrelease"},
                                          Case{DbEngine::SQLite, "orderfiles"}, Case{DbEngine::Odbc, "orderfiles"},
-                                         Case{DbEngine::SQLite, "worklist"}, Case{DbEngine::Odbc, "worklist"}),
+                                         Case{DbEngine::SQLite, "worklist"}, Case{DbEngine::Odbc, "worklist"},
+                                         Case{DbEngine::SQLite, "xmarchive"}, Case{DbEngine::Odbc, "xmarchive"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });

@@ -129,6 +129,9 @@
 //   folderholder:<folder>        the exchange folder's collection claim taken as a server takes it
 //                                and held ("held") until this process is killed or its parent ends
 //   orderfiles:<first>           two analyser orders of a new patient a round put into the ASTM work file
+//   xmarchive:<first unit>[:<pnr>] a unit crossmatched for <pnr> at a site handing the crossmatch
+//                                document to the archive; every third one without her case number
+//   xmarchiveopen                the crossmatch list opened once, handing over what is due
 //   storno:<first unit>          a transfusion report of a unit handed to the archive and accepted
 //                                there, then cancelled as after a status correction: its
 //                                cancellation row and the report's mark
@@ -157,6 +160,7 @@
 #include "data/UnitExpiry.h"
 #include "Workstation.h"
 #include "AnalyserRound.h"
+#include "ArchiveRound.h"
 #include "OrderFilesRound.h"
 #include "RequestIdRound.h"
 #include "PersonEvents.h"
@@ -1080,6 +1084,10 @@ int main(int argc, char** argv)
                 fail(QStringLiteral("the order file was not written"));
             }
             ack(QStringLiteral("released ") + QString::number(i));
+        } else if (write == QLatin1String("xmarchive")) {
+            reliability::crossmatchArchiveRound(db, shared, argument, second.isEmpty() ? QStringLiteral("R0000001") : second, i);
+        } else if (write == QLatin1String("xmarchiveopen")) {
+            reliability::openCrossmatchList(shared);
         } else if (write == QLatin1String("storno")) {
             // The report as the transfusion recording writes it, with the archive's id as the
             // archive side fills it; one in four without one (a marked cancellation row).
