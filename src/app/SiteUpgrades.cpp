@@ -1075,6 +1075,10 @@ Upgrade dueCrossmatchDocuments()
     return step;
 }
 
+// Version 76: the hospital feed's rows (whose case, who she is, current or retired) change only as
+// an accepted message of the feed says. The guard's triggers are made after the steps.
+Upgrade feedRowsOnlyAsTheFeedSays() { return afterTheSteps(76); }
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -1153,6 +1157,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(numbersInOneSpelling());
     catalog.addUpgrade(groupFactsRetireOnlyUnderTheirGates());
     catalog.addUpgrade(dueCrossmatchDocuments());
+    catalog.addUpgrade(feedRowsOnlyAsTheFeedSays());
 }
 
 }  // namespace hemora::schema

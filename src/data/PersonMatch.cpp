@@ -644,6 +644,30 @@ QString takenChanged(db::Database& db, const Taken& t)
     return QStringLiteral("Patient %1 wurde nach der Übernahme geändert (Name oder Geburtsdatum): bitte erneut übernehmen.").arg(t.pnr());
 }
 
+// The hospital feed's own grant: what its message says of a case and a patient, the only writer of
+// their feed rows.
+struct Feed {
+    static constexpr const char* kGate = "feed";
+};
+
+void feedRows(db::Database& db, const QString& mac, const QString& lic)
+{
+    requireUnit(db, "Schreiben einer Meldung des Krankenhaussystems");
+    const auto pass = guard::GatePass<Feed>::make();
+    guard::grant(pass, db, QStringLiteral("InPat"), {vb::trim(mac)});
+    // The current rows its row retires: the case's, and hers under other cases, in the spellings
+    // they are stored in.
+    QString where = QStringLiteral("UPPER(TRIM(MAC)) = ?");
+    db::Params params{numberKey(mac)};
+    if (!vb::trim(lic).isEmpty()) {
+        where += QStringLiteral(" OR UPPER(TRIM(LIC)) = ?");
+        params << numberKey(lic);
+    }
+    const db::Recordset rows =
+        db.query(QStringLiteral("SELECT MAC FROM InPat WHERE Aktiv = -1 AND (") + where + QLatin1Char(')') + db.forUpdate(), params);
+    for (const QVariantList& r : rows.rows()) guard::grant(pass, db, QStringLiteral("InPat"), {vb::trim(r.at(0).toString())});
+}
+
 Decided grant(db::Database& db, const Taken& t)
 {
     requireUnit(db, "Schreiben für einen übernommenen Patienten");

@@ -183,6 +183,10 @@ Decided corrected(hemora::db::Database& db, const QString& pnr, const QString& l
 // number keeps the row's own.
 Decided grant(hemora::db::Database& db, const Taken& taken);
 
+// In the feed's unit of work, for a message it accepted: the hospital's rows of case `mac` and the
+// current rows of patient `lic` (which its row retires) may be written, and no other feed row.
+void feedRows(hemora::db::Database& db, const QString& mac, const QString& lic);
+
 // The number the association's gateway answered for case `az` in its answer row `id`
 // (trimmed, "" when it names none).
 QString gatewayCase(hemora::db::Database& db, const QString& id, const QString& az);

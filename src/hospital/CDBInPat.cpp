@@ -96,6 +96,7 @@ void CDBInPat::Insert(const CInPat& rec, db::Database& db)
                                                                                    : QStringLiteral("CAST(IntPatPK AS INTEGER)");
         // The new row and the retirement of the older ones: never two active rows of one patient.
         db.transaction([&] {
+            person::feedRows(db, rec.MAC, lic);
             // The case's older rows retire first (one current row per case): a case moved to another
             // patient is his alone from now.
             if (!hemora::vb::trim(rec.MAC).isEmpty())

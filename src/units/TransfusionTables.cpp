@@ -27,6 +27,16 @@ Table inPatTable()
     t.indexes.push_back(current);
     t.indexes.push_back(inPatCaseKeyIndex());
     t.indexes.push_back(inPatNumberKeyIndex());
+    // Whose case it is and who she is, current or retired: only as the hospital's message says.
+    Guard feed;
+    feed.gate = QStringLiteral("feed");
+    feed.columns = {QStringLiteral("MAC"), QStringLiteral("LIC"), QStringLiteral("Name"), QStringLiteral("vorname"),
+                    QStringLiteral("GebDatJJJJMMTT"), QStringLiteral("GebDatTTMMJJJJ"), QStringLiteral("SVNR"), QStringLiteral("Geschlecht"),
+                    QStringLiteral("aktiv")};
+    feed.kind = Guard::Kind::Change;
+    feed.key = {QStringLiteral("MAC")};
+    feed.onDelete = true;
+    t.guards.push_back(feed);
     return t;
 }
 

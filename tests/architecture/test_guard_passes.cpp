@@ -32,7 +32,7 @@ TEST(GuardPasses, OnlyAGateMakesItsPass)
                                     {QStringLiteral("src/core/Db.h"), QStringLiteral("the grant's way into the connection")},
                                     {QStringLiteral("src/data/UnitGate.cpp"), QStringLiteral("the issue gate's pass")},
                                     {QStringLiteral("src/data/BloodGroupCheck.cpp"), QStringLiteral("the blood-group gate's pass")},
-                                    {QStringLiteral("src/data/PersonMatch.cpp"), QStringLiteral("the person gate's pass")},
+                                    {QStringLiteral("src/data/PersonMatch.cpp"), QStringLiteral("the person gate's and the hospital feed's passes")},
                                     {QStringLiteral("src/data/Module8_requests.cpp"), QStringLiteral("the request count's pass")},
                                     {QStringLiteral("src/data/UnitLabel.cpp"), QStringLiteral("the label gate's pass")},
                                     {QStringLiteral("src/data/UnitExpiry.cpp"), QStringLiteral("the expiry gate's pass")},

@@ -1,5 +1,6 @@
 // The case lookups in the inbound patient table (SAP and HL7 feeds) and the case-number check.
 #include "HospitalFixture.h"
+#include "support/InUnit.h"
 
 #include "data/PersonMatch.h"
 #include "hospital/CDBInPat.h"
@@ -206,6 +207,41 @@ TEST_P(InPatLookup, ACaseInAnotherSpellingIsOneCase)
     open();
     Module7::get_from_HL7(QString(), QStringLiteral("AZ8"), db());
     EXPECT_EQ(cap(S::Caption::Lkislic), "X1");
+}
+
+// Whose case it is and who she is change only as the feed's message says: a raw write in a unit of
+// work, on this workstation or another, is refused; the feed's next message moves the case.
+TEST_P(InPatLookup, TheFeedsRowsChangeOnlyAsItsMessageSays)
+{
+    const auto feed = [](db::Database& on, const char* lic) {
+        CInPat r;
+        r.MAC = QStringLiteral("A1");
+        r.LIC = QString::fromLatin1(lic);
+        r.Name = QStringLiteral("Muster");
+        CDBInPat gw;
+        gw.Insert(r, on);
+        EXPECT_EQ(gw.ErrorNumber(), 0) << gw.ErrorText().toStdString();
+    };
+    feed(db(), "X1");
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    const std::pair<const char*, const char*> writes[] = {
+        {"case moved", "UPDATE InPat SET LIC = 'L2' WHERE MAC = 'A1'"},
+        {"name changed", "UPDATE InPat SET Name = 'Anders' WHERE MAC = 'A1'"},
+        {"retired", "UPDATE InPat SET aktiv = 0 WHERE MAC = 'A1'"},
+        {"deleted", "DELETE FROM InPat WHERE MAC = 'A1'"},
+        {"another row", "INSERT INTO InPat (IntPatPK, MAC, LIC, Name, aktiv) VALUES ('9', 'A2', 'X1', 'Muster', -1)"},
+    };
+    for (const auto& [name, sql] : writes) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(inUnit(db(), [&] { db().execute(QString::fromLatin1(sql)); }), err::UngrantedWrite);
+        EXPECT_EQ(inUnit(other, [&] { other.execute(QString::fromLatin1(sql)); }), err::UngrantedWrite);
+    }
+    EXPECT_EQ(person::caseOf(db(), QStringLiteral("A1")).owner(), "X1");
+    feed(other, "Y1");
+    EXPECT_EQ(person::caseOf(db(), QStringLiteral("A1")).owner(), "Y1");
+    EXPECT_EQ(count("InPat", "Aktiv = -1"), 1);
+    other.close();
 }
 
 // Two feeds storing messages of one case at once: one current row of the case stands, every
