@@ -6,6 +6,7 @@
 
 #include "AnalyserCheck.h"
 #include "GateChecks.h"
+#include "ReturnChecks.h"
 #include "child/ReadingEvents.h"
 #include "data/Module7_lookups.h"
 #include "app/SiteCheck.h"
@@ -84,6 +85,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
         return write + QStringLiteral(":X%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
         return write + QStringLiteral(":%1%2:").arg(write == QLatin1String("road") ? QLatin1Char('F') : QLatin1Char('J')).arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
+    if (write == QLatin1String("xmreturn")) return write + QStringLiteral(":T%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("orderfiles")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("recording")) return write + QStringLiteral(":C%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("emergencyrelease"))
@@ -283,7 +285,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         db.execute(QStringLiteral("UPDATE blutart SET instnr = '100' WHERE blutart = 'EK'"));
     }
     bool demandRebuilt = false;
-    if (write == QLatin1String("road")) {
+    if (write == QLatin1String("road") || write == QLatin1String("xmreturn")) {
         db::Database db = site.open();
         seedServices(db);
     }
@@ -363,7 +365,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                              write == QLatin1String("emergencyrelease") ||
                              write == QLatin1String("road") ||
                              write == QLatin1String("listaction") ||
-                             write == QLatin1String("xmorder");
+                             write == QLatin1String("xmorder") || write == QLatin1String("xmreturn");
         QThread::usleep(rng->bounded(0, screenWrite ? std::max<int>(30000, int(t.elapsed()) * (journey ? 5000 : 1500)) : 30000));
         child->kill();
         child->waitForFinished(10000);
@@ -557,6 +559,9 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         } else if (write == QLatin1String("reagent")) {
             ackedAll << acked;
             expectWholeLots(db, ackedAll);
+        } else if (write == QLatin1String("xmreturn")) {
+            ackedAll << acked;
+            expectVerdictsAndReturnsWhole(db, ackedAll);
         }
         if (HasFailure()) {
             ADD_FAILURE() << "after kill " << k + 1 << "; the workstation acknowledged: " << acked.join(QLatin1String(", ")).toStdString();
@@ -632,7 +637,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "recording"}, Case{DbEngine::Odbc, "recording"},
                                          Case{DbEngine::SQLite, "emergencyrelease"}, Case{DbEngine::Odbc, "emergencyrelease"},
                                          Case{DbEngine::SQLite, "orderfiles"}, Case{DbEngine::Odbc, "orderfiles"},
-                                         Case{DbEngine::SQLite, "worklist"}, Case{DbEngine::Odbc, "worklist"}),
+                                         Case{DbEngine::SQLite, "worklist"}, Case{DbEngine::Odbc, "worklist"},
+                                         Case{DbEngine::SQLite, "xmreturn"}, Case{DbEngine::Odbc, "xmreturn"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });
