@@ -423,12 +423,15 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
         for (auto it = taken.cbegin(); it != taken.cend(); ++it)
             EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " assigned by " << it.value() << " workstations";
         // A unit is issued once in its life here (a return puts it back into the free stock, from
-        // which it is destroyed): two workstations issuing it at once, one is refused.
-        QHash<QString, int> issued;
+        // which it is destroyed): two workstations issuing it at once, one is refused. A unit given
+        // back ready for her may go once more.
+        QHash<QString, int> issued, readyAgain;
         for (const QString& a : all)
             if (a.startsWith(QLatin1String("issued "))) ++issued[a.section(QLatin1Char(' '), 1, 1)];
+        for (const QString& a : all)
+            if (a.startsWith(QLatin1String("returnedready "))) ++readyAgain[a.section(QLatin1Char(' '), 1, 1)];
         for (auto it = issued.cbegin(); it != issued.cend(); ++it)
-            EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " issued by " << it.value() << " workstations";
+            EXPECT_LE(it.value(), 1 + readyAgain.value(it.key())) << it.key().toStdString() << " issued by " << it.value() << " workstations";
         // Every journey received its unit; the road's expired units ("Y…"), the units her corrected
         // group forbids ("G…", refused by the workstation itself when issued) and the red cells of its
         // adversarial events ("H…", "W…", "I…", "V…", "A…", "B…", "Q…", "M…") come on top.

@@ -3,6 +3,7 @@
 #include "Workstation.h"
 
 #include "controls/UserActions.h"
+#include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/Settings.h"
 #include "data/BloodGroupCheck.h"
@@ -11,6 +12,7 @@
 #include "instruments/astm/mod_ASTMGlob.h"
 #include "platform/Platform.h"
 #include "units/frmKonsRetour.h"
+#include "units/frmKonsZuweis.h"
 #include "units/frmKrtst.h"
 
 #include <QColor>
@@ -22,6 +24,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QCheckBox>
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
@@ -374,9 +377,30 @@ void analyserWordEvent(db::Database& db, const QString& pnr, const QString& knr,
     siteRulesHold(db, QStringLiteral("the analyser's word ") + what + QLatin1Char(' ') + knr, {pnr, knr});
 }
 
+namespace {
+bool releaseWithoutCrossmatch(const QString& pnr, const QString& knr);
+QString unitState(db::Database& db, const QString& knr);
+}  // namespace
+
 void uncertainGroupEvent(db::Database& db, const QString& pnr, const QString& knr, const QString& ffp, long turn)
 {
-    const int variant = int(turn % 3);
+    const int variant = int(turn % 4);
+    if (variant == 3) {
+        // Her A + red cells reserved while her group stood, the group withdrawn elsewhere, then
+        // released "OHNE KREUZTEST": with no group stored only what every recipient tolerates goes.
+        receive({knr});
+        ack(QStringLiteral("received ") + knr);
+        if (assign(pnr, knr).isEmpty()) return;
+        withdrawGroup(db, pnr);
+        const bool released = releaseWithoutCrossmatch(pnr, knr);
+        const bool out = released && issue(knr, db);
+        const QString state = unitState(db, knr);
+        correctGroupElsewhere(db, pnr, QStringLiteral("A +"));
+        if (db.scalar(QStringLiteral("SELECT 1 FROM kr_anal WHERE knr = ? AND KR_OK = 'O_KT' AND aktiv = -1"), {knr}) || out)
+            fail(QStringLiteral("her A + red cells released without crossmatch or issued with no group of hers stored: ") + knr + QLatin1Char(' ') + state);
+        siteRulesHold(db, QStringLiteral("the release without her group ") + knr, {pnr, knr});
+        return;
+    }
     if (variant < 2) {
         receive({knr});
         ack(QStringLiteral("received ") + knr);
@@ -425,6 +449,125 @@ void multipleCrossmatchReturn(db::Database& db, const QString& pnr, const QStrin
     if (!free || open != 0)
         fail(QStringLiteral("given back into the free stock under several crossmatches, not free or a movement of hers open: ") + knr);
     siteRulesHold(db, QStringLiteral("the free-stock return under several crossmatches ") + knr, {pnr, knr});
+}
+
+namespace {
+
+// Her unit released on the crossmatch screen "OHNE KREUZTEST", no crossmatch to follow.
+bool releaseWithoutCrossmatch(const QString& pnr, const QString& knr)
+{
+    frmKrtst* s = openHeldScreen();
+    if (!s) {
+        ack(QStringLiteral("locked ") + knr);
+        return false;
+    }
+    const int at = crossmatchRow(*s, pnr, knr);
+    if (at < 0) fail(QStringLiteral("her unit is not on the crossmatch list: ") + knr);
+    test::userClickRow(*s->SSDBGrid1, at);
+    s->Command3->click();
+    for (int n = 0; n < 3; ++n) s->CommandButton1->click();
+    s->Check5->setChecked(false);
+    s->Command1->click();
+    s->Command8->click();
+    closeCrossmatch();
+    ack(QStringLiteral("releasedokt ") + knr);
+    return true;
+}
+
+// The assignment screen: her red cells assigned as crossmatched elsewhere and the assignment completed.
+bool assignCrossmatchedElsewhere(const QString& pnr, const QString& knr)
+{
+    const QString keptReport = settings::text(QStringLiteral("FK_REPORT"));
+    const auto keptPrint = konsZuweisServices().PrintKonsBefFK;
+    const auto keep = qScopeGuard([&] {
+        settings::setText(QStringLiteral("FK_REPORT"), keptReport);
+        konsZuweisServices().PrintKonsBefFK = keptPrint;
+    });
+    settings::setText(QStringLiteral("FK_REPORT"), QStringLiteral("FK"));
+    konsZuweisServices().PrintKonsBefFK = [](const hemora::Released&, const QString&, const QString&, const QString&, const QString&,
+                                             const QString&, const QString&, const QString&, const QString&, KonsZuweisServices::Db&) {};
+    auto z = openRequest(pnr, QStringLiteral("EK"));
+    const QString unit = pick(z->SSDBGrid3, knr);
+    if (unit.isEmpty()) {
+        ack(QStringLiteral("none ") + knr);
+        z->close();
+        return false;
+    }
+    z->ssdbgrid3_Click();
+    if (z->chkFK->isHidden()) fail(QStringLiteral("the assignment offers no crossmatch made elsewhere for ") + knr);
+    z->chkFK->setChecked(true);
+    z->Command4->click();
+    if (z->Command3->isEnabled()) z->Command3->click();
+    z->close();
+    ack(QStringLiteral("assignedfk ") + knr + QLatin1Char(' ') + pnr);
+    return true;
+}
+
+QString currentMark(db::Database& db, const QString& knr)
+{
+    const auto m = db.scalar(QStringLiteral("SELECT COALESCE(Status, '') FROM konsbew WHERE knr = ? AND aktiv = -1"), {knr});
+    return m ? m->toString().trimmed() : QStringLiteral("(none)");
+}
+
+// The unit's stock row, assignments and movements, for a failure's message.
+QString unitState(db::Database& db, const QString& knr)
+{
+    QStringList out;
+    for (const char* sql : {"SELECT 'blutban1', stat, Pnr FROM blutban1 WHERE KNR = ? AND AKTIV = -1",
+                            "SELECT 'konszu', stat, pnr, aktiv FROM konszu WHERE knr = ?",
+                            "SELECT 'konsbew', was, COALESCE(vonwo, ''), aktiv, COALESCE(Status, ''), COALESCE(aladat, '') FROM konsbew WHERE knr = ?",
+                            "SELECT 'kr_anal', KR_OK, aktiv, COALESCE(Anadatum, '') FROM kr_anal WHERE knr = ?"}) {
+        const db::Recordset rs = db.query(QString::fromLatin1(sql), {knr});
+        for (const auto& r : rs.rows()) {
+            QStringList fields;
+            for (const QVariant& v : r) fields << v.toString().trimmed();
+            out << fields.join(QLatin1Char('/'));
+        }
+    }
+    return out.join(QLatin1Char(' ')) + QStringLiteral(" [said ") + platform::script::shownPrompts().join(QLatin1Char('|')) + QLatin1Char(']');
+}
+
+}  // namespace
+
+void returnedReadyEvent(db::Database& db, const QString& pnr, const QString& knr, long turn)
+{
+    receive({knr});
+    ack(QStringLiteral("received ") + knr);
+    if (turn % 2 == 0) {
+        if (assign(pnr, knr).isEmpty() || !releaseWithoutCrossmatch(pnr, knr)) return;
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM kr_anal WHERE knr = ? AND KR_OK = 'O_KT' AND aktiv = -1"), {knr}))
+            fail(QStringLiteral("not released without crossmatch: ") + knr + QStringLiteral(" [said ") + platform::script::shownPrompts().join(QLatin1Char('|')) + QLatin1Char(']'));
+        if (!issue(knr, db)) return;
+        giveBackAs(knr, true, db);
+        siteRulesHold(db, QStringLiteral("the release without crossmatch given back ") + knr, {pnr, knr});
+        // The next day the release no longer carries it: crossmatched or released anew only.
+        // (The day's run of the daily program is not what is asked here.)
+        const int daily = settings::integer(QStringLiteral("DAYLY_CHECK"));
+        settings::setInteger(QStringLiteral("DAYLY_CHECK"), 0);
+        clock::setForTest([] { return QDateTime::currentDateTime().addDays(1); });
+        const bool out = issue(knr, db);
+        clock::setForTest({});
+        settings::setInteger(QStringLiteral("DAYLY_CHECK"), daily);
+        if (out) fail(QStringLiteral("a unit released without crossmatch went out again the next day: ") + knr + QLatin1Char(' ') + unitState(db, knr));
+        siteRulesHold(db, QStringLiteral("the release without crossmatch asked for the next day ") + knr, {pnr, knr});
+        return;
+    }
+    if (!assignCrossmatchedElsewhere(pnr, knr)) return;
+    if (currentMark(db, knr) != QLatin1String("FK")) {
+        // Another workstation's closing sweep of the issue screen booked the ready unit's movement
+        // between the assignment and its completion, without the mark: it goes nowhere without a
+        // crossmatch then.
+        const QString state = unitState(db, knr);
+        if (issue(knr, db)) fail(QStringLiteral("a unit without crossmatch and without the mark of one made elsewhere went out: ") + knr + QLatin1Char(' ') + state);
+        ack(QStringLiteral("fkunmarked ") + knr);
+        return;
+    }
+    if (!issue(knr, db)) return;
+    giveBackAs(knr, true, db);
+    if (currentMark(db, knr) != QLatin1String("FK"))
+        fail(QStringLiteral("given back ready, its new movement lost the mark of the crossmatch made elsewhere: ") + knr + QLatin1Char(' ') + unitState(db, knr));
+    if (!issue(knr, db)) fail(QStringLiteral("given back ready, it no longer goes out on the crossmatch made elsewhere: ") + knr + QLatin1Char(' ') + unitState(db, knr));
+    siteRulesHold(db, QStringLiteral("the unit crossmatched elsewhere given back ready ") + knr, {pnr, knr});
 }
 
 }  // namespace hemora::reliability::xmword

@@ -43,13 +43,21 @@ void round(const QString& write, const QString& argument, const QString& second,
 void analyserWordEvent(db::Database& db, const QString& pnr, const QString& knr, long turn);
 
 // The road's events on an uncertain or missing group: by `turn` her stored group read "A N" or
-// "NB+" under a "JA" of her A + red cells `knr`, or her plasma `ffp` (A) ready for her when her group
-// is withdrawn elsewhere; neither goes to her; her group is put back to "A +" after.
+// "NB+" under a "JA" of her A + red cells `knr`, her plasma `ffp` (A) ready for her when her group
+// is withdrawn elsewhere, or her reserved red cells released "OHNE KREUZTEST" after it was; none
+// goes to her; her group is put back to "A +" after.
 void uncertainGroupEvent(db::Database& db, const QString& pnr, const QString& knr, const QString& ffp, long turn);
 
 // The road's return under several crossmatches (MEHRFACHKREUZEN 1): her crossmatched red cells
 // `knr` issued and given back into the free stock: free, no movement of hers left open, never
 // booked back as issued.
 void multipleCrossmatchReturn(db::Database& db, const QString& pnr, const QString& knr);
+
+// The road's returns ready for her, for a patient of its own (a return recounts her request), by
+// `turn`: red cells released "OHNE KREUZTEST" with no crossmatch to follow, issued, given back
+// ready and asked for again the next day (refused: the release held for its own day only); or red
+// cells crossmatched elsewhere (assigned as such), issued, given back ready: her new movement keeps
+// the mark, and the unit goes out again on it.
+void returnedReadyEvent(db::Database& db, const QString& pnr, const QString& knr, long turn);
 
 }  // namespace hemora::reliability::xmword
