@@ -37,6 +37,17 @@ void expectVerdictsAndReturnsWhole(db::Database& db, const QStringList& acked)
             EXPECT_EQ(issues, 0) << k << ": given back ready, its issue still current";
             const auto current = db.scalar(QStringLiteral("SELECT aladat FROM konsbew WHERE knr = ? AND aktiv = -1"), {knr});
             const auto closed = db.scalar(QStringLiteral("SELECT aladat FROM konsbew WHERE knr = ? AND aktiv = 0 ORDER BY Wannein DESC"), {knr});
+            // A crossmatch made elsewhere keeps its mark on the new movement where the unit is ready again.
+            const auto mark = [&](const char* current) {
+                return db.scalar(QStringLiteral("SELECT COALESCE(Status, '') FROM konsbew WHERE knr = ? AND aktiv = %1 ORDER BY Wannein DESC")
+                                     .arg(QLatin1String(current)),
+                                 {knr})
+                    .value_or(QString())
+                    .toString()
+                    .trimmed();
+            };
+            if (stat == QLatin1String("BER") && mark("0") == QLatin1String("FK"))
+                EXPECT_EQ(mark("-1"), QStringLiteral("FK")) << k << ": given back ready, the new movement without the mark of the crossmatch made elsewhere";
             EXPECT_TRUE(current && closed && current->toString().trimmed() == closed->toString().trimmed() && !closed->toString().trimmed().isEmpty())
                 << k << ": the new movement's alarm is not the closed one's ("
                 << (current ? current->toString().toStdString() : std::string("none")) << " against "

@@ -258,10 +258,18 @@ void handJaOverIncompatible(db::Database& db, const QString& pnr, const QString&
     if (verdictsJa(db, knr) != 0) fail(QStringLiteral("\"JA\" stored by hand over the analyser's incompatible: ") + knr + QStringLiteral(" [said ") + said + QLatin1Char(']'));
 }
 
+bool assignCrossmatchedElsewhere(const QString& pnr, const QString& knr);
+
 void xmReturn(db::Database& db, const QString& pnr, const QString& knr, long i)
 {
     receive({knr});
     ack(QStringLiteral("received ") + knr);
+    // Every third unit crossmatched elsewhere: given back ready, its new movement keeps the mark.
+    if (i % 3 == 2) {
+        if (!assignCrossmatchedElsewhere(pnr, knr) || !issue(knr, db)) return;
+        giveBackAs(knr, true, db);
+        return;
+    }
     if (assign(pnr, knr).isEmpty()) return;
     {
         const AnalyserSite site;
@@ -277,7 +285,7 @@ void xmReturn(db::Database& db, const QString& pnr, const QString& knr, long i)
         ack(QStringLiteral("taken ") + knr);
     }
     if (!issue(knr, db)) return;
-    giveBackAs(knr, i % 2 == 0, db);
+    giveBackAs(knr, i % 3 == 0, db);
 }
 
 }  // namespace
@@ -330,7 +338,8 @@ void round(const QString& write, const QString& argument, const QString& second,
         correctGroupElsewhere(db, argument, QStringLiteral("A +"));
         ack(QStringLiteral("withdrawn %1").arg(i));
     } else if (write == QLatin1String("xmreturn")) {
-        xmReturn(db, second, knr, i);
+        // Each life begins on another of the three returns.
+        xmReturn(db, second, knr, i + argument.mid(1).toLong() / 10000);
     }
 }
 
