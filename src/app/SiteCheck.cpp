@@ -608,6 +608,8 @@ const CodeRule kCodeRules[] = {
      [](const QVariantList& row) {
          return row.value(1).toString() < clock::now().addSecs(-3600).toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"));
      }},
+    // A run's records against its own sample row: a unit crossmatched anew and answered again has
+    // two runs, each under its own day number, and neither is the other's.
     {"Analysenergebnis, dessen Sätze einen anderen Auftrag nennen",
      "SELECT s.KISNR || '/' || s.HEMORATEST || '/' || COALESCE(s.KNR, ''), s.KISNR, d.ASTMO, d.ASTMR, "
      "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM' AND AKTIV = -1), "
@@ -619,7 +621,7 @@ const CodeRule kCodeRules[] = {
      "ELSE COALESCE(s.KNR, '') END) AND n.DETAILSTATUS = 'NEW' AND n.WANNEIN <= s.WANNEIN ORDER BY n.WANNEIN DESC LIMIT 1) "
      "FROM ASTMSamples s, ASTMSampleDetail d WHERE s.ASTMSTATUS = 'RESULT' AND s.AKTIV = -1 AND d.DETAILSTATUS = 'RESULT' "
      "AND d.AKTIV = -1 AND d.PNR = s.PNR AND COALESCE(d.AUFNAHME, '') = COALESCE(s.AUFNAHME, '') AND d.HEMORATEST = s.HEMORATEST "
-     "AND COALESCE(d.KNR, '') = COALESCE(s.KNR, '')",
+     "AND COALESCE(d.KNR, '') = COALESCE(s.KNR, '') AND COALESCE(TRIM(d.KISNR), '') IN ('', COALESCE(TRIM(s.KISNR), ''))",
      &resultNamesAnother},
     // The patient's stored group is the reference of every confirmation and search pattern.
     {"Bestätigte Blutgruppenbestimmung widerspricht dem Patientenstamm",

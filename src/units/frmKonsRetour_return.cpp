@@ -97,6 +97,14 @@ ReturnOutcome returnIssuedUnit(const IssuedUnit& unit, int choice, bool konsOk, 
             // What her new movement keeps of the closed one: the crossmatch made elsewhere only
             // where the gate made it ready for her again.
             bool carryForeign = false;
+            // Back ready or reserved for her, she holds it again by her assignment, on the request it
+            // served (its row went with the issue).
+            const auto assignAgain = [&](const QString& stat, const unitgate::Permit* permit) {
+                if (!konsOk || returnExpiry(abldat, now.date()) < today) return;  // destroyed below
+                const requests::Served served = requests::served(db, knr, bart, pnr, trim(aufnahme));
+                QString written = stat;
+                Module5::write_to_konszu(pnr, trim(aufnahme), bart, knr, written, abldat, bgr, served ? served.anfbart : bart, db, permit);
+            };
             if (incompatible) {
                 // Stays RES for her as it stands.
             } else if (eigen.isNull() || eigen.toInt() != 0) {
@@ -110,6 +118,7 @@ ReturnOutcome returnIssuedUnit(const IssuedUnit& unit, int choice, bool konsOk, 
                 const unitgate::Decision gate = unitgate::decide(db, {knr, bart, pnr, trim(aufnahme), unitgate::Road::Return});
                 if (gate) {
                     DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("BER"), knr, bart, db, &*gate.permit);
+                    assignAgain(QStringLiteral("BER"), &*gate.permit);
                     carryForeign = true;
                 } else if (gate.cause == unitgate::Cause::Group || gate.cause == unitgate::Cause::Status) {
                     closeHers();
@@ -117,6 +126,7 @@ ReturnOutcome returnIssuedUnit(const IssuedUnit& unit, int choice, bool konsOk, 
                     DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr, bart, db);
                 } else {
                     DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("RES"), knr, bart, db);
+                    assignAgain(QStringLiteral("RES"), nullptr);
                 }
             }
 

@@ -463,6 +463,33 @@ TEST_P(SiteGen, TheAnalysersIncompatibleUnderAJaIsNamedWhateverTheCheckingProces
     EXPECT_FALSE(named());
 }
 
+// A unit crossmatched anew and answered again holds two runs, each its sample row and the detail
+// row filed with it under its own day number: neither is read against the other's records; a
+// run's own records naming another order still are.
+TEST_P(SiteGen, TwoRunsOfOneUnitUnderTheirOwnDayNumbersAreEachReadOnTheirOwnRecords)
+{
+    const QString rule = QStringLiteral("Analysenergebnis, dessen Sätze einen anderen Auftrag nennen");
+    db_.execute(QStringLiteral("INSERT INTO ASTMTESTS (HEMORATEST, ASTMTest1, ASTMTest2, AKTIV) VALUES ('KP', 'XM', 'T', -1)"));
+    const auto named = [&] {
+        QStringList out;
+        for (const sitecheck::Violation& v : sitecheck::check(db_)) out << v.rule + QStringLiteral(": %1 ").arg(v.rows) + v.example;
+        return out.filter(rule);
+    };
+    for (const char* kisnr : {"K80", "K81"}) {
+        const QString stamp = QString::fromLatin1(kisnr) == QLatin1String("K80") ? QStringLiteral("2020.03.2110:00:00") : QStringLiteral("2020.03.2110:01:00");
+        db_.execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, SENDERID, WEREIN, WANNEIN, KISNR, AKTIV) "
+                                   "VALUES ('X0000001', '0001', 'KP', 'RESULT', 'K1', 'S', -9999, ?, ?, -1)"),
+                    {stamp, QString::fromLatin1(kisnr)});
+        db_.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, KISNR, SENDETYP, WEREIN, WANNEIN, "
+                                   "ASTMO, ASTMR, AKTIV) VALUES ('X0000001', '0001', 'KP', 'RESULT', 'K1', ?, 'A_B', -9999, ?, ?, "
+                                   "'R|1|^^^XM^T|NEG', -1)"),
+                    {QString::fromLatin1(kisnr), stamp, QStringLiteral("O|1|") + QString::fromLatin1(kisnr) + QStringLiteral("^K1||^^^XM^T")});
+    }
+    EXPECT_TRUE(named().isEmpty()) << named().join('\n').toStdString();
+    db_.execute(QStringLiteral("UPDATE ASTMSampleDetail SET ASTMO = 'O|1|K82^K1||^^^XM^T' WHERE KISNR = 'K81'"));
+    EXPECT_EQ(named(), QStringList{rule + QStringLiteral(": 1 K81/KP/K1")});
+}
+
 // A guard trigger made anew under its own name (one that lets every write by) is no guard: the
 // check names it by its definition, and the next start replaces it.
 TEST_P(SiteGen, ATriggerRecreatedUnderItsNameIsNamedAndReplaced)

@@ -6,6 +6,7 @@
 
 #include "AnalyserCheck.h"
 #include "GateChecks.h"
+#include "ReturnChecks.h"
 #include "child/ReadingEvents.h"
 #include "data/Module7_lookups.h"
 #include "app/SiteCheck.h"
@@ -84,6 +85,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
         return write + QStringLiteral(":X%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
         return write + QStringLiteral(":%1%2:").arg(write == QLatin1String("road") ? QLatin1Char('F') : QLatin1Char('J')).arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
+    if (write == QLatin1String("xmreturn")) return write + QStringLiteral(":T%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("orderfiles")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("xmarchive")) return write + QStringLiteral(":A%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("recording")) return write + QStringLiteral(":C%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
@@ -284,7 +286,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         db.execute(QStringLiteral("UPDATE blutart SET instnr = '100' WHERE blutart = 'EK'"));
     }
     bool demandRebuilt = false;
-    if (write == QLatin1String("road")) {
+    if (write == QLatin1String("road") || write == QLatin1String("xmreturn")) {
         db::Database db = site.open();
         seedServices(db);
     }
@@ -368,7 +370,8 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                              write == QLatin1String("emergencyrelease") ||
                              write == QLatin1String("road") ||
                              write == QLatin1String("listaction") ||
-                             write == QLatin1String("xmorder") || write == QLatin1String("xmarchive");
+                             write == QLatin1String("xmorder") || write == QLatin1String("xmarchive") ||
+                             write == QLatin1String("xmreturn");
         // The archive's crossmatch comes after a receipt and an assignment: up to twenty times as long.
         const int reach = write == QLatin1String("xmarchive") ? 20000 : journey ? 5000 : 1500;
         QThread::usleep(rng->bounded(0, screenWrite ? std::max<int>(30000, int(t.elapsed()) * reach) : 30000));
@@ -567,6 +570,9 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         } else if (write == QLatin1String("reagent")) {
             ackedAll << acked;
             expectWholeLots(db, ackedAll);
+        } else if (write == QLatin1String("xmreturn")) {
+            ackedAll << acked;
+            expectVerdictsAndReturnsWhole(db, ackedAll);
         }
         if (HasFailure()) {
             ADD_FAILURE() << "after kill " << k + 1 << "; the workstation acknowledged: " << acked.join(QLatin1String(", ")).toStdString();
@@ -653,7 +659,9 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "emergencyrelease"}, Case{DbEngine::Odbc, "emergencyrelease"},
                                          Case{DbEngine::SQLite, "orderfiles"}, Case{DbEngine::Odbc, "orderfiles"},
                                          Case{DbEngine::SQLite, "worklist"}, Case{DbEngine::Odbc, "worklist"},
-                                         Case{DbEngine::SQLite, "xmarchive"}, Case{DbEngine::Odbc, "xmarchive"}),
+                                         Case{DbEngine::SQLite, "xmarchive"}, Case{DbEngine::Odbc, "xmarchive"},
+
+                                         Case{DbEngine::SQLite, "xmreturn"}, Case{DbEngine::Odbc, "xmreturn"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });

@@ -191,16 +191,17 @@ TEST_P(UnitReturn, BackToReadyOnlyWhereTheGateLetsItGoToHer)
 {
     db().execute(QStringLiteral("UPDATE blutart SET KR_TEST = -1 WHERE blutart = 'EK'"));
     struct Case {
-        const char *name, *aladat, *stored, *after;
+        const char *name, *aladat, *stored, *after, *assigned;
     };
+    // Ready or reserved for her again, she holds it by her assignment on the request it served.
     const Case cases[] = {
-        {"crossmatch valid", "2026.04.02", "A +", "BER|P1|1"},
-        {"crossmatch lapsed", "2026.03.27", "A +", "RES|P1|1"},
-        {"stored group forbids it", "2026.04.02", "0 +", "||"},
+        {"crossmatch valid", "2026.04.02", "A +", "BER|P1|1", "BER|P1|1|EK"},
+        {"crossmatch lapsed", "2026.03.27", "A +", "RES|P1|1", "RES|P1|1|EK"},
+        {"stored group forbids it", "2026.04.02", "0 +", "||", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* t : {"blutban1", "konsbew", "kr_anal", "retour", "Patkr_a"}) db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        for (const char* t : {"blutban1", "konsbew", "kr_anal", "retour", "Patkr_a", "konszu"}) db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
         db().execute(QStringLiteral("UPDATE patstamm SET Bgr = ? WHERE pnr = 'P1'"), {QString::fromLatin1(c.stored)});
         unit(QStringLiteral("U1"), QStringLiteral("EK"), QStringLiteral("AUS"), QStringLiteral("A +"), QStringLiteral("2026.04.20"),
              QStringLiteral("P1"), QStringLiteral("1"));
@@ -214,6 +215,8 @@ TEST_P(UnitReturn, BackToReadyOnlyWhereTheGateLetsItGoToHer)
         doReturn(1);
         EXPECT_EQ(dbColumn(QStringLiteral("SELECT COALESCE(stat, '') || '|' || COALESCE(Pnr, '') || '|' || COALESCE(AUFNAHME, '') FROM blutban1")),
                   QStringList{QString::fromLatin1(c.after)});
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat || '|' || pnr || '|' || Aufnahme || '|' || anfbart FROM konszu WHERE aktiv = -1")),
+                  c.assigned ? QStringList{QString::fromLatin1(c.assigned)} : QStringList{});
     }
 }
 

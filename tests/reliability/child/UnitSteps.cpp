@@ -669,7 +669,9 @@ bool issue(const QString& knr, db::Database& db, const QString& alsoFor, const s
     bool issued = false;
     const QStringList said = platform::script::shownPrompts();
     for (const QString& unit : marked) {
-        const bool gateSaidNo = !said.filter(QStringLiteral("Die Konserve ") + unit + QLatin1Char(' ')).isEmpty();
+        // With no group of hers stored the gate names her first, the unit after.
+        const bool gateSaidNo = !said.filter(QStringLiteral("Die Konserve ") + unit + QLatin1Char(' ')).isEmpty() ||
+                                !said.filter(QStringLiteral("ist keine Blutgruppe gespeichert")).filter(QStringLiteral("die Konserve ") + unit + QLatin1Char(' ')).isEmpty();
         const bool refused = refusedIssues().contains(unit) || gateSaidNo;
         const bool here = !refused &&
                           db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {unit}).has_value();

@@ -166,6 +166,7 @@
 #include "PersonEvents.h"
 #include "GroupEvents.h"
 #include "LockRaces.h"
+#include "CrossmatchWord.h"
 #include "reliability/JourneyBookings.h"
 #include "PresetEvents.h"
 #include "ReadingEvents.h"
@@ -1019,6 +1020,20 @@ int main(int argc, char** argv)
             if (i % 6 == 4) reliability::incompatibleRungToJa(db, own, QStringLiteral("I") + unitNumber(argument, i).mid(1), turn);
             // Every sixth round, from the sixth on, her group withdrawn or corrected under her crossmatch.
             if (i % 6 == 5) reliability::groupWithdrawnUnderOpenCrossmatch(db, own, QStringLiteral("V") + unitNumber(argument, i).mid(1), turn);
+            // The analyser's newest word, an uncertain or missing group of hers, and returns (for a
+            // patient of its own, whose request a return recounts).
+            if (i % 8 == 1) xmword::analyserWordEvent(db, own, QStringLiteral("A") + unitNumber(argument, i).mid(1), i / 8 + argument.mid(1, 1).toLong());
+            if (i % 9 == 3)
+                xmword::uncertainGroupEvent(db, own, QStringLiteral("B") + unitNumber(argument, i).mid(1), QStringLiteral("Q") + unitNumber(argument, i).mid(1),
+                                            i / 9 + argument.mid(1, 1).toLong());
+            if (i % 10 == 4) {
+                // Returns ready for her or into the free stock, by turns.
+                const QString spare = QStringLiteral("R%1").arg(own.mid(1).toInt() + 8, 7, 10, QLatin1Char('0'));
+                const QString unit = QStringLiteral("M") + unitNumber(argument, i).mid(1);
+                const long returnTurn = i / 10 + argument.mid(1, 1).toLong();
+                if (returnTurn % 3 == 0) xmword::multipleCrossmatchReturn(db, spare, unit);
+                else xmword::returnedReadyEvent(db, spare, unit, returnTurn % 3 - 1);
+            }
             // Every fourth round, from the second on, a ready unit past its expiry, which the status
             // correction must never put to issued.
             if (i % 4 == 1) {
@@ -1207,6 +1222,8 @@ int main(int argc, char** argv)
             }
         } else if (lockraces::handles(write)) {
             lockraces::round(write, argument, second, i, db);
+        } else if (xmword::handles(write)) {
+            xmword::round(write, argument, second, i, db);
         } else {
             return 2;
         }
