@@ -482,6 +482,16 @@ QString caseRefusal(db::Database& db, const QString& pnr, const QString& own, co
     return {};
 }
 
+// One case, one spelling on the site: a case the feed holds is written as the feed's newest row of it
+// spells it (a typed "AZ7" is the feed's "az7"); one it never delivered as typed.
+QString caseSpelled(db::Database& db, const QString& caseNo)
+{
+    const QString typed = vb::trim(caseNo);
+    if (typed.isEmpty()) return typed;
+    const QString fed = caseOf(db, typed).field("MAC");
+    return !fed.isEmpty() && sameNumber(fed, typed) ? fed : typed;
+}
+
 // The short case number against the other patients' current admissions: "" when no other carries it.
 // The admissions' table lock keeps a second workstation from giving it to another patient meanwhile.
 QString internalRefusal(db::Database& db, const QString& pnr, const QString& internal)
@@ -546,7 +556,7 @@ Decided newPatient(db::Database& db, const QString& pnr, const QString& outsideL
     if (refusal.isEmpty()) refusal = caseRefusal(db, pnr, lic, caseNo);
     if (refusal.isEmpty()) refusal = internalRefusal(db, pnr, internal);
     if (!refusal.isEmpty()) return Gate::refused(refusal);
-    return Gate::granted(db, Gate::make(pnr, lic, caseNo, true, internal));
+    return Gate::granted(db, Gate::make(pnr, lic, caseSpelled(db, caseNo), true, internal));
 }
 
 Decided admit(db::Database& db, const QString& pnr, const QString& caseNo, const QString& internal)
@@ -559,7 +569,7 @@ Decided admit(db::Database& db, const QString& pnr, const QString& caseNo, const
     const QString own = *locked;
     if (const QString refusal = caseRefusal(db, pnr, own, caseNo); !refusal.isEmpty()) return Gate::refused(refusal);
     if (const QString refusal = internalRefusal(db, pnr, internal); !refusal.isEmpty()) return Gate::refused(refusal);
-    return Gate::granted(db, Gate::make(pnr, own, caseNo, false, internal));
+    return Gate::granted(db, Gate::make(pnr, own, caseSpelled(db, caseNo), false, internal));
 }
 
 namespace {
@@ -600,7 +610,7 @@ Leaving leaving(db::Database& db, const QString& pnr, QString lic, const QString
         internal.clear();
     }
     out.left = left.join(QLatin1Char(' '));
-    out.decided = Gate::granted(db, Gate::make(pnr, fresh ? lic : own, caseNo, fresh, internal));
+    out.decided = Gate::granted(db, Gate::make(pnr, fresh ? lic : own, caseSpelled(db, caseNo), fresh, internal));
     return out;
 }
 
@@ -685,7 +695,7 @@ Decided grant(db::Database& db, const Taken& t)
     if (refusal.isEmpty()) refusal = caseRefusal(db, t.pnr(), lic, t.caseNo());
     if (refusal.isEmpty()) refusal = internalRefusal(db, t.pnr(), t.internal());
     if (!refusal.isEmpty()) return Gate::refused(refusal);
-    return Gate::granted(db, Gate::again(t, Gate::make(t.pnr(), lic, t.caseNo(), false, t.internal())));
+    return Gate::granted(db, Gate::again(t, Gate::make(t.pnr(), lic, caseSpelled(db, t.caseNo()), false, t.internal())));
 }
 
 QString gatewayCase(db::Database& db, const QString& id, const QString& az)

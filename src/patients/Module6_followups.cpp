@@ -55,7 +55,7 @@ void Write2SAPOrder(const person::Taken& who, const QString& aufnahme, const S::
     Proc p("[frmPateinneux1] Sub Write2SAPOrder(sPNR As String, sAufnahme As String)", {{"sPNR", who.pnr()}, {"sAufnahme", aufnahme}});
     const bool any = !rtrim(lines.bgr + lines.aks + lines.akDiff + lines.dct + lines.mct + lines.konserven).isEmpty();
     // Lines chosen under another case are another patient's orders: none of them is booked here.
-    if (any && trim(lines.caseNo) != who.caseNo()) {
+    if (any && !person::sameNumber(lines.caseNo, who.caseNo())) {
         p(1, [&] {
             platform::MsgBox(QStringLiteral("Die SAP-Aufträge wurden für den KIS-Fall ") + trim(lines.caseNo) +
                                  QStringLiteral(" gewählt, die Aufnahme von Patient ") + who.pnr() +

@@ -158,7 +158,7 @@ static std::optional<QString> personRefused(AdmissionStore& st, Database& db1)
         const person::Taken& t = *st.screenTaken;
         if (trim(st.pnr) != t.pnr())
             return QStringLiteral("Patient %1 wurde nach der Übernahme geändert (übernommen: %2): bitte erneut übernehmen.").arg(trim(st.pnr), t.pnr());
-        if (trim(st.kisnr) != t.caseNo())
+        if (!person::sameNumber(st.kisnr, t.caseNo()))
             return QStringLiteral("Der KIS-Fall %1 wurde nach der Übernahme geändert (übernommen: %2): bitte erneut übernehmen.")
                 .arg(trim(st.kisnr), t.caseNo());
         // Taken by name and birth date: her row must still be the one the takeover saw.

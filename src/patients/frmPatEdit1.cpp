@@ -296,7 +296,8 @@ QString frmPatEdit1::admitCase(const char* column, const QString& pnr, const QSt
         const bool shortCase = qstrcmp(column, "INTNUMMER") == 0;
         const person::Decided who = person::admit(d, pnr, az, shortCase ? az : QString());
         refusal = who.refusal;
-        if (who) storeNumber(column, *who.taken, aufnahme, az, d);
+        // The case as the gate spells it (the feed's spelling); the short number as typed.
+        if (who) storeNumber(column, *who.taken, aufnahme, shortCase ? az : who.taken->caseNo(), d);
     });
     d.close();
     return refusal;

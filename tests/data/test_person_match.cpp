@@ -325,8 +325,9 @@ TEST_P(PersonGate, AdmissionsCorrectionsAndWritersDecideUnderLock)
 }
 
 // A number or case the feed delivers in lower case is the one the panel shows and a person types in
-// upper case: her own admission goes through under either spelling, another patient's is refused
-// under both, and the row keeps its own spelling.
+// upper case: her own admission goes through under either spelling, written as the feed spells the
+// case (one case, one spelling on the site), another patient's is refused under both, and the row
+// keeps its own spelling of the number.
 TEST_P(PersonGate, ANumberInLowerCaseIsOneNumber)
 {
     inPat("az7", "ab12", "2024.03.0110:00:00");
@@ -342,7 +343,7 @@ TEST_P(PersonGate, ANumberInLowerCaseIsOneNumber)
         const char* expected;
     } cases[] = {
         {"P1", "az7", "P1|AB12|az7"},
-        {"P1", "AZ7", "P1|AB12|AZ7"},
+        {"P1", "AZ7", "P1|AB12|az7"},
         {"P2", "az7", "Der KIS-Fall az7 gehört zur KIS-Patientennummer ab12, Patient P2 trägt L2: die Aufnahme wird nicht gespeichert."},
         {"P2", "AZ7", "Der KIS-Fall AZ7 gehört zur KIS-Patientennummer ab12, Patient P2 trägt L2: die Aufnahme wird nicht gespeichert."},
         {"P3", "Az7",
@@ -363,6 +364,10 @@ TEST_P(PersonGate, ANumberInLowerCaseIsOneNumber)
     EXPECT_EQ(text(taken), "P1|AB12|az7");
     EXPECT_FALSE(taken.taken->byName());
     db().transaction([&] { EXPECT_EQ(text(person::grant(db(), *taken.taken)), "P1|AB12|az7"); });
+    // Taken with the case as the panel shows it, her write goes under the feed's spelling.
+    const person::Decided shown = person::take(db(), anna(QStringLiteral("AB12"), QStringLiteral("AZ7")));
+    ASSERT_TRUE(shown) << shown.refusal.toStdString();
+    db().transaction([&] { EXPECT_EQ(text(person::grant(db(), *shown.taken)), "P1|AB12|az7"); });
     // A queued new patient's number in another spelling is carried all the same.
     queued(QStringLiteral("N2"), QStringLiteral("q5"));
     db().transaction([&] {
@@ -395,8 +400,8 @@ TEST_P(PersonGate, ARunNobodyCanAskLeavesOutWhatIsRefused)
                   "N1|L5|| -case / Der KIS-Fall AZ9 ist mehreren KIS-Patienten zugeordnet (L99, L1): N1 wird ohne diesen Fall angelegt; den "
                   "Fall im Patientenfenster über „AZ ändern“ eintragen. Die kurze Fallnummer S7 gehört zu Patient P2, nicht zu Patient N1: "
                   "N1 wird ohne sie angelegt.");
-        EXPECT_EQ(text(person::admitLeaving(db(), QStringLiteral("P4"), QStringLiteral("az4"), QStringLiteral("S4"))), "P4|L4|az4|S4")
-            << "all hers";
+        EXPECT_EQ(text(person::admitLeaving(db(), QStringLiteral("P4"), QStringLiteral("az4"), QStringLiteral("S4"))), "P4|L4|AZ4|S4")
+            << "all hers, the case as the feed spells it";
         EXPECT_EQ(text(person::admitLeaving(db(), QStringLiteral("P8"), QStringLiteral("AZ4"))),
                   "Patient P8 ist nicht mehr im Patientenstamm: es wird nichts gespeichert.");
     });

@@ -224,7 +224,8 @@ TEST_P(WardTransfer, CaseNumberByTheConfiguredChecks)
 }
 
 // The case number is another hospital patient's: refused naming both numbers, nothing asked, nothing
-// stored. Hers: stored without the name question. A side without a number: the question decides.
+// stored. Hers: stored without the name question, in the feed's spelling. A side without a number:
+// the question decides.
 TEST_P(WardTransfer, TheCaseNumberChangeNeverStoresAnotherHospitalPatientsCase)
 {
     settings::setInteger(QStringLiteral("GET_FROM_SAP"), 1);
@@ -237,6 +238,7 @@ TEST_P(WardTransfer, TheCaseNumberChangeNeverStoresAnotherHospitalPatientsCase)
     feed("KH9", "L2", "HUBER");   // a namesake's case
     feed("KH7", "L1", "MEIER");   // hers, under her married name
     feed("KH5", "", "HUBER");     // a case without a number
+    feed("kh3", "L1", "MEIER");   // hers, as the feed spells it
     int asked = 0;
     lookupServices().GetPatinfo4AZ = [&](const QString&, const QString&, const QString&, const QString&, const QString&,
                                          const QString&, db::Database&) {
@@ -250,7 +252,8 @@ TEST_P(WardTransfer, TheCaseNumberChangeNeverStoresAnotherHospitalPatientsCase)
         const char* shown;
     } cases[] = {{"KH9", 0, "KH1", "MAC KH9 gehört zur KIS-Patientennummer L2, Patient A2401001 trägt L1: ein anderer Patient."},
                  {"KH7", 0, "KH7", "MAC geändert"},
-                 {"KH5", 1, "KH5", "MAC geändert"}};
+                 {"KH5", 1, "KH5", "MAC geändert"},
+                 {"KH3", 0, "kh3", "MAC geändert"}};  // typed as the panel shows it, stored as the feed spells it
     frmPatEdit1& w = openWindow();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.typed);

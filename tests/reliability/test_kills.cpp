@@ -5,6 +5,7 @@
 #include "SiteChecks.h"
 
 #include "AnalyserCheck.h"
+#include "CaseChecks.h"
 #include "GateChecks.h"
 #include "ReturnChecks.h"
 #include "child/ReadingEvents.h"
@@ -79,6 +80,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("coombs")) return write + QStringLiteral(":Q%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("cells")) return write + QStringLiteral(":Z%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("worklist")) return write + QStringLiteral(":W%1").arg(qint64(k + 1) * 10000);
+    if (write == QLatin1String("requeue")) return write + QStringLiteral(":R%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("reading") || write == QLatin1String("firstwithdrawn"))
         return write + QStringLiteral(":G%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("xmorder"))
@@ -388,6 +390,11 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         if (write == QLatin1String("receipt"))
             expectConsistent(db, QStringLiteral("after kill %1").arg(k + 1), QStringLiteral("Konservennummer aus Spendennummer und Prüfzeichen"),
                              rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR LIKE 'P%' AND AKTIV = -1")));
+        // The feed's and the set-up's own states before the run takes them up.
+        else if (write == QLatin1String("worklist") || write == QLatin1String("road"))
+            expectConsistent(db, QStringLiteral("after kill %1").arg(k + 1), takenNumberRule(), takenNumbersWaiting(db));
+        else if (write == QLatin1String("requeue"))
+            expectConsistent(db, QStringLiteral("after kill %1").arg(k + 1), movedCaseRule(), movedCasesStanding(db));
         else
             expectConsistent(db, QStringLiteral("after kill %1").arg(k + 1));
         if (write == QLatin1String("admission")) {
@@ -444,7 +451,11 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             const QStringList all = tableRows(db, QStringLiteral("SELECT pnr FROM Patdat WHERE pnr LIKE 'WQ%' AND aktiv = -1"));
             EXPECT_EQ(waiting.size() + taken.size(), all.size()) << "after kill " << k + 1 << ": " << all.join(QLatin1Char(' ')).toStdString();
             for (const QString& a : ackedAll)
-                if (a.startsWith(QLatin1String("listed "))) EXPECT_TRUE(taken.contains(a.mid(7))) << a.toStdString();
+                if (a.startsWith(QLatin1String("listed WQ"))) EXPECT_TRUE(taken.contains(a.mid(7))) << a.toStdString();
+            expectQueuedWithoutTakenNumber(db, ackedAll);
+        } else if (write == QLatin1String("requeue")) {
+            ackedAll << acked;
+            expectRequeuesWhole(db, ackedAll);
         } else if (write == QLatin1String("emergencyrelease")) {
             ackedAll << acked;
             expectEmergencyRecords(db, ackedAll);
@@ -660,8 +671,9 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "orderfiles"}, Case{DbEngine::Odbc, "orderfiles"},
                                          Case{DbEngine::SQLite, "worklist"}, Case{DbEngine::Odbc, "worklist"},
                                          Case{DbEngine::SQLite, "xmarchive"}, Case{DbEngine::Odbc, "xmarchive"},
+                                         Case{DbEngine::SQLite, "xmreturn"}, Case{DbEngine::Odbc, "xmreturn"},
 
-                                         Case{DbEngine::SQLite, "xmreturn"}, Case{DbEngine::Odbc, "xmreturn"}),
+                                         Case{DbEngine::SQLite, "requeue"}, Case{DbEngine::Odbc, "requeue"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });

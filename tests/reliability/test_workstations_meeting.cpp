@@ -1068,8 +1068,8 @@ TEST_P(MeetingRaceTest, ATakeoverAndANewAdmissionOfOneNumberGiveOneCarrier)
 }
 
 // The feed retires a hospital number's older case by its newer one while another workstation admits
-// under the older case: a patient without number is refused whether it came before or after, the
-// number's own patient is admitted either way.
+// under the older case: a patient without number, or of another number, is refused whether it came
+// before or after, the number's own patient is admitted either way.
 TEST_P(MeetingRaceTest, ACaseTheFeedRetiresMeanwhileStaysItsHospitalPatients)
 {
     Site site(GetParam());
@@ -1084,9 +1084,44 @@ TEST_P(MeetingRaceTest, ACaseTheFeedRetiresMeanwhileStaysItsHospitalPatients)
         const QString older = QStringLiteral("KFMA_%1").arg(i);
         EXPECT_TRUE(acked[1].contains(QStringLiteral("refused ") + older) && acked[1].contains(QStringLiteral("admitted ") + older))
             << older.toStdString();
+        EXPECT_TRUE(acked[1].contains(QStringLiteral("refused %1 FC%2").arg(older).arg(i, 6, 10, QLatin1Char('0')))) << older.toStdString();
         EXPECT_EQ(tableRows(db, QStringLiteral("SELECT pnr FROM Patdat WHERE TRIM(kisnr) = '%1' AND aktiv = -1").arg(older)),
                   QStringList{QStringLiteral("FA%1").arg(i, 6, 10, QLatin1Char('0'))})
             << older.toStdString();
+    }
+}
+
+// A numberless patient taken over by name and birth date while another workstation corrects her
+// birth date on the patient window, each a process: her admission under the hospital's case stands
+// only when its unit began before the correction was saved; otherwise it is refused as changed after
+// the takeover and nothing of it stands.
+TEST_P(MeetingRaceTest, ANamesakeCorrectedBeforeTheCommitIsNotAdmittedUnderTheCase)
+{
+    Site site(GetParam());
+    site.startTogether();
+    const int each = rounds(12, 4);
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("nstake:M"), QStringLiteral("nsfix:M")}, each);
+    figures("namesake", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    if (acked.size() != 2) return;
+    const auto at = [](const QStringList& said, const QString& what, const QString& pnr) {
+        const QStringList hit = said.filter(QRegularExpression(QLatin1Char('^') + what + QLatin1Char(' ') + pnr + QStringLiteral(" \\d+$")));
+        return hit.isEmpty() ? qint64(-1) : hit.first().section(QLatin1Char(' '), 2, 2).toLongLong();
+    };
+    for (int i = 0; i < each; ++i) {
+        const QString pnr = QStringLiteral("NSM%1").arg(i, 4, 10, QLatin1Char('0'));
+        const qint64 admitted = at(acked[0], QStringLiteral("admitted"), pnr), refused = at(acked[0], QStringLiteral("refused"), pnr);
+        const qint64 corrected = at(acked[1], QStringLiteral("corrected"), pnr);
+        ASSERT_NE(admitted < 0, refused < 0) << pnr.toStdString();
+        ASSERT_GE(corrected, 0) << pnr.toStdString();
+        // Saved before the admission's unit began: the unit saw the correction.
+        if (admitted >= 0) {
+            EXPECT_GE(corrected, admitted) << pnr.toStdString() << ": admitted under the case after her birth date was corrected";
+        }
+        EXPECT_EQ(rows(db, QStringLiteral("Patdat"), QStringLiteral("pnr = ? AND kisnr = ? AND aktiv = -1"), {pnr, QStringLiteral("KNM_%1").arg(i)}),
+                  admitted >= 0 ? 1 : 0)
+            << pnr.toStdString();
     }
 }
 

@@ -77,10 +77,6 @@ void refusedHospitalAdmission(db::Database& other, const QString& name, const QS
     s->cancel();
 }
 
-namespace {
-
-QString feedLic(const QString& tag, int i) { return QStringLiteral("KF%1_%2").arg(tag).arg(i); }
-
 void delivered(db::Database& db, const QString& mac, const QString& lic)
 {
     CInPat r;
@@ -91,6 +87,10 @@ void delivered(db::Database& db, const QString& mac, const QString& lic)
     gw.Insert(r, db);
     if (gw.ErrorNumber() != 0) fail(QStringLiteral("the feed did not store ") + mac + QStringLiteral(": ") + gw.ErrorText());
 }
+
+namespace {
+
+QString feedLic(const QString& tag, int i) { return QStringLiteral("KF%1_%2").arg(tag).arg(i); }
 
 }  // namespace
 
@@ -106,11 +106,13 @@ void caseAdmit(db::Database& db, const QString& tag, int i)
 {
     const QString lic = feedLic(tag, i), older = QStringLiteral("KF%1A_%2").arg(tag).arg(i);
     const QString own = QStringLiteral("FA%1").arg(i, 6, 10, QLatin1Char('0')), other = QStringLiteral("FB%1").arg(i, 6, 10, QLatin1Char('0'));
+    // A patient of another hospital number, refused under the case whether current or retired.
+    const QString foreign = QStringLiteral("FC%1").arg(i, 6, 10, QLatin1Char('0')), foreignLic = lic + QStringLiteral("X");
     db.transaction([&] {
         asSiteSetUp(db, [&] {
-            for (const QString& pnr : {own, other}) {
+            for (const QString& pnr : {own, other, foreign}) {
                 db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, dvnr1, aktiv) VALUES (?, ?, 'FALL', 'EVA', ?, -1)"),
-                           {pnr, pnr, pnr == own ? QVariant(lic) : QVariant()});
+                           {pnr, pnr, pnr == own ? QVariant(lic) : pnr == foreign ? QVariant(foreignLic) : QVariant()});
                 db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, '0001', -1)"), {pnr + QStringLiteral("1"), pnr});
                 db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0001', 'STAT1', -1)"),
                            {pnr + QStringLiteral("1"), pnr});
@@ -137,12 +139,18 @@ void caseAdmit(db::Database& db, const QString& tag, int i)
         fail(QStringLiteral("a numberless patient was admitted under another hospital patient's case: ") + other + QLatin1Char(' ') + older +
              QStringLiteral(" ") + refused);
     ack(QStringLiteral("refused ") + older);
+    if (const QString refusal = admitted(foreign);
+        !refusal.contains(QStringLiteral("Der KIS-Fall ") + older + QStringLiteral(" gehört zur KIS-Patientennummer ") + lic +
+                          QStringLiteral(", Patient ") + foreign + QStringLiteral(" trägt ") + foreignLic))
+        fail(QStringLiteral("a patient of another hospital number was admitted under the case: ") + foreign + QLatin1Char(' ') + older +
+             QLatin1Char(' ') + refusal);
+    ack(QStringLiteral("refused ") + older + QLatin1Char(' ') + foreign);
     if (const QString refusal = admitted(own); !refusal.isEmpty())
         fail(QStringLiteral("a patient was refused her own hospital number's case: ") + own + QLatin1Char(' ') + refusal);
     ack(QStringLiteral("admitted ") + older);
 }
 
-void queuedCaseMoved(db::Database& db, const QString& pnr)
+void queuedCaseMoved(db::Database& db, const QString& pnr, bool numberTaken)
 {
     const QString lic = QStringLiteral("L") + pnr, caseNo = QStringLiteral("C") + pnr;
     db.transaction([&] {
@@ -164,20 +172,33 @@ void queuedCaseMoved(db::Database& db, const QString& pnr)
         });
     });
     delivered(db, caseNo, lic);
-    delivered(db, caseNo, QStringLiteral("M") + pnr);
+    const QString carrier = QStringLiteral("X") + pnr;
+    if (numberTaken)
+        // Her number on another master row meanwhile, as a site's older rows may hold it.
+        asSiteSetUp(db, [&] {
+            db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, dvnr1, aktiv) VALUES (?, ?, 'TRAEGER', 'EVA', ?, -1)"),
+                       {carrier, carrier, lic});
+        });
+    else
+        delivered(db, caseNo, QStringLiteral("M") + pnr);
     platform::script::clearShown();
     QString series = QStringLiteral(" 5");
     short all = 0;
     Module10::bgr_arbeitsliste(all, series, db);
-    const bool taken = db.scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = ? AND dvnr1 = ? AND aktiv = -1"), {pnr, lic})
-                           .value_or(0)
-                           .toInt() == 1;
+    const QString said = platform::script::shownPrompts().join(QLatin1Char('|'));
+    // Without a number another carries she carries none; her number's case is then not hers either.
+    const bool taken =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = ? AND aktiv = -1 AND ") +
+                      (numberTaken ? QStringLiteral("TRIM(COALESCE(dvnr1, '')) = ''") : QStringLiteral("dvnr1 = ?")),
+                  numberTaken ? QVariantList{pnr} : QVariantList{pnr, lic})
+            .value_or(0)
+            .toInt() == 1;
     const QString kept = vb::trim(db.scalar(QStringLiteral("SELECT kisnr FROM Patdat WHERE pnr = ? AND aktiv = -1"), {pnr})
                                       .value_or(QVariant())
                                       .toString());
-    if (!taken || !kept.isEmpty())
-        fail(QStringLiteral("the work list did not take a queued patient without her moved case: ") + pnr + QLatin1Char(' ') + kept + QLatin1Char(' ') +
-             platform::script::shownPrompts().join(QLatin1Char('|')));
+    if (!taken || !kept.isEmpty() || (numberTaken && !said.contains(QStringLiteral("Die KIS-Patientennummer %1 trägt bereits Patient %2").arg(lic, carrier))))
+        fail(QStringLiteral("the work list did not take a queued patient without her moved case or taken number: ") + pnr + QLatin1Char(' ') + kept +
+             QLatin1Char(' ') + said);
     ack(QStringLiteral("listed ") + pnr);
 }
 

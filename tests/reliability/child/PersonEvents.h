@@ -60,15 +60,22 @@ void licTake(db::Database& db, const QString& tag, int i);
 // The feed and an admission meeting on a case the feed retires, round i of each: `caseFeed`
 // delivers the hospital number "KF<tag>_<i>"'s newer case "KF<tag>B_<i>", which retires its older
 // case "KF<tag>A_<i>" ("fed …"); `caseAdmit` delivers the older case, then admits the house's
-// numberless patient "FB<i>" under it (refused whether it is current or retired: "refused …") and
+// numberless patient "FB<i>" under it (refused whether it is current or retired: "refused …"), "FC<i>"
+// carrying another number (refused naming both: "refused <case> FC<i>") and
 // its own patient "FA<i>" carrying the number ("admitted …"). Anything else ends the workstation.
 void caseFeed(db::Database& db, const QString& tag, int i);
 void caseAdmit(db::Database& db, const QString& tag, int i);
 
 // A new patient waiting in the admission queue under the case "C<pnr>" of her number "L<pnr>",
 // which the feed moved to another number before the work list's run: the run takes her without the
-// case, her master row with her number ("listed <pnr>").
-void queuedCaseMoved(db::Database& db, const QString& pnr);
+// case, her master row with her number ("listed <pnr>"). `numberTaken`: instead another master row
+// "X<pnr>" carries her number before the run: her master row is written without it, her admission
+// without its case, the carrier named.
+void queuedCaseMoved(db::Database& db, const QString& pnr, bool numberTaken = false);
+
+// The feed's message of case `mac` for the hospital number `lic`, stored as the feed stores it (its
+// older rows of the case retired).
+void delivered(db::Database& db, const QString& mac, const QString& lic);
 
 // Letters for a number: a tag that reads as part of a name.
 QString letterTag(qint64 n);

@@ -16,7 +16,12 @@
 //                                "KR<tag>_<round>", and a new admission carrying the same one
 //   lictake:<tag>                the hospital takeover giving a numberless patient of its own that number
 //   worklist:W<first number>     a queued new patient whose case the feed moved to another number,
-//                                taken by the blood-group work list without it
+//                                taken by the blood-group work list without it; every other round
+//                                her number another master row's, taken without it and its case
+//   requeue:R<first number>      a patient's first reading withdrawn after the feed moved her case:
+//                                queued again without it and the work list run
+//   nstake:<tag>, nsfix:<tag>    a numberless namesake taken over by name and admitted under the
+//                                hospital's case, and her birth date corrected meanwhile
 //   casefeed:<tag>, caseadmit:<tag> the feed retiring a hospital number's older case "KF<tag>A_<round>"
 //                                by its newer one, and admissions under the older case: refused for a
 //                                numberless patient of the house, standing for the number's own
@@ -77,7 +82,8 @@
 //                                released in an emergency, crossmatched "NEIN" and destroyed or
 //                                transfused with their complication, crossmatched under her group
 //                                then found written with the letter O, or answered "Inkompatibel"
-//                                by the analyser and rung towards "JA"
+//                                by the analyser and rung towards "JA"; every fifth round an event
+//                                on whose a hospital case is
 //   issued:<first unit>[:<pnr>]  a unit without crossmatch received, assigned and issued
 //   emergencyrelease:<first unit>:<pnr> a unit that needs a crossmatch received, assigned to <pnr>,
 //                                released in an emergency, crossmatched incompatible after (it stays
@@ -164,6 +170,7 @@
 #include "OrderFilesRound.h"
 #include "RequestIdRound.h"
 #include "PersonEvents.h"
+#include "CaseEvents.h"
 #include "GroupEvents.h"
 #include "LockRaces.h"
 #include "CrossmatchWord.h"
@@ -478,7 +485,14 @@ int main(int argc, char** argv)
         } else if (write == QLatin1String("licadmit")) {
             licAdmit(db, argument, int(i));
         } else if (write == QLatin1String("worklist")) {
-            queuedCaseMoved(db, QStringLiteral("WQ%1").arg(argument.mid(1).toLongLong() + i, 6, 10, QLatin1Char('0')));
+            // Every other round her number is another master row's instead of her case moved.
+            queuedCaseMoved(db, QString::fromLatin1(i % 2 ? "WN%1" : "WQ%1").arg(argument.mid(1).toLongLong() + i, 6, 10, QLatin1Char('0')), i % 2 == 1);
+        } else if (write == QLatin1String("requeue")) {
+            requeueCaseMoved(db, QStringLiteral("RQ%1").arg(argument.mid(1).toLongLong() + i, 6, 10, QLatin1Char('0')));
+        } else if (write == QLatin1String("nstake")) {
+            namesakeTake(db, argument, int(i));
+        } else if (write == QLatin1String("nsfix")) {
+            namesakeCorrect(db, argument, int(i));
         } else if (write == QLatin1String("casefeed")) {
             caseFeed(db, argument, int(i));
         } else if (write == QLatin1String("caseadmit")) {
@@ -1007,6 +1021,11 @@ int main(int argc, char** argv)
             if (i % 7 == 5) strayWrite(db, knr, own, i);
             // Every seventh round, from the third on, another road's group in a group gate's unit.
             if (i % 7 == 2) groupGrantOverreach(db, own, i / 7);
+            // Every fifth round, from the fifth on, an event on whose a case is; each workstation and
+            // each killed life starts at another of them.
+            if (i % 5 == 4)
+                personRoadEvent(db, argument.mid(1).toLongLong() + i,
+                                i / 5 + argument.mid(1).toLongLong() / 10000 + argument.mid(1, 1).toLong());
             // Every fourth round, from the third on, a reading of the blood-group screens a gate must judge.
             if (i % 4 == 2)
                 readingEvent(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')), i / 4);
