@@ -69,6 +69,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("diamed")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("storno")) return write + QStringLiteral(":V%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("analyser")) return write + QStringLiteral(":S%1_").arg(k);
+    if (write == QLatin1String("analyserkorr")) return write + QStringLiteral(":K%1_").arg(k);
     if (write == QLatin1String("reagent")) return write + QStringLiteral(":K%1_").arg(k);
     if (write == QLatin1String("pcsexport")) return write + QStringLiteral(":%1").arg(10000000 + qint64(k + 1) * 100000);
     if (write == QLatin1String("receipt")) return write + QStringLiteral(":R%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
@@ -538,6 +539,9 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             reliability::expectAnalyserResults(db, acked);
             reliability::expectAnalyserFiles(db, site.folder() + QStringLiteral("/home-WS1/astm"));
             expectNoResultForAnother(db);
+        } else if (write == QLatin1String("analyserkorr")) {
+            ackedAll << acked;
+            reliability::expectCorrectionsWhole(db, ackedAll);
         } else if (write == QLatin1String("xmorder")) {
             ackedAll << acked;
             expectCrossmatchOrders(db, ackedAll);
@@ -632,7 +636,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "recording"}, Case{DbEngine::Odbc, "recording"},
                                          Case{DbEngine::SQLite, "emergencyrelease"}, Case{DbEngine::Odbc, "emergencyrelease"},
                                          Case{DbEngine::SQLite, "orderfiles"}, Case{DbEngine::Odbc, "orderfiles"},
-                                         Case{DbEngine::SQLite, "worklist"}, Case{DbEngine::Odbc, "worklist"}),
+                                         Case{DbEngine::SQLite, "worklist"}, Case{DbEngine::Odbc, "worklist"},
+                                         Case{DbEngine::SQLite, "analyserkorr"}, Case{DbEngine::Odbc, "analyserkorr"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });

@@ -495,3 +495,45 @@ void analyserCollect(db::Database& db, const QString& home, const QString& argum
 }
 
 }  // namespace hemora::reliability
+
+namespace hemora::reliability {
+
+void analyserCorrectionRound(db::Database& db, const QString& home, const QString& argument, int i,
+                             const std::function<void(const QString&)>& ack)
+{
+    CASTMServer server(QStringLiteral("S"));
+    if (i == 0) {
+        setUp(db, ownFolder(home));
+        server.collectResults(db);  // a correction an earlier life was taking, or had not read yet
+    }
+    const QString kisnr = argument + QString::number(i);
+    insertOrders(db, kisnr);
+    if (server.intakeMessage(resultMessage(kisnr), db) != 4) fail(QStringLiteral("the first answers of ") + kisnr + QStringLiteral(" were not filed"));
+    // Corrected through the folder before anyone took the runs over: a kill between the commit and
+    // the file's move leaves it to the next life, which must not file it a second time.
+    const QString name = QStringLiteral("C") + kisnr + QStringLiteral(".UPL");
+    putFile(ownFolder(home) + name, resultMessage(kisnr, QString(), QStringLiteral("POS"), QStringLiteral("C")));
+    server.collectResults(db);
+    if (!QFileInfo::exists(ownFolder(home) + QStringLiteral("read/") + name)) fail(QStringLiteral("the correction of ") + kisnr + QStringLiteral(" was not read"));
+    ack(QStringLiteral("corrected ") + kisnr);
+    // The Coombs reading of the corrected run is refused, naming both values.
+    const db::Recordset run = db.query(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE PNR = ? AND HEMORATEST = 'DCT' AND "
+                                                      "ASTMSTATUS = 'RESULT' AND AKTIV = -1"),
+                                       {QStringLiteral("A") + kisnr});
+    if (run.isEOF()) fail(QStringLiteral("the corrected run of A") + kisnr + QStringLiteral(" is gone"));
+    CASTMWork::Take t;
+    t.pnr = QStringLiteral("A") + kisnr;
+    t.aufnahme = QStringLiteral("0001");
+    t.reading = CASTMWork::Reading::Coombs;
+    t.kisnr = kisnr;
+    t.hemoraTest = QStringLiteral("DCT");
+    t.wannein = run.text(QStringLiteral("WANNEIN"));
+    t.user = QStringLiteral("12");
+    std::optional<QString> refused;
+    db.transaction([&] { refused = CASTMWork::takeOver(db, t); });
+    if (!refused || !refused->contains(QStringLiteral("(gesendet: NEG, Korrektur: POS)")))
+        fail(QStringLiteral("the corrected run of A") + kisnr + QStringLiteral(" was taken over: ") + refused.value_or(QStringLiteral("taken")));
+    ack(QStringLiteral("refused ") + kisnr);
+}
+
+}  // namespace hemora::reliability

@@ -73,4 +73,12 @@ void answerCrossmatch(db::Database& db, const QString& home, const QString& knr,
 void analyserCollect(db::Database& db, const QString& home, const QString& argument, int i,
                      const std::function<void(const QString&)>& ack);
 
+// Round i of the correction's kill case: round i's orders answered "NEG" through the message
+// intake, then corrected to "POS" (status "C") by a result file of the folder before anyone took
+// the runs over: "corrected <number>" once the file is read, "refused <number>" once the direct
+// Coombs run's takeover is refused naming both values. The first round of a life first takes up
+// what an earlier life left in the folder.
+void analyserCorrectionRound(db::Database& db, const QString& home, const QString& argument, int i,
+                             const std::function<void(const QString&)>& ack);
+
 }  // namespace hemora::reliability

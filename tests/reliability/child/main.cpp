@@ -128,6 +128,7 @@
 //                                it acknowledged
 //   folderholder:<folder>        the exchange folder's collection claim taken as a server takes it
 //                                and held ("held") until this process is killed or its parent ends
+//   analyserkorr:<first>         an analyser's answers corrected before anyone took them over (AnalyserRound.h)
 //   orderfiles:<first>           two analyser orders of a new patient a round put into the ASTM work file
 //   storno:<first unit>          a transfusion report of a unit handed to the archive and accepted
 //                                there, then cancelled as after a status correction: its
@@ -1135,6 +1136,8 @@ int main(int argc, char** argv)
             reliability::analyserReorders(db, home, argument, i, ack);
         } else if (write == QLatin1String("analyseranswer")) {
             reliability::analyserAnswerAgain(db, home, argument, i, ack);
+        } else if (write == QLatin1String("analyserkorr")) {
+            reliability::analyserCorrectionRound(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysercorrect")) {
             reliability::analyserCorrect(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysertake")) {
