@@ -880,6 +880,32 @@ TEST_P(MeetingRaceTest, ACorrectionMeetingATakeoverNeverLetsTheFirstValueThrough
     }
 }
 
+// A second person on another workstation reads the AutoVue run of a first reading made meanwhile,
+// after its file's time moved, the next patient's run was written into it or it was copied under
+// another name: refused, nothing of her second reading stored; a new run with its own completion
+// times is taken. Each run is kept once.
+TEST_P(MeetingRaceTest, ASecondReaderOfAnAutoVueRunWhoseFileMovedIsRefused)
+{
+    Site site(GetParam());
+    const int each = rounds(8, 4);
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("autovuefirst:A"), QStringLiteral("autovuesecond:A")}, each);
+    figures("autovue", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    ASSERT_EQ(acked.size(), 2u);
+    EXPECT_EQ(acked.back().size(), each);
+    for (const QString& a : acked.back()) {
+        const QString pnr = a.section(QLatin1Char(' '), 1, 1);
+        const bool took = a.startsWith(QLatin1String("took "));
+        EXPECT_EQ(rows(db, QStringLiteral("Patbgr_a"), QStringLiteral("pnr = ? AND aktiv = -1 AND code1 = 12 AND code2 = ?"), {pnr, took ? 13 : 0}), 1)
+            << a.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("ASTMSamples"), QStringLiteral("PNR = ? AND HEMORATEST = 'AUTOVUE' AND ASTMSTATUS = 'RESOK'"), {pnr}),
+                  took ? 2 : 1)
+            << a.toStdString();
+    }
+}
+
 // Take-backs of ready units meeting assignments to the same request: the request counts stand as
 // both workstations left them, never a value one of them read before the other wrote.
 TEST_P(MeetingRaceTest, ATakeBackMeetingAnAssignmentKeepsTheRequestCounts)

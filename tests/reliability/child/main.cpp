@@ -128,6 +128,7 @@
 //                                it acknowledged
 //   folderholder:<folder>        the exchange folder's collection claim taken as a server takes it
 //                                and held ("held") until this process is killed or its parent ends
+//   autovuefirst:<tag>, autovuesecond:<tag> the first and second reading of one AutoVue run (AutoVueRound.h)
 //   analyserkorr:<first>         an analyser's answers corrected before anyone took them over (AnalyserRound.h)
 //   orderfiles:<first>           two analyser orders of a new patient a round put into the ASTM work file
 //   storno:<first unit>          a transfusion report of a unit handed to the archive and accepted
@@ -158,6 +159,7 @@
 #include "data/UnitExpiry.h"
 #include "Workstation.h"
 #include "AnalyserRound.h"
+#include "AutoVueRound.h"
 #include "OrderFilesRound.h"
 #include "RequestIdRound.h"
 #include "PersonEvents.h"
@@ -1136,6 +1138,10 @@ int main(int argc, char** argv)
             reliability::analyserReorders(db, home, argument, i, ack);
         } else if (write == QLatin1String("analyseranswer")) {
             reliability::analyserAnswerAgain(db, home, argument, i, ack);
+        } else if (write == QLatin1String("autovuefirst") || write == QLatin1String("autovuesecond")) {
+            gUserCode = write == QLatin1String("autovuefirst") ? QStringLiteral("12") : QStringLiteral("13");
+            if (write == QLatin1String("autovuefirst")) reliability::autoVueFirstReading(db, shared, argument, int(i));
+            else reliability::autoVueSecondReading(db, shared, argument, int(i));
         } else if (write == QLatin1String("analyserkorr")) {
             reliability::analyserCorrectionRound(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysercorrect")) {
