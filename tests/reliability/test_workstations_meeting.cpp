@@ -906,6 +906,41 @@ TEST_P(MeetingRaceTest, ASecondReaderOfAnAutoVueRunWhoseFileMovedIsRefused)
     }
 }
 
+// Two instrument servers reaching one exchange folder by two names (the second through a link): one
+// at a time holds it, collects and writes the work file, the other is refused and says so. No
+// order sent is lost from the work file or in it twice.
+TEST_P(MeetingRaceTest, TwoServersReachingOneFolderByTwoNamesHoldItOneAtATime)
+{
+    Site site(GetParam());
+    const int each = rounds(12, 12);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("analyserorders:Z"), 1));  // the analyser's test codes
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("servernames:A"), QStringLiteral("servernames:A")}, each);
+    figures("servernames", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (const QStringList& ws : acked) {
+        EXPECT_EQ(ws.size(), each);
+        if (qEnvironmentVariableIsSet("HEMORA_RELIABILITY_TRACE")) std::printf("%s\n", qPrintable(ws.join(QLatin1Char('\n'))));
+    }
+    QFile file(site.folder() + QStringLiteral("/astm-names/S.WRK"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QHash<QString, int> inFile;
+    for (const QString& line : fromAnsi(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        if (line.startsWith(QLatin1String("O|"))) ++inFile[line.section(QLatin1Char('|'), 2, 2)];
+    const db::Recordset orders = db.query(QStringLiteral(
+        "SELECT KISNR, SUM(CASE WHEN ASTMSTATUS = 'WAITR' THEN 1 ELSE 0 END) FROM ASTMSamples WHERE KISNR LIKE 'NA%' GROUP BY KISNR"));
+    int sent = 0;
+    for (const QVariantList& r : orders.rows()) {
+        const QString kisnr = r.at(0).toString().trimmed();
+        const bool wasSent = r.at(1).toInt() > 0;
+        sent += wasSent ? 1 : 0;
+        EXPECT_EQ(inFile.value(kisnr), wasSent ? 1 : 0) << kisnr.toStdString() << ": in the work file";
+    }
+    EXPECT_EQ(orders.RecordCount(), 2 * each);
+    EXPECT_GT(sent, 0);
+}
+
 // Take-backs of ready units meeting assignments to the same request: the request counts stand as
 // both workstations left them, never a value one of them read before the other wrote.
 TEST_P(MeetingRaceTest, ATakeBackMeetingAnAssignmentKeepsTheRequestCounts)

@@ -81,4 +81,12 @@ void analyserCollect(db::Database& db, const QString& home, const QString& argum
 void analyserCorrectionRound(db::Database& db, const QString& home, const QString& argument, int i,
                              const std::function<void(const QString&)>& ack);
 
+// Round i of a server reaching the folder the site's servers share ("astm-names", the second
+// workstation through a link of another name): a new sample's direct Coombs order to send and the
+// answer of the round before (once sent), then the server's run: with the folder's claim it
+// collects and writes the work file ("held <i> <results stored>"); refused, the holder is said and
+// no work file is written without the claim ("refused <i>", "sent <i>" when the holder ended
+// meanwhile). Ends the workstation when both servers hold the folder at once.
+void serverByItsName(db::Database& db, const QString& home, const QString& tag, int i, const std::function<void(const QString&)>& ack);
+
 }  // namespace hemora::reliability
