@@ -906,6 +906,25 @@ TEST_P(MeetingRaceTest, ASecondReaderOfAnAutoVueRunWhoseFileMovedIsRefused)
     }
 }
 
+// The random road's reading events, each once on one workstation unkilled: every gate refuses what
+// it must (the workstation stops otherwise) and the site keeps its rules. A kill case's life seldom
+// reaches the later ones.
+TEST_P(MeetingRaceTest, EachReadingEventOfTheRoadHoldsOnce)
+{
+    Site site(GetParam());
+    auto p = site.start(QStringLiteral("reading:G5"), 9, QStringLiteral("WS1"));
+    ASSERT_TRUE(p->waitForFinished(300000));
+    const QStringList acked = lines(*p);
+    ASSERT_TRUE(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0) << stopped(QStringLiteral("WS1"), *p, acked);
+    QStringList kinds;
+    for (const QString& a : acked) kinds << a.section(QLatin1Char(' '), 1, 1);
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("ownpage"), QStringLiteral("tube"), QStringLiteral("diamed"), QStringLiteral("takeover"),
+                                  QStringLiteral("withdrawn"), QStringLiteral("oneperson"), QStringLiteral("kpa"), QStringLiteral("autovue"),
+                                  QStringLiteral("diagate")}));
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the reading events"));
+}
+
 // Two instrument servers reaching one exchange folder by two names (the second through a link): one
 // at a time holds it, collects and writes the work file, the other is refused and says so. No
 // order sent is lost from the work file or in it twice.

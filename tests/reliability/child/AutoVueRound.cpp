@@ -136,4 +136,57 @@ void autoVueSecondReading(db::Database& db, const QString& shared, const QString
     ack(QStringLiteral("refused ") + pnr);
 }
 
+void autoVueRunMoved(db::Database& db, const QString& pnr, const QString& aufnahme, long round)
+{
+    const QString shared = qEnvironmentVariable("HEMORA_SHARED_DIR", QDir::tempPath());
+    QDir().mkpath(folder(shared));
+    const QString path = folder(shared) + pnr + QStringLiteral(".upl");
+    IBgrAnalysisScreen* const shownBefore = bgrAnalysisScreen();
+    const QString own = gUserCode, other = gUserCode == QLatin1String("13") ? QStringLiteral("14") : QStringLiteral("13");
+    const auto back = [&] {
+        setBgrAnalysisScreen(shownBefore);
+        gUserCode = own;
+    };
+    putFile(path, records(pnr, QStringLiteral("20240315100000")));
+    ShownRun s = read(path, pnr);
+    setBgrAnalysisScreen(&s);
+    gBgrFirstResultDone = 0;
+    platform::script::clearShown();
+    Module10::bgr_erstergebnis_eintrag(pnr, aufnahme, QStringLiteral("A +"), 0, db);
+    if (db.scalar(QStringLiteral("SELECT code1 FROM Patbgr_a WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1"), {pnr, aufnahme}).value_or(0).toInt() == 0) {
+        back();
+        fail(QStringLiteral("the first reading from an AutoVue run was not stored: ") + pnr + QStringLiteral(", said ") + said());
+    }
+    // The file touched, or the next patient's run written into it: the same records of hers.
+    if (round % 2 == 1) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadWrite) || !f.setFileTime(QDateTime::currentDateTime().addSecs(900), QFileDevice::FileModificationTime)) {
+            back();
+            fail(QStringLiteral("the file's time was not moved: ") + path);
+        }
+    } else {
+        putFile(path, records(pnr, QStringLiteral("20240315100000")) + records(pnr + QStringLiteral("N"), QStringLiteral("20240315102000")));
+    }
+    gUserCode = other;
+    const auto second = [&] {
+        s = read(path, pnr);
+        setBgrAnalysisScreen(&s);
+        platform::script::clearShown();
+        QString group = QStringLiteral("A +");
+        const bool stored = Module10::bgr_zweitergebnis_eintrag(pnr, aufnahme, group, db);
+        return stored && db.scalar(QStringLiteral("SELECT code2 FROM Patbgr_a WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1"), {pnr, aufnahme})
+                             .value_or(0)
+                             .toInt() != 0;
+    };
+    if (second() || !said().contains(QStringLiteral("wurde bereits übernommen (Datei ") + QFileInfo(path).fileName())) {
+        back();
+        fail(QStringLiteral("the first reading's AutoVue run was taken again for ") + pnr + QStringLiteral(", said ") + said());
+    }
+    // A new run of hers, completed later.
+    putFile(path, records(pnr, QStringLiteral("20240315110000")));
+    const bool stored = second();
+    back();
+    if (!stored) fail(QStringLiteral("a new AutoVue run was refused for ") + pnr + QStringLiteral(", said ") + said());
+}
+
 }  // namespace hemora::reliability

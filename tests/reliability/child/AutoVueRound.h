@@ -19,4 +19,10 @@ void autoVueFirstReading(db::Database& db, const QString& shared, const QString&
 // times, which is taken ("took <pnr>"). Ends the workstation otherwise.
 void autoVueSecondReading(db::Database& db, const QString& shared, const QString& tag, int i);
 
+// The random road's AutoVue event on the admitted patient `pnr` (no group yet): her first reading
+// from her run, then another person's second reading from it after its file was touched (odd
+// rounds) or appended with the next patient's run (even ones): refused, nothing stored; then from a
+// new run with its own completion time: stored. Ends the workstation otherwise.
+void autoVueRunMoved(db::Database& db, const QString& pnr, const QString& aufnahme, long round);
+
 }  // namespace hemora::reliability
