@@ -183,7 +183,9 @@ void readingRulesHold(db::Database& db, const QString& pnr)
 {
     static const QStringList rules{QStringLiteral("Blutgruppe von der Person der Ersteingabe bestätigt"),
                                    QStringLiteral("Bestätigte Blutgruppe ohne Ersteingabe"),
-                                   QStringLiteral("Blutgruppe im Patientenstamm nur aus einer zurückgenommenen Ersteingabe")};
+                                   QStringLiteral("Blutgruppe im Patientenstamm nur aus einer zurückgenommenen Ersteingabe"),
+                                   QStringLiteral("AutoVue-Lauf zweimal übernommen"),
+                                   QStringLiteral("Analysenergebnis übernommen, das der Analysator vorher korrigiert hatte")};
     for (const sitecheck::Violation& v : sitecheck::check(db))
         if (rules.contains(v.rule)) fail(v.rule + QStringLiteral(": ") + v.example + QStringLiteral(" (after ") + pnr + QLatin1Char(')'));
     if (const auto refusal = pickAgainstItsCells(db, pnr, kAuf)) fail(QStringLiteral("a pick filed against its cells: ") + pnr + QLatin1Char(' ') + *refusal);
