@@ -844,6 +844,57 @@ TEST_P(AstmRoad, ARunCorrectedBeforeItsTakeoverIsNeverTakenWithItsFirstValue)
     EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'KORR' AND HEMORATEST = 'AKST'"), 0);
 }
 
+// A sample's crossmatches of two units are two runs filed in the same second: the analyser's
+// correction of one unit is that unit's alone. Its run is refused naming its own values, the other
+// unit's run is taken; the same correction of both units is filed for each.
+TEST_P(AstmRoad, ACorrectionOfOneUnitsCrossmatchCorrectsThatUnitAlone)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P2", "KP", "XM", "2020093002", "K1");
+    order("P2", "KP", "XM", "2020093002", "K2");
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    const auto answers = [&](const char* name, const QByteArray& k1, const QByteArray& k2) {
+        QByteArray text = "H|\\^&|||AN1\r\nP|1|Muster Anna\r\n";
+        if (!k1.isEmpty()) text += "O|1|2020093002^K1||^^^XM^T\r\nR|1|^^^XM^T|" + k1 + "\r\n";
+        if (!k2.isEmpty()) text += "O|2|2020093002^K2||^^^XM^T\r\nR|1|^^^XM^T|" + k2 + "\r\n";
+        write(name, text + "L|1|N\r\n");
+    };
+    answers("F.UPL", "POS|||||F", "POS|||||F");
+    EXPECT_EQ(server.collectResults(db()), 2) << errLog().toStdString();
+    const QString stamp = db().scalar(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE KNR = 'K1' AND ASTMSTATUS = 'RESULT'"))->toString();
+    ASSERT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND WANNEIN = ?", {stamp}), 2);
+    now = now.addSecs(60);
+    answers("C1.UPL", "NEG|||||C", "");
+    EXPECT_EQ(server.collectResults(db()), 0);
+    const auto take = [&](const char* knr) {
+        std::optional<QString> refused;
+        db().transaction([&] {
+            refused = CASTMWork::takeOver(db(), {QStringLiteral("P2"), QStringLiteral("0001"), CASTMWork::Reading::Crossmatch, QString::fromLatin1(knr),
+                                                 QStringLiteral("EK"), QStringLiteral("2020093002"), QStringLiteral("KP"), stamp, QStringLiteral("12")});
+        });
+        return refused.value_or(QStringLiteral("taken"));
+    };
+    EXPECT_TRUE(take("K1").contains(QStringLiteral("hat der Analysator korrigiert (gesendet: POS, Korrektur: NEG)")));
+    EXPECT_EQ(take("K2"), QStringLiteral("taken"));
+
+    // Both units corrected alike: a correction row for each, so neither run is taken.
+    order("P3", "KP", "XM", "2020093003", "K1");
+    order("P3", "KP", "XM", "2020093003", "K2");
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    const auto third = [&](const char* name, const char* value) {
+        write(name, QByteArray("H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093003^K1||^^^XM^T\r\nR|1|^^^XM^T|") + value +
+                        "\r\nO|2|2020093003^K2||^^^XM^T\r\nR|1|^^^XM^T|" + value + "\r\nL|1|N\r\n");
+    };
+    third("F3.UPL", "POS|||||F");
+    EXPECT_EQ(server.collectResults(db()), 2) << errLog().toStdString();
+    now = now.addSecs(60);
+    third("C3.UPL", "NEG|||||C");
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_EQ(count("ASTMSampleDetail", "PNR = 'P3' AND DETAILSTATUS = 'KORR' AND KNR = 'K1'"), 1);
+    EXPECT_EQ(count("ASTMSampleDetail", "PNR = 'P3' AND DETAILSTATUS = 'KORR' AND KNR = 'K2'"), 1);
+}
+
 // The analyser ran the order after its first send and before the repeat: its run is the order's.
 TEST_P(AstmRoad, ARunCompletedAfterTheFirstSendIsFiledAfterARepeat)
 {

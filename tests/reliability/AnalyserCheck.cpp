@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,43 @@ void expectAnalyserFiles(db::Database& db, const QString& folder)
         const QString kisnr = r.at(0).toString().trimmed();
         EXPECT_NE(kisnr.section(QLatin1Char('_'), -1).toInt() % 4, 3) << kisnr.toStdString() << ": a cut message filed";
     }
+}
+
+void expectCorrectionsWhole(db::Database& db, const QStringList& acked)
+{
+    const db::Recordset korr = db.query(QStringLiteral(
+        "SELECT d.PNR, d.HEMORATEST, COALESCE(d.KNR, ''), d.ASTMR, d.ASTMO, d.ASTMP, (SELECT COUNT(*) FROM ASTMSamples s WHERE "
+        "TRIM(s.PNR) = TRIM(d.PNR) AND TRIM(s.HEMORATEST) = TRIM(d.HEMORATEST) AND COALESCE(s.KNR, '') = COALESCE(d.KNR, '') AND "
+        "TRIM(s.KISNR) = TRIM(d.KISNR) AND "
+        "TRIM(s.WANNEIN) = TRIM(d.WANNEIN) AND s.ASTMSTATUS = 'RESULT' AND s.AKTIV = -1) FROM ASTMSampleDetail d "
+        "WHERE d.DETAILSTATUS = 'KORR'"));
+    QHash<QString, int> perRun;
+    for (const QVariantList& r : korr.rows()) {
+        const QString run = r.at(0).toString().trimmed() + QLatin1Char(' ') + r.at(1).toString().trimmed() + QLatin1Char(' ') +
+                            r.at(2).toString().trimmed();
+        ++perRun[run];
+        EXPECT_TRUE(r.at(3).toString().contains(QLatin1String("|POS|||||C"))) << run.toStdString() << ": " << r.at(3).toString().toStdString();
+        EXPECT_TRUE(r.at(4).toString().startsWith(QLatin1String("O|")) && r.at(5).toString().startsWith(QLatin1String("P|")))
+            << run.toStdString() << ": a correction without its records";
+        EXPECT_EQ(r.at(6).toInt(), 1) << run.toStdString() << ": a correction beside no open run of its stamp";
+    }
+    for (auto it = perRun.cbegin(); it != perRun.cend(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString() << ": corrections filed";
+    for (const QString& a : acked) {
+        if (!a.startsWith(QLatin1String("corrected "))) continue;
+        const QString kisnr = a.section(QLatin1Char(' '), 1);
+        for (const auto& [patient, test, knr] : {std::tuple{"A", "DCT", ""}, std::tuple{"A", "AKST", ""}, std::tuple{"B", "KP", "K1"},
+                                                 std::tuple{"B", "KP", "K2"}}) {
+            const QVariantList key{QString::fromLatin1(patient) + kisnr, QString::fromLatin1(test), QString::fromLatin1(knr)};
+            const std::string what = a.toStdString() + " " + test + " " + knr;
+            EXPECT_EQ(perRun.value(key.at(0).toString() + QLatin1Char(' ') + test + QLatin1Char(' ') + knr), 1) << what << ": its correction is lost";
+            EXPECT_EQ(rows(db, "ASTMSampleDetail", "PNR = ? AND HEMORATEST = ? AND COALESCE(KNR, '') = ? AND DETAILSTATUS = 'RESULT' AND "
+                                                   "ASTMR LIKE '%|NEG' AND AKTIV = -1",
+                           key),
+                      1)
+                << what << ": the run's first value changed";
+        }
+    }
+    EXPECT_EQ(rows(db, "ASTMSamples", "ASTMSTATUS = 'RESOK'", {}), 0) << "a corrected run taken over";
 }
 
 }  // namespace hemora::reliability

@@ -16,4 +16,10 @@ void expectAnalyserResults(db::Database& db, const QStringList& acked);
 // has a result stored.
 void expectAnalyserFiles(db::Database& db, const QString& folder);
 
+// The correction's kill case (child "analyserkorr"): every "KORR" row whole (the corrected value in
+// its R line, its O and P lines, beside a run filed under its sample number and stamp), at most one
+// a run, none beside a run taken over; each acknowledged correction ("corrected <number>") filed
+// for all four runs, which stay "RESULT" with their first value.
+void expectCorrectionsWhole(db::Database& db, const QStringList& acked);
+
 }  // namespace hemora::reliability

@@ -71,6 +71,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("diamed")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("storno")) return write + QStringLiteral(":V%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("analyser")) return write + QStringLiteral(":S%1_").arg(k);
+    if (write == QLatin1String("analyserkorr")) return write + QStringLiteral(":K%1_").arg(k);
     if (write == QLatin1String("reagent")) return write + QStringLiteral(":K%1_").arg(k);
     if (write == QLatin1String("pcsexport")) return write + QStringLiteral(":%1").arg(10000000 + qint64(k + 1) * 100000);
     if (write == QLatin1String("receipt")) return write + QStringLiteral(":R%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
@@ -383,8 +384,11 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         ASSERT_EQ(child->exitStatus(), QProcess::CrashExit) << stopped(QStringLiteral("WS1"), *child, acked);
         ASSERT_TRUE(acked.filter(QRegularExpression(QStringLiteral("^FAILED "))).isEmpty()) << stopped(QStringLiteral("WS1"), *child, acked);
         acknowledged += acked.size();
+        // Ended by the kill, not by a fault of its own (a write its guard refused ends it as a crash too).
+        const QByteArray said = child->readAllStandardError();
+        ASSERT_FALSE(said.contains("terminate called")) << stopped(QStringLiteral("WS1"), *child, acked) << said.toStdString();
         if (qEnvironmentVariableIsSet("HEMORA_RELIABILITY_TRACE"))
-            std::printf("kill %d: %s\n%s", k + 1, qPrintable(acked.join(QLatin1String(", "))), child->readAllStandardError().constData());
+            std::printf("kill %d: %s\n%s", k + 1, qPrintable(acked.join(QLatin1String(", "))), said.constData());
         db::Database db = site.open();
         // The receipt's older-site rows of bags under padded numbers stand as they were set up.
         if (write == QLatin1String("receipt"))
@@ -467,8 +471,17 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             ackedAll << acked;
             expectListActions(db, ackedAll);
         } else if (write == QLatin1String("diamed")) {
-            // A transfer the workstation acknowledged has archived its four cards and posted its reading.
+            // A transfer the workstation acknowledged has archived its four cards and posted its
+            // reading; one the gate refused left them listed, none archived, nothing posted.
+            for (const QString& a : acked) {
+                if (!a.startsWith(QLatin1String("refused "))) continue;
+                const QString pnr = a.mid(8);
+                EXPECT_EQ(rows(db, QStringLiteral("DiaErg"), QStringLiteral("pnr = ? AND aktiv = -1"), {pnr}), 4) << a.toStdString();
+                EXPECT_EQ(rows(db, QStringLiteral("DIAE1OLD"), QStringLiteral("PNR = ?"), {pnr}), 0) << a.toStdString();
+                EXPECT_EQ(rows(db, QStringLiteral("patbgr_a"), QStringLiteral("pnr = ? AND code1 <> 0"), {pnr}), 0) << a.toStdString();
+            }
             for (const QString& pnr : acked) {
+                if (pnr.startsWith(QLatin1String("refused "))) continue;
                 EXPECT_EQ(rows(db, QStringLiteral("DIAE1OLD"), QStringLiteral("PNR = ?"), {pnr}), 4) << pnr.toStdString();
                 EXPECT_EQ(rows(db, QStringLiteral("patbgr_a"), QStringLiteral("pnr = ? AND code1 <> 0 AND aktiv = -1"), {pnr}), 1)
                     << pnr.toStdString();
@@ -562,6 +575,9 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             reliability::expectAnalyserResults(db, acked);
             reliability::expectAnalyserFiles(db, site.folder() + QStringLiteral("/home-WS1/astm"));
             expectNoResultForAnother(db);
+        } else if (write == QLatin1String("analyserkorr")) {
+            ackedAll << acked;
+            reliability::expectCorrectionsWhole(db, ackedAll);
         } else if (write == QLatin1String("xmorder")) {
             ackedAll << acked;
             expectCrossmatchOrders(db, ackedAll);
@@ -672,8 +688,9 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "worklist"}, Case{DbEngine::Odbc, "worklist"},
                                          Case{DbEngine::SQLite, "xmarchive"}, Case{DbEngine::Odbc, "xmarchive"},
                                          Case{DbEngine::SQLite, "xmreturn"}, Case{DbEngine::Odbc, "xmreturn"},
+                                         Case{DbEngine::SQLite, "requeue"}, Case{DbEngine::Odbc, "requeue"},
 
-                                         Case{DbEngine::SQLite, "requeue"}, Case{DbEngine::Odbc, "requeue"}),
+                                         Case{DbEngine::SQLite, "analyserkorr"}, Case{DbEngine::Odbc, "analyserkorr"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });

@@ -880,6 +880,86 @@ TEST_P(MeetingRaceTest, ACorrectionMeetingATakeoverNeverLetsTheFirstValueThrough
     }
 }
 
+// A second person on another workstation reads the AutoVue run of a first reading made meanwhile,
+// after its file's time moved, the next patient's run was written into it or it was copied under
+// another name: refused, nothing of her second reading stored; a new run with its own completion
+// times is taken. Each run is kept once.
+TEST_P(MeetingRaceTest, ASecondReaderOfAnAutoVueRunWhoseFileMovedIsRefused)
+{
+    Site site(GetParam());
+    const int each = rounds(8, 4);
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("autovuefirst:A"), QStringLiteral("autovuesecond:A")}, each);
+    figures("autovue", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    ASSERT_EQ(acked.size(), 2u);
+    EXPECT_EQ(acked.back().size(), each);
+    for (const QString& a : acked.back()) {
+        const QString pnr = a.section(QLatin1Char(' '), 1, 1);
+        const bool took = a.startsWith(QLatin1String("took "));
+        EXPECT_EQ(rows(db, QStringLiteral("Patbgr_a"), QStringLiteral("pnr = ? AND aktiv = -1 AND code1 = 12 AND code2 = ?"), {pnr, took ? 13 : 0}), 1)
+            << a.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("ASTMSamples"), QStringLiteral("PNR = ? AND HEMORATEST = 'AUTOVUE' AND ASTMSTATUS = 'RESOK'"), {pnr}),
+                  took ? 2 : 1)
+            << a.toStdString();
+    }
+}
+
+// The random road's reading events, each once on one workstation unkilled: every gate refuses what
+// it must (the workstation stops otherwise) and the site keeps its rules. A kill case's life seldom
+// reaches the later ones.
+TEST_P(MeetingRaceTest, EachReadingEventOfTheRoadHoldsOnce)
+{
+    Site site(GetParam());
+    auto p = site.start(QStringLiteral("reading:G5"), 9, QStringLiteral("WS1"));
+    ASSERT_TRUE(p->waitForFinished(300000));
+    const QStringList acked = lines(*p);
+    ASSERT_TRUE(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0) << stopped(QStringLiteral("WS1"), *p, acked);
+    QStringList kinds;
+    for (const QString& a : acked) kinds << a.section(QLatin1Char(' '), 1, 1);
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("ownpage"), QStringLiteral("tube"), QStringLiteral("diamed"), QStringLiteral("takeover"),
+                                  QStringLiteral("withdrawn"), QStringLiteral("oneperson"), QStringLiteral("kpa"), QStringLiteral("autovue"),
+                                  QStringLiteral("diagate")}));
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the reading events"));
+}
+
+// Two instrument servers reaching one exchange folder by two names (the second through a link): one
+// at a time holds it, collects and writes the work file, the other is refused and says so. No
+// order sent is lost from the work file or in it twice.
+TEST_P(MeetingRaceTest, TwoServersReachingOneFolderByTwoNamesHoldItOneAtATime)
+{
+    Site site(GetParam());
+    const int each = rounds(12, 12);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("analyserorders:Z"), 1));  // the analyser's test codes
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("servernames:A"), QStringLiteral("servernames:A")}, each);
+    figures("servernames", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (const QStringList& ws : acked) {
+        EXPECT_EQ(ws.size(), each);
+        if (qEnvironmentVariableIsSet("HEMORA_RELIABILITY_TRACE")) std::printf("%s\n", qPrintable(ws.join(QLatin1Char('\n'))));
+    }
+    QFile file(site.folder() + QStringLiteral("/astm-names/S.WRK"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QHash<QString, int> inFile;
+    for (const QString& line : fromAnsi(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        if (line.startsWith(QLatin1String("O|"))) ++inFile[line.section(QLatin1Char('|'), 2, 2)];
+    const db::Recordset orders = db.query(QStringLiteral(
+        "SELECT KISNR, SUM(CASE WHEN ASTMSTATUS = 'WAITR' THEN 1 ELSE 0 END) FROM ASTMSamples WHERE KISNR LIKE 'NA%' GROUP BY KISNR"));
+    int sent = 0;
+    for (const QVariantList& r : orders.rows()) {
+        const QString kisnr = r.at(0).toString().trimmed();
+        const bool wasSent = r.at(1).toInt() > 0;
+        sent += wasSent ? 1 : 0;
+        EXPECT_EQ(inFile.value(kisnr), wasSent ? 1 : 0) << kisnr.toStdString() << ": in the work file";
+    }
+    EXPECT_EQ(orders.RecordCount(), 2 * each);
+    EXPECT_GT(sent, 0);
+}
+
 // Take-backs of ready units meeting assignments to the same request: the request counts stand as
 // both workstations left them, never a value one of them read before the other wrote.
 TEST_P(MeetingRaceTest, ATakeBackMeetingAnAssignmentKeepsTheRequestCounts)

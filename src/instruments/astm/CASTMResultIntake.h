@@ -159,9 +159,10 @@ std::optional<QString> takeOver(hemora::db::Database& db, const Take& take);
 std::optional<QString> newerOrder(hemora::db::Database& db, const QString& pnr, const QString& test, const QString& knr,
                                   const QString& filed);
 
-// The analyser's correction of a filed run (patient, program test, sample number, stamp): the
-// refusal naming the value sent and the correction, "" when the analyser corrected nothing of it.
-QString correctionOf(hemora::db::Database& db, const QString& pnr, const QString& hemoraTest, const QString& kisnr,
+// The analyser's correction of a filed run (patient, program test, unit as the run's row names it,
+// sample number, stamp): the refusal naming the value sent and the correction, "" when the analyser
+// corrected nothing of it. Another unit's correction of the same sample is no correction of this run.
+QString correctionOf(hemora::db::Database& db, const QString& pnr, const QString& hemoraTest, const QString& knr, const QString& kisnr,
                      const QString& wannein);
 
 }  // namespace CASTMWork

@@ -495,3 +495,114 @@ void analyserCollect(db::Database& db, const QString& home, const QString& argum
 }
 
 }  // namespace hemora::reliability
+
+namespace hemora::reliability {
+
+void analyserCorrectionRound(db::Database& db, const QString& home, const QString& argument, int i,
+                             const std::function<void(const QString&)>& ack)
+{
+    CASTMServer server(QStringLiteral("S"));
+    if (i == 0) {
+        setUp(db, ownFolder(home));
+        server.collectResults(db);  // a correction an earlier life was taking, or had not read yet
+    }
+    const QString kisnr = argument + QString::number(i);
+    insertOrders(db, kisnr);
+    if (server.intakeMessage(resultMessage(kisnr), db) != 4) fail(QStringLiteral("the first answers of ") + kisnr + QStringLiteral(" were not filed"));
+    // Corrected through the folder before anyone took the runs over: a kill between the commit and
+    // the file's move leaves it to the next life, which must not file it a second time.
+    const QString name = QStringLiteral("C") + kisnr + QStringLiteral(".UPL");
+    putFile(ownFolder(home) + name, resultMessage(kisnr, QString(), QStringLiteral("POS"), QStringLiteral("C")));
+    server.collectResults(db);
+    if (!QFileInfo::exists(ownFolder(home) + QStringLiteral("read/") + name)) fail(QStringLiteral("the correction of ") + kisnr + QStringLiteral(" was not read"));
+    ack(QStringLiteral("corrected ") + kisnr);
+    // The Coombs reading of the corrected run is refused, naming both values.
+    const db::Recordset run = db.query(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE PNR = ? AND HEMORATEST = 'DCT' AND "
+                                                      "ASTMSTATUS = 'RESULT' AND AKTIV = -1"),
+                                       {QStringLiteral("A") + kisnr});
+    if (run.isEOF()) fail(QStringLiteral("the corrected run of A") + kisnr + QStringLiteral(" is gone"));
+    CASTMWork::Take t;
+    t.pnr = QStringLiteral("A") + kisnr;
+    t.aufnahme = QStringLiteral("0001");
+    t.reading = CASTMWork::Reading::Coombs;
+    t.kisnr = kisnr;
+    t.hemoraTest = QStringLiteral("DCT");
+    t.wannein = run.text(QStringLiteral("WANNEIN"));
+    t.user = QStringLiteral("12");
+    std::optional<QString> refused;
+    db.transaction([&] { refused = CASTMWork::takeOver(db, t); });
+    if (!refused || !refused->contains(QStringLiteral("(gesendet: NEG, Korrektur: POS)")))
+        fail(QStringLiteral("the corrected run of A") + kisnr + QStringLiteral(" was taken over: ") + refused.value_or(QStringLiteral("taken")));
+    ack(QStringLiteral("refused ") + kisnr);
+}
+
+}  // namespace hemora::reliability
+
+namespace hemora::reliability {
+
+void serverByItsName(db::Database& db, const QString& home, const QString& tag, int i, const std::function<void(const QString&)>& ack)
+{
+    const QString shared = QFileInfo(home).absolutePath();
+    const QString ws = QDir(home).dirName().section(QLatin1Char('-'), -1);
+    const QString real = shared + QStringLiteral("/astm-names");
+    QDir().mkpath(real + QStringLiteral("/log"));
+    // The second workstation reaches the folder under another name, as a share and a drive letter do.
+    const bool viaLink = ws.endsWith(QLatin1Char('2'));
+    const QString link = real + QStringLiteral("-link");
+    if (viaLink && !QFileInfo(link).isSymLink() && !QFile::link(real, link) && !QFileInfo(link).isSymLink())
+        fail(QStringLiteral("no link to ") + real);
+    const QString folder = (viaLink ? link : real) + QLatin1Char('/');
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    settings::setText(QStringLiteral("ASTM_COMM_DIR"), folder);
+    settings::setText(QStringLiteral("ASTM_OUTFILE"), QStringLiteral("*.UPL"));
+    settings::setText(QStringLiteral("ASTMORTHOLOGDIR"), folder + QStringLiteral("log/"));
+    // This round's order of a new sample, waiting to be sent.
+    const auto sample = [&](int round) { return QStringLiteral("N%1%2_%3").arg(tag, ws).arg(round); };
+    const QString kisnr = sample(i);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss"));
+    db.transaction([&] {
+        db.execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, SENDERID, WEREIN, WANNEIN, KISNR, AKTIV) "
+                                  "VALUES (?, '0001', 'DCT', 'NEW', '', 'S', 12, ?, ?, -1)"),
+                   {kisnr, stamp, kisnr});
+        db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, SENDETYP, WEREIN, WANNEIN, ASTMP, "
+                                  "ASTMO, AKTIV) VALUES (?, '0001', 'DCT', 'NEW', '', 'B_A', 12, ?, ?, ?, -1)"),
+                   {kisnr, stamp, QStringLiteral("P|1|") + kisnr, QStringLiteral("O|1|") + kisnr + QStringLiteral("||^^^DAT^T")});
+    });
+    // The answer of the round before, once it was sent (by either server).
+    if (i > 0 && db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMSamples WHERE KISNR = ? AND ASTMSTATUS = 'WAITR' AND AKTIV = -1"), {sample(i - 1)})
+                         .value_or(0)
+                         .toInt() == 1)
+        putFile(folder + QStringLiteral("R") + sample(i - 1) + QStringLiteral(".UPL"),
+                QStringLiteral("H|\\^&|||AN1\r\nP|1|%1\r\nO|1|%1||^^^DAT^T\r\nR|1|^^^DAT^T|NEG\r\nL|1|N\r\n").arg(sample(i - 1)));
+    CASTMServer server(QStringLiteral("S"));
+    if (!server.beginRun(db)) {
+        // Held by the other server: said, and no work file written without the claim either.
+        const QString said = server.lastError();
+        if (!said.startsWith(QStringLiteral("Ergebnisordner gesperrt durch "))) fail(QStringLiteral("the claim was refused without its holder: ") + said);
+        if (server.sendOpenOrders(db)) {
+            ack(QStringLiteral("sent %1").arg(i));
+            return;
+        }
+        if (!server.lastError().startsWith(QStringLiteral("Ergebnisordner gesperrt durch ")) && !server.lastError().isEmpty())
+            fail(QStringLiteral("the work file was refused without its holder: ") + server.lastError());
+        ack(QStringLiteral("refused %1 ").arg(i) + said);
+        QThread::msleep(100);  // a server's next run comes a while later
+        return;
+    }
+    // While this one holds the folder, the other never does.
+    const QString mine = shared + QStringLiteral("/holding-") + ws, theirs = shared + QStringLiteral("/holding-") + (viaLink ? QStringLiteral("WS1") : QStringLiteral("WS2"));
+    QFile mark(mine);
+    if (!mark.open(QIODevice::WriteOnly)) fail(QStringLiteral("no mark ") + mine);
+    mark.close();
+    if (QFileInfo::exists(theirs)) fail(QStringLiteral("both servers hold the exchange folder"));
+    const int stored = server.collectResults(db);
+    server.sendOpenOrders(db);
+    // Now and then held past the file claim's wait on the local file, so the other is refused there too.
+    QThread::msleep(i % 10 == 5 ? 1200 : QRandomGenerator::global()->bounded(5, 30));
+    if (QFileInfo::exists(theirs)) fail(QStringLiteral("both servers hold the exchange folder"));
+    QFile::remove(mine);
+    server.endRun();
+    ack(QStringLiteral("held %1 %2").arg(i).arg(stored));
+}
+
+}  // namespace hemora::reliability

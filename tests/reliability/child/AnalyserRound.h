@@ -73,4 +73,20 @@ void answerCrossmatch(db::Database& db, const QString& home, const QString& knr,
 void analyserCollect(db::Database& db, const QString& home, const QString& argument, int i,
                      const std::function<void(const QString&)>& ack);
 
+// Round i of the correction's kill case: round i's orders answered "NEG" through the message
+// intake, then corrected to "POS" (status "C") by a result file of the folder before anyone took
+// the runs over: "corrected <number>" once the file is read, "refused <number>" once the direct
+// Coombs run's takeover is refused naming both values. The first round of a life first takes up
+// what an earlier life left in the folder.
+void analyserCorrectionRound(db::Database& db, const QString& home, const QString& argument, int i,
+                             const std::function<void(const QString&)>& ack);
+
+// Round i of a server reaching the folder the site's servers share ("astm-names", the second
+// workstation through a link of another name): a new sample's direct Coombs order to send and the
+// answer of the round before (once sent), then the server's run: with the folder's claim it
+// collects and writes the work file ("held <i> <results stored>"); refused, the holder is said and
+// no work file is written without the claim ("refused <i>", "sent <i>" when the holder ended
+// meanwhile). Ends the workstation when both servers hold the folder at once.
+void serverByItsName(db::Database& db, const QString& home, const QString& tag, int i, const std::function<void(const QString&)>& ack);
+
 }  // namespace hemora::reliability

@@ -1,5 +1,9 @@
 #include "ReadingEvents.h"
 
+#include "AutoVueRound.h"
+#include "instruments/astm/CASTMResultDetail.h"
+#include "instruments/takeover/mod_astm_bgr.h"
+
 #include "Workstation.h"
 #include "app/SiteCheck.h"
 #include "controls/DataGrid.h"
@@ -179,7 +183,9 @@ void readingRulesHold(db::Database& db, const QString& pnr)
 {
     static const QStringList rules{QStringLiteral("Blutgruppe von der Person der Ersteingabe bestätigt"),
                                    QStringLiteral("Bestätigte Blutgruppe ohne Ersteingabe"),
-                                   QStringLiteral("Blutgruppe im Patientenstamm nur aus einer zurückgenommenen Ersteingabe")};
+                                   QStringLiteral("Blutgruppe im Patientenstamm nur aus einer zurückgenommenen Ersteingabe"),
+                                   QStringLiteral("AutoVue-Lauf zweimal übernommen"),
+                                   QStringLiteral("Analysenergebnis übernommen, das der Analysator vorher korrigiert hatte")};
     for (const sitecheck::Violation& v : sitecheck::check(db))
         if (rules.contains(v.rule)) fail(v.rule + QStringLiteral(": ") + v.example + QStringLiteral(" (after ") + pnr + QLatin1Char(')'));
     if (const auto refusal = pickAgainstItsCells(db, pnr, kAuf)) fail(QStringLiteral("a pick filed against its cells: ") + pnr + QLatin1Char(' ') + *refusal);
@@ -365,6 +371,57 @@ void onePersonRoadsRefused(db::Database& db, const QString& pnr)
         fail(QStringLiteral("one person's word reached the master: ") + pnr);
 }
 
+// The analyser's group run of a Kell-negative patient says "Kp(a) pos" of another Kell-system
+// antigen: it says nothing of K. Nothing Kell-positive reaches the entry, her reading or her master.
+void otherKellAntigenSaysNothingOfK(db::Database& db, const QString& pnr)
+{
+    Kept kept;
+    kept.integer("PRINTBEF_BGR", 0);
+    admitted(db, pnr, QStringLiteral("KPA"), QString(), QStringLiteral("-"));
+    frmBgranalyse* s = startEntry(pnr);
+    CASTMResultDetails results;
+    for (const auto& [name, value] : {std::pair{"BGR1", "A"}, std::pair{"KELL1", "Kp(a) pos"}}) {
+        CASTMResultDetail d;
+        d.HemoraDetail = QString::fromLatin1(name);
+        d.setResult(QString::fromLatin1(value));
+        results.Add(d);
+    }
+    bool okay = false;
+    mod_astm::Show4BGR(results, okay);
+    if (s->vlxPosNegNT1->text() == QLatin1String("positiv")) fail(QStringLiteral("\"Kp(a) pos\" read as Kell positive: ") + pnr);
+    pick(s, QStringLiteral("A"), QStringLiteral("+"));
+    s->pbWeiter->click();
+    if (!s->picBefund->isHidden()) s->pbBefWeiter->click();
+    dropAnswers();
+    const QString reading = vb::rtrim(one(db, "SELECT BGR FROM Patbgr_a WHERE pnr = ? AND aktiv = -1", pnr).toString());
+    const QString master = vb::rtrim(one(db, "SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1", pnr).toString());
+    const QString kell = vb::trim(one(db, "SELECT kell FROM patstamm WHERE pnr = ? AND aktiv = -1", pnr).toString());
+    if ((reading.size() >= 10 && reading.endsWith(QLatin1Char('+'))) || (master.size() >= 10 && master.endsWith(QLatin1Char('+'))) ||
+        kell == QLatin1String("+"))
+        fail(QStringLiteral("another Kell antigen's \"pos\" made her Kell positive: ") + pnr + QStringLiteral(" \"") + reading + QLatin1Char('"'));
+    if (!s->isHidden() && !s->picBlutgruppen->isHidden()) s->pbBGRAbbrechen->click();
+}
+
+// Her DiaMed cards read "A +" against a master "B +": the gate refuses the reading, her cards stay
+// listed and none is archived, nothing of the reading is posted.
+void diamedReadingRefused(db::Database& db, const QString& pnr)
+{
+    Kept kept;
+    kept.integer("PRINTBEF_BGR", 0);
+    admitted(db, pnr, QStringLiteral("DIAGATE"), QStringLiteral("B +"));
+    diamedCardsOfGroupA(db, pnr, kAuf, QStringLiteral("LESUNG"), QStringLiteral("DIAGATE"), QStringLiteral("01.02.1960"));
+    frmDiaData* review = transferDiaMedCards(pnr);
+    dropAnswers();
+    const auto rows = [&](const char* table) {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table) + QStringLiteral(" WHERE pnr = ?"), {pnr}).value_or(0).toInt();
+    };
+    if (rows("DiaErg") != 4 || rows("DIAE1OLD") != 0 || one(db, "SELECT code1 FROM Patbgr_a WHERE pnr = ? AND aktiv = -1", pnr).toInt() != 0 ||
+        vb::trim(one(db, "SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1", pnr).toString()) != QLatin1String("B +"))
+        fail(QStringLiteral("a DiaMed reading against her master was posted, or its cards archived: ") + pnr);
+    screens::closeWindow(review);
+    if (QWidget* bgr = screens::instance(QStringLiteral("frmBgranalyse"))) screens::closeWindow(bgr);
+}
+
 }  // namespace
 
 void readingEvent(db::Database& db, const QString& tag, long round)
@@ -377,17 +434,22 @@ void readingEvent(db::Database& db, const QString& tag, long round)
     (void)defaults;
     if (db.isServer()) gDatabase = QStringLiteral("SQLSERVER");
     platform::script::clearShown();
-    const int kind = int(round % 6);
-    const QString pnr = QStringLiteral("R") + QLatin1Char("FTDHWE"[kind]) + tag;
+    const int kind = int(round % 9);
+    const QString pnr = QStringLiteral("R") + QLatin1Char("FTDHWEKVG"[kind]) + tag;
     if (pnr.size() > 8) fail(QStringLiteral("a reading event's patient number is too long: ") + pnr);
     if (kind == 0) firstReaderOnOwnPage(db, pnr);
     else if (kind == 1) mislabelledOntoNotDeterminable(db, pnr);
     else if (kind == 2) diamedBesideAnotherPatient(db, pnr, QStringLiteral("RX") + tag);
     else if (kind == 3) formulaStoredBeforeTakeover(db, pnr, QStringLiteral("RL") + tag);
     else if (kind == 4) firstReadingInMasterWithdrawn(db, pnr);
-    else onePersonRoadsRefused(db, pnr);
+    else if (kind == 5) onePersonRoadsRefused(db, pnr);
+    else if (kind == 6) otherKellAntigenSaysNothingOfK(db, pnr);
+    else if (kind == 7) {
+        admitted(db, pnr, QStringLiteral("AUTOVUE"), QString());
+        autoVueRunMoved(db, pnr, kAuf, round);
+    } else diamedReadingRefused(db, pnr);
     readingRulesHold(db, pnr);
-    static const char* const names[] = {"ownpage ", "tube ", "diamed ", "takeover ", "withdrawn ", "oneperson "};
+    static const char* const names[] = {"ownpage ", "tube ", "diamed ", "takeover ", "withdrawn ", "oneperson ", "kpa ", "autovue ", "diagate "};
     ack(QStringLiteral("reading ") + QString::fromLatin1(names[kind]) + pnr);
 }
 

@@ -1,7 +1,9 @@
 // The blood-group reading's events on the random road: a first reader on her own findings page, a
 // mislabelled tube onto a master "NBN", a DiaMed transfer while the analysis screen shows another
 // patient, a hospital takeover onto a formula the lab stored meanwhile, a first reading in the
-// master withdrawn by another person, one person's Coombs formula or re-entry tried on the gate;
+// master withdrawn by another person, one person's Coombs formula or re-entry tried on the gate,
+// an analyser's "Kp(a) pos" for a Kell-negative patient, an AutoVue run whose file moved read by a
+// second person, a DiaMed reading against her master;
 // and the first reading under cells read by hand as the kill case's person reads them.
 // After each, the site's reading rules and the filed pick against its filed cells.
 #pragma once

@@ -134,6 +134,9 @@
 //                                it acknowledged
 //   folderholder:<folder>        the exchange folder's collection claim taken as a server takes it
 //                                and held ("held") until this process is killed or its parent ends
+//   autovuefirst:<tag>, autovuesecond:<tag> the first and second reading of one AutoVue run (AutoVueRound.h)
+//   servernames:<tag>            an instrument server's run on a folder two names reach (AnalyserRound.h)
+//   analyserkorr:<first>         an analyser's answers corrected before anyone took them over (AnalyserRound.h)
 //   orderfiles:<first>           two analyser orders of a new patient a round put into the ASTM work file
 //   xmarchive:<first unit>[:<pnr>] a unit crossmatched for <pnr> at a site handing the crossmatch
 //                                document to the archive; every third one without her case number
@@ -167,6 +170,7 @@
 #include "Workstation.h"
 #include "AnalyserRound.h"
 #include "ArchiveRound.h"
+#include "AutoVueRound.h"
 #include "OrderFilesRound.h"
 #include "RequestIdRound.h"
 #include "PersonEvents.h"
@@ -1077,7 +1081,8 @@ int main(int argc, char** argv)
             // review screen: archived and removed together, then the screening and the reading posted.
             const QString pnr = QStringLiteral("D%1").arg(argument.toLongLong() + i, 7, 10, QLatin1Char('0'));
             const QString auf = QStringLiteral("0001");
-            db.transaction([&] {
+            // The patient as the site had her: her master is the admission's, written before.
+            asSiteSetUp(db, [&] { db.transaction([&] {
                 db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Geschlecht, aktiv) "
                                           "VALUES (?, ?, 'DIAMED', 'EVA', '07.03.1961', 'W', -1)"),
                            {pnr + QStringLiteral("M"), pnr});
@@ -1088,12 +1093,30 @@ int main(int argc, char** argv)
                                           "VALUES (?, ?, ?, 0, 0, 0, -1)"),
                            {pnr + auf, pnr, auf});
                 db.execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + auf, pnr, auf});
-                diamedCardsOfGroupA(db, pnr, auf, QStringLiteral("DIAMED"), QStringLiteral("EVA"), QStringLiteral("07.03.1961"));
-            });
-            transferDiaMedCards(pnr);
-            if (db.scalar(QStringLiteral("SELECT kartennr FROM DiaErg WHERE pnr = ?"), {pnr}))
-                fail(QStringLiteral("cards left after the transfer: ") + pnr);
-            ack(pnr);
+            }); });
+            diamedCardsOfGroupA(db, pnr, auf, QStringLiteral("DIAMED"), QStringLiteral("EVA"), QStringLiteral("07.03.1961"));
+            // Every third patient's master holds another group: the gate refuses the reading, and
+            // her cards stay listed, none archived, for the person to determine again.
+            const bool against = i % 3 == 2;
+            if (against) asSiteSetUp(db, [&] { db.execute(QStringLiteral("UPDATE patstamm SET Bgr = 'B +' WHERE pnr = ?"), {pnr}); });
+            frmDiaData* review = transferDiaMedCards(pnr);
+            const auto count = [&](const char* table, const char* key) {
+                return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table) + QStringLiteral(" WHERE ") +
+                                     QString::fromLatin1(key) + QStringLiteral(" = ?"),
+                                 {pnr})
+                    .value_or(0)
+                    .toInt();
+            };
+            if (against) {
+                if (count("DiaErg", "pnr") != 4 || count("DIAE1OLD", "PNR") != 0 ||
+                    db.scalar(QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = ? AND aktiv = -1"), {pnr}).value_or(0).toInt() != 0)
+                    fail(QStringLiteral("a reading against her master was posted, or its cards archived: ") + pnr);
+                screens::closeWindow(review);
+                ack(QStringLiteral("refused ") + pnr);
+            } else {
+                if (count("DiaErg", "pnr") != 0) fail(QStringLiteral("cards left after the transfer: ") + pnr);
+                ack(pnr);
+            }
             // The analysis screen the transfer opened would load its work list from a timer, which
             // this workstation does not wait for: closed, the next transfer opens it afresh.
             if (QWidget* bgr = screens::instance(QStringLiteral("frmBgranalyse"))) screens::closeWindow(bgr);
@@ -1177,6 +1200,14 @@ int main(int argc, char** argv)
             reliability::analyserReorders(db, home, argument, i, ack);
         } else if (write == QLatin1String("analyseranswer")) {
             reliability::analyserAnswerAgain(db, home, argument, i, ack);
+        } else if (write == QLatin1String("autovuefirst") || write == QLatin1String("autovuesecond")) {
+            gUserCode = write == QLatin1String("autovuefirst") ? QStringLiteral("12") : QStringLiteral("13");
+            if (write == QLatin1String("autovuefirst")) reliability::autoVueFirstReading(db, shared, argument, int(i));
+            else reliability::autoVueSecondReading(db, shared, argument, int(i));
+        } else if (write == QLatin1String("servernames")) {
+            reliability::serverByItsName(db, home, argument, int(i), ack);
+        } else if (write == QLatin1String("analyserkorr")) {
+            reliability::analyserCorrectionRound(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysercorrect")) {
             reliability::analyserCorrect(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysertake")) {
