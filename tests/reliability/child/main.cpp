@@ -453,7 +453,9 @@ int main(int argc, char** argv)
             ack(QStringLiteral("withdrawn ") + pnr);
         } else if (write == QLatin1String("reading")) {
             // The random road's reading events alone, one a round by turns.
-            readingEvent(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')), i);
+            // Each life begins with another event, so every one of them is killed at some moment.
+            readingEvent(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')),
+                         argument.mid(1).toLongLong() / 10000 + i);
         } else if (write == QLatin1String("coombs")) {
             // A direct Coombs request read under the site's presets set at random: only what the
             // person's clicks read is stored.
