@@ -1,7 +1,10 @@
 // The blood-group reading's events on the random road: a first reader on her own findings page, a
 // mislabelled tube onto a master "NBN", a DiaMed transfer while the analysis screen shows another
 // patient, a hospital takeover onto a formula the lab stored meanwhile, a first reading in the
-// master withdrawn by another person, one person's Coombs formula or re-entry tried on the gate;
+// master withdrawn by another person, one person's Coombs formula or re-entry tried on the gate, a
+// master without ABO and sign read once on a one-reading site, a second reading on the first's run,
+// a first reading in the master rejected, another's re-entry then her confirmation, the Coombs
+// screen's formula onto an empty master, another road's column or value in a group gate's unit;
 // and the first reading under cells read by hand as the kill case's person reads them.
 // After each, the site's reading rules and the filed pick against its filed cells.
 #pragma once

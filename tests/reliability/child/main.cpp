@@ -150,7 +150,7 @@
 //                                workstation (by default this one): "id <request id>"
 //   docid:<folder>               a transfusion report handed to the archive with its PDF in
 //                                <folder>, as workstation "WSD": "doc <document id>"
-//   and the writes of LockRaces.h
+//   and the writes of LockRaces.h and GroupRaces.h
 #include "support/Released.h"
 #include "FindingSteps.h"
 #include "UnitSteps.h"
@@ -162,6 +162,7 @@
 #include "PersonEvents.h"
 #include "GroupEvents.h"
 #include "LockRaces.h"
+#include "GroupRaces.h"
 #include "reliability/JourneyBookings.h"
 #include "PresetEvents.h"
 #include "ReadingEvents.h"
@@ -1201,6 +1202,8 @@ int main(int argc, char** argv)
             }
         } else if (lockraces::handles(write)) {
             lockraces::round(write, argument, second, i, db);
+        } else if (groupraces::handles(write)) {
+            groupraces::round(write, argument, workstation, i, db);
         } else {
             return 2;
         }
