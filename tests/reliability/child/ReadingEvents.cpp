@@ -177,14 +177,16 @@ frmDiaData* transferDiaMedCards(const QString& pnr)
 
 namespace {
 
-// The site's rules on readings, and the patient's filed pick against its cells.
+// The site's rules on readings, every rule for her, and the patient's filed pick against its cells.
 void readingRulesHold(db::Database& db, const QString& pnr)
 {
     static const QStringList rules{QStringLiteral("Blutgruppe von der Person der Ersteingabe bestätigt"),
                                    QStringLiteral("Bestätigte Blutgruppe ohne Ersteingabe"),
-                                   QStringLiteral("Blutgruppe im Patientenstamm nur aus einer zurückgenommenen Ersteingabe")};
+                                   QStringLiteral("Blutgruppe im Patientenstamm nur aus einer zurückgenommenen Ersteingabe"),
+                                   QStringLiteral("Blutgruppe im Patientenstamm nicht lesbar")};
     for (const sitecheck::Violation& v : sitecheck::check(db))
-        if (rules.contains(v.rule)) fail(v.rule + QStringLiteral(": ") + v.example + QStringLiteral(" (after ") + pnr + QLatin1Char(')'));
+        if (rules.contains(v.rule) || v.example.contains(pnr))
+            fail(v.rule + QStringLiteral(": ") + v.example + QStringLiteral(" (after ") + pnr + QLatin1Char(')'));
     if (const auto refusal = pickAgainstItsCells(db, pnr, kAuf)) fail(QStringLiteral("a pick filed against its cells: ") + pnr + QLatin1Char(' ') + *refusal);
 }
 
