@@ -85,11 +85,16 @@ void singleRoad(const QString& prefix, long i, db::Database& db)
         waitFor(QStringLiteral("between-"), i);
         return kept(p, a, bgr, d, abo, sign, filed, alone);
     };
+    // As the analysis screen's commit: no first reading of this one recorded yet.
+    gBgrFirstResultDone = 0;
     short ok = 0;
     QString master = QStringLiteral("A +"), eoz;
     Module8::bgr_pruefung(QStringLiteral("A +"), master, QString(), 0, 0, kAuf, pnr, ok, QString(), nullptr, db, eoz, QString(), QString(), 0, 0);
     confirm = kept;
     if (!QFile::exists(mark(QStringLiteral("recorded-"), i))) fail(QStringLiteral("the reading never came to its confirmation: ") + pnr);
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM Patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = 0 AND code1 = ? AND BGR = 'A +'"),
+                   {pnr, kAuf, gUserCode.toInt()}))
+        fail(QStringLiteral("the reading was not recorded before the other workstation withdrew it: ") + pnr);
     ack((activeCode2(db, pnr) == gUserCode.toInt() ? QStringLiteral("confirmed ") : QStringLiteral("refused ")) + pnr);
 }
 
