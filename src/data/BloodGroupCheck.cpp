@@ -265,6 +265,7 @@ bool singleRoadStands(hemora::db::Database& db, const Ask& ask, const QString& s
     switch (ask.single) {
     case Single::None: return false;
     case Single::FurtherAdmission:
+    case Single::OwnFirstReading:
         // A reading stands alone only against a group the master holds: onto "NB" or "N" it is one
         // person's word and waits for another's.
         return hemora::settings::integer(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN")) == 1 && !auf.isEmpty() &&
@@ -637,9 +638,17 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
         if (!singleRoadStands(db, ask, stored, master.exists)) return refuse(QStringLiteral("Diese Blutgruppe braucht eine Zweiteingabe durch eine andere Person, das Ergebnis wird NICHT als bestätigt gespeichert !"));
         // Another person's reading, or a confirmation, stored since this one was compared.
         for (const Determination* r : groupRows())
-            if (ask.single == Single::FurtherAdmission &&
+            if ((ask.single == Single::FurtherAdmission || ask.single == Single::OwnFirstReading) &&
                 (personCode(r->code2) || (personCode(r->code1) && r->code1.toInt() != c.person_)))
                 return refuse(changedText());
+        // The reading recorded in the unit before stands in every row still: withdrawn meanwhile,
+        // it is not stored anew as confirmed on the determination that replaced it.
+        if (ask.single == Single::OwnFirstReading) {
+            const auto own = groupRows();
+            if (own.empty()) return refuse(changedText());
+            for (const Determination* r : own)
+                if (!personCode(r->code1) || aboAndSign(normalised(r->bgr)) != aboAndSign(reading)) return refuse(changedText());
+        }
         if (const auto r = agreeWithMaster()) return disagree(*r);
         break;
     }
@@ -803,6 +812,12 @@ QStringList confirm(hemora::db::Database& db, const Checked& group, const Column
     // A confirmation that gives the rows a new key names them by it.
     for (const auto& [c, v] : more)
         if (c.compare(QLatin1String("Intpatbgr"), Qt::CaseInsensitive) == 0 && !keys.isEmpty()) keys = {hemora::vb::trim(v.toString())};
+    // A reading standing alone is its person's first reading too: no confirmed row without its reader.
+    if (group.road() == Road::SingleEntry)
+        db.execute(QStringLiteral("UPDATE patbgr_a SET code1 = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND (code1 IS NULL OR code1 = 0) "
+                                  "AND (AB0D3 IS NULL OR AB0D3 <> 'RH')") +
+                       (where.isEmpty() ? QString() : QStringLiteral(" AND ") + where),
+                   {group.person(), group.pnr(), group.aufnahme()});
     updateRows(db, group, {QStringLiteral("code2"), QStringLiteral("BGR")}, {group.person(), group.reading()}, more, where);
     retireWaitingOrders(db, group.pnr(), group.aufnahme());
     return keys;

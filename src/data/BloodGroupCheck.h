@@ -29,6 +29,7 @@ enum class Road { FirstReading, Confirmation, SingleEntry, Tail, Reentry, Correc
 enum class Single {
     None,
     FurtherAdmission,  // BGR_KONTROLLE_ANZ_EINGABEN 1 on an admission after the first
+    OwnFirstReading,   // FurtherAdmission for the reading this person recorded in the unit before: only while it stands
     Acute,             // an emergency reading the site does not queue (BGR_AKUT_IN_ARBPL 0)
     Admission,         // the group an acute admission or a new patient's entry carries
     RhFormula,         // the admission's Rh-formula row

@@ -256,7 +256,7 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
             FiledResult confirmed;
             if (!service(svc.bgr_zweitergebnis_eintrag, "bgr_zweitergebnis_eintrag")(Pnr, AUFNAHME, bgrtest, db1, answers.abo,
                                                                                       answers.sign, &confirmed,
-                                                                                      bloodgroup::Single::FurtherAdmission)) {
+                                                                                      bloodgroup::Single::OwnFirstReading)) {
                 OK = 0;
                 return;
             }

@@ -2,6 +2,7 @@
 // the one-reading roads) and what its Checked lets a writer do, on every engine.
 #include "LookupFixture.h"
 
+#include "core/AnalyserTables.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
 #include "data/BloodGroupCheck.h"
@@ -12,6 +13,12 @@ using bloodgroup::Road;
 namespace {
 
 struct BloodGroupGate : test::LookupTest {
+    // A confirmation retires the admission's waiting analyser orders.
+    void addTables(schema::Catalog& c) override
+    {
+        test::LookupTest::addTables(c);
+        schema::addAnalyserTables(c);
+    }
     void SetUp() override
     {
         test::LookupTest::SetUp();
@@ -141,6 +148,46 @@ TEST_P(BloodGroupGate, AReadingStandsAloneOnlyOnAOneReadingRoad)
     EXPECT_EQ(single(bloodgroup::Single::Admission, "0002"), QStringLiteral("A +|A +"));
     reset("A +");
     EXPECT_EQ(single(bloodgroup::Single::Admission, "0002"), QStringLiteral("A +|A +"));
+}
+
+// The one-reading road's confirmation of the reading its person recorded in the unit before stands
+// only on that reading: withdrawn meanwhile (the new request open), replaced by another person's or
+// confirmed, it is refused as changed. A reading standing alone on an open row records its reader.
+TEST_P(BloodGroupGate, AOneReadingRoadConfirmsOnlyTheReadingItsPersonRecorded)
+{
+    settings::setInteger(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), 1);
+    const struct {
+        bloodgroup::Single single;
+        const char* first;
+        int code1, code2;
+        const char* expected;  // "!…" a refusal starting so, else code1|code2 after the confirmation
+    } cases[] = {
+        {bloodgroup::Single::OwnFirstReading, "A +", 12, 0, "12|12"},
+        {bloodgroup::Single::OwnFirstReading, nullptr, 0, 0, "!Die Blutgruppenbestimmung wurde inzwischen"},
+        {bloodgroup::Single::OwnFirstReading, "A +", 13, 0, "!Die Blutgruppenbestimmung wurde inzwischen"},
+        {bloodgroup::Single::OwnFirstReading, "A +", 12, 13, "!Die Blutgruppenbestimmung wurde inzwischen"},
+        {bloodgroup::Single::FurtherAdmission, nullptr, 0, 0, "12|12"},
+        {bloodgroup::Single::FurtherAdmission, "A +", 12, 0, "12|12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.single)) + " " + (c.first ? c.first : "-") + " " + std::to_string(c.code1));
+        reset("A +");
+        determination(c.first, c.code1, c.code2);
+        QString got;
+        db().transaction([&] {
+            bloodgroup::Ask a = on(Road::SingleEntry, "A +", "0002");
+            a.single = c.single;
+            const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), a);
+            if (v) {
+                got = QStringLiteral("!") + *v;
+                return;
+            }
+            (void)bloodgroup::confirm(db(), v.checked());
+        });
+        if (!got.startsWith(QLatin1Char('!')))
+            got = db().scalar(QStringLiteral("SELECT code1 || '|' || code2 FROM patbgr_a WHERE aktiv = -1")).value_or(QVariant()).toString();
+        EXPECT_TRUE(got.startsWith(QString::fromUtf8(c.expected))) << got.toStdString();
+    }
 }
 
 // Formula and Kell onto the master's own ABO and sign: nothing without a stored group, nothing over

@@ -204,15 +204,15 @@ TEST_P(StoreRequests, AcuteIssueNewPatient)
 }
 
 // Acute issue with a known patient: the emergency group goes into the master row; with
-// BGR_KONTROLLE_ANZ_EINGABEN 1 it is the second reading, else the first (which in acute issue
-// stands for both).
+// BGR_KONTROLLE_ANZ_EINGABEN 1 it stands alone, its person both readers, else it is the first
+// reading (which in acute issue stands for both).
 TEST_P(StoreRequests, AcuteIssueKnownPatient)
 {
     struct Case {
         int eingaben;
         const char* codes;
     };
-    for (const Case& c : {Case{1, "0|12"}, Case{2, "12|12"}}) {
+    for (const Case& c : {Case{1, "12|12"}, Case{2, "12|12"}}) {
         db().execute(QStringLiteral("DELETE FROM patdat"));
         db().execute(QStringLiteral("DELETE FROM patstamm"));
         db().execute(QStringLiteral("DELETE FROM Patbgr_a"));

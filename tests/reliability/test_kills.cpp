@@ -8,6 +8,7 @@
 #include "CaseChecks.h"
 #include "GateChecks.h"
 #include "ReturnChecks.h"
+#include "ReadingChecks.h"
 #include "child/ReadingEvents.h"
 #include "data/Module7_lookups.h"
 #include "app/SiteCheck.h"
@@ -561,6 +562,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                 expectNoControlCellFiled(db);
                 expectReadingsWithTheirCells(db);
             }
+            if (write == QLatin1String("reading")) expectReadingEventsWhole(db);
             // Each filed pick against the cells filed with it, whenever the kill came.
             db.forEachRow(QStringLiteral("SELECT pnr FROM Patbgr_a WHERE (pnr LIKE 'Z%' OR (pnr LIKE 'R%' AND pnr NOT LIKE 'R0%')) AND aktiv = -1 AND code1 <> 0"), {},
                           [&](const QVariantList& r) {

@@ -24,8 +24,11 @@
 #include "platform/Platform.h"
 #include "core/SettingsLoad.h"
 #include "serology/diamed/frmDiaData.h"
+#include "serology/coombs/frmCoomb.h"
+#include "core/HemoraError.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
@@ -178,16 +181,18 @@ frmDiaData* transferDiaMedCards(const QString& pnr)
 
 namespace {
 
-// The site's rules on readings, and the patient's filed pick against its cells.
+// The site's rules on readings, every rule for her, and the patient's filed pick against its cells.
 void readingRulesHold(db::Database& db, const QString& pnr)
 {
     static const QStringList rules{QStringLiteral("Blutgruppe von der Person der Ersteingabe bestätigt"),
                                    QStringLiteral("Bestätigte Blutgruppe ohne Ersteingabe"),
                                    QStringLiteral("Blutgruppe im Patientenstamm nur aus einer zurückgenommenen Ersteingabe"),
                                    QStringLiteral("AutoVue-Lauf zweimal übernommen"),
-                                   QStringLiteral("Analysenergebnis übernommen, das der Analysator vorher korrigiert hatte")};
+                                   QStringLiteral("Analysenergebnis übernommen, das der Analysator vorher korrigiert hatte"),
+                                   QStringLiteral("Blutgruppe im Patientenstamm nicht lesbar")};
     for (const sitecheck::Violation& v : sitecheck::check(db))
-        if (rules.contains(v.rule)) fail(v.rule + QStringLiteral(": ") + v.example + QStringLiteral(" (after ") + pnr + QLatin1Char(')'));
+        if (rules.contains(v.rule) || v.example.contains(pnr))
+            fail(v.rule + QStringLiteral(": ") + v.example + QStringLiteral(" (after ") + pnr + QLatin1Char(')'));
     if (const auto refusal = pickAgainstItsCells(db, pnr, kAuf)) fail(QStringLiteral("a pick filed against its cells: ") + pnr + QLatin1Char(' ') + *refusal);
 }
 
@@ -424,6 +429,231 @@ void diamedReadingRefused(db::Database& db, const QString& pnr)
 
 }  // namespace
 
+namespace {
+
+QString masterGroup(db::Database& db, const QString& pnr)
+{
+    return vb::trim(one(db, "SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1", pnr).toString());
+}
+
+QString otherPerson() { return gUserCode == QLatin1String("13") ? QStringLiteral("14") : QStringLiteral("13"); }
+
+// A one-reading site: a master "NBN" (or "A N") read once, every question answered Yes. Without an
+// ABO and sign in the master the reading is no second one: it waits for another person's.
+void readOnceOntoNotDeterminable(db::Database& db, const QString& pnr, bool unsignedMaster)
+{
+    Kept kept;
+    kept.integer("BGR_KONTROLLE_ANZ_EINGABEN", 1);
+    kept.integer("BGR_TEST_TO_STAMM", 1);
+    kept.integer("BGRNB_OVERWRITE", 1);
+    kept.integer("PRINTBEF_BGR", 0);
+    const QString stored = unsignedMaster ? QStringLiteral("A N") : QStringLiteral("NBN");
+    admitted(db, pnr, QStringLiteral("EINMAL"), stored);
+    frmBgranalyse* s = startEntry(pnr);
+    for (int k = 0; k < 6; ++k) platform::script::answer(platform::vbYes);
+    pick(s, unsignedMaster ? QStringLiteral("A") : QStringLiteral("B"), QStringLiteral("+"));
+    s->pbWeiter->click();
+    if (!s->picBefund->isHidden()) s->pbBefWeiter->click();
+    dropAnswers();
+    if (masterGroup(db, pnr) != stored) fail(QStringLiteral("one reading replaced a master \"") + stored + QStringLiteral("\": ") + pnr);
+    if (one(db, "SELECT code2 FROM Patbgr_a WHERE pnr = ? AND aktiv = -1", pnr).toInt() != 0)
+        fail(QStringLiteral("one reading confirmed itself over a master without ABO and sign: ") + pnr);
+    if (one(db, "SELECT code1 FROM Patbgr_a WHERE pnr = ? AND aktiv = -1", pnr).toInt() == 0)
+        fail(QStringLiteral("the reading does not wait for another person's: ") + pnr + QStringLiteral(", said ") + said());
+    if (!s->isHidden() && !s->picBlutgruppen->isHidden()) s->pbBGRAbbrechen->click();
+}
+
+// Another person's first reading "A +" made from the analyser's run, the run still shown beside the
+// second reading on the findings page: the page's "Weiter" stores nothing of it.
+void secondReadingOnTheFirstsRun(db::Database& db, const QString& pnr)
+{
+    Kept kept;
+    kept.integer("ASTM", 1);
+    kept.integer("PRINTBEF_BGR", 0);
+    const QString kisnr = QStringLiteral("K") + pnr;
+    asSiteSetUp(db, [&] {
+        db.transaction([&] {
+            db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, aktiv) VALUES (?, ?, 'LAUF', 'ERST', -1)"),
+                       {pnr + QStringLiteral("M"), pnr});
+            db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + kAuf, pnr, kAuf});
+            db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, ?, 'STAT1', -1)"),
+                       {pnr + kAuf, pnr, kAuf});
+            db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, Wanncode1, code2, aktiv) "
+                                      "VALUES (?, ?, ?, 'A +', 7, '2000.01.0200:00:00', 0, -1)"),
+                       {pnr + kAuf, pnr, kAuf});
+            db.execute(QStringLiteral("INSERT INTO Patkr_a (pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES (?, ?, 'EK', 1, 1, -1)"), {pnr, kAuf});
+            db.execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KISNR, WANNEIN, AKTIV) "
+                                      "VALUES (?, ?, 'BGR', 'RESULT', ?, '2000.01.0100:00:00', -1)"),
+                       {pnr, kAuf, kisnr});
+            db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KISNR, WANNEIN, DETAILSTATUS, AKTIV) "
+                                      "VALUES (?, ?, 'BGR', ?, '2000.01.0100:00:00', 'RESULT', -1)"),
+                       {pnr, kAuf, kisnr});
+        });
+    });
+    frmBgranalyse* s = analysisScreen();
+    s->stPatNr->setText(pnr);
+    s->stAufNr->setText(kAuf);
+    s->sBgrKomplett = QStringLiteral("A +");
+    s->bConfirmsFirstReading = true;
+    s->setAstmSample(IBgrAnalysisScreen::AstmSet::Bgr, {pnr, kAuf, QStringLiteral("BGR"), kisnr, QStringLiteral("2000.01.0100:00:00")});
+    s->picBefund->setVisible(true);
+    s->efBefundtxt->setPlainText(QStringLiteral("Text"));
+    platform::script::clearShown();
+    s->pbBefWeiter->click();
+    if (!said().contains(QLatin1String("ist der Lauf der Ersteingabe")))
+        fail(QStringLiteral("the first reading's run was taken for the second: ") + pnr + QStringLiteral(", said ") + said());
+    dropAnswers();
+    if (one(db, "SELECT code2 FROM Patbgr_a WHERE pnr = ? AND aktiv = -1", pnr).toInt() != 0 || !masterGroup(db, pnr).isEmpty())
+        fail(QStringLiteral("a refused second reading's page stored the group: ") + pnr);
+    s->setAstmSample(IBgrAnalysisScreen::AstmSet::Bgr, {});
+    s->picBefund->setVisible(false);
+}
+
+// A first reading "B +" in the master of a site selecting units on it (a mislabelled tube), the
+// analysis rejected by another person on the analysis screen: the master keeps nothing of it.
+void firstReadingInMasterRejected(db::Database& db, const QString& pnr)
+{
+    Kept kept;
+    kept.integer("KONS_AUSW_NACH_ERSTEINGABE", 1);
+    kept.integer("PATSTAMMBGRLEEREN_BEI_0001_UND_UNGLEICHER_BGR", 0);
+    admitted(db, pnr, QStringLiteral("ABGEWIESEN"), QString());
+    gBgrFirstResultDone = 0;
+    Module10::bgr_erstergebnis_eintrag(pnr, kAuf, QStringLiteral("B +"), 0, db, {});
+    if (const auto refusal = Module10::firstReadingToMaster(pnr, kAuf, QStringLiteral("B +"), db))
+        fail(QStringLiteral("a first reading onto a master without a group was refused: ") + pnr + QLatin1Char(' ') + *refusal);
+    dropAnswers();
+    if (masterGroup(db, pnr) != QLatin1String("B +")) fail(QStringLiteral("the first reading did not reach her master: ") + pnr);
+    asPerson(otherPerson(), [&] {
+        frmBgranalyse* s = analysisScreen();
+        fire(s, 1);
+        s->gridPatienten->clearSelection();
+        s->Timer4_Timer();
+        fire(s, 1);
+        int at = -1;
+        for (int r = 0; r < s->gridPatienten->rowCount(); ++r)
+            if (s->gridPatienten->cell(r, QStringLiteral("PNR")) == pnr) at = r;
+        if (at < 0) fail(QStringLiteral("the first reading to reject is not listed: ") + pnr);
+        s->gridPatienten->clearSelection();
+        s->gridPatienten->addToSelection(s->gridPatienten->bookmark(at));
+        for (int k = 0; k < 3; ++k) platform::script::answer(platform::vbYes);
+        s->Cmd_Analyse_Retour_Click();
+    });
+    dropAnswers();
+    if (one(db, "SELECT COUNT(*) FROM Patbgr_a WHERE pnr = ? AND aktiv = -1 AND code1 <> 0", pnr).toInt() != 0)
+        fail(QStringLiteral("the rejected first reading stands: ") + pnr);
+    if (!masterGroup(db, pnr).isEmpty()) fail(QStringLiteral("the master kept a rejected first reading: ") + pnr);
+}
+
+// Another person's re-entry of this person's unconfirmed "A +" with a formula and Kell is refused;
+// her confirmation of the "A +" then stands, and no formula or Kell rests on her word alone.
+void reentryThenConfirmation(db::Database& db, const QString& pnr)
+{
+    Kept kept;
+    kept.integer("BGRNB_OVERWRITE", 0);
+    admitted(db, pnr, QStringLiteral("NEUEINGABE"), QString());
+    gBgrFirstResultDone = 0;
+    Module10::bgr_erstergebnis_eintrag(pnr, kAuf, QStringLiteral("A +"), 0, db, {});
+    dropAnswers();
+    const int reader = one(db, "SELECT code1 FROM Patbgr_a WHERE pnr = ? AND aktiv = -1", pnr).toInt();
+    if (reader == 0) fail(QStringLiteral("a first reading was not recorded: ") + pnr);
+    bool confirmed = false;
+    std::optional<QString> refusal;
+    asPerson(otherPerson(), [&] {
+        // The re-entry screen's step: the gate first, the row's new text only on its word.
+        db.transaction([&] {
+            const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db, {pnr, kAuf, bloodgroup::Road::Reentry, QStringLiteral("A +CcD.ee-")});
+            refusal = v.refusal();
+            if (!refusal) (void)bloodgroup::reenter(db, v.checked(), QStringLiteral("CcD.ee"), QStringLiteral("-"), QStringLiteral("A +"));
+        });
+        QString reading = QStringLiteral("A +");
+        confirmed = Module10::bgr_zweitergebnis_eintrag(pnr, kAuf, reading, db);
+    });
+    dropAnswers();
+    if (!refusal) fail(QStringLiteral("another person's re-entry of a first reading stood: ") + pnr);
+    const db::Recordset r = db.query(QStringLiteral("SELECT code1, code2, BGR FROM Patbgr_a WHERE pnr = ? AND aktiv = -1"), {pnr});
+    if (r.isEOF()) fail(QStringLiteral("no determination after the re-entry: ") + pnr);
+    if (!confirmed || r.field(1).toInt() == 0) fail(QStringLiteral("an agreeing confirmation after a refused re-entry was not stored: ") + pnr);
+    if (r.field(0).toInt() != reader || r.field(0).toInt() == r.field(1).toInt())
+        fail(QStringLiteral("the re-entering person became the first reader: ") + pnr);
+    const db::Recordset m = db.query(QStringLiteral("SELECT Bgr, rh, kell FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+    const QString master = m.isEOF() ? QString() : vb::trim(m.text(QStringLiteral("Bgr")));
+    if (master.left(3) != QLatin1String("A +") || master.size() > 3 || !vb::trim(m.text(QStringLiteral("rh"))).isEmpty() ||
+        !vb::trim(m.text(QStringLiteral("kell"))).isEmpty())
+        fail(QStringLiteral("a formula or Kell one person read reached the master: ") + pnr + QStringLiteral(" \"") + master + QLatin1Char('"'));
+}
+
+// The Coombs screen's formula "CcD.ee" onto a master without a group (a newborn's ""): refused,
+// the master keeps no group made of a formula.
+void coombsFormulaOntoEmptyMaster(db::Database& db, const QString& pnr)
+{
+    asSiteSetUp(db, [&] {
+        db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, Bgr, aktiv) "
+                                  "VALUES (?, ?, 'COOMBS', 'LEER', '01.02.2026', '2026.02.01', 'W', '', -1)"),
+                   {pnr + QStringLiteral("M"), pnr});
+    });
+    auto* s = qobject_cast<frmCoomb*>(screens::instance(QStringLiteral("frmCoomb")));
+    if (!s) s = qobject_cast<frmCoomb*>(screens::load(QStringLiteral("frmCoomb")));
+    if (!s) fail(QStringLiteral("the Coombs screen did not open"));
+    platform::script::clearShown();
+    s->aenderung_patstamm(pnr, QStringLiteral("CcD.ee"), db);
+    if (!said().contains(QLatin1String("hat keine Blutgruppe im Patientenstamm")))
+        fail(QStringLiteral("a Coombs formula onto an empty master was not refused: ") + pnr + QStringLiteral(", said ") + said());
+    dropAnswers();
+    if (!masterGroup(db, pnr).isEmpty() || !vb::trim(one(db, "SELECT rh FROM patstamm WHERE pnr = ? AND aktiv = -1", pnr).toString()).isEmpty())
+        fail(QStringLiteral("a Coombs formula became a master's group: ") + pnr);
+}
+
+// Another road's column or value in a group gate's unit, by turns: a first reading's unit
+// confirming it by its reader, a re-entry's setting a second reader, a confirmation's writing
+// another group into the master. The database refuses each and the unit is undone whole.
+void anotherRoadInAGatesUnit(db::Database& db, const QString& pnr, long turn)
+{
+    const int which = int(turn % 3);
+    admitted(db, pnr, QStringLiteral("FREMD"), which == 2 ? QStringLiteral("A +") : QString());
+    if (which != 0) {
+        // The first reading the road stands on: this person's (re-entry) or another's (confirmation).
+        const auto first = [&] {
+            gBgrFirstResultDone = 0;
+            Module10::bgr_erstergebnis_eintrag(pnr, kAuf, QStringLiteral("A +"), 0, db, {});
+        };
+        if (which == 1) first();
+        else asPerson(otherPerson(), first);
+        dropAnswers();
+    }
+    const auto rowText = [&] {
+        const db::Recordset r = db.query(QStringLiteral("SELECT code1, code2, COALESCE(BGR, '') FROM Patbgr_a WHERE pnr = ? AND aktiv = -1"), {pnr});
+        return (r.isEOF() ? QString() : r.field(0).toString() + QLatin1Char('|') + r.field(1).toString() + QLatin1Char('|') + r.field(2).toString()) +
+               QLatin1Char('|') + masterGroup(db, pnr);
+    };
+    const QString before = rowText();
+    const QString marker = QStringLiteral("G%1").arg(turn);
+    bool let = false;
+    try {
+        db.transaction([&] {
+            db.execute(QStringLiteral("UPDATE Pat_stat SET verdat = ? WHERE pnr = ? AND aktiv = -1"), {marker, pnr});
+            static const bloodgroup::Road roads[] = {bloodgroup::Road::FirstReading, bloodgroup::Road::Reentry, bloodgroup::Road::Confirmation};
+            const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db, {pnr, kAuf, roads[which], QStringLiteral("A +")});
+            if (v) fail(QStringLiteral("the gate refused its own road: ") + pnr + QLatin1Char(' ') + *v);
+            if (which == 0) {
+                bloodgroup::recordFirstReading(db, v.checked());
+                db.execute(QStringLiteral("UPDATE patbgr_a SET code2 = code1 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {pnr, kAuf});
+            } else if (which == 1) {
+                db.execute(QStringLiteral("UPDATE patbgr_a SET code2 = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {otherPerson(), pnr, kAuf});
+            } else {
+                db.execute(QStringLiteral("UPDATE patstamm SET Bgr = 'B +' WHERE pnr = ? AND aktiv = -1"), {pnr});
+            }
+            let = true;
+        });
+        if (let) fail(QStringLiteral("another road's column or value went through a group gate's grant: ") + pnr);
+    } catch (const HemoraError& e) {
+        if (e.number() != err::UngrantedWrite) throw;
+    }
+    if (rowText() != before || db.scalar(QStringLiteral("SELECT COUNT(*) FROM Pat_stat WHERE pnr = ? AND verdat = ?"), {pnr, marker}).value_or(0).toInt() != 0)
+        fail(QStringLiteral("a refused group gate's unit was not undone: ") + pnr);
+}
+
+}  // namespace
+
 void readingEvent(db::Database& db, const QString& tag, long round)
 {
     // The analysis screen's work list and the DiaMed test table as the program has them.
@@ -434,8 +664,8 @@ void readingEvent(db::Database& db, const QString& tag, long round)
     (void)defaults;
     if (db.isServer()) gDatabase = QStringLiteral("SQLSERVER");
     platform::script::clearShown();
-    const int kind = int(round % 9);
-    const QString pnr = QStringLiteral("R") + QLatin1Char("FTDHWEKVG"[kind]) + tag;
+    const int kind = int(round % 15);
+    const QString pnr = QStringLiteral("R") + QLatin1Char("FTDHWEKVGNUJQCO"[kind]) + tag;
     if (pnr.size() > 8) fail(QStringLiteral("a reading event's patient number is too long: ") + pnr);
     if (kind == 0) firstReaderOnOwnPage(db, pnr);
     else if (kind == 1) mislabelledOntoNotDeterminable(db, pnr);
@@ -447,9 +677,16 @@ void readingEvent(db::Database& db, const QString& tag, long round)
     else if (kind == 7) {
         admitted(db, pnr, QStringLiteral("AUTOVUE"), QString());
         autoVueRunMoved(db, pnr, kAuf, round);
-    } else diamedReadingRefused(db, pnr);
+    } else if (kind == 8) diamedReadingRefused(db, pnr);
+    else if (kind == 9) readOnceOntoNotDeterminable(db, pnr, (round / 15) % 2 == 1);
+    else if (kind == 10) secondReadingOnTheFirstsRun(db, pnr);
+    else if (kind == 11) firstReadingInMasterRejected(db, pnr);
+    else if (kind == 12) reentryThenConfirmation(db, pnr);
+    else if (kind == 13) coombsFormulaOntoEmptyMaster(db, pnr);
+    else anotherRoadInAGatesUnit(db, pnr, round / 15);
     readingRulesHold(db, pnr);
-    static const char* const names[] = {"ownpage ", "tube ", "diamed ", "takeover ", "withdrawn ", "oneperson ", "kpa ", "autovue ", "diagate "};
+    static const char* const names[] = {"ownpage ", "tube ", "diamed ", "takeover ", "withdrawn ", "oneperson ", "kpa ", "autovue ", "diagate ",
+                                        "readonce ", "firstsrun ", "rejected ", "reentry ", "coombsempty ", "anotherroad "};
     ack(QStringLiteral("reading ") + QString::fromLatin1(names[kind]) + pnr);
 }
 

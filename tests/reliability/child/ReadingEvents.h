@@ -3,7 +3,10 @@
 // patient, a hospital takeover onto a formula the lab stored meanwhile, a first reading in the
 // master withdrawn by another person, one person's Coombs formula or re-entry tried on the gate,
 // an analyser's "Kp(a) pos" for a Kell-negative patient, an AutoVue run whose file moved read by a
-// second person, a DiaMed reading against her master;
+// second person, a DiaMed reading against her master, a master without ABO and sign read once on a
+// one-reading site, a second reading on the first's run, a first reading in the master rejected,
+// another's re-entry then her confirmation, the Coombs screen's formula onto an empty master,
+// another road's column or value in a group gate's unit;
 // and the first reading under cells read by hand as the kill case's person reads them.
 // After each, the site's reading rules and the filed pick against its filed cells.
 #pragma once

@@ -162,7 +162,7 @@
 //                                workstation (by default this one): "id <request id>"
 //   docid:<folder>               a transfusion report handed to the archive with its PDF in
 //                                <folder>, as workstation "WSD": "doc <document id>"
-//   and the writes of LockRaces.h
+//   and the writes of LockRaces.h and GroupRaces.h
 #include "support/Released.h"
 #include "FindingSteps.h"
 #include "UnitSteps.h"
@@ -178,6 +178,7 @@
 #include "GroupEvents.h"
 #include "LockRaces.h"
 #include "CrossmatchWord.h"
+#include "GroupRaces.h"
 #include "reliability/JourneyBookings.h"
 #include "PresetEvents.h"
 #include "ReadingEvents.h"
@@ -469,7 +470,9 @@ int main(int argc, char** argv)
             ack(QStringLiteral("withdrawn ") + pnr);
         } else if (write == QLatin1String("reading")) {
             // The random road's reading events alone, one a round by turns.
-            readingEvent(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')), i);
+            // Each life begins with another event, so every one of them is killed at some moment.
+            readingEvent(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')),
+                         argument.mid(1).toLongLong() / 10000 + i);
         } else if (write == QLatin1String("coombs")) {
             // A direct Coombs request read under the site's presets set at random: only what the
             // person's clicks read is stored.
@@ -1274,6 +1277,8 @@ int main(int argc, char** argv)
             lockraces::round(write, argument, second, i, db);
         } else if (xmword::handles(write)) {
             xmword::round(write, argument, second, i, db);
+        } else if (groupraces::handles(write)) {
+            groupraces::round(write, argument, workstation, i, db);
         } else {
             return 2;
         }
