@@ -46,8 +46,10 @@ struct PersonGate : test::LookupTest {
         LookupTest::addTables(c);
         if (!c.table(QStringLiteral("InPat"))) c.add(schema::inPatTable());
     }
+    // The feed's row as it stands, whatever unit of work the test holds open.
     void inPat(const char* mac, const char* lic, const char* when, int aktiv = -1)
     {
+        const hemora::guard::SetUp feedAlone(db());
         row("InPat", {"MAC", "LIC", "wannein", "aktiv", "IntPatPK"},
             {QString::fromLatin1(mac), QString::fromLatin1(lic), QString::fromLatin1(when), aktiv, QString::number(++feedKey)});
     }

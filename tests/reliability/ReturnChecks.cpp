@@ -46,8 +46,9 @@ void expectVerdictsAndReturnsWhole(db::Database& db, const QStringList& acked)
                     .toString()
                     .trimmed();
             };
-            if (stat == QLatin1String("BER") && mark("0") == QLatin1String("FK"))
+            if (stat == QLatin1String("BER") && mark("0") == QLatin1String("FK")) {
                 EXPECT_EQ(mark("-1"), QStringLiteral("FK")) << k << ": given back ready, the new movement without the mark of the crossmatch made elsewhere";
+            }
             EXPECT_TRUE(current && closed && current->toString().trimmed() == closed->toString().trimmed() && !closed->toString().trimmed().isEmpty())
                 << k << ": the new movement's alarm is not the closed one's ("
                 << (current ? current->toString().toStdString() : std::string("none")) << " against "

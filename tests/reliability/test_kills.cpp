@@ -455,8 +455,11 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                                                                    "TRIM(i.LIC) = 'M' || TRIM(p.pnr))))"));
             const QStringList all = tableRows(db, QStringLiteral("SELECT pnr FROM Patdat WHERE pnr LIKE 'WQ%' AND aktiv = -1"));
             EXPECT_EQ(waiting.size() + taken.size(), all.size()) << "after kill " << k + 1 << ": " << all.join(QLatin1Char(' ')).toStdString();
-            for (const QString& a : ackedAll)
-                if (a.startsWith(QLatin1String("listed WQ"))) EXPECT_TRUE(taken.contains(a.mid(7))) << a.toStdString();
+            for (const QString& a : ackedAll) {
+                if (a.startsWith(QLatin1String("listed WQ"))) {
+                    EXPECT_TRUE(taken.contains(a.mid(7))) << a.toStdString();
+                }
+            }
             expectQueuedWithoutTakenNumber(db, ackedAll);
         } else if (write == QLatin1String("requeue")) {
             ackedAll << acked;

@@ -48,8 +48,10 @@ IAdmissionScreen& newPatientEntered(const QString& name)
 void refusedHospitalAdmission(db::Database& other, const QString& name, const QString& tag, int event)
 {
     const QString lic = QStringLiteral("KL") + tag, caseNo = QStringLiteral("KC") + tag;
-    other.execute(QStringLiteral("INSERT INTO InPat (IntPatPK, MAC, LIC, Aktiv, wannein) VALUES (?, ?, ?, -1, ?)"),
-                  {QStringLiteral("A") + tag, caseNo, lic, QStringLiteral("2024.01.0100:00:00")});
+    asSiteSetUp(other, [&] {
+        other.execute(QStringLiteral("INSERT INTO InPat (IntPatPK, MAC, LIC, Aktiv, wannein) VALUES (?, ?, ?, -1, ?)"),
+                      {QStringLiteral("A") + tag, caseNo, lic, QStringLiteral("2024.01.0100:00:00")});
+    });
     S* s = &newPatientEntered(name);
     s->setCaption(S::Caption::LKisNr1, lic);
     s->setCaption(S::Caption::tkisnr3, caseNo);
@@ -61,11 +63,11 @@ void refusedHospitalAdmission(db::Database& other, const QString& name, const QS
         });
     else
         // The feed moves the case as it does (an ADT move): its older rows retired, the new one active.
-        other.transaction([&] {
+        asSiteSetUp(other, [&] { other.transaction([&] {
             other.execute(QStringLiteral("UPDATE InPat SET Aktiv = 0 WHERE MAC = ?"), {caseNo});
             other.execute(QStringLiteral("INSERT INTO InPat (IntPatPK, MAC, LIC, Aktiv, wannein) VALUES (?, ?, ?, -1, ?)"),
                           {QStringLiteral("B") + tag, caseNo, QStringLiteral("KM") + tag, QStringLiteral("2024.01.0200:00:00")});
-        });
+        }); });
     if (s->commit() == S::CommitOutcome::Stored)
         fail(QStringLiteral("admitted under another hospital patient's number or case: ") + pnr + QLatin1Char(' ') + caseNo);
     if (other.scalar(QStringLiteral("SELECT COUNT(*) FROM patdat WHERE pnr = ?"), {pnr}).value_or(0).toInt() != 0)
@@ -304,8 +306,10 @@ void licSave(db::Database& db, const QString& tag, int i)
 void licAdmit(db::Database& db, const QString& tag, int i)
 {
     const QString lic = raceLic(tag, i), caseNo = QStringLiteral("KC") + lic;
-    db.execute(QStringLiteral("INSERT INTO InPat (IntPatPK, MAC, LIC, Aktiv, wannein) VALUES (?, ?, ?, -1, ?)"),
-               {QStringLiteral("R") + lic, caseNo, lic, QStringLiteral("2024.01.0100:00:00")});
+    asSiteSetUp(db, [&] {
+        db.execute(QStringLiteral("INSERT INTO InPat (IntPatPK, MAC, LIC, Aktiv, wannein) VALUES (?, ?, ?, -1, ?)"),
+                   {QStringLiteral("R") + lic, caseNo, lic, QStringLiteral("2024.01.0100:00:00")});
+    });
     S* s = &newPatientEntered(QStringLiteral("ADMIT") + letterTag(i));
     s->setCaption(S::Caption::LKisNr1, lic);
     s->setCaption(S::Caption::tkisnr3, caseNo);
@@ -390,8 +394,10 @@ void hospitalTakeover(db::Database& other, const QString& tag, int kind)
 {
     const QString lic = QStringLiteral("KH") + tag, caseNo = QStringLiteral("KF") + tag;
     const QString name = QStringLiteral("MUSTER") + tag;
-    other.execute(QStringLiteral("INSERT INTO InPat (IntPatPK, MAC, LIC, Aktiv, wannein) VALUES (?, ?, ?, -1, ?)"),
-                  {QStringLiteral("H") + tag, caseNo, lic, QStringLiteral("2024.01.0100:00:00")});
+    asSiteSetUp(other, [&] {
+        other.execute(QStringLiteral("INSERT INTO InPat (IntPatPK, MAC, LIC, Aktiv, wannein) VALUES (?, ?, ?, -1, ?)"),
+                      {QStringLiteral("H") + tag, caseNo, lic, QStringLiteral("2024.01.0100:00:00")});
+    });
     // The local rows: namesakes of other hospital numbers, or her own under her maiden name.
     QStringList rows;
     const int namesakes = kind == 1 ? 3 : kind == 2 ? 0 : 1;

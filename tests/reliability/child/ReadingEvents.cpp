@@ -665,7 +665,7 @@ void readingEvent(db::Database& db, const QString& tag, long round)
     if (db.isServer()) gDatabase = QStringLiteral("SQLSERVER");
     platform::script::clearShown();
     const int kind = int(round % 15);
-    const QString pnr = QStringLiteral("R") + QLatin1Char("FTDHWEKVGNUJQCO"[kind]) + tag;
+    const QString pnr = QStringLiteral("R") + QLatin1Char("FTDHWEPVGNUJKCO"[kind]) + tag;
     if (pnr.size() > 8) fail(QStringLiteral("a reading event's patient number is too long: ") + pnr);
     if (kind == 0) firstReaderOnOwnPage(db, pnr);
     else if (kind == 1) mislabelledOntoNotDeterminable(db, pnr);
