@@ -649,7 +649,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
     }
     // The list's next opening hands over what every kill left due: then each document once.
     if (write == QLatin1String("xmarchive") && !HasFailure()) {
-        auto opener = site.start(QStringLiteral("xmarchiveopen"), 1, QStringLiteral("WS2"));
+        auto opener = site.start(QStringLiteral("xmarchiveopen::") + Site::requestPatient(1), 1, QStringLiteral("WS2"));
         ASSERT_TRUE(opener->waitForFinished(120000));
         const QStringList said = lines(*opener);
         ASSERT_TRUE(opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0) << stopped(QStringLiteral("WS2"), *opener, said);

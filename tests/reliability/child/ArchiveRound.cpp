@@ -21,6 +21,13 @@ void archiveSite(const QString& shared)
     settings::setInteger(QStringLiteral("BEFUND_BGR_PRINT_BEI_KREUZPROBE"), 0);
     settings::setInteger(QStringLiteral("LDGA_READLDGAAKSTATUS"), 0);
 }
+void caseNumber(db::Database& db, const QString& pnr, bool given)
+{
+    asSiteSetUp(db, [&] {
+        db.execute(QStringLiteral("UPDATE patdat SET kisnr = ? WHERE pnr = ? AND aktiv = -1"),
+                   {given ? QVariant(QStringLiteral("AZ") + pnr) : QVariant(), pnr});
+    });
+}
 }  // namespace
 
 void crossmatchArchiveRound(db::Database& db, const QString& shared, const QString& argument, const QString& pnr, long i)
@@ -30,10 +37,7 @@ void crossmatchArchiveRound(db::Database& db, const QString& shared, const QStri
     const bool caseless = i % 3 == 1;
     // Her case number as the hospital gave it, or (every third round) not yet: a kill in between
     // leaves either, the next round sets it again.
-    asSiteSetUp(db, [&] {
-        db.execute(QStringLiteral("UPDATE patdat SET kisnr = ? WHERE pnr = ? AND aktiv = -1"),
-                   {caseless ? QVariant() : QVariant(QStringLiteral("AZ") + pnr), pnr});
-    });
+    caseNumber(db, pnr, !caseless);
     receive({knr});
     ack(QStringLiteral("received ") + knr);
     if (assign(pnr, knr).isEmpty()) return;
@@ -44,9 +48,10 @@ void crossmatchArchiveRound(db::Database& db, const QString& shared, const QStri
     if (judged && caseless) ack(QStringLiteral("caseless ") + knr);
 }
 
-void openCrossmatchList(const QString& shared)
+void openCrossmatchList(db::Database& db, const QString& shared, const QString& pnr)
 {
     archiveSite(shared);
+    caseNumber(db, pnr, true);
     settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
     openCrossmatch();
     closeCrossmatch();

@@ -13,7 +13,8 @@ namespace hemora::reliability {
 // opening of the list, with her case number back, hands it over.
 void crossmatchArchiveRound(db::Database& db, const QString& shared, const QString& argument, const QString& pnr, long i);
 
-// The crossmatch list opened once: whatever is due is handed over ("opened").
-void openCrossmatchList(const QString& shared);
+// The crossmatch list opened once, her case number as the hospital gave it: whatever is due is
+// handed over ("opened").
+void openCrossmatchList(db::Database& db, const QString& shared, const QString& pnr);
 
 }  // namespace hemora::reliability

@@ -140,7 +140,8 @@
 //   orderfiles:<first>           two analyser orders of a new patient a round put into the ASTM work file
 //   xmarchive:<first unit>[:<pnr>] a unit crossmatched for <pnr> at a site handing the crossmatch
 //                                document to the archive; every third one without her case number
-//   xmarchiveopen                the crossmatch list opened once, handing over what is due
+//   xmarchiveopen[:<pnr>]        the crossmatch list opened once, her case number given, handing
+//                                over what is due
 //   storno:<first unit>          a transfusion report of a unit handed to the archive and accepted
 //                                there, then cancelled as after a status correction: its
 //                                cancellation row and the report's mark
@@ -1147,7 +1148,7 @@ int main(int argc, char** argv)
         } else if (write == QLatin1String("xmarchive")) {
             reliability::crossmatchArchiveRound(db, shared, argument, second.isEmpty() ? QStringLiteral("R0000001") : second, i);
         } else if (write == QLatin1String("xmarchiveopen")) {
-            reliability::openCrossmatchList(shared);
+            reliability::openCrossmatchList(db, shared, second.isEmpty() ? QStringLiteral("R0000001") : second);
         } else if (write == QLatin1String("storno")) {
             // The report as the transfusion recording writes it, with the archive's id as the
             // archive side fills it; one in four without one (a marked cancellation row).
