@@ -5,9 +5,11 @@
 
 #include "core/Settings.h"
 #include "data/LookupServices.h"
+#include "platform/Platform.h"
 #include "units/FrmEditKonsStatus.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -36,6 +38,23 @@ void openStatusCorrection(db::Database& db, const QString& shared, const QString
     auto w = std::make_unique<FrmEditKonsStatus>();
     w->close();
     ack(QStringLiteral("opened"));
+}
+
+void restoreWhenRecorded(db::Database& db, const QString& argument, long i)
+{
+    const QString knr = unitNumber(argument, i);
+    QElapsedTimer waited;
+    waited.start();
+    while (!db.scalar(QStringLiteral("SELECT 1 FROM verabr_k WHERE knr = ? AND aktiv = -1"), {knr}) && waited.elapsed() < 60000) QThread::msleep(2);
+    if (waited.elapsed() >= 60000) {
+        ack(QStringLiteral("gone ") + knr);
+        return;
+    }
+    restore(knr, QStringLiteral("FFP"));
+    static const QString kDropped = QStringLiteral("Nicht mehr gesendet (die Verabreichung besteht nicht mehr): ");
+    for (const QString& shown : platform::script::shownPrompts())
+        if (const qsizetype at = shown.indexOf(kDropped); at >= 0)
+            ack(QStringLiteral("dropped ") + knr + QLatin1Char(' ') + shown.mid(at + kDropped.size()).section(QStringLiteral("\r\n"), 0, 0).section(QStringLiteral(" | "), 0, 0));
 }
 
 void correctionRound(db::Database& db, const QString& shared, const QString& argument, const QString& pnr, long i)

@@ -14,6 +14,11 @@ namespace hemora::reliability {
 // archive's cancellation the workstation lingers a moment now and then, so a kill meets that stretch.
 void correctionRound(db::Database& db, const QString& shared, const QString& argument, const QString& pnr, long i);
 
+// Round i: unit i of `argument` waited for until it stands recorded (a minute at most), then put
+// back to issued at once ("restored <unit>"); "dropped <unit> <names>" names the messages the change
+// found still due and ended ("gone <unit>" when it never stood recorded).
+void restoreWhenRecorded(db::Database& db, const QString& argument, long i);
+
 // The status correction opened once, taking the cancellations it offers ("opened").
 void openStatusCorrection(db::Database& db, const QString& shared, const QString& pnr);
 

@@ -142,7 +142,8 @@
 //                                document to the archive; every third one without her case number
 //   xmarchiveopen                the crossmatch list opened once, handing over what is due
 //   correction:<first unit>[:<pnr>], correctionopen[:<pnr>] a transfusion record put back to issued at an
-//                                archive site, and the correction's opening offering what is pending (CorrectionRound.h)
+//                                archive site, and the correction's opening offering what is pending;
+//   restorewhenrecorded:<first unit> each unit put back to issued once it stands recorded (CorrectionRound.h)
 //   storno:<first unit>          a transfusion report of a unit handed to the archive and accepted
 //                                there, then cancelled as after a status correction: its
 //                                cancellation row and the report's mark
@@ -1151,6 +1152,8 @@ int main(int argc, char** argv)
             reliability::crossmatchArchiveRound(db, shared, argument, second.isEmpty() ? QStringLiteral("R0000001") : second, i);
         } else if (write == QLatin1String("correction")) {
             reliability::correctionRound(db, shared, argument, second.isEmpty() ? QStringLiteral("R0000001") : second, i);
+        } else if (write == QLatin1String("restorewhenrecorded")) {
+            reliability::restoreWhenRecorded(db, argument, i);
         } else if (write == QLatin1String("correctionopen")) {
             reliability::openStatusCorrection(db, shared, argument.isEmpty() ? QStringLiteral("R0000001") : argument);
         } else if (write == QLatin1String("xmarchiveopen")) {
