@@ -1106,7 +1106,7 @@ TEST_P(SiteGen, ATransfusionWithADueMessageIsNamed)
 }
 
 // A due message or a transfusion report for an administration that no longer stands, and two
-// reports for one administration, are named; a report whose cancellation waits is not.
+// reports for one administration, are named; a report whose cancellation waits, or beside its marked cancellation, is not.
 TEST_P(SiteGen, MessagesAndReportsOfAnAdministrationThatNoLongerStands)
 {
     const auto administered = [&](const char* knr) {
@@ -1132,11 +1132,27 @@ TEST_P(SiteGen, MessagesAndReportsOfAnAdministrationThatNoLongerStands)
     report("D4", "U3", "FERTIG");   // no administration
     report("D5", "U4", "FERTIG");   // no administration, its cancellation waits
     db_.execute(QStringLiteral("INSERT INTO LINDGAUStornoVorgemerkt (PNR, AUFNAHME, KNR, BART) VALUES ('P1', '1', 'U4', 'EK')"));
+    // Cancelled without an archive id: the report stays "FERTIG" beside its marked cancellation row;
+    // a marked row older than the report (an earlier administration's) does not cover it.
+    const auto stamped = [&](const char* id, const char* knr, const char* status, const char* at, const char* errornr) {
+        db_.execute(QStringLiteral("INSERT INTO LINDGAUKonserveVerab (BEFUNDID, LFDNR, PNR, AUFNAHME, KNR, BART, VALIDSTATUS, BEGINNWANNEIN, ERRORNR) "
+                                   "VALUES (?, 1, 'P1', '1', ?, 'EK', ?, ?, ?)"),
+                    {QString::fromLatin1(id), QString::fromLatin1(knr), QString::fromLatin1(status), QString::fromLatin1(at),
+                     errornr ? QVariant(QString::fromLatin1(errornr)) : QVariant()});
+    };
+    stamped("D6", "U5", "FERTIG", "20260330100000", nullptr);
+    stamped("S6", "U5", "STORNO", "20260331100000", "JA");
+    stamped("D7", "U6", "FERTIG", "20260331100000", nullptr);
+    stamped("S7", "U6", "STORNO", "20260330100000", "JA");
+    stamped("D8", "U7", "FERTIG", "20260330100000", nullptr);
+    stamped("S8", "U7", "STORNO", "20260331100000", nullptr);  // a cancellation row of another report
     std::map<QString, QString> named;
     for (const auto& b : sitecheck::check(db_)) named[b.rule] = b.example + QLatin1Char('|') + QString::number(b.rows);
     EXPECT_EQ(named[QStringLiteral("Fällige Meldung einer Verabreichung, die nicht mehr besteht")], QStringLiteral("U2/EK/F6|1"));
     EXPECT_EQ(named[QStringLiteral("Zwei Transfusionsberichte für eine Verabreichung")], QStringLiteral("U1/EK/P1/1|1"));
-    EXPECT_EQ(named[QStringLiteral("Transfusionsbericht ohne bestehende Verabreichung")], QStringLiteral("U3/EK/P1/1|1"));
+    // U3, U6 and U7 (in no set order), not U5.
+    const QString unborne = named[QStringLiteral("Transfusionsbericht ohne bestehende Verabreichung")];
+    EXPECT_TRUE(unborne.endsWith(QStringLiteral("|3")) && !unborne.startsWith(QStringLiteral("U5"))) << unborne.toStdString();
 }
 
 // At a site handing crossmatch documents to the archive, a verdict owing one has its row or its due

@@ -6,6 +6,7 @@
 
 #include "AnalyserCheck.h"
 #include "CaseChecks.h"
+#include "CorrectionChecks.h"
 #include "GateChecks.h"
 #include "ReturnChecks.h"
 #include "ReadingChecks.h"
@@ -92,6 +93,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("xmreturn")) return write + QStringLiteral(":T%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("orderfiles")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("xmarchive")) return write + QStringLiteral(":A%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
+    if (write == QLatin1String("correction")) return write + QStringLiteral(":K%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("recording")) return write + QStringLiteral(":C%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("emergencyrelease"))
         return write + QStringLiteral(":E%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
@@ -378,7 +380,14 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                              write == QLatin1String("xmreturn");
         // The archive's crossmatch comes after a receipt and an assignment: up to twenty times as long.
         const int reach = write == QLatin1String("xmarchive") ? 20000 : journey ? 5000 : 1500;
-        QThread::usleep(rng->bounded(0, screenWrite ? std::max<int>(30000, int(t.elapsed()) * reach) : 30000));
+        // The correction's kills go from its record on: up to twice as long as the way there took.
+        if (write == QLatin1String("correction")) {
+            while (!child->peek(1 << 20).contains("recorded ") && child->state() == QProcess::Running && t.elapsed() < 120000)
+                child->waitForReadyRead(50);
+            QThread::usleep(rng->bounded(0, std::max<int>(30000, int(t.elapsed()) * 2000)));
+        } else {
+            QThread::usleep(rng->bounded(0, screenWrite ? std::max<int>(30000, int(t.elapsed()) * reach) : 30000));
+        }
         child->kill();
         child->waitForFinished(10000);
         const QStringList acked = lines(*child);
@@ -422,6 +431,14 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             ackedAll << acked;
             expectJourneys(db, ackedAll);
             if (write == QLatin1String("road")) expectEdiHeads(db, site.sharedDir());
+        } else if (write == QLatin1String("correction")) {
+            ackedAll << acked;
+            expectCorrectionsOwedWhole(db, ackedAll, false);
+            if (qEnvironmentVariableIsSet("HEMORA_RELIABILITY_TRACE"))
+                std::printf("corrected away %lld, pending %lld, cancelled %lld\n",
+                            rows(db, QStringLiteral("verabr_k"), QStringLiteral("knr LIKE 'K%' AND bart = '---'")),
+                            rows(db, QStringLiteral("LINDGAUStornoVorgemerkt"), QStringLiteral("1 = 1")),
+                            rows(db, QStringLiteral("LINDGAUKonserveVerab"), QStringLiteral("VALIDSTATUS = 'STORNO'")));
         } else if (write == QLatin1String("recording")) {
             expectRecordingMessages(db, site.sharedDir() + QStringLiteral("/edi"));
             expectCorrectedRecordsSilent(db, site.sharedDir() + QStringLiteral("/edi"), corrected);
@@ -657,6 +674,16 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         expectConsistent(db, QStringLiteral("after the last opening"));
         expectArchiveDocumentsOnce(db, ackedAll, true);
     }
+    // The correction's next opening offers what every kill left pending: then none is.
+    if (write == QLatin1String("correction") && !HasFailure()) {
+        auto opener = site.start(QStringLiteral("correctionopen"), 1, QStringLiteral("WS2"));
+        ASSERT_TRUE(opener->waitForFinished(120000));
+        const QStringList said = lines(*opener);
+        ASSERT_TRUE(opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0) << stopped(QStringLiteral("WS2"), *opener, said);
+        db::Database db = site.open();
+        expectConsistent(db, QStringLiteral("after the last opening"));
+        expectCorrectionsOwedWhole(db, ackedAll, true);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
@@ -695,7 +722,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "xmreturn"}, Case{DbEngine::Odbc, "xmreturn"},
                                          Case{DbEngine::SQLite, "requeue"}, Case{DbEngine::Odbc, "requeue"},
 
-                                         Case{DbEngine::SQLite, "analyserkorr"}, Case{DbEngine::Odbc, "analyserkorr"}),
+                                         Case{DbEngine::SQLite, "analyserkorr"}, Case{DbEngine::Odbc, "analyserkorr"},
+                                         Case{DbEngine::SQLite, "correction"}, Case{DbEngine::Odbc, "correction"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });

@@ -142,6 +142,9 @@
 //                                document to the archive; every third one without her case number
 //   xmarchiveopen[:<pnr>]        the crossmatch list opened once, her case number given, handing
 //                                over what is due
+//   correction:<first unit>[:<pnr>], correctionopen[:<pnr>] a transfusion record put back to issued at an
+//                                archive site, and the correction's opening offering what is pending;
+//   restorewhenrecorded:<first unit> each unit put back to issued once it stands recorded (CorrectionRound.h)
 //   storno:<first unit>          a transfusion report of a unit handed to the archive and accepted
 //                                there, then cancelled as after a status correction: its
 //                                cancellation row and the report's mark
@@ -171,6 +174,7 @@
 #include "Workstation.h"
 #include "AnalyserRound.h"
 #include "ArchiveRound.h"
+#include "CorrectionRound.h"
 #include "AutoVueRound.h"
 #include "OrderFilesRound.h"
 #include "RequestIdRound.h"
@@ -1147,6 +1151,12 @@ int main(int argc, char** argv)
             ack(QStringLiteral("released ") + QString::number(i));
         } else if (write == QLatin1String("xmarchive")) {
             reliability::crossmatchArchiveRound(db, shared, argument, second.isEmpty() ? QStringLiteral("R0000001") : second, i);
+        } else if (write == QLatin1String("correction")) {
+            reliability::correctionRound(db, shared, argument, second.isEmpty() ? QStringLiteral("R0000001") : second, i);
+        } else if (write == QLatin1String("restorewhenrecorded")) {
+            reliability::restoreWhenRecorded(db, argument, i);
+        } else if (write == QLatin1String("correctionopen")) {
+            reliability::openStatusCorrection(db, shared, argument.isEmpty() ? QStringLiteral("R0000001") : argument);
         } else if (write == QLatin1String("xmarchiveopen")) {
             reliability::openCrossmatchList(db, shared, second.isEmpty() ? QStringLiteral("R0000001") : second);
         } else if (write == QLatin1String("storno")) {
