@@ -51,7 +51,9 @@ TEST_P(MeetingRaceTest, ACorrectionMeetingTheEdiLineLeavesNoLineForARecordGone)
         for (const QString& a : acked.at(1))
             if (a.startsWith(QStringLiteral("dropped ") + knr + QLatin1Char(' ')) && a.contains(QLatin1String("EDI-Meldung"))) droppedLine = true;
         droppedLines += droppedLine;
-        if (droppedLine) EXPECT_EQ(lines.value(knr), 0) << knr.toStdString() << ": its line ended by the correction, yet in a file";
+        if (droppedLine) {
+            EXPECT_EQ(lines.value(knr), 0) << knr.toStdString() << ": its line ended by the correction, yet in a file";
+        }
         if (acked.at(1).contains(QStringLiteral("restored ") + knr)) {
             EXPECT_EQ(rows(db, QStringLiteral("verabr_k"), QStringLiteral("knr = ? AND aktiv = -1"), {knr}), 0) << knr.toStdString();
             EXPECT_EQ(rows(db, QStringLiteral("KonsVerabMeldung"), QStringLiteral("KNR = ?"), {knr}), 0)
