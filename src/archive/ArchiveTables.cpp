@@ -16,6 +16,19 @@ Guard openDocumentGuard()
     g.key = {QStringLiteral("BEFUNDID")};
     return g;
 }
+// A row of a unit and patient that something is owed for: it ends, and its guarded columns change,
+// only under `gate`'s grant for that unit and patient.
+Guard endsOnlyBy(const QString& gate, const QStringList& columns)
+{
+    Guard g;
+    g.gate = gate;
+    g.columns = columns;
+    g.kind = Guard::Kind::Change;
+    g.key = {QStringLiteral("PNR"), QStringLiteral("AUFNAHME"), QStringLiteral("KNR"), QStringLiteral("BART")};
+    g.onInsert = false;
+    g.onDelete = true;
+    return g;
+}
 }  // namespace
 
 Table kommunikationTable()
@@ -73,14 +86,7 @@ Table pendingCancellationTable()
     t.indexes = {{QStringLiteral("lindgaustornovorg_knr"), {QStringLiteral("KNR"), QStringLiteral("BART")}, false}};
     // A cancellation owed ends only once it went through (the cancellation's release), never by a
     // correction or a retry renewing it.
-    Guard end;
-    end.gate = QStringLiteral("release");
-    end.columns = {QStringLiteral("KNR"), QStringLiteral("BART")};
-    end.kind = Guard::Kind::Change;
-    end.key = {QStringLiteral("PNR"), QStringLiteral("AUFNAHME"), QStringLiteral("KNR"), QStringLiteral("BART")};
-    end.onInsert = false;
-    end.onDelete = true;
-    t.guards.push_back(end);
+    t.guards.push_back(endsOnlyBy(QStringLiteral("release"), {QStringLiteral("KNR"), QStringLiteral("BART")}));
     return t;
 }
 
@@ -88,8 +94,9 @@ Table dueCrossmatchDocumentTable()
 {
     // A crossmatch document its verdict owes the archive, written in the verdict's unit of work and
     // ended with the document's row, or because the verdict no longer stands as filed. KTKEY and
-    // KBEF: the finding row and its verdict as filed; KTERGEBNIS the verdict's caption; KOPF and ZEILEN the document's values and
-    // lines (JSON lists), ANM and ANMINT its remarks; FEHLER why the last hand-over held it back.
+    // KBEF: the finding row and its verdict as filed; KTERGEBNIS the verdict's caption; KOPF and
+    // ZEILEN the document's values and lines (JSON lists), ANM and ANMINT its remarks; FEHLER why
+    // the last hand-over held it back.
     Table t;
     t.name = QStringLiteral("LINDGAUKreuztestVorgemerkt");
     t.columns = {text("PNR", 20), text("AUFNAHME", 10), text("KNR", 30), text("BART", 10), text("KTKEY", 90), text("KBEF", 20),
@@ -97,15 +104,9 @@ Table dueCrossmatchDocumentTable()
                  col("ANM", Type::Memo), col("ANMINT", Type::Memo), text("WANNEIN", 19), text("WEREIN", 20), text("FEHLER", 255)};
     t.indexes = {{QStringLiteral("lindgaukreuztestvorg_knr"), {QStringLiteral("KNR"), QStringLiteral("BART")}, false}};
     // A due document ends, or changes what it hands over, only by its gate.
-    Guard end;
-    end.gate = QStringLiteral("archivedue");
-    end.columns = {QStringLiteral("KTKEY"), QStringLiteral("KBEF"), QStringLiteral("KTERGEBNIS"), QStringLiteral("KOPF"), QStringLiteral("ZEILEN"),
-                   QStringLiteral("ANM"), QStringLiteral("ANMINT")};
-    end.kind = Guard::Kind::Change;
-    end.key = {QStringLiteral("PNR"), QStringLiteral("AUFNAHME"), QStringLiteral("KNR"), QStringLiteral("BART")};
-    end.onInsert = false;
-    end.onDelete = true;
-    t.guards.push_back(end);
+    t.guards.push_back(endsOnlyBy(QStringLiteral("archivedue"), {QStringLiteral("KTKEY"), QStringLiteral("KBEF"), QStringLiteral("KTERGEBNIS"),
+                                                                 QStringLiteral("KOPF"), QStringLiteral("ZEILEN"), QStringLiteral("ANM"),
+                                                                 QStringLiteral("ANMINT")}));
     return t;
 }
 
