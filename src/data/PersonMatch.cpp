@@ -44,9 +44,11 @@ struct Gate {
     // Chosen by name and birth date: the row's name and date as the decision read them.
     static Taken byName(db::Database& db, Taken t)
     {
-        const db::Recordset r = db.query(QStringLiteral("SELECT name, vorname, gdat, gebdat FROM patstamm WHERE pnr = ? AND aktiv = -1"), {t.pnr()});
+        const db::Recordset r =
+            db.query(QStringLiteral("SELECT name, vorname, gdat, gebdat, dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {t.pnr()});
         if (r.isEOF()) return t;
         t.byName_ = true;
+        t.ownNumber_ = !t.lic_.isEmpty() && sameNumber(r.text(QStringLiteral("dvnr1")), t.lic_);
         t.seenName_ = personName(r);
         t.seenBirth_ = personBirth(r);
         return t;
@@ -55,11 +57,13 @@ struct Gate {
     static Taken again(const Taken& from, Taken t)
     {
         t.byName_ = from.byName_;
+        t.ownNumber_ = from.ownNumber_;
         t.seenName_ = from.seenName_;
         t.seenBirth_ = from.seenBirth_;
         return t;
     }
     static const QString& seenName(const Taken& t) { return t.seenName_; }
+    static bool ownNumber(const Taken& t) { return t.ownNumber_; }
     static const QString& seenBirth(const Taken& t) { return t.seenBirth_; }
     static QString personName(const db::Recordset& r)
     {
@@ -648,8 +652,9 @@ QString takenChanged(db::Database& db, const Taken& t)
                                                      QStringLiteral("SELECT name, vorname, gdat, gebdat, dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"),
                                                      {t.pnr()});
     if (r.isEOF()) return goneText(t.pnr());
-    // Carrying the number taken, she is that person whatever her name says now.
-    if (!t.lic().isEmpty() && sameNumber(r.text(QStringLiteral("dvnr1")), t.lic())) return {};
+    // Carrying the number the hospital named, she is that person whatever her name says now; a
+    // number her row carried already named nobody outside, so her name and date still decide.
+    if (!t.lic().isEmpty() && !Gate::ownNumber(t) && sameNumber(r.text(QStringLiteral("dvnr1")), t.lic())) return {};
     if (Gate::personName(r) == Gate::seenName(t) && Gate::personBirth(r) == Gate::seenBirth(t)) return {};
     return QStringLiteral("Patient %1 wurde nach der Übernahme geändert (Name oder Geburtsdatum): bitte erneut übernehmen.").arg(t.pnr());
 }

@@ -119,6 +119,7 @@ private:
     QString pnr_, lic_, case_, internal_;
     bool fresh_ = false;  // a new patient: no master row yet
     bool byName_ = false;
+    bool ownNumber_ = false;        // byName: the number taken is the one her row carried, not one the outside named
     QString seenName_, seenBirth_;  // byName: her name key and birth date as the decision read them
     friend struct Gate;
     friend struct TakenForTests;

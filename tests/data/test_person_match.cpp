@@ -253,6 +253,24 @@ TEST_P(PersonGate, APersonTakenByNameIsTakenAgainByNameAtTheWrite)
     EXPECT_FALSE(byNumber.taken->byName());
 }
 
+// A message naming no number finds her by name and birth date alone; the number her row carries is
+// her own, not one the hospital named, so a correction of her name or date meanwhile refuses the
+// write as for a row without number.
+TEST_P(PersonGate, APersonFoundByNameAloneIsTakenAgainByNameThoughHerRowCarriesANumber)
+{
+    master(QStringLiteral("M2403002"), QStringLiteral("L5"));
+    const person::Decided decided = person::take(db(), anna(QString()));
+    ASSERT_TRUE(decided) << decided.refusal.toStdString();
+    EXPECT_TRUE(decided.taken->byName());
+    db::Database other = openAnother();
+    other.execute(QStringLiteral("UPDATE patstamm SET Gdat = '01.02.1961' WHERE pnr = 'M2403002'"));
+    other.close();
+    db().transaction([&] {
+        EXPECT_EQ(text(person::grant(db(), *decided.taken)),
+                  "Patient M2403002 wurde nach der Übernahme geändert (Name oder Geburtsdatum): bitte erneut übernehmen.");
+    });
+}
+
 // Every road to an admission or a master row decides its case and number in the writing unit: a
 // case another number's newest row carries, or two numbers share, admits nobody; a correction to a
 // carried number is refused; a writer's row that took a number meanwhile is another person's.
@@ -267,6 +285,8 @@ TEST_P(PersonGate, AdmissionsCorrectionsAndWritersDecideUnderLock)
     inPat("AZ7", "L7", "2024.03.0110:00:00");
     inPat("AZ5", "L1", "2024.03.0110:00:00", 0);
     inPat("AZ5", "", "2024.03.0311:00:00");
+    inPat("AZ1", "L1", "2024.02.0110:00:00", 0);
+    inPat("AZ2", "L1", "2024.03.0410:00:00");
     row("patstamm", {"intPST", "pnr", "dvnr1", "aktiv"}, {QStringLiteral("P3x"), QStringLiteral("P3"), QStringLiteral("L3"), -1});
     db().execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, dvnr1, aktiv) VALUES ('P4x', 'P4', ' L4 ', -1)"));
     row("patstamm", {"intPST", "pnr", "dvnr1", "aktiv"}, {QStringLiteral("P6x"), QStringLiteral("P6"), QStringLiteral("L6"), 0});
@@ -295,8 +315,6 @@ TEST_P(PersonGate, AdmissionsCorrectionsAndWritersDecideUnderLock)
         EXPECT_EQ(text(person::newPatient(db(), QStringLiteral("P9"), QStringLiteral("L77"), QStringLiteral("AZ123"))),
                   "Der KIS-Fall AZ123 gehört zur KIS-Patientennummer L1, Patient P9 trägt L77: die Aufnahme wird nicht gespeichert.");
         // A case the feed retired (its patient's newer case replaced it) stays that patient's.
-        inPat("AZ1", "L1", "2024.02.0110:00:00", 0);
-        inPat("AZ2", "L1", "2024.03.0410:00:00");
         EXPECT_EQ(person::caseOf(db(), QStringLiteral("AZ1")).kind, person::Case::Kind::Retired);
         EXPECT_FALSE(person::caseOf(db(), QStringLiteral("AZ1")).found());
         EXPECT_EQ(person::caseOf(db(), QStringLiteral("AZ1")).owner(), "L1");
