@@ -58,12 +58,19 @@ struct Gate {
     {
         t.byName_ = from.byName_;
         t.ownNumber_ = from.ownNumber_;
+        t.byNumber_ = from.byNumber_;
         t.seenName_ = from.seenName_;
         t.seenBirth_ = from.seenBirth_;
         return t;
     }
     static const QString& seenName(const Taken& t) { return t.seenName_; }
     static bool ownNumber(const Taken& t) { return t.ownNumber_; }
+    static Taken foundByNumber(Taken t)
+    {
+        t.byNumber_ = true;
+        return t;
+    }
+    static bool byNumber(const Taken& t) { return t.byNumber_; }
     static const QString& seenBirth(const Taken& t) { return t.seenBirth_; }
     static QString personName(const db::Recordset& r)
     {
@@ -392,7 +399,7 @@ QString spelled(const QString& outsideLic, const QString& rowLic)
 Taken madeFor(db::Database& db, const Candidate& c, const Outside& outside, Taken t)
 {
     const QString lic = vb::trim(outside.lic);
-    if (!lic.isEmpty() && sameNumber(c.lic, lic)) return t;
+    if (!lic.isEmpty() && sameNumber(c.lic, lic)) return Gate::foundByNumber(std::move(t));
     return Gate::byName(db, std::move(t));
 }
 }  // namespace
@@ -647,11 +654,17 @@ Decided corrected(db::Database& db, const QString& pnr, const QString& lic)
 QString takenChanged(db::Database& db, const Taken& t)
 {
     requireUnit(db, "Schreiben für einen übernommenen Patienten");
-    if (!t.byName()) return {};
+    if (!t.byName() && !Gate::byNumber(t)) return {};
     const db::Recordset r = db::readCurrentForUpdate(db, QStringLiteral("patstamm"), {t.pnr()},
                                                      QStringLiteral("SELECT name, vorname, gdat, gebdat, dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"),
                                                      {t.pnr()});
     if (r.isEOF()) return goneText(t.pnr());
+    // Taken for the number she carried: taken off her row meanwhile, she is not that patient (a row
+    // carrying another number is refused by the case and number checks).
+    if (Gate::byNumber(t))
+        return r.isNull(QStringLiteral("dvnr1")) || vb::trim(r.text(QStringLiteral("dvnr1"))).isEmpty()
+                   ? QStringLiteral("Patient %1 trägt die KIS-Patientennummer %2 nicht mehr: es wird nichts gespeichert.").arg(t.pnr(), t.lic())
+                   : QString();
     // Carrying the number the hospital named, she is that person whatever her name says now; a
     // number her row carried already named nobody outside, so her name and date still decide.
     if (!t.lic().isEmpty() && !Gate::ownNumber(t) && sameNumber(r.text(QStringLiteral("dvnr1")), t.lic())) return {};

@@ -271,6 +271,26 @@ TEST_P(PersonGate, APersonFoundByNameAloneIsTakenAgainByNameThoughHerRowCarriesA
     });
 }
 
+// Taken by the number her row carried: a workstation taking that number off her row meanwhile says
+// she is not that hospital patient; the write neither stores her under it nor gives it back.
+TEST_P(PersonGate, APersonTakenByHerNumberIsRefusedOnceTheNumberWasCorrectedOffHerRow)
+{
+    master(QStringLiteral("M2403003"), QStringLiteral("L6"));
+    const person::Decided decided = person::take(db(), anna(QStringLiteral("L6"), QStringLiteral("AZ6")));
+    ASSERT_TRUE(decided) << decided.refusal.toStdString();
+    ASSERT_FALSE(decided.taken->byName());
+    db::Database other = openAnother();
+    other.execute(QStringLiteral("UPDATE patstamm SET dvnr1 = NULL WHERE pnr = 'M2403003'"));
+    other.close();
+    db().transaction([&] {
+        EXPECT_EQ(text(person::grant(db(), *decided.taken)),
+                  "Patient M2403003 trägt die KIS-Patientennummer L6 nicht mehr: es wird nichts gespeichert.");
+        // The store's own question for a screen holding her.
+        EXPECT_EQ(person::takenChanged(db(), *decided.taken),
+                  "Patient M2403003 trägt die KIS-Patientennummer L6 nicht mehr: es wird nichts gespeichert.");
+    });
+}
+
 // Every road to an admission or a master row decides its case and number in the writing unit: a
 // case another number's newest row carries, or two numbers share, admits nobody; a correction to a
 // carried number is refused; a writer's row that took a number meanwhile is another person's.
