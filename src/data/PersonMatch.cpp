@@ -511,7 +511,7 @@ QString internalRefusal(db::Database& db, const QString& pnr, const QString& int
     if (number.isEmpty()) return {};
     db::lockTables(db, QStringLiteral("patdat"));
     QStringList who;
-    db.forEachRow(QStringLiteral("SELECT pnr FROM Patdat WHERE aktiv = -1 AND TRIM(INTNUMMER) = ? ORDER BY pnr"), {number},
+    db.forEachRow(QStringLiteral("SELECT pnr FROM Patdat WHERE aktiv = -1 AND UPPER(TRIM(INTNUMMER)) = ? ORDER BY pnr"), {numberKey(number)},
                   [&](const QVariantList& r) {
                       const QString other = vb::trim(r.value(0).toString());
                       if (other != vb::trim(pnr) && !who.contains(other)) who << other;

@@ -566,6 +566,20 @@ TEST_P(PersonGate, ATakeoverAndANewAdmissionOfOneNumberGiveOneCarrier)
     }
 }
 
+// A short case number typed in lower case is the one another patient's admission carries.
+TEST_P(PersonGate, AShortCaseNumberInLowerCaseIsTheOneAnotherPatientCarries)
+{
+    master(QStringLiteral("P1"), QStringLiteral("L1"));
+    master(QStringLiteral("P2"), QStringLiteral("L2"), QStringLiteral("BERTA"));
+    row("Patdat", {"intPd", "pnr", "Aufnahme", "INTNUMMER", "aktiv"}, {QStringLiteral("d2"), QStringLiteral("P2"), QStringLiteral("0001"), QStringLiteral(" S7 "), -1});
+    db().transaction([&] {
+        EXPECT_EQ(text(person::admit(db(), QStringLiteral("P1"), QString(), QStringLiteral("s7"))),
+                  "Die kurze Fallnummer s7 gehört zu Patient P2, nicht zu Patient P1: es wird nichts gespeichert.");
+        EXPECT_FALSE(person::newPatient(db(), QStringLiteral("N1"), QString(), QString(), QStringLiteral(" s7")));
+        EXPECT_TRUE(person::admit(db(), QStringLiteral("P2"), QString(), QStringLiteral("s7"))) << "her own";
+    });
+}
+
 // The short case number names one patient's case: another patient's current admission under it
 // refuses the admission, two workstations giving it to two patients at once leave one carrier, and
 // the number reaches an admission row only as the gate took it.
