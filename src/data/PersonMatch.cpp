@@ -44,9 +44,11 @@ struct Gate {
     // Chosen by name and birth date: the row's name and date as the decision read them.
     static Taken byName(db::Database& db, Taken t)
     {
-        const db::Recordset r = db.query(QStringLiteral("SELECT name, vorname, gdat, gebdat FROM patstamm WHERE pnr = ? AND aktiv = -1"), {t.pnr()});
+        const db::Recordset r =
+            db.query(QStringLiteral("SELECT name, vorname, gdat, gebdat, dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {t.pnr()});
         if (r.isEOF()) return t;
         t.byName_ = true;
+        t.ownNumber_ = !t.lic_.isEmpty() && sameNumber(r.text(QStringLiteral("dvnr1")), t.lic_);
         t.seenName_ = personName(r);
         t.seenBirth_ = personBirth(r);
         return t;
@@ -55,11 +57,20 @@ struct Gate {
     static Taken again(const Taken& from, Taken t)
     {
         t.byName_ = from.byName_;
+        t.ownNumber_ = from.ownNumber_;
+        t.byNumber_ = from.byNumber_;
         t.seenName_ = from.seenName_;
         t.seenBirth_ = from.seenBirth_;
         return t;
     }
     static const QString& seenName(const Taken& t) { return t.seenName_; }
+    static bool ownNumber(const Taken& t) { return t.ownNumber_; }
+    static Taken foundByNumber(Taken t)
+    {
+        t.byNumber_ = true;
+        return t;
+    }
+    static bool byNumber(const Taken& t) { return t.byNumber_; }
     static const QString& seenBirth(const Taken& t) { return t.seenBirth_; }
     static QString personName(const db::Recordset& r)
     {
@@ -388,7 +399,7 @@ QString spelled(const QString& outsideLic, const QString& rowLic)
 Taken madeFor(db::Database& db, const Candidate& c, const Outside& outside, Taken t)
 {
     const QString lic = vb::trim(outside.lic);
-    if (!lic.isEmpty() && sameNumber(c.lic, lic)) return t;
+    if (!lic.isEmpty() && sameNumber(c.lic, lic)) return Gate::foundByNumber(std::move(t));
     return Gate::byName(db, std::move(t));
 }
 }  // namespace
@@ -500,7 +511,7 @@ QString internalRefusal(db::Database& db, const QString& pnr, const QString& int
     if (number.isEmpty()) return {};
     db::lockTables(db, QStringLiteral("patdat"));
     QStringList who;
-    db.forEachRow(QStringLiteral("SELECT pnr FROM Patdat WHERE aktiv = -1 AND TRIM(INTNUMMER) = ? ORDER BY pnr"), {number},
+    db.forEachRow(QStringLiteral("SELECT pnr FROM Patdat WHERE aktiv = -1 AND UPPER(TRIM(INTNUMMER)) = ? ORDER BY pnr"), {numberKey(number)},
                   [&](const QVariantList& r) {
                       const QString other = vb::trim(r.value(0).toString());
                       if (other != vb::trim(pnr) && !who.contains(other)) who << other;
@@ -643,13 +654,20 @@ Decided corrected(db::Database& db, const QString& pnr, const QString& lic)
 QString takenChanged(db::Database& db, const Taken& t)
 {
     requireUnit(db, "Schreiben für einen übernommenen Patienten");
-    if (!t.byName()) return {};
+    if (!t.byName() && !Gate::byNumber(t)) return {};
     const db::Recordset r = db::readCurrentForUpdate(db, QStringLiteral("patstamm"), {t.pnr()},
                                                      QStringLiteral("SELECT name, vorname, gdat, gebdat, dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"),
                                                      {t.pnr()});
     if (r.isEOF()) return goneText(t.pnr());
-    // Carrying the number taken, she is that person whatever her name says now.
-    if (!t.lic().isEmpty() && sameNumber(r.text(QStringLiteral("dvnr1")), t.lic())) return {};
+    // Taken for the number she carried: taken off her row meanwhile, she is not that patient (a row
+    // carrying another number is refused by the case and number checks).
+    if (Gate::byNumber(t))
+        return r.isNull(QStringLiteral("dvnr1")) || vb::trim(r.text(QStringLiteral("dvnr1"))).isEmpty()
+                   ? QStringLiteral("Patient %1 trägt die KIS-Patientennummer %2 nicht mehr: es wird nichts gespeichert.").arg(t.pnr(), t.lic())
+                   : QString();
+    // Carrying the number the hospital named, she is that person whatever her name says now; a
+    // number her row carried already named nobody outside, so her name and date still decide.
+    if (!t.lic().isEmpty() && !Gate::ownNumber(t) && sameNumber(r.text(QStringLiteral("dvnr1")), t.lic())) return {};
     if (Gate::personName(r) == Gate::seenName(t) && Gate::personBirth(r) == Gate::seenBirth(t)) return {};
     return QStringLiteral("Patient %1 wurde nach der Übernahme geändert (Name oder Geburtsdatum): bitte erneut übernehmen.").arg(t.pnr());
 }

@@ -119,14 +119,17 @@ private:
     QString pnr_, lic_, case_, internal_;
     bool fresh_ = false;  // a new patient: no master row yet
     bool byName_ = false;
+    bool byNumber_ = false;         // found by the outside number her row carried
+    bool ownNumber_ = false;        // byName: the number taken is the one her row carried, not one the outside named
     QString seenName_, seenBirth_;  // byName: her name key and birth date as the decision read them
     friend struct Gate;
     friend struct TakenForTests;
 };
 
 // Inside the writing unit, for a person taken by name and birth date: "" while her current row,
-// read under lock, still has the name and date the decision read, or carries the number taken;
-// else the refusal (nothing is stored). Every writer's grant asks it; a screen's store too.
+// read under lock, still has the name and date the decision read, or carries the number the
+// outside person named; for one taken by the number she carried: "" while she carries a number.
+// Else the refusal (nothing is stored). Every writer's grant asks it; a screen's store too.
 QString takenChanged(hemora::db::Database& db, const Taken& t);
 
 // A decision of the gate: the taken person, or the refusal naming who carries the number.

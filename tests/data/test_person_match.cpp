@@ -255,6 +255,44 @@ TEST_P(PersonGate, APersonTakenByNameIsTakenAgainByNameAtTheWrite)
     EXPECT_FALSE(byNumber.taken->byName());
 }
 
+// A message naming no number finds her by name and birth date alone; the number her row carries is
+// her own, not one the hospital named, so a correction of her name or date meanwhile refuses the
+// write as for a row without number.
+TEST_P(PersonGate, APersonFoundByNameAloneIsTakenAgainByNameThoughHerRowCarriesANumber)
+{
+    master(QStringLiteral("M2403002"), QStringLiteral("L5"));
+    const person::Decided decided = person::take(db(), anna(QString()));
+    ASSERT_TRUE(decided) << decided.refusal.toStdString();
+    EXPECT_TRUE(decided.taken->byName());
+    db::Database other = openAnother();
+    other.execute(QStringLiteral("UPDATE patstamm SET Gdat = '01.02.1961' WHERE pnr = 'M2403002'"));
+    other.close();
+    db().transaction([&] {
+        EXPECT_EQ(text(person::grant(db(), *decided.taken)),
+                  "Patient M2403002 wurde nach der Übernahme geändert (Name oder Geburtsdatum): bitte erneut übernehmen.");
+    });
+}
+
+// Taken by the number her row carried: a workstation taking that number off her row meanwhile says
+// she is not that hospital patient; the write neither stores her under it nor gives it back.
+TEST_P(PersonGate, APersonTakenByHerNumberIsRefusedOnceTheNumberWasCorrectedOffHerRow)
+{
+    master(QStringLiteral("M2403003"), QStringLiteral("L6"));
+    const person::Decided decided = person::take(db(), anna(QStringLiteral("L6"), QStringLiteral("AZ6")));
+    ASSERT_TRUE(decided) << decided.refusal.toStdString();
+    ASSERT_FALSE(decided.taken->byName());
+    db::Database other = openAnother();
+    other.execute(QStringLiteral("UPDATE patstamm SET dvnr1 = NULL WHERE pnr = 'M2403003'"));
+    other.close();
+    db().transaction([&] {
+        EXPECT_EQ(text(person::grant(db(), *decided.taken)),
+                  "Patient M2403003 trägt die KIS-Patientennummer L6 nicht mehr: es wird nichts gespeichert.");
+        // The store's own question for a screen holding her.
+        EXPECT_EQ(person::takenChanged(db(), *decided.taken),
+                  "Patient M2403003 trägt die KIS-Patientennummer L6 nicht mehr: es wird nichts gespeichert.");
+    });
+}
+
 // Every road to an admission or a master row decides its case and number in the writing unit: a
 // case another number's newest row carries, or two numbers share, admits nobody; a correction to a
 // carried number is refused; a writer's row that took a number meanwhile is another person's.
@@ -269,6 +307,8 @@ TEST_P(PersonGate, AdmissionsCorrectionsAndWritersDecideUnderLock)
     inPat("AZ7", "L7", "2024.03.0110:00:00");
     inPat("AZ5", "L1", "2024.03.0110:00:00", 0);
     inPat("AZ5", "", "2024.03.0311:00:00");
+    inPat("AZ1", "L1", "2024.02.0110:00:00", 0);
+    inPat("AZ2", "L1", "2024.03.0410:00:00");
     row("patstamm", {"intPST", "pnr", "dvnr1", "aktiv"}, {QStringLiteral("P3x"), QStringLiteral("P3"), QStringLiteral("L3"), -1});
     db().execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, dvnr1, aktiv) VALUES ('P4x', 'P4', ' L4 ', -1)"));
     row("patstamm", {"intPST", "pnr", "dvnr1", "aktiv"}, {QStringLiteral("P6x"), QStringLiteral("P6"), QStringLiteral("L6"), 0});
@@ -297,8 +337,6 @@ TEST_P(PersonGate, AdmissionsCorrectionsAndWritersDecideUnderLock)
         EXPECT_EQ(text(person::newPatient(db(), QStringLiteral("P9"), QStringLiteral("L77"), QStringLiteral("AZ123"))),
                   "Der KIS-Fall AZ123 gehört zur KIS-Patientennummer L1, Patient P9 trägt L77: die Aufnahme wird nicht gespeichert.");
         // A case the feed retired (its patient's newer case replaced it) stays that patient's.
-        inPat("AZ1", "L1", "2024.02.0110:00:00", 0);
-        inPat("AZ2", "L1", "2024.03.0410:00:00");
         EXPECT_EQ(person::caseOf(db(), QStringLiteral("AZ1")).kind, person::Case::Kind::Retired);
         EXPECT_FALSE(person::caseOf(db(), QStringLiteral("AZ1")).found());
         EXPECT_EQ(person::caseOf(db(), QStringLiteral("AZ1")).owner(), "L1");
@@ -528,6 +566,20 @@ TEST_P(PersonGate, ATakeoverAndANewAdmissionOfOneNumberGiveOneCarrier)
                   1);
         EXPECT_EQ(refused.load(), 1);
     }
+}
+
+// A short case number typed in lower case is the one another patient's admission carries.
+TEST_P(PersonGate, AShortCaseNumberInLowerCaseIsTheOneAnotherPatientCarries)
+{
+    master(QStringLiteral("P1"), QStringLiteral("L1"));
+    master(QStringLiteral("P2"), QStringLiteral("L2"), QStringLiteral("BERTA"));
+    row("Patdat", {"intPd", "pnr", "Aufnahme", "INTNUMMER", "aktiv"}, {QStringLiteral("d2"), QStringLiteral("P2"), QStringLiteral("0001"), QStringLiteral(" S7 "), -1});
+    db().transaction([&] {
+        EXPECT_EQ(text(person::admit(db(), QStringLiteral("P1"), QString(), QStringLiteral("s7"))),
+                  "Die kurze Fallnummer s7 gehört zu Patient P2, nicht zu Patient P1: es wird nichts gespeichert.");
+        EXPECT_FALSE(person::newPatient(db(), QStringLiteral("N1"), QString(), QString(), QStringLiteral(" s7")));
+        EXPECT_TRUE(person::admit(db(), QStringLiteral("P2"), QString(), QStringLiteral("s7"))) << "her own";
+    });
 }
 
 // The short case number names one patient's case: another patient's current admission under it
