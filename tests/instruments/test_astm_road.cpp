@@ -4,6 +4,7 @@
 #include "AnswerFile.h"
 #include "AstmFilesFixture.h"
 #include "DiaMedSimulator.h"
+#include "support/InUnit.h"
 #include "InstrumentSimulator.h"
 #include "core/Proc.h"
 #include "instruments/astm/AnalyserOrder.h"
@@ -842,6 +843,42 @@ TEST_P(AstmRoad, ARunCorrectedBeforeItsTakeoverIsNeverTakenWithItsFirstValue)
                                                  "Korrektur: POS\r\nDatei: C4.UPL")))
         << errLog().toStdString();
     EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'KORR' AND HEMORATEST = 'AKST'"), 0);
+}
+
+// A correction filed beside its run stays there as filed: a unit of work no gate granted neither
+// deletes it, nor sets it to another status, value or run, nor re-dates the run away from it, so
+// the takeover keeps refusing the first value.
+TEST_P(AstmRoad, ACorrectionFiledStaysBesideItsRunWhateverAnUngrantedWriteTries)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "DCT", "DAT", "2020093001");
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    answerFile(QStringLiteral("F1.UPL"), "DAT", "NEG", "F");
+    ASSERT_EQ(server.collectResults(db()), 1) << errLog().toStdString();
+    answerFile(QStringLiteral("C1.UPL"), "DAT", "M3+", "C");
+    ASSERT_EQ(server.collectResults(db()), 0);
+    const QString stamp = db().scalar(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE HEMORATEST = 'DCT' AND ASTMSTATUS = 'RESULT'"))->toString();
+    ASSERT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'KORR'"), 1);
+    const CASTMWork::Take t{QStringLiteral("P1"), QStringLiteral("0001"), CASTMWork::Reading::Coombs, {}, {}, QStringLiteral("2020093001"),
+                            QStringLiteral("DCT"), stamp, QStringLiteral("12")};
+    const char* writes[] = {
+        "DELETE FROM ASTMSampleDetail WHERE DETAILSTATUS = 'KORR'",
+        "UPDATE ASTMSampleDetail SET DETAILSTATUS = 'ALT' WHERE DETAILSTATUS = 'KORR'",
+        "UPDATE ASTMSampleDetail SET ASTMR = 'R|1|^^^DAT^T|NEG|||||C' WHERE DETAILSTATUS = 'KORR'",
+        "UPDATE ASTMSampleDetail SET WANNEIN = '2020.09.3014:00:00' WHERE DETAILSTATUS = 'KORR'",
+        "UPDATE ASTMSampleDetail SET PNR = 'P9' WHERE DETAILSTATUS = 'KORR'",
+        "UPDATE ASTMSamples SET WANNEIN = '2020.09.3014:59:59' WHERE HEMORATEST = 'DCT' AND ASTMSTATUS = 'RESULT'",
+        "UPDATE ASTMSampleDetail SET ASTMR = 'R|1|^^^DAT^T|M3+|||||F' WHERE DETAILSTATUS = 'RESULT' AND HEMORATEST = 'DCT'",
+    };
+    for (const char* w : writes) {
+        SCOPED_TRACE(w);
+        EXPECT_EQ(inUnit(db(), [&] { db().execute(QString::fromLatin1(w)); }), err::UngrantedWrite);
+    }
+    std::optional<QString> refused;
+    db().transaction([&] { refused = CASTMWork::takeOver(db(), t); });
+    EXPECT_TRUE(refused.value_or(QString()).contains(QStringLiteral("hat der Analysator korrigiert (gesendet: NEG, Korrektur: M3+)")))
+        << refused.value_or(QStringLiteral("taken")).toStdString();
 }
 
 // The analyser ran the order after its first send and before the repeat: its run is the order's.
