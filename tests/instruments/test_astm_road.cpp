@@ -881,6 +881,53 @@ TEST_P(AstmRoad, ACorrectionFiledStaysBesideItsRunWhateverAnUngrantedWriteTries)
         << refused.value_or(QStringLiteral("taken")).toStdString();
 }
 
+// The analyser's newest word on a run is its last correction: one taking an earlier correction
+// back to the value first sent, or back to an earlier correction, is filed too, and the takeover's
+// refusal names it, never a correction the analyser withdrew.
+TEST_P(AstmRoad, ARunCorrectedTwiceIsNamedByItsLastCorrection)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    const struct {
+        const char* day;
+        const char* sent;
+        std::vector<const char*> corrections;
+        const char* named;  // the refusal's values
+    } cases[] = {
+        {"2020093001", "M3+", {"NEG", "M3+"}, "gesendet: M3+, Korrektur: M3+"},
+        {"2020093002", "NEG", {"M3+", "M1+", "M3+"}, "gesendet: NEG, Korrektur: M3+"},
+        {"2020093003", "NEG", {"M3+", "M3+"}, "gesendet: NEG, Korrektur: M3+"},
+    };
+    CASTMServer server(QStringLiteral("S"));
+    const auto file = [&](const char* day, const char* value, const char* status) {
+        const QString name = QString::fromLatin1(day) + QString::fromLatin1(status) + QString::number(now.toSecsSinceEpoch()) + QStringLiteral(".UPL");
+        write(qPrintable(name), QByteArray("H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|") + day + "||^^^DAT^T\r\nR|1|^^^DAT^T|" + value +
+                                    "|||||" + status + "\r\nL|1|N\r\n");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day);
+        order("P1", "DCT", "DAT", c.day);
+        ASSERT_TRUE(server.sendOpenOrders(db()));
+        file(c.day, c.sent, "F");
+        ASSERT_EQ(server.collectResults(db()), 1) << errLog().toStdString();
+        for (const char* v : c.corrections) {
+            now = now.addSecs(60);
+            file(c.day, v, "C");
+            EXPECT_EQ(server.collectResults(db()), 0);
+        }
+        const QString stamp = db().scalar(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE KISNR = ? AND ASTMSTATUS = 'RESULT'"),
+                                          {QString::fromLatin1(c.day)})->toString();
+        std::optional<QString> refused;
+        db().transaction([&] {
+            refused = CASTMWork::takeOver(db(), {QStringLiteral("P1"), QStringLiteral("0001"), CASTMWork::Reading::Coombs, {}, {},
+                                                 QString::fromLatin1(c.day), QStringLiteral("DCT"), stamp, QStringLiteral("12")});
+        });
+        EXPECT_TRUE(refused.value_or(QString()).contains(QStringLiteral("korrigiert (") + QString::fromLatin1(c.named) + QLatin1Char(')')))
+            << refused.value_or(QStringLiteral("taken")).toStdString();
+    }
+    // A correction sent again is still filed once.
+    EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'KORR' AND KISNR = '2020093003'"), 1);
+}
+
 // The analyser ran the order after its first send and before the repeat: its run is the order's.
 TEST_P(AstmRoad, ARunCompletedAfterTheFirstSendIsFiledAfterARepeat)
 {

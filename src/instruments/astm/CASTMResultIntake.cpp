@@ -439,38 +439,45 @@ bool store(const ReceivedResult& x, const cASTMSamples& order, const QString& te
     return true;
 }
 
-// A correction of this run with this value filed already (a file taken up again).
-bool correctionFiled(const StoredAnswer& run, const QString& hemoraTest, const QString& rLine, hemora::db::Database& db)
+// The analyser's newest correction of this run filed so far (its value and when it was filed):
+// what it says of the run now, whichever it corrected before.
+struct FiledCorrection {
+    QString value, filed;
+};
+std::optional<FiledCorrection> newestCorrection(const StoredAnswer& run, const QString& hemoraTest, hemora::db::Database& db)
 {
-    QString now;
-    AnalyseResult(rLine, now);
     const hemora::db::Recordset rows = db.query(
-        QStringLiteral("SELECT ASTMR FROM ASTMSampleDetail WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND "
-                       "TRIM(WANNEIN) = ? AND DETAILSTATUS = 'KORR'"),
+        QStringLiteral("SELECT ASTMR, WannEinErg FROM ASTMSampleDetail WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND "
+                       "TRIM(WANNEIN) = ? AND DETAILSTATUS = 'KORR' ORDER BY WannEinErg DESC"),
         {hemora::vb::trim(run.pnr), hemora::vb::trim(hemoraTest), hemora::vb::trim(run.kisnr), hemora::vb::trim(run.wannein)});
-    for (const QVariantList& r : rows.rows()) {
-        QString was;
-        AnalyseResult(r.at(0).toString(), was);
-        if (hemora::vb::trim(was) == hemora::vb::trim(now)) return true;
-    }
-    return false;
+    if (rows.isEOF()) return std::nullopt;
+    QString value;
+    AnalyseResult(rows.text(QStringLiteral("ASTMR")), value);
+    return FiledCorrection{hemora::vb::trim(value), hemora::vb::trim(rows.text(QStringLiteral("WannEinErg")))};
 }
 
 // The correction as a detail row of the run it corrects (its sample number and stamp, filed when),
 // under the filing grant of the run's key; the run's own rows stay as they are.
 void fileCorrection(const ReceivedResult& x, const StoredAnswer& run, const QString& hemoraTest, const QString& rLine,
-                    hemora::db::Database& db)
+                    const std::optional<FiledCorrection>& before, hemora::db::Database& db)
 {
     using hemora::vb::trim;
     const auto pass = hemora::guard::GatePass<FilingPass>::make();
     hemora::guard::grant(pass, db, QStringLiteral("ASTMSampleDetail"), {trim(run.pnr), trim(hemoraTest), trim(run.knr)},
                          {trim(run.pnr), trim(run.aufnahme)});
     const auto orNull = [](const QString& v) { return trim(v).isEmpty() ? QVariant() : QVariant(trim(v)); };
+    // Filed after the correction before it, also within its second: the newest filed is the analyser's last word.
+    QString filed = mod_GenLibs::GetDateTime1();
+    const QString form = QStringLiteral("yyyy.MM.ddHH:mm:ss");
+    if (before && filed <= before->filed) {
+        const QDateTime last = QDateTime::fromString(before->filed, form);
+        if (last.isValid()) filed = last.addSecs(1).toString(form);
+    }
     db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KNR, KISNR, WEREIN, WANNEIN, DETAILSTATUS, SENDETYP, "
                               "ASTMP, ASTMO, ASTMR, AKTIV, WannEinErg, WerEinErg) VALUES (?, ?, ?, ?, ?, -9999, ?, 'KORR', 'A_B', ?, ?, ?, -1, "
                               "?, -9999)"),
                {trim(run.pnr), orNull(run.aufnahme), trim(hemoraTest), orNull(run.knr), trim(run.kisnr), trim(run.wannein), x.p, x.o,
-                rLine, mod_GenLibs::GetDateTime1()});
+                rLine, filed});
 }
 
 // The analyser's clock against ours: the seconds it is behind (negative: ahead), and how a refusal
@@ -561,12 +568,15 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
                     out = Refused{refuse(QStringLiteral("Korrektur nicht übernommen für AZ: ") + rtrim(n.sample) + values)};
                     return;
                 }
-                if (hemora::vb::trim(was) == hemora::vb::trim(now)) {
+                // What the analyser says of the run now: its newest correction, else the value first sent.
+                const std::optional<FiledCorrection> before = newestCorrection(*run, hemoraTest, db);
+                if (!before && hemora::vb::trim(was) == hemora::vb::trim(now)) {
                     out = Repeated{};
                     return;
                 }
-                // Sent again (a file taken up again, a second server): said again, filed once.
-                if (!correctionFiled(*run, hemoraTest, rLine, db)) fileCorrection(x, *run, hemoraTest, rLine, db);
+                // Sent again (a file taken up again, a second server): said again, filed once. One taking
+                // a correction back (to the value first sent, or an earlier correction) is filed too.
+                if (!before || before->value != hemora::vb::trim(now)) fileCorrection(x, *run, hemoraTest, rLine, before, db);
                 out = Corrected{refuse(QStringLiteral("Korrektur gespeichert: Ergebnis vom ") + shownAnalyserStamp(run->wannein) +
                                        QStringLiteral(" nicht übernommen für AZ: ") + rtrim(n.sample) + values)};
                 return;
