@@ -928,6 +928,34 @@ TEST_P(AstmRoad, ARunCorrectedTwiceIsNamedByItsLastCorrection)
     EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'KORR' AND KISNR = '2020093003'"), 1);
 }
 
+// A completion time sent to the day or the minute says only that day or minute: a run of the
+// order's own day or minute is no run before its order; one of a day or minute before it still is.
+TEST_P(AstmRoad, ACompletionTimeToTheDayOrMinuteIsJudgedAtThatPrecision)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    CASTMServer server(QStringLiteral("S"));
+    const struct {
+        const char* day;
+        const char* completed;  // R field 13; the order goes out at 14:05 on 30.09.2020
+        int filed;
+    } cases[] = {
+        {"2020093021", "20200930", 1},
+        {"2020093022", "202009301405", 1},
+        {"2020093023", "20200929", 0},
+        {"2020093024", "202009301404", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.completed);
+        now = QDateTime(QDate(2020, 9, 30), QTime(14, 5, 10));
+        order("P1", "DCT", "DAT", c.day);
+        ASSERT_TRUE(server.sendOpenOrders(db()));
+        const QString name = QString::fromLatin1(c.day) + QStringLiteral(".UPL");
+        write(qPrintable(name), QByteArray("H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|") + c.day +
+                                    "||^^^DAT^T\r\nR|1|^^^DAT^T|NEG^NEG|||||F||||" + c.completed + "\r\nL|1|N\r\n");
+        EXPECT_EQ(server.collectResults(db()), c.filed) << errLog().toStdString();
+    }
+}
+
 // The analyser ran the order after its first send and before the repeat: its run is the order's.
 TEST_P(AstmRoad, ARunCompletedAfterTheFirstSendIsFiledAfterARepeat)
 {

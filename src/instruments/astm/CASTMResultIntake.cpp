@@ -602,7 +602,10 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
                 const QDateTime sent = QDateTime::fromString(firstSend(*order, db), QStringLiteral("yyyy.MM.ddHH:mm:ss"));
                 const AnalyserClock clock = analyserClock(x);
                 const QDateTime ours = done.addSecs(clock.offset);
-                if (sent.isValid() && ours < sent) {
+                // A time sent to the minute or the day may lie anywhere in it.
+                const qsizetype digits = n.completed.size();
+                const qint64 within = digits >= 14 ? 0 : digits >= 12 ? 59 : 24 * 3600 - 1;
+                if (sent.isValid() && ours.addSecs(within) < sent) {
                     const QString shown = QStringLiteral("dd.MM.yyyy HH:mm:ss");
                     out = Refused{refuse(QStringLiteral("Ergebnis vom ") + done.toString(shown) + clock.named(ours.toString(shown)) +
                                          QStringLiteral(" älter als der Auftrag vom ") + sent.toString(shown) + QStringLiteral(" nicht übernommen"))};
