@@ -956,6 +956,49 @@ TEST_P(AstmRoad, ACompletionTimeToTheDayOrMinuteIsJudgedAtThatPrecision)
     }
 }
 
+// Two units crossmatched from one sample in one message are filed in one second: each unit's
+// correction is its own, so the second unit's "incompatible" is filed beside its run too, and
+// neither unit's takeover is refused by the other's correction.
+TEST_P(AstmRoad, EachUnitsCorrectionOfOneSampleIsItsOwn)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    settings::setInteger(QStringLiteral("ASTM1_KP"), 1);
+    db().execute(QStringLiteral("UPDATE ASTMResultDef SET HemoraDetail = 'KPERG1' WHERE HEMORATEST = 'KP'"));
+    order("P2", "KP", "XM", "2020093002", "K1");
+    order("P2", "KP", "XM", "2020093002", "K2");
+    order("P2", "KP", "XM", "2020093002", "K3");
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    const auto message = [](const char* k1, const char* k2, const char* k3, const char* status) {
+        QByteArray m = "H|\\^&|||AN1\r\nP|1|Muster Anna\r\n";
+        int n = 0;
+        for (const auto& [unit, value] : {std::pair{"K1", k1}, std::pair{"K2", k2}, std::pair{"K3", k3}}) {
+            if (!value) continue;
+            m += "O|" + QByteArray::number(++n) + "|2020093002^" + unit + "||^^^XM^T\r\nR|1|^^^XM^T|" + value + "|||||" + status + "\r\n";
+        }
+        return m + "L|1|N\r\n";
+    };
+    write("F.UPL", message("VERTR\xC4" "GLICH", "VERTR\xC4" "GLICH", "VERTR\xC4" "GLICH", "F"));
+    ASSERT_EQ(server.collectResults(db()), 3) << errLog().toStdString();
+    now = now.addSecs(60);
+    write("C.UPL", message("UNVERTR\xC4" "GLICH", "UNVERTR\xC4" "GLICH", nullptr, "C"));
+    EXPECT_EQ(server.collectResults(db()), 0);
+    for (const char* knr : {"K1", "K2"}) {
+        SCOPED_TRACE(knr);
+        EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'KORR' AND KNR = ?", {QString::fromLatin1(knr)}), 1);
+        EXPECT_EQ(mod_astm::crossmatchAnswerOf(db(), QStringLiteral("P2"), QString::fromLatin1(knr), QStringLiteral("EK")).verdict,
+                  unitgate::AnalyserVerdict::Refuses);
+    }
+    // The unit the analyser did not correct is taken over.
+    const QString stamp = db().scalar(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE KNR = 'K3' AND ASTMSTATUS = 'RESULT'"))->toString();
+    std::optional<QString> refused;
+    db().transaction([&] {
+        refused = CASTMWork::takeOver(db(), {QStringLiteral("P2"), QStringLiteral("0001"), CASTMWork::Reading::Crossmatch, QStringLiteral("K3"),
+                                             QStringLiteral("EK"), QStringLiteral("2020093002"), QStringLiteral("KP"), stamp, QStringLiteral("12")});
+    });
+    EXPECT_EQ(refused.value_or(QStringLiteral("taken")).toStdString(), "taken");
+}
+
 // The analyser ran the order after its first send and before the repeat: its run is the order's.
 TEST_P(AstmRoad, ARunCompletedAfterTheFirstSendIsFiledAfterARepeat)
 {

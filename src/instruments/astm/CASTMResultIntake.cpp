@@ -448,8 +448,9 @@ std::optional<FiledCorrection> newestCorrection(const StoredAnswer& run, const Q
 {
     const hemora::db::Recordset rows = db.query(
         QStringLiteral("SELECT ASTMR, WannEinErg FROM ASTMSampleDetail WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND "
-                       "TRIM(WANNEIN) = ? AND DETAILSTATUS = 'KORR' ORDER BY WannEinErg DESC"),
-        {hemora::vb::trim(run.pnr), hemora::vb::trim(hemoraTest), hemora::vb::trim(run.kisnr), hemora::vb::trim(run.wannein)});
+                       "TRIM(WANNEIN) = ? AND COALESCE(TRIM(KNR), '') = ? AND DETAILSTATUS = 'KORR' ORDER BY WannEinErg DESC"),
+        {hemora::vb::trim(run.pnr), hemora::vb::trim(hemoraTest), hemora::vb::trim(run.kisnr), hemora::vb::trim(run.wannein),
+         value(hemora::vb::trim(run.knr))});
     if (rows.isEOF()) return std::nullopt;
     QString value;
     AnalyseResult(rows.text(QStringLiteral("ASTMR")), value);
@@ -924,34 +925,36 @@ std::optional<QString> takeOver(hemora::db::Database& db, const Take& t)
                                         "Bitte die Zweiteingabe selbst bestimmen oder einen neuen Lauf anfordern.");
     }
     // A run its analyser corrected meanwhile is none to take: the person reads both values.
-    if (const QString corrected = correctionOf(db, pnr, test, kisnr, wannein); !corrected.isEmpty()) return corrected;
+    if (const QString corrected = correctionOf(db, pnr, test, kisnr, wannein, rowKnr); !corrected.isEmpty()) return corrected;
     markTaken(db, t, rowAufnahme, rowKnr);
     return std::nullopt;
 }
 
-QString correctionOf(hemora::db::Database& db, const QString& pnr, const QString& hemoraTest, const QString& kisnr, const QString& wannein)
+QString correctionOf(hemora::db::Database& db, const QString& pnr, const QString& hemoraTest, const QString& kisnr, const QString& wannein,
+                     const QString& knr)
 {
     using hemora::vb::trim;
-    const hemora::db::Params run{trim(pnr), trim(hemoraTest), trim(kisnr), trim(wannein)};
+    const hemora::db::Params run{trim(pnr), trim(hemoraTest), trim(kisnr), trim(wannein), value(trim(knr))};
     // Whatever became of the correction's row since (a newer answer retires the key's older rows).
     const hemora::db::Recordset corrections =
         db.query(QStringLiteral("SELECT ASTMR, AUFNAHME, KNR FROM ASTMSampleDetail WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND "
-                                "TRIM(WANNEIN) = ? AND DETAILSTATUS = 'KORR' ORDER BY WannEinErg DESC"),
+                                "TRIM(WANNEIN) = ? AND COALESCE(TRIM(KNR), '') = ? AND DETAILSTATUS = 'KORR' ORDER BY WannEinErg DESC"),
                  run);
     if (corrections.isEOF()) return QString();
     QString was, now;
     AnalyseResult(corrections.text(QStringLiteral("ASTMR")), now);
     const hemora::db::Recordset sample = db.query(
-        QStringLiteral("SELECT AUFNAHME, KNR FROM ASTMSamples WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND TRIM(WANNEIN) = ?"),
+        QStringLiteral("SELECT AUFNAHME, KNR FROM ASTMSamples WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND TRIM(WANNEIN) = ? "
+                       "AND COALESCE(TRIM(KNR), '') = ?"),
         run);
     // The run's admission and unit as its sample row names them, else as its correction carries them.
     const hemora::db::Recordset& named = sample.isEOF() ? corrections : sample;
-    const QString aufnahme = trim(named.text(QStringLiteral("AUFNAHME"))), knr = trim(named.text(QStringLiteral("KNR")));
+    const QString aufnahme = trim(named.text(QStringLiteral("AUFNAHME"))), unit = trim(named.text(QStringLiteral("KNR")));
     if (!sample.isEOF()) {
         const hemora::db::Recordset sent = db.query(
             QStringLiteral("SELECT ASTMR FROM ASTMSampleDetail WHERE ") + kRunDetailRows +
                 QStringLiteral(" AND DETAILSTATUS IN ('RESULT', 'RESOK') ORDER BY WANNEIN"),
-            runDetailKey(pnr, hemoraTest, aufnahme, knr, kisnr, wannein));
+            runDetailKey(pnr, hemoraTest, aufnahme, unit, kisnr, wannein));
         if (!sent.isEOF()) AnalyseResult(sent.text(QStringLiteral("ASTMR")), was);
     }
     if (trim(was).isEmpty()) {
@@ -961,7 +964,7 @@ QString correctionOf(hemora::db::Database& db, const QString& pnr, const QString
             QStringLiteral("SELECT ASTMR, WANNEIN FROM ASTMSampleDetail WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? "
                            "AND COALESCE(TRIM(AUFNAHME), '') = ? AND COALESCE(TRIM(KNR), '') = ? AND DETAILSTATUS IN ('RESULT', 'RESOK') "
                            "AND ASTMR IS NOT NULL ORDER BY WANNEIN"),
-            {trim(pnr), trim(hemoraTest), aufnahme, knr});
+            {trim(pnr), trim(hemoraTest), aufnahme, unit});
         const QDateTime at = QDateTime::fromString(trim(wannein), QStringLiteral("yyyy.MM.ddHH:mm:ss"));
         qint64 best = -1;
         for (const QVariantList& r : near.rows()) {
