@@ -892,6 +892,13 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
           QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KISNR, WANNEIN, DETAILSTATUS, WannEinErg, AKTIV) "
                          "VALUES ('P1', '0001', 'DCT', 'S2', '2026.11.3010:00:00', 'KORR', '2026.11.3010:20:00', -1)")},
          nullptr},
+        {"a unit taken over beside another unit's correction of one sample and second",
+         {QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, KISNR, WANNEIN, WannEinErg, AKTIV) "
+                         "VALUES ('P1', '0001', 'KP', 'RESOK', 'K3', 'S1', '2026.11.3010:00:00', '2026.11.3010:30:00', -1)"),
+          resultDetail.arg("P1", "KP", "K3"),
+          QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KNR, KISNR, WANNEIN, DETAILSTATUS, WannEinErg, AKTIV) "
+                         "VALUES ('P1', '0001', 'KP', 'K1', 'S1', '2026.11.3010:00:00', 'KORR', '2026.11.3010:20:00', -1)")},
+         nullptr},
         {"one AutoVue run taken over twice, by two readings of its records",
          {autoVue.arg("P1", "K77", "d1", "2026.11.3010:00:00"), autoVue.arg("P1", "K77", "d1", "2026.11.3010:20:00"), autoVueDetail},
          "AutoVue-Lauf zweimal übernommen"},
