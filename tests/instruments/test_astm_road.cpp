@@ -999,6 +999,36 @@ TEST_P(AstmRoad, EachUnitsCorrectionOfOneSampleIsItsOwn)
     EXPECT_EQ(refused.value_or(QStringLiteral("taken")).toStdString(), "taken");
 }
 
+// A correction naming its run's completion time corrects that run: of a run never filed (refused
+// as older than its order) it lands on no other run, whose own value stands and is taken over.
+TEST_P(AstmRoad, ACorrectionOfARunNeverFiledLandsOnNoOtherRun)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    CASTMServer server(QStringLiteral("S"));
+    now = QDateTime(QDate(2020, 9, 30), QTime(14, 5, 10));
+    order("P1", "DCT", "DAT", "2020093001");
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    const auto file = [&](const char* name, const char* value, const char* status, const char* completed) {
+        write(name, QByteArray("H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|") + value + "|||||" + status +
+                        "||||" + completed + "\r\nL|1|N\r\n");
+    };
+    file("OLD.UPL", "NEG", "F", "20200930140000");
+    EXPECT_EQ(server.collectResults(db()), 0);
+    file("RUN.UPL", "M3+", "F", "20200930141000");
+    ASSERT_EQ(server.collectResults(db()), 1) << errLog().toStdString();
+    file("CORR.UPL", "M1+", "C", "20200930140000");
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'KORR'"), 0);
+    EXPECT_TRUE(errLog().contains(QStringLiteral("Korrektur nicht übernommen für AZ: 2020093001"))) << errLog().toStdString();
+    const QString stamp = db().scalar(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE ASTMSTATUS = 'RESULT'"))->toString();
+    std::optional<QString> refused;
+    db().transaction([&] {
+        refused = CASTMWork::takeOver(db(), {QStringLiteral("P1"), QStringLiteral("0001"), CASTMWork::Reading::Coombs, {}, {},
+                                             QStringLiteral("2020093001"), QStringLiteral("DCT"), stamp, QStringLiteral("12")});
+    });
+    EXPECT_EQ(refused.value_or(QStringLiteral("taken")).toStdString(), "taken");
+}
+
 // The analyser ran the order after its first send and before the repeat: its run is the order's.
 TEST_P(AstmRoad, ARunCompletedAfterTheFirstSendIsFiledAfterARepeat)
 {

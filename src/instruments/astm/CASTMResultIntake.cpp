@@ -553,12 +553,27 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
             // correction stands beside the run, so no reading takes the first value over.
             if (n.status == QLatin1String("C") && !stored.isEmpty()) {
                 const StoredAnswer* run = &stored.first();
-                if (!n.completed.isEmpty())
-                    for (const StoredAnswer& a : stored)
-                        if (resultNames(a.lines.o, a.lines.r, rules).completed == n.completed) {
-                            run = &a;
+                if (!n.completed.isEmpty()) {
+                    // Of a run never filed (refused as older than its order) it corrects no other run.
+                    bool timed = false;
+                    const StoredAnswer* same = nullptr;
+                    for (const StoredAnswer& a : stored) {
+                        const QString completed = resultNames(a.lines.o, a.lines.r, rules).completed;
+                        timed = timed || !completed.isEmpty();
+                        if (completed == n.completed) {
+                            same = &a;
                             break;
                         }
+                    }
+                    if (same) run = same;
+                    else if (timed) {
+                        const QDateTime done = analyserTime(n.completed);
+                        out = Refused{refuse(QStringLiteral("Korrektur nicht übernommen für AZ: ") + rtrim(n.sample) + QStringLiteral(" Test: ") +
+                                             hemoraTest + QStringLiteral(": kein gespeichertes Ergebnis vom ") +
+                                             (done.isValid() ? done.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : n.completed))};
+                        return;
+                    }
+                }
                 QString was, now;
                 AnalyseResult(run->lines.r, was);
                 AnalyseResult(rLine, now);
