@@ -241,8 +241,8 @@ const Rule kRules[] = {
     {"Analysenergebnis übernommen, das der Analysator vorher korrigiert hatte",
      "SELECT s.PNR || '/' || s.HEMORATEST || '/' || COALESCE(s.KISNR, '') || '/' || s.WANNEIN FROM ASTMSamples s WHERE "
      "s.ASTMSTATUS = 'RESOK' AND EXISTS (SELECT 1 FROM ASTMSampleDetail k WHERE k.DETAILSTATUS = 'KORR' AND TRIM(k.PNR) = TRIM(s.PNR) "
-     "AND TRIM(k.HEMORATEST) = TRIM(s.HEMORATEST) AND COALESCE(TRIM(k.KNR), '') = COALESCE(TRIM(s.KNR), '') AND TRIM(k.KISNR) = TRIM(s.KISNR) "
-     "AND TRIM(k.WANNEIN) = TRIM(s.WANNEIN) AND k.WannEinErg < s.WannEinErg)"},
+     "AND TRIM(k.HEMORATEST) = TRIM(s.HEMORATEST) AND TRIM(k.KISNR) = TRIM(s.KISNR) AND TRIM(k.WANNEIN) = TRIM(s.WANNEIN) "
+     "AND COALESCE(TRIM(k.KNR), '') = COALESCE(TRIM(s.KNR), '') AND k.WannEinErg < s.WannEinErg)"},
     // An AutoVue run is kept once, by its patient identifier and the digest of its records: a second
     // reading of it is the person's own determination, never a second taken over.
     {"AutoVue-Lauf zweimal übernommen",

@@ -1078,6 +1078,9 @@ Upgrade dueCrossmatchDocuments()
 // Version 76: the hospital feed's rows (whose case, who she is, current or retired) change only as
 // an accepted message of the feed says. The guard's triggers are made after the steps.
 Upgrade feedRowsOnlyAsTheFeedSays() { return afterTheSteps(76); }
+// Version 77: a filed analyser answer keeps its record lines, stamp and sample number, and a
+// correction beside its run its status and its row. The guard's triggers are made after the steps.
+Upgrade filedAnswersStayAsSent() { return afterTheSteps(77); }
 
 }  // namespace
 
@@ -1158,6 +1161,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(groupFactsRetireOnlyUnderTheirGates());
     catalog.addUpgrade(dueCrossmatchDocuments());
     catalog.addUpgrade(feedRowsOnlyAsTheFeedSays());
+    catalog.addUpgrade(filedAnswersStayAsSent());
 }
 
 }  // namespace hemora::schema

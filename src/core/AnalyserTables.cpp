@@ -50,6 +50,21 @@ Guard settledGuard(const char* status, QStringList also = {})
     g.rowCondition = QStringLiteral("TRIM(COALESCE(OLD.") + QString::fromLatin1(status) + QStringLiteral(", '')) = 'RESOK'");
     return g;
 }
+// A filed answer stays as the analyser sent it: no gate grants its record lines, its run's stamp or
+// sample number, or its patient and test another (a new answer is a new row); a correction keeps
+// its status and is never deleted, so no reading takes the first value it withdrew.
+Guard filedGuard(const char* status, QStringList columns, const QString& statuses, bool onDelete = false)
+{
+    Guard g;
+    g.gate = QStringLiteral("settled");
+    g.columns = std::move(columns);
+    g.kind = Guard::Kind::Change;
+    g.key = {QStringLiteral("PNR"), QStringLiteral("HEMORATEST")};
+    g.onInsert = false;
+    g.onDelete = onDelete;
+    g.rowCondition = QStringLiteral("TRIM(COALESCE(OLD.") + QString::fromLatin1(status) + QStringLiteral(", '')) IN (") + statuses + QLatin1Char(')');
+    return g;
+}
 }  // namespace
 
 void addAnalyserTables(Catalog& catalog)
@@ -67,7 +82,8 @@ void addAnalyserTables(Catalog& catalog)
                       false},
                      {QStringLiteral("astmsamples_status"), {QStringLiteral("ASTMSTATUS"), QStringLiteral("AKTIV")}, false}};
         t.guards = {filingGuard("ASTMSTATUS", {QStringLiteral("PNR"), QStringLiteral("HEMORATEST"), QStringLiteral("KNR"), QStringLiteral("KISNR")}),
-                    takeoverGuard("ASTMSTATUS"), settledGuard("ASTMSTATUS", {QStringLiteral("SENDERID")})};
+                    takeoverGuard("ASTMSTATUS"), settledGuard("ASTMSTATUS", {QStringLiteral("SENDERID")}),
+                    filedGuard("ASTMSTATUS", {QStringLiteral("WANNEIN"), QStringLiteral("KISNR")}, QStringLiteral("'RESULT', 'RESOK'"))};
         catalog.add(t);
     }
     {
@@ -83,7 +99,10 @@ void addAnalyserTables(Catalog& catalog)
         // An analyser's correction of a run not yet taken over ("KORR") is filed under the same grant.
         t.guards = {filingGuard("DETAILSTATUS", {QStringLiteral("PNR"), QStringLiteral("HEMORATEST"), QStringLiteral("KNR")},
                                 {QStringLiteral("RESULT"), QStringLiteral("KORR")}),
-                    takeoverGuard("DETAILSTATUS"), settledGuard("DETAILSTATUS")};
+                    takeoverGuard("DETAILSTATUS"), settledGuard("DETAILSTATUS"),
+                    filedGuard("DETAILSTATUS", {QStringLiteral("ASTMR"), QStringLiteral("ASTMO"), QStringLiteral("WANNEIN"), QStringLiteral("KISNR")},
+                               QStringLiteral("'RESULT', 'RESOK', 'KORR'")),
+                    filedGuard("DETAILSTATUS", {QStringLiteral("DETAILSTATUS")}, QStringLiteral("'KORR'"), true)};
         catalog.add(t);
     }
 }

@@ -4,6 +4,7 @@
 #include "AnswerFile.h"
 #include "AstmFilesFixture.h"
 #include "DiaMedSimulator.h"
+#include "support/InUnit.h"
 #include "InstrumentSimulator.h"
 #include "core/Proc.h"
 #include "instruments/astm/AnalyserOrder.h"
@@ -893,6 +894,189 @@ TEST_P(AstmRoad, ACorrectionOfOneUnitsCrossmatchCorrectsThatUnitAlone)
     EXPECT_EQ(server.collectResults(db()), 0);
     EXPECT_EQ(count("ASTMSampleDetail", "PNR = 'P3' AND DETAILSTATUS = 'KORR' AND KNR = 'K1'"), 1);
     EXPECT_EQ(count("ASTMSampleDetail", "PNR = 'P3' AND DETAILSTATUS = 'KORR' AND KNR = 'K2'"), 1);
+
+// A correction filed beside its run stays there as filed: a unit of work no gate granted neither
+// deletes it, nor sets it to another status, value or run, nor re-dates the run away from it, so
+// the takeover keeps refusing the first value.
+TEST_P(AstmRoad, ACorrectionFiledStaysBesideItsRunWhateverAnUngrantedWriteTries)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "DCT", "DAT", "2020093001");
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    answerFile(QStringLiteral("F1.UPL"), "DAT", "NEG", "F");
+    ASSERT_EQ(server.collectResults(db()), 1) << errLog().toStdString();
+    answerFile(QStringLiteral("C1.UPL"), "DAT", "M3+", "C");
+    ASSERT_EQ(server.collectResults(db()), 0);
+    const QString stamp = db().scalar(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE HEMORATEST = 'DCT' AND ASTMSTATUS = 'RESULT'"))->toString();
+    ASSERT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'KORR'"), 1);
+    const CASTMWork::Take t{QStringLiteral("P1"), QStringLiteral("0001"), CASTMWork::Reading::Coombs, {}, {}, QStringLiteral("2020093001"),
+                            QStringLiteral("DCT"), stamp, QStringLiteral("12")};
+    const char* writes[] = {
+        "DELETE FROM ASTMSampleDetail WHERE DETAILSTATUS = 'KORR'",
+        "UPDATE ASTMSampleDetail SET DETAILSTATUS = 'ALT' WHERE DETAILSTATUS = 'KORR'",
+        "UPDATE ASTMSampleDetail SET ASTMR = 'R|1|^^^DAT^T|NEG|||||C' WHERE DETAILSTATUS = 'KORR'",
+        "UPDATE ASTMSampleDetail SET WANNEIN = '2020.09.3014:00:00' WHERE DETAILSTATUS = 'KORR'",
+        "UPDATE ASTMSampleDetail SET PNR = 'P9' WHERE DETAILSTATUS = 'KORR'",
+        "UPDATE ASTMSamples SET WANNEIN = '2020.09.3014:59:59' WHERE HEMORATEST = 'DCT' AND ASTMSTATUS = 'RESULT'",
+        "UPDATE ASTMSampleDetail SET ASTMR = 'R|1|^^^DAT^T|M3+|||||F' WHERE DETAILSTATUS = 'RESULT' AND HEMORATEST = 'DCT'",
+    };
+    for (const char* w : writes) {
+        SCOPED_TRACE(w);
+        EXPECT_EQ(inUnit(db(), [&] { db().execute(QString::fromLatin1(w)); }), err::UngrantedWrite);
+    }
+    std::optional<QString> refused;
+    db().transaction([&] { refused = CASTMWork::takeOver(db(), t); });
+    EXPECT_TRUE(refused.value_or(QString()).contains(QStringLiteral("hat der Analysator korrigiert (gesendet: NEG, Korrektur: M3+)")))
+        << refused.value_or(QStringLiteral("taken")).toStdString();
+}
+
+// The analyser's newest word on a run is its last correction: one taking an earlier correction
+// back to the value first sent, or back to an earlier correction, is filed too, and the takeover's
+// refusal names it, never a correction the analyser withdrew.
+TEST_P(AstmRoad, ARunCorrectedTwiceIsNamedByItsLastCorrection)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    const struct {
+        const char* day;
+        const char* sent;
+        std::vector<const char*> corrections;
+        const char* named;  // the refusal's values
+    } cases[] = {
+        {"2020093001", "M3+", {"NEG", "M3+"}, "gesendet: M3+, Korrektur: M3+"},
+        {"2020093002", "NEG", {"M3+", "M1+", "M3+"}, "gesendet: NEG, Korrektur: M3+"},
+        {"2020093003", "NEG", {"M3+", "M3+"}, "gesendet: NEG, Korrektur: M3+"},
+    };
+    CASTMServer server(QStringLiteral("S"));
+    const auto file = [&](const char* day, const char* value, const char* status) {
+        const QString name = QString::fromLatin1(day) + QString::fromLatin1(status) + QString::number(now.toSecsSinceEpoch()) + QStringLiteral(".UPL");
+        write(qPrintable(name), QByteArray("H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|") + day + "||^^^DAT^T\r\nR|1|^^^DAT^T|" + value +
+                                    "|||||" + status + "\r\nL|1|N\r\n");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day);
+        order("P1", "DCT", "DAT", c.day);
+        ASSERT_TRUE(server.sendOpenOrders(db()));
+        file(c.day, c.sent, "F");
+        ASSERT_EQ(server.collectResults(db()), 1) << errLog().toStdString();
+        for (const char* v : c.corrections) {
+            now = now.addSecs(60);
+            file(c.day, v, "C");
+            EXPECT_EQ(server.collectResults(db()), 0);
+        }
+        const QString stamp = db().scalar(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE KISNR = ? AND ASTMSTATUS = 'RESULT'"),
+                                          {QString::fromLatin1(c.day)})->toString();
+        std::optional<QString> refused;
+        db().transaction([&] {
+            refused = CASTMWork::takeOver(db(), {QStringLiteral("P1"), QStringLiteral("0001"), CASTMWork::Reading::Coombs, {}, {},
+                                                 QString::fromLatin1(c.day), QStringLiteral("DCT"), stamp, QStringLiteral("12")});
+        });
+        EXPECT_TRUE(refused.value_or(QString()).contains(QStringLiteral("korrigiert (") + QString::fromLatin1(c.named) + QLatin1Char(')')))
+            << refused.value_or(QStringLiteral("taken")).toStdString();
+    }
+    // A correction sent again is still filed once.
+    EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'KORR' AND KISNR = '2020093003'"), 1);
+}
+
+// A completion time sent to the day or the minute says only that day or minute: a run of the
+// order's own day or minute is no run before its order; one of a day or minute before it still is.
+TEST_P(AstmRoad, ACompletionTimeToTheDayOrMinuteIsJudgedAtThatPrecision)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    CASTMServer server(QStringLiteral("S"));
+    const struct {
+        const char* day;
+        const char* completed;  // R field 13; the order goes out at 14:05 on 30.09.2020
+        int filed;
+    } cases[] = {
+        {"2020093021", "20200930", 1},
+        {"2020093022", "202009301405", 1},
+        {"2020093023", "20200929", 0},
+        {"2020093024", "202009301404", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.completed);
+        now = QDateTime(QDate(2020, 9, 30), QTime(14, 5, 10));
+        order("P1", "DCT", "DAT", c.day);
+        ASSERT_TRUE(server.sendOpenOrders(db()));
+        const QString name = QString::fromLatin1(c.day) + QStringLiteral(".UPL");
+        write(qPrintable(name), QByteArray("H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|") + c.day +
+                                    "||^^^DAT^T\r\nR|1|^^^DAT^T|NEG^NEG|||||F||||" + c.completed + "\r\nL|1|N\r\n");
+        EXPECT_EQ(server.collectResults(db()), c.filed) << errLog().toStdString();
+    }
+}
+
+// Two units crossmatched from one sample in one message are filed in one second: each unit's
+// correction is its own, so the second unit's "incompatible" is filed beside its run too, and
+// neither unit's takeover is refused by the other's correction.
+TEST_P(AstmRoad, EachUnitsCorrectionOfOneSampleIsItsOwn)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    settings::setInteger(QStringLiteral("ASTM1_KP"), 1);
+    db().execute(QStringLiteral("UPDATE ASTMResultDef SET HemoraDetail = 'KPERG1' WHERE HEMORATEST = 'KP'"));
+    order("P2", "KP", "XM", "2020093002", "K1");
+    order("P2", "KP", "XM", "2020093002", "K2");
+    order("P2", "KP", "XM", "2020093002", "K3");
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    const auto message = [](const char* k1, const char* k2, const char* k3, const char* status) {
+        QByteArray m = "H|\\^&|||AN1\r\nP|1|Muster Anna\r\n";
+        int n = 0;
+        for (const auto& [unit, value] : {std::pair{"K1", k1}, std::pair{"K2", k2}, std::pair{"K3", k3}}) {
+            if (!value) continue;
+            m += "O|" + QByteArray::number(++n) + "|2020093002^" + unit + "||^^^XM^T\r\nR|1|^^^XM^T|" + value + "|||||" + status + "\r\n";
+        }
+        return m + "L|1|N\r\n";
+    };
+    write("F.UPL", message("VERTR\xC4" "GLICH", "VERTR\xC4" "GLICH", "VERTR\xC4" "GLICH", "F"));
+    ASSERT_EQ(server.collectResults(db()), 3) << errLog().toStdString();
+    now = now.addSecs(60);
+    write("C.UPL", message("UNVERTR\xC4" "GLICH", "UNVERTR\xC4" "GLICH", nullptr, "C"));
+    EXPECT_EQ(server.collectResults(db()), 0);
+    for (const char* knr : {"K1", "K2"}) {
+        SCOPED_TRACE(knr);
+        EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'KORR' AND KNR = ?", {QString::fromLatin1(knr)}), 1);
+        EXPECT_EQ(mod_astm::crossmatchAnswerOf(db(), QStringLiteral("P2"), QString::fromLatin1(knr), QStringLiteral("EK")).verdict,
+                  unitgate::AnalyserVerdict::Refuses);
+    }
+    // The unit the analyser did not correct is taken over.
+    const QString stamp = db().scalar(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE KNR = 'K3' AND ASTMSTATUS = 'RESULT'"))->toString();
+    std::optional<QString> refused;
+    db().transaction([&] {
+        refused = CASTMWork::takeOver(db(), {QStringLiteral("P2"), QStringLiteral("0001"), CASTMWork::Reading::Crossmatch, QStringLiteral("K3"),
+                                             QStringLiteral("EK"), QStringLiteral("2020093002"), QStringLiteral("KP"), stamp, QStringLiteral("12")});
+    });
+    EXPECT_EQ(refused.value_or(QStringLiteral("taken")).toStdString(), "taken");
+}
+
+// A correction naming its run's completion time corrects that run: of a run never filed (refused
+// as older than its order) it lands on no other run, whose own value stands and is taken over.
+TEST_P(AstmRoad, ACorrectionOfARunNeverFiledLandsOnNoOtherRun)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    CASTMServer server(QStringLiteral("S"));
+    now = QDateTime(QDate(2020, 9, 30), QTime(14, 5, 10));
+    order("P1", "DCT", "DAT", "2020093001");
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    const auto file = [&](const char* name, const char* value, const char* status, const char* completed) {
+        write(name, QByteArray("H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|") + value + "|||||" + status +
+                        "||||" + completed + "\r\nL|1|N\r\n");
+    };
+    file("OLD.UPL", "NEG", "F", "20200930140000");
+    EXPECT_EQ(server.collectResults(db()), 0);
+    file("RUN.UPL", "M3+", "F", "20200930141000");
+    ASSERT_EQ(server.collectResults(db()), 1) << errLog().toStdString();
+    file("CORR.UPL", "M1+", "C", "20200930140000");
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'KORR'"), 0);
+    EXPECT_TRUE(errLog().contains(QStringLiteral("Korrektur nicht übernommen für AZ: 2020093001"))) << errLog().toStdString();
+    const QString stamp = db().scalar(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE ASTMSTATUS = 'RESULT'"))->toString();
+    std::optional<QString> refused;
+    db().transaction([&] {
+        refused = CASTMWork::takeOver(db(), {QStringLiteral("P1"), QStringLiteral("0001"), CASTMWork::Reading::Coombs, {}, {},
+                                             QStringLiteral("2020093001"), QStringLiteral("DCT"), stamp, QStringLiteral("12")});
+    });
+    EXPECT_EQ(refused.value_or(QStringLiteral("taken")).toStdString(), "taken");
 }
 
 // The analyser ran the order after its first send and before the repeat: its run is the order's.

@@ -439,40 +439,46 @@ bool store(const ReceivedResult& x, const cASTMSamples& order, const QString& te
     return true;
 }
 
-// A correction of this run with this value filed already (a file taken up again). A sample's units
-// are runs of their own, filed in the same second: the unit is part of the key.
-bool correctionFiled(const StoredAnswer& run, const QString& hemoraTest, const QString& rLine, hemora::db::Database& db)
+// The analyser's newest correction of this run filed so far (its value and when it was filed):
+// what it says of the run now, whichever it corrected before.
+struct FiledCorrection {
+    QString value, filed;
+};
+std::optional<FiledCorrection> newestCorrection(const StoredAnswer& run, const QString& hemoraTest, hemora::db::Database& db)
 {
-    QString now;
-    AnalyseResult(rLine, now);
     const hemora::db::Recordset rows = db.query(
-        QStringLiteral("SELECT ASTMR FROM ASTMSampleDetail WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND COALESCE(TRIM(KNR), '') = ? AND "
-                       "TRIM(KISNR) = ? AND TRIM(WANNEIN) = ? AND DETAILSTATUS = 'KORR'"),
-        {hemora::vb::trim(run.pnr), hemora::vb::trim(hemoraTest), value(hemora::vb::trim(run.knr)), hemora::vb::trim(run.kisnr),
-         hemora::vb::trim(run.wannein)});
-    for (const QVariantList& r : rows.rows()) {
-        QString was;
-        AnalyseResult(r.at(0).toString(), was);
-        if (hemora::vb::trim(was) == hemora::vb::trim(now)) return true;
-    }
-    return false;
+        QStringLiteral("SELECT ASTMR, WannEinErg FROM ASTMSampleDetail WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND "
+                       "TRIM(WANNEIN) = ? AND COALESCE(TRIM(KNR), '') = ? AND DETAILSTATUS = 'KORR' ORDER BY WannEinErg DESC"),
+        {hemora::vb::trim(run.pnr), hemora::vb::trim(hemoraTest), hemora::vb::trim(run.kisnr), hemora::vb::trim(run.wannein),
+         value(hemora::vb::trim(run.knr))});
+    if (rows.isEOF()) return std::nullopt;
+    QString value;
+    AnalyseResult(rows.text(QStringLiteral("ASTMR")), value);
+    return FiledCorrection{hemora::vb::trim(value), hemora::vb::trim(rows.text(QStringLiteral("WannEinErg")))};
 }
 
 // The correction as a detail row of the run it corrects (its sample number and stamp, filed when),
 // under the filing grant of the run's key; the run's own rows stay as they are.
 void fileCorrection(const ReceivedResult& x, const StoredAnswer& run, const QString& hemoraTest, const QString& rLine,
-                    hemora::db::Database& db)
+                    const std::optional<FiledCorrection>& before, hemora::db::Database& db)
 {
     using hemora::vb::trim;
     const auto pass = hemora::guard::GatePass<FilingPass>::make();
     hemora::guard::grant(pass, db, QStringLiteral("ASTMSampleDetail"), {trim(run.pnr), trim(hemoraTest), trim(run.knr)},
                          {trim(run.pnr), trim(run.aufnahme)});
     const auto orNull = [](const QString& v) { return trim(v).isEmpty() ? QVariant() : QVariant(trim(v)); };
+    // Filed after the correction before it, also within its second: the newest filed is the analyser's last word.
+    QString filed = mod_GenLibs::GetDateTime1();
+    const QString form = QStringLiteral("yyyy.MM.ddHH:mm:ss");
+    if (before && filed <= before->filed) {
+        const QDateTime last = QDateTime::fromString(before->filed, form);
+        if (last.isValid()) filed = last.addSecs(1).toString(form);
+    }
     db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KNR, KISNR, WEREIN, WANNEIN, DETAILSTATUS, SENDETYP, "
                               "ASTMP, ASTMO, ASTMR, AKTIV, WannEinErg, WerEinErg) VALUES (?, ?, ?, ?, ?, -9999, ?, 'KORR', 'A_B', ?, ?, ?, -1, "
                               "?, -9999)"),
                {trim(run.pnr), orNull(run.aufnahme), trim(hemoraTest), orNull(run.knr), trim(run.kisnr), trim(run.wannein), x.p, x.o,
-                rLine, mod_GenLibs::GetDateTime1()});
+                rLine, filed});
 }
 
 // The analyser's clock against ours: the seconds it is behind (negative: ahead), and how a refusal
@@ -547,12 +553,27 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
             // correction stands beside the run, so no reading takes the first value over.
             if (n.status == QLatin1String("C") && !stored.isEmpty()) {
                 const StoredAnswer* run = &stored.first();
-                if (!n.completed.isEmpty())
-                    for (const StoredAnswer& a : stored)
-                        if (resultNames(a.lines.o, a.lines.r, rules).completed == n.completed) {
-                            run = &a;
+                if (!n.completed.isEmpty()) {
+                    // Of a run never filed (refused as older than its order) it corrects no other run.
+                    bool timed = false;
+                    const StoredAnswer* same = nullptr;
+                    for (const StoredAnswer& a : stored) {
+                        const QString completed = resultNames(a.lines.o, a.lines.r, rules).completed;
+                        timed = timed || !completed.isEmpty();
+                        if (completed == n.completed) {
+                            same = &a;
                             break;
                         }
+                    }
+                    if (same) run = same;
+                    else if (timed) {
+                        const QDateTime done = analyserTime(n.completed);
+                        out = Refused{refuse(QStringLiteral("Korrektur nicht übernommen für AZ: ") + rtrim(n.sample) + QStringLiteral(" Test: ") +
+                                             hemoraTest + QStringLiteral(": kein gespeichertes Ergebnis vom ") +
+                                             (done.isValid() ? done.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : n.completed))};
+                        return;
+                    }
+                }
                 QString was, now;
                 AnalyseResult(run->lines.r, was);
                 AnalyseResult(rLine, now);
@@ -563,12 +584,15 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
                     out = Refused{refuse(QStringLiteral("Korrektur nicht übernommen für AZ: ") + rtrim(n.sample) + values)};
                     return;
                 }
-                if (hemora::vb::trim(was) == hemora::vb::trim(now)) {
+                // What the analyser says of the run now: its newest correction, else the value first sent.
+                const std::optional<FiledCorrection> before = newestCorrection(*run, hemoraTest, db);
+                if (!before && hemora::vb::trim(was) == hemora::vb::trim(now)) {
                     out = Repeated{};
                     return;
                 }
-                // Sent again (a file taken up again, a second server): said again, filed once.
-                if (!correctionFiled(*run, hemoraTest, rLine, db)) fileCorrection(x, *run, hemoraTest, rLine, db);
+                // Sent again (a file taken up again, a second server): said again, filed once. One taking
+                // a correction back (to the value first sent, or an earlier correction) is filed too.
+                if (!before || before->value != hemora::vb::trim(now)) fileCorrection(x, *run, hemoraTest, rLine, before, db);
                 out = Corrected{refuse(QStringLiteral("Korrektur gespeichert: Ergebnis vom ") + shownAnalyserStamp(run->wannein) +
                                        QStringLiteral(" nicht übernommen für AZ: ") + rtrim(n.sample) + values)};
                 return;
@@ -594,7 +618,10 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
                 const QDateTime sent = QDateTime::fromString(firstSend(*order, db), QStringLiteral("yyyy.MM.ddHH:mm:ss"));
                 const AnalyserClock clock = analyserClock(x);
                 const QDateTime ours = done.addSecs(clock.offset);
-                if (sent.isValid() && ours < sent) {
+                // A time sent to the minute or the day may lie anywhere in it.
+                const qsizetype digits = n.completed.size();
+                const qint64 within = digits >= 14 ? 0 : digits >= 12 ? 59 : 24 * 3600 - 1;
+                if (sent.isValid() && ours.addSecs(within) < sent) {
                     const QString shown = QStringLiteral("dd.MM.yyyy HH:mm:ss");
                     out = Refused{refuse(QStringLiteral("Ergebnis vom ") + done.toString(shown) + clock.named(ours.toString(shown)) +
                                          QStringLiteral(" älter als der Auftrag vom ") + sent.toString(shown) + QStringLiteral(" nicht übernommen"))};
@@ -913,28 +940,27 @@ std::optional<QString> takeOver(hemora::db::Database& db, const Take& t)
                                         "Bitte die Zweiteingabe selbst bestimmen oder einen neuen Lauf anfordern.");
     }
     // A run its analyser corrected meanwhile is none to take: the person reads both values.
-    if (const QString corrected = correctionOf(db, pnr, test, rowKnr, kisnr, wannein); !corrected.isEmpty()) return corrected;
+    if (const QString corrected = correctionOf(db, pnr, test, kisnr, wannein, rowKnr); !corrected.isEmpty()) return corrected;
     markTaken(db, t, rowAufnahme, rowKnr);
     return std::nullopt;
 }
 
-QString correctionOf(hemora::db::Database& db, const QString& pnr, const QString& hemoraTest, const QString& knr, const QString& kisnr,
-                     const QString& wannein)
+QString correctionOf(hemora::db::Database& db, const QString& pnr, const QString& hemoraTest, const QString& kisnr, const QString& wannein,
+                     const QString& knr)
 {
     using hemora::vb::trim;
-    const hemora::db::Params run{trim(pnr), trim(hemoraTest), value(trim(knr)), trim(kisnr), trim(wannein)};
+    const hemora::db::Params run{trim(pnr), trim(hemoraTest), trim(kisnr), trim(wannein), value(trim(knr))};
     // Whatever became of the correction's row since (a newer answer retires the key's older rows).
     const hemora::db::Recordset corrections =
-        db.query(QStringLiteral("SELECT ASTMR, AUFNAHME, KNR FROM ASTMSampleDetail WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND "
-                                "COALESCE(TRIM(KNR), '') = ? AND TRIM(KISNR) = ? AND TRIM(WANNEIN) = ? AND DETAILSTATUS = 'KORR' "
-                                "ORDER BY WannEinErg DESC"),
+        db.query(QStringLiteral("SELECT ASTMR, AUFNAHME, KNR FROM ASTMSampleDetail WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND "
+                                "TRIM(WANNEIN) = ? AND COALESCE(TRIM(KNR), '') = ? AND DETAILSTATUS = 'KORR' ORDER BY WannEinErg DESC"),
                  run);
     if (corrections.isEOF()) return QString();
     QString was, now;
     AnalyseResult(corrections.text(QStringLiteral("ASTMR")), now);
     const hemora::db::Recordset sample = db.query(
-        QStringLiteral("SELECT AUFNAHME, KNR FROM ASTMSamples WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND COALESCE(TRIM(KNR), '') = ? AND "
-                       "TRIM(KISNR) = ? AND TRIM(WANNEIN) = ?"),
+        QStringLiteral("SELECT AUFNAHME, KNR FROM ASTMSamples WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND TRIM(WANNEIN) = ? "
+                       "AND COALESCE(TRIM(KNR), '') = ?"),
         run);
     // The run's admission and unit as its sample row names them, else as its correction carries them.
     const hemora::db::Recordset& named = sample.isEOF() ? corrections : sample;

@@ -159,10 +159,11 @@ std::optional<QString> takeOver(hemora::db::Database& db, const Take& take);
 std::optional<QString> newerOrder(hemora::db::Database& db, const QString& pnr, const QString& test, const QString& knr,
                                   const QString& filed);
 
-// The analyser's correction of a filed run (patient, program test, unit as the run's row names it,
-// sample number, stamp): the refusal naming the value sent and the correction, "" when the analyser
-// corrected nothing of it. Another unit's correction of the same sample is no correction of this run.
-QString correctionOf(hemora::db::Database& db, const QString& pnr, const QString& hemoraTest, const QString& knr, const QString& kisnr,
-                     const QString& wannein);
+// The analyser's correction of a filed run (patient, program test, sample number, stamp, unit): the
+// refusal naming the value sent and the correction, "" when the analyser corrected nothing of it.
+// Units crossmatched from one sample in one message share sample number and stamp: the unit tells
+// their runs apart.
+QString correctionOf(hemora::db::Database& db, const QString& pnr, const QString& hemoraTest, const QString& kisnr,
+                     const QString& wannein, const QString& knr);
 
 }  // namespace CASTMWork

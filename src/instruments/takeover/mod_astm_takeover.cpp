@@ -125,7 +125,7 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
         const auto corrected = [&](const cASTMSamples& r) {
             if (detailUnread) return QString();
             try {
-                return CASTMWork::correctionOf(db1, sPNR, r.HemoraTest, r.KNR, r.kisnr, r.WANNEIN);
+                return CASTMWork::correctionOf(db1, sPNR, r.HemoraTest, r.kisnr, r.WANNEIN, r.KNR);
             } catch (const hemora::HemoraError&) {
                 detailUnread = true;
                 return QString();
