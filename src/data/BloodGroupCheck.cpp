@@ -649,7 +649,18 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
             for (const Determination* r : own)
                 if (!personCode(r->code1) || aboAndSign(normalised(r->bgr)) != aboAndSign(reading)) return refuse(changedText());
         }
+        // Standing alone the reading is one person's word: it adds what the master lacks, never
+        // changes a formula or Kell the master holds (its second reading does, by another person).
+        if (ask.single == Single::FurtherAdmission || ask.single == Single::OwnFirstReading)
+            if (const auto r = tailAgainstMaster(full, reading)) return refuse(*r);
         if (const auto r = agreeWithMaster()) return disagree(*r);
+        // An admission's entry onto her own ABO and sign is stored as read, but the master keeps the
+        // formula and Kell it holds: the entry is no second reading of them.
+        if (ask.single == Single::Admission && !aboAndSign(normalised(stored)).isEmpty()) {
+            const auto [sf, sk] = formulaAndKell(full);
+            const auto [rf, rk] = formulaAndKell(reading);
+            c.group_ = composed(full.left(3), sf.isEmpty() ? rf : sf, sk.isEmpty() ? rk : sk);
+        }
         break;
     }
     case Road::Tail: {

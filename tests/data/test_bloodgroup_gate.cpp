@@ -190,6 +190,47 @@ TEST_P(BloodGroupGate, AOneReadingRoadConfirmsOnlyTheReadingItsPersonRecorded)
     }
 }
 
+// A reading standing alone on the one-reading road is one person's word: it may add a formula or
+// Kell the master lacks, but one unlike the master's (its text or its rh and kell columns) waits
+// for another person's reading, or it alone would change which antigen-negative and K- units she gets.
+TEST_P(BloodGroupGate, AReadingStandingAloneKeepsTheMastersFormulaAndKell)
+{
+    settings::setInteger(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), 1);
+    const struct {
+        bloodgroup::Single single;
+        const char* stored;
+        const char *rh, *kell;  // the master's columns
+        const char* first;      // this person's recorded reading, nullptr: an open row
+        const char* reading;
+        const char* expected;
+    } cases[] = {
+        {bloodgroup::Single::OwnFirstReading, "A +", "CcD.ee", "-", "A +CCD.EE+", "A +CCD.EE+", "!Rh-Formel oder Kell"},
+        {bloodgroup::Single::OwnFirstReading, "A +", "CcD.ee", "-", "A +       +", "A +       +", "!Rh-Formel oder Kell"},
+        {bloodgroup::Single::FurtherAdmission, "A +CcD.ee-", nullptr, nullptr, nullptr, "A +ccD.EE-", "!Rh-Formel oder Kell"},
+        {bloodgroup::Single::FurtherAdmission, "A +CcD.ee-", nullptr, nullptr, nullptr, "A +CcD.ee+", "!Rh-Formel oder Kell"},
+        // Agreeing, or adding what the master lacks, it stands.
+        {bloodgroup::Single::OwnFirstReading, "A +", "CcD.ee", "-", "A +CcD.ee-", "A +CcD.ee-", "A +CcD.ee-|"},
+        {bloodgroup::Single::FurtherAdmission, "A +", nullptr, nullptr, nullptr, "A +CcD.ee-", "A +CcD.ee-|"},
+        {bloodgroup::Single::FurtherAdmission, "A +CcD.ee", nullptr, nullptr, nullptr, "A +CcD.ee+", "A +CcD.ee+|"},
+        // An admission's entry is stored as read, but it gives the master only what the master lacks.
+        {bloodgroup::Single::Admission, "A +CcD.ee-", nullptr, nullptr, nullptr, "A +ccD.EE+", "A +CcD.ee-|A +ccD.EE+"},
+        {bloodgroup::Single::Admission, "A +", "CcD.ee", nullptr, nullptr, "A +ccD.EE+", "A +CcD.ee+|A +ccD.EE+"},
+        {bloodgroup::Single::Admission, "A +", nullptr, nullptr, nullptr, "A +ccD.EE+", "A +ccD.EE+|A +ccD.EE+"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " / " + c.reading);
+        reset(nullptr);
+        row("patstamm", {"intpst", "pnr", "aktiv", "bgr", "rh", "kell"},
+            {"K1", "P1", -1, QString::fromUtf8(c.stored), c.rh ? QVariant(QString::fromUtf8(c.rh)) : QVariant(),
+             c.kell ? QVariant(QString::fromUtf8(c.kell)) : QVariant()});
+        determination(c.first, c.first ? 12 : 0, 0);
+        bloodgroup::Ask a = on(Road::SingleEntry, c.reading);
+        a.single = c.single;
+        const QString got = ask(a);
+        EXPECT_TRUE(got.startsWith(QString::fromUtf8(c.expected))) << got.toStdString();
+    }
+}
+
 // Formula and Kell onto the master's own ABO and sign: nothing without a stored group, nothing over
 // a stored part unlike the text shown or the reading, only the parts the master lacks.
 TEST_P(BloodGroupGate, ATailAddsOnlyWhatTheMasterLacks)
