@@ -588,6 +588,8 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
     case Road::FirstReading: {
         // Another workstation's first reading stored since this one was loaded stands.
         const auto own = groupRows();
+        // Withdrawn meanwhile: recorded nowhere, the reading would be lost or stand in the master alone.
+        if (own.empty()) return refuse(changedText());
         // Every row of the admission is open, or holds this person's unconfirmed reading: the writer
         // records into all of them, so one row's reading by another person (or confirmed) stands.
         bool open = true, foreign = false;

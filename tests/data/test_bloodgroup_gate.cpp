@@ -531,6 +531,23 @@ TEST_P(BloodGroupGate, AFirstReadingGrantsNoGroupOverAMastersNotDeterminable)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("NBN"));
 }
 
+// A first reading goes only into a determination that still stands: withdrawn on another
+// workstation since the screen was loaded, it would be recorded nowhere (lost, its run taken over)
+// and, on a site choosing units on the first reading, leave the master a group no reading holds.
+TEST_P(BloodGroupGate, AFirstReadingIntoAWithdrawnDeterminationIsRefused)
+{
+    for (int kons : {1, 0}) {
+        SCOPED_TRACE(kons);
+        settings::setInteger(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE"), kons);
+        reset("");
+        determination(nullptr, 0, 0);
+        db::Database other = openAnother();
+        other.transaction([&] { EXPECT_EQ(bloodgroup::withdrawDetermination(other, QStringLiteral("P1"), QStringLiteral("0002")), 1); });
+        EXPECT_TRUE(ask(on(Road::FirstReading, "B +")).startsWith(QStringLiteral("!Die Blutgruppenbestimmung wurde inzwischen")));
+        EXPECT_TRUE(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString().trimmed().isEmpty());
+    }
+}
+
 HEMORA_DB_TEST_SUITE(BloodGroupGate);
 
 }  // namespace
