@@ -654,7 +654,10 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
         // Standing alone the reading is one person's word: it adds what the master lacks, never
         // changes a formula or Kell the master holds (its second reading does, by another person).
         if (ask.single == Single::FurtherAdmission || ask.single == Single::OwnFirstReading)
-            if (const auto r = tailAgainstMaster(full, reading)) return refuse(*r);
+            if (tailAgainstMaster(full, reading))
+                return refuse(QStringLiteral("Rh-Formel oder Kell weichen vom Patientenstamm ab: die Eingabe wird NICHT als bestätigt "
+                                             "gespeichert, sie braucht eine Zweiteingabe durch eine andere Person !\r\nPatientenstamm: ") +
+                              trim(full) + QStringLiteral("  Eingabe: ") + trim(reading));
         if (const auto r = agreeWithMaster()) return disagree(*r);
         // An admission's entry onto her own ABO and sign is stored as read, but the master keeps the
         // formula and Kell it holds: the entry is no second reading of them.
