@@ -548,6 +548,17 @@ TEST_P(BloodGroupGate, AFirstReadingIntoAWithdrawnDeterminationIsRefused)
     }
 }
 
+// Shows: with nobody logged on, a first reading is recorded with no reader and, on a site choosing
+// units on the first reading, reaches the master on nobody's word.
+TEST_P(BloodGroupGate, DISABLED_AFirstReadingNeedsALoggedOnPerson)
+{
+    settings::setInteger(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE"), 1);
+    gUserCode.clear();
+    reset("");
+    determination(nullptr, 0, 0);
+    EXPECT_TRUE(ask(on(Road::FirstReading, "A +")).startsWith('!'));
+}
+
 HEMORA_DB_TEST_SUITE(BloodGroupGate);
 
 }  // namespace
