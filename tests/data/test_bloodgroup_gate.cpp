@@ -369,6 +369,16 @@ TEST_P(BloodGroupGate, TheGrantCarriesOnlyWhatItsRoadDecided)
         {Road::Tail, "A +", 7, "A +      -", "UPDATE patbgr_a SET BGR = 'A +      -'", true},
         {Road::Tail, "A +", 7, "A +      -", "UPDATE patkr_a SET bgrMuster = 'A +      -'", false},
         {Road::Tail, "A +", 7, "A +      -", "UPDATE patkr_a SET bgrMuster = 'B +'", true},
+        {Road::Confirmation, "A +", 7, "A +", "UPDATE patstamm SET rh = 'ccD.EE'", true},
+        {Road::Confirmation, "A +", 7, "A +", "UPDATE patstamm SET kell = '+'", true},
+        {Road::Confirmation, "A +", 7, "A +", "UPDATE patbgr_a SET aktiv = 0", true},
+        {Road::Confirmation, "A +", 7, "A +", "UPDATE patkr_a SET bgrMuster = 'B +'", true},
+        {Road::Confirmation, "A +", 7, "A +", "INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, BGR, aktiv) VALUES ('X', 'P1', '0003', 7, 12, 'B +', -1)", true},
+        {Road::Confirmation, "A +", 7, "A +", "INSERT INTO patstamm (intpst, pnr, aktiv, bgr) VALUES ('K2', 'P2', -1, 'B +')", true},
+        {Road::Correction, "A +", 7, "B +", "UPDATE patbgr_a SET code2 = 12", true},
+        {Road::Clear, "A +", 7, "", "UPDATE patstamm SET Bgr = 'B +'", true},
+        {Road::Keep, "A +", 7, "", "UPDATE patstamm SET Bgr = 'B +'", true},
+        {Road::Keep, "A +", 7, "", "UPDATE patstamm SET aktiv = 0", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
