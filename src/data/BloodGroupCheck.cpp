@@ -588,6 +588,8 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
     case Road::FirstReading: {
         // Another workstation's first reading stored since this one was loaded stands.
         const auto own = groupRows();
+        // Withdrawn meanwhile: recorded nowhere, the reading would be lost or stand in the master alone.
+        if (own.empty()) return refuse(changedText());
         // Every row of the admission is open, or holds this person's unconfirmed reading: the writer
         // records into all of them, so one row's reading by another person (or confirmed) stands.
         bool open = true, foreign = false;
@@ -649,7 +651,21 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
             for (const Determination* r : own)
                 if (!personCode(r->code1) || aboAndSign(normalised(r->bgr)) != aboAndSign(reading)) return refuse(changedText());
         }
+        // Standing alone the reading is one person's word: it adds what the master lacks, never
+        // changes a formula or Kell the master holds (its second reading does, by another person).
+        if (ask.single == Single::FurtherAdmission || ask.single == Single::OwnFirstReading)
+            if (tailAgainstMaster(full, reading))
+                return refuse(QStringLiteral("Rh-Formel oder Kell weichen vom Patientenstamm ab: die Eingabe wird NICHT als bestätigt "
+                                             "gespeichert, sie braucht eine Zweiteingabe durch eine andere Person !\r\nPatientenstamm: ") +
+                              trim(full) + QStringLiteral("  Eingabe: ") + trim(reading));
         if (const auto r = agreeWithMaster()) return disagree(*r);
+        // An admission's entry onto her own ABO and sign is stored as read, but the master keeps the
+        // formula and Kell it holds: the entry is no second reading of them.
+        if (ask.single == Single::Admission && !aboAndSign(normalised(stored)).isEmpty()) {
+            const auto [sf, sk] = formulaAndKell(full);
+            const auto [rf, rk] = formulaAndKell(reading);
+            c.group_ = composed(full.left(3), sf.isEmpty() ? rf : sf, sk.isEmpty() ? rk : sk);
+        }
         break;
     }
     case Road::Tail: {

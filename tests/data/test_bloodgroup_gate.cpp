@@ -190,6 +190,47 @@ TEST_P(BloodGroupGate, AOneReadingRoadConfirmsOnlyTheReadingItsPersonRecorded)
     }
 }
 
+// A reading standing alone on the one-reading road is one person's word: it may add a formula or
+// Kell the master lacks, but one unlike the master's (its text or its rh and kell columns) waits
+// for another person's reading, or it alone would change which antigen-negative and K- units she gets.
+TEST_P(BloodGroupGate, AReadingStandingAloneKeepsTheMastersFormulaAndKell)
+{
+    settings::setInteger(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), 1);
+    const struct {
+        bloodgroup::Single single;
+        const char* stored;
+        const char *rh, *kell;  // the master's columns
+        const char* first;      // this person's recorded reading, nullptr: an open row
+        const char* reading;
+        const char* expected;
+    } cases[] = {
+        {bloodgroup::Single::OwnFirstReading, "A +", "CcD.ee", "-", "A +CCD.EE+", "A +CCD.EE+", "!Rh-Formel oder Kell"},
+        {bloodgroup::Single::OwnFirstReading, "A +", "CcD.ee", "-", "A +       +", "A +       +", "!Rh-Formel oder Kell"},
+        {bloodgroup::Single::FurtherAdmission, "A +CcD.ee-", nullptr, nullptr, nullptr, "A +ccD.EE-", "!Rh-Formel oder Kell"},
+        {bloodgroup::Single::FurtherAdmission, "A +CcD.ee-", nullptr, nullptr, nullptr, "A +CcD.ee+", "!Rh-Formel oder Kell"},
+        // Agreeing, or adding what the master lacks, it stands.
+        {bloodgroup::Single::OwnFirstReading, "A +", "CcD.ee", "-", "A +CcD.ee-", "A +CcD.ee-", "A +CcD.ee-|"},
+        {bloodgroup::Single::FurtherAdmission, "A +", nullptr, nullptr, nullptr, "A +CcD.ee-", "A +CcD.ee-|"},
+        {bloodgroup::Single::FurtherAdmission, "A +CcD.ee", nullptr, nullptr, nullptr, "A +CcD.ee+", "A +CcD.ee+|"},
+        // An admission's entry is stored as read, but it gives the master only what the master lacks.
+        {bloodgroup::Single::Admission, "A +CcD.ee-", nullptr, nullptr, nullptr, "A +ccD.EE+", "A +CcD.ee-|A +ccD.EE+"},
+        {bloodgroup::Single::Admission, "A +", "CcD.ee", nullptr, nullptr, "A +ccD.EE+", "A +CcD.ee+|A +ccD.EE+"},
+        {bloodgroup::Single::Admission, "A +", nullptr, nullptr, nullptr, "A +ccD.EE+", "A +ccD.EE+|A +ccD.EE+"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " / " + c.reading);
+        reset(nullptr);
+        row("patstamm", {"intpst", "pnr", "aktiv", "bgr", "rh", "kell"},
+            {"K1", "P1", -1, QString::fromUtf8(c.stored), c.rh ? QVariant(QString::fromUtf8(c.rh)) : QVariant(),
+             c.kell ? QVariant(QString::fromUtf8(c.kell)) : QVariant()});
+        determination(c.first, c.first ? 12 : 0, 0);
+        bloodgroup::Ask a = on(Road::SingleEntry, c.reading);
+        a.single = c.single;
+        const QString got = ask(a);
+        EXPECT_TRUE(got.startsWith(QString::fromUtf8(c.expected))) << got.toStdString();
+    }
+}
+
 // Formula and Kell onto the master's own ABO and sign: nothing without a stored group, nothing over
 // a stored part unlike the text shown or the reading, only the parts the master lacks.
 TEST_P(BloodGroupGate, ATailAddsOnlyWhatTheMasterLacks)
@@ -328,6 +369,16 @@ TEST_P(BloodGroupGate, TheGrantCarriesOnlyWhatItsRoadDecided)
         {Road::Tail, "A +", 7, "A +      -", "UPDATE patbgr_a SET BGR = 'A +      -'", true},
         {Road::Tail, "A +", 7, "A +      -", "UPDATE patkr_a SET bgrMuster = 'A +      -'", false},
         {Road::Tail, "A +", 7, "A +      -", "UPDATE patkr_a SET bgrMuster = 'B +'", true},
+        {Road::Confirmation, "A +", 7, "A +", "UPDATE patstamm SET rh = 'ccD.EE'", true},
+        {Road::Confirmation, "A +", 7, "A +", "UPDATE patstamm SET kell = '+'", true},
+        {Road::Confirmation, "A +", 7, "A +", "UPDATE patbgr_a SET aktiv = 0", true},
+        {Road::Confirmation, "A +", 7, "A +", "UPDATE patkr_a SET bgrMuster = 'B +'", true},
+        {Road::Confirmation, "A +", 7, "A +", "INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, BGR, aktiv) VALUES ('X', 'P1', '0003', 7, 12, 'B +', -1)", true},
+        {Road::Confirmation, "A +", 7, "A +", "INSERT INTO patstamm (intpst, pnr, aktiv, bgr) VALUES ('K2', 'P2', -1, 'B +')", true},
+        {Road::Correction, "A +", 7, "B +", "UPDATE patbgr_a SET code2 = 12", true},
+        {Road::Clear, "A +", 7, "", "UPDATE patstamm SET Bgr = 'B +'", true},
+        {Road::Keep, "A +", 7, "", "UPDATE patstamm SET Bgr = 'B +'", true},
+        {Road::Keep, "A +", 7, "", "UPDATE patstamm SET aktiv = 0", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -488,6 +539,34 @@ TEST_P(BloodGroupGate, AFirstReadingGrantsNoGroupOverAMastersNotDeterminable)
     }
     EXPECT_TRUE(refused);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("NBN"));
+}
+
+// A first reading goes only into a determination that still stands: withdrawn on another
+// workstation since the screen was loaded, it would be recorded nowhere (lost, its run taken over)
+// and, on a site choosing units on the first reading, leave the master a group no reading holds.
+TEST_P(BloodGroupGate, AFirstReadingIntoAWithdrawnDeterminationIsRefused)
+{
+    for (int kons : {1, 0}) {
+        SCOPED_TRACE(kons);
+        settings::setInteger(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE"), kons);
+        reset("");
+        determination(nullptr, 0, 0);
+        db::Database other = openAnother();
+        other.transaction([&] { EXPECT_EQ(bloodgroup::withdrawDetermination(other, QStringLiteral("P1"), QStringLiteral("0002")), 1); });
+        EXPECT_TRUE(ask(on(Road::FirstReading, "B +")).startsWith(QStringLiteral("!Die Blutgruppenbestimmung wurde inzwischen")));
+        EXPECT_TRUE(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString().trimmed().isEmpty());
+    }
+}
+
+// Shows: with nobody logged on, a first reading is recorded with no reader and, on a site choosing
+// units on the first reading, reaches the master on nobody's word.
+TEST_P(BloodGroupGate, DISABLED_AFirstReadingNeedsALoggedOnPerson)
+{
+    settings::setInteger(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE"), 1);
+    gUserCode.clear();
+    reset("");
+    determination(nullptr, 0, 0);
+    EXPECT_TRUE(ask(on(Road::FirstReading, "A +")).startsWith('!'));
 }
 
 HEMORA_DB_TEST_SUITE(BloodGroupGate);

@@ -126,11 +126,15 @@ TEST_P(Readings, FirstReadingWithoutFormulaOrKell)
     EXPECT_EQ(det("kell"), QStringLiteral(" "));
     EXPECT_TRUE(rawRows().isEmpty());
 
-    // Without a determination row the raw rows and the service still stand.
+    // Without a determination row (withdrawn meanwhile) the reading is recorded nowhere: refused, and
+    // neither its raw rows nor the service stand.
     gBgrFirstResultDone = 0;
+    platform::script::clearShown();
     Module10::bgr_erstergebnis_eintrag(QStringLiteral("P2"), QStringLiteral("0001"), b("A_+CcD.ee-"), 0, db());
-    EXPECT_EQ(rawRows(QStringLiteral("P2")).size(), 2);
-    EXPECT_EQ(booked.size(), 2);
+    EXPECT_TRUE(rawRows(QStringLiteral("P2")).isEmpty());
+    EXPECT_EQ(booked.size(), 1);
+    EXPECT_EQ(gBgrFirstResultDone, Module10::kFirstResultRefused);
+    EXPECT_EQ(platform::script::shown().size(), 1);
 }
 
 // The confirmation records the reading as this person handed it: whatever the analysis screen
