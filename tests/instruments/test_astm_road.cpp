@@ -894,6 +894,7 @@ TEST_P(AstmRoad, ACorrectionOfOneUnitsCrossmatchCorrectsThatUnitAlone)
     EXPECT_EQ(server.collectResults(db()), 0);
     EXPECT_EQ(count("ASTMSampleDetail", "PNR = 'P3' AND DETAILSTATUS = 'KORR' AND KNR = 'K1'"), 1);
     EXPECT_EQ(count("ASTMSampleDetail", "PNR = 'P3' AND DETAILSTATUS = 'KORR' AND KNR = 'K2'"), 1);
+}
 
 // A correction filed beside its run stays there as filed: a unit of work no gate granted neither
 // deletes it, nor sets it to another status, value or run, nor re-dates the run away from it, so
