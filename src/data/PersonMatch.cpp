@@ -681,6 +681,9 @@ struct Feed {
 void feedRows(db::Database& db, const QString& mac, const QString& lic)
 {
     requireUnit(db, "Schreiben einer Meldung des Krankenhaussystems");
+    // One message at a time: another message's row of her or the case, committed after the read
+    // below, would otherwise be retired by this one's unit without its grant.
+    db::lockKey(db, QStringLiteral("InPat"), {QStringLiteral("feed")});
     const auto pass = guard::GatePass<Feed>::make();
     guard::grant(pass, db, QStringLiteral("InPat"), {vb::trim(mac)});
     // The current rows its row retires: the case's, and hers under other cases, in the spellings
