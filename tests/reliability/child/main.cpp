@@ -866,7 +866,8 @@ int main(int argc, char** argv)
                 siteRulesHold(db, QStringLiteral("the donor's bag ") + bag + QStringLiteral(" under another group"), {bag});
                 // By turns then a bag of a new donor without a stored group: held for her.
                 if ((i / 5) % 2 == 0) {
-                    const QString donor = QStringLiteral("N") + knr.right(7);
+                    // Her own number a workstation: its units differ in their first digit.
+                    const QString donor = QStringLiteral("N") + knr.mid(1, 1) + knr.right(6);
                     receiveForADonorWithoutGroup(bag, donor, db);
                     ack(QStringLiteral("heldfor ") + bag + QLatin1Char(' ') + donor);
                     siteRulesHold(db, QStringLiteral("the bag ") + bag + QStringLiteral(" of a donor without group"), {bag, donor});
