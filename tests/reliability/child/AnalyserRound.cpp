@@ -504,7 +504,13 @@ void analyserCorrectionRound(db::Database& db, const QString& home, const QStrin
     CASTMServer server(QStringLiteral("S"));
     if (i == 0) {
         setUp(db, ownFolder(home));
-        server.collectResults(db);  // a correction an earlier life was taking, or had not read yet
+        // A correction an earlier life was taking, or had not read yet. A life killed while making
+        // the folder's lock file leaves it empty: taken over once it is a minute old.
+        for (int tries = 0; tries < 150; ++tries) {
+            server.collectResults(db);
+            if (!server.lastError().startsWith(QStringLiteral("Ergebnisordner gesperrt durch "))) break;
+            QThread::msleep(500);
+        }
     }
     const QString kisnr = argument + QString::number(i);
     insertOrders(db, kisnr);
@@ -514,7 +520,7 @@ void analyserCorrectionRound(db::Database& db, const QString& home, const QStrin
     const QString name = QStringLiteral("C") + kisnr + QStringLiteral(".UPL");
     putFile(ownFolder(home) + name, resultMessage(kisnr, QString(), QStringLiteral("POS"), QStringLiteral("C")));
     server.collectResults(db);
-    if (!QFileInfo::exists(ownFolder(home) + QStringLiteral("read/") + name)) fail(QStringLiteral("the correction of ") + kisnr + QStringLiteral(" was not read"));
+    if (!QFileInfo::exists(ownFolder(home) + QStringLiteral("read/") + name)) fail(QStringLiteral("the correction of ") + kisnr + QStringLiteral(" was not read: ") + server.errors().join(QStringLiteral(" | ")));
     ack(QStringLiteral("corrected ") + kisnr);
     // The Coombs reading of the corrected run is refused, naming both values.
     const db::Recordset run = db.query(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE PNR = ? AND HEMORATEST = 'DCT' AND "
