@@ -585,6 +585,55 @@ Decided admit(db::Database& db, const QString& pnr, const QString& caseNo, const
 
 namespace {
 
+// The row of the case the question compares with: its newest active row, or a retired case's newest.
+QString caseRowKey(db::Database& db, const QString& caseNo)
+{
+    const Case c = caseOf(db, caseNo);
+    if (c.kind != Case::Kind::Found && c.kind != Case::Kind::Retired) return {};
+    return vb::trim(c.row.field(QStringLiteral("IntPatPK")).toString());
+}
+
+const QString kMasterColumns = QStringLiteral("SELECT name, vorname, gdat, gebdat, dvnr1, Geschlecht FROM patstamm WHERE pnr = ? AND aktiv = -1");
+
+}  // namespace
+
+Compared compared(db::Database& db, const QString& pnr, const QString& caseNo)
+{
+    Compared out;
+    out.pnr_ = vb::trim(pnr);
+    out.case_ = vb::trim(caseNo);
+    const db::Recordset r = db.query(kMasterColumns, {out.pnr_});
+    out.caseRow_ = caseRowKey(db, out.case_);
+    if (r.isEOF()) return out;
+    out.onMaster_ = true;
+    out.name_ = vb::trim(r.text(QStringLiteral("name")));
+    out.vorname_ = vb::trim(r.text(QStringLiteral("vorname")));
+    out.birth_ = Gate::personBirth(r);
+    out.sex_ = vb::trim(r.text(QStringLiteral("Geschlecht")));
+    out.seenName_ = Gate::personName(r);
+    out.seenBirth_ = out.birth_;
+    return out;
+}
+
+Decided admit(db::Database& db, const Compared& asked, const QString& internal)
+{
+    requireUnit(db, "Aufnahme");
+    const db::Recordset r = db::readCurrentForUpdate(db, QStringLiteral("patstamm"), {asked.pnr()}, kMasterColumns, {asked.pnr()});
+    if (r.isEOF() || !asked.onMaster()) return Gate::refused(goneText(asked.pnr()));
+    if (Gate::personName(r) != asked.seenName_ || Gate::personBirth(r) != asked.seenBirth_)
+        return Gate::refused(QStringLiteral("Patient %1 wurde nach dem Vergleich geändert (Name oder Geburtsdatum): bitte erneut prüfen.")
+                                 .arg(asked.pnr()));
+    // The case's row as the feed holds it now, its messages kept out meanwhile.
+    db::lockKey(db, QStringLiteral("InPat"), {QStringLiteral("feed")});
+    if (caseRowKey(db, asked.caseNo()) != asked.caseRow_)
+        return Gate::refused(QStringLiteral("Der KIS-Fall %1 wurde nach dem Vergleich geändert: bitte erneut prüfen.").arg(asked.caseNo()));
+    return admit(db, asked.pnr(), asked.caseNo(), internal);
+}
+
+namespace {
+
+// What an unattended run left out of a case, naming whose the case is now.namespace {
+
 // What an unattended run left out of a case, naming whose the case is now.
 QString caseLeftText(db::Database& db, const QString& pnr, const QString& caseNo, const QString& done)
 {

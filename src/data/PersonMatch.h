@@ -160,6 +160,34 @@ Decided newPatient(hemora::db::Database& db, const QString& pnr, const QString& 
 // under a case whose number another row or queued new patient carries. The number is the row's.
 Decided admit(hemora::db::Database& db, const QString& pnr, const QString& caseNo, const QString& internal = {});
 
+// A case given to an admission after the user compared her master with the hospital's person of
+// the case ("AZ ändern" where a side carries no number): her master and the case's row as the gate
+// read them for the question. The write admits her only while both still are as shown.
+class Compared;
+Compared compared(hemora::db::Database& db, const QString& pnr, const QString& caseNo);
+// Inside the writing unit: refused when her master's name or birth date changed since the
+// question, or the case's newest row is another one now; else admit(db, pnr, caseNo, internal).
+Decided admit(hemora::db::Database& db, const Compared& asked, const QString& internal = {});
+
+class Compared {
+public:
+    const QString& pnr() const { return pnr_; }
+    const QString& caseNo() const { return case_; }
+    bool onMaster() const { return onMaster_; }
+    // Her master as stored, for the question: surname, first name, birth date "dd.mm.yyyy", sex.
+    const QString& name() const { return name_; }
+    const QString& vorname() const { return vorname_; }
+    const QString& birth() const { return birth_; }
+    const QString& sex() const { return sex_; }
+
+private:
+    QString pnr_, case_, name_, vorname_, birth_, sex_;
+    QString seenName_, seenBirth_, caseRow_;  // name key, birth date; the case's row ("" for none)
+    bool onMaster_ = false;
+    friend Compared compared(hemora::db::Database&, const QString&, const QString&);
+    friend Decided admit(hemora::db::Database&, const Compared&, const QString&);
+};
+
 // For a run nobody can ask (the work list taking a queued new patient, the withdrawal's re-queue),
 // inside its unit: the decision with what the gate would refuse left out instead of an entry nobody
 // can correct. Her number, carried by another patient, is left out (a new patient's only), and with

@@ -211,13 +211,14 @@ bool GetPatinfo4AZ(const QString& sAZ, const QString& sNAME, const QString& sVOR
     QString name, vorname, gebdat, sex, svnr;
     QString conflict;
     p(1, [&] {
-        // The case's present patient alone: values of two rows never mix into one person.
+        // The case's present patient alone: values of two rows never mix into one person. A case
+        // the feed retired shows its newest row: it stays that patient's.
         const person::Case c = person::caseOf(db1, sAZ);
         if (c.kind == person::Case::Kind::Conflict) {
             conflict = c.text;
             return;
         }
-        if (!c.found()) return;
+        if (!c.found() && c.kind != person::Case::Kind::Retired) return;
         const auto raw = [&](const char* column) {
             const QVariant f = c.row.field(QString::fromLatin1(column));
             return f.isNull() ? QString() : f.toString();

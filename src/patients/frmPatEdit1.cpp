@@ -287,14 +287,16 @@ void frmPatEdit1::storeNumber(const char* column, const person::Taken& who, cons
 
 // The case decided by the gate and stored in one unit of work: "" when stored, else the refusal
 // (another person carries the case's number, or the case is in conflict); nothing is written then.
-QString frmPatEdit1::admitCase(const char* column, const QString& pnr, const QString& aufnahme, const QString& az)
+QString frmPatEdit1::admitCase(const char* column, const QString& pnr, const QString& aufnahme, const QString& az,
+                               const std::optional<person::Compared>& asked)
 {
     db::Database d = peOpenSite();
     QString refusal;
     d.transaction([&] {
         // The short number is also a case the feed may know, and an identity of its own.
         const bool shortCase = qstrcmp(column, "INTNUMMER") == 0;
-        const person::Decided who = person::admit(d, pnr, az, shortCase ? az : QString());
+        const QString internal = shortCase ? az : QString();
+        const person::Decided who = asked ? person::admit(d, *asked, internal) : person::admit(d, pnr, az, internal);
         refusal = who.refusal;
         // The case as the gate spells it (the feed's spelling); the short number as typed.
         if (who) storeNumber(column, *who.taken, aufnahme, shortCase ? az : who.taken->caseNo(), d);
@@ -306,7 +308,7 @@ QString frmPatEdit1::admitCase(const char* column, const QString& pnr, const QSt
 // The association's gateway for a new case number: the number its answer names decides before any
 // question. Another number is another person, refused naming both; equal numbers need no question;
 // where a side has none the names are compared and the user asked.
-bool frmPatEdit1::gatewayCheck(QString& az, const QString& pnr, const QString& title)
+bool frmPatEdit1::gatewayCheck(QString& az, const QString& pnr, const QString& title, std::optional<person::Compared>& asked)
 {
     const auto& gateway = hemora::service(hemora::lookupServices().GetPatinfo4AZPortwerk, "GetPatinfo4AZPortwerk");
     const QString id = gateway(az);
@@ -314,6 +316,8 @@ bool frmPatEdit1::gatewayCheck(QString& az, const QString& pnr, const QString& t
     db::Database d = peOpenSite();
     const QString theirs = person::gatewayCase(d, id, az);
     const QVariant own = d.scalar(QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}).value_or(QVariant());
+    // Her master as stored, not as this window was opened with: the write compares it again.
+    const person::Compared master = person::compared(d, pnr, az);
     d.close();
     const QString ours = own.isNull() ? QString() : vb::trim(own.toString());
     if (person::carriesOther(theirs, ours)) {
@@ -324,9 +328,9 @@ bool frmPatEdit1::gatewayCheck(QString& az, const QString& pnr, const QString& t
         return false;
     }
     if (!theirs.isEmpty() && !ours.isEmpty()) return true;
+    asked = master;
     const auto& compare = hemora::service(hemora::lookupServices().ComparePortwerkAnswer, "ComparePortwerkAnswer");
-    return compare(id, az, vb::trim(lNachName_->text()), vb::trim(lVorname_->text()), vb::trim(lGebDat_->text()),
-                   vb::rtrim(lGeschl_->text()), QString());
+    return compare(id, az, master.name(), master.vorname(), master.birth(), master.sex(), QString());
 }
 
 void frmPatEdit1::pbAZStart_Click()
@@ -355,9 +359,10 @@ void frmPatEdit1::pbAZStart_Click()
         if (settings::integer(QStringLiteral("BEFUND_LINDGAU")) != 1) return;
         checked = true;
         az = hemora::widenCaseNumber(az);
-        bool ok = gatewayCheck(az, pnr, word());
+        std::optional<person::Compared> asked;
+        bool ok = gatewayCheck(az, pnr, word(), asked);
         if (ok) {
-            if (const QString refusal = admitCase("KISNR", pnr, auf, az); !refusal.isEmpty()) {
+            if (const QString refusal = admitCase("KISNR", pnr, auf, az, asked); !refusal.isEmpty()) {
                 platform::MsgBox(refusal, platform::vbOKOnly | platform::vbCritical, windowTitle());
                 return;
             }
@@ -374,6 +379,7 @@ void frmPatEdit1::pbAZStart_Click()
         const QVariant own = d.scalar(QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}).value_or(QVariant());
         const QString ours = own.isNull() ? QString() : vb::trim(own.toString());
         bool ok = false;
+        std::optional<person::Compared> asked;
         if (found.kind == person::Case::Kind::Conflict) {
             platform::MsgBox(found.text, platform::vbOKOnly | platform::vbCritical, windowTitle());
         } else if (person::carriesOther(found.owner(), ours)) {
@@ -384,14 +390,17 @@ void frmPatEdit1::pbAZStart_Click()
         } else if (!found.owner().isEmpty() && !ours.isEmpty()) {
             ok = true;  // the same hospital number on both sides
         } else {
+            // Her master as stored, not as this window was opened with; the write compares it again.
+            asked = person::compared(d, pnr, az);
             const auto& inbound = hemora::service(hemora::lookupServices().GetPatinfo4AZ, "GetPatinfo4AZ");
-            ok = inbound(az, vb::trim(lNachName_->text()), vb::trim(lVorname_->text()), vb::trim(lGebDat_->text()),
-                         vb::rtrim(lGeschl_->text()), QString(), d);
+            ok = !asked->onMaster() ||
+                 inbound(az, asked->name(), asked->vorname(), asked->birth(), asked->sex(), QString(), d);
         }
         d.close();
         if (ok) {
-            // Decided again with the write: a case whose number another person took meanwhile is refused.
-            if (const QString refusal = admitCase("KISNR", pnr, auf, az); !refusal.isEmpty()) {
+            // Decided again with the write: a case whose number another person took meanwhile, or
+            // a master or case changed since the question, is refused.
+            if (const QString refusal = admitCase("KISNR", pnr, auf, az, asked); !refusal.isEmpty()) {
                 platform::MsgBox(refusal, platform::vbOKOnly | platform::vbCritical, windowTitle());
                 return;
             }
@@ -428,9 +437,10 @@ void frmPatEdit1::pbAZkurzStarten_Click()
     p(3, [&] {
         if (!lindgau) return;
         az = hemora::widenCaseNumber(az);
-        bool ok = gatewayCheck(az, pnr, word() + QStringLiteral("(kurz)"));
+        std::optional<person::Compared> asked;
+        bool ok = gatewayCheck(az, pnr, word() + QStringLiteral("(kurz)"), asked);
         QString refusal;
-        if (ok) refusal = admitCase("INTNUMMER", pnr, auf, az);
+        if (ok) refusal = admitCase("INTNUMMER", pnr, auf, az, asked);
         if (!refusal.isEmpty()) {
             platform::MsgBox(refusal, platform::vbOKOnly | platform::vbCritical, windowTitle());
         } else if (ok) {

@@ -4,6 +4,7 @@
 #pragma once
 #include "data/PersonMatch.h"
 #include <QRect>
+#include <optional>
 #include <QString>
 #include <QWidget>
 
@@ -50,8 +51,10 @@ private:
     QString chosenAdmission() const;
     // Stores the new number as a new version of the admission's active patdat row.
     void storeNumber(const char* column, const person::Taken& who, const QString& aufnahme, const QString& number, hemora::db::Database& d);
-    QString admitCase(const char* column, const QString& pnr, const QString& aufnahme, const QString& az);
-    bool gatewayCheck(QString& az, const QString& pnr, const QString& title);
+    // `asked`: what the names question compared, decided again at the write (none where the numbers decided).
+    QString admitCase(const char* column, const QString& pnr, const QString& aufnahme, const QString& az,
+                      const std::optional<person::Compared>& asked);
+    bool gatewayCheck(QString& az, const QString& pnr, const QString& title, std::optional<person::Compared>& asked);
     // The case number of the admission, for the patient the gate took for it alone.
     QString word() const;
 

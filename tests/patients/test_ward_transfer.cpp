@@ -9,6 +9,9 @@
 #include "core/Hooks.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
+#include "data/PersonMatch.h"
+#include "hospital/CDBInPat.h"
+#include "hospital/Module7_hospital.h"
 #include "patients/frmPatEdit1.h"
 #include "platform/PlatformPrintWait.h"
 
@@ -23,6 +26,7 @@ struct WardTransfer : PatListTest {
     {
         PatListTest::addTables(c);
         if (!c.table(QStringLiteral("InPat"))) c.add(schema::inPatTable());
+        if (!c.table(QStringLiteral("InPatPK"))) c.add(schema::inPatPKTable());
         if (!c.table(QStringLiteral("LINDGAUPatientKommunikation"))) c.add(schema::patientKommunikationTable());
     }
     void SetUp() override
@@ -266,6 +270,70 @@ TEST_P(WardTransfer, TheCaseNumberChangeNeverStoresAnotherHospitalPatientsCase)
         ASSERT_FALSE(prompts().isEmpty());
         EXPECT_EQ(prompts().first(), QString::fromUtf8(k.shown));
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT kisnr FROM Patdat WHERE aktiv = -1"))->toString(), k.stored);
+    }
+}
+
+// The names question shows her master as stored, not as the window was opened with, and the write
+// decides again on what it showed: her birth date corrected, or the case's row replaced by the
+// feed, by another workstation while the question stands is refused naming why, nothing stored. A
+// case the feed retired shows its newest row.
+TEST_P(WardTransfer, TheNamesQuestionIsDecidedAgainAtTheWrite)
+{
+    settings::setInteger(QStringLiteral("GET_FROM_SAP"), 1);
+    db().execute(QStringLiteral("UPDATE patstamm SET Name = 'HUBER-BAUER' WHERE pnr = 'A2401001'"));
+    db::Database other = openAnother();
+    const auto feed = [&](const char* mac, const char* lic, const char* name) {
+        CInPat r;
+        r.MAC = QString::fromLatin1(mac);
+        r.LIC = QString::fromLatin1(lic);
+        r.Name = QString::fromLatin1(name);
+        r.vorname = QStringLiteral("ANNA");
+        r.GebDatTTMMJJJJ = QStringLiteral("01.02.1970");
+        r.GESCHLECHT = QStringLiteral("W");
+        CDBInPat gw;
+        gw.Insert(r, other);
+        ASSERT_EQ(gw.ErrorNumber(), 0);
+    };
+    feed("KH5", "", "HUBER");
+    feed("KH6", "L6", "MEIER");
+    feed("KH8", "L6", "MEIER");  // retires KH6, which stays L6's
+    const struct {
+        const char* typed;
+        std::function<void()> meanwhile;
+        const char* compared;  // the case's row the question compared with
+        const char* shown;     // and showed, read after the other workstation's change
+        const char* stored;
+        const char* said;
+    } cases[] = {
+        {"KH5", [&] { other.execute(QStringLiteral("UPDATE patstamm SET Gdat = '01.02.1971' WHERE pnr = 'A2401001'")); }, "HUBER", "HUBER",
+         "KH1", "Patient A2401001 wurde nach dem Vergleich geändert (Name oder Geburtsdatum): bitte erneut prüfen."},
+        {"KH5", [&] { feed("KH5", "", "BAUER"); }, "HUBER", "BAUER", "KH1",
+         "Der KIS-Fall KH5 wurde nach dem Vergleich geändert: bitte erneut prüfen."},
+        {"KH5", [] {}, "BAUER", "BAUER", "KH5", "MAC geändert"},
+        {"KH6", [] {}, "MEIER", "MEIER", "KH6", "MAC geändert"},
+    };
+    frmPatEdit1& w = openWindow();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.typed);
+        db().execute(QStringLiteral("UPDATE patstamm SET Gdat = '01.02.1970' WHERE pnr = 'A2401001'"));
+        QStringList asked;
+        lookupServices().GetPatinfo4AZ = [&](const QString& az, const QString& name, const QString& vorname, const QString& gebdat,
+                                             const QString& sex, const QString& svnr, db::Database& d) {
+            asked << name + QLatin1Char(' ') + gebdat + QLatin1Char(' ') + person::caseOf(d, az).row.text(QStringLiteral("Name"));
+            k.meanwhile();
+            return Module7::GetPatinfo4AZ(az, name, vorname, gebdat, sex, svnr, d);
+        };
+        platform::script::clearShown();
+        platform::script::answer(platform::vbYes);
+        c<QLineEdit>("txtAZ")->setText(QString::fromLatin1(k.typed));
+        userClickItem(*w.ListView1(), 0);
+        c<QPushButton>("pbAZStart")->click();
+        EXPECT_EQ(asked, QStringList{QStringLiteral("HUBER-BAUER 01.02.1970 ") + QString::fromLatin1(k.compared)});
+        EXPECT_TRUE(prompts().value(0).contains(QStringLiteral("KIS: ") + QString::fromLatin1(k.shown) + QStringLiteral(" ANNA 01.02.1970 W")))
+            << prompts().value(0).toStdString();
+        EXPECT_EQ(prompts().value(1), QString::fromUtf8(k.said));
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT kisnr FROM Patdat WHERE aktiv = -1"))->toString(), k.stored);
+        db().execute(QStringLiteral("UPDATE Patdat SET kisnr = 'KH1' WHERE aktiv = -1"));
     }
 }
 
