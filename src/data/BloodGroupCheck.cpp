@@ -586,6 +586,9 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
 
     switch (ask.road) {
     case Road::FirstReading: {
+        // A reading on nobody's word is no reading: without its reader no second person can be told apart.
+        if (c.person_ == 0)
+            return refuse(QStringLiteral("Eine Ersteingabe wird nur von einer angemeldeten Person gespeichert, das Ergebnis wird NICHT gespeichert !"));
         // Another workstation's first reading stored since this one was loaded stands.
         const auto own = groupRows();
         // Withdrawn meanwhile: recorded nowhere, the reading would be lost or stand in the master alone.

@@ -558,9 +558,9 @@ TEST_P(BloodGroupGate, AFirstReadingIntoAWithdrawnDeterminationIsRefused)
     }
 }
 
-// Shows: with nobody logged on, a first reading is recorded with no reader and, on a site choosing
-// units on the first reading, reaches the master on nobody's word.
-TEST_P(BloodGroupGate, DISABLED_AFirstReadingNeedsALoggedOnPerson)
+// With nobody logged on, a first reading would be recorded with no reader and, on a site choosing
+// units on the first reading, reach the master on nobody's word.
+TEST_P(BloodGroupGate, AFirstReadingNeedsALoggedOnPerson)
 {
     settings::setInteger(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE"), 1);
     gUserCode.clear();
