@@ -40,7 +40,8 @@
 //   receipt:<first unit>[:<pnr>] two units taken in and saved by the receipt screen; every other
 //                                round beside a third another receipt stores before the save, every
 //                                third after a bag the stock holds under a padded number (refused
-//                                as held); every fourth then a donor's own bag for <pnr>
+//                                as held); every fourth then a donor's own bag for <pnr>, every
+//                                fifth a supplier's line of an ordinary bag naming <pnr>
 //   delivery:<first number>      the supplier's ISBT 128 file of two donation numbers imported, both
 //                                lines taken over and the receipt saved; every other file also holds
 //                                a unit without its group and one another receipt stores meanwhile
@@ -628,6 +629,12 @@ int main(int argc, char** argv)
             if (i % 4 == 3) {
                 const QString bag = QStringLiteral("E") + unitNumber(argument, i).mid(1);
                 receiveDonorsBag(bag, second.isEmpty() ? QStringLiteral("R0000001") : second, db);
+                ack(bag);
+            }
+            // Every fifth a supplier's line of an ordinary bag naming her: stored free, bound to nobody.
+            if (i % 5 == 4) {
+                const QString bag = QStringLiteral("D") + unitNumber(argument, i).mid(1);
+                receiveLineNamingADonor(bag, second.isEmpty() ? QStringLiteral("R0000001") : second, db);
                 ack(bag);
             }
         } else if (write == QLatin1String("delivery")) {
