@@ -186,7 +186,7 @@ void expectJourneys(db::Database& db, const QStringList& acked)
         const QString verb = a.section(QLatin1Char(' '), 0, 0), din = a.section(QLatin1Char(' '), 1, 1);
         if (verb == QLatin1String("isbt") || verb == QLatin1String("typed")) {
             EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {din}), 1) << a.toStdString();
-        } else if (verb == QLatin1String("refusedline") || verb == QLatin1String("mistyped")) {
+        } else if (verb == QLatin1String("refusedline") || verb == QLatin1String("mistyped") || verb == QLatin1String("refusedformula")) {
             EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR LIKE ?"), {din + QLatin1Char('%')}), 0) << a.toStdString();
         } else if (verb == QLatin1String("expiry")) {
             // The label's expiry, wherever the unit went.

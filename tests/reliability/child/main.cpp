@@ -56,13 +56,16 @@
 //                                assigned to the patient, another irradiated and a third deleted as
 //                                entered in error on the stock list; every fourth round first an
 //                                ISBT 128 file of a good unit beside a line to refuse, and a donation
-//                                number typed with its check character, right or transposed; after
+//                                number typed with its check character, right or transposed (the
+//                                transposed then typed with number and expiry only); after
 //                                the receipt a transient failure (busy file, deadlock) at a random
 //                                step of the next unit, which reruns it whole, while a second
 //                                connection holds the unit's stock row a moment; each unit's label
 //                                gives its own expiry, now and then first typed missing or past,
 //                                then with number and expiry only (refused without a group); every
 //                                third round the bag typed again in lower case with a blank (held),
+//                                every sixth a bag whose formula contradicts its Rh D sign (refused,
+//                                then typed with number and expiry only),
 //                                every fifth a donor's own bag her stored group contradicts (refused),
 //                                by turns then held for a new donor without a stored group,
 //                                every seventh a delivery line of an ordinary bag naming a donor;
@@ -862,6 +865,14 @@ int main(int argc, char** argv)
                 receiveHeldAgain(knr.left(1).toLower() + QLatin1Char(' ') + knr.mid(1), knr);
                 ack(QStringLiteral("held ") + knr);
                 siteRulesHold(db, QStringLiteral("the bag ") + knr + QStringLiteral(" typed again"), {knr});
+            }
+            // Every sixth round, from the fourth on, a bag whose formula contradicts its Rh D sign.
+            if (i % 6 == 3) {
+                Proc::failStepForTest(QString(), 0);
+                const QString bag = QStringLiteral("U") + knr.mid(1);
+                receiveFormulaAgainstItsSign(bag, db);
+                ack(QStringLiteral("refusedformula ") + bag);
+                siteRulesHold(db, QStringLiteral("the bag ") + bag + QStringLiteral(" against its sign"), {bag});
             }
             // Every fifth round, from the third on, a donor's own bag whose label contradicts her
             // stored group: refused naming both, nothing stored.
