@@ -104,7 +104,9 @@ CodeGroup fromCodes(const QString& code, bool published, const QString& siteGrou
         return g;
     }
     g.kell = label.kell;
-    if (!label.rhPhenotype) g.formula.clear();
+    // The C/c, E/e phenotype its third character may carry is not read here, so a site row cannot
+    // be held to it: the person chooses the formula from the printed label.
+    g.formula.clear();
     return g;
 }
 

@@ -25,8 +25,9 @@ TEST(UnitLabel, TheLabelsCodeDecidesAndTheSitesRowFillsOnlyWhatItLeavesOpen)
     } cases[] = {
         // "0": no phenotype, no Kell; the row's "-" is not the label's.
         {"5100", true, "0 +", "", "-", "0 +", "", "", nullptr},
-        // "1" carries C/c E/e but no Kell: the row's formula, not its Kell.
-        {"5110", true, "0 +", "CcD.ee", "-", "0 +", "CcD.ee", "", nullptr},
+        // "1" carries C/c E/e but no Kell: neither the row's Kell nor its formula, which the
+        // person chooses from the label.
+        {"5110", true, "0 +", "CcD.ee", "-", "0 +", "", "", nullptr},
         {"51A0", true, "0 +", "", "", "0 +", "", "-", nullptr},
         {"51T0", true, "0 +", "CcD.ee", "", "0 +", "", "+", nullptr},
         {"51J0", true, "0 +", "", "-", "", "", "",

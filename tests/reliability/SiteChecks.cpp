@@ -72,7 +72,8 @@ void expectWholeReceipts(db::Database& db, const QStringList& acked)
     for (auto it = pairs.cbegin(); it != pairs.cend(); ++it)
         EXPECT_EQ(it.value(), 2) << "receipt " << it.key() << " stored in part";
     // A bag under a padded number is held once, by its older row; a donor's bag is free or held for
-    // her with its donation row, as the gate gave it.
+    // her with its donation row, as the gate gave it; an ordinary bag whose line named a donor is
+    // free, without a donation row.
     db.forEachRow(QStringLiteral("SELECT UPPER(REPLACE(KNR, ' ', '')), COUNT(*) FROM blutban1 WHERE KNR LIKE 'P%' AND AKTIV = -1 "
                                  "GROUP BY UPPER(REPLACE(KNR, ' ', ''))"),
                   {}, [&](const QVariantList& r) { EXPECT_EQ(r.at(1).toInt(), 1) << r.at(0).toString().toStdString() << ": held twice"; });
@@ -83,6 +84,13 @@ void expectWholeReceipts(db::Database& db, const QStringList& acked)
                       const bool held = r.at(1).toString().trimmed() == QLatin1String("RES") && r.at(3).toInt() == 1;
                       EXPECT_TRUE(free || held) << r.at(0).toString().toStdString() << ": a donor's bag bound as "
                                                 << r.at(1).toString().toStdString() << " for " << r.at(2).toString().toStdString();
+                  });
+    db.forEachRow(QStringLiteral("SELECT b.KNR, b.stat, b.Pnr, (SELECT COUNT(*) FROM eigblut e WHERE e.knr = b.KNR) FROM blutban1 b "
+                                 "WHERE b.KNR LIKE 'D%' AND b.AKTIV = -1"),
+                  {}, [&](const QVariantList& r) {
+                      EXPECT_TRUE(r.at(1).toString().trimmed().isEmpty() && r.at(2).toString().trimmed().isEmpty() && r.at(3).toInt() == 0)
+                          << r.at(0).toString().toStdString() << ": an ordinary bag bound to the donor its line named, as "
+                          << r.at(1).toString().toStdString() << " for " << r.at(2).toString().toStdString();
                   });
     // Each stored unit with its one SAP goods receipt (a booking without its unit is the site
     // check's "SAP-Wareneingang ohne Konserve").
@@ -178,7 +186,7 @@ void expectJourneys(db::Database& db, const QStringList& acked)
         const QString verb = a.section(QLatin1Char(' '), 0, 0), din = a.section(QLatin1Char(' '), 1, 1);
         if (verb == QLatin1String("isbt") || verb == QLatin1String("typed")) {
             EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {din}), 1) << a.toStdString();
-        } else if (verb == QLatin1String("refusedline") || verb == QLatin1String("mistyped")) {
+        } else if (verb == QLatin1String("refusedline") || verb == QLatin1String("mistyped") || verb == QLatin1String("refusedformula")) {
             EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR LIKE ?"), {din + QLatin1Char('%')}), 0) << a.toStdString();
         } else if (verb == QLatin1String("expiry")) {
             // The label's expiry, wherever the unit went.

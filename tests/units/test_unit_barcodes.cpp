@@ -355,11 +355,15 @@ TEST_P(UnitBarcodes, JourneyFromTheLabelsBarcodesIntoTheStock)
     press("pbStartBC");
     EXPECT_EQ(w<QComboBox>("Combo1")->currentText(), "EK");
     EXPECT_EQ(w<QLabel>("Label18")->text(), "Erythrozytenkonzentrat");
-    // "1" carries the phenotype but no Kell: the site row's "-" is not the label's.
-    EXPECT_EQ(entry(), (QStringList{"0", "+", "Cc", "D.", "ee", "", "0 +CcD.ee"}));
+    // "1" carries the phenotype but no Kell: the site row's "-" is not the label's, nor its
+    // formula, which the person chooses from the label.
+    EXPECT_EQ(entry(), (QStringList{"0", "+", "", "D.", "", "", "0 +"}));
     EXPECT_EQ(w<QLineEdit>("txtAblDat4BC")->text(), "020034");
     EXPECT_EQ(w<QLineEdit>("Text2")->text(), "03.02.2020");
     ASSERT_EQ(s.focusWidget(), w("Text3"));
+    pick<vlxRhC>("vlxRhC1", "Cc");
+    pick<vlxRhE>("vlxRhE1", "ee");
+    w<QLineEdit>("Text3")->setFocus();
     QTest::keyClicks(w<QLineEdit>("Text3"), QStringLiteral("DE7654321"));
     press("Command1");
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join('|').toStdString();
@@ -462,9 +466,9 @@ TEST_P(UnitBarcodes, ABoxRefusedForTwoCodesTakesTheNextScanFresh)
     EXPECT_EQ(vb::trim(grid().row(0).cells.at(2)), "0 +");
 }
 
-// Kell and formula are the label's: its third character gives them or nothing, the site's rows
-// (all saying Kell negative) never fill a sign the label leaves open, and one against the label
-// refuses the unit, naming both.
+// Kell is the label's: its third character gives it or nothing, the site's rows (all saying Kell
+// negative, one a formula) never fill a sign the label leaves open, and one against the label
+// refuses the unit, naming both. The formula the person chooses from the label.
 TEST_P(UnitBarcodes, AScannedLabelsKellSignIsTheLabels)
 {
     settings::setInteger(QStringLiteral("KONSEIN_BGR_WITH_RHFO_KELL"), 1);
@@ -474,7 +478,7 @@ TEST_P(UnitBarcodes, AScannedLabelsKellSignIsTheLabels)
         const char* prompt;
     } cases[] = {
         {"=%5100", {"0", "+", "", "D.", "", "", "0 +"}, nullptr},
-        {"=%5110", {"0", "+", "Cc", "D.", "ee", "", "0 +CcD.ee"}, nullptr},
+        {"=%5110", {"0", "+", "", "D.", "", "", "0 +"}, nullptr},
         {"=%51A0", {"0", "+", "", "D.", "", "negativ", "0 +       -"}, nullptr},
         {"=%51J0", {"", "", "", "", "", "", "<hidden>"},
          "Der Blutgruppencode 51J0 (Kell +) widerspricht dem Kell - der Tabelle BCCode2BGR! Die Konserve wird nicht aufgenommen."},

@@ -131,6 +131,18 @@ std::unique_ptr<frmKonsEin> enterOneUnit(const QString& lsnr, const QString& abo
     control<QPushButton>(s.get(), "Command1")->click();
     return s;
 }
+
+// After a refusal the bag typed again with number and expiry only: the refused bag's group is gone.
+void typedWithoutGroupAfter(frmKonsEin& s, const QString& refusal)
+{
+    control<QLineEdit>(&s, "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
+    platform::script::clearShown();
+    control<QPushButton>(&s, "Command1")->click();
+    if (s.list()->grdGrid1()->rowCount() != 0 ||
+        !platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QStringLiteral("Die Blutgruppe der Konserve fehlt!")))
+        fail(QStringLiteral("a bag after the refusal \"") + refusal + QStringLiteral("\" kept a group (") +
+             platform::script::shownPrompts().join(QLatin1Char('|')) + QLatin1Char(')'));
+}
 }  // namespace
 
 void receiveLabelled(const QString& knr, const QDate& expiry, int slip, db::Database& db)
@@ -231,8 +243,10 @@ bool receiveTyped(const QString& typed)
     // A B unit: the journey's stock-list steps take free A units.
     auto s = enterOneUnit(QStringLiteral("LS-V"), QStringLiteral("B"), typed);
     if (s->list()->grdGrid1()->rowCount() == 0) {
-        if (!platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QStringLiteral("passt nicht zu ihrem Prüfzeichen")))
+        const QString shown = platform::script::shownPrompts().join(QLatin1Char('\n'));
+        if (!shown.contains(QStringLiteral("passt nicht zu ihrem Prüfzeichen")))
             fail(QStringLiteral("a typed number was neither taken nor refused: ") + typed);
+        typedWithoutGroupAfter(*s, shown);
         s->close();
         return false;
     }
@@ -357,19 +371,6 @@ void ensureAutologousProduct(db::Database& db)
     });
 }
 
-namespace {
-// After a refusal the bag typed again with number and expiry only: the refused bag's group is gone.
-void typedWithoutGroupAfter(frmKonsEin& s, const QString& refusal)
-{
-    control<QLineEdit>(&s, "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
-    platform::script::clearShown();
-    control<QPushButton>(&s, "Command1")->click();
-    if (s.list()->grdGrid1()->rowCount() != 0 ||
-        !platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QStringLiteral("Die Blutgruppe der Konserve fehlt!")))
-        fail(QStringLiteral("a bag after the refusal \"") + refusal + QStringLiteral("\" kept a group (") +
-             platform::script::shownPrompts().join(QLatin1Char('|')) + QLatin1Char(')'));
-}
-}  // namespace
 
 void receiveDonorsContradictingBag(const QString& knr, const QString& pnr, db::Database& db)
 {
@@ -403,6 +404,29 @@ void receiveForADonorWithoutGroup(const QString& knr, const QString& pnr, db::Da
                    {pnr, pnr});
     });
     receiveDonorsBag(knr, pnr, db, QString());
+}
+
+void receiveFormulaAgainstItsSign(const QString& knr, db::Database& db)
+{
+    // Rh D positive with a formula without D: the entry refuses the bag, naming both.
+    auto s = openReceipt(QStringLiteral("EK"));
+    control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
+    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-F"));
+    if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("A"))) fail(QStringLiteral("group"));
+    if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
+    if (!test::userPick(*control<vlxRhC>(s.get(), "vlxRhC1"), QStringLiteral("cc"))) fail(QStringLiteral("C"));
+    if (!test::userPick(*control<vlxRhD_1_m>(s.get(), "vlxRhD_1_m1"), QStringLiteral("dd"))) fail(QStringLiteral("D"));
+    if (!test::userPick(*control<vlxRhE>(s.get(), "vlxRhE1"), QStringLiteral("ee"))) fail(QStringLiteral("E"));
+    control<QLineEdit>(s.get(), "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
+    control<QLineEdit>(s.get(), "Text3")->setText(knr);
+    platform::script::clearShown();
+    control<QPushButton>(s.get(), "Command1")->click();
+    const QString shown = platform::script::shownPrompts().join(QLatin1Char('|'));
+    if (s->list()->grdGrid1()->rowCount() != 0 || !shown.contains(QStringLiteral("widersprechen sich Rh D + und die Rh-Formel ccddee")))
+        fail(QStringLiteral("a bag whose formula contradicts its sign was not refused: ") + knr + QStringLiteral(" (") + shown + QLatin1Char(')'));
+    typedWithoutGroupAfter(*s, shown);
+    s->close();
+    if (db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ?"), {knr})) fail(QStringLiteral("a refused bag was stored: ") + knr);
 }
 
 void receiveHeldAgain(const QString& typed, const QString& knr)

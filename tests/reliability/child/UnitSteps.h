@@ -53,6 +53,9 @@ void receiveForADonorWithoutGroup(const QString& knr, const QString& pnr, hemora
 void receiveDonorsContradictingBag(const QString& knr, const QString& pnr, hemora::db::Database& db);
 // The receipt screen: the bag `knr` the stock holds typed as `typed` (another spelling of its
 // number), with its group and expiry: refused at entry as held, nothing listed.
+// A bag typed Rh D positive with a formula without D: refused naming both, then typed with number
+// and expiry only, refused for its missing group; nothing stored.
+void receiveFormulaAgainstItsSign(const QString& knr, hemora::db::Database& db);
 void receiveHeldAgain(const QString& typed, const QString& knr);
 // A delivery line of an EK bag (A +) naming the donor <pnr> stored: free as its label says, said
 // to be no autologous unit, bound to nobody.

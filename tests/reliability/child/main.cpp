@@ -40,7 +40,8 @@
 //   receipt:<first unit>[:<pnr>] two units taken in and saved by the receipt screen; every other
 //                                round beside a third another receipt stores before the save, every
 //                                third after a bag the stock holds under a padded number (refused
-//                                as held); every fourth then a donor's own bag for <pnr>
+//                                as held); every fourth then a donor's own bag for <pnr>, every
+//                                fifth a supplier's line of an ordinary bag naming <pnr>
 //   delivery:<first number>      the supplier's ISBT 128 file of two donation numbers imported, both
 //                                lines taken over and the receipt saved; every other file also holds
 //                                a unit without its group and one another receipt stores meanwhile
@@ -55,13 +56,16 @@
 //                                assigned to the patient, another irradiated and a third deleted as
 //                                entered in error on the stock list; every fourth round first an
 //                                ISBT 128 file of a good unit beside a line to refuse, and a donation
-//                                number typed with its check character, right or transposed; after
+//                                number typed with its check character, right or transposed (the
+//                                transposed then typed with number and expiry only); after
 //                                the receipt a transient failure (busy file, deadlock) at a random
 //                                step of the next unit, which reruns it whole, while a second
 //                                connection holds the unit's stock row a moment; each unit's label
 //                                gives its own expiry, now and then first typed missing or past,
 //                                then with number and expiry only (refused without a group); every
 //                                third round the bag typed again in lower case with a blank (held),
+//                                every sixth a bag whose formula contradicts its Rh D sign (refused,
+//                                then typed with number and expiry only),
 //                                every fifth a donor's own bag her stored group contradicts (refused),
 //                                by turns then held for a new donor without a stored group,
 //                                every seventh a delivery line of an ordinary bag naming a donor;
@@ -630,6 +634,12 @@ int main(int argc, char** argv)
                 receiveDonorsBag(bag, second.isEmpty() ? QStringLiteral("R0000001") : second, db);
                 ack(bag);
             }
+            // Every fifth a supplier's line of an ordinary bag naming her: stored free, bound to nobody.
+            if (i % 5 == 4) {
+                const QString bag = QStringLiteral("D") + unitNumber(argument, i).mid(1);
+                receiveLineNamingADonor(bag, second.isEmpty() ? QStringLiteral("R0000001") : second, db);
+                ack(bag);
+            }
         } else if (write == QLatin1String("delivery")) {
             // Donation numbers: a letter and twelve digits.
             const auto din = [&](long n) {
@@ -855,6 +865,14 @@ int main(int argc, char** argv)
                 receiveHeldAgain(knr.left(1).toLower() + QLatin1Char(' ') + knr.mid(1), knr);
                 ack(QStringLiteral("held ") + knr);
                 siteRulesHold(db, QStringLiteral("the bag ") + knr + QStringLiteral(" typed again"), {knr});
+            }
+            // Every sixth round, from the fourth on, a bag whose formula contradicts its Rh D sign.
+            if (i % 6 == 3) {
+                Proc::failStepForTest(QString(), 0);
+                const QString bag = QStringLiteral("U") + knr.mid(1);
+                receiveFormulaAgainstItsSign(bag, db);
+                ack(QStringLiteral("refusedformula ") + bag);
+                siteRulesHold(db, QStringLiteral("the bag ") + bag + QStringLiteral(" against its sign"), {bag});
             }
             // Every fifth round, from the third on, a donor's own bag whose label contradicts her
             // stored group: refused naming both, nothing stored.
