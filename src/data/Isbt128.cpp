@@ -83,6 +83,18 @@ bool rhPhenotypeOf(QChar r)
     return (c >= '1' && c <= '9') || (c >= 'A' && c <= 'R');
 }
 
+// The published table of the third character: 1–9 alone, A–I with K negative, J–R with K positive
+// give the same nine C/c, E/e phenotypes in this order; X–Z (C and E negative only) no formula.
+QString ceOf(QChar r)
+{
+    static const char* const kPhenotypes[9] = {"ccee", "Ccee", "CcEe", "CcEE", "ccEe", "ccEE", "CCee", "CCEe", "CCEE"};
+    const char c = char(r.unicode());
+    if (c >= '1' && c <= '9') return QString::fromLatin1(kPhenotypes[c - '1']);
+    if (c >= 'A' && c <= 'I') return QString::fromLatin1(kPhenotypes[c - 'A']);
+    if (c >= 'J' && c <= 'R') return QString::fromLatin1(kPhenotypes[c - 'J']);
+    return QString();
+}
+
 QString groupName(const QString& abo, const QString& rhD)
 {
     QString s = abo;
@@ -92,6 +104,12 @@ QString groupName(const QString& abo, const QString& rhD)
 }
 
 }  // namespace
+
+QString AboRh::formula() const
+{
+    if (ce.size() != 4 || (rhD != QLatin1String("+") && rhD != QLatin1String("-"))) return QString();
+    return ce.left(2) + (rhD == QLatin1String("+") ? QStringLiteral("D.") : QStringLiteral("dd")) + ce.mid(2);
+}
 
 int checkValue(const QString& din)
 {
@@ -136,6 +154,7 @@ AboRh aboRh(const QString& text)
             a.abo = QString::fromLatin1(g.abo);
             a.kell = kellOf(a.code.at(2));
             a.rhPhenotype = rhPhenotypeOf(a.code.at(2));
+            a.ce = ceOf(a.code.at(2));
             a.name = a.abo + QStringLiteral(", Rh D nicht angegeben");
             return a;
         }
@@ -147,6 +166,7 @@ AboRh aboRh(const QString& text)
             a.rhD = QString::fromLatin1(g.rhD);
             a.kell = kellOf(a.code.at(2));
             a.rhPhenotype = rhPhenotypeOf(a.code.at(2));
+            a.ce = ceOf(a.code.at(2));
             a.name = groupName(a.abo, a.rhD) + QStringLiteral(", ") + QString::fromUtf8(kUseNames[n - g.first]);
             return a;
         }

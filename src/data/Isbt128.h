@@ -33,6 +33,10 @@ struct AboRh {
     QString rhD;   // "+", "-", or "" (group only, special, unknown)
     QString kell;  // "+", "-", or "" from the third character (no information)
     bool rhPhenotype = false;  // the third character gives the C/c and E/e antigens (1–9, A–R)
+    QString ce;                // those antigens as the formula's outer pairs ("Ccee"), "" when not given
+    // The Rh formula in the stock's pairs ("CcD.ee", "ccddee"): the C/c, E/e of the third character
+    // around the D of the group; "" unless both are given.
+    QString formula() const;
     QString name;  // German, for a message: what the code says
 };
 

@@ -104,9 +104,21 @@ CodeGroup fromCodes(const QString& code, bool published, const QString& siteGrou
         return g;
     }
     g.kell = label.kell;
-    // The C/c, E/e phenotype its third character may carry is not read here, so a site row cannot
-    // be held to it: the person chooses the formula from the printed label.
-    g.formula.clear();
+    // The formula is the label's where its third character gives C/c, E/e with the D of its group;
+    // a site row saying other pairs refuses the unit. Where the label gives none the person
+    // chooses it from the printed label: a site row is never held to it.
+    const QString formula = label.formula();
+    if (!formula.isEmpty() && !g.formula.isEmpty()) {
+        QString site = g.formula;
+        site.remove(QLatin1Char(' '));
+        if (site.left(2) != formula.left(2) || site.right(2) != formula.right(2)) {
+            g.refusal = QStringLiteral("Der Blutgruppencode ") + trim(code) + QStringLiteral(" (Rh-Formel ") + formula +
+                        QStringLiteral(") widerspricht der Rh-Formel ") + site +
+                        QStringLiteral(" der Tabelle BCCode2BGR! Die Konserve wird nicht aufgenommen.");
+            return g;
+        }
+    }
+    g.formula = formula;
     return g;
 }
 

@@ -48,9 +48,9 @@ Made fromLine(const QString& knr, const QString& bart, const QString& productTyp
 
 // Goods-in's barcode frame: the label's group code (behind the ISBT 128 identifier when
 // `published`) and the site's BCCode2BGR answer split into group, formula and Kell. Behind the
-// identifier ABO, Rh D and Kell are the published table's and the site's row refuses the unit where
-// it says otherwise; the formula is never the row's (the person chooses it from the label). Without
-// the identifier the code is the site's own and its row gives all.
+// identifier ABO, Rh D, Kell and the formula are the published table's and the site's row refuses
+// the unit where it says otherwise; a formula the code does not give is never the row's (the person
+// chooses it from the label). Without the identifier the code is the site's own and its row gives all.
 struct CodeGroup {
     QString group;    // ABO in two and the Rh D sign (or the ABO alone)
     QString formula;  // six characters or ""

@@ -25,10 +25,15 @@ TEST(UnitLabel, TheLabelsCodeDecidesAndTheSitesRowFillsOnlyWhatItLeavesOpen)
     } cases[] = {
         // "0": no phenotype, no Kell; the row's "-" is not the label's.
         {"5100", true, "0 +", "", "-", "0 +", "", "", nullptr},
-        // "1" carries C/c E/e but no Kell: neither the row's Kell nor its formula, which the
-        // person chooses from the label.
-        {"5110", true, "0 +", "CcD.ee", "-", "0 +", "", "", nullptr},
-        {"51A0", true, "0 +", "", "", "0 +", "", "-", nullptr},
+        // "1" carries C/c E/e (C- c+ E- e+) but no Kell: the label's formula, not the row's Kell;
+        // a row saying other pairs is refused, as "2" (C+ c+ E- e+) agrees with it.
+        {"5110", true, "0 +", "", "-", "0 +", "ccD.ee", "", nullptr},
+        {"5110", true, "0 +", "CcD.ee", "-", "", "", "",
+         "Der Blutgruppencode 5110 (Rh-Formel ccD.ee) widerspricht der Rh-Formel CcD.ee der Tabelle BCCode2BGR! Die Konserve wird nicht "
+         "aufgenommen."},
+        {"5120", true, "0 +", "CcD.ee", "-", "0 +", "CcD.ee", "", nullptr},
+        {"06R0", true, "A -", "", "", "A -", "CCddEE", "+", nullptr},
+        {"51A0", true, "0 +", "", "", "0 +", "ccD.ee", "-", nullptr},
         {"51T0", true, "0 +", "CcD.ee", "", "0 +", "", "+", nullptr},
         {"51J0", true, "0 +", "", "-", "", "", "",
          "Der Blutgruppencode 51J0 (Kell +) widerspricht dem Kell - der Tabelle BCCode2BGR! Die Konserve wird nicht aufgenommen."},

@@ -520,6 +520,34 @@ TEST(IsbtAboRhCode, EachCodeWithItsPublishedUse)
     EXPECT_EQ(isbt::aboRh(QStringLiteral("51K0")).kell, "+");
     EXPECT_EQ(isbt::aboRh(QStringLiteral("51A0")).kell, "-");
     EXPECT_EQ(isbt::aboRh(QStringLiteral("5130")).kell, "");
+    // The published Rh/Kell phenotypes of the third character: C, c, E, e for 1-9, the same with K
+    // negative for A-I and K positive for J-R; 0, S, T none; X-Z only C and E negative.
+    const struct {
+        char first;
+        const char* c, *smallC, *e, *smallE;
+    } phenotypes[] = {{'1', "-", "+", "-", "+"}, {'2', "+", "+", "-", "+"}, {'3', "+", "+", "+", "+"},
+                      {'4', "+", "+", "+", "-"}, {'5', "-", "+", "+", "+"}, {'6', "-", "+", "+", "-"},
+                      {'7', "+", "-", "-", "+"}, {'8', "+", "-", "+", "+"}, {'9', "+", "-", "+", "-"}};
+    const auto pair = [](const char* big, const char* small, QChar letter) {
+        return QString(*big == '+' ? letter : letter.toLower()) + QString(*small == '+' ? letter.toLower() : letter);
+    };
+    for (int i = 0; i < 9; ++i) {
+        const auto& p = phenotypes[i];
+        const QString ce = pair(p.c, p.smallC, QLatin1Char('C')) + pair(p.e, p.smallE, QLatin1Char('E'));
+        for (const char third : {p.first, char('A' + i), char('J' + i)}) {
+            SCOPED_TRACE(third);
+            const isbt::AboRh pos = isbt::aboRh(QStringLiteral("51") + QLatin1Char(third) + QLatin1Char('0'));
+            EXPECT_EQ(pos.ce, ce);
+            EXPECT_EQ(pos.formula(), ce.left(2) + QStringLiteral("D.") + ce.mid(2));
+            EXPECT_EQ(isbt::aboRh(QStringLiteral("06") + QLatin1Char(third) + QLatin1Char('0')).formula(), ce.left(2) + QStringLiteral("dd") + ce.mid(2));
+            // A group without its D sign gives no formula.
+            EXPECT_EQ(isbt::aboRh(QStringLiteral("55") + QLatin1Char(third) + QLatin1Char('0')).formula(), QString());
+        }
+    }
+    for (const char* none : {"5100", "51S0", "51T0", "51X0", "51Y0", "51Z0", "51U0", "51W0"}) {
+        SCOPED_TRACE(none);
+        EXPECT_EQ(isbt::aboRh(QString::fromLatin1(none)).formula(), QString());
+    }
 }
 
 TEST_F(DeliveryReaders, FixedPositionUnits)

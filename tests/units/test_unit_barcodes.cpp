@@ -118,12 +118,13 @@ struct UnitBarcodes : UnitsTest {
             // identifier may be the site's own.
             const QHash<QString, QString> group{{"51", "0 +"}, {"06", "A -"}, {"84", "AB+"}, {"73", "AB+"}, {"66", "A"}, {"80", "A"}};
             if (!group.contains(code.left(2))) return QStringLiteral("NOFOUND");
-            // The demo's rows: "0", "1" and "J" all say Kell negative, "1" a formula too.
+            // The demo's rows: "0", "1", "2" and "J" all say Kell negative, "1" and "2" a formula
+            // too ("1" one the published table contradicts).
             QString formula(6, QLatin1Char(' ')), kell(QStringLiteral(" "));
             const QString third = code.mid(2, 1);
             if (settings::integer(QStringLiteral("KONSEIN_BGR_WITH_RHFO_KELL")) == 1 &&
-                (third == QLatin1String("0") || third == QLatin1String("1") || third == QLatin1String("J"))) {
-                if (third == QLatin1String("1")) formula = QStringLiteral("CcD.ee");
+                (third == QLatin1String("0") || third == QLatin1String("1") || third == QLatin1String("2") || third == QLatin1String("J"))) {
+                if (third == QLatin1String("1") || third == QLatin1String("2")) formula = QStringLiteral("CcD.ee");
                 kell = QStringLiteral("-");
             }
             return (group.value(code.left(2)) + QStringLiteral("   ")).left(3) + formula + kell;
@@ -350,20 +351,16 @@ TEST_P(UnitBarcodes, JourneyFromTheLabelsBarcodesIntoTheStock)
     settings::setInteger(QStringLiteral("KONSEIN_BGR_WITH_RHFO_KELL"), 1);
     frmKonsEin& s = open();
     scan("txtProduktcode4BC", QStringLiteral("=<E0336V00"));
-    scan("txtBGR4BC", QStringLiteral("=%5110"));
+    scan("txtBGR4BC", QStringLiteral("=%5120"));
     scan("txtAblDat4BC", QStringLiteral("&>0200342359"), false);
     press("pbStartBC");
     EXPECT_EQ(w<QComboBox>("Combo1")->currentText(), "EK");
     EXPECT_EQ(w<QLabel>("Label18")->text(), "Erythrozytenkonzentrat");
-    // "1" carries the phenotype but no Kell: the site row's "-" is not the label's, nor its
-    // formula, which the person chooses from the label.
-    EXPECT_EQ(entry(), (QStringList{"0", "+", "", "D.", "", "", "0 +"}));
+    // "2" carries the phenotype C+ c+ E- e+ but no Kell: the site row's "-" is not the label's.
+    EXPECT_EQ(entry(), (QStringList{"0", "+", "Cc", "D.", "ee", "", "0 +CcD.ee"}));
     EXPECT_EQ(w<QLineEdit>("txtAblDat4BC")->text(), "020034");
     EXPECT_EQ(w<QLineEdit>("Text2")->text(), "03.02.2020");
     ASSERT_EQ(s.focusWidget(), w("Text3"));
-    pick<vlxRhC>("vlxRhC1", "Cc");
-    pick<vlxRhE>("vlxRhE1", "ee");
-    w<QLineEdit>("Text3")->setFocus();
     QTest::keyClicks(w<QLineEdit>("Text3"), QStringLiteral("DE7654321"));
     press("Command1");
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join('|').toStdString();
@@ -466,9 +463,9 @@ TEST_P(UnitBarcodes, ABoxRefusedForTwoCodesTakesTheNextScanFresh)
     EXPECT_EQ(vb::trim(grid().row(0).cells.at(2)), "0 +");
 }
 
-// Kell is the label's: its third character gives it or nothing, the site's rows (all saying Kell
-// negative, one a formula) never fill a sign the label leaves open, and one against the label
-// refuses the unit, naming both. The formula the person chooses from the label.
+// Kell and formula are the label's: its third character gives them or nothing, the site's rows
+// (all saying Kell negative, two a formula) never fill what the label leaves open, and one against
+// the label refuses the unit, naming both.
 TEST_P(UnitBarcodes, AScannedLabelsKellSignIsTheLabels)
 {
     settings::setInteger(QStringLiteral("KONSEIN_BGR_WITH_RHFO_KELL"), 1);
@@ -478,8 +475,12 @@ TEST_P(UnitBarcodes, AScannedLabelsKellSignIsTheLabels)
         const char* prompt;
     } cases[] = {
         {"=%5100", {"0", "+", "", "D.", "", "", "0 +"}, nullptr},
-        {"=%5110", {"0", "+", "", "D.", "", "", "0 +"}, nullptr},
-        {"=%51A0", {"0", "+", "", "D.", "", "negativ", "0 +       -"}, nullptr},
+        {"=%5110", {"", "", "", "", "", "", "<hidden>"},
+         "Der Blutgruppencode 5110 (Rh-Formel ccD.ee) widerspricht der Rh-Formel CcD.ee der Tabelle BCCode2BGR! Die Konserve wird nicht "
+         "aufgenommen."},
+        {"=%5120", {"0", "+", "Cc", "D.", "ee", "", "0 +CcD.ee"}, nullptr},
+        {"=%5130", {"0", "+", "Cc", "D.", "Ee", "", "0 +CcD.Ee"}, nullptr},
+        {"=%51A0", {"0", "+", "cc", "D.", "ee", "negativ", "0 +ccD.ee -"}, nullptr},
         {"=%51J0", {"", "", "", "", "", "", "<hidden>"},
          "Der Blutgruppencode 51J0 (Kell +) widerspricht dem Kell - der Tabelle BCCode2BGR! Die Konserve wird nicht aufgenommen."},
         {"=%51T0", {"0", "+", "", "D.", "", "positiv", "0 +       +"}, nullptr},
