@@ -136,7 +136,9 @@ bool WriteFinalResult2HemoraOrtho(QString& PNR, QString& AUFNAHME, const QString
 // ---- takeover
 
 // What a reading takes over from the analyser: the screen's reading the run answers.
-enum class Reading { FirstGroup, SecondGroup, RhFormula, Abd, Ab0, Sgp, Screening, Coombs, Crossmatch, AutoVue };
+// AutoVue and AutoVueCrossmatch: a run of an AutoVue result file, known by its records; the group
+// readings keep it under "AUTOVUE", a crossmatch's verdict (its unit knr, bart) under "AUTOVUEKP".
+enum class Reading { FirstGroup, SecondGroup, RhFormula, Abd, Ab0, Sgp, Screening, Coombs, Crossmatch, AutoVue, AutoVueCrossmatch };
 // The patient and admission the reading is stored for, the reading, the crossmatch's unit, the
 // sample as the screen shows it (sample number, program test code, stamp) and the user's code.
 struct Take {
