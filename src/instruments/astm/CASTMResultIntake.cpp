@@ -208,6 +208,18 @@ QString firstSend(const cASTMSamples& order, hemora::db::Database& db)
     return first && !first->isNull() ? first->toString() : order.WANNEIN;
 }
 
+// The newest send of an earlier order of the sample (its patient, admission, test and unit) before
+// this order's first send `sent`; "" when the sample had none.
+QString earlierSend(const cASTMSamples& order, const QDateTime& sent, hemora::db::Database& db)
+{
+    const auto before = db.scalar(QStringLiteral("SELECT MAX(WANNEIN) FROM ASTMSamples WHERE PNR = ? AND COALESCE(AUFNAHME, '') = ? AND "
+                                                 "HEMORATEST = ? AND COALESCE(KNR, '') = ? AND TRIM(KISNR) = ? AND ASTMSTATUS = 'WAITR' "
+                                                 "AND WANNEIN < ?"),
+                                  {value(order.Pnr), value(order.AUFNAHME), value(order.HemoraTest), value(order.KNR),
+                                   rtrim(order.kisnr).trimmed(), sent.toString(QStringLiteral("yyyy.MM.ddHH:mm:ss"))});
+    return before && !before->isNull() ? before->toString() : QString();
+}
+
 // The detail rows filed with a run (its sample row's patient, admission, unit, sample number and
 // stamp): an Ortho detail carries the sample number and the stamp, the other links' the admission
 // only and a stamp of the same moment or after.
@@ -614,17 +626,41 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
                 out = Refused{refuse(other)};
                 return;
             }
+            const QString shown = QStringLiteral("dd.MM.yyyy HH:mm:ss");
+            const QDateTime sent = QDateTime::fromString(firstSend(*order, db), QStringLiteral("yyyy.MM.ddHH:mm:ss"));
+            // A time sent to the minute or the day may lie anywhere in it.
+            const auto spread = [](const QString& t) -> qint64 { return t.size() >= 14 ? 0 : t.size() >= 12 ? 59 : 24 * 3600 - 1; };
             if (const QDateTime done = analyserTime(n.completed); done.isValid()) {
-                const QDateTime sent = QDateTime::fromString(firstSend(*order, db), QStringLiteral("yyyy.MM.ddHH:mm:ss"));
                 const AnalyserClock clock = analyserClock(x);
                 const QDateTime ours = done.addSecs(clock.offset);
-                // A time sent to the minute or the day may lie anywhere in it.
-                const qsizetype digits = n.completed.size();
-                const qint64 within = digits >= 14 ? 0 : digits >= 12 ? 59 : 24 * 3600 - 1;
+                const qint64 within = spread(n.completed);
                 if (sent.isValid() && ours.addSecs(within) < sent) {
-                    const QString shown = QStringLiteral("dd.MM.yyyy HH:mm:ss");
                     out = Refused{refuse(QStringLiteral("Ergebnis vom ") + done.toString(shown) + clock.named(ours.toString(shown)) +
                                          QStringLiteral(" älter als der Auftrag vom ") + sent.toString(shown) + QStringLiteral(" nicht übernommen"))};
+                    return;
+                }
+                // The offset is measured against the file's time, which a copy or a touch moves later
+                // too: a run it alone carries over the send may be an earlier order's of the sample.
+                if (sent.isValid() && done.addSecs(within) < sent) {
+                    if (const QString earlier = earlierSend(*order, sent, db); !earlier.isEmpty()) {
+                        out = Refused{refuse(QStringLiteral("Ergebnis vom ") + done.toString(shown) + clock.named(ours.toString(shown)) +
+                                             QStringLiteral(" kann zum Auftrag vom ") + shownAnalyserStamp(earlier) +
+                                             QStringLiteral(" gehören und wird für den Auftrag vom ") + sent.toString(shown) +
+                                             QStringLiteral(" nicht übernommen"))};
+                        return;
+                    }
+                }
+            } else if (sent.isValid()) {
+                // Without a completion time the run is no later than its message (H field 14, on the
+                // analyser's clock, not offset: the stricter side), else than its file.
+                const QDateTime message = analyserTime(x.sentAt);
+                const QDateTime at = message.isValid() ? message : x.written;
+                const qint64 within = message.isValid() ? spread(x.sentAt) : 0;
+                if (at.isValid() && at.addSecs(within) < sent) {
+                    out = Refused{refuse(QStringLiteral("Ergebnis ohne Abschlusszeit, gesendet am ") + at.toString(shown) +
+                                         (message.isValid() ? QStringLiteral(" (Uhr des Analysators)") : QStringLiteral(" (Dateizeit)")) +
+                                         QStringLiteral(", älter als der Auftrag vom ") + sent.toString(shown) +
+                                         QStringLiteral(" nicht übernommen"))};
                     return;
                 }
             }
