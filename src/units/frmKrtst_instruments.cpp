@@ -98,6 +98,8 @@ void frmKrtst::Command3_Click()
         Bookmark first = 0;
         p(4, [&] {
             first = SSDBGrid1->selectedBookmark(0);
+            // A run shown for an earlier entry is none of this one's.
+            orthoRun_.reset();
             showNoVerdict();
             fill_label_picture1(first);
         });
@@ -211,7 +213,6 @@ void frmKrtst::translate_pnr()
 void frmKrtst::checkorthofile(const QString& p_PNr)
 {
     Proc p("[frmKrtst] Public Sub checkorthofile(p_PNr As String)", {{"p_PNr", p_PNr}});
-    orthoRun_.reset();
     if (bOrthoFileRead != -1) return;
     QString key;
     bool found = false;

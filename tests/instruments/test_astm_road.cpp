@@ -1191,12 +1191,15 @@ TEST_P(AstmRoad, ARunWithoutCompletionTimeSentBeforeItsOrderAnswersNoNewerOrder)
         QTime written;
         int filed;
         const char* refusal;
+        const char* later = "";  // H field 14 of a later message in the file
     } cases[] = {
         {"2020093031", "20200930141000", QTime(14, 10, 0), 0, "Ergebnis ohne Abschlusszeit, gesendet am 30.09.2020 14:10:00 (Uhr des Analysators), älter als der Auftrag vom 30.09.2020 14:20:0"},
         {"2020093032", "20200930141000", QTime(14, 30, 0), 0, "Ergebnis ohne Abschlusszeit, gesendet am 30.09.2020 14:10:00"},
         {"2020093033", "", QTime(14, 10, 0), 0, "Ergebnis ohne Abschlusszeit, gesendet am 30.09.2020 14:10:00 (Dateizeit), älter als"},
         {"2020093034", "20200930142500", QTime(14, 25, 0), 1, ""},
         {"2020093035", "", QTime(14, 25, 0), 1, ""},
+        // Its message first in a file the analyser wrote a later one into: its own message's time.
+        {"2020093036", "20200930141000", QTime(14, 30, 0), 0, "Ergebnis ohne Abschlusszeit, gesendet am 30.09.2020 14:10:00 (Uhr", "20200930143000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sample);
@@ -1205,7 +1208,8 @@ TEST_P(AstmRoad, ARunWithoutCompletionTimeSentBeforeItsOrderAnswersNoNewerOrder)
         ASSERT_TRUE(server.sendOpenOrders(db()));
         const QString name = QString::fromLatin1(c.sample) + QStringLiteral(".UPL");
         write(qPrintable(name), QByteArray("H|\\^&|||AN1|||||||P|1|") + c.header + "\r\nP|1|Muster Anna\r\nO|1|" + c.sample +
-                                    "||^^^DAT^T\r\nR|1|^^^DAT^T|NEG^NEG|||||F\r\nL|1|N\r\n");
+                                    "||^^^DAT^T\r\nR|1|^^^DAT^T|NEG^NEG|||||F\r\nL|1|N\r\n" +
+                                    (*c.later ? QByteArray("H|\\^&|||AN1|||||||P|1|") + c.later + "\r\nL|1|N\r\n" : QByteArray()));
         QFile f(path(name));
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.setFileTime(QDateTime(day, c.written), QFileDevice::FileModificationTime));

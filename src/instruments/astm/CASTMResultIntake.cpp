@@ -392,6 +392,7 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
             if (!haveO) return refuse(QStringLiteral("Satzart R"));
             current.r = line;
             current.m.clear();
+            current.messageAt = sentAt;
             msg.results << current;
             haveR = true;
             break;
@@ -653,9 +654,9 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
             } else if (sent.isValid()) {
                 // Without a completion time the run is no later than its message (H field 14, on the
                 // analyser's clock, not offset: the stricter side), else than its file.
-                const QDateTime message = analyserTime(x.sentAt);
+                const QDateTime message = analyserTime(x.messageAt);
                 const QDateTime at = message.isValid() ? message : x.written;
-                const qint64 within = message.isValid() ? spread(x.sentAt) : 0;
+                const qint64 within = message.isValid() ? spread(x.messageAt) : 0;
                 if (at.isValid() && at.addSecs(within) < sent) {
                     out = Refused{refuse(QStringLiteral("Ergebnis ohne Abschlusszeit, gesendet am ") + at.toString(shown) +
                                          (message.isValid() ? QStringLiteral(" (Uhr des Analysators)") : QStringLiteral(" (Dateizeit)")) +
