@@ -244,10 +244,10 @@ const Rule kRules[] = {
      "AND TRIM(k.HEMORATEST) = TRIM(s.HEMORATEST) AND TRIM(k.KISNR) = TRIM(s.KISNR) AND TRIM(k.WANNEIN) = TRIM(s.WANNEIN) "
      "AND COALESCE(TRIM(k.KNR), '') = COALESCE(TRIM(s.KNR), '') AND k.WannEinErg < s.WannEinErg)"},
     // An AutoVue run is kept once, by its patient identifier and the digest of its records: a second
-    // reading of it is the person's own determination, never a second taken over.
+    // reading of it, or a second unit's crossmatch, is the person's own determination, never a second taken over.
     {"AutoVue-Lauf zweimal übernommen",
-     "SELECT TRIM(KISNR) || '/' || TRIM(SENDERID) FROM ASTMSamples WHERE HEMORATEST = 'AUTOVUE' AND ASTMSTATUS = 'RESOK' AND AKTIV = -1 "
-     "GROUP BY TRIM(KISNR), TRIM(SENDERID) HAVING COUNT(*) > 1"},
+     "SELECT TRIM(HEMORATEST) || '/' || TRIM(KISNR) || '/' || TRIM(SENDERID) FROM ASTMSamples WHERE HEMORATEST IN ('AUTOVUE', 'AUTOVUEKP') "
+     "AND ASTMSTATUS = 'RESOK' AND AKTIV = -1 GROUP BY TRIM(HEMORATEST), TRIM(KISNR), TRIM(SENDERID) HAVING COUNT(*) > 1"},
     // The unit history is rebuilt whole, one rebuild at a time: two rebuilds mixed would list a
     // unit's row for a patient twice.
     {"Konserve mehr als einmal in der Konservenhistorie",

@@ -11,6 +11,7 @@
 #include "units/CrossmatchArchiveDue.h"
 
 #include <QDate>
+#include <QMap>
 #include <QStringList>
 #include <QWidget>
 #include <array>
@@ -193,6 +194,9 @@ public:
     QString sLDGAOldPNR;
     QList<krtst::OrthoFileResult> orthoResults;                  // the last file read
     QList<std::pair<QString, QString>> orthoPatients;            // file id, translated number
+    // The file last read, when it was read (shown only), and each patient's digest of her records in it.
+    QString orthoFile_, orthoFileStamp_;
+    QMap<QString, QString> orthoDigests_;                        // file id, Schnittstelle::RunDigest
 
     // ---- controls
     QWidget* Picture3;
@@ -304,6 +308,12 @@ private:
     // This request's analyser answer and whether the Ortho file's "JA" read its lines.
     unitgate::AnalyserVerdict analyserVerdict_ = unitgate::AnalyserVerdict::None;
     bool orthoFileRead_ = false;
+    // The AutoVue run the file's verdict came from, for her patient: taken over with a "JA" by its records.
+    struct OrthoRun {
+        QString pnr, file, identifier, stamp, digest;
+    };
+    std::optional<OrthoRun> orthoRun_;
+    bool orthoRunRefused_ = false;  // the last commit's refusal was the run's: the file's verdict is dropped
     QString sPatRhFormel_;
     int bKellEntry_ = 0;
     int bJaVisible_ = 0;

@@ -316,6 +316,13 @@ void frmKrtst::Command8_Click()
         Command7->setEnabled(true);
         if (stored == VerdictRows::GateRefused || stored == VerdictRows::GroupChanged)
             platform::MsgBox(gateRefusal_, platform::vbCritical, windowTitle());
+        // The file's verdict no longer stands: the person reads the file anew or chooses her own.
+        if (orthoRunRefused_) {
+            orthoRun_.reset();
+            orthoFileRead_ = false;
+            analyserVerdict_ = unitgate::AnalyserVerdict::None;
+            showNoVerdict();
+        }
         // The entry and its verdict stay for the person to confirm against her group as it is now.
         if (stored == VerdictRows::GroupChanged || confirmAgain) {
             takeGroupAsNow(pnr);
@@ -417,14 +424,17 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
     QString refusal;
     std::optional<QString> groupChanged;
     std::optional<unitgate::Permit> permit;
+    bool runRefused = false;
     verdictRow_ = {};
     releasedIncompatible_.reset();
+    orthoRunRefused_ = false;
     const Proc::Outcome outcome = Proc::outcomeOf([&] {
         db.transaction([&] {
             reserved = false;
             row = {};
             released.reset();
             refusal.clear();
+            runRefused = false;
             groupChanged.reset();
             permit.reset();
             std::vector<QString> d = datastr;
@@ -468,6 +478,21 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
                     return;
                 }
                 permit = std::move(gate.permit);
+            }
+            // A "JA" read from an AutoVue file takes its run by the records the screen showed: a run
+            // changed in the file since, or taken for a unit already, stores nothing of the verdict.
+            if (code == QLatin1String("JA") && orthoRun_) {
+                const OrthoRun& r = *orthoRun_;
+                CASTMWork::Take t{pnr, aufnahme, CASTMWork::Reading::AutoVueCrossmatch, knr, bart, r.identifier, QStringLiteral("AUTOVUEKP"),
+                                  r.stamp, trim(gUserCode), r.file, r.digest};
+                if (auto refused = trim(r.pnr) == pnr ? CASTMWork::takeOver(db, t)
+                                                      : std::optional<QString>(QStringLiteral("Das Analysenergebnis der Datei gehört zu einem "
+                                                                                              "anderen Patienten und wird nicht übernommen"))) {
+                    refusal = *refused;
+                    runRefused = true;
+                    permit.reset();
+                    return;
+                }
             }
             // The analyser run the verdict was read from is taken over with it: one taken meanwhile
             // stores nothing of the verdict.
@@ -530,6 +555,7 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
     if (!reserved) return VerdictRows::Refused;
     if (!refusal.isEmpty()) {
         gateRefusal_ = refusal;
+        orthoRunRefused_ = runRefused;
         return VerdictRows::GateRefused;
     }
     datastr = std::move(stored);

@@ -392,6 +392,7 @@ void frmKrtst::reset_erfassung()
         analyserVerdict_ = unitgate::AnalyserVerdict::None;
         astm_ = AstmSample();
         orthoFileRead_ = false;
+        orthoRun_.reset();
     });
 }
 

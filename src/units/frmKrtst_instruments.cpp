@@ -15,6 +15,7 @@
 #include "platform/Platform.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,6 +98,8 @@ void frmKrtst::Command3_Click()
         Bookmark first = 0;
         p(4, [&] {
             first = SSDBGrid1->selectedBookmark(0);
+            // A run shown for an earlier entry is none of this one's.
+            orthoRun_.reset();
             showNoVerdict();
             fill_label_picture1(first);
         });
@@ -150,7 +153,12 @@ void frmKrtst::daten_lesen(const QString& file)
         SSDBGrid1->setVisibleFlag(false);
         platform::DoEvents();
     });
-    p(2, [&] { read = Schnittstelle::Import_from_Ortho(file); });
+    p(2, [&] {
+        read = Schnittstelle::Import_from_Ortho(file);
+        // The run is known by its records; when it was read in is only shown.
+        orthoFile_ = file;
+        orthoFileStamp_ = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss"));
+    });
     if (!read) {
         // The list stays as it was and no verdict comes from the file.
         p(3, [&] { bOrthoFileRead = 0; });
@@ -187,9 +195,12 @@ void frmKrtst::translate_pnr()
     p(1, [&] {
         orthoPatients.clear();
         orthoResults.clear();
-        for (int i = 1; i <= Schnittstelle::AV_PatCount; ++i)
-            orthoPatients.append({Schnittstelle::GetNumber(Schnittstelle::AV_Patient[i].Pnr),
-                                  Schnittstelle::PatNrOfIdentifier(Schnittstelle::AV_Patient[i].Pnr, db)});
+        orthoDigests_.clear();
+        for (int i = 1; i <= Schnittstelle::AV_PatCount; ++i) {
+            const QString id = Schnittstelle::GetNumber(Schnittstelle::AV_Patient[i].Pnr);
+            orthoPatients.append({id, Schnittstelle::PatNrOfIdentifier(Schnittstelle::AV_Patient[i].Pnr, db)});
+            orthoDigests_.insert(id, Schnittstelle::AV_Patient[i].Digest);
+        }
     });
     for (int i = 1; i <= Schnittstelle::AV_ResCount && !p.left(); ++i)
         p(2, [&] {
@@ -225,6 +236,8 @@ void frmKrtst::checkorthofile(const QString& p_PNr)
         // this request's reading of the lines it judged.
         analyserVerdict_ = v == QLatin1String("NEIN") ? unitgate::AnalyserVerdict::Refuses : unitgate::AnalyserVerdict::Confirms;
         orthoFileRead_ = v == QLatin1String("JA");
+        // The commit takes the run by the records shown here, never by the file's name or time.
+        orthoRun_ = OrthoRun{p_PNr, orthoFile_, key, orthoFileStamp_, orthoDigests_.value(key)};
         showVerdictLook(v);
         Check5->setVisible(false);
         Text1->clear();

@@ -1140,6 +1140,86 @@ TEST_P(AstmRoad, ASlowAnalyserClockRefusesOnlyARunOlderThanItsOrder)
     }
 }
 
+// A file's time is no clock of the analyser's when it moved later than the message was written (a
+// copy put back, a file touched): the offset it measures carries a run completed before a re-order
+// over the new order's send. Where the sample had an earlier order sent before the new one, such a
+// run may be the earlier order's and answers the new one only on the analyser's own stamp.
+TEST_P(AstmRoad, AFileTimeMovedLaterCarriesNoEarlierOrdersRunOntoANewOrder)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    CASTMServer server(QStringLiteral("S"));
+    const auto answer = [&](const char* name, const char* header, const char* completed, const char* value, const QDateTime& written) {
+        write(name, QByteArray("H|\\^&|||AN1|||||||P|1|") + header + "\r\nP|1|Muster Anna\r\nO|1|2020093021||^^^DAT^T\r\nR|1|^^^DAT^T|" +
+                        value + "|||||F||||" + completed + "\r\nL|1|N\r\n");
+        QFile f(path(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(written, QFileDevice::FileModificationTime));
+    };
+    const QDate day(2020, 9, 30);
+    now = QDateTime(day, QTime(14, 0, 0));
+    order("P1", "DCT", "DAT", "2020093021");
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    answer("A.UPL", "20200930140600", "20200930140500", "NEG^NEG", QDateTime(day, QTime(14, 6, 0)));
+    ASSERT_EQ(server.collectResults(db()), 1) << errLog().toStdString();
+    // Ordered again; the analyser's second run of the first order, its file touched at 14:35.
+    now = QDateTime(day, QTime(14, 20, 0));
+    order("P1", "DCT", "DAT", "2020093021");
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    now = QDateTime(day, QTime(14, 36, 0));
+    answer("B.UPL", "20200930141000", "20200930140900", "POS^POS", QDateTime(day, QTime(14, 35, 0)));
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_TRUE(errLog().contains(QStringLiteral("Ergebnis vom 30.09.2020 14:09:00 (Uhr des Analysators; unsere Uhr: 30.09.2020 14:34:00) "
+                                                 "kann zum Auftrag vom 30.09.2020 14:00:0")))
+        << errLog().toStdString();
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 1);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1"), 1);
+    // The new order's own run, on the analyser's stamp after its send: filed.
+    answer("C.UPL", "20200930143000", "20200930142900", "POS^POS", QDateTime(day, QTime(14, 30, 0)));
+    EXPECT_EQ(server.collectResults(db()), 1) << errLog().toStdString();
+}
+
+// A run without completion time is judged by its message's time (H field 14, else its file's): one
+// sent before its order was, whatever answered or refused it then, answers no order sent after it.
+TEST_P(AstmRoad, ARunWithoutCompletionTimeSentBeforeItsOrderAnswersNoNewerOrder)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    CASTMServer server(QStringLiteral("S"));
+    const QDate day(2020, 9, 30);
+    const struct {
+        const char* sample;
+        const char* header;  // H field 14
+        QTime written;
+        int filed;
+        const char* refusal;
+        const char* later = "";  // H field 14 of a later message in the file
+    } cases[] = {
+        {"2020093031", "20200930141000", QTime(14, 10, 0), 0, "Ergebnis ohne Abschlusszeit, gesendet am 30.09.2020 14:10:00 (Uhr des Analysators), älter als der Auftrag vom 30.09.2020 14:20:0"},
+        {"2020093032", "20200930141000", QTime(14, 30, 0), 0, "Ergebnis ohne Abschlusszeit, gesendet am 30.09.2020 14:10:00"},
+        {"2020093033", "", QTime(14, 10, 0), 0, "Ergebnis ohne Abschlusszeit, gesendet am 30.09.2020 14:10:00 (Dateizeit), älter als"},
+        {"2020093034", "20200930142500", QTime(14, 25, 0), 1, ""},
+        {"2020093035", "", QTime(14, 25, 0), 1, ""},
+        // Its message first in a file the analyser wrote a later one into: its own message's time.
+        {"2020093036", "20200930141000", QTime(14, 30, 0), 0, "Ergebnis ohne Abschlusszeit, gesendet am 30.09.2020 14:10:00 (Uhr", "20200930143000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sample);
+        now = QDateTime(day, QTime(14, 20, 0));
+        order("P1", "DCT", "DAT", c.sample);
+        ASSERT_TRUE(server.sendOpenOrders(db()));
+        const QString name = QString::fromLatin1(c.sample) + QStringLiteral(".UPL");
+        write(qPrintable(name), QByteArray("H|\\^&|||AN1|||||||P|1|") + c.header + "\r\nP|1|Muster Anna\r\nO|1|" + c.sample +
+                                    "||^^^DAT^T\r\nR|1|^^^DAT^T|NEG^NEG|||||F\r\nL|1|N\r\n" +
+                                    (*c.later ? QByteArray("H|\\^&|||AN1|||||||P|1|") + c.later + "\r\nL|1|N\r\n" : QByteArray()));
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(day, c.written), QFileDevice::FileModificationTime));
+        f.close();
+        now = QDateTime(day, QTime(14, 40, 0));
+        EXPECT_EQ(server.collectResults(db()), c.filed) << errLog().toStdString();
+        if (*c.refusal) EXPECT_TRUE(errLog().contains(QString::fromUtf8(c.refusal))) << errLog().toStdString();
+    }
+}
+
 // The Ortho link's patient record names the sample: an answer whose P names another day number (field
 // 3, or 4 under the "R" rule) above an O of this sample is no answer of this patient's, on either rule.
 TEST_P(AstmRoad, AnOrthoAnswerWhosePatientRecordNamesAnotherSampleIsNotFiled)

@@ -906,6 +906,31 @@ TEST_P(MeetingRaceTest, ASecondReaderOfAnAutoVueRunWhoseFileMovedIsRefused)
     }
 }
 
+// Two workstations take one AutoVue run's crossmatch "JA" at once, each for a unit of its own, each
+// from its own copy of the file: one unit's crossmatch takes the run, the other is refused; the run
+// is kept once.
+TEST_P(MeetingRaceTest, OneAutoVueRunAnswersOneUnitsCrossmatchOfTwoTakenAtOnce)
+{
+    Site site(GetParam());
+    const int each = rounds(8, 4);
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("autovuekp:B"), QStringLiteral("autovuekp:B")}, each);
+    figures("autovuekp", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    ASSERT_EQ(acked.size(), 2u);
+    for (int i = 0; i < each; ++i) {
+        const QString pnr = QStringLiteral("XB%1").arg(i);
+        int took = 0;
+        for (const QStringList& w : acked)
+            for (const QString& a : w)
+                if (a.section(QLatin1Char(' '), 1, 1) == pnr && a.startsWith(QLatin1String("took "))) ++took;
+        EXPECT_EQ(took, 1) << pnr.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("ASTMSamples"), QStringLiteral("PNR = ? AND HEMORATEST = 'AUTOVUEKP' AND ASTMSTATUS = 'RESOK'"), {pnr}), 1)
+            << pnr.toStdString();
+    }
+}
+
 // The random road's reading events, each once on one workstation unkilled: every gate refuses what
 // it must (the workstation stops otherwise) and the site keeps its rules. A kill case's life seldom
 // reaches the later ones.

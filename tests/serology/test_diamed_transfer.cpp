@@ -408,4 +408,38 @@ TEST_P(DiaMedTransfer, CardsTransferredElsewhereMeanwhilePostNothingTwice)
     EXPECT_EQ(value(QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = '10000001' AND aktiv = -1")), "0");
 }
 
+// The transfer removes the rows it listed and no other: a row of the same card number another
+// workstation holds (another patient's reading, a withdrawn one) stays; a listed row read again on
+// another workstation meanwhile (its wells changed) refuses the transfer, nothing archived.
+TEST_P(DiaMedTransfer, TheTransferRemovesOnlyTheCardRowsItListed)
+{
+    waiting(QStringLiteral("10000001"), QStringLiteral("0002"), QStringLiteral("MUSTER"));
+    waiting(QStringLiteral("10000003"), QStringLiteral("0001"), QStringLiteral("BECK"));
+    frmDiaData* s = takeOverPatients({patient("10000001", "0002", "Muster"), patient("10000003", "0001", "Beck")});
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(choose(s, QStringLiteral("10000001"), QStringLiteral("0002")));
+    db::Database other = openAnother();
+    const QString same = QStringLiteral("INSERT INTO DiaErg (pnr, aufnahme, test, kartennr, ergebnis, transmit, aktiv, intdia) "
+                                        "VALUES (?, ?, 'PR01', '00000002', 'Gruppe: 0', 0, ?, ?)");
+    other.execute(same, {QStringLiteral("10000009"), QStringLiteral("0001"), -1, QStringLiteral("100000090001PR01")});
+    other.execute(same, {QStringLiteral("10000001"), QStringLiteral("0002"), 0, QStringLiteral("100000010002PR01alt")});
+    QTest::mouseClick(s->Command1, Qt::LeftButton);
+    EXPECT_EQ(value(QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = '10000001' AND aktiv = -1")), "12");
+    EXPECT_EQ(count(QStringLiteral("DIAE1OLD")), 4);
+    EXPECT_EQ(column(QStringLiteral("SELECT pnr || '/' || aktiv FROM DiaErg WHERE pnr <> '10000003' ORDER BY pnr")),
+              (QStringList{"10000001/0", "10000009/-1"}));
+
+    // Listed, then changed on another workstation: refused whole.
+    settleAnalysisScreen();
+    ASSERT_TRUE(choose(s, QStringLiteral("10000003"), QStringLiteral("0001")));
+    openAnother().execute(QStringLiteral("UPDATE DiaErg SET e2 = '++++' WHERE pnr = '10000003' AND test = 'PR01'"));
+    platform::script::clearShown();
+    QTest::mouseClick(s->Command1, Qt::LeftButton);
+    EXPECT_EQ(messages(), QStringList{"Die Karten des Patienten 10000003 0001 wurden inzwischen an einem anderen Arbeitsplatz "
+                                      "übernommen.|16"});
+    EXPECT_EQ(count(QStringLiteral("DIAE1OLD"), QStringLiteral("pnr = '10000003'")), 0);
+    EXPECT_EQ(count(QStringLiteral("DiaErg"), QStringLiteral("pnr = '10000003'")), 4);
+    EXPECT_EQ(value(QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = '10000003' AND aktiv = -1")), "0");
+}
+
 HEMORA_DB_TEST_SUITE(DiaMedTransfer);

@@ -7,6 +7,8 @@
 #include "support/MasterReads.h"
 
 #include "core/Proc.h"
+#include "instruments/ortho/AutoVueTables.h"
+#include "platform/FileDialog.h"
 #include "data/Module5.h"
 #include "data/Module9.h"
 #include "reports/HMLOCREP_1_unitdocs.h"
@@ -1307,6 +1309,146 @@ TEST_P(CrossmatchCommit, TheDocumentsPrintThePatientAsTheVerdictReadIt)
     }
 }
 
+
+// A crossmatch judged from an AutoVue result file, committed through the screen.
+struct CrossmatchAutoVueRun : CrossmatchCommit {
+    void addTables(schema::Catalog& c) override
+    {
+        CrossmatchCommit::addTables(c);
+        schema::addAutoVueTables(c);
+    }
+    void SetUp() override
+    {
+        CrossmatchCommit::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(dir_.isValid());
+        settings::setInteger(QStringLiteral("ORTHO_AUTOVIEW"), 1);
+        settings::setInteger(QStringLiteral("ASTM"), 0);
+        settings::setText(QStringLiteral("ORTHO_PATH"), dir_.path() + QLatin1Char('/'));
+        row("AVTST", {"TESTID", "STUTESTNAME", "TESTNAME", "TESTCODE", "SPRACHE"}, {1, "XM", "KREUZ", "KRTST", "DE"});
+    }
+    void syspara(const char* key, const QString& value)
+    {
+        db().execute(QStringLiteral("DELETE FROM syspara WHERE BEZEICHNUN = ?"), {QString::fromLatin1(key)});
+        row("syspara", {"BEZEICHNUN", "WERT"}, {QString::fromLatin1(key), value});
+    }
+    // A result file: per patient its identifier and its crossmatch readings.
+    QString file(const QList<std::pair<QString, QStringList>>& patients, const char* name)
+    {
+        QByteArray bytes = "H|\\^&|||AutoVue\r\n";
+        for (const auto& [id, readings] : patients) {
+            bytes += "P|1|" + id.toLatin1() + "\r\nO|1|" + id.toLatin1() + "||AV_ZP_KRTST\r\n";
+            for (const QString& r : readings) bytes += "R|1|^^^XM^KREUZ^001|" + r.toLatin1() + "\r\n";
+        }
+        bytes += "L|1|N\r\n";
+        const QString path = dir_.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        return path;
+    }
+    static void read(frmKrtst* s, const QString& path)
+    {
+        platform::script::answerFile(path);
+        s->Command4->click();
+    }
+    // The verdict the file gives her unit.
+    static QString verdictOf(frmKrtst* s, const QString& knr)
+    {
+        mark(s, {int(listed(s).indexOf(QStringLiteral("P1/1/") + knr))});
+        s->Command3->click();
+        return s->CommandButton1->text();
+    }
+
+    QTemporaryDir dir_;
+};
+
+// A "JA" from the file stands on the run the screen showed: changed in the file since it was read
+// (her reading, a run of hers appended) nothing is stored and the file's verdict goes; the file's
+// time, or another patient's run written after hers, is no change of her run. One run answers one
+// unit: read again for her next unit, it is refused.
+TEST_P(CrossmatchAutoVueRun, AJaFromTheFileTakesItsRunByItsRecordsForOneUnit)
+{
+    settings::setInteger(QStringLiteral("ERG_DETAIL_KT"), 1);
+    syspara("AUTOVUE_PATNRTYP", QStringLiteral("1"));
+    const QList<std::pair<QString, QStringList>> run{{QStringLiteral("P1"), {QStringLiteral("40")}}};
+    struct Case {
+        const char* name;
+        QList<std::pair<QString, QStringList>> after;  // the file when the verdict is committed
+        bool touched;
+        const char* refusal;  // "" when stored
+    } cases[] = {
+        {"unchanged", run, false, ""},
+        {"touched", run, true, ""},
+        {"another patient's run appended", {{QStringLiteral("P1"), {QStringLiteral("40")}}, {QStringLiteral("400"), {QStringLiteral("0")}}}, true, ""},
+        {"her reading changed", {{QStringLiteral("P1"), {QStringLiteral("30")}}}, true, "hat sich seit dem Einlesen geändert: bitte neu einlesen"},
+        {"a run of hers appended", {{QStringLiteral("P1"), {QStringLiteral("40")}}, {QStringLiteral("P1"), {QStringLiteral("0")}}}, true,
+         "hat sich seit dem Einlesen geändert: bitte neu einlesen"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("UPDATE patkr_a SET K_rest = 3, Kanz = 3"));
+        const QString knr = QStringLiteral("K%1").arg(++n);
+        db().execute(QStringLiteral("DELETE FROM ASTMSamples"));
+        db().execute(QStringLiteral("DELETE FROM ASTMSampleDetail"));
+        db().execute(QStringLiteral("DELETE FROM konszu"));  // her one open crossmatch is this case's
+        unit(knr);
+        const QString upl = file(run, "lauf.upl");
+        frmKrtst* s = open();
+        read(s, upl);
+        ASSERT_EQ(verdictOf(s, knr), QStringLiteral("JA"));
+        file(c.after, "lauf.upl");
+        if (c.touched) {
+            QFile f(upl);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.setFileTime(QDateTime::currentDateTime().addSecs(120), QFileDevice::FileModificationTime);
+        }
+        s->Command1->click();
+        platform::script::clearShown();
+        s->Command8->click();
+        const QString said = platform::script::shown().isEmpty() ? QString() : platform::script::shown().last().prompt;
+        const QString stored = value("SELECT KR_OK FROM kr_anal WHERE knr = '" + knr + "' AND aktiv = -1");
+        if (*c.refusal) {
+            EXPECT_TRUE(said.contains(QString::fromUtf8(c.refusal))) << said.toStdString();
+            EXPECT_EQ(stored, "<none>");
+            EXPECT_EQ(value("SELECT COUNT(*) FROM ASTMSamples"), "0");
+            // The file's verdict no longer stands for her.
+            EXPECT_EQ(s->CommandButton1->text(), QString());
+        } else {
+            EXPECT_EQ(stored, "JA");
+            EXPECT_EQ(value("SELECT HEMORATEST, KNR, ASTMSTATUS, KISNR FROM ASTMSamples"), "AUTOVUEKP/" + knr + "/RESOK/P1");
+        }
+        closeScreen(s);
+    }
+
+    // Her next unit, the same run read again: taken already, for the unit it answered.
+    db().execute(QStringLiteral("DELETE FROM ASTMSamples"));
+    db().execute(QStringLiteral("DELETE FROM ASTMSampleDetail"));
+    db().execute(QStringLiteral("DELETE FROM konszu"));
+    unit(QStringLiteral("K10"));
+    const QString upl = file(run, "lauf.upl");
+    for (const QString knr : {QStringLiteral("K10"), QStringLiteral("K11")}) {
+        SCOPED_TRACE(knr.toStdString());
+        if (knr == QLatin1String("K11")) unit(QStringLiteral("K11"));
+        frmKrtst* s = open();
+        read(s, upl);
+        ASSERT_EQ(verdictOf(s, knr), QStringLiteral("JA"));
+        s->Command1->click();
+        platform::script::clearShown();
+        s->Command8->click();
+        closeScreen(s);
+    }
+    EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K10' AND aktiv = -1"), "JA");
+    EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K11' AND aktiv = -1"), "<none>");
+    bool named = false;
+    for (const auto& m : platform::script::shown())
+        named = named || m.prompt.contains(QStringLiteral("wurde bereits für die Konserve K10 übernommen (Datei lauf.upl)"));
+    EXPECT_TRUE(named);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ASTMSamples WHERE HEMORATEST = 'AUTOVUEKP'"), "1");
+}
+
+HEMORA_DB_TEST_SUITE(CrossmatchAutoVueRun);
 HEMORA_DB_TEST_SUITE(CrossmatchCommit);
 
 }  // namespace

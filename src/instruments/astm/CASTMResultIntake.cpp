@@ -208,6 +208,18 @@ QString firstSend(const cASTMSamples& order, hemora::db::Database& db)
     return first && !first->isNull() ? first->toString() : order.WANNEIN;
 }
 
+// The newest send of an earlier order of the sample (its patient, admission, test and unit) before
+// this order's first send `sent`; "" when the sample had none.
+QString earlierSend(const cASTMSamples& order, const QDateTime& sent, hemora::db::Database& db)
+{
+    const auto before = db.scalar(QStringLiteral("SELECT MAX(WANNEIN) FROM ASTMSamples WHERE PNR = ? AND COALESCE(AUFNAHME, '') = ? AND "
+                                                 "HEMORATEST = ? AND COALESCE(KNR, '') = ? AND TRIM(KISNR) = ? AND ASTMSTATUS = 'WAITR' "
+                                                 "AND WANNEIN < ?"),
+                                  {value(order.Pnr), value(order.AUFNAHME), value(order.HemoraTest), value(order.KNR),
+                                   rtrim(order.kisnr).trimmed(), sent.toString(QStringLiteral("yyyy.MM.ddHH:mm:ss"))});
+    return before && !before->isNull() ? before->toString() : QString();
+}
+
 // The detail rows filed with a run (its sample row's patient, admission, unit, sample number and
 // stamp): an Ortho detail carries the sample number and the stamp, the other links' the admission
 // only and a stamp of the same moment or after.
@@ -380,6 +392,7 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
             if (!haveO) return refuse(QStringLiteral("Satzart R"));
             current.r = line;
             current.m.clear();
+            current.messageAt = sentAt;
             msg.results << current;
             haveR = true;
             break;
@@ -614,17 +627,41 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
                 out = Refused{refuse(other)};
                 return;
             }
+            const QString shown = QStringLiteral("dd.MM.yyyy HH:mm:ss");
+            const QDateTime sent = QDateTime::fromString(firstSend(*order, db), QStringLiteral("yyyy.MM.ddHH:mm:ss"));
+            // A time sent to the minute or the day may lie anywhere in it.
+            const auto spread = [](const QString& t) -> qint64 { return t.size() >= 14 ? 0 : t.size() >= 12 ? 59 : 24 * 3600 - 1; };
             if (const QDateTime done = analyserTime(n.completed); done.isValid()) {
-                const QDateTime sent = QDateTime::fromString(firstSend(*order, db), QStringLiteral("yyyy.MM.ddHH:mm:ss"));
                 const AnalyserClock clock = analyserClock(x);
                 const QDateTime ours = done.addSecs(clock.offset);
-                // A time sent to the minute or the day may lie anywhere in it.
-                const qsizetype digits = n.completed.size();
-                const qint64 within = digits >= 14 ? 0 : digits >= 12 ? 59 : 24 * 3600 - 1;
+                const qint64 within = spread(n.completed);
                 if (sent.isValid() && ours.addSecs(within) < sent) {
-                    const QString shown = QStringLiteral("dd.MM.yyyy HH:mm:ss");
                     out = Refused{refuse(QStringLiteral("Ergebnis vom ") + done.toString(shown) + clock.named(ours.toString(shown)) +
                                          QStringLiteral(" älter als der Auftrag vom ") + sent.toString(shown) + QStringLiteral(" nicht übernommen"))};
+                    return;
+                }
+                // The offset is measured against the file's time, which a copy or a touch moves later
+                // too: a run it alone carries over the send may be an earlier order's of the sample.
+                if (sent.isValid() && done.addSecs(within) < sent) {
+                    if (const QString earlier = earlierSend(*order, sent, db); !earlier.isEmpty()) {
+                        out = Refused{refuse(QStringLiteral("Ergebnis vom ") + done.toString(shown) + clock.named(ours.toString(shown)) +
+                                             QStringLiteral(" kann zum Auftrag vom ") + shownAnalyserStamp(earlier) +
+                                             QStringLiteral(" gehören und wird für den Auftrag vom ") + sent.toString(shown) +
+                                             QStringLiteral(" nicht übernommen"))};
+                        return;
+                    }
+                }
+            } else if (sent.isValid()) {
+                // Without a completion time the run is no later than its message (H field 14, on the
+                // analyser's clock, not offset: the stricter side), else than its file.
+                const QDateTime message = analyserTime(x.messageAt);
+                const QDateTime at = message.isValid() ? message : x.written;
+                const qint64 within = message.isValid() ? spread(x.messageAt) : 0;
+                if (at.isValid() && at.addSecs(within) < sent) {
+                    out = Refused{refuse(QStringLiteral("Ergebnis ohne Abschlusszeit, gesendet am ") + at.toString(shown) +
+                                         (message.isValid() ? QStringLiteral(" (Uhr des Analysators)") : QStringLiteral(" (Dateizeit)")) +
+                                         QStringLiteral(", älter als der Auftrag vom ") + sent.toString(shown) +
+                                         QStringLiteral(" nicht übernommen"))};
                     return;
                 }
             }
@@ -766,6 +803,7 @@ bool readingTakes(Reading reading, const QString& test)
     case Reading::FirstGroup: return starts("BG") && !isSecondGroupTest(test);
     case Reading::SecondGroup: return starts("BG");
     case Reading::AutoVue: return test.compare(QLatin1String("AUTOVUE"), Qt::CaseInsensitive) == 0;
+    case Reading::AutoVueCrossmatch: return test.compare(QLatin1String("AUTOVUEKP"), Qt::CaseInsensitive) == 0;
     case Reading::RhFormula: return starts("RHFO");
     case Reading::Abd: return starts("ABD");
     case Reading::Ab0: return starts("AB0");
@@ -823,13 +861,18 @@ void markTaken(hemora::db::Database& db, const Take& t, const QString& rowAufnah
 // An AutoVue run has no row of its own: the first reading that takes it leaves one, "RESOK" under
 // the run's patient identifier and the digest of its records (SENDERID), so no second reading takes
 // it, whatever the file is called or when it was written. The file is read again here: what the
-// screen showed must still be what the file says.
+// screen showed must still be what the file says. A crossmatch's verdict keeps its run apart from
+// the group readings', with its unit: one run answers one unit's crossmatch.
 std::optional<QString> takeAutoVueRun(hemora::db::Database& db, const Take& t)
 {
     using hemora::vb::trim;
     const QString pnr = trim(t.pnr), kisnr = trim(t.kisnr), wannein = trim(t.wannein), shown = trim(t.digest);
     const QString name = QFileInfo(t.file).fileName();
-    const QString test = QStringLiteral("AUTOVUE");
+    const bool crossmatch = t.reading == Reading::AutoVueCrossmatch;
+    const QString test = crossmatch ? QStringLiteral("AUTOVUEKP") : QStringLiteral("AUTOVUE");
+    const QVariant knr = crossmatch ? QVariant(trim(t.knr)) : QVariant(), bart = crossmatch ? QVariant(trim(t.bart)) : QVariant();
+    if (crossmatch && (trim(t.knr).isEmpty() || trim(t.bart).isEmpty()))
+        return QStringLiteral("Das Analysenergebnis vom ") + shownStamp(wannein) + QStringLiteral(" nennt keine Konserve und wird nicht übernommen");
     QString digest;
     {
         QFile f(hemora::localPath(t.file));
@@ -839,23 +882,29 @@ std::optional<QString> takeAutoVueRun(hemora::db::Database& db, const Take& t)
         return QStringLiteral("Die Datei ") + name + QStringLiteral(" hat sich seit dem Einlesen geändert: bitte neu einlesen");
     hemora::db::lockKey(db, QStringLiteral("ASTMSamples"), {kisnr, test, digest});
     const hemora::db::Recordset taken =
-        db.query(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE HEMORATEST = 'AUTOVUE' AND TRIM(KISNR) = ? AND TRIM(SENDERID) = ?") +
+        db.query(QStringLiteral("SELECT WANNEIN, KNR FROM ASTMSamples WHERE HEMORATEST = ? AND TRIM(KISNR) = ? AND TRIM(SENDERID) = ?") +
                      db.forUpdate(),
-                 {kisnr, digest});
-    if (!taken.isEOF())
-        return QStringLiteral("Das Analysenergebnis vom ") + shownStamp(trim(taken.text(QStringLiteral("WANNEIN")))) +
-               QStringLiteral(" wurde bereits übernommen (Datei ") + name + QStringLiteral("): eine weitere Eingabe wird selbst bestimmt");
+                 {test, kisnr, digest});
+    if (!taken.isEOF()) {
+        const QString at = shownStamp(trim(taken.text(QStringLiteral("WANNEIN"))));
+        if (crossmatch)
+            return QStringLiteral("Das Analysenergebnis vom ") + at + QStringLiteral(" wurde bereits für die Konserve ") +
+                   trim(taken.text(QStringLiteral("KNR"))) + QStringLiteral(" übernommen (Datei ") + name +
+                   QStringLiteral("): die Kreuzprobe wird selbst bestimmt oder neu angefordert");
+        return QStringLiteral("Das Analysenergebnis vom ") + at + QStringLiteral(" wurde bereits übernommen (Datei ") + name +
+               QStringLiteral("): eine weitere Eingabe wird selbst bestimmt");
+    }
     const auto pass = hemora::guard::GatePass<TakeoverPass>::make();
     const QVariantList owner{pnr, trim(t.aufnahme)};
     hemora::guard::grant(pass, db, {QStringLiteral("ASTMSamples"), QStringLiteral("ASTMSampleDetail")}, {pnr, test, kisnr, wannein}, owner);
     const QString when = mod_GenLibs::GetDateTime1();
     const QVariant who = userValue(t.user);
-    db.execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, SENDERID, WEREIN, WANNEIN, KISNR, AKTIV, "
-                              "WannEinErg, WerEinErg) VALUES (?, ?, 'AUTOVUE', 'RESOK', ?, -9999, ?, ?, -1, ?, ?)"),
-               {pnr, value(trim(t.aufnahme)), digest, wannein, kisnr, when, who});
-    db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KISNR, WEREIN, WANNEIN, DETAILSTATUS, SENDETYP, "
-                              "AKTIV, WannEinErg, WerEinErg) VALUES (?, ?, 'AUTOVUE', ?, -9999, ?, 'RESOK', 'A_B', -1, ?, ?)"),
-               {pnr, value(trim(t.aufnahme)), kisnr, wannein, when, who});
+    db.execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, KNR, BART, ASTMSTATUS, SENDERID, WEREIN, WANNEIN, KISNR, "
+                              "AKTIV, WannEinErg, WerEinErg) VALUES (?, ?, ?, ?, ?, 'RESOK', ?, -9999, ?, ?, -1, ?, ?)"),
+               {pnr, value(trim(t.aufnahme)), test, knr, bart, digest, wannein, kisnr, when, who});
+    db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KNR, BART, KISNR, WEREIN, WANNEIN, DETAILSTATUS, "
+                              "SENDETYP, AKTIV, WannEinErg, WerEinErg) VALUES (?, ?, ?, ?, ?, ?, -9999, ?, 'RESOK', 'A_B', -1, ?, ?)"),
+               {pnr, value(trim(t.aufnahme)), test, knr, bart, kisnr, wannein, when, who});
     return std::nullopt;
 }
 
@@ -884,7 +933,7 @@ std::optional<QString> takeOver(hemora::db::Database& db, const Take& t)
     const QString run = QStringLiteral("Das Analysenergebnis vom ") + shownStamp(wannein);
     if (pnr.isEmpty() || test.isEmpty() || kisnr.isEmpty() || wannein.isEmpty())
         return run + QStringLiteral(" nennt keine Probe und wird nicht übernommen");
-    if (t.reading == Reading::AutoVue) return takeAutoVueRun(db, t);
+    if (t.reading == Reading::AutoVue || t.reading == Reading::AutoVueCrossmatch) return takeAutoVueRun(db, t);
     if (!readingTakes(t.reading, test))
         return run + QStringLiteral(" (Test ") + test + QStringLiteral(") gehört nicht zu dieser Eingabe und wird nicht übernommen");
 

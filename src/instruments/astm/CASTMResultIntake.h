@@ -49,7 +49,8 @@ bool sameAnswer(const AnswerLines& stored, const AnswerLines& received, const Re
 struct ReceivedResult {
     QString sender, file, p, o, r;
     QStringList m;
-    QString sentAt = {};      // H field 14: when the analyser sent the message, on its own clock
+    QString sentAt = {};      // H field 14 of the file's last message, on the analyser's clock (its offset to ours)
+    QString messageAt = {};   // H field 14 of the result's own message
     QDateTime written = {};   // when its file was written, on ours (invalid without a file)
 };
 // A result message read whole, nothing filed yet: its results, whether an L follows its last record
@@ -136,7 +137,9 @@ bool WriteFinalResult2HemoraOrtho(QString& PNR, QString& AUFNAHME, const QString
 // ---- takeover
 
 // What a reading takes over from the analyser: the screen's reading the run answers.
-enum class Reading { FirstGroup, SecondGroup, RhFormula, Abd, Ab0, Sgp, Screening, Coombs, Crossmatch, AutoVue };
+// AutoVue and AutoVueCrossmatch: a run of an AutoVue result file, known by its records; the group
+// readings keep it under "AUTOVUE", a crossmatch's verdict (its unit knr, bart) under "AUTOVUEKP".
+enum class Reading { FirstGroup, SecondGroup, RhFormula, Abd, Ab0, Sgp, Screening, Coombs, Crossmatch, AutoVue, AutoVueCrossmatch };
 // The patient and admission the reading is stored for, the reading, the crossmatch's unit, the
 // sample as the screen shows it (sample number, program test code, stamp) and the user's code.
 struct Take {

@@ -114,7 +114,7 @@ extern int AV_ResCount;
 bool Import_from_Ortho(const QString& file);
 // A run of a result file is known by what it says: the digest (SHA-256, base64) of the P, O and R
 // records of the patient whose identifier (GetNumber of P field 3, of O field 3 under version 2)
-// is `identifier`, every field as written. "" when the text holds no such patient.
+// is `identifier` (every run of hers in the text), every field as written. "" when the text holds no such patient.
 QString RunDigest(const QString& text, const QString& identifier);
 // Field Count of the record being read from the open result file FileNum; reading field 1 starts a
 // new record. "" when the record ends before.

@@ -218,9 +218,10 @@ QString RunDigest(const QString& text, const QString& identifier)
     QStringList run, found;
     QString id;
     bool patient = false, version2 = false, seen = false;
+    // Every run of the identifier: a run of hers appended after the file was read changes it.
     const auto close = [&] {
-        if (patient && !seen && GetNumber(id) == identifier) {
-            found = run;
+        if (patient && GetNumber(id) == identifier) {
+            found << run;
             seen = true;
         }
         run.clear();

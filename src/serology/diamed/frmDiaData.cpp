@@ -174,7 +174,10 @@ frmDiaData::frmDiaData(QWidget* parent) : QWidget(parent)
     SSDBGrid3 = new DataGrid(QStringLiteral("SSDBGrid3"), SSIndexTab1[1]);
     SSDBGrid3->setColumns({diamed_review::column("E1", "e1"), diamed_review::column("E2", "e2"), diamed_review::column("E3", "e3"), diamed_review::column("E4", "e4"), diamed_review::column("E5", "e5"),
                            diamed_review::column("E6", "e6"), diamed_review::column("Wannerg", "wannerg"), diamed_review::column("WerEin", "wererg"),
-                           diamed_review::column("knnr1", "knnr1"), diamed_review::column("wannerg2", "wannerg2")});
+                           diamed_review::column("knnr1", "knnr1"), diamed_review::column("wannerg2", "wannerg2"),
+                           diamed_review::column("intdia", "intdia")});
+    // The row's key: the transfer archives and removes the rows listed, by it.
+    SSDBGrid3->setColumnVisible(QStringLiteral("intdia"), false);
     p1->addWidget(SSDBGrid1, 1);
     p1->addWidget(SSDBGrid3, 1);
 

@@ -92,10 +92,15 @@ protected:
 private:
     void cycle(serology::ClickEntryBox* box);
     bool archiveCards(const QString& pnr, const QString& aufnahme, const QString& reason = QString());
-    // The listed cards' archive rows in the open unit of work; throws when one is gone meanwhile.
-    void archiveCardsIn(hemora::db::Database& db, const QStringList& cards, const QString& pnr, const QString& aufnahme,
+    // A card row as the list showed it: its number, its row's key and what it held.
+    struct ListedCard {
+        QString kartennr, intdia, held;
+    };
+    // The listed cards' archive rows in the open unit of work, each row removed by its key as it was
+    // listed, no other row of its number; throws when one is gone or changed meanwhile.
+    void archiveCardsIn(hemora::db::Database& db, const QList<ListedCard>& cards, const QString& pnr, const QString& aufnahme,
                         const QString& reason);
-    QStringList listedCards() const;
+    QList<ListedCard> listedCards() const;
     static QString cardsGoneText(const QString& pnr, const QString& aufnahme);
     void postScreening(const QString& pnr, const QString& aufnahme);
     // Why the shown cards give no group: "Rh (D) nicht bestimmbar (Kontrolle ++++)" and the like.

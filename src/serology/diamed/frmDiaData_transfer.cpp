@@ -148,37 +148,58 @@ void frmDiaData::txtak_Click()
 
 // The cards' archive rows, in the open unit of work. Each card read again under its lock: one that
 // another workstation transferred meanwhile throws CardsGone, so no reading is posted twice.
-void frmDiaData::archiveCardsIn(db::Database& db, const QStringList& cards, const QString& pnr, const QString& aufnahme,
+namespace {
+// What a card row holds that its reading stands on, compared as the list showed it.
+constexpr const char* kCardHeld[] = {"test", "bezeichnun", "e1", "e2", "e3", "e4", "e5", "e6", "ergebnis", "wannerg2"};
+}  // namespace
+
+void frmDiaData::archiveCardsIn(db::Database& db, const QList<ListedCard>& cards, const QString& pnr, const QString& aufnahme,
                                 const QString& reason)
 {
     const QString now = diamed_transfer::stamp();
-    for (const QString& card : cards) {
+    // Only the rows listed, by key: a row of the same card number another workstation holds (another
+    // reading, another patient) is none of this transfer's.
+    const QString rowKey = QStringLiteral("kartennr = ? AND TRIM(COALESCE(intdia, '')) = ? AND TRIM(pnr) = ? AND TRIM(aufnahme) = ? "
+                                          "AND aktiv = -1 AND transmit = 0");
+    for (const ListedCard& card : cards) {
+        const db::Params key{card.kartennr, card.intdia, pnr, aufnahme};
         const db::Recordset rs = db.query(
             QStringLiteral("SELECT test, bezeichnun, pnr, aufnahme, e1, e2, e3, e4, e5, e6, ergebnis, kartennr, wannerg2 "
-                           "FROM DiaErg WHERE kartennr = ? AND TRIM(pnr) = ? AND TRIM(aufnahme) = ? AND aktiv = -1 "
-                           "AND transmit = 0") + db.forUpdate(),
-            {card, pnr, aufnahme});
-        if (rs.isEOF()) throw diamed_transfer::CardsGone{};
+                           "FROM DiaErg WHERE ") + rowKey + db.forUpdate(),
+            key);
         // NULL becomes "" (a well the card did not store is archived as an empty text).
         const auto t = [&](const char* c) {
             const QString v = trim(rs.text(QString::fromLatin1(c)));
             return v.isNull() ? QStringLiteral("") : v;
         };
+        QStringList held;
+        if (!rs.isEOF())
+            for (const char* c : kCardHeld) held << t(c);
+        if (rs.isEOF() || held.join(QLatin1Char('|')) != card.held) throw diamed_transfer::CardsGone{};
         db.execute(QStringLiteral("INSERT INTO DIAE1OLD (INTDIA, TEST, BEZEICHNUN, PNR, AUFNAHME, E1, E2, E3, E4, E5, E6, "
                                   "wannerg, WERERG, ERGEBNIS, AKTIV, KARTENNR, WANNERG2, GRUND) "
                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, -1, ?, ?, ?)"),
                    {t("kartennr") + now, t("test"), t("bezeichnun"), t("pnr"), t("aufnahme"), t("e1"), t("e2"), t("e3"),
                     t("e4"), t("e5"), t("e6"), now, trim(gUserCode), t("ergebnis"), t("kartennr"), t("wannerg2"),
                     reason.isEmpty() ? QVariant() : QVariant(reason.left(100))});
-        db.execute(QStringLiteral("DELETE FROM DiaErg WHERE kartennr = ?"), {card});
+        if (db.execute(QStringLiteral("DELETE FROM DiaErg WHERE ") + rowKey, key) != 1) throw diamed_transfer::CardsGone{};
     }
     if (insideArchiveForTest()) insideArchiveForTest()(db);
 }
 
-QStringList frmDiaData::listedCards() const
+QList<frmDiaData::ListedCard> frmDiaData::listedCards() const
 {
-    QStringList cards;
-    for (int r = 0; r < SSDBGrid1->rowCount(); ++r) cards << SSDBGrid1->cell(r, QStringLiteral("kartennr"));
+    QList<ListedCard> cards;
+    // Both grids show the same rows: the card's names in one, its wells and key in the other.
+    for (int r = 0; r < SSDBGrid1->rowCount(); ++r) {
+        QStringList held;
+        for (const char* c : kCardHeld) {
+            const QString key = QString::fromLatin1(c);
+            held << trim(SSDBGrid1->column(key) >= 0 ? SSDBGrid1->cell(r, key) : SSDBGrid3->cell(r, key));
+        }
+        cards.append({SSDBGrid1->cell(r, QStringLiteral("kartennr")), trim(SSDBGrid3->cell(r, QStringLiteral("intdia"))),
+                      held.join(QLatin1Char('|'))});
+    }
     return cards;
 }
 
@@ -190,7 +211,7 @@ QString frmDiaData::cardsGoneText(const QString& pnr, const QString& aufnahme)
 
 bool frmDiaData::archiveCards(const QString& pnr, const QString& aufnahme, const QString& reason)
 {
-    const QStringList cards = listedCards();
+    const QList<ListedCard> cards = listedCards();
     try {
         db1.transaction([&] { archiveCardsIn(db1, cards, pnr, aufnahme, reason); });
     } catch (const diamed_transfer::CardsGone&) {
@@ -246,7 +267,7 @@ void frmDiaData::Command1_Click()
             PNR = trim(Label1->text());
             AUFNAHME = trim(Label2->text());
         });
-        const QStringList cards = listedCards();
+        const QList<ListedCard> cards = listedCards();
         p(8, [&] {
             // The reading is compared with the master's blood group as it stands now.
             QString master;

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/VbStrings.h"
 #include "data/IBgrAnalysisScreen.h"
+#include "instruments/astm/CASTMResultIntake.h"
 #include "instruments/ortho/Schnittstelle.h"
 #include "platform/Platform.h"
 #include "serology/Module10.h"
@@ -134,6 +135,25 @@ void autoVueSecondReading(db::Database& db, const QString& shared, const QString
                                                      QStringLiteral("): eine weitere Eingabe wird selbst bestimmt")))
         fail(QStringLiteral("the first reading's AutoVue run was taken again for ") + pnr + QStringLiteral(", said ") + said());
     ack(QStringLiteral("refused ") + pnr);
+}
+
+void autoVueCrossmatchRace(db::Database& db, const QString& shared, const QString& tag, int i)
+{
+    const QString pnr = QStringLiteral("X%1%2").arg(tag).arg(i);
+    const QString knr = QStringLiteral("K%1%2").arg(i).arg(gWorkstation);
+    QDir().mkpath(folder(shared));
+    // Each workstation's own copy of the one run: the same records under another name.
+    const QString path = folder(shared) + QStringLiteral("kp%1%2-%3.upl").arg(tag).arg(i).arg(gWorkstation);
+    putFile(path, "P|1|" + pnr.toLatin1() + "\rO|1|" + pnr.toLatin1() + "||AV_ZP_KRTST\rR|1|^^^XM^KREUZ^001|40\r");
+    const ShownRun s = read(path, pnr);
+    std::optional<QString> refused;
+    db.transaction([&] {
+        refused = CASTMWork::takeOver(db, {pnr, QStringLiteral("0001"), CASTMWork::Reading::AutoVueCrossmatch, knr, QStringLiteral("EK"), pnr,
+                                           QStringLiteral("AUTOVUEKP"), s.run.stamp, gUserCode, path, s.run.digest});
+    });
+    if (refused && !refused->contains(QStringLiteral(" wurde bereits für die Konserve K%1").arg(i)))
+        fail(QStringLiteral("the crossmatch's AutoVue run was refused for another cause: ") + *refused);
+    ack((refused ? QStringLiteral("refused ") : QStringLiteral("took ")) + pnr + QLatin1Char(' ') + knr);
 }
 
 void autoVueRunMoved(db::Database& db, const QString& pnr, const QString& aufnahme, long round)

@@ -19,6 +19,11 @@ void autoVueFirstReading(db::Database& db, const QString& shared, const QString&
 // times, which is taken ("took <pnr>"). Ends the workstation otherwise.
 void autoVueSecondReading(db::Database& db, const QString& shared, const QString& tag, int i);
 
+// Round i of two workstations taking one AutoVue run's crossmatch "JA" at once, each for a unit of
+// its own (patient "X<tag><i>", each from its own copy of the file): one takes it ("took <pnr>
+// <knr>"), the other is refused as the run was taken for the first's unit ("refused <pnr> <knr>").
+void autoVueCrossmatchRace(db::Database& db, const QString& shared, const QString& tag, int i);
+
 // The random road's AutoVue event on the admitted patient `pnr` (no group yet): her first reading
 // from her run, then another person's second reading from it after its file was touched (odd
 // rounds) or appended with the next patient's run (even ones): refused, nothing stored; then from a

@@ -139,6 +139,7 @@
 //   folderholder:<folder>        the exchange folder's collection claim taken as a server takes it
 //                                and held ("held") until this process is killed or its parent ends
 //   autovuefirst:<tag>, autovuesecond:<tag> the first and second reading of one AutoVue run (AutoVueRound.h)
+//   autovuekp:<tag>          one AutoVue run's crossmatch taken on two workstations at once (AutoVueRound.h)
 //   servernames:<tag>            an instrument server's run on a folder two names reach (AnalyserRound.h)
 //   analyserkorr:<first>         an analyser's answers corrected before anyone took them over (AnalyserRound.h)
 //   orderfiles:<first>           two analyser orders of a new patient a round put into the ASTM work file
@@ -1237,6 +1238,8 @@ int main(int argc, char** argv)
             gUserCode = write == QLatin1String("autovuefirst") ? QStringLiteral("12") : QStringLiteral("13");
             if (write == QLatin1String("autovuefirst")) reliability::autoVueFirstReading(db, shared, argument, int(i));
             else reliability::autoVueSecondReading(db, shared, argument, int(i));
+        } else if (write == QLatin1String("autovuekp")) {
+            reliability::autoVueCrossmatchRace(db, shared, argument, int(i));
         } else if (write == QLatin1String("servernames")) {
             reliability::serverByItsName(db, home, argument, int(i), ack);
         } else if (write == QLatin1String("analyserkorr")) {
