@@ -145,6 +145,8 @@
 //   correction:<first unit>[:<pnr>], correctionopen[:<pnr>] a transfusion record put back to issued at an
 //                                archive site, and the correction's opening offering what is pending;
 //   restorewhenrecorded:<first unit> each unit put back to issued once it stands recorded (CorrectionRound.h)
+//   donation:<first unit>, donationmeet:<first unit> an autologous donation stored and labelled, its
+//                                labels logged in prints.log; "meet": two workstations on one number (DonationRound.h)
 //   storno:<first unit>          a transfusion report of a unit handed to the archive and accepted
 //                                there, then cancelled as after a status correction: its
 //                                cancellation row and the report's mark
@@ -175,6 +177,7 @@
 #include "AnalyserRound.h"
 #include "ArchiveRound.h"
 #include "CorrectionRound.h"
+#include "DonationRound.h"
 #include "AutoVueRound.h"
 #include "OrderFilesRound.h"
 #include "RequestIdRound.h"
@@ -1154,6 +1157,9 @@ int main(int argc, char** argv)
             reliability::crossmatchArchiveRound(db, shared, argument, second.isEmpty() ? QStringLiteral("R0000001") : second, i);
         } else if (write == QLatin1String("correction")) {
             reliability::correctionRound(db, shared, argument, second.isEmpty() ? QStringLiteral("R0000001") : second, i);
+        } else if (write == QLatin1String("donation") || write == QLatin1String("donationmeet")) {
+            if (i == 0) reliability::logDonationLabels(home);
+            reliability::donationRound(db, argument, i, write == QLatin1String("donationmeet") ? shared : QString());
         } else if (write == QLatin1String("restorewhenrecorded")) {
             reliability::restoreWhenRecorded(db, argument, i);
         } else if (write == QLatin1String("correctionopen")) {
