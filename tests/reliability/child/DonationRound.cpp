@@ -93,7 +93,13 @@ void donationRound(db::Database& db, const QString& argument, long i, const QStr
             QThread::msleep(1);
     }
     platform::script::clearShown();
+    // Where the other workstation took the number first, the donation's unit refuses it in an error
+    // window: left.
+    const int shownBefore = ErrDesk::instance().errorsShown();
+    if (!meetIn.isEmpty()) ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
     weiter->click();
+    const bool errorShown = ErrDesk::instance().errorsShown() > shownBefore;
+    if (!meetIn.isEmpty() && !errorShown) ErrDesk::instance().scriptChoices({});
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (stored()) {
         if (screens::instance(FrmEigenblut::Name)) fail(QStringLiteral("the donation screen stayed open over a stored donation: ") + knr);
@@ -102,7 +108,9 @@ void donationRound(db::Database& db, const QString& argument, long i, const QStr
     }
     QWidget* still = screens::instance(FrmEigenblut::Name);
     if (meetIn.isEmpty() || !still) fail(QStringLiteral("the donation was not stored: ") + knr + QLatin1Char(' ') + platform::script::shownPrompts().join(QLatin1Char('|')));
-    ack(QStringLiteral("refused ") + knr + QLatin1Char(' ') + name + QLatin1Char(' ') + platform::script::shownPrompts().join(QLatin1Char('|')));
+    static const QString kTaken = QStringLiteral("Fehlerhafte Konservennummer");
+    const bool said = platform::script::shownPrompts().contains(kTaken) || (errorShown && ErrDesk::instance().protocolText().contains(kTaken));
+    ack(QStringLiteral("refused ") + knr + QLatin1Char(' ') + name + QLatin1Char(' ') + (said ? kTaken : platform::script::shownPrompts().join(QLatin1Char('|'))));
     screens::closeWindow(still);
     s->cancel();
 }
