@@ -140,6 +140,8 @@
 //   orderfiles:<first>           two analyser orders of a new patient a round put into the ASTM work file
 //   xmarchive:<first unit>[:<pnr>] a unit crossmatched for <pnr> at a site handing the crossmatch
 //                                document to the archive; every third one without her case number
+//   xmmaster:<first unit>[:<pnr>], mastercorrect:<first unit>[:<pnr>] the same crossmatches while
+//                                another workstation corrects her master after each assignment (ArchiveRound.h)
 //   xmarchiveopen[:<pnr>]        the crossmatch list opened once, her case number given, handing
 //                                over what is due
 //   correction:<first unit>[:<pnr>], correctionopen[:<pnr>] a transfusion record put back to issued at an
@@ -1155,6 +1157,10 @@ int main(int argc, char** argv)
             ack(QStringLiteral("released ") + QString::number(i));
         } else if (write == QLatin1String("xmarchive")) {
             reliability::crossmatchArchiveRound(db, shared, argument, second.isEmpty() ? QStringLiteral("R0000001") : second, i);
+        } else if (write == QLatin1String("xmmaster")) {
+            reliability::crossmatchMasterCorrectedRound(db, shared, argument, second.isEmpty() ? QStringLiteral("R0000001") : second, i);
+        } else if (write == QLatin1String("mastercorrect")) {
+            reliability::correctMasterWhenAssigned(db, shared, argument, second.isEmpty() ? QStringLiteral("R0000001") : second, i);
         } else if (write == QLatin1String("correction")) {
             reliability::correctionRound(db, shared, argument, second.isEmpty() ? QStringLiteral("R0000001") : second, i);
         } else if (write == QLatin1String("donation") || write == QLatin1String("donationmeet")) {
