@@ -180,6 +180,7 @@
 #include "ArchiveRound.h"
 #include "CorrectionRound.h"
 #include "DonationRound.h"
+#include "CallerFailureEvents.h"
 #include "AutoVueRound.h"
 #include "OrderFilesRound.h"
 #include "RequestIdRound.h"
@@ -1047,6 +1048,11 @@ int main(int argc, char** argv)
             // Every fourth round, from the third on, a reading of the blood-group screens a gate must judge.
             if (i % 4 == 2)
                 readingEvent(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')), i / 4);
+            // Every seventh round, from the fourth on, a caller's step failing before a print's own
+            // release (her card, her labels): nothing out, the press whole prints once.
+            if (i % 7 == 3)
+                callerFailedBeforeRelease(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')),
+                                          i / 7 + argument.mid(1, 1).toLong());
             // Every sixth round her red cells meet an adversarial event: an emergency release
             // crossmatched "NEIN" after and then destroyed or transfused at her ward, her stored group
             // written with the letter O, or the analyser's "Inkompatibel" rung towards "JA". Each
