@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/HemoraError.h"
 #include "core/Settings.h"
+#include "core/TableLock.h"
 #include "core/UnitOfWork.h"
 #include "core/VbStrings.h"
 #include "core/mod_tools.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace Lindgau {
 
@@ -208,8 +210,18 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
 void StornoKonsVerabOrKeep(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart, db::Database& db1)
 {
     const db::Params unit{vb::rtrim(pnr), vb::rtrim(aufnahme), vb::rtrim(knr), vb::rtrim(bart)};
-    const QString forget = QStringLiteral(
-        "DELETE FROM LINDGAUStornoVorgemerkt WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(KNR) = ? AND RTRIM(BART) = ?");
+    const QString key = QStringLiteral(" WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(KNR) = ? AND RTRIM(BART) = ?");
+    const QString owed = QStringLiteral("SELECT WANNEIN, WEREIN, FEHLER FROM LINDGAUStornoVorgemerkt") + key;
+    // The owed cancellation as it stood before these cancellations: only that version ends with
+    // them. One renewed meanwhile (another workstation's correction or failed try) stays owed.
+    const auto version = [](const db::Recordset& rs) {
+        QStringList v;
+        for (const char* c : {"WANNEIN", "WEREIN", "FEHLER"})
+            v << (rs.isNull(QString::fromLatin1(c)) ? QStringLiteral("\x01") : vb::rtrim(rs.text(QString::fromLatin1(c))));
+        return v;
+    };
+    std::optional<QStringList> read;
+    if (const db::Recordset rs = db1.query(owed, unit); !rs.isEOF()) read = version(rs);
     try {
         // Each finished report of the record in turn: one cancellation a call.
         const auto finished = db1.scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUKonserveVerab WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? "
@@ -224,13 +236,16 @@ void StornoKonsVerabOrKeep(const QString& pnr, const QString& aufnahme, const QS
         db1.transaction([&] { keepCancellationPending(db1, unit, why); });
         throw;
     }
-    // Every report cancelled (or none left): the owed cancellation ends under the release of this
-    // call, whose cancellations all went through.
+    // Every report cancelled (or none left): the owed cancellation, as read before them, ends under
+    // the release of this call, whose cancellations all went through.
     Proc p("[Lindgau] StornoKonsVerabOrKeep");
     p.release(1, [&](const hemora::Released& r) {
         db1.transaction([&] {
+            db::lockKey(db1, QStringLiteral("LINDGAUStornoVorgemerkt"), unit);
+            const db::Recordset now = db1.query(owed + db1.forUpdate(), unit);
+            if (now.isEOF() || !read || version(now) != *read) return;
             r.grant(db1, QStringLiteral("LINDGAUStornoVorgemerkt"), unit);
-            db1.execute(forget, unit);
+            db1.execute(QStringLiteral("DELETE FROM LINDGAUStornoVorgemerkt") + key, unit);
         });
     });
 }

@@ -20,6 +20,7 @@ namespace hemora::db {
 //   4. blutaust;
 //   5. patkr_a;
 //   6. drawing locks of number tables (lockTables; tables locked together in their given orders).
+//   7. an owed archive cancellation's key (LINDGAUStornoVorgemerkt), taken last.
 // A unit takes a later kind only after the earlier ones it needs, never the other way round.
 
 // One key of a table, locked until the caller's unit of work ends: workstations deciding the same

@@ -1,6 +1,7 @@
 #include "data/PendingCancellation.h"
 
 #include "core/Globals.h"
+#include "core/TableLock.h"
 #include "core/VbStrings.h"
 #include "core/mod_tools.h"
 
@@ -10,6 +11,8 @@ void keepCancellationPending(db::Database& db, const db::Params& unit, const QSt
 {
     const QString key = QStringLiteral(" WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(KNR) = ? AND RTRIM(BART) = ?");
     const db::Params renewed = db::Params{mod_tools::CreateWannein(), vb::trim(gUserCode), why.left(255)} << unit;
+    // Two workstations keeping the same unit's cancellation would both find none and both insert.
+    db::lockKey(db, QStringLiteral("LINDGAUStornoVorgemerkt"), unit);
     if (db.scalar(QStringLiteral("SELECT 1 FROM LINDGAUStornoVorgemerkt") + key, unit)) {
         db.execute(QStringLiteral("UPDATE LINDGAUStornoVorgemerkt SET WANNEIN = ?, WEREIN = ?, FEHLER = ?") + key, renewed);
         return;

@@ -9,6 +9,7 @@
 #include "core/Proc.h"
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
+#include "core/TableLock.h"
 #include "core/VbStrings.h"
 #include "data/IAdmissionScreen.h"
 #include "data/Module5.h"
@@ -829,6 +830,9 @@ void FrmEigenblut::CWeiter_Click()
     bool recorded = false;
     p(8, [&] {
         Module9::frame::atomically(db_, [&] {
+            // Two workstations typing one number for two donors: the second waits here and then
+            // finds the first's donation.
+            db::lockKey(db_, QStringLiteral("eigspend"), {vb::trim(knrAsTyped)});
             if (unitNumberTaken(knrAsTyped, pnr, aufnahme))
                 throw HemoraError(err::DuplicateKey, QStringLiteral("Fehlerhafte Konservennummer"));
             // The service is booked only for a donation whose rows all stand.

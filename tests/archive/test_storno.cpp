@@ -7,9 +7,14 @@
 #include "core/HemoraError.h"
 #include "core/Proc.h"
 #include "data/ArchiveDocumentFile.h"
+#include "data/PendingCancellation.h"
+#include "support/AfterStatement.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <chrono>
+#include <future>
 
 namespace hemora::test {
 namespace {
@@ -317,6 +322,54 @@ TEST_P(StornoReport, ACancellationTheArchiveDidNotTakeIsKeptUntilItGoesThrough)
         {QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), QStringLiteral("2026.03.3110:00:00")});
     EXPECT_TRUE(Lindgau::retryPendingCancellations(db()).isEmpty());
     EXPECT_EQ(cancellations().size(), 1);
+}
+
+// Another workstation renews the owed cancellation (its correction of the unit, or its failed
+// try) while this call cancels: the renewed one stays owed; only the version read before ends.
+TEST_P(StornoReport, ACancellationRenewedElsewhereMeanwhileStaysOwed)
+{
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
+    const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK")};
+    row("LINDGAUStornoVorgemerkt", {"PNR", "AUFNAHME", "KNR", "BART", "WANNEIN", "WEREIN", "FEHLER"},
+        {QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), QStringLiteral("2026.03.3110:00:00"),
+         QStringLiteral("12"), QStringLiteral("alt")});
+    db::Database other = openAnother();
+    {
+        AfterStatement between(db(), QStringLiteral("SELECT BEFUNDID, VALIDNAME"), [&] {
+            other.transaction([&] { keepCancellationPending(other, unit, QStringLiteral("erneuert")); });
+        });
+        Lindgau::StornoKonsVerabOrKeep(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), db());
+        EXPECT_TRUE(between.fired());
+    }
+    other.close();
+    EXPECT_EQ(states(), QStringList{"R1|FERTIGS"});
+    EXPECT_EQ(column(QStringLiteral("SELECT KNR || '/' || FEHLER FROM LINDGAUStornoVorgemerkt")), QStringList{"U2/erneuert"});
+    // Not renewed, the next try ends it.
+    EXPECT_TRUE(Lindgau::retryPendingCancellations(db()).isEmpty());
+}
+
+// Two workstations keeping one unit's cancellation owed at once write one row: the second waits for
+// the first's and renews it.
+TEST_P(StornoReport, TwoWorkstationsKeepingOneCancellationOwedWriteOneRow)
+{
+    const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U1"), QStringLiteral("EK")};
+    const auto otherKeeps = [&] {
+        db::Database other = openAnother();
+        other.transaction([&] { keepCancellationPending(other, unit, QStringLiteral("WS2")); });
+        other.close();
+    };
+    std::future<void> second;
+    db().transaction([&] {
+        AfterStatement between(db(), QStringLiteral("SELECT 1 FROM LINDGAUStornoVorgemerkt"), [&] {
+            second = std::async(std::launch::async, otherKeeps);
+            // Time for the other workstation to finish, unless it waits for this one.
+            second.wait_for(std::chrono::milliseconds(500));
+        });
+        keepCancellationPending(db(), unit, QStringLiteral("WS1"));
+        EXPECT_TRUE(between.fired());
+    });
+    second.get();
+    EXPECT_EQ(column(QStringLiteral("SELECT KNR || '/' || FEHLER FROM LINDGAUStornoVorgemerkt")), QStringList{"U1/WS2"});
 }
 
 TEST_P(StornoReport, ARefusedMarkLeavesNoCancellationRow)

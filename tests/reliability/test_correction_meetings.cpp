@@ -6,6 +6,7 @@
 #include "core/AnsiFile.h"
 #include "core/Db.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -61,6 +62,46 @@ TEST_P(MeetingRaceTest, ACorrectionMeetingTheEdiLineLeavesNoLineForARecordGone)
         }
     }
     std::printf("[ FIGURES  ] lines ended by a correction: %d\n", droppedLines);
+}
+
+// Her master corrected (name, birth date) on another workstation after the unit's assignment, before
+// (even rounds) or while (odd rounds) the crossmatch commits: the crossmatch document carries her
+// head as stored when it was handed over: the corrected one or, on odd rounds, name and birth date
+// each the corrected or the one before (the correction writes them one after the other).
+TEST_P(MeetingRaceTest, HerMasterCorrectedBeforeTheCrossmatchCommitsIsTheDocumentsHead)
+{
+    Site site(GetParam());
+    {
+        db::Database db = site.open();
+        seedArchiveHandOver(db);
+    }
+    const int each = rounds(6, 4);
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("xmmaster:A00000001:") + Site::requestPatient(1), QStringLiteral("mastercorrect:A00000001:") + Site::requestPatient(1)}, each);
+    figures("xmmaster", acked);
+    ASSERT_EQ(acked.size(), 2u);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    const auto shown = [](const QString& name, const QString& stored) {
+        return name + QLatin1Char('|') + QDate::fromString(stored, QStringLiteral("yyyy.MM.dd")).toString(QStringLiteral("dd.MM.yyyy"));
+    };
+    QString before;
+    for (const QString& a : acked.at(1)) {
+        if (!a.startsWith(QLatin1String("corrected "))) continue;
+        const QStringList f = a.split(QLatin1Char(' '));
+        const QString knr = f.at(1), now = shown(f.at(2), f.at(3));
+        const long i = knr.mid(1).toLong() - 1;
+        const QStringList heads = tableRows(db, QStringLiteral("SELECT RTRIM(NAME) || '|' || RTRIM(GEBDAT) FROM LINDGAUKreuztest WHERE RTRIM(KNR) = '") + knr + QLatin1Char('\''));
+        ASSERT_EQ(heads.size(), 1) << knr.toStdString() << ": its crossmatch document";
+        if (i % 2 == 0) EXPECT_EQ(heads.at(0), now) << knr.toStdString() << ": the document carries a head her master no longer held";
+        else
+            for (int part : {0, 1})
+                EXPECT_TRUE(heads.at(0).section(u'|', part, part) == now.section(u'|', part, part) ||
+                            heads.at(0).section(u'|', part, part) == before.section(u'|', part, part))
+                    << knr.toStdString() << ": " << heads.at(0).toStdString();
+        before = now;
+    }
 }
 
 }  // namespace hemora::reliability

@@ -7,6 +7,7 @@
 #include "AnalyserCheck.h"
 #include "CaseChecks.h"
 #include "CorrectionChecks.h"
+#include "DonationChecks.h"
 #include "GateChecks.h"
 #include "ReturnChecks.h"
 #include "ReadingChecks.h"
@@ -94,6 +95,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("orderfiles")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("xmarchive")) return write + QStringLiteral(":A%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("correction")) return write + QStringLiteral(":K%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
+    if (write == QLatin1String("donation")) return write + QStringLiteral(":D%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("recording")) return write + QStringLiteral(":C%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("emergencyrelease"))
         return write + QStringLiteral(":E%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
@@ -439,6 +441,10 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                             rows(db, QStringLiteral("verabr_k"), QStringLiteral("knr LIKE 'K%' AND bart = '---'")),
                             rows(db, QStringLiteral("LINDGAUStornoVorgemerkt"), QStringLiteral("1 = 1")),
                             rows(db, QStringLiteral("LINDGAUKonserveVerab"), QStringLiteral("VALIDSTATUS = 'STORNO'")));
+        } else if (write == QLatin1String("donation")) {
+            // By the print log: no label for a donation not stored, one set a stored one.
+            ackedAll << acked;
+            expectDonationLabels(db, donationPrintLog(site.folder()), ackedAll);
         } else if (write == QLatin1String("recording")) {
             expectRecordingMessages(db, site.sharedDir() + QStringLiteral("/edi"));
             expectCorrectedRecordsSilent(db, site.sharedDir() + QStringLiteral("/edi"), corrected);
@@ -723,7 +729,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "requeue"}, Case{DbEngine::Odbc, "requeue"},
 
                                          Case{DbEngine::SQLite, "analyserkorr"}, Case{DbEngine::Odbc, "analyserkorr"},
-                                         Case{DbEngine::SQLite, "correction"}, Case{DbEngine::Odbc, "correction"}),
+                                         Case{DbEngine::SQLite, "correction"}, Case{DbEngine::Odbc, "correction"},
+                                         Case{DbEngine::SQLite, "donation"}, Case{DbEngine::Odbc, "donation"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });

@@ -4,8 +4,17 @@
 #include "Workstation.h"
 
 #include "core/Settings.h"
+#include "hospital/Module7_hospital.h"
+#include "platform/Platform.h"
+#include "support/TakenPerson.h"
 
+#include "PersonEvents.h"
+
+#include <QDate>
 #include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QThread>
 
 namespace hemora::reliability {
 
@@ -46,6 +55,62 @@ void crossmatchArchiveRound(db::Database& db, const QString& shared, const QStri
     const bool judged = crossmatch(pnr, knr);
     settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 0);
     if (judged && caseless) ack(QStringLiteral("caseless ") + knr);
+}
+
+namespace {
+QString meetingMark(const QString& shared, const char* what, const QString& knr)
+{
+    return shared + QStringLiteral("/xmmaster-") + QString::fromLatin1(what) + QLatin1Char('-') + knr;
+}
+void setMark(const QString& path)
+{
+    QFile mark(path);
+    if (!mark.open(QIODevice::WriteOnly)) fail(QStringLiteral("no meeting mark"));
+}
+bool waitForMark(const QString& path, int ms)
+{
+    for (int waited = 0; waited < ms && !QFile::exists(path); waited += 2) QThread::msleep(2);
+    return QFile::exists(path);
+}
+}  // namespace
+
+QStringList masterHead(long i)
+{
+    return {QStringLiteral("BERGER") + letterTag(i), QDate(1960, 4, 5).addDays(i).toString(QStringLiteral("yyyy.MM.dd"))};
+}
+
+void crossmatchMasterCorrectedRound(db::Database& db, const QString& shared, const QString& argument, const QString& pnr, long i)
+{
+    if (i == 0) archiveSite(shared);
+    const QString knr = unitNumber(argument, i);
+    caseNumber(db, pnr, true);
+    receive({knr});
+    ack(QStringLiteral("received ") + knr);
+    if (assign(pnr, knr).isEmpty()) return;
+    setMark(meetingMark(shared, "assigned", knr));
+    if (i % 2 == 0 && !waitForMark(meetingMark(shared, "corrected", knr), 60000)) fail(QStringLiteral("her master was not corrected: ") + knr);
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    crossmatch(pnr, knr);
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 0);
+}
+
+void correctMasterWhenAssigned(db::Database& db, const QString& shared, const QString& argument, const QString& pnr, long i)
+{
+    const QString knr = unitNumber(argument, i);
+    if (!waitForMark(meetingMark(shared, "assigned", knr), 120000)) fail(QStringLiteral("the unit was never assigned: ") + knr);
+    // On odd rounds a moment later, so the correction lands anywhere in the crossmatch.
+    if (i % 2 == 1) QThread::msleep(QRandomGenerator::global()->bounded(0, 400));
+    const QStringList head = masterHead(i);
+    // As the hospital's values are taken into her master, each agreed to.
+    const person::Taken who = test::takenAs(pnr);
+    for (const auto& [art, value] : {std::pair{short(3), head.at(0)}, std::pair{short(5), head.at(1)}}) {
+        platform::script::answer(platform::vbYes);
+        bool yes = false;
+        Module7::Patientenstamm_Aendern(QStringLiteral("Korrektur"), art, value, who, yes, QString(), db);
+        if (!yes) fail(QStringLiteral("her master was not corrected: ") + value);
+    }
+    ack(QStringLiteral("corrected ") + knr + QLatin1Char(' ') + head.join(QLatin1Char(' ')));
+    setMark(meetingMark(shared, "corrected", knr));
 }
 
 void openCrossmatchList(db::Database& db, const QString& shared, const QString& pnr)

@@ -13,6 +13,16 @@ namespace hemora::reliability {
 // opening of the list, with her case number back, hands it over.
 void crossmatchArchiveRound(db::Database& db, const QString& shared, const QString& argument, const QString& pnr, long i);
 
+// Round i: as crossmatchArchiveRound with her case number, but once the unit is assigned
+// ("assigned <unit>") another workstation corrects her master (correctMasterWhenAssigned): on even
+// rounds the crossmatch waits for that correction, on odd ones it goes on at once and the two meet.
+void crossmatchMasterCorrectedRound(db::Database& db, const QString& shared, const QString& argument, const QString& pnr, long i);
+// Round i: waits for unit i of `argument` to be assigned, then corrects her name and birth date
+// (masterHead(i)) in a unit of work of its own: "corrected <unit> <name> <yyyy.mm.dd>".
+void correctMasterWhenAssigned(db::Database& db, const QString& shared, const QString& argument, const QString& pnr, long i);
+// Her name and birth date ("yyyy.mm.dd") after round i's correction.
+QStringList masterHead(long i);
+
 // The crossmatch list opened once, her case number as the hospital gave it: whatever is due is
 // handed over ("opened").
 void openCrossmatchList(db::Database& db, const QString& shared, const QString& pnr);

@@ -145,11 +145,15 @@
 //   orderfiles:<first>           two analyser orders of a new patient a round put into the ASTM work file
 //   xmarchive:<first unit>[:<pnr>] a unit crossmatched for <pnr> at a site handing the crossmatch
 //                                document to the archive; every third one without her case number
+//   xmmaster:<first unit>[:<pnr>], mastercorrect:<first unit>[:<pnr>] the same crossmatches while
+//                                another workstation corrects her master after each assignment (ArchiveRound.h)
 //   xmarchiveopen[:<pnr>]        the crossmatch list opened once, her case number given, handing
 //                                over what is due
 //   correction:<first unit>[:<pnr>], correctionopen[:<pnr>] a transfusion record put back to issued at an
 //                                archive site, and the correction's opening offering what is pending;
 //   restorewhenrecorded:<first unit> each unit put back to issued once it stands recorded (CorrectionRound.h)
+//   donation:<first unit>, donationmeet:<first unit> an autologous donation stored and labelled, its
+//                                labels logged in prints.log; "meet": two workstations on one number (DonationRound.h)
 //   storno:<first unit>          a transfusion report of a unit handed to the archive and accepted
 //                                there, then cancelled as after a status correction: its
 //                                cancellation row and the report's mark
@@ -180,6 +184,8 @@
 #include "AnalyserRound.h"
 #include "ArchiveRound.h"
 #include "CorrectionRound.h"
+#include "DonationRound.h"
+#include "CallerFailureEvents.h"
 #include "AutoVueRound.h"
 #include "OrderFilesRound.h"
 #include "RequestIdRound.h"
@@ -1061,6 +1067,11 @@ int main(int argc, char** argv)
             // Every fourth round, from the third on, a reading of the blood-group screens a gate must judge.
             if (i % 4 == 2)
                 readingEvent(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')), i / 4);
+            // Every seventh round, from the fourth on, a caller's step failing before a print's own
+            // release (her card, her labels): nothing out, the press whole prints once.
+            if (i % 7 == 3)
+                callerFailedBeforeRelease(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')),
+                                          i / 7 + argument.mid(1, 1).toLong());
             // Every sixth round her red cells meet an adversarial event: an emergency release
             // crossmatched "NEIN" after and then destroyed or transfused at her ward, her stored group
             // written with the letter O, or the analyser's "Inkompatibel" rung towards "JA". Each
@@ -1171,8 +1182,15 @@ int main(int argc, char** argv)
             ack(QStringLiteral("released ") + QString::number(i));
         } else if (write == QLatin1String("xmarchive")) {
             reliability::crossmatchArchiveRound(db, shared, argument, second.isEmpty() ? QStringLiteral("R0000001") : second, i);
+        } else if (write == QLatin1String("xmmaster")) {
+            reliability::crossmatchMasterCorrectedRound(db, shared, argument, second.isEmpty() ? QStringLiteral("R0000001") : second, i);
+        } else if (write == QLatin1String("mastercorrect")) {
+            reliability::correctMasterWhenAssigned(db, shared, argument, second.isEmpty() ? QStringLiteral("R0000001") : second, i);
         } else if (write == QLatin1String("correction")) {
             reliability::correctionRound(db, shared, argument, second.isEmpty() ? QStringLiteral("R0000001") : second, i);
+        } else if (write == QLatin1String("donation") || write == QLatin1String("donationmeet")) {
+            if (i == 0) reliability::logDonationLabels(home);
+            reliability::donationRound(db, argument, i, write == QLatin1String("donationmeet") ? shared : QString());
         } else if (write == QLatin1String("restorewhenrecorded")) {
             reliability::restoreWhenRecorded(db, argument, i);
         } else if (write == QLatin1String("correctionopen")) {
