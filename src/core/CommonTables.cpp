@@ -66,9 +66,11 @@ Table unitStockTable()
     current.where = QStringLiteral("AKTIV = -1 AND TRIM(KNR) <> '' AND TRIM(BGR) <> ''");
     current.identity = true;
     t.indexes.push_back(current);
-    // A unit is issued, made ready or recorded for a patient only under the issue gate's grant.
-    t.guards.push_back(unitStatusGuard(QStringLiteral("stat"), QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("Pnr"),
-                                       QStringLiteral("AUFNAHME")));
+    // A unit is issued, made ready or recorded for a patient only under the issue gate's grant; an
+    // older row in such a state made current again (after a take-back) too.
+    t.guards.push_back(currentOnly(unitStatusGuard(QStringLiteral("stat"), QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("Pnr"),
+                                                   QStringLiteral("AUFNAHME")),
+                                   QStringLiteral("AKTIV")));
     // A unit enters the stock, and its number and group change, only as its label says: under the
     // label gate's grant for that unit (its receipt's reading, or its own history row coming back).
     Guard label;
@@ -100,6 +102,13 @@ Guard unitStatusGuard(const QString& stat, const QString& knr, const QString& ba
                 QStringLiteral("VER")};
     g.key = {knr, bart};
     g.owner = {pnr, aufnahme};
+    return g;
+}
+
+Guard currentOnly(Guard g, const QString& aktiv)
+{
+    g.rowCondition = QStringLiteral("COALESCE(%ROW%.") + aktiv + QStringLiteral(", -1) = -1");
+    g.conditionColumns << aktiv;
     return g;
 }
 
