@@ -116,6 +116,13 @@ TEST_P(GuardFacts, WhatTheIssueGateDecidesOnIsWrittenOnlyUnderItsGrant)
         {"another product's rule",
          [](db::Database& d) { d.execute(QStringLiteral("DELETE FROM kr_anal")); },
          sql("UPDATE blutban1 SET bart = 'FFP' WHERE KNR = 'K1'"), "FFP"},
+        {"her ward's unit in another's history row",
+         [](db::Database& d) {
+             d.execute(QStringLiteral("INSERT INTO ban1old SELECT * FROM blutban1 WHERE KNR = 'K1'"));
+             d.execute(QStringLiteral("UPDATE ban1old SET stat = 'AUS', Pnr = 'P2'"));
+             d.execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = 'K1'"));
+         },
+         sql("UPDATE ban1old SET Pnr = 'P1' WHERE KNR = 'K1'"), "EK", unitgate::Road::ReIssue},
     };
     db::Database other = openAnother();
     for (const Case& c : cases) {
@@ -143,11 +150,13 @@ TEST_P(GuardFacts, WhatTheIssueGateDecidesOnIsWrittenOnlyUnderItsGrant)
     }
 }
 
-// A delivery line the receipt stores a unit from stands as the import read it from its file: a
-// second workstation's plain write of its group, expiry, number or product is refused, a line
-// written as the file gave it goes in.
+// A delivery line the receipt stores a unit from stands as the import read it from its file, and a
+// history row as the unit left the stock: a second workstation's plain write of its group, expiry,
+// number or product is refused, a line written as the file gave it goes in.
 TEST_P(GuardFacts, ADeliveryLineStandsAsItsFileGaveIt)
 {
+    db().execute(QStringLiteral("INSERT INTO ban1old (INTB1OLD, KNR, bart, BGR, abldat, ABLDATUM, stat, AKTIV) "
+                                "VALUES ('EKK1', 'K1', 'EK', 'A +', '2020.10.30', '30.10.2020', 'VRN', -1)"));
     endFixtureSetUp();
     ASSERT_EQ(inUnit(db(), [&] {
                   Module5::write_to_konsein(QStringLiteral("K1"), QStringLiteral("A +ccddee-"), QStringLiteral("30.10.2020"), QString(), QStringLiteral("LS1"),
@@ -159,7 +168,10 @@ TEST_P(GuardFacts, ADeliveryLineStandsAsItsFileGaveIt)
     db::Database other = openAnother();
     for (const char* write : {"UPDATE konsein SET bgr = '0 -ccddee-' WHERE knr = 'K1'", "UPDATE konsein SET abldat = '31.12.2099' WHERE knr = 'K1'",
                               "UPDATE konsein SET bart = 'FFP' WHERE knr = 'K1'",
-                              "INSERT INTO konsein (INTKnsein, knr, bgr, abldat, bart, aktiv) VALUES ('x', 'K2', '0 -', '31.12.2099', 'EK', -1)"}) {
+                              "INSERT INTO konsein (INTKnsein, knr, bgr, abldat, bart, aktiv) VALUES ('x', 'K2', '0 -', '31.12.2099', 'EK', -1)",
+                              // The history row the status correction brings back into the stock.
+                              "UPDATE ban1old SET BGR = '0 -' WHERE KNR = 'K1'", "UPDATE ban1old SET bart = 'FFP' WHERE KNR = 'K1'",
+                              "UPDATE ban1old SET abldat = '2099.12.31' WHERE KNR = 'K1'"}) {
         SCOPED_TRACE(write);
         EXPECT_EQ(inUnit(other, [&] { other.execute(QString::fromLatin1(write)); }), err::UngrantedWrite);
     }
