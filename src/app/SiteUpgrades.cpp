@@ -1081,6 +1081,10 @@ Upgrade feedRowsOnlyAsTheFeedSays() { return afterTheSteps(76); }
 // Version 77: a filed analyser answer keeps its record lines, stamp and sample number, and a
 // correction beside its run its status and its row. The guard's triggers are made after the steps.
 Upgrade filedAnswersStayAsSent() { return afterTheSteps(77); }
+// Version 78: what the issue gate decides on changes only under its grant: a current verdict, a
+// movement's foreign crossmatch and alarm, a stock row's or assignment's state made current again,
+// and her recipient mark taken off only by the group gate. The guard's triggers are made after the steps.
+Upgrade issueFactsOnlyUnderTheirGates() { return afterTheSteps(78); }
 
 }  // namespace
 
@@ -1162,6 +1166,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(dueCrossmatchDocuments());
     catalog.addUpgrade(feedRowsOnlyAsTheFeedSays());
     catalog.addUpgrade(filedAnswersStayAsSent());
+    catalog.addUpgrade(issueFactsOnlyUnderTheirGates());
 }
 
 }  // namespace hemora::schema

@@ -66,9 +66,11 @@ Table unitStockTable()
     current.where = QStringLiteral("AKTIV = -1 AND TRIM(KNR) <> '' AND TRIM(BGR) <> ''");
     current.identity = true;
     t.indexes.push_back(current);
-    // A unit is issued, made ready or recorded for a patient only under the issue gate's grant.
-    t.guards.push_back(unitStatusGuard(QStringLiteral("stat"), QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("Pnr"),
-                                       QStringLiteral("AUFNAHME")));
+    // A unit is issued, made ready or recorded for a patient only under the issue gate's grant; an
+    // older row in such a state made current again (after a take-back) too.
+    t.guards.push_back(currentOnly(unitStatusGuard(QStringLiteral("stat"), QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("Pnr"),
+                                                   QStringLiteral("AUFNAHME")),
+                                   QStringLiteral("AKTIV")));
     // A unit enters the stock, and its number and group change, only as its label says: under the
     // label gate's grant for that unit (its receipt's reading, or its own history row coming back).
     Guard label;
@@ -103,12 +105,30 @@ Guard unitStatusGuard(const QString& stat, const QString& knr, const QString& ba
     return g;
 }
 
+Guard currentOnly(Guard g, const QString& aktiv)
+{
+    g.rowCondition = QStringLiteral("COALESCE(%ROW%.") + aktiv + QStringLiteral(", -1) = -1");
+    g.conditionColumns << aktiv;
+    return g;
+}
+
 Table unitHistoryTable()
 {
     // Rows move whole from the stock into the history, so it has the stock's columns in its order.
     Table t = unitStockTable();
     t.name = QStringLiteral("ban1old");
     t.guards.clear();
+    // A history row stands as the unit left the stock: the label it brings back (number, group,
+    // product, expiry) and the state, patient and admission a unit back at her ward is issued on
+    // again. It goes in as a move; no road rewrites it.
+    Guard kept;
+    kept.gate = QStringLiteral("label");
+    kept.columns = {QStringLiteral("KNR"), QStringLiteral("BGR"), QStringLiteral("rh"), QStringLiteral("KELL"), QStringLiteral("abldat"),
+                    QStringLiteral("ABLDATUM"), QStringLiteral("stat"), QStringLiteral("Pnr"), QStringLiteral("AUFNAHME"), QStringLiteral("AKTIV")};
+    kept.kind = Guard::Kind::Change;
+    kept.key = {QStringLiteral("KNR"), QStringLiteral("bart")};
+    kept.onInsert = false;
+    t.guards.push_back(kept);
     t.indexes = {{QStringLiteral("ban1old_knr"), {QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("AKTIV")}, false},
                  {QStringLiteral("ban1old_pnr"), {QStringLiteral("Pnr"), QStringLiteral("AUFNAHME")}, false}};
     return t;

@@ -14,6 +14,9 @@ Table unitStockTable();
 // The issue gate's guard of a unit's status column: an issued, ready or administered state only
 // under its grant for that unit and owner.
 Guard unitStatusGuard(const QString& stat, const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme);
+// The guard for the table's current rows only (`aktiv` -1): a row retired leaves it freely, a row made
+// current again enters it as a write of its value does.
+Guard currentOnly(Guard guard, const QString& aktiv);
 Table unitHistoryTable();
 // The view of open administrations alone (tests that build their own tables).
 View openAdministrationsView();

@@ -519,6 +519,28 @@ const Checked& Verdict::checked() const
     return *checked_;
 }
 
+void openRecipientMark(hemora::db::Database& db, const Checked& decided, const QVariant& mark)
+{
+    decided.require(db, decided.pnr());
+    hemora::guard::grantValues(hemora::guard::GatePass<GroupGatePass>::make(), db, QStringLiteral("patstamm"), QStringLiteral("RHPosNeg"),
+                               {decided.pnr()}, {mark});
+}
+
+bool openRecipientMarkOfReading(hemora::db::Database& db, const QString& pnr_, const QString& aufnahme_, bool first, const QVariant& mark)
+{
+    requireUnit(db);
+    const QString pnr = trim(pnr_), aufnahme = trim(aufnahme_);
+    const hemora::db::Recordset row = db.query(QStringLiteral("SELECT code1, code2 FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") +
+                                                   db.forUpdate(),
+                                               {pnr, aufnahme});
+    bool stands = false;
+    for (const auto& r : row.rows()) stands = stands || personCode(r.at(first ? 0 : 1));
+    if (!stands) return false;
+    hemora::guard::grantValues(hemora::guard::GatePass<GroupGatePass>::make(), db, QStringLiteral("patstamm"), QStringLiteral("RHPosNeg"), {pnr},
+                               {mark});
+    return true;
+}
+
 Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
 {
     requireUnit(db);

@@ -189,6 +189,14 @@ QString storedGroup(hemora::db::Database& db, const QString& pnr);
 // unit of work: a unit that writes or books anything before its group check takes them first.
 void lockMasterAndDetermination(hemora::db::Database& db, const QString& pnr, const QString& aufnahme);
 
+// Her master's recipient mark (RHPosNeg) off -1 only by a group road: as the person correcting her
+// master chose it (`decided` checked for her in this unit), or as a reading of this admission that
+// stands (its reader recorded: the first reading's code1, the confirmation's code2) gives it.
+// Setting the mark needs neither: it only holds her to Rh-negative red cells.
+void openRecipientMark(hemora::db::Database& db, const Checked& decided, const QVariant& mark);
+// False (nothing granted) when the admission holds no current determination with that reading.
+bool openRecipientMarkOfReading(hemora::db::Database& db, const QString& pnr, const QString& aufnahme, bool first, const QVariant& mark);
+
 // Whether her master's ABO and sign rest only on this admission's unconfirmed first reading, about
 // to be withdrawn: the reading holds them and no confirmed determination of hers (any admission)
 // does. Master first, then the determination, under lock in the caller's unit of work.

@@ -3,6 +3,7 @@
 #include "core/VbStrings.h"
 #include "core/TableLock.h"
 #include "data/Module5_Frame.h"
+#include "data/UnitLabel.h"
 
 namespace Module5 {
 
@@ -22,11 +23,15 @@ void write_to_konsein(const QString& KNR, const QString& bgr, const QString& abl
            {{"KNR", KNR}, {"bgr", bgr}, {"ablda", ablda}, {"prod2", prod2}, {"lsnr", lsnr}, {"lsfilenr", lsfilenr},
             {"prod1", prod1}, {"bart", bart}, {"bezeichnun", bezeichnun}, {"posnr", posnr}, {"db1", objParam}});
     p(1, [&] {
-        Row(QStringLiteral("konsein"))("INTKnsein", KNR + bart + lsnr + posnr + timeOfDay())("knr", KNR)("bgr", bgr)(
-            "abldat", ablda)("abldatum", dmyToYmd(ablda))("prod2", prod2)("lsnr", lsnr)("lsfilenr", lsfilenr)("prod1", prod1)(
-            "bart", bart)("bezeichnun", bezeichnun)("posnr", (QStringLiteral("000") + hemora::vb::trim(posnr)).right(3))(
-            "prod6", prod6)("wannein", today())("aktiv", -1)("compname", hemora::gWorkstation)
-            .insert(db1);
+        // The line goes in as the delivery file gives it; the receipt stores the unit from it.
+        db1.transaction([&] {
+            unitlabel::openForDeliveryLine(db1, KNR, bart, bgr, ablda, dmyToYmd(ablda));
+            Row(QStringLiteral("konsein"))("INTKnsein", KNR + bart + lsnr + posnr + timeOfDay())("knr", KNR)("bgr", bgr)(
+                "abldat", ablda)("abldatum", dmyToYmd(ablda))("prod2", prod2)("lsnr", lsnr)("lsfilenr", lsfilenr)("prod1", prod1)(
+                "bart", bart)("bezeichnun", bezeichnun)("posnr", (QStringLiteral("000") + hemora::vb::trim(posnr)).right(3))(
+                "prod6", prod6)("wannein", today())("aktiv", -1)("compname", hemora::gWorkstation)
+                .insert(db1);
+        });
     });
 }
 

@@ -31,6 +31,13 @@ bool openFromHistory(hemora::db::Database& db, const QString& knr, const QString
     return true;
 }
 
+void openForDeliveryLine(hemora::db::Database& db, const QString& knr, const QString& bart, const QString& bgr, const QString& abldat,
+                         const QString& abldatum)
+{
+    hemora::guard::grantValues(hemora::guard::GatePass<LabelGatePass>::make(), db, QStringLiteral("konsein"), QStringLiteral("knr"),
+                               {trim(knr), trim(bart)}, {knr, bgr, abldat, abldatum, bart});
+}
+
 bool openForSwitch(hemora::db::Database& db, const QString& knr, const QString& fromBart, const QString& toBart)
 {
     const hemora::db::Recordset own =

@@ -74,5 +74,9 @@ bool openFromHistory(hemora::db::Database& db, const QString& knr, const QString
 // A unit switched to another product (its irradiated equivalent) keeps its label: the stock row
 // under its new product, only while its current row under the old one stands (read under lock).
 bool openForSwitch(hemora::db::Database& db, const QString& knr, const QString& fromBart, const QString& toBart);
+// A delivery line as its file gives it (number, group, expiry in both forms, product): the import's
+// line of the unit may be written with exactly these, and nothing else.
+void openForDeliveryLine(hemora::db::Database& db, const QString& knr, const QString& bart, const QString& bgr, const QString& abldat,
+                         const QString& abldatum);
 
 }  // namespace unitlabel

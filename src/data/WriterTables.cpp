@@ -248,6 +248,18 @@ void addWriterTables(Catalog& c)
         retired.rowCondition = QStringLiteral("COALESCE(OLD.aktiv, 0) = -1");
         c.addGuard(QStringLiteral("patstamm"), retired);
     }
+    {
+        // Her recipient mark holds her to Rh-negative red cells: set freely, taken off only by a
+        // group road (the person correcting her master, a reading of hers that stands).
+        Guard mark;
+        mark.gate = QStringLiteral("group");
+        mark.columns = {QStringLiteral("RHPosNeg")};
+        mark.kind = Guard::Kind::Change;
+        mark.key = {QStringLiteral("pnr")};
+        mark.onInsert = false;
+        mark.rowCondition = QStringLiteral("COALESCE(OLD.RHPosNeg, 0) = -1 AND COALESCE(NEW.RHPosNeg, 0) <> -1");
+        c.addGuard(QStringLiteral("patstamm"), mark);
+    }
     c.addGuard(QStringLiteral("patstamm"), personGuard("dvnr1"));
     {
         // Who a master row is (name, birth, sex, insurance number) only as the person gate took her.
@@ -462,8 +474,9 @@ void addWriterTables(Catalog& c)
     table(c, "konszu", ASSIGNMENT_COLUMNS " anfbart:T10", {idx("konszu_knr", {"knr", "bart"})});
     table(c, "ak4kons", ASSIGNMENT_COLUMNS, {idx("ak4kons_knr", {"knr", "bart"})});
 #undef ASSIGNMENT_COLUMNS
-    c.addGuard(QStringLiteral("konszu"), unitStatusGuard(QStringLiteral("stat"), QStringLiteral("knr"), QStringLiteral("bart"),
-                                                         QStringLiteral("pnr"), QStringLiteral("Aufnahme")));
+    c.addGuard(QStringLiteral("konszu"), currentOnly(unitStatusGuard(QStringLiteral("stat"), QStringLiteral("knr"), QStringLiteral("bart"),
+                                                                     QStringLiteral("pnr"), QStringLiteral("Aufnahme")),
+                                                     QStringLiteral("aktiv")));
     c.addGuard(QStringLiteral("konszu"), copiedGroupGuard("bgr"));
 
     // Crossmatch results, remarks and findings.
@@ -486,6 +499,25 @@ void addWriterTables(Catalog& c)
         releaseDay.onDelete = false;
         releaseDay.rowCondition = QStringLiteral("TRIM(COALESCE(%ROW%.KR_OK, '')) = 'O_KT'");
         c.addGuard(QStringLiteral("kr_anal"), releaseDay);
+    }
+    {
+        // The gate takes her newest current verdict: a compatible one made current again or stamped
+        // newer, and a current "NEIN" retired, removed or stamped older, would let the unit go.
+        // A "NEIN" inserted, and any verdict retired, can only refuse.
+        Guard verdict = currentOnly(unitStatusGuard(QStringLiteral("KR_OK"), QStringLiteral("knr"), QStringLiteral("bart"), QStringLiteral("pnr"),
+                                                    QStringLiteral("Aufnahme")),
+                                    QStringLiteral("aktiv"));
+        verdict.values = {QStringLiteral("JA"), QStringLiteral("O_KT"), QStringLiteral("OB")};
+        verdict.conditionColumns << QStringLiteral("Wannein") << QStringLiteral("Anadatum");
+        c.addGuard(QStringLiteral("kr_anal"), verdict);
+        Guard refusal = unitStatusGuard(QStringLiteral("KR_OK"), QStringLiteral("knr"), QStringLiteral("bart"), QStringLiteral("pnr"),
+                                        QStringLiteral("Aufnahme"));
+        refusal.values = {QStringLiteral("NEIN")};
+        refusal.conditionColumns = {QStringLiteral("aktiv"), QStringLiteral("Wannein"), QStringLiteral("Anadatum")};
+        refusal.rowCondition = QStringLiteral("COALESCE(OLD.aktiv, -1) = -1");
+        refusal.onInsert = false;
+        refusal.onDelete = true;
+        c.addGuard(QStringLiteral("kr_anal"), refusal);
     }
     table(c, "KT_BEF_A", "Intktbefa:T90 " PNR AUF "knr:T30 bart:T10 anm:T255 aktiv:S", {idx("kt_bef_a_pnr", {"pnr"})});
     table(c, "ktstbef",
@@ -534,6 +566,14 @@ void addWriterTables(Catalog& c)
                                       QStringLiteral("Aufnahme"));
         ready.values = {QStringLiteral("FK")};
         c.addGuard(QStringLiteral("konsbew"), ready);
+        // An older one made current again, too; and a current movement's alarm, inserted or made
+        // current, stands only as a road of the gate wrote it (a retired one can only refuse).
+        c.addGuard(QStringLiteral("konsbew"), currentOnly(ready, QStringLiteral("aktiv")));
+        Guard currentAlarm = currentOnly(ready, QStringLiteral("aktiv"));
+        currentAlarm.columns = {QStringLiteral("aladat")};
+        currentAlarm.kind = Guard::Kind::Change;
+        currentAlarm.values.clear();
+        c.addGuard(QStringLiteral("konsbew"), currentAlarm);
         // The crossmatch's validity the issue reads: a standing movement's alarm moves only by the unit
         // gate (a new reservation or return writes its own with the movement).
         Guard alarm = ready;
@@ -589,6 +629,16 @@ void addWriterTables(Catalog& c)
     table(c, "konsein",
           "INTKnsein:T90 knr:T30 bgr:T20 abldat:T10 abldatum:T10 prod2:T20 lsnr:T20 lsfilenr:T50 prod1:T20 bart:T10 "
           "bezeichnun:T50 posnr:T3 prod6:T20 wannein:T10 aktiv:S BNR:T20 compname:T50");
+    {
+        // The receipt stores a unit as its delivery line says: a line's number, group, expiry and
+        // product only as the import read them from the delivery file.
+        Guard line;
+        line.gate = QStringLiteral("label");
+        line.columns = {QStringLiteral("knr"), QStringLiteral("bgr"), QStringLiteral("abldat"), QStringLiteral("abldatum"), QStringLiteral("bart")};
+        line.kind = Guard::Kind::Change;
+        line.key = {QStringLiteral("knr"), QStringLiteral("bart")};
+        c.addGuard(QStringLiteral("konsein"), line);
+    }
     table(c, "LIEFER_EINGANG",
           "LIEFERSCHEIN_NR:T20 TRANSPORT_NR:T20 WANNEIN:T18 INSTNR:T10 TT_FILE:T80 ANMERKUNG:T80 WEREIN:S AKTIV:S");
 

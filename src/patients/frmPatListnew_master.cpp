@@ -137,7 +137,11 @@ void storeMasterVersion(db::Database& db1, const MasterVersion& given, const QSt
         // Columns outside the writer's (weak-D text, Rh mark, ...) are not lost with the old version.
         Module5::carryOverMasterColumns(v.pnr, old, db1);
         if (v.writeDwLang) service(lookupServices().UpdateDWLang4Patstamm, "UpdateDWLang4Patstamm")(v.pnr, v.dwLang, db1);
-        if (v.writeRhPosNeg) service(lookupServices().UpdateRHPosNeg4Patstammm, "UpdateRHPosNeg4Patstammm")(v.pnr, v.rhPosNeg, db1);
+        if (v.writeRhPosNeg) {
+            // The person's correction of her master decides the mark, off -1 too.
+            if (!vb::rtrim(v.rhPosNeg).isEmpty()) bloodgroup::openRecipientMark(db1, group.checked(), v.rhPosNeg.trimmed().toInt());
+            service(lookupServices().UpdateRHPosNeg4Patstammm, "UpdateRHPosNeg4Patstammm")(v.pnr, v.rhPosNeg, db1);
+        }
         // Service rows not yet exported follow the new name, first name, sex and birth date.
         const QString born = vb::rtrim(v.gebdat);
         QString sql = QStringLiteral("UPDATE patend SET name = ?, vorname = ?, geschlecht = ?");

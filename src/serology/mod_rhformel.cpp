@@ -163,6 +163,9 @@ void WriteRhPosNeg(const QString& sPNR, const QString& sAUFNAHME, short iPosNeg,
                  bFirst ? QStringLiteral("UPDATE patbgr_a SET RHPosNeg = ? WHERE PNR = ? AND AUFNAHME = ? AND aktiv = -1")
                         : QStringLiteral("UPDATE patbgr_a SET RHPosNeg2 = ? WHERE PNR = ? AND AUFNAHME = ? AND aktiv = -1"),
                  {int(iPosNeg), txt(sPNR), txt(sAUFNAHME)});
+            // The master takes the mark as the reading just stored gives it; without a standing
+            // reading a mark she carries stays.
+            if (iPosNeg != -1) bloodgroup::openRecipientMarkOfReading(db1, txt(sPNR), txt(sAUFNAHME), bFirst, int(iPosNeg));
             exec(db1, QStringLiteral("UPDATE patstamm SET RHPosNeg = ? WHERE PNR = ? AND aktiv = -1"),
                  {int(iPosNeg), txt(sPNR)});
         });

@@ -1,5 +1,6 @@
 // The return of an issued unit: request counter, return row, status in stock, destruction,
 // movements, all in one unit of work.
+#include "core/CurrentRow.h"
 #include "units/frmKonsRetour.h"
 
 #include "core/Clock.h"
@@ -163,6 +164,10 @@ ReturnOutcome returnIssuedUnit(const IssuedUnit& unit, int choice, bool konsOk, 
                 if (!closed) closeHers();
                 if (incompatible || freed) Module5::write_to_retour(pnr, aufnahme, bart, knr, QStringLiteral("AUS"), db);
             } else {
+                // Her new movement carries the closed one's alarm and mark as they stand: the layer's
+                // copy of the rows it locks here (a return prolongs no crossmatch).
+                db::readCurrentForUpdate(db, QStringLiteral("konsbew"), {knr, bart},
+                                         QStringLiteral("SELECT knr, bart FROM konsbew WHERE knr = ? AND bart = ? AND aktiv = -1"), {knr, bart});
                 Module2::DBExecute(moveAll, db, {kons::vonwo(kons::kVonwoReturnB, gUserCode, time, 20), pnr, aufnahme, bart, knr});
                 Module2::DBExecute(QStringLiteral("UPDATE konsbew SET aktiv = 0 WHERE bart = ? AND knr = ? AND aktiv = -1"), db, {bart, knr});
                 // The new movement keeps the alarm of the admission's most recent closed one: a return

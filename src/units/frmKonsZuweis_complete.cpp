@@ -85,6 +85,9 @@ void frmKonsZuweis::completion(const std::function<const Released*(const Release
             // the unit be made ready for her; refused, the issue asks for the crossmatch.
             short stored = fk;
             if (krTest == 0 && stored == 1 && !unitgate::decide(db1, {knr, bart, pnr, auf, unitgate::Road::Assignment})) stored = 0;
+            // A crossmatch's validity the issue reads is written only as the gate lets the unit be
+            // assigned to her; refused, she gets no movement and the issue asks for the crossmatch.
+            if (krTest == -1 && !unitgate::decide(db1, {knr, bart, pnr, auf, unitgate::Road::Assignment})) return;
             // The stock row stands locked by this unit's first read: the movement is read after it.
             if (Module5::write_to_konsbew_once(pnr, auf, knr, bart, krTest, QStringLiteral("MANUKONS"), stored, db1, true)) written = stored;
         });

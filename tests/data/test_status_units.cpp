@@ -761,7 +761,10 @@ TEST_P(StatusUnits, UnitWalk)
         QString stat("RES");
         Module5::write_to_konszu(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EK"), K, stat,
                                  QStringLiteral("2020.10.30"), QStringLiteral("A  pos"), QStringLiteral("EK"), db());
-        Module5::write_to_konsbew(QStringLiteral("P1"), QStringLiteral("0001"), K, QStringLiteral("EK"), -1, QString(""), 0, db());
+        // The movement's alarm as the assignment's road writes it.
+        permitted(K, QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Assignment, [&](const unitgate::Permit&) {
+            Module5::write_to_konsbew(QStringLiteral("P1"), QStringLiteral("0001"), K, QStringLiteral("EK"), -1, QString(""), 0, db());
+        });
     };
     const auto crossmatched = [&] {
         permitted(K, QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict, [&](const unitgate::Permit& permit) {
@@ -809,7 +812,9 @@ TEST_P(StatusUnits, UnitWalk)
     Module9::statusänderung_erneute_kreuzprobe(pnr, auf, knr, bart, db());
     agrees("renewed crossmatch", QStringLiteral("RES"), QStringLiteral("P1"), 1, 0, 0);
     EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -2"), {K}), 1);
-    Module5::write_to_konsbew(QStringLiteral("P1"), QStringLiteral("0001"), K, QStringLiteral("EK"), -1, QString(""), 0, db());
+    permitted(K, QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Assignment, [&](const unitgate::Permit&) {
+        Module5::write_to_konsbew(QStringLiteral("P1"), QStringLiteral("0001"), K, QStringLiteral("EK"), -1, QString(""), 0, db());
+    });
     crossmatched();
     agrees("third crossmatch", QStringLiteral("BER"), QStringLiteral("P1"), 1, 1, 1);
     issue(pnr, auf, knr, bart, 0);

@@ -2,6 +2,7 @@
 // brings an older database to these columns.
 #include "app/SiteUpgrades.h"
 #include "core/ErrDesk.h"
+#include "data/BloodGroupCheck.h"
 #include "data/WriterTables.h"
 #include "serology/SerologyFixture.h"
 #include "serology/mod_rhformel.h"
@@ -109,13 +110,30 @@ TEST_P(RhFormula, WeakDTextAndPosNegMark)
          "DWLang", "DWLang", "weak D 1|weak D 1|<NULL>|"},
         {[](db::Database& d) { mod_rhformel::WriteRhPosNeg(QStringLiteral("P1"), QStringLiteral("0001"), -1, true, d); },
          "RHPosNeg", "RHPosNeg", "-1|-1|<NULL>|-1"},
-        {[](db::Database& d) { mod_rhformel::WriteRhPosNeg(QStringLiteral("P1"), QStringLiteral("0001"), 0, false, d); },
+        // A second reading's mark without a second reading stored: her mark stays, nothing of it is written.
+        {[](db::Database& d) {
+             ErrDesk::instance().scriptChoices({1});
+             mod_rhformel::WriteRhPosNeg(QStringLiteral("P1"), QStringLiteral("0001"), 0, false, d);
+         },
+         "RHPosNeg2", "RHPosNeg", "<NULL>|<NULL>|<NULL>|-1"},
+        {[](db::Database& d) {
+             d.execute(QStringLiteral("UPDATE patbgr_a SET code2 = 7 WHERE Intpatbgr = 'B'"));
+             mod_rhformel::WriteRhPosNeg(QStringLiteral("P1"), QStringLiteral("0001"), 0, false, d);
+         },
          "RHPosNeg2", "RHPosNeg", "0|0|<NULL>|0"},
         {[](db::Database& d) { mod_rhformel::UpdateRHPosNeg4Patstammm(QStringLiteral("P1"), QStringLiteral("-1"), d); },
          "RHPosNeg", "RHPosNeg", "-1|-1|<NULL>|-1"},
         {[](db::Database& d) { mod_rhformel::UpdateRHPosNeg4Patstammm(QStringLiteral("P1"), QStringLiteral(" "), d); },
          "RHPosNeg", "RHPosNeg", "-1|-1|<NULL>|-1"},
-        {[](db::Database& d) { mod_rhformel::UpdateRHPosNeg4Patstammm(QStringLiteral("P1"), QStringLiteral("0"), d); },
+        // Off -1 as the person correcting her master chose it.
+        {[](db::Database& d) {
+             d.transaction([&] {
+                 const bloodgroup::Verdict v =
+                     bloodgroup::checkAgainstStored(d, {QStringLiteral("P1"), QString(), bloodgroup::Road::Correction, QStringLiteral("A +")});
+                 bloodgroup::openRecipientMark(d, v.checked(), 0);
+                 mod_rhformel::UpdateRHPosNeg4Patstammm(QStringLiteral("P1"), QStringLiteral("0"), d);
+             });
+         },
          "RHPosNeg", "RHPosNeg", "-1|-1|<NULL>|0"},
     };
     int n = 0;

@@ -409,7 +409,7 @@ TEST_P(StatusCorrection, AUnitChangedOnAnotherWorkstationSinceTheTraceIsNotChang
         // Its movement row gone.
         {"RACE02", "DELETE FROM konsbew WHERE knr = 'RACE02'", "Die Konservenbewegung der Konserve RACE02 EK gibt es nicht mehr, bitte neu suchen."},
         // Put back already by another workstation.
-        {"RACE03", "UPDATE ban1old SET aktiv = 0 WHERE knr = 'RACE03'", "Die Konserve RACE03 EK wurde seit der Suche an einem anderen Arbeitsplatz geändert, bitte neu suchen."},
+        {"RACE03", "DELETE FROM ban1old WHERE knr = 'RACE03' AND aktiv = -1", "Die Konserve RACE03 EK wurde seit der Suche an einem anderen Arbeitsplatz geändert, bitte neu suchen."},
     };
     for (const Case& c : cases) {
         trace(QString::fromLatin1(c.knr));

@@ -12,6 +12,7 @@
 #include "platform/Platform.h"
 #include "core/Settings.h"
 #include "core/UnitOfWork.h"
+#include "data/BloodGroupCheck.h"
 #include "hospital/sap/frmSAPMAT1.h"
 #include "patients/frmPatListnew.h"
 #include "serology/mod_rhformel.h"
@@ -234,7 +235,14 @@ void markAcross(const QString& pnr, long i, db::Database& db)
     else correctMaster(pnr, QStringLiteral("A"), db);
     touch(mark(QStringLiteral("marked-"), i));
     if (!waitFor(mark(QStringLiteral("booked-"), i), 120000)) fail(QStringLiteral("no booking came in round %1").arg(i));
-    if (sign) mod_rhformel::WriteRhPosNeg(pnr, QStringLiteral("0001"), 0, true, db);
+    // Her mark comes off only as a person correcting her master takes it off.
+    if (sign)
+        db.transaction([&] {
+            const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db, {pnr, QString(), bloodgroup::Road::Correction, QStringLiteral("A +")});
+            if (v) fail(*v);
+            bloodgroup::openRecipientMark(db, v.checked(), 0);
+            mod_rhformel::UpdateRHPosNeg4Patstammm(pnr, QStringLiteral("0"), db);
+        });
     else correctMaster(pnr, QStringLiteral("A +"), db);
     ack(sign ? QStringLiteral("marked %1 RHPosNeg").arg(i) : QStringLiteral("marked %1 A").arg(i));
 }

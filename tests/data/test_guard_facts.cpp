@@ -1,0 +1,183 @@
+// What the issue gate decides on stands as its roads wrote it: a second workstation's plain write of
+// a verdict, a movement, a stock row's state, expiry or product, or her recipient mark, without the
+// gate's grant, is refused by the database, and the gate's refusal of her unit stands.
+#include "core/Guard.h"
+#include "support/InUnit.h"
+#include "data/Module5.h"
+#include "data/UnitGate.h"
+#include "test_status_fixture.h"
+
+using namespace hemora;
+using namespace hemora::test;
+
+namespace {
+
+struct GuardFacts : StatusTest {
+    // Her red-cell unit K1 ready for her admission 0001, crossmatched "JA" on 29.09., valid to 03.10.:
+    // the issue goes.
+    void issuable()
+    {
+        product(QStringLiteral("EK"), -1, 0);
+        db().execute(QStringLiteral("UPDATE blutart SET slen = '10' WHERE blutart = 'EK'"));
+        product(QStringLiteral("FFP"), 0, 0);
+        db().execute(QStringLiteral("UPDATE blutart SET slen = '2' WHERE blutart = 'FFP'"));
+        patient(QStringLiteral("P1"), QStringLiteral("A +"));
+        db().execute(QStringLiteral("UPDATE patstamm SET RHPosNeg = 0 WHERE pnr = 'P1'"));
+        admission(QStringLiteral("P1"), QStringLiteral("0001"));
+        unit(QStringLiteral("K1"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+        db().execute(QStringLiteral("UPDATE blutban1 SET BGR = 'A +' WHERE KNR = 'K1'"));
+        movement(QStringLiteral("M1"), QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"));
+        verdict(QStringLiteral("V1"), QStringLiteral("JA"), -1, QStringLiteral("2020.09.29"), QStringLiteral("11"));
+    }
+    void verdict(const QString& key, const QString& ok, int aktiv, const QString& day, const QString& hour)
+    {
+        db().execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
+                                    "VALUES (?, 'P1', '0001', 'K1', 'EK', ?, ?, ?, ?)"),
+                     {key, ok, day, day + hour + QStringLiteral(":00:00"), aktiv});
+    }
+    void clear()
+    {
+        for (const char* t : {"blutart", "patstamm", "patdat", "pat_stat", "blutban1", "ban1old", "konszu", "konsbew", "kr_anal", "ktstbef"})
+            db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+    }
+    unitgate::Decision ask(unitgate::Road road, const char* bart = "EK")
+    {
+        unitgate::Decision out;
+        db().transaction([&] {
+            out = unitgate::decide(db(), {QStringLiteral("K1"), QString::fromLatin1(bart), QStringLiteral("P1"), QStringLiteral("0001"), road});
+        });
+        return out;
+    }
+};
+
+// Each write, granted, would let K1 go to her; ungranted, from another workstation, it is refused
+// and K1 stays refused.
+TEST_P(GuardFacts, WhatTheIssueGateDecidesOnIsWrittenOnlyUnderItsGrant)
+{
+    using Step = std::function<void(db::Database&)>;
+    const auto sql = [](const char* text) { return [text](db::Database& d) { d.execute(QString::fromLatin1(text)); }; };
+    const auto laterNein = [this](db::Database&) {
+        verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12"));
+    };
+    const auto expiredCrossmatch = [](db::Database& d) {
+        d.execute(QStringLiteral("UPDATE konsbew SET aladat = '2020.09.29', aladatum = '29.09.2020' WHERE INTKRANAL = 'M1'"));
+    };
+    struct Case {
+        const char* name;
+        Step fixture;
+        Step write;
+        // The unit's product once written (a switched unit is asked for as it now is).
+        const char* bartAfter = "EK";
+        unitgate::Road road = unitgate::Road::Issue;
+    };
+    const Case cases[] = {
+        {"a later NEIN retired", laterNein, sql("UPDATE kr_anal SET aktiv = 0 WHERE INTKRANAL = 'V2'")},
+        {"a later NEIN deleted", laterNein, sql("DELETE FROM kr_anal WHERE INTKRANAL = 'V2'")},
+        {"a later NEIN stamped earlier", laterNein, sql("UPDATE kr_anal SET Wannein = '2020.09.2810:00:00' WHERE INTKRANAL = 'V2'")},
+        {"a JA at -2 made current",
+         [this](db::Database& d) {
+             d.execute(QStringLiteral("UPDATE kr_anal SET KR_OK = 'NEIN' WHERE INTKRANAL = 'V1'"));
+             verdict(QStringLiteral("V3"), QStringLiteral("JA"), -2, QStringLiteral("2020.09.30"), QStringLiteral("12"));
+         },
+         sql("UPDATE kr_anal SET aktiv = -1 WHERE INTKRANAL = 'V3'")},
+        {"an older crossmatch elsewhere made current",
+         [this](db::Database& d) {
+             d.execute(QStringLiteral("UPDATE kr_anal SET KR_OK = 'NEIN' WHERE INTKRANAL = 'V1'"));
+             movement(QStringLiteral("M0"), QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), 0);
+             d.execute(QStringLiteral("UPDATE konsbew SET Status = 'FK' WHERE INTKRANAL = 'M0'"));
+         },
+         sql("UPDATE konsbew SET aktiv = -1 WHERE INTKRANAL = 'M0'")},
+        {"a movement inserted valid to 2099", expiredCrossmatch,
+         sql("INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, Status, aladatum, aladat, aktiv) "
+             "VALUES ('M9', 'P1', '0001', 'K1', 'EK', '', '31.12.2099', '2099.12.31', -1)")},
+        {"another admission's movement renamed hers",
+         [this, expiredCrossmatch](db::Database& d) {
+             expiredCrossmatch(d);
+             movement(QStringLiteral("M2"), QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0002"));
+             d.execute(QStringLiteral("UPDATE konsbew SET aladat = '2099.12.31' WHERE INTKRANAL = 'M2'"));
+         },
+         sql("UPDATE konsbew SET Aufnahme = '0001' WHERE INTKRANAL = 'M2'")},
+        {"an older ready stock row made current after a take-back",
+         [](db::Database& d) {
+             d.execute(QStringLiteral("UPDATE blutban1 SET AKTIV = 0 WHERE KNR = 'K1'"));
+             d.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, Pnr, AUFNAHME, BGR, ABLDATUM, abldat, stat, AKTIV) "
+                                      "VALUES ('EKK1back', 'K1', 'EK', '', '', 'A +', '30.10.2020', '2020.10.30', 'FRE', -1)"));
+         },
+         [](db::Database& d) {
+             d.execute(QStringLiteral("UPDATE blutban1 SET AKTIV = 0 WHERE INTB1OLD = 'EKK1back'"));
+             d.execute(QStringLiteral("UPDATE blutban1 SET AKTIV = -1 WHERE INTB1OLD <> 'EKK1back'"));
+         }},
+        {"its expiry moved on",
+         [](db::Database& d) { d.execute(QStringLiteral("UPDATE blutban1 SET abldat = '2020.09.29', ABLDATUM = '29.09.2020' WHERE KNR = 'K1'")); },
+         sql("UPDATE blutban1 SET abldat = '2099.12.31' WHERE KNR = 'K1'")},
+        {"her recipient mark taken off",
+         [](db::Database& d) { d.execute(QStringLiteral("UPDATE patstamm SET RHPosNeg = -1 WHERE pnr = 'P1'")); },
+         sql("UPDATE patstamm SET RHPosNeg = 0 WHERE pnr = 'P1'")},
+        {"another product's rule",
+         [](db::Database& d) { d.execute(QStringLiteral("DELETE FROM kr_anal")); },
+         sql("UPDATE blutban1 SET bart = 'FFP' WHERE KNR = 'K1'"), "FFP"},
+        {"her ward's unit in another's history row",
+         [](db::Database& d) {
+             d.execute(QStringLiteral("INSERT INTO ban1old SELECT * FROM blutban1 WHERE KNR = 'K1'"));
+             d.execute(QStringLiteral("UPDATE ban1old SET stat = 'AUS', Pnr = 'P2'"));
+             d.execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = 'K1'"));
+         },
+         sql("UPDATE ban1old SET Pnr = 'P1' WHERE KNR = 'K1'"), "EK", unitgate::Road::ReIssue},
+    };
+    db::Database other = openAnother();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            c.fixture(db());
+        }
+        const unitgate::Decision before = ask(c.road);
+        ASSERT_FALSE(before) << "the fixture leaves K1 issuable";
+        EXPECT_EQ(inUnit(other, [&] { c.write(other); }), err::UngrantedWrite);
+        const unitgate::Decision after = ask(c.road);
+        EXPECT_FALSE(after);
+        EXPECT_EQ(after.text, before.text);
+        EXPECT_FALSE(ask(c.road, c.bartAfter));
+        // The fact decides: written as a set-up may, K1 would go.
+        {
+            const guard::SetUp all(db());
+            ASSERT_EQ(inUnit(db(), [&] { c.write(db()); }), 0);
+        }
+        const unitgate::Decision written = ask(c.road, c.bartAfter);
+        EXPECT_TRUE(written) << written.text.toStdString();
+    }
+}
+
+// A delivery line the receipt stores a unit from stands as the import read it from its file, and a
+// history row as the unit left the stock: a second workstation's plain write of its group, expiry,
+// number or product is refused, a line written as the file gave it goes in.
+TEST_P(GuardFacts, ADeliveryLineStandsAsItsFileGaveIt)
+{
+    db().execute(QStringLiteral("INSERT INTO ban1old (INTB1OLD, KNR, bart, BGR, abldat, ABLDATUM, stat, AKTIV) "
+                                "VALUES ('EKK1', 'K1', 'EK', 'A +', '2020.10.30', '30.10.2020', 'VRN', -1)"));
+    endFixtureSetUp();
+    ASSERT_EQ(inUnit(db(), [&] {
+                  Module5::write_to_konsein(QStringLiteral("K1"), QStringLiteral("A +ccddee-"), QStringLiteral("30.10.2020"), QString(), QStringLiteral("LS1"),
+                                            QStringLiteral("F1"), QString(), QStringLiteral("EK"), QStringLiteral("EK Produkt"), QStringLiteral("1"),
+                                            QString(), db());
+              }),
+              0);
+    EXPECT_EQ(errors(), 0);
+    db::Database other = openAnother();
+    for (const char* write : {"UPDATE konsein SET bgr = '0 -ccddee-' WHERE knr = 'K1'", "UPDATE konsein SET abldat = '31.12.2099' WHERE knr = 'K1'",
+                              "UPDATE konsein SET bart = 'FFP' WHERE knr = 'K1'",
+                              "INSERT INTO konsein (INTKnsein, knr, bgr, abldat, bart, aktiv) VALUES ('x', 'K2', '0 -', '31.12.2099', 'EK', -1)",
+                              // The history row the status correction brings back into the stock.
+                              "UPDATE ban1old SET BGR = '0 -' WHERE KNR = 'K1'", "UPDATE ban1old SET bart = 'FFP' WHERE KNR = 'K1'",
+                              "UPDATE ban1old SET abldat = '2099.12.31' WHERE KNR = 'K1'"}) {
+        SCOPED_TRACE(write);
+        EXPECT_EQ(inUnit(other, [&] { other.execute(QString::fromLatin1(write)); }), err::UngrantedWrite);
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT bgr || '|' || abldat || '|' || bart FROM konsein")), QStringLiteral("A +ccddee-|30.10.2020|EK"));
+}
+
+}  // namespace
+
+HEMORA_DB_TEST_SUITE(GuardFacts);
