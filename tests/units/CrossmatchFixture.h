@@ -44,6 +44,22 @@ inline QStringList& krtstRecord()
     return r;
 }
 
+// An AutoVue result file in `dir`: per patient its identifier and its crossmatch readings.
+inline QString autoVueCrossmatchFile(const QDir& dir, const QList<std::pair<QString, QStringList>>& patients, const char* name)
+{
+    QByteArray bytes = "H|\\^&|||AutoVue\r\n";
+    for (const auto& [id, readings] : patients) {
+        bytes += "P|1|" + id.toLatin1() + "\r\nO|1|" + id.toLatin1() + "||AV_ZP_KRTST\r\n";
+        for (const QString& r : readings) bytes += "R|1|^^^XM^KREUZ^001|" + r.toLatin1() + "\r\n";
+    }
+    bytes += "L|1|N\r\n";
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    return path;
+}
+
 class CrossmatchTest : public LookupTest {
 protected:
     void addTables(schema::Catalog& c) override

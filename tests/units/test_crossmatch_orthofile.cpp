@@ -50,17 +50,7 @@ struct CrossmatchOrthoFile : CrossmatchTest {
     // A result file: per patient its identifier and its crossmatch readings.
     QString file(const QList<std::pair<QString, QStringList>>& patients, const char* name = "lauf.upl")
     {
-        QByteArray bytes = "H|\\^&|||AutoVue\r\n";
-        for (const auto& [id, readings] : patients) {
-            bytes += "P|1|" + id.toLatin1() + "\r\nO|1|" + id.toLatin1() + "||AV_ZP_KRTST\r\n";
-            for (const QString& r : readings) bytes += "R|1|^^^XM^KREUZ^001|" + r.toLatin1() + "\r\n";
-        }
-        bytes += "L|1|N\r\n";
-        const QString path = dir_.filePath(QString::fromLatin1(name));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        return path;
+        return autoVueCrossmatchFile(QDir(dir_.path()), patients, name);
     }
     static void read(frmKrtst* s, const QString& path)
     {
