@@ -778,11 +778,26 @@ QString gatewayCase(db::Database& db, const QString& id, const QString& az)
                   [&](const QVariantList& v) {
                       if (found || v.at(0).isNull()) return;
                       const QString a = vb::rtrim(v.at(0).toString());
-                      if (a.isEmpty() || (a != compact && a != wide)) return;
+                      if (a.isEmpty() || (!sameNumber(a, compact) && !sameNumber(a, wide))) return;
                       found = true;
                       lic = v.at(1).isNull() ? QString() : vb::trim(v.at(1).toString());
                   });
     return lic;
+}
+
+QString gatewayRefusal(db::Database& db, const QString& pnr, const QString& id, const QString& az)
+{
+    requireUnit(db, "Aufnahme");
+    const std::optional<QString> own = lockedLic(db, pnr);
+    if (!own) return goneText(pnr);
+    const QString theirs = gatewayCase(db, id, az);
+    if (carriesOther(theirs, *own))
+        return QStringLiteral("Der KIS-Fall %1 gehört laut LGAPortwerk zur KIS-Patientennummer %2, Patient %3 trägt %4: die Aufnahme wird nicht gespeichert.")
+            .arg(vb::trim(az), theirs, vb::trim(pnr), *own);
+    // Without a number of her own, a case whose number another patient carries is not hers.
+    if (own->isEmpty() && !theirs.isEmpty())
+        return carriedRefusal(db, theirs, pnr, pnr, QStringLiteral("die Aufnahme unter dem KIS-Fall %1 wird nicht gespeichert.").arg(vb::trim(az)));
+    return {};
 }
 
 }  // namespace person

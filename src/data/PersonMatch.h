@@ -221,5 +221,8 @@ void feedRows(hemora::db::Database& db, const QString& mac, const QString& lic);
 // The number the association's gateway answered for case `az` in its answer row `id`
 // (trimmed, "" when it names none).
 QString gatewayCase(hemora::db::Database& db, const QString& id, const QString& az);
+// Inside the writing unit, her master read under lock: the refusal when the gateway's number for
+// case `az` is another than hers, or, she carrying none, another patient carries it; "" else.
+QString gatewayRefusal(hemora::db::Database& db, const QString& pnr, const QString& id, const QString& az);
 
 }  // namespace person

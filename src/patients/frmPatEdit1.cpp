@@ -288,7 +288,7 @@ void frmPatEdit1::storeNumber(const char* column, const person::Taken& who, cons
 // The case decided by the gate and stored in one unit of work: "" when stored, else the refusal
 // (another person carries the case's number, or the case is in conflict); nothing is written then.
 QString frmPatEdit1::admitCase(const char* column, const QString& pnr, const QString& aufnahme, const QString& az,
-                               const std::optional<person::Compared>& asked)
+                               const std::optional<person::Compared>& asked, const QString& gatewayId)
 {
     db::Database d = peOpenSite();
     QString refusal;
@@ -296,6 +296,9 @@ QString frmPatEdit1::admitCase(const char* column, const QString& pnr, const QSt
         // The short number is also a case the feed may know, and an identity of its own.
         const bool shortCase = qstrcmp(column, "INTNUMMER") == 0;
         const QString internal = shortCase ? az : QString();
+        // The gateway's number for the case, read again under her master's lock.
+        if (!gatewayId.isEmpty()) refusal = person::gatewayRefusal(d, pnr, gatewayId, az);
+        if (!refusal.isEmpty()) return;
         const person::Decided who = asked ? person::admit(d, *asked, internal) : person::admit(d, pnr, az, internal);
         refusal = who.refusal;
         // The case as the gate spells it (the feed's spelling); the short number as typed.
@@ -308,10 +311,10 @@ QString frmPatEdit1::admitCase(const char* column, const QString& pnr, const QSt
 // The association's gateway for a new case number: the number its answer names decides before any
 // question. Another number is another person, refused naming both; equal numbers need no question;
 // where a side has none the names are compared and the user asked.
-bool frmPatEdit1::gatewayCheck(QString& az, const QString& pnr, const QString& title, std::optional<person::Compared>& asked)
+bool frmPatEdit1::gatewayCheck(QString& az, const QString& pnr, const QString& title, std::optional<person::Compared>& asked, QString& id)
 {
     const auto& gateway = hemora::service(hemora::lookupServices().GetPatinfo4AZPortwerk, "GetPatinfo4AZPortwerk");
-    const QString id = gateway(az);
+    id = gateway(az);
     if (id.isEmpty()) return false;
     db::Database d = peOpenSite();
     const QString theirs = person::gatewayCase(d, id, az);
@@ -360,9 +363,10 @@ void frmPatEdit1::pbAZStart_Click()
         checked = true;
         az = hemora::widenCaseNumber(az);
         std::optional<person::Compared> asked;
-        bool ok = gatewayCheck(az, pnr, word(), asked);
+        QString id;
+        bool ok = gatewayCheck(az, pnr, word(), asked, id);
         if (ok) {
-            if (const QString refusal = admitCase("KISNR", pnr, auf, az, asked); !refusal.isEmpty()) {
+            if (const QString refusal = admitCase("KISNR", pnr, auf, az, asked, id); !refusal.isEmpty()) {
                 platform::MsgBox(refusal, platform::vbOKOnly | platform::vbCritical, windowTitle());
                 return;
             }
@@ -438,9 +442,10 @@ void frmPatEdit1::pbAZkurzStarten_Click()
         if (!lindgau) return;
         az = hemora::widenCaseNumber(az);
         std::optional<person::Compared> asked;
-        bool ok = gatewayCheck(az, pnr, word() + QStringLiteral("(kurz)"), asked);
+        QString id;
+        bool ok = gatewayCheck(az, pnr, word() + QStringLiteral("(kurz)"), asked, id);
         QString refusal;
-        if (ok) refusal = admitCase("INTNUMMER", pnr, auf, az, asked);
+        if (ok) refusal = admitCase("INTNUMMER", pnr, auf, az, asked, id);
         if (!refusal.isEmpty()) {
             platform::MsgBox(refusal, platform::vbOKOnly | platform::vbCritical, windowTitle());
         } else if (ok) {

@@ -53,8 +53,8 @@ private:
     void storeNumber(const char* column, const person::Taken& who, const QString& aufnahme, const QString& number, hemora::db::Database& d);
     // `asked`: what the names question compared, decided again at the write (none where the numbers decided).
     QString admitCase(const char* column, const QString& pnr, const QString& aufnahme, const QString& az,
-                      const std::optional<person::Compared>& asked);
-    bool gatewayCheck(QString& az, const QString& pnr, const QString& title, std::optional<person::Compared>& asked);
+                      const std::optional<person::Compared>& asked, const QString& gatewayId = {});
+    bool gatewayCheck(QString& az, const QString& pnr, const QString& title, std::optional<person::Compared>& asked, QString& id);
     // The case number of the admission, for the patient the gate took for it alone.
     QString word() const;
 

@@ -392,6 +392,86 @@ TEST_P(WardTransfer, TheGatewaysCaseOfAnotherNumberIsRefusedBeforeAnyQuestion)
     }
 }
 
+// The gateway's answer names the case's hospital number; she has none. Another patient carrying that
+// number, or her own row given another number while the names question was open, keeps the case off
+// her admission at the write, whichever button.
+TEST_P(WardTransfer, TheGatewaysNumberDecidesAgainAtTheWriteForAPatientWithoutNumber)
+{
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    lookupServices().GetPatinfo4AZPortwerk = [&](QString& az) {
+        db().execute(QStringLiteral("DELETE FROM LINDGAUPatientKommunikation"));
+        row("LINDGAUPatientKommunikation", {"BefundId", "familienname", "vorname", "gebdat", "geschl", "LIC", "az"},
+            {QStringLiteral("ID7"), QStringLiteral("HUBER"), QStringLiteral("ANNA"), QStringLiteral("01.02.1970"), QStringLiteral("W"),
+             QStringLiteral("L2"), hemora::compactCaseNumber(az)});
+        return QStringLiteral("ID7");
+    };
+    db::Database other = openAnother();
+    std::function<void()> meanwhile;
+    lookupServices().ComparePortwerkAnswer = [&](const QString&, const QString&, const QString&, const QString&, const QString&,
+                                                 const QString&, const QString&) {
+        meanwhile();
+        return true;
+    };
+    const auto number = [&](const char* pnr, const char* lic) {
+        other.transaction([&] {
+            ASSERT_TRUE(person::corrected(other, QString::fromLatin1(pnr), QString::fromLatin1(lic)));
+            other.execute(QStringLiteral("UPDATE patstamm SET dvnr1 = ? WHERE pnr = ? AND aktiv = -1"),
+                          {QString::fromLatin1(lic), QString::fromLatin1(pnr)});
+        });
+    };
+    patient(QStringLiteral("A2401002"), QStringLiteral("HUBER"), QStringLiteral("ANNA"), QStringLiteral("W"));
+    frmPatEdit1& w = openWindow();
+    const struct {
+        const char* button;
+        const char* field;
+        std::function<void()> before, meanwhile;
+    } cases[] = {
+        {"pbAZStart", "txtAZ", [&] { number("A2401002", "L2"); }, [] {}},
+        {"pbAZkurzStarten", "txtAZkurz", [&] { number("A2401002", "L2"); }, [] {}},
+        {"pbAZStart", "txtAZ", [] {}, [&] { number("A2401001", "L9"); }},
+        {"pbAZkurzStarten", "txtAZkurz", [] {}, [&] { number("A2401001", "L9"); }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.button);
+        db().execute(QStringLiteral("UPDATE patstamm SET dvnr1 = NULL"));
+        k.before();
+        meanwhile = k.meanwhile;
+        platform::script::clearShown();
+        c<QLineEdit>(k.field)->setText(QStringLiteral("KH0000090000AB12"));
+        userClickItem(*w.ListView1(), 0);
+        c<QPushButton>(k.button)->click();
+        EXPECT_TRUE(prompts().value(0).contains(QStringLiteral("KIS-Patientennummer L2")) &&
+                    prompts().value(0).endsWith(QStringLiteral("wird nicht gespeichert.")))
+            << prompts().value(0).toStdString();
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT kisnr || '|' || INTNUMMER FROM Patdat WHERE pnr = 'A2401001' AND aktiv = -1"))->toString(),
+                  QStringLiteral("KH1|K1"));
+        db().execute(QStringLiteral("UPDATE Patdat SET kisnr = 'KH1', INTNUMMER = 'K1' WHERE aktiv = -1"));
+    }
+}
+
+// A case typed in lower case is the gateway's case all the same: its answer's other number refuses.
+TEST_P(WardTransfer, TheGatewaysCaseTypedInLowerCaseIsRefusedAlike)
+{
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    db().execute(QStringLiteral("UPDATE patstamm SET dvnr1 = 'L1' WHERE pnr = 'A2401001'"));
+    lookupServices().GetPatinfo4AZPortwerk = [&](QString&) {
+        db().execute(QStringLiteral("DELETE FROM LINDGAUPatientKommunikation"));
+        row("LINDGAUPatientKommunikation", {"BefundId", "familienname", "vorname", "gebdat", "geschl", "LIC", "az"},
+            {QStringLiteral("ID7"), QStringLiteral("HUBER"), QStringLiteral("ANNA"), QStringLiteral("01.02.1970"), QStringLiteral("W"),
+             QStringLiteral("L2"), QStringLiteral("KH0000090000AB12")});
+        return QStringLiteral("ID7");
+    };
+    lookupServices().ComparePortwerkAnswer = [&](const QString&, const QString&, const QString&, const QString&, const QString&,
+                                                 const QString&, const QString&) { return true; };
+    frmPatEdit1& w = openWindow();
+    platform::script::clearShown();
+    c<QLineEdit>("txtAZ")->setText(QStringLiteral("kh0000090000ab12"));
+    userClickItem(*w.ListView1(), 0);
+    c<QPushButton>("pbAZStart")->click();
+    EXPECT_TRUE(prompts().value(0).contains(QStringLiteral("gehört laut LGAPortwerk zur KIS-Patientennummer L2"))) << prompts().value(0).toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT kisnr FROM Patdat WHERE aktiv = -1"))->toString(), QStringLiteral("KH1"));
+}
+
 TEST_P(WardTransfer, ShortCaseNumberOnlyOnAssociationSites)
 {
     settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
