@@ -1200,6 +1200,9 @@ TEST_P(AstmRoad, ARunWithoutCompletionTimeSentBeforeItsOrderAnswersNoNewerOrder)
         {"2020093035", "", QTime(14, 25, 0), 1, ""},
         // Its message first in a file the analyser wrote a later one into: its own message's time.
         {"2020093036", "20200930141000", QTime(14, 30, 0), 0, "Ergebnis ohne Abschlusszeit, gesendet am 30.09.2020 14:10:00 (Uhr", "20200930143000"},
+        // A file lying in the folder before the send, under an analyser clock fast or set in the future.
+        {"2020093037", "20200930142500", QTime(14, 10, 0), 0, "Ergebnis ohne Abschlusszeit, gesendet am 30.09.2020 14:10:00 (Dateizeit), älter als"},
+        {"2020093038", "20991231120000", QTime(14, 10, 0), 0, "Ergebnis ohne Abschlusszeit, gesendet am 30.09.2020 14:10:00 (Dateizeit), älter als"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sample);
