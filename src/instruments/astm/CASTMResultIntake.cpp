@@ -640,6 +640,15 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
                                          QStringLiteral(" älter als der Auftrag vom ") + sent.toString(shown) + QStringLiteral(" nicht übernommen"))};
                     return;
                 }
+                // A file written before the send holds no run of this order, whatever clock its
+                // analyser keeps (set ahead, or naming no message time to measure it by).
+                if (sent.isValid() && x.written.isValid() && x.written < sent) {
+                    out = Refused{refuse(QStringLiteral("Ergebnis vom ") + done.toString(shown) + clock.named(ours.toString(shown)) +
+                                         QStringLiteral(" in einer Datei vom ") + x.written.toString(shown) +
+                                         QStringLiteral(" (Dateizeit), älter als der Auftrag vom ") + sent.toString(shown) +
+                                         QStringLiteral(" nicht übernommen"))};
+                    return;
+                }
                 // The offset is measured against the file's time, which a copy or a touch moves later
                 // too: a run it alone carries over the send may be an earlier order's of the sample.
                 if (sent.isValid() && done.addSecs(within) < sent) {
