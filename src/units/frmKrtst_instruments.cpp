@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cmath>
+
 using namespace hemora;
 using hemora::vb::trim;
 
@@ -52,9 +54,10 @@ QString orthoFileVerdict(const QList<OrthoFileResult>& results, const QString& p
     if (count != 1 || openCrossmatches != 1) return {};
     bool isNumber = false;
     const double value = trim(only->value).toDouble(&isNumber);
-    if (!isNumber) throw HemoraError(err::TypeMismatch);
+    if (!isNumber || std::isnan(value)) throw HemoraError(err::TypeMismatch);
     if (value < -32768.5 || value > 32767.5) throw HemoraError(err::Overflow);
-    return qRound(value) < 1 ? QStringLiteral("NEIN") : QStringLiteral("JA");
+    // A 16-bit integer as the analyser's value converts: a half goes to the even number, so 0.5 is 0.
+    return std::nearbyint(value) < 1 ? QStringLiteral("NEIN") : QStringLiteral("JA");
 }
 
 }  // namespace krtst

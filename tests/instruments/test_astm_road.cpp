@@ -1114,12 +1114,19 @@ TEST_P(AstmRoad, ASlowAnalyserClockRefusesOnlyARunOlderThanItsOrder)
         const char* completed;  // R field 13, analyser clock
         int filed;
         const char* refusal;
+        QTime written = QTime(14, 30, 0);  // the file's time, our clock
     } cases[] = {
         {"2020093011", "20200930142600", "20200930142500", 1, ""},  // 4 minutes slow, completed 14:29 ours
         {"2020093012", "20200930142600", "20200930142000",
          0, "Ergebnis vom 30.09.2020 14:20:00 (Uhr des Analysators; unsere Uhr: 30.09.2020 14:24:00) älter als der Auftrag vom 30.09.2020 14:2"},
         {"2020093013", "20200930120000", "20200930142500",
          0, "Ergebnis vom 30.09.2020 14:25:00 (Uhr des Analysators, sie weicht um 150 Minuten von der Dateizeit ab: nicht ausgeglichen) älter als"},
+        // A file lying in the folder before the send, its clock set ahead or naming no message time.
+        {"2020093014", "20991231120000", "20991231115900",
+         0, "Ergebnis vom 31.12.2099 11:59:00 (Uhr des Analysators, sie weicht um -41682100 Minuten von der Dateizeit ab: nicht ausgeglichen) in "
+            "einer Datei vom 30.09.2020 14:20:00 (Dateizeit), älter als der Auftrag vom 30.09.2020 14:28:0", QTime(14, 20, 0)},
+        {"2020093015", "", "20991231115900", 0, "Ergebnis vom 31.12.2099 11:59:00 in einer Datei vom 30.09.2020 14:20:00 (Dateizeit), älter als",
+         QTime(14, 20, 0)},
     };
     now = QDateTime(QDate(2020, 9, 30), QTime(14, 28, 0));
     for (const auto& c : cases) {
@@ -1131,7 +1138,7 @@ TEST_P(AstmRoad, ASlowAnalyserClockRefusesOnlyARunOlderThanItsOrder)
                                     "||^^^DAT^T\r\nR|1|^^^DAT^T|NEG^NEG|||||F||||" + c.completed + "\r\nL|1|N\r\n");
         QFile f(path(name));
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(ours, QFileDevice::FileModificationTime));
+        ASSERT_TRUE(f.setFileTime(QDateTime(ours.date(), c.written), QFileDevice::FileModificationTime));
         f.close();
         EXPECT_EQ(server.collectResults(db()), c.filed) << errLog().toStdString();
         if (*c.refusal) {
@@ -1200,6 +1207,9 @@ TEST_P(AstmRoad, ARunWithoutCompletionTimeSentBeforeItsOrderAnswersNoNewerOrder)
         {"2020093035", "", QTime(14, 25, 0), 1, ""},
         // Its message first in a file the analyser wrote a later one into: its own message's time.
         {"2020093036", "20200930141000", QTime(14, 30, 0), 0, "Ergebnis ohne Abschlusszeit, gesendet am 30.09.2020 14:10:00 (Uhr", "20200930143000"},
+        // A file lying in the folder before the send, under an analyser clock fast or set in the future.
+        {"2020093037", "20200930142500", QTime(14, 10, 0), 0, "Ergebnis ohne Abschlusszeit, gesendet am 30.09.2020 14:10:00 (Dateizeit), älter als"},
+        {"2020093038", "20991231120000", QTime(14, 10, 0), 0, "Ergebnis ohne Abschlusszeit, gesendet am 30.09.2020 14:10:00 (Dateizeit), älter als"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sample);

@@ -434,6 +434,17 @@ TEST(CrossmatchOrthoFile, AFileResultSetsTheVerdictOnlyWhenItCannotBelongToAnoth
     EXPECT_THROW(krtst::orthoFileVerdict({{"9", "KRTST", "x"}}, QStringLiteral("9"), 1), HemoraError);
 }
 
+// The value reads as the whole number it rounds to, a half to the even one: a half below one is no
+// compatible crossmatch, and a text that is no number gives no verdict.
+TEST(CrossmatchOrthoFile, AValueReadsAsItsWholeNumberAHalfToTheEvenOne)
+{
+    const auto verdict = [](const char* v) { return krtst::orthoFileVerdict({{"9", "KRTST", QString::fromLatin1(v)}}, QStringLiteral("9"), 1); };
+    for (const auto& [v, expected] : {std::pair{"0.5", "NEIN"}, {"0.4", "NEIN"}, {"-1", "NEIN"}, {"0.6", "JA"}, {" 1 ", "JA"}, {"1.0", "JA"},
+                                      {"1.5", "JA"}, {"2.5", "JA"}})
+        EXPECT_EQ(verdict(v), QString::fromLatin1(expected)) << v;
+    for (const char* v : {"", " ", "nan", "inf"}) EXPECT_THROW(verdict(v), HemoraError) << v;
+}
+
 HEMORA_DB_TEST_SUITE(CrossmatchEntry);
 
 }  // namespace

@@ -640,6 +640,15 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
                                          QStringLiteral(" älter als der Auftrag vom ") + sent.toString(shown) + QStringLiteral(" nicht übernommen"))};
                     return;
                 }
+                // A file written before the send holds no run of this order, whatever clock its
+                // analyser keeps (set ahead, or naming no message time to measure it by).
+                if (sent.isValid() && x.written.isValid() && x.written < sent) {
+                    out = Refused{refuse(QStringLiteral("Ergebnis vom ") + done.toString(shown) + clock.named(ours.toString(shown)) +
+                                         QStringLiteral(" in einer Datei vom ") + x.written.toString(shown) +
+                                         QStringLiteral(" (Dateizeit), älter als der Auftrag vom ") + sent.toString(shown) +
+                                         QStringLiteral(" nicht übernommen"))};
+                    return;
+                }
                 // The offset is measured against the file's time, which a copy or a touch moves later
                 // too: a run it alone carries over the send may be an earlier order's of the sample.
                 if (sent.isValid() && done.addSecs(within) < sent) {
@@ -653,13 +662,16 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
                 }
             } else if (sent.isValid()) {
                 // Without a completion time the run is no later than its message (H field 14, on the
-                // analyser's clock, not offset: the stricter side), else than its file.
+                // analyser's clock, not offset) nor than its file: the earlier decides, so a clock
+                // running fast or set ahead carries no file that lay here before the send over it.
                 const QDateTime message = analyserTime(x.messageAt);
-                const QDateTime at = message.isValid() ? message : x.written;
                 const qint64 within = message.isValid() ? spread(x.messageAt) : 0;
-                if (at.isValid() && at.addSecs(within) < sent) {
+                const bool byMessage = message.isValid() && message.addSecs(within) < sent;
+                const bool byFile = x.written.isValid() && x.written < sent;
+                if (byMessage || byFile) {
+                    const QDateTime at = byMessage ? message : x.written;
                     out = Refused{refuse(QStringLiteral("Ergebnis ohne Abschlusszeit, gesendet am ") + at.toString(shown) +
-                                         (message.isValid() ? QStringLiteral(" (Uhr des Analysators)") : QStringLiteral(" (Dateizeit)")) +
+                                         (byMessage ? QStringLiteral(" (Uhr des Analysators)") : QStringLiteral(" (Dateizeit)")) +
                                          QStringLiteral(", älter als der Auftrag vom ") + sent.toString(shown) +
                                          QStringLiteral(" nicht übernommen"))};
                     return;
