@@ -386,7 +386,11 @@ const Rule kRules[] = {
      "SELECT BEFUNDID FROM LINDGAUKonserveVerab WHERE SENDESTATUS = 'OPEN' AND (ERRORNR IS NULL OR ERRORNR <> 'JA') "
      "AND (NAME IS NULL OR TRIM(NAME) = '' OR GEBDAT IS NULL OR TRIM(GEBDAT) = '' OR AZ IS NULL OR TRIM(AZ) = '') "
      "UNION SELECT BEFUNDID FROM LINDGAUKreuztest WHERE SENDESTATUS = 'OPEN' AND (ERRORNR IS NULL OR ERRORNR <> 'JA') "
-     "AND (NAME IS NULL OR TRIM(NAME) = '' OR GEBDAT IS NULL OR TRIM(GEBDAT) = '' OR AZ IS NULL OR TRIM(AZ) = '')"},
+     "AND (NAME IS NULL OR TRIM(NAME) = '' OR GEBDAT IS NULL OR TRIM(GEBDAT) = '' OR AZ IS NULL OR TRIM(AZ) = '') "
+     // The blood-group finding shows a head the master did not give as dashes.
+     "UNION SELECT BEFUNDID FROM LINDGAUBefundHeader WHERE SENDESTATUS = 'OPEN' AND (ERRORNR IS NULL OR ERRORNR <> 'JA') "
+     "AND (NAME IS NULL OR TRIM(REPLACE(REPLACE(NAME, '-', ''), '.', '')) = '' OR GEBDAT IS NULL "
+     "OR TRIM(REPLACE(REPLACE(GEBDAT, '-', ''), '.', '')) = '' OR AZ IS NULL OR TRIM(AZ) = '')"},
     // Each document its own id: two rows under one id share their PDF.
     {"Archivdokumente unter gleicher BEFUNDID",
      "SELECT BEFUNDID FROM LINDGAUKonserveVerab GROUP BY BEFUNDID HAVING COUNT(*) > 1 "

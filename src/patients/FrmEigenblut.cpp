@@ -1,5 +1,7 @@
 #include "patients/FrmEigenblut.h"
 
+#include <QDate>
+
 #include "controls/DataGrid.h"
 #include "controls/FocusLeave.h"
 #include "core/Clock.h"
@@ -708,7 +710,11 @@ void FrmEigenblut::Eingaben_check(short& eing_err, const QString& sTempKNR, cons
         if (settings::longValue(QStringLiteral("EB_AUTOM_NUMMER")) > 0) proposeUnitNumber();
     });
     p(3, [&] {
-        if (vb::trim(sTempDatum).size() >= 10) return;
+        // A day of the calendar as the field shows it (typed, or an earlier donation's as stored):
+        // another form would be stored as it stands.
+        const QString d = vb::trim(sTempDatum);
+        if (QDate::fromString(d, QStringLiteral("dd.MM.yyyy")).isValid() || QDate::fromString(d, QStringLiteral("yyyy.MM.dd")).isValid())
+            return;
         eing_err = 1;
         platform::MsgBox(QStringLiteral("Fehlerhaftes Datum"), platform::vbExclamation);
         TDatum_->setFocus(Qt::OtherFocusReason);
@@ -786,7 +792,8 @@ void FrmEigenblut::CWeiter_Click()
     p.guard(6, [&] {
         aufnahme = L_akt_aufnahme_->text();
         pnr = LPnr2_->text();
-        knrAsTyped = TKNR_->text();
+        // The number the bag is labelled with: without the blanks a scanner or a typist left around it.
+        knrAsTyped = vb::trim(TKNR_->text());
         menge = intValue(TMenge_->text());
         geschwind = intValue(TGeschw_->text());
         person = TAbnPers_->text();

@@ -9,6 +9,7 @@
 #include "core/VbStrings.h"
 #include "core/mod_tools.h"
 #include "data/ArchiveDocumentFile.h"
+#include "data/HeldPatientRow.h"
 #include "data/LookupServices.h"
 #include "data/RequestIds.h"
 #include "reports/FindingHead.h"
@@ -102,6 +103,13 @@ Outcome held(db::Database& db, const db::Params& key, const QString& why)
 // Thrown in the hand-over's unit: its mark's verdict no longer stands, or the mark is gone.
 struct NoLongerStands {};
 struct Gone {};
+struct MasterChanged {};
+
+bool sameHead(const HMLOCREP_1::finding::StoredPatient& a, const HMLOCREP_1::finding::StoredPatient& b)
+{
+    return a.found == b.found && a.name == b.name && a.vorname == b.vorname && a.gebDat == b.gebDat && a.geschlecht == b.geschlecht &&
+           a.svnr == b.svnr;
+}
 
 }  // namespace
 
@@ -163,6 +171,9 @@ Outcome handOver(const Released& r, db::Database& db, const QString& pnr, const 
                 const std::optional<Mark> still = readMark(db, key, true);
                 if (!still || still->ktKey != mark->ktKey) throw Gone{};
                 if (verdict.isEmpty() || verdict != still->kBef) throw NoLongerStands{};
+                // Her master locked as the row files her: corrected since the PDF was made, it waits.
+                const HeldPatientRow master(key.at(0).toString(), lockPatientMasterRow(key.at(0).toString(), db));
+                if (!sameHead(HMLOCREP_1::finding::readStoredPatient(key.at(0).toString(), db), who)) throw MasterChanged{};
                 service(lookupServices().InsertKreuztest, "InsertKreuztest")(
                     r,
                     {docId, settings::text(QStringLiteral("LINDGAU_KHKUERZEL")), key.at(0).toString(), key.at(1).toString(),
@@ -175,6 +186,8 @@ Outcome handOver(const Released& r, db::Database& db, const QString& pnr, const 
             });
     } catch (const Gone&) {
         return {};
+    } catch (const MasterChanged&) {
+        return held(db, key, QStringLiteral("Patientenstammdaten inzwischen geändert"));
     } catch (const NoLongerStands&) {
         bool ended = false;
         db.transaction([&] {

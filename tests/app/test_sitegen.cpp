@@ -1226,6 +1226,22 @@ TEST_P(SiteGen, CheckFindsHalfDocumentsAndHalfFiles)
                                   "Liegengebliebene Beisatzdatei|2|~KVBEF0a1b.pdf"}));
 }
 
+// A findings header handed to the archive under a name or birth date the master did not give
+// (blank, or the finding's dashes) is found like the unit documents' rows.
+TEST_P(SiteGen, CheckFindsAnOpenFindingWithoutNameOrBirthDate)
+{
+    const char* rows[][4] = {{"B1", "Huber", "--", "K1"}, {"B2", "---", "01.02.1960", "K1"}, {"B3", "Huber", "01.02.1960", " "},
+                             {"B4", "Huber", "01.02.1960", "K1"}};
+    for (const auto& r : rows)
+        db_.execute(QStringLiteral("INSERT INTO LINDGAUBefundHeader (BEFUNDID, LFDNR, SENDESTATUS, NAME, GEBDAT, AZ) VALUES (?, 1, 'OPEN', ?, ?, ?)"),
+                    {QString::fromLatin1(r[0]), QString::fromLatin1(r[1]), QString::fromLatin1(r[2]), QString::fromLatin1(r[3])});
+    QStringList named;
+    for (const sitecheck::Violation& v : sitecheck::check(db_))
+        if (v.rule == QLatin1String("Archivzeile OPEN ohne Name, Geburtsdatum oder AZ"))
+            named << QString::number(v.rows) + QLatin1Char('|') + (v.example == QLatin1String("B4") ? v.example : QStringLiteral("B1-3"));
+    EXPECT_EQ(named, QStringList{"3|B1-3"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SiteGen, testing::Values(DbEngine::SQLite, DbEngine::Odbc),
                          [](const auto& info) { return info.param == DbEngine::SQLite ? "SQLite" : "Odbc"; });
 

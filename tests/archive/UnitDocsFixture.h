@@ -41,8 +41,10 @@ protected:
     }
     // A transfusion report of unit EK/U1 for P1/0001 as the recording screen writes it; its archive
     // id when given, as the archive side fills it.
-    void report(const QString& id, const QString& beginn, const QString& portwerkDokId = QString(), const QString& knr = QStringLiteral("U1"))
+    void report(const QString& id, const QString& beginn, const QString& portwerkDokId = QString(), const QString& knr = QStringLiteral("U1"),
+                db::Database* on = nullptr)
     {
+        db::Database& into = on ? *on : db();
         hemora::test::released([&](const hemora::Released& rel) { Lindgau::InsertKonsVerab(rel, {id,         QStringLiteral("KH1"), QStringLiteral("P1"), QStringLiteral("0001"),
                                   QStringLiteral("FERTIG"), QStringLiteral("START"), beginn, QStringLiteral("OPEN"), beginn,
                                   QString(),  QString(),  QString(),  QStringLiteral("2026.03.3010:00:00"), QStringLiteral("7"),
@@ -52,9 +54,9 @@ protected:
                                   QStringLiteral("JA"), QStringLiteral("30.03.2026"), QStringLiteral("NEIN"),
                                   pdfName(id), QStringLiteral("gut vertragen  "),
                                   QString(), QStringLiteral("1234140780")},
-                                 db()); });
+                                 into); });
         if (!portwerkDokId.isNull())
-            db().execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET PORTWERKDOKID = ? WHERE BEFUNDID = ?"), {portwerkDokId, id});
+            into.execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET PORTWERKDOKID = ? WHERE BEFUNDID = ?"), {portwerkDokId, id});
     }
     // The transfusion reports printed: one line a print, the arguments of the print in order
     // joined by "|" (the remark lines, their number, the flag as a number).

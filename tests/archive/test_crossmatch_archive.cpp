@@ -311,6 +311,34 @@ TEST_P(CrossmatchArchive, ADueDocumentGoesOnceAndOnlyOnItsVerdictAsFiled)
         << prompts().join('|').toStdString();
 }
 
+// Her master corrected on another workstation while the due document's PDF is being made: the row
+// never files her under the head read before it; it goes under the corrected head.
+TEST_P(CrossmatchArchive, AMasterCorrectedWhileTheDocumentIsMadeIsNotFiledUnderTheOldHead)
+{
+    reader.answer = QStringLiteral("JA");
+    db().execute(QStringLiteral("UPDATE patdat SET kisnr = NULL WHERE pnr = 'P1'"));
+    commit("K1", "JA");
+    ASSERT_EQ(dbColumn("SELECT KNR FROM LINDGAUKreuztestVorgemerkt"), QStringList{"K1"});
+    db().execute(QStringLiteral("UPDATE patdat SET kisnr = 'KH000001' WHERE pnr = 'P1'"));
+
+    db::Database other = openAnother();
+    const auto archiveCopy = krtstDocuments().kt_einzelbef_druck_Lindgau;
+    bool corrected = false;
+    krtstDocuments().kt_einzelbef_druck_Lindgau = [&](const QStringList& values, const QStringList& lines, const QString& file,
+                                                      const QString& az, db::Database& d) {
+        archiveCopy(values, lines, file, az, d);
+        if (corrected) return;
+        corrected = true;
+        other.execute(QStringLiteral("UPDATE patstamm SET Name = 'Berger', Gebdat = '1960.04.05' WHERE pnr = 'P1'"));
+    };
+    hemora::test::released([&](const hemora::Released& r) { crossmatcharchive::handOver(r, db(), "P1", "1", "K1", "EK"); });
+    hemora::test::released([&](const hemora::Released& r) { crossmatcharchive::handOver(r, db(), "P1", "1", "K1", "EK"); });
+    krtstDocuments().kt_einzelbef_druck_Lindgau = archiveCopy;
+    other.close();
+    EXPECT_EQ(dbColumn("SELECT NAME || '|' || GEBDAT FROM LINDGAUKreuztest"), QStringList{"Berger|05.04.1960"});
+    EXPECT_EQ(dbColumn("SELECT COUNT(*) FROM LINDGAUKreuztestVorgemerkt"), QStringList{"0"});
+}
+
 TEST_P(CrossmatchArchive, NoAnswerAndNoPrintsNoFindingButTheDocumentStillGoes)
 {
     platform::script::answer(platform::vbNo);

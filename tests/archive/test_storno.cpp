@@ -348,6 +348,30 @@ TEST_P(StornoReport, ACancellationRenewedElsewhereMeanwhileStaysOwed)
     EXPECT_TRUE(Lindgau::retryPendingCancellations(db()).isEmpty());
 }
 
+// A second report of the unit, corrected away on another workstation while this call cancels the
+// first, is owed by the same user in the same second for the same reason: still owed.
+// Shows: the owed row is one per unit and ends on its version (second, user, error), so this renewal ends with the first.
+TEST_P(StornoReport, DISABLED_AReportCorrectedAwayMeanwhileStaysOwedWhateverItsRenewalLooksLike)
+{
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
+    const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK")};
+    db().transaction([&] { keepCancellationPending(db(), unit, QStringLiteral("alt")); });
+    db::Database other = openAnother();
+    {
+        AfterStatement between(db(), QStringLiteral("SELECT BEFUNDID, VALIDNAME"), [&] {
+            report(QStringLiteral("R2"), QStringLiteral("20260330110000"), QStringLiteral("PW2"), QStringLiteral("U2"), &other);
+            other.transaction([&] { keepCancellationPending(other, unit, QStringLiteral("alt")); });
+        });
+        Lindgau::StornoKonsVerabOrKeep(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), db());
+        EXPECT_TRUE(between.fired());
+    }
+    other.close();
+    EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIG"}));
+    EXPECT_EQ(column(QStringLiteral("SELECT KNR FROM LINDGAUStornoVorgemerkt")), QStringList{"U2"});
+    EXPECT_TRUE(Lindgau::retryPendingCancellations(db()).isEmpty());
+    EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIGS"}));
+}
+
 // Two workstations keeping one unit's cancellation owed at once write one row: the second waits for
 // the first's and renews it.
 TEST_P(StornoReport, TwoWorkstationsKeepingOneCancellationOwedWriteOneRow)

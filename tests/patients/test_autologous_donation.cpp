@@ -245,6 +245,10 @@ TEST_P(AutologousDonation, InputCheck)
         {"five characters", "12345", "15.03.2024", all, {}, 0, 0, {}},
         {"blanks do not count", " 1234 ", "15.03.2024", all, {}, 1, 0, {"Fehlerhafte Konservennummer"}},
         {"empty date", "12345", "", all, {}, 1, 0, {"Fehlerhaftes Datum"}},
+        // Ten characters but no day of the calendar: the donation would be filed out of its order.
+        {"date with slashes", "12345", "31/12/2023", all, {}, 1, 0, {"Fehlerhaftes Datum"}},
+        {"date in another order", "12345", "2024-03-15", all, {}, 1, 0, {"Fehlerhaftes Datum"}},
+        {"no such day", "12345", "31.02.2024", all, {}, 1, 0, {"Fehlerhaftes Datum"}},
         {"both and an analysis", "12", "1.1.24", {"", "", ""}, {}, 1, 1,
          {"Fehlerhafte Konservennummer", "Fehlerhaftes Datum", "Analyse Hb fehlt!"}},
         {"only the first missing analysis named", "12345", "15.03.2024", {" ", "x", ""}, {}, 1, 1, {"Analyse Hb fehlt!"}},
@@ -586,6 +590,21 @@ TEST_P(AutologousDonation, DonationRefusedAfterTheAdmissionWasStoredIsRecordedLa
     EXPECT_EQ(booked, QStringList{"M2403001/0001 EB 1"});
     EXPECT_EQ(eb(), nullptr);
     // One set for the one bag, once its donation stands.
+    EXPECT_EQ(labels_, (QStringList{"EIGENBLUT_ETIKETTE|MUSTER|EVA|07.03.1961||1",
+                                    "EIGENBLUT_ETIKETTE_ERY_PLASMA|MUSTER|EVA|07.03.1961||2024.03.15|12345"}));
+}
+
+// A number typed or scanned with blanks around it: the bag's unit rows carry the number its
+// donation and labels carry, never "12345 -E".
+TEST_P(AutologousDonation, TheUnitRowsCarryTheNumberWithoutItsBlanks)
+{
+    setSetting(QStringLiteral("EIGENBLUT_ETIKETTE"), 1);
+    setSetting(QStringLiteral("EB_ETIK"), 2);
+    tickedNewPatient();
+    fillDonation(QStringLiteral(" 12345 "));
+    weiter();
+    EXPECT_EQ(column(QStringLiteral("SELECT knr FROM eigblut ORDER BY knr")), (QStringList{"12345-E", "12345-P"}));
+    EXPECT_EQ(column(QStringLiteral("SELECT knr FROM eigspend")), QStringList{"12345"});
     EXPECT_EQ(labels_, (QStringList{"EIGENBLUT_ETIKETTE|MUSTER|EVA|07.03.1961||1",
                                     "EIGENBLUT_ETIKETTE_ERY_PLASMA|MUSTER|EVA|07.03.1961||2024.03.15|12345"}));
 }
