@@ -261,7 +261,8 @@ void frmKonsEin::addSingle(bool refused, const QString& bart, const QString& man
     const unitlabel::Made unit = readingOf(knr, bart);
     if (!unit) {
         platform::MsgBox(unit.refusal, platform::vbOKOnly | platform::vbExclamation);
-        return;
+        // Nothing of a refused bag stays for the next; its number stays to be read again.
+        return endBag();
     }
     const QString hersteller = vb::trim(manufacturer).isEmpty() ? supplierInstNr() : manufacturer;
     Module10::konserve_to_grid(*list_, *unit.reading, Text4_->text(), Label7_->text(), hersteller, sBartTyp_, iSuchlaenge_, bartcode,

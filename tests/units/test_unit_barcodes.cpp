@@ -528,6 +528,10 @@ TEST_P(UnitBarcodes, AGroupChangedAfterTheLabelsScanIsNeverTheUnits)
         EXPECT_EQ(grid().rowCount(), 0);
         EXPECT_EQ(prompts(), QStringList{QStringLiteral("Die Blutgruppe weicht vom gescannten Blutgruppencode ") + c.code +
                                          " ab! Die Konserve wird nicht aufgenommen."});
+        // The refused bag leaves nothing for the next but its number.
+        EXPECT_EQ(entry(), (QStringList{"", "", "", "", "", "", "<hidden>"}));
+        EXPECT_EQ(w<QLineEdit>("txtBGR4BC")->text(), "");
+        EXPECT_EQ(w<QLineEdit>("Text3")->text(), "DE7654321");
     }
     // Leeren empties what the frame filled: the bag is then typed from its label by hand.
     press("pbBCClean");
