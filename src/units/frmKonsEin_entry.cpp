@@ -261,7 +261,8 @@ void frmKonsEin::addSingle(bool refused, const QString& bart, const QString& man
     const unitlabel::Made unit = readingOf(knr, bart);
     if (!unit) {
         platform::MsgBox(unit.refusal, platform::vbOKOnly | platform::vbExclamation);
-        return;
+        // Nothing of a refused bag stays for the next; its number stays to be read again.
+        return endBag();
     }
     const QString hersteller = vb::trim(manufacturer).isEmpty() ? supplierInstNr() : manufacturer;
     Module10::konserve_to_grid(*list_, *unit.reading, Text4_->text(), Label7_->text(), hersteller, sBartTyp_, iSuchlaenge_, bartcode,
@@ -325,6 +326,18 @@ unitlabel::Made frmKonsEin::readingOf(const QString& knr, const QString& bart) c
         const bool label = bcSet_.size() == now.size() && bcSet_.at(i) == now.at(i) && !now.at(i).isEmpty();
         return unitlabel::Value{text, label ? unitlabel::Source::Label : unitlabel::Source::Typed};
     };
+    // What the scanned label gave stays its own: a part changed afterwards contradicts the bag's code
+    // (the D part only beside the pairs the code gave). "Leeren" lets the person type the bag by hand.
+    if (bcSet_.size() == now.size()) {
+        for (int i = 0; i < now.size(); ++i) {
+            const bool given = !bcSet_.at(i).isEmpty() && (i != 3 || !bcSet_.at(2).isEmpty());
+            if (!given || bcSet_.at(i) == now.at(i)) continue;
+            unitlabel::Made m;
+            m.refusal = QStringLiteral("Die Blutgruppe weicht vom gescannten Blutgruppencode ") + vb::trim(txtBGR4BC_->text()) +
+                        QStringLiteral(" ab! Die Konserve wird nicht aufgenommen.");
+            return m;
+        }
+    }
     const QString kellText = now.at(5);
     const QString kell = kellText == vlxPosNegNT::Negative ? QStringLiteral("-") : kellText == vlxPosNegNT::Positive ? QStringLiteral("+") : QString();
     // A product of the ABO group alone keeps no sign, formula or Kell.

@@ -500,6 +500,52 @@ TEST_P(UnitBarcodes, AScannedLabelsKellSignIsTheLabels)
     }
 }
 
+// What the scanned label gives is the bag's: a formula pair or the Kell sign changed afterwards
+// never lists the bag under another group than its label says.
+TEST_P(UnitBarcodes, AGroupChangedAfterTheLabelsScanIsNeverTheUnits)
+{
+    clock::setForTest([] { return QDateTime(QDate(2020, 1, 10), QTime(9, 30, 0)); });
+    settings::setInteger(QStringLiteral("KONSEIN_BGR_WITH_RHFO_KELL"), 1);
+    const struct {
+        const char* code;
+        const char* control;
+        const char* value;
+    } changes[] = {{"5120", "vlxRhC1", "cc"}, {"5120", "vlxRhE1", "EE"}, {"51T0", "vlxPosNegNT1", "negativ"}};
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.control);
+        open();
+        scan("txtProduktcode4BC", QStringLiteral("=<E0336V00"));
+        scan("txtBGR4BC", QStringLiteral("=%") + c.code);
+        scan("txtAblDat4BC", QStringLiteral("&>0200342359"), false);
+        press("pbStartBC");
+        const QString control = QString::fromLatin1(c.control), value = QString::fromLatin1(c.value);
+        if (control == "vlxRhC1") pick<vlxRhC>(c.control, value);
+        else if (control == "vlxRhE1") pick<vlxRhE>(c.control, value);
+        else ASSERT_TRUE(userChoose(*w<vlxPosNegNT>(c.control), vlxPosNegNT::Negative));
+        QTest::keyClicks(w<QLineEdit>("Text3"), QStringLiteral("DE7654321"));
+        platform::script::clearShown();
+        press("Command1");
+        EXPECT_EQ(grid().rowCount(), 0);
+        EXPECT_EQ(prompts(), QStringList{QStringLiteral("Die Blutgruppe weicht vom gescannten Blutgruppencode ") + c.code +
+                                         " ab! Die Konserve wird nicht aufgenommen."});
+        // The refused bag leaves nothing for the next but its number.
+        EXPECT_EQ(entry(), (QStringList{"", "", "", "", "", "", "<hidden>"}));
+        EXPECT_EQ(w<QLineEdit>("txtBGR4BC")->text(), "");
+        EXPECT_EQ(w<QLineEdit>("Text3")->text(), "DE7654321");
+    }
+    // Leeren empties what the frame filled: the bag is then typed from its label by hand.
+    press("pbBCClean");
+    pick<vlxBlutgruppe>("vlxBlutgruppe1", "0");
+    pick<vlxRh>("vlxRh1", "+");
+    pick<vlxRhC>("vlxRhC1", "cc");
+    w<QLineEdit>("Text2")->setText(QStringLiteral("03.02.2020"));
+    platform::script::clearShown();
+    press("Command1");
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join('|').toStdString();
+    ASSERT_EQ(grid().rowCount(), 1);
+    EXPECT_EQ(grid().row(0).cells.at(1), "DE7654321");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, UnitBarcodes, testing::ValuesIn(engines()), engineName);
 
 }  // namespace
