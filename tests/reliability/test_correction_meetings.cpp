@@ -67,7 +67,8 @@ TEST_P(MeetingRaceTest, ACorrectionMeetingTheEdiLineLeavesNoLineForARecordGone)
 // Her master corrected (name, birth date) on another workstation after the unit's assignment, before
 // (even rounds) or while (odd rounds) the crossmatch commits: the crossmatch document carries her
 // head as stored when it was handed over: the corrected one or, on odd rounds, name and birth date
-// each the corrected or the one before (the correction writes them one after the other).
+// each the corrected, the one before (the correction writes them one after the other) or, for a
+// document that stayed due, the next round's.
 TEST_P(MeetingRaceTest, HerMasterCorrectedBeforeTheCrossmatchCommitsIsTheDocumentsHead)
 {
     Site site(GetParam());
@@ -86,21 +87,34 @@ TEST_P(MeetingRaceTest, HerMasterCorrectedBeforeTheCrossmatchCommitsIsTheDocumen
     const auto shown = [](const QString& name, const QString& stored) {
         return name + QLatin1Char('|') + QDate::fromString(stored, QStringLiteral("yyyy.MM.dd")).toString(QStringLiteral("dd.MM.yyyy"));
     };
-    QString before;
+    QStringList units, heads;
     for (const QString& a : acked.at(1)) {
         if (!a.startsWith(QLatin1String("corrected "))) continue;
         const QStringList f = a.split(QLatin1Char(' '));
-        const QString knr = f.at(1), now = shown(f.at(2), f.at(3));
+        units << f.at(1);
+        heads << shown(f.at(2), f.at(3));
+    }
+    for (int r = 0; r < units.size(); ++r) {
+        const QString& knr = units.at(r);
         const long i = knr.mid(1).toLong() - 1;
-        const QStringList heads = tableRows(db, QStringLiteral("SELECT RTRIM(NAME) || '|' || RTRIM(GEBDAT) FROM LINDGAUKreuztest WHERE RTRIM(KNR) = '") + knr + QLatin1Char('\''));
-        ASSERT_EQ(heads.size(), 1) << knr.toStdString() << ": its crossmatch document";
-        if (i % 2 == 0) EXPECT_EQ(heads.at(0), now) << knr.toStdString() << ": the document carries a head her master no longer held";
-        else
-            for (int part : {0, 1})
-                EXPECT_TRUE(heads.at(0).section(u'|', part, part) == now.section(u'|', part, part) ||
-                            heads.at(0).section(u'|', part, part) == before.section(u'|', part, part))
-                    << knr.toStdString() << ": " << heads.at(0).toStdString();
-        before = now;
+        const QStringList filed = tableRows(db, QStringLiteral("SELECT RTRIM(NAME) || '|' || RTRIM(GEBDAT) FROM LINDGAUKreuztest WHERE RTRIM(KNR) = '") + knr + QLatin1Char('\''));
+        // The last round's document corrected while its PDF was made waits due for the next opening.
+        if (filed.isEmpty() && r + 1 == units.size() && i % 2 == 1 &&
+            rows(db, QStringLiteral("LINDGAUKreuztestVorgemerkt"), QStringLiteral("RTRIM(KNR) = ?"), {knr}) == 1)
+            continue;
+        ASSERT_EQ(filed.size(), 1) << knr.toStdString() << ": its crossmatch document";
+        if (i % 2 == 0) {
+            EXPECT_EQ(filed.at(0), heads.at(r)) << knr.toStdString() << ": the document carries a head her master no longer held";
+            continue;
+        }
+        // Corrected while its PDF was made, it stayed due and went under her head at the next
+        // opening: the next round's correction.
+        const QStringList held{r > 0 ? heads.at(r - 1) : QString(), heads.at(r), r + 1 < heads.size() ? heads.at(r + 1) : QString()};
+        for (int part : {0, 1}) {
+            bool one = false;
+            for (const QString& h : held) one = one || (!h.isEmpty() && filed.at(0).section(u'|', part, part) == h.section(u'|', part, part));
+            EXPECT_TRUE(one) << knr.toStdString() << ": " << filed.at(0).toStdString();
+        }
     }
 }
 
