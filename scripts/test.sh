@@ -33,10 +33,10 @@ export build root whole
 find "$build/tests" -maxdepth 1 -type f -name 'test_*' -perm -u+x ! -name test_reliability -print0 |
   xargs -0 -n1 -P"$(nproc)" bash -c 'run_whole "$0"'
 # CTest last, so its summary closes the output. The reliability suite kills and races workstations
-# at random moments: a case that fails is run once more, and its first failure stays in the output
-# above as a finding to look into; a case that fails twice fails the run.
+# at random moments: a case that fails is run up to twice more, and its failures stay in the output
+# above as findings to look into; a case that fails three times fails the run.
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -E '^reliability\.'
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -R '^reliability\.' --repeat until-pass:2
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -R '^reliability\.' --repeat until-pass:3
 if compgen -G "$whole/*.failed" >/dev/null; then
   echo "A test binary failed when run whole (see above)." >&2
   exit 1

@@ -679,6 +679,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         db::Database db = site.open();
         expectConsistent(db, QStringLiteral("after the last opening"));
         expectArchiveDocumentsOnce(db, ackedAll, true);
+        if (HasFailure()) ADD_FAILURE() << "the opening said: " << said.join(QLatin1Char('|')).toStdString();
     }
     // The correction's next opening offers what every kill left pending: then none is.
     if (write == QLatin1String("correction") && !HasFailure()) {
