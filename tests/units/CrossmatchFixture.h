@@ -62,6 +62,14 @@ inline QString autoVueCrossmatchFile(const QDir& dir, const QList<std::pair<QStr
 
 class CrossmatchTest : public LookupTest {
 protected:
+    // A site reading AutoVue crossmatch files from `folder`, its crossmatch test known.
+    void autoVueSite(const QString& folder)
+    {
+        settings::setInteger(QStringLiteral("ORTHO_AUTOVIEW"), 1);
+        settings::setInteger(QStringLiteral("ASTM"), 0);
+        settings::setText(QStringLiteral("ORTHO_PATH"), folder + QLatin1Char('/'));
+        row("AVTST", {"TESTID", "STUTESTNAME", "TESTNAME", "TESTCODE", "SPRACHE"}, {1, "XM", "KREUZ", "KRTST", "DE"});
+    }
     void addTables(schema::Catalog& c) override
     {
         LookupTest::addTables(c);

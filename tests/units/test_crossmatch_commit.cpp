@@ -1322,10 +1322,7 @@ struct CrossmatchAutoVueRun : CrossmatchCommit {
         CrossmatchCommit::SetUp();
         if (IsSkipped()) return;
         ASSERT_TRUE(dir_.isValid());
-        settings::setInteger(QStringLiteral("ORTHO_AUTOVIEW"), 1);
-        settings::setInteger(QStringLiteral("ASTM"), 0);
-        settings::setText(QStringLiteral("ORTHO_PATH"), dir_.path() + QLatin1Char('/'));
-        row("AVTST", {"TESTID", "STUTESTNAME", "TESTNAME", "TESTCODE", "SPRACHE"}, {1, "XM", "KREUZ", "KRTST", "DE"});
+        autoVueSite(dir_.path());
     }
     void syspara(const char* key, const QString& value)
     {
@@ -1398,7 +1395,7 @@ TEST_P(CrossmatchAutoVueRun, AJaFromTheFileTakesItsRunByItsRecordsForOneUnit)
         platform::script::clearShown();
         s->Command8->click();
         const QString said = platform::script::shown().isEmpty() ? QString() : platform::script::shown().last().prompt;
-        const QString stored = value("SELECT KR_OK FROM kr_anal WHERE knr = '" + knr + "' AND aktiv = -1");
+        const QString stored = value(QStringLiteral("SELECT KR_OK FROM kr_anal WHERE knr = ? AND aktiv = -1"), {knr});
         if (*c.refusal) {
             EXPECT_TRUE(said.contains(QString::fromUtf8(c.refusal))) << said.toStdString();
             EXPECT_EQ(stored, "<none>");

@@ -25,10 +25,7 @@ struct CrossmatchOrthoFile : CrossmatchTest {
         CrossmatchTest::SetUp();
         if (IsSkipped()) return;
         ASSERT_TRUE(dir_.isValid());
-        settings::setInteger(QStringLiteral("ORTHO_AUTOVIEW"), 1);
-        settings::setInteger(QStringLiteral("ASTM"), 0);
-        settings::setText(QStringLiteral("ORTHO_PATH"), dir_.path() + QLatin1Char('/'));
-        row("AVTST", {"TESTID", "STUTESTNAME", "TESTNAME", "TESTCODE", "SPRACHE"}, {1, "XM", "KREUZ", "KRTST", "DE"});
+        autoVueSite(dir_.path());
         row("AVTST", {"TESTID", "STUTESTNAME", "TESTNAME", "TESTCODE", "SPRACHE"}, {2, "ABO", "BLUTGRUPPE", "BLUGR", "DE"});
     }
     void syspara(const char* key, const QString& value)
