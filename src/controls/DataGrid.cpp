@@ -68,6 +68,8 @@ DataGrid::DataGrid(const QString& objectName, QWidget* parent) : QWidget(parent)
     captionLabel_ = new QLabel(this);
     captionLabel_->setObjectName(objectName + QStringLiteral("_caption"));
     captionLabel_->setAlignment(Qt::AlignCenter);
+    // A caption that carries a message wider than the grid takes a second line, never cut.
+    captionLabel_->setWordWrap(true);
     captionLabel_->setFrameShape(QFrame::Panel);
     captionLabel_->setFrameShadow(QFrame::Raised);
     captionLabel_->setAutoFillBackground(true);

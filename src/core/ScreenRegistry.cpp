@@ -314,6 +314,19 @@ void keepPlaceWhenHidden(std::initializer_list<QWidget*> controls)
     }
 }
 
+void roomForCaptions(QPushButton* button, std::initializer_list<const char*> captions)
+{
+    button->ensurePolished();
+    const QString shown = button->text();
+    int widest = button->sizeHint().width();
+    for (const char* caption : captions) {
+        button->setText(QString::fromUtf8(caption));
+        widest = std::max(widest, button->sizeHint().width());
+    }
+    button->setText(shown);
+    button->setMinimumWidth(widest);
+}
+
 void greenButton(QPushButton* button)
 {
     if (!button) return;

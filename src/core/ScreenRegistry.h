@@ -66,6 +66,9 @@ void fixedBorder(QWidget* screen);
 // Controls that the screen shows or hides later keep their room in its layout while hidden, so the
 // controls around them never move under the pointer when they appear.
 void keepPlaceWhenHidden(std::initializer_list<QWidget*> controls);
+// A button whose caption changes with the screen's state is as wide as the widest of its captions,
+// so neither it nor the controls beside it move when the caption changes.
+void roomForCaptions(QPushButton* button, std::initializer_list<const char*> captions);
 // The one green of a button that goes on with the work ("Weiter", "Ergebnis erfassen"), on every
 // screen alike; disabled, its text stays readable on a paler green.
 void greenButton(QPushButton* button);

@@ -48,6 +48,8 @@ frmdrucker2::frmdrucker2(QWidget* parent) : QWidget(parent)
     for (int i = 0; i < 6; ++i) {
         lPrinter_[i] = new QLabel(QString::fromUtf8(kCaptions[i]), this);
         lPrinter_[i]->setObjectName(QStringLiteral("lPrinter_%1").arg(i));
+        // The longer captions take a second line rather than being cut beside a long printer name.
+        lPrinter_[i]->setWordWrap(true);
         lPrinterName_[i] = new QLabel(QStringLiteral("Druckername"), this);
         lPrinterName_[i]->setObjectName(QStringLiteral("lPrinterName_%1").arg(i));
         pbPrinter2_[i] = new QPushButton(QStringLiteral("Drucker %1 ändern").arg(i + 1), this);
@@ -57,6 +59,8 @@ frmdrucker2::frmdrucker2(QWidget* parent) : QWidget(parent)
         grid->addWidget(pbPrinter2_[i], i, 2);
         connect(pbPrinter2_[i], &QPushButton::clicked, this, [this, i] { pbPrinter2_Click(static_cast<short>(i)); });
     }
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
     outer->addLayout(grid);
     list1_ = new QListWidget(this);
     list1_->setObjectName(QStringLiteral("List1"));

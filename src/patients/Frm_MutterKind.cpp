@@ -207,8 +207,11 @@ void Frm_MutterKind::setMode(const QString& mode) { Lbl_Art_->setText(mode); }
 void Frm_MutterKind::setPatient(const QString& pnr) { LBL_PNR_->setText(pnr); }
 QString Frm_MutterKind::mode() const { return Lbl_Art_->text(); }
 
+// The frames share one place and draw no background: the ones behind are hidden, or their
+// controls show through the front one.
 void Frm_MutterKind::bringForward(QWidget* frame)
 {
+    for (QGroupBox* f : {Frame1_, Frame2_, Frame4_}) f->setVisible(f == frame);
     frame->raise();
     front_ = frame->objectName();
 }

@@ -129,6 +129,7 @@ frmAkScree::frmAkScree(QWidget* parent) : QWidget(parent)
     Command2 = button(Frame2, "Command2", QStringLiteral("&Untersuchungsergebnis"), true);
     Command3 = button(Frame2, "Command3", QStringLiteral("Untersuchungsanforderung löschen"));
     pbASTM = button(Frame2, "pbASTM", QStringLiteral("Prüfe Automaten Daten"));
+    screens::roomForCaptions(pbASTM, {"prüfe Automaten Daten", "prüfe offene AKS"});
     listButtons->addWidget(Command2);
     listButtons->addWidget(Command3);
     listButtons->addStretch(1);

@@ -172,15 +172,8 @@ void frmBgranalyse::buildList()
         b->ensurePolished();
         b->setMinimumWidth(b->sizeHint().width());
     }
-    pbCheckASTM->ensurePolished();
-    int toggle = 0;
-    for (const char* caption : {"Prüfe ASTM-Daten", "Prüfe Automaten Daten", "Lade alle offenen BGR", "Lade alle offenen BG",
-                                "Lade alle offenen Rhesusformeln"}) {
-        pbCheckASTM->setText(QString::fromUtf8(caption));
-        toggle = std::max(toggle, pbCheckASTM->sizeHint().width());
-    }
-    pbCheckASTM->setText(QStringLiteral("Prüfe ASTM-Daten"));
-    pbCheckASTM->setMinimumWidth(toggle);
+    screens::roomForCaptions(pbCheckASTM, {"Prüfe ASTM-Daten", "Prüfe Automaten Daten", "Lade alle offenen BGR",
+                                           "Lade alle offenen BG", "Lade alle offenen Rhesusformeln"});
     // The view's note on a line of its own across the window, its place kept while hidden.
     stHinweis = bgrLabel(picmain, "stHinweis", QStringLiteral("Achtung: Sie arbeiten zur Zeit mit einer Ortho-Datei!"));
     stHinweis->setStyleSheet(QStringLiteral("color: red; background: transparent;"));

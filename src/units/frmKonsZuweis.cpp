@@ -245,12 +245,13 @@ void frmKonsZuweis::buildControls()
         Check_BGR[i]->setEnabled(false);
         f6->addWidget(Check_BGR[i], 0, i);
     }
-    f6->addWidget(Check_Kell, 1, 0, 1, 2);
-    f6->addWidget(Check_RhForm, 1, 2, 1, 2);
-    f6->addWidget(Check_Pos_by_Neg, 1, 4, 1, 4);
-    f6->addWidget(Check_Mehrfachkreuzen, 2, 0, 1, 2);
-    f6->addWidget(Chk_Alternative_Blutprodukte, 2, 2, 1, 4);
-    f6->addWidget(TxtAlarm, 3, 0, 1, 8);
+    // Two boxes a row at most, the long one alone, so each caption is shown whole beside the lists.
+    f6->addWidget(Check_Kell, 1, 0, 1, 4);
+    f6->addWidget(Check_RhForm, 1, 4, 1, 4);
+    f6->addWidget(Check_Pos_by_Neg, 2, 0, 1, 8);
+    f6->addWidget(Check_Mehrfachkreuzen, 3, 0, 1, 4);
+    f6->addWidget(Chk_Alternative_Blutprodukte, 3, 4, 1, 4);
+    f6->addWidget(TxtAlarm, 4, 0, 1, 8);
     Frame6->hide();
 
     Frm_Warnung = zuNamed(new QGroupBox(QStringLiteral("WARNUNG"), Frame2), "Frm_Warnung");
@@ -281,7 +282,7 @@ void frmKonsZuweis::buildControls()
     g2->addWidget(Frm_Warnung, 1, 0);
     g2->addLayout(middle, 1, 1);
     g2->addWidget(SSDBGrid2, 1, 2);
-    g2->addWidget(Frame6, 2, 0);
+    g2->addWidget(Frame6, 2, 0, 1, 2);
     g2->addWidget(Command3, 2, 2, Qt::AlignRight | Qt::AlignBottom);
     g2->setRowStretch(1, 1);
     g2->setColumnStretch(0, 1);

@@ -190,14 +190,17 @@ void frmKrtst::buildList()
     Command2 = krButton(Picture3, "Command2", QStringLiteral("Kreuztest-Anforderung Drucken"));
     Command3 = krButton(Picture3, "Command3", QStringLiteral("&Analysendaten eingeben"));
     // A button shown or hidden later keeps its place, so the others never move under the pointer;
-    // the rejection stands apart at the end, away from the entry button.
-    for (QPushButton* b : {pbASTM, Command4, Command2, Command3, Command5}) {
-        screens::keepPlaceWhenHidden({b});
-        if (b == Command5) buttons->addSpacing(32);
-        buttons->addWidget(b);
-    }
+    // the rejection stands apart on a row of its own, away from the entry button, so every caption
+    // is shown whole in a window of the area's width.
+    for (QPushButton* b : {pbASTM, Command4, Command2, Command3, Command5}) screens::keepPlaceWhenHidden({b});
+    screens::roomForCaptions(pbASTM, {"prüfe Automaten Daten", "prüfe ASTM Daten", "prüfe offene KP"});
+    for (QPushButton* b : {pbASTM, Command4, Command2, Command3}) buttons->addWidget(b);
     buttons->addStretch();
     v->addLayout(buttons);
+    auto* rejection = new QHBoxLayout;
+    rejection->addStretch();
+    rejection->addWidget(Command5);
+    v->addLayout(rejection);
 }
 
 void frmKrtst::buildUnitPanel()

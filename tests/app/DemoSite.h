@@ -17,14 +17,19 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
 
 namespace hemora::test::demosite {
 
@@ -173,6 +178,83 @@ public:
 private:
     QTimer timer_;
 };
+
+// Lets the screen's one-shot timers run, as its first load does.
+inline void settle()
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 30) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The windows open beside the main window: its MDI children and the top-level windows.
+inline QList<QWidget*> openWindows(MDIForm1& main)
+{
+    QList<QWidget*> windows;
+    for (QMdiSubWindow* sub : main.mdiArea()->subWindowList())
+        if (sub->isVisible() && sub->widget()) windows << sub->widget();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &main && w->isVisible() && w->isWindow()) windows << w;
+    return windows;
+}
+
+// A button of a window open beside the main window.
+struct OpenButton {
+    QPointer<QPushButton> button;
+    QPointer<QWidget> window;
+    QString key;  // "window/objectName|caption"
+};
+
+inline std::vector<OpenButton> openButtons(MDIForm1& main)
+{
+    std::vector<OpenButton> out;
+    for (QWidget* w : openWindows(main))
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            out.push_back({b, w, w->objectName() + u'/' + b->objectName() + u'|' + b->text()});
+    return out;
+}
+
+// Opens the item's screen and presses each of its enabled buttons once, as a person would try
+// them: a round opens the screen and presses what is left until a press closes it (each press
+// may show further buttons or enable them); `opened()` runs after each opening, `before(button)`
+// and `after(button)` around each press. Returns the number of presses.
+template <class Opened, class Before, class After>
+int pressEveryButton(const QString& item, MDIForm1& main, Opened opened, Before before, After after)
+{
+    int presses = 0;
+    QSet<QString> pressed;
+    for (bool pressedAny = true; pressedAny;) {
+        pressedAny = false;
+        QAction* a = enableWithParents(item, main);
+        if (!a) return presses;
+        a->trigger();
+        settle();
+        opened();
+        for (;;) {
+            const std::vector<OpenButton> open = openButtons(main);
+            const auto next = std::find_if(open.begin(), open.end(), [&](const OpenButton& ob) {
+                return ob.button->isVisible() && ob.button->isEnabled() && !pressed.contains(ob.key);
+            });
+            if (next == open.end()) break;
+            const OpenButton ob = *next;
+            pressed.insert(ob.key);
+            pressedAny = true;
+            ++presses;
+            before(ob);
+            ob.button->click();
+            settle();
+            after(ob);
+            // A press that closed the screen: the next round opens it anew.
+            if (!ob.window || !ob.window->isVisible()) break;
+        }
+        closeAllScreens(main);
+    }
+    if (qEnvironmentVariableIsSet("WALK_DEBUG")) {
+        std::printf("%s: %d pressed\n", qPrintable(item), int(pressed.size()));
+        for (const QString& k : pressed) std::printf("    %s\n", qPrintable(k));
+    }
+    return presses;
+}
 
 // The text of the box a command shows when what it needs does not exist on this platform.
 inline bool isNotAvailableBox(const QString& prompt) { return prompt.endsWith(QStringLiteral("ist in dieser Version nicht verfügbar.")); }

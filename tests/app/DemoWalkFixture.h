@@ -3,9 +3,11 @@
 // the main window shown and the demo administrator logged on.
 #pragma once
 #include "app/DemoSite.h"
+#include "core/ErrDesk.h"
 #include "core/Globals.h"
 #include "core/MDIForm1.h"
 #include "platform/Platform.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -47,6 +49,25 @@ private:
     std::optional<platform::ScriptedDialogs> dialogs_;
     std::optional<ModalCloser> closer_;
     std::optional<MDIForm1> main_;
+};
+
+// A walk that presses buttons: each error window is taken down with the press that raised it and
+// its protocol kept for the test to judge.
+class DemoPresses : public DemoWalk {
+protected:
+    void beforeMainWindow() override
+    {
+        ErrDesk::instance().setTestMode(true, [this](const QString& protocol) { protocols << protocol; });
+    }
+    void TearDown() override
+    {
+        closeMainWindow();
+        // The errors a press gives are the test's: the next test starts with an empty error count.
+        ErrDesk::instance().resetForTest();
+        failOnUnscriptedErrors();
+        DemoWalk::TearDown();
+    }
+    QStringList protocols;
 };
 
 }  // namespace hemora::test::demosite

@@ -30,51 +30,7 @@ const QMap<QString, const char*> kByDesign = {
     {QStringLiteral("frmHepaFunktion/CBefDrucken"), "Befundduplikat ohne gewählten Eintrag"},
 };
 
-// The buttons of every window open beside the main window, each with the window it is in.
-struct OpenButton {
-    QPointer<QPushButton> button;
-    QPointer<QWidget> window;
-    QString key;  // "window/objectName|caption"
-};
-// Lets the screen's one-shot timers run, as its first load does.
-void settle()
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 30) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-std::vector<OpenButton> openButtons(MDIForm1& main)
-{
-    std::vector<OpenButton> out;
-    QList<QWidget*> windows;
-    for (QMdiSubWindow* sub : main.mdiArea()->subWindowList())
-        if (sub->isVisible() && sub->widget()) windows << sub->widget();
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != &main && w->isVisible() && w->isWindow()) windows << w;
-    for (QWidget* w : windows)
-        for (QPushButton* b : w->findChildren<QPushButton*>())
-            out.push_back({b, w, w->objectName() + u'/' + b->objectName() + u'|' + b->text()});
-    return out;
-}
-
-class DemoButtons : public test::demosite::DemoWalk {
-protected:
-    // Each error window is taken down with the press that raised it.
-    void beforeMainWindow() override
-    {
-        ErrDesk::instance().setTestMode(true, [this](const QString& protocol) { protocols << protocol; });
-    }
-    void TearDown() override
-    {
-        closeMainWindow();
-        // The by-design errors are this test's: the next test starts with an empty error count.
-        ErrDesk::instance().resetForTest();
-        test::failOnUnscriptedErrors();
-        DemoWalk::TearDown();
-    }
-    QStringList protocols;
-};
+using DemoButtons = test::demosite::DemoPresses;
 
 TEST_F(DemoButtons, EveryButtonOfEveryScreenOfTheDemoSite)
 {
@@ -82,29 +38,15 @@ TEST_F(DemoButtons, EveryButtonOfEveryScreenOfTheDemoSite)
     QStringList faults, byDesign;
     int presses = 0;
     for (const QString& item : test::demosite::walkableItems()) {
-        QSet<QString> pressed;
-        // A round opens the screen and presses what is left, until a press closes it; each
-        // press may show further buttons or enable them.
-        for (bool pressedAny = true; pressedAny;) {
-            pressedAny = false;
-            QAction* a = test::demosite::enableWithParents(item, main);
-            ASSERT_NE(a, nullptr) << item.toStdString();
-            a->trigger();
-            settle();
-            for (;;) {
-                const std::vector<OpenButton> open = openButtons(main);
-                const auto next = std::find_if(open.begin(), open.end(), [&](const OpenButton& ob) {
-                    return ob.button->isVisible() && ob.button->isEnabled() && !pressed.contains(ob.key);
-                });
-                if (next == open.end()) break;
-                const OpenButton ob = *next;
-                pressed.insert(ob.key);
-                pressedAny = true;
-                ++presses;
-                const qsizetype shownBefore = platform::script::shown().size();
+        ASSERT_NE(test::demosite::enableWithParents(item, main), nullptr) << item.toStdString();
+        qsizetype shownBefore = 0;
+        presses += test::demosite::pressEveryButton(
+            item, main, [] {},
+            [&](const test::demosite::OpenButton&) {
+                shownBefore = platform::script::shown().size();
                 protocols.clear();
-                ob.button->click();
-                settle();
+            },
+            [&](const test::demosite::OpenButton& ob) {
                 const QString where = item + u'/' + ob.key;
                 const QList<platform::ShownDialog>& shown = platform::script::shown();
                 for (qsizetype i = shownBefore; i < shown.size(); ++i)
@@ -113,15 +55,7 @@ TEST_F(DemoButtons, EveryButtonOfEveryScreenOfTheDemoSite)
                     const QString number = protocol.section(QStringLiteral("Fehler-Nr:"), 1).section(u'\n', 0, 0).trimmed();
                     (kByDesign.contains(ob.key.section(u'|', 0, 0)) ? byDesign : faults) << where + QStringLiteral(": ") + number;
                 }
-                // A press that closed the screen: the next round opens it anew.
-                if (!ob.window || !ob.window->isVisible()) break;
-            }
-            test::demosite::closeAllScreens(main);
-        }
-        if (qEnvironmentVariableIsSet("WALK_DEBUG")) {
-            std::printf("%s: %d pressed\n", qPrintable(item), int(pressed.size()));
-            for (const QString& k : pressed) std::printf("    %s\n", qPrintable(k));
-        }
+            });
     }
     // The Coombs-type lists are walked as they stand once filled: on the demo's empty lists their
     // row buttons are off, as a person finds them.

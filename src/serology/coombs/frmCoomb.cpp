@@ -121,6 +121,7 @@ frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
     Command2 = coombButton(Frame2, "Command2", QStringLiteral("&Untersuchungsergebnis erfassen"), true);
     Command3 = coombButton(Frame2, "Command3", QStringLiteral("Untersuchungsanforderung löschen"));
     pbCheckASTM = coombButton(Frame2, "pbCheckASTM", QStringLiteral("Prüfe ASTM-Daten"));
+    screens::roomForCaptions(pbCheckASTM, {"Prüfe Automaten Daten", "prüfe Automaten Daten", "prüfe offene Tests"});
     listButtons->addWidget(Command2);
     listButtons->addWidget(Command3);
     listButtons->addStretch(1);
