@@ -1085,6 +1085,10 @@ Upgrade filedAnswersStayAsSent() { return afterTheSteps(77); }
 // movement's foreign crossmatch and alarm, a stock row's or assignment's state made current again,
 // and her recipient mark taken off only by the group gate. The guard's triggers are made after the steps.
 Upgrade issueFactsOnlyUnderTheirGates() { return afterTheSteps(78); }
+// Version 79: a filed analyser run keeps its unit and product, its status goes only forward (to
+// taken over), and neither a filed nor a taken run is deleted. The guard's triggers are made after
+// the steps.
+Upgrade filedRunsOnlyGoForward() { return afterTheSteps(79); }
 
 }  // namespace
 
@@ -1167,6 +1171,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(feedRowsOnlyAsTheFeedSays());
     catalog.addUpgrade(filedAnswersStayAsSent());
     catalog.addUpgrade(issueFactsOnlyUnderTheirGates());
+    catalog.addUpgrade(filedRunsOnlyGoForward());
 }
 
 }  // namespace hemora::schema

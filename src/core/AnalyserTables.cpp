@@ -50,8 +50,8 @@ Guard settledGuard(const char* status, QStringList also = {})
     g.rowCondition = QStringLiteral("TRIM(COALESCE(OLD.") + QString::fromLatin1(status) + QStringLiteral(", '')) = 'RESOK'");
     return g;
 }
-// A filed answer stays as the analyser sent it: no gate grants its record lines, its run's stamp or
-// sample number, or its patient and test another (a new answer is a new row); a correction keeps
+// A filed answer stays as the analyser sent it: no gate grants its record lines, its run's stamp,
+// sample number, unit or product, or its patient and test another (a new answer is a new row); a correction keeps
 // its status and is never deleted, so no reading takes the first value it withdrew.
 Guard filedGuard(const char* status, QStringList columns, const QString& statuses, bool onDelete = false)
 {
@@ -64,6 +64,16 @@ Guard filedGuard(const char* status, QStringList columns, const QString& statuse
     g.onDelete = onDelete;
     g.rowCondition = QStringLiteral("TRIM(COALESCE(OLD.") + QString::fromLatin1(status) + QStringLiteral(", '')) IN (") + statuses + QLatin1Char(')');
     return g;
+}
+// A filed run's status only goes forward: RESULT to RESOK by the takeover's grant, never back to an
+// order or out of the states the crossmatch reader hears; nor is a filed or taken run deleted.
+std::vector<Guard> filedStatusGuards(const char* status)
+{
+    Guard forward = filedGuard(status, {QString::fromLatin1(status)}, QStringLiteral("'RESULT'"));
+    forward.rowCondition += QStringLiteral(" AND TRIM(COALESCE(NEW.") + QString::fromLatin1(status) + QStringLiteral(", '')) <> 'RESOK'");
+    Guard kept = filedGuard(status, {QString::fromLatin1(status)}, QStringLiteral("'RESULT', 'RESOK'"), true);
+    kept.onUpdate = false;
+    return {forward, kept};
 }
 }  // namespace
 
@@ -83,7 +93,9 @@ void addAnalyserTables(Catalog& catalog)
                      {QStringLiteral("astmsamples_status"), {QStringLiteral("ASTMSTATUS"), QStringLiteral("AKTIV")}, false}};
         t.guards = {filingGuard("ASTMSTATUS", {QStringLiteral("PNR"), QStringLiteral("HEMORATEST"), QStringLiteral("KNR"), QStringLiteral("KISNR")}),
                     takeoverGuard("ASTMSTATUS"), settledGuard("ASTMSTATUS", {QStringLiteral("SENDERID")}),
-                    filedGuard("ASTMSTATUS", {QStringLiteral("WANNEIN"), QStringLiteral("KISNR")}, QStringLiteral("'RESULT', 'RESOK'"))};
+                    filedGuard("ASTMSTATUS", {QStringLiteral("WANNEIN"), QStringLiteral("KISNR"), QStringLiteral("KNR"), QStringLiteral("BART")},
+                               QStringLiteral("'RESULT', 'RESOK'"))};
+        for (Guard& g : filedStatusGuards("ASTMSTATUS")) t.guards.push_back(std::move(g));
         catalog.add(t);
     }
     {
@@ -100,9 +112,12 @@ void addAnalyserTables(Catalog& catalog)
         t.guards = {filingGuard("DETAILSTATUS", {QStringLiteral("PNR"), QStringLiteral("HEMORATEST"), QStringLiteral("KNR")},
                                 {QStringLiteral("RESULT"), QStringLiteral("KORR")}),
                     takeoverGuard("DETAILSTATUS"), settledGuard("DETAILSTATUS"),
-                    filedGuard("DETAILSTATUS", {QStringLiteral("ASTMR"), QStringLiteral("ASTMO"), QStringLiteral("WANNEIN"), QStringLiteral("KISNR")},
+                    filedGuard("DETAILSTATUS",
+                               {QStringLiteral("ASTMR"), QStringLiteral("ASTMO"), QStringLiteral("WANNEIN"), QStringLiteral("KISNR"), QStringLiteral("KNR"),
+                                QStringLiteral("BART")},
                                QStringLiteral("'RESULT', 'RESOK', 'KORR'")),
                     filedGuard("DETAILSTATUS", {QStringLiteral("DETAILSTATUS")}, QStringLiteral("'KORR'"), true)};
+        for (Guard& g : filedStatusGuards("DETAILSTATUS")) t.guards.push_back(std::move(g));
         catalog.add(t);
     }
 }

@@ -614,9 +614,9 @@ TEST_P(CrossmatchTakeover, ARunAnsweringIncompatibleAfterTheJaKeepsTheReadyUnitI
     EXPECT_TRUE(recorded) << recorded.text.toStdString();
 }
 
-// Open: the analyser's filed answer is rewritten, re-dated, moved to another product or deleted by
-// a unit of work no gate granted, and the gate's reader no longer hears its "incompatible".
-TEST_P(CrossmatchTakeover, DISABLED_TheAnalysersFiledAnswerChangesOnlyUnderAGrant)
+// The analyser's filed answer is not rewritten, re-dated, set back to an order, moved to another
+// unit or product, or deleted by a unit of work no gate granted: the gate still hears its "incompatible".
+TEST_P(CrossmatchTakeover, TheAnalysersFiledAnswerChangesOnlyUnderAGrant)
 {
     // Each write on a unit of its own, whose newest run answered "Inkompatibel".
     const char* writes[] = {
@@ -624,7 +624,11 @@ TEST_P(CrossmatchTakeover, DISABLED_TheAnalysersFiledAnswerChangesOnlyUnderAGran
         "UPDATE ASTMSampleDetail SET ASTMR = 'R|1|^^^XM|-^-^-^-^-^-^-^-^Kompatibel|||N||F' WHERE KNR = ?",
         "UPDATE ASTMSampleDetail SET WANNEIN = '2020.01.0100:00:00' WHERE KNR = ?",
         "UPDATE ASTMSampleDetail SET BART = 'TK' WHERE KNR = ?",
+        "UPDATE ASTMSampleDetail SET KNR = 'K9' WHERE KNR = ?",
         "DELETE FROM ASTMSampleDetail WHERE KNR = ?",
+        "UPDATE ASTMSamples SET ASTMSTATUS = 'NEW' WHERE KNR = ?",
+        "UPDATE ASTMSamples SET BART = 'TK' WHERE KNR = ?",
+        "DELETE FROM ASTMSamples WHERE KNR = ?",
     };
     int n = 0;
     for (const char* w : writes) {
