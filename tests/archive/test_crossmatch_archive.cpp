@@ -260,6 +260,38 @@ TEST_P(CrossmatchArchive, ADocumentWithoutItsPdfStaysDueForTheNextOpening)
         << prompts().join('|').toStdString();
 }
 
+// A workstation stopped with the list open leaves its module lock: another's opening is refused,
+// said with the holder, and the due document waits for the list; once the lock's override lets the
+// person in, that opening hands it over.
+TEST_P(CrossmatchArchive, ADueDocumentWaitsBehindAnotherWorkstationsModuleLockAndGoesWhenTheListOpens)
+{
+    reader.answer = QStringLiteral("JA");
+    db().execute(QStringLiteral("UPDATE patdat SET kisnr = NULL WHERE pnr = 'P1'"));
+    commit("K1", "JA");
+    ASSERT_EQ(dbColumn("SELECT KNR FROM LINDGAUKreuztestVorgemerkt"), QStringList{"K1"});
+    db().execute(QStringLiteral("UPDATE patdat SET kisnr = 'KH000001' WHERE pnr = 'P1'"));
+
+    gWorkstation = QStringLiteral("WS2");
+    gUserCode = QStringLiteral("25");
+    ASSERT_TRUE(Module10::write_krtest_login());
+    gWorkstation = QStringLiteral("WS1");
+    gUserCode = QStringLiteral("12");
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        platform::script::clearShown();
+        EXPECT_EQ(open(), nullptr) << attempt;
+        EXPECT_EQ(prompts().filter(QStringLiteral("BERG auf dem Rechner WS2")).size(), 1) << prompts().join('|').toStdString();
+        EXPECT_EQ(dbColumn("SELECT KNR FROM LINDGAUKreuztestVorgemerkt"), QStringList{"K1"});
+    }
+    platform::script::clearShown();
+    frmKrtst* s = open();
+    ASSERT_NE(s, nullptr) << prompts().join('|').toStdString();
+    closeScreen(s);
+    EXPECT_EQ(dbColumn("SELECT KNR || '|' || AZ FROM LINDGAUKreuztest"), QStringList{"K1|KH000001"});
+    EXPECT_EQ(dbColumn("SELECT COUNT(*) FROM LINDGAUKreuztestVorgemerkt"), QStringList{"0"});
+    EXPECT_EQ(prompts().filter(QStringLiteral("Archivdokument der Kreuzprobe übergeben: Konserve: K1  Patient: P1")).size(), 1)
+        << prompts().join('|').toStdString();
+}
+
 // The document goes under her head as her master holds it (corrected after the unit was
 // reserved for her) and her admission's case number; without a case number it is not handed over.
 TEST_P(CrossmatchArchive, TheDocumentCarriesHerStoredHeadAndNeedsHerCaseNumber)

@@ -650,7 +650,12 @@ void expectArchiveDocumentsOnce(db::Database& db, const QStringList& acked, bool
     EXPECT_EQ(rows(db, QStringLiteral("LINDGAUKreuztest"), QStringLiteral("KNR LIKE 'A%' AND (AZ IS NULL OR RTRIM(AZ) <> 'AZ' || RTRIM(PNR))")), 0)
         << "a crossmatch document without her case number";
     if (!all) return;
-    EXPECT_EQ(rows(db, QStringLiteral("LINDGAUKreuztestVorgemerkt"), QStringLiteral("1 = 1")), 0) << "a document left due after the list's opening";
+    EXPECT_EQ(rows(db, QStringLiteral("LINDGAUKreuztestVorgemerkt"), QStringLiteral("1 = 1")), 0)
+        << "a document left due after the list's opening: "
+        << tableRows(db, QStringLiteral("SELECT m.KNR, m.KTKEY, m.KBEF, m.FEHLER, f.K_BEF, (SELECT COUNT(*) FROM LINDGAUKreuztest d WHERE d.KNR = m.KNR) "
+                                        "FROM LINDGAUKreuztestVorgemerkt m LEFT JOIN ktstbef f ON f.INTktstbef = m.KTKEY"))
+               .join(QStringLiteral("; "))
+               .toStdString();
     const QHash<QString, qint64> compatible =
         keyCounts(db, QStringLiteral("SELECT RTRIM(KNR) FROM ktstbef WHERE KNR LIKE 'A%' AND K_BEF = 'VERTRÄGLICH'"));
     int judged = 0;

@@ -675,7 +675,13 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         auto opener = site.start(QStringLiteral("xmarchiveopen::") + Site::requestPatient(1), 1, QStringLiteral("WS2"));
         ASSERT_TRUE(opener->waitForFinished(120000));
         const QStringList said = lines(*opener);
+        if (qEnvironmentVariableIsSet("HEMORA_RELIABILITY_TRACE")) std::printf("opening: %s\n", qPrintable(said.join(QLatin1Char('|'))));
         ASSERT_TRUE(opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0) << stopped(QStringLiteral("WS2"), *opener, said);
+        // A kill with the list open leaves WS1's module lock: the list stays closed, said with its
+        // holder, until the lock's override lets the person in; nothing due waits past that.
+        for (qsizetype n = 0; n < said.size(); ++n)
+            if (said.at(n) == QLatin1String("held"))
+                EXPECT_TRUE(n > 0 && said.at(n - 1).contains(QLatin1String("auf dem Rechner WS1 "))) << said.join(QLatin1Char('|')).toStdString();
         db::Database db = site.open();
         expectConsistent(db, QStringLiteral("after the last opening"));
         expectArchiveDocumentsOnce(db, ackedAll, true);

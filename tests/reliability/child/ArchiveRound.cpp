@@ -118,7 +118,20 @@ void openCrossmatchList(db::Database& db, const QString& shared, const QString& 
     archiveSite(shared);
     caseNumber(db, pnr, true);
     settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
-    openCrossmatch();
+    // A workstation killed with the list open leaves its module lock: the person is told who holds
+    // it and tries again, and the module lock's own override lets them in on the fourth try.
+    // Every message acknowledged, so a document left due names its road.
+    bool opened = false;
+    for (int tries = 0; tries < 4 && !opened; ++tries) {
+        platform::script::clearShown();
+        opened = openCrossmatch() != nullptr;
+        const QStringList shown = platform::script::shownPrompts();
+        for (const QString& p : shown) ack(QStringLiteral("said ") + p.simplified());
+        if (opened) break;
+        if (shown.filter(QStringLiteral("das Modul KREUZTEST")).isEmpty()) fail(QStringLiteral("the crossmatch list did not open"));
+        ack(QStringLiteral("held"));
+    }
+    if (!opened) fail(QStringLiteral("the crossmatch list stayed closed on the fourth try"));
     closeCrossmatch();
     ack(QStringLiteral("opened"));
 }

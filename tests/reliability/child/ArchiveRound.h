@@ -23,8 +23,9 @@ void correctMasterWhenAssigned(db::Database& db, const QString& shared, const QS
 // Her name and birth date ("yyyy.mm.dd") after round i's correction.
 QStringList masterHead(long i);
 
-// The crossmatch list opened once, her case number as the hospital gave it: whatever is due is
-// handed over ("opened").
+// The crossmatch list opened, her case number as the hospital gave it: whatever is due is handed
+// over ("opened"). Each message shown is acknowledged ("said <message>"); while another
+// workstation's module lock keeps the list closed ("held"), it is tried again, up to four times.
 void openCrossmatchList(db::Database& db, const QString& shared, const QString& pnr);
 
 }  // namespace hemora::reliability
