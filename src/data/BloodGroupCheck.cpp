@@ -366,6 +366,33 @@ QString sameReaderText()
     return QStringLiteral("Die Zweiteingabe muss eine andere Person vornehmen als die Ersteingabe, das Ergebnis wird NICHT gespeichert !");
 }
 
+QString masterChangedText(const QString& stored, const QString& shown)
+{
+    return QStringLiteral("Die Blutgruppe im Patientenstamm wurde inzwischen an einem anderen Arbeitsplatz geändert, "
+                          "das Ergebnis wird NICHT gespeichert !\r\nPatientenstamm: ") +
+           trim(stored) + QStringLiteral("  angezeigt: ") + trim(shown);
+}
+
+TailDifference tailDifference(const QString& master, const QString& reading)
+{
+    const auto [mf, mk] = formulaAndKell(normalised(master));
+    const auto [rf, rk] = formulaAndKell(normalised(reading));
+    return {!mf.isEmpty() && !rf.isEmpty() && mf != rf, !mk.isEmpty() && !rk.isEmpty() && mk != rk};
+}
+
+QString masterAsCompared(hemora::db::Database& db, const QString& pnr)
+{
+    const hemora::db::Recordset rs =
+        db.query(QStringLiteral("SELECT bgr, rh, kell FROM patstamm WHERE pnr = ? AND aktiv = -1"), {trim(pnr)});
+    if (rs.isEOF()) return {};
+    const auto text = [&](const char* c) {
+        const QString name = QString::fromLatin1(c);
+        return rs.isNull(name) ? QString() : rs.text(name);
+    };
+    const QString full = withColumns(normalised(text("bgr")), text("rh"), text("kell"));
+    return full.isNull() ? QString("") : full;
+}
+
 QString keptFromMaster(const QString& stored, const QString& group)
 {
     const QString head = (group + QStringLiteral("   ")).left(3);
@@ -650,6 +677,17 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
         for (const Determination* r : own)
             if (const auto d = againstFirst(normalised(r->bgr), reading)) return disagree(*d);
         if (const auto r = agreeWithMaster()) return disagree(*r);
+        // Two people's readings of one tube still replace a formula or Kell the master holds only on
+        // the answer to the question that showed it: a wrong tube of the same ABO and sign would
+        // otherwise decide alone which antigen-negative and K- units she gets.
+        if (tailDifference(full, reading)) {
+            if (!ask.shown.isNull() && formulaAndKell(full) != formulaAndKell(normalised(ask.shown)))
+                return refuse(masterChangedText(full, ask.shown));
+            if (ask.shown.isNull() || !ask.tailAccepted)
+                return refuse(QStringLiteral("Rh-Formel oder Kell weichen vom Patientenstamm ab und wurden nicht als gültig bestätigt, "
+                                             "das Ergebnis wird NICHT gespeichert !\r\nPatientenstamm: ") +
+                              trim(full) + QStringLiteral("  Eingabe: ") + trim(reading));
+        }
         break;
     }
     case Road::SingleEntry: {
@@ -658,9 +696,7 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
         if (ask.single == Single::RhFormula && !ask.shown.isNull()) {
             const QString s = normalised(stored), shown = normalised(ask.shown);
             if (formulaAndKell(s) != formulaAndKell(shown) || aboAndSign(s) != aboAndSign(shown))
-                return refuse(QStringLiteral("Die Blutgruppe im Patientenstamm wurde inzwischen an einem anderen Arbeitsplatz geändert, "
-                                             "das Ergebnis wird NICHT gespeichert !\r\nPatientenstamm: ") +
-                              trim(s) + QStringLiteral("  angezeigt: ") + trim(shown));
+                return refuse(masterChangedText(s, shown));
         }
         if (!singleRoadStands(db, ask, stored, master.exists)) return refuse(QStringLiteral("Diese Blutgruppe braucht eine Zweiteingabe durch eine andere Person, das Ergebnis wird NICHT als bestätigt gespeichert !"));
         // Another person's reading, or a confirmation, stored since this one was compared.
@@ -708,9 +744,7 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
             const auto [tf, tk] = formulaAndKell(text);
             const auto [hf, hk] = formulaAndKell(shown);
             if (aboAndSign(shown) != aboAndSign(text) || (!tf.isEmpty() && tf != hf) || (!tk.isEmpty() && tk != hk))
-                return refuse(QStringLiteral("Die Blutgruppe im Patientenstamm wurde inzwischen an einem anderen Arbeitsplatz geändert, "
-                                             "das Ergebnis wird NICHT gespeichert !\r\nPatientenstamm: ") +
-                              trim(text) + QStringLiteral("  angezeigt: ") + trim(shown));
+                return refuse(masterChangedText(text, shown));
         }
         if (const auto r = tailAgainstMaster(s, reading)) return refuse(*r);
         c.group_ = composed(s.left(3), sf.isEmpty() ? rf : sf, sk.isEmpty() ? rk : sk);

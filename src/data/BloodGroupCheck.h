@@ -49,8 +49,13 @@ struct Ask {
     // The screen's own reading (Tail: the text carrying the formula and Kell).
     QString reading;
     Single single = Single::None;
-    // Tail: the master's text as the screen showed it.
+    // Tail and the Rh-formula mode: the master's text as the screen showed it. Confirmation: the
+    // master as its screen's formula and Kell questions compared the reading with (masterAsCompared);
+    // null: the screen asked nothing.
     QString shown;
+    // Confirmation: the person answered Yes to each question on a formula or Kell of the reading
+    // unlike the one `shown` held: the reading's become the master's.
+    bool tailAccepted = false;
     // Tail: what is not taken without a stored group, with its verb ("Kell der Kreuzprobe wird").
     QString tailName;
     // BGRNB_OVERWRITE answered Yes: the master's "NB" takes the reading's ABO, its "N" the sign.
@@ -77,6 +82,18 @@ std::optional<QString> signContradiction(const QString& group);
 QString againstMasterText(const QString& stored, const QString& group);
 // The refusal of a second reading by the person of the first.
 QString sameReaderText();
+// The refusal of a master changed between the questions that showed it and the store, naming both.
+QString masterChangedText(const QString& stored, const QString& shown);
+// Whether the reading's Rh formula, and its Kell, differ from one the master text holds (both not empty).
+struct TailDifference {
+    bool formula = false, kell = false;
+    explicit operator bool() const { return formula || kell; }
+};
+TailDifference tailDifference(const QString& master, const QString& reading);
+// The master's group as a confirmation compares it (its text with the formula and Kell of its rh and
+// kell columns where the text holds none), read now for a screen's questions: the gate reads it
+// again under lock. Null without a current master row.
+QString masterAsCompared(hemora::db::Database& db, const QString& pnr);
 
 // The comparison alone against a stored group (also the site checker's): the refusal's text, empty
 // when the group may stand on a reading's road (ABO and sign where both hold one, the D part).

@@ -54,9 +54,12 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
 // overwriteAbo, overwriteSign: the person's Yes to a master's "NB" or Rh "N" taking the reading's.
 // `filed` takes the keys (Intpatbgr) of the determination rows it confirmed, for their validation.
 // `cells`: the raw cell readings of this reading, filed in the confirming unit of work.
+// `shown`, `tailAccepted`: the master the screen's formula and Kell questions showed and the person's
+// Yes (bloodgroup::Ask); without them a formula or Kell unlike the master's is refused.
 [[nodiscard]] bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1, bool overwriteAbo = false,
                                bool overwriteSign = false, hemora::FiledResult* filed = nullptr,
-                               const hemora::ReadingCells& cells = {}, bloodgroup::Single alone = bloodgroup::Single::None);
+                               const hemora::ReadingCells& cells = {}, bloodgroup::Single alone = bloodgroup::Single::None,
+                               const QString& shown = QString(), bool tailAccepted = false);
 // The requests' search pattern: the master's ABO and sign (the reading's while the master holds
 // none); false, nothing written, for a reading against the stored group.
 bool bgr_suchmuster_eintrag(const QString& Pnr, const QString& aufnahme, const QString& bgr, Database& db1);

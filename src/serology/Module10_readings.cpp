@@ -222,7 +222,8 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
 }
 
 bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1, bool overwriteAbo,
-                               bool overwriteSign, hemora::FiledResult* filed, const hemora::ReadingCells& cells, bloodgroup::Single alone)
+                               bool overwriteSign, hemora::FiledResult* filed, const hemora::ReadingCells& cells, bloodgroup::Single alone,
+                               const QString& shown, bool tailAccepted)
 {
     Proc p("[Module10] Sub bgr_zweitergebnis_eintrag(Pnr As String, aufnahme As String, bgr As String, db1 As "
            "Database)",
@@ -249,6 +250,9 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
                 ask.single = alone;
                 ask.overwriteAbo = overwriteAbo;
                 ask.overwriteSign = overwriteSign;
+                // The master its screen's formula and Kell questions showed, and the person's answer.
+                ask.shown = shown;
+                ask.tailAccepted = tailAccepted;
                 const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, ask);
                 refusal = verdict.refusal();
                 disagrees = verdict.disagrees();
@@ -328,7 +332,9 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
                         rhItem = rh;
                         marker = 6;
                     }
-                    if (marker >= 2) {
+                    // A Kell unlike the master's the person declared valid is written even where the
+                    // formula changes nothing.
+                    if (marker >= 2 || (marker == 1 && tailAccepted)) {
                         masterText = head + (trim(rh) + QString(8, QLatin1Char(' '))).left(8) + (trim(kell) + QLatin1Char(' ')).left(1);
                         aligned = merged.withTail(trim(masterText).mid(3));
                         refusal = aligned->refusal();

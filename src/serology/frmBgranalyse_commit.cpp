@@ -455,6 +455,25 @@ void frmBgranalyse::fileDetailCells(const QString& Pnr, const QString& aufnahme,
 
 // ---- the Rh-formula commit --------------------------------------------------------------------
 
+bool bgranalyse::askFormulaAndKell(const QString& curRhf, const QString& newRhf, const QString& curKell, const QString& newKell)
+{
+    bool yes = true;
+    const auto ask = [&](const QString& cur, const QString& now, const char* head, const char* label, const char* tail,
+                         const char* title) {
+        if (rtrim(cur).isEmpty() || rtrim(cur) == rtrim(now)) return;
+        const QString l = QString::fromUtf8(label);
+        const QString text = QString::fromUtf8(head) + CRLF + l + QStringLiteral(" aktuell: ") + CRLF + cur + CRLF + l +
+                             QStringLiteral(" jetzt eingegeben: ") + CRLF + now + CRLF + QString::fromUtf8(tail) + CRLF;
+        if (platform::MsgBox(text, platform::vbYesNo | platform::vbQuestion, QString::fromLatin1(title)) == platform::vbNo) yes = false;
+    };
+    // Both are asked, as each answer stands for its own part.
+    ask(curRhf, newRhf, "Rh-Formel ist unterschiedlich zur aktuell gültigen für den Patienten !!", "Rh-Formel",
+        "Wollen Sie das neue Ergebnis speichern und zur nun gültigen Rh-Formel erklären ?", "RH-FORMEL");
+    ask(curKell, newKell, "Kell ist unterschiedlich zum aktuell gültigen für den Patienten !!", "Kell",
+        "Wollen Sie das neue Ergebnis speichern und zum nun gültigen Kell erklären ?", "KELL");
+    return yes;
+}
+
 void frmBgranalyse::showRhFormelGroupsDiffer(const mod_rhformel::RhFormelGroups& g)
 {
     if (g.master.isEmpty()) {
@@ -499,19 +518,7 @@ void frmBgranalyse::rhFormulaCommit(const QString& pnr, const QString& aufnahme,
             store = false;
             return;
         }
-        const auto ask = [&](const QString& cur, const QString& now, const char* head, const char* label, const char* tail,
-                             const char* title) {
-            if (rtrim(cur).isEmpty() || rtrim(cur) == rtrim(now)) return;
-            const QString l = QString::fromUtf8(label);
-            const QString text = QString::fromUtf8(head) + CRLF + l + QStringLiteral(" aktuell: ") + CRLF + cur + CRLF + l +
-                                 QStringLiteral(" jetzt eingegeben: ") + CRLF + now + CRLF + QString::fromUtf8(tail) + CRLF;
-            if (platform::MsgBox(text, platform::vbYesNo | platform::vbQuestion, QString::fromLatin1(title)) == platform::vbNo)
-                store = false;
-        };
-        ask(curRhf, newRhf, "Rh-Formel ist unterschiedlich zur aktuell gültigen für den Patienten !!", "Rh-Formel",
-            "Wollen Sie das neue Ergebnis speichern und zur nun gültigen Rh-Formel erklären ?", "RH-FORMEL");
-        ask(curKell, newKell, "Kell ist unterschiedlich zum aktuell gültigen für den Patienten !!", "Kell",
-            "Wollen Sie das neue Ergebnis speichern und zum nun gültigen Kell erklären ?", "KELL");
+        if (!bgranalyse::askFormulaAndKell(curRhf, newRhf, curKell, newKell)) store = false;
     });
     bool stored = false;
     FiledResult filed;  // the formula rows this commit confirmed and their reading: only they are validated

@@ -114,6 +114,27 @@ void frmBgranalyse::pbBefWeiter_Click()
             stop = service(lookupServices().CheckKorvadoc, "CheckKorvadoc")(check, dbBgr).stop;
         });
     }
+    // The master as the formula and Kell questions showed it, and the person's answer: the writer's
+    // gate compares it again under lock, and a formula or Kell it holds is replaced only on Yes.
+    QString shownMaster;
+    bool tailAccepted = false;
+    bool declined = false;
+    if (confirming && !stop && !p.left()) {
+        p(6, [&] {
+            shownMaster = bloodgroup::masterAsCompared(dbBgr, pnr);
+            const bloodgroup::TailDifference differs = bloodgroup::tailDifference(shownMaster, sBgrKomplett);
+            if (!differs) return;
+            QString abo, rh, curRhf, curKell, newRhf, newKell;
+            Module7::get_bgr_rh_rhform_kell(shownMaster, abo, rh, curRhf, curKell);
+            Module7::get_bgr_rh_rhform_kell(sBgrKomplett, abo, rh, newRhf, newKell);
+            // Only a part the reading holds is asked: a part it lacks stays the master's.
+            tailAccepted = bgranalyse::askFormulaAndKell(differs.formula ? curRhf : QString(), newRhf,
+                                                         differs.kell ? curKell : QString(), newKell);
+            declined = !tailAccepted;
+            // Answered No, nothing of the confirmation is stored: the determination waits, the screen moves on.
+            if (declined) stop = true;
+        });
+    }
     bool stored = false;
     bool changed = false;
     std::optional<QString> refusal;
@@ -135,7 +156,9 @@ void frmBgranalyse::pbBefWeiter_Click()
                         if (settings::integer("DETAIL_BEI_BLUTGRUPPE") == 1) fileDetailCells(trim(pnr), trim(auf), QStringLiteral("BGR2"));
                     };
                     // A failure of its own was reported and undoes this unit.
-                    if (!Module10::bgr_zweitergebnis_eintrag(pnr, auf, bgr, dbBgr, overwrite_.abo, overwrite_.sign, &confirmed, cells)) return;
+                    if (!Module10::bgr_zweitergebnis_eintrag(pnr, auf, bgr, dbBgr, overwrite_.abo, overwrite_.sign, &confirmed, cells,
+                                                             bloodgroup::Single::None, shownMaster, tailAccepted))
+                        return;
                     if (settings::integer("DWLANG") == 1) mod_rhformel::WriteErgDWLang4BGR(pnr, auf, dwLang, dbBgr);
                     if (settings::integer("RHPOSNEG") == 1) mod_rhformel::WriteRhPosNeg(pnr, auf, rhPosNeg, false, dbBgr);
                     if (settings::integer("KONS_AUSW_NACH_ERSTEINGABE") == 0) {
@@ -198,8 +221,11 @@ void frmBgranalyse::pbBefWeiter_Click()
     }
     if (confirming) {
         const QString whose = QStringLiteral(" für Patient ") + trim(pnr) + QStringLiteral(", Aufnahme ") + trim(auf);
-        menus::say(stored ? QStringLiteral("Blutgruppe ") + trim(sBgrKomplett) + QStringLiteral(" bestätigt") + whose
-                          : QStringLiteral("Blutgruppe") + whose + QStringLiteral(": nichts gespeichert"));
+        menus::say(stored     ? QStringLiteral("Blutgruppe ") + trim(sBgrKomplett) + QStringLiteral(" bestätigt") + whose
+                   : declined ? QStringLiteral("Blutgruppe") + whose +
+                                    QStringLiteral(": nichts gespeichert, Rh-Formel und Kell im Patientenstamm bleiben gültig, die "
+                                                   "Zweiteingabe steht aus")
+                              : QStringLiteral("Blutgruppe") + whose + QStringLiteral(": nichts gespeichert"));
     }
     if (stored) {
         // Validated only after the archive check and the unit it vouches for both completed.

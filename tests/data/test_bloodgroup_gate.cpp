@@ -104,6 +104,76 @@ TEST_P(BloodGroupGate, AConfirmationIsAnotherPersonsAgreeingReadingOfTheFirst)
     }
 }
 
+// Two agreeing readings replace a formula or Kell the master holds (its text or its rh and kell
+// columns) only on the person's Yes to the question that showed it, and only while the master still
+// holds what it showed; one the master lacks is filled without a question.
+TEST_P(BloodGroupGate, AConfirmationReplacesTheMastersFormulaOrKellOnlyAsked)
+{
+    const struct {
+        const char* stored;
+        const char *rh, *kell;  // the master's columns
+        const char* reading;
+        const char* shown;  // nullptr: nothing asked
+        bool accepted;
+        const char* expected;
+    } cases[] = {
+        {"A +CcD.ee-", nullptr, nullptr, "A +CcD.ee+", nullptr, false, "!Rh-Formel oder Kell weichen vom Patientenstamm ab"},
+        {"A +", "CcD.ee", "-", "A +CcD.ee+", nullptr, false, "!Rh-Formel oder Kell weichen vom Patientenstamm ab"},
+        {"A +CcD.ee-", nullptr, nullptr, "A +ccD.EE-", nullptr, false, "!Rh-Formel oder Kell weichen vom Patientenstamm ab"},
+        // Shown but answered No: a caller that stores on it is refused as well.
+        {"A +CcD.ee-", nullptr, nullptr, "A +CcD.ee+", "A +CcD.ee-", false, "!Rh-Formel oder Kell weichen"},
+        // Asked and the master unchanged: the reading's formula and Kell become the master's.
+        {"A +CcD.ee-", nullptr, nullptr, "A +CcD.ee+", "A +CcD.ee-", true, "A +CcD.ee+|A +CcD.ee+"},
+        {"A +", "CcD.ee", "-", "A +ccD.EE+", "A +CcD.ee-", true, "A +ccD.EE+|A +ccD.EE+"},
+        // The master changed between the question and the store: refused, naming both.
+        {"A +CcD.ee+", nullptr, nullptr, "A +ccD.EE+", "A +CcD.ee-", true,
+         "!Die Blutgruppe im Patientenstamm wurde inzwischen an einem anderen Arbeitsplatz geändert, das Ergebnis wird NICHT "
+         "gespeichert !\r\nPatientenstamm: A +CcD.ee+  angezeigt: A +CcD.ee-"},
+        {"A +CcD.ee-", nullptr, nullptr, "A +CcD.ee+", "A +", false, "!Die Blutgruppe im Patientenstamm wurde inzwischen"},
+        // An empty formula or Kell of the master is filled, and a part the reading lacks stays, unasked.
+        {"A +", nullptr, nullptr, "A +CcD.ee+", nullptr, false, "A +CcD.ee+|A +CcD.ee+"},
+        {"A +CcD.ee", nullptr, nullptr, "A +CcD.ee+", nullptr, false, "A +CcD.ee+|A +CcD.ee+"},
+        {"A +CcD.ee-", nullptr, nullptr, "A +", nullptr, false, "A +|A +"},
+        {"A +CcD.ee-", nullptr, nullptr, "A +CcD.ee-", nullptr, false, "A +CcD.ee-|A +CcD.ee-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " / " + c.reading + " / " + (c.shown ? c.shown : "-"));
+        reset(nullptr);
+        row("patstamm", {"intpst", "pnr", "aktiv", "bgr", "rh", "kell"},
+            {"K1", "P1", -1, QString::fromUtf8(c.stored), c.rh ? QVariant(QString::fromUtf8(c.rh)) : QVariant(),
+             c.kell ? QVariant(QString::fromUtf8(c.kell)) : QVariant()});
+        determination(c.reading, 7, 0);
+        bloodgroup::Ask a = on(Road::Confirmation, c.reading);
+        if (c.shown) a.shown = QString::fromUtf8(c.shown);
+        a.tailAccepted = c.accepted;
+        const QString got = ask(a);
+        EXPECT_TRUE(got.startsWith(QString::fromUtf8(c.expected))) << got.toStdString();
+    }
+}
+
+// The question's master read on this workstation, another's Kell stored before the confirming unit:
+// the confirmation is refused naming both, the other workstation's Kell stands.
+TEST_P(BloodGroupGate, AKellStoredBetweenTheQuestionAndTheConfirmationIsNotReplaced)
+{
+    reset("A +CcD.ee");
+    determination("A +CcD.ee+", 7, 0);
+    const QString shown = bloodgroup::masterAsCompared(db(), QStringLiteral("P1"));
+    ASSERT_EQ(shown, QStringLiteral("A +CcD.ee"));
+    EXPECT_FALSE(bloodgroup::tailDifference(shown, QStringLiteral("A +CcD.ee+")));  // nothing to ask
+    db::Database other = openAnother();
+    other.transaction([&] {
+        const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(other, {QStringLiteral("P1"), {}, Road::Tail, QStringLiteral("A +CcD.ee-")});
+        ASSERT_FALSE(v) << v->toStdString();
+        bloodgroup::writeMaster(other, v.checked(), QStringLiteral("CcD.ee"), QStringLiteral("-"));
+    });
+    bloodgroup::Ask a = on(Road::Confirmation, "A +CcD.ee+");
+    a.shown = shown;
+    const QString got = ask(a);
+    EXPECT_TRUE(got.startsWith(QStringLiteral("!Die Blutgruppe im Patientenstamm wurde inzwischen"))) << got.toStdString();
+    EXPECT_TRUE(got.endsWith(QStringLiteral("Patientenstamm: A +CcD.ee-  angezeigt: A +CcD.ee"))) << got.toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT kell FROM patstamm WHERE aktiv = -1"))->toString().trimmed(), QStringLiteral("-"));
+}
+
 // A single reading confirms only on a one-reading road the gate finds itself.
 TEST_P(BloodGroupGate, AReadingStandsAloneOnlyOnAOneReadingRoad)
 {
@@ -481,12 +551,11 @@ TEST_P(BloodGroupGate, AFirstReadingLeavesAnotherPersonsRowStanding)
     EXPECT_EQ(c1 ? c1->toInt() : 0, 7);
 }
 
-// A formula and Kell the master holds in its rh and kell columns are compared like its text: a tail
-// unlike them is refused. (A confirmed second reading's formula and Kell align the master by its
-// writer's own rule, so its gate compares ABO and sign only.)
+// A formula and Kell the master holds in its rh and kell columns are compared like its text: a tail,
+// or a confirmation nobody was asked about, unlike them is refused.
 TEST_P(BloodGroupGate, TheMastersFormulaColumnsAreCompared)
 {
-    for (Road road : {Road::Tail}) {
+    for (Road road : {Road::Tail, Road::Confirmation}) {
         reset(nullptr);
         row("patstamm", {"intpst", "pnr", "aktiv", "bgr", "rh", "kell"}, {"K1", "P1", -1, "A +", "CCD.EE", "-"});
         determination("A +", 7, 0);

@@ -37,6 +37,14 @@ void expectReadingEventsWhole(db::Database& db)
              EXPECT_TRUE(r.at(1).toString().trimmed().isEmpty() && r.at(2).toString().trimmed().isEmpty())
                  << pnr.toStdString() << ": a Coombs formula became the group " << r.at(1).toString().toStdString();
          });
+    each("RQ%",
+         "SELECT p.pnr, COALESCE(p.Bgr, ''), COALESCE(p.kell, ''), (SELECT COUNT(*) FROM Patbgr_a b WHERE b.pnr = p.pnr AND b.aktiv = -1 "
+         "AND b.code2 <> 0) FROM patstamm p WHERE p.pnr LIKE ? AND p.aktiv = -1",
+         [](const QString& pnr, const QVariantList& r) {
+             EXPECT_EQ(r.at(1).toString().trimmed(), QStringLiteral("A +CcD.ee-")) << pnr.toStdString() << ": the master's Kell replaced unasked";
+             EXPECT_TRUE(r.at(2).toString().trimmed().isEmpty()) << pnr.toStdString() << ": " << r.at(2).toString().toStdString();
+             EXPECT_EQ(r.at(3).toInt(), 0) << pnr.toStdString() << ": a confirmation nobody was asked about stood";
+         });
     each("RO%",
          "SELECT p.pnr, COALESCE(p.Bgr, ''), (SELECT COUNT(*) FROM Patbgr_a b WHERE b.pnr = p.pnr AND b.aktiv = -1 AND b.code2 <> 0), "
          "(SELECT COUNT(*) FROM Pat_stat s WHERE s.pnr = p.pnr AND s.verdat LIKE 'G%') FROM patstamm p WHERE p.pnr LIKE ? AND p.aktiv = -1",

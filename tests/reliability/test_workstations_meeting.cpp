@@ -946,6 +946,14 @@ TEST_P(MeetingRaceTest, EachReadingEventOfTheRoadHoldsOnce)
     EXPECT_EQ(kinds, (QStringList{QStringLiteral("ownpage"), QStringLiteral("tube"), QStringLiteral("diamed"), QStringLiteral("takeover"),
                                   QStringLiteral("withdrawn"), QStringLiteral("oneperson"), QStringLiteral("kpa"), QStringLiteral("autovue"),
                                   QStringLiteral("diagate")}));
+    // The last turn of the road, which a short kill case seldom reaches: another person's agreeing
+    // confirmation of a differing Kell, from no screen that asked.
+    auto last = site.start(QStringLiteral("reading:G150000"), 1, QStringLiteral("WS1"));
+    ASSERT_TRUE(last->waitForFinished(300000));
+    const QStringList lastAcked = lines(*last);
+    ASSERT_TRUE(last->exitStatus() == QProcess::NormalExit && last->exitCode() == 0) << stopped(QStringLiteral("WS1"), *last, lastAcked);
+    ASSERT_EQ(lastAcked.size(), 1);
+    EXPECT_EQ(lastAcked[0].section(QLatin1Char(' '), 1, 1), QStringLiteral("kellunasked"));
     db::Database db = site.open();
     expectConsistent(db, QStringLiteral("after the reading events"));
 }

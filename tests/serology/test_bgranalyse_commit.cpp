@@ -960,6 +960,47 @@ TEST_P(BgrCommit, AConfirmationOverANotDeterminableMasterIsStoredWithItsKell)
     }
 }
 
+// Master "A +CcD.ee-" (Kell negative); person 7 read "A +CcD.ee+", person 12 reads the same: two
+// agreeing readings of one tube, which may be the wrong tube of her ABO and sign. The page asks
+// "KELL" first: No stores nothing of the confirmation and the page moves on, Yes stores it and the
+// master takes the Kell.
+TEST_P(BgrCommit, AConfirmationReplacesTheMastersKellOnlyOnTheAnswerToItsQuestion)
+{
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    int n = 0;
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        const QString pnr = QStringLiteral("K70000%1").arg(++n);
+        frmBgranalyse* s = start(pnr, QStringLiteral("0002"), QStringLiteral("A +CcD.ee-"));
+        ASSERT_TRUE(s);
+        db().execute(QStringLiteral("UPDATE patbgr_a SET code1 = 7, BGR = 'A +CcD.ee+' WHERE pnr = ?"), {pnr});
+        s->sBgrKomplett = QStringLiteral("A +CcD.ee+");
+        s->bConfirmsFirstReading = true;
+        s->picBefund->setVisible(true);
+        s->picBlutgruppen->setVisible(false);
+        s->efBefundtxt->setPlainText(QStringLiteral("Text"));
+        platform::script::clearShown();
+        platform::script::answer(yes ? platform::vbYes : platform::vbNo);
+        s->pbBefWeiter->click();
+        ASSERT_GE(platform::script::shown().size(), 1);
+        const platform::ShownDialog& q = platform::script::shown()[0];
+        EXPECT_EQ(q.title, QStringLiteral("KELL"));
+        EXPECT_TRUE(q.prompt.startsWith(QStringLiteral("Kell ist unterschiedlich zum aktuell gültigen für den Patienten !!\r\nKell aktuell: "
+                                                       "\r\nKELL negativ\r\nKell jetzt eingegeben: \r\nKELL positiv\r\n")))
+            << q.prompt.toStdString();
+        EXPECT_EQ(q.buttons, platform::vbYesNo | platform::vbQuestion);
+        EXPECT_EQ(platform::script::shown().size(), 1) << platform::script::shownPrompts().join('|').toStdString();
+        EXPECT_EQ(value("SELECT code2 FROM patbgr_a WHERE pnr = ? AND aktiv = -1", {pnr}), yes ? "12" : "0");
+        EXPECT_EQ(value("SELECT kell FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr}), yes ? "+" : "<NULL>");
+        const QString master = value("SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr});
+        EXPECT_EQ(master.endsWith(QLatin1Char('+')), yes) << master.toStdString();
+        EXPECT_EQ(count(QStringLiteral("befuakan")), yes ? 1 : 0);
+        EXPECT_EQ(menus::said().contains(QStringLiteral("nichts gespeichert")), !yes) << menus::said().toStdString();
+        EXPECT_TRUE(s->pbBefWeiter->isEnabled());
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+    }
+}
+
 // User 12 reads "A +" as the first reading of a further admission, the page follows, "Weiter": the
 // same person's page confirms nothing, the empty master stays empty; the remark stays with it.
 TEST_P(BgrCommit, AFirstReadingIsNeverConfirmedByItsOwnFindingsPage)

@@ -172,16 +172,19 @@ TEST_P(Readings, SecondReadingMerge)
 TEST_P(Readings, SecondReadingAlignsTheMaster)
 {
     // Master kell and rh, the reading, then the master's kell, rh and bgr afterwards, the text
-    // handed back and the reading's own raw rows.
+    // handed back and the reading's own raw rows. A formula or Kell unlike the master's is taken
+    // only on the person's Yes to the question that showed the master (asked): unasked, nothing
+    // of the confirmation stands.
     struct Case {
         const char *kell, *rh, *reading, *mKell, *mRh, *mBgr, *out, *raw;
+        bool asked;
     } cases[] = {
-        {"<NULL>", "<NULL>", "A_+CcD.ee+", "+", "CcD.ee", "A_+CcD.ee__+", "A_+CcD.ee__+", "K+ RCcD.ee"},  // 2 then 5
-        {"+", "CcD.ee", "A_+CcD.ee", "+", "CcD.ee", "A_+CcD.ee__+", "A_+CcD.ee__+", "RCcD.ee"},       // 3
-        {"-", "CcD.ee", "A_+CcD.ee+", "-", "CcD.ee", "A_+", "A_+CcD.ee+", "K+ RCcD.ee"},             // 1: unchanged
-        {"-", "ccddee", "A_+CcD.ee+", "+", "CcD.ee", "A_+CcD.ee__+", "A_+CcD.ee__+", "K+ RCcD.ee"},   // 1 then 4
-        {"+", "CcD.ee", "A_+CcD.ee+", "+", "CcD.ee", "A_+", "A_+CcD.ee+", "K+ RCcD.ee"},             // equal: 0
-        {"<NULL>", "ccddee", "0_-_______-", "-", "ccddee", "0_-ccddee__-", "0_-ccddee__-", "K-"},     // 2 then 6
+        {"<NULL>", "<NULL>", "A_+CcD.ee+", "+", "CcD.ee", "A_+CcD.ee__+", "A_+CcD.ee__+", "K+ RCcD.ee", false},  // 2 then 5
+        {"+", "CcD.ee", "A_+CcD.ee", "+", "CcD.ee", "A_+CcD.ee__+", "A_+CcD.ee__+", "RCcD.ee", false},       // 3
+        {"-", "CcD.ee", "A_+CcD.ee+", "+", "CcD.ee", "A_+CcD.ee__+", "A_+CcD.ee__+", "K+ RCcD.ee", true},    // 1, declared valid
+        {"-", "ccddee", "A_+CcD.ee+", "+", "CcD.ee", "A_+CcD.ee__+", "A_+CcD.ee__+", "K+ RCcD.ee", true},    // 1 then 4
+        {"+", "CcD.ee", "A_+CcD.ee+", "+", "CcD.ee", "A_+", "A_+CcD.ee+", "K+ RCcD.ee", false},             // equal: 0
+        {"<NULL>", "ccddee", "0_-_______-", "-", "ccddee", "0_-ccddee__-", "0_-ccddee__-", "K-", false},     // 2 then 6
     };
     int n = 0;
     for (const Case& k : cases) {
@@ -190,11 +193,21 @@ TEST_P(Readings, SecondReadingAlignsTheMaster)
         firstRead(pnr, QStringLiteral("0001"), b(k.reading));
         // The master's ABO and sign are the reading's: a reading of another group confirms nothing.
         row("patstamm", {"intPST", "pnr", "Bgr", "rh", "kell", "aktiv"}, {pnr, pnr, b(k.reading).left(3), nullable(k.rh), nullable(k.kell), -1});
-        QString bgr = b(k.reading);
-        (void)Module10::bgr_zweitergebnis_eintrag(pnr, QStringLiteral("0001"), bgr, db());
         const auto m = [&](const char* c) {
             return value(QStringLiteral("SELECT %1 FROM patstamm WHERE pnr = ?").arg(QString::fromLatin1(c)), {pnr});
         };
+        QString shown;
+        if (k.asked) {
+            QString unasked = b(k.reading);
+            EXPECT_FALSE(Module10::bgr_zweitergebnis_eintrag(pnr, QStringLiteral("0001"), unasked, db())) << n;
+            EXPECT_EQ(m("kell"), b(k.kell)) << n;
+            EXPECT_EQ(m("rh"), b(k.rh)) << n;
+            EXPECT_EQ(value(QStringLiteral("SELECT code2 FROM patbgr_a WHERE pnr = ?"), {pnr}), QStringLiteral("0")) << n;
+            db().transaction([&] { shown = bloodgroup::masterAsCompared(db(), pnr); });
+        }
+        QString bgr = b(k.reading);
+        (void)Module10::bgr_zweitergebnis_eintrag(pnr, QStringLiteral("0001"), bgr, db(), false, false, nullptr, {}, bloodgroup::Single::None,
+                                                  shown, k.asked);
         EXPECT_EQ(m("kell"), b(k.mKell)) << n;
         EXPECT_EQ(m("rh"), b(k.mRh)) << n;
         EXPECT_EQ(m("Bgr"), b(k.mBgr)) << n;

@@ -582,6 +582,29 @@ void reentryThenConfirmation(db::Database& db, const QString& pnr)
         fail(QStringLiteral("a formula or Kell one person read reached the master: ") + pnr + QStringLiteral(" \"") + master + QLatin1Char('"'));
 }
 
+// Another person's reading agreeing with this one's "A +CcD.ee+" onto a master "A +CcD.ee-", from
+// no screen that asked: refused, the master's Kell and the open first reading stand.
+void unaskedKellConfirmation(db::Database& db, const QString& pnr)
+{
+    admitted(db, pnr, QStringLiteral("KELL"), QStringLiteral("A +CcD.ee-"));
+    gBgrFirstResultDone = 0;
+    Module10::bgr_erstergebnis_eintrag(pnr, kAuf, QStringLiteral("A +CcD.ee+"), 0, db, {});
+    dropAnswers();
+    if (one(db, "SELECT code1 FROM Patbgr_a WHERE pnr = ? AND aktiv = -1", pnr).toInt() == 0)
+        fail(QStringLiteral("a first reading was not recorded: ") + pnr);
+    bool confirmed = true;
+    asPerson(otherPerson(), [&] {
+        QString reading = QStringLiteral("A +CcD.ee+");
+        confirmed = Module10::bgr_zweitergebnis_eintrag(pnr, kAuf, reading, db);
+    });
+    dropAnswers();
+    const db::Recordset m = db.query(QStringLiteral("SELECT Bgr, kell FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+    const QString master = m.isEOF() ? QString() : vb::trim(m.text(QStringLiteral("Bgr")));
+    if (confirmed || one(db, "SELECT COUNT(*) FROM Patbgr_a WHERE pnr = ? AND aktiv = -1 AND code2 <> 0", pnr).toInt() != 0 ||
+        master != QLatin1String("A +CcD.ee-") || !vb::trim(m.text(QStringLiteral("kell"))).isEmpty())
+        fail(QStringLiteral("an unasked confirmation replaced the master's Kell: ") + pnr + QStringLiteral(" \"") + master + QLatin1Char('"'));
+}
+
 // The Coombs screen's formula "CcD.ee" onto a master without a group (a newborn's ""): refused,
 // the master keeps no group made of a formula.
 void coombsFormulaOntoEmptyMaster(db::Database& db, const QString& pnr)
@@ -664,8 +687,8 @@ void readingEvent(db::Database& db, const QString& tag, long round)
     (void)defaults;
     if (db.isServer()) gDatabase = QStringLiteral("SQLSERVER");
     platform::script::clearShown();
-    const int kind = int(round % 15);
-    const QString pnr = QStringLiteral("R") + QLatin1Char("FTDHWEPVGNUJKCO"[kind]) + tag;
+    const int kind = int(round % 16);
+    const QString pnr = QStringLiteral("R") + QLatin1Char("FTDHWEPVGNUJKCOQ"[kind]) + tag;
     if (pnr.size() > 8) fail(QStringLiteral("a reading event's patient number is too long: ") + pnr);
     if (kind == 0) firstReaderOnOwnPage(db, pnr);
     else if (kind == 1) mislabelledOntoNotDeterminable(db, pnr);
@@ -678,15 +701,16 @@ void readingEvent(db::Database& db, const QString& tag, long round)
         admitted(db, pnr, QStringLiteral("AUTOVUE"), QString());
         autoVueRunMoved(db, pnr, kAuf, round);
     } else if (kind == 8) diamedReadingRefused(db, pnr);
-    else if (kind == 9) readOnceOntoNotDeterminable(db, pnr, (round / 15) % 2 == 1);
+    else if (kind == 9) readOnceOntoNotDeterminable(db, pnr, (round / 16) % 2 == 1);
     else if (kind == 10) secondReadingOnTheFirstsRun(db, pnr);
     else if (kind == 11) firstReadingInMasterRejected(db, pnr);
     else if (kind == 12) reentryThenConfirmation(db, pnr);
     else if (kind == 13) coombsFormulaOntoEmptyMaster(db, pnr);
-    else anotherRoadInAGatesUnit(db, pnr, round / 15);
+    else if (kind == 14) anotherRoadInAGatesUnit(db, pnr, round / 16);
+    else unaskedKellConfirmation(db, pnr);
     readingRulesHold(db, pnr);
     static const char* const names[] = {"ownpage ", "tube ", "diamed ", "takeover ", "withdrawn ", "oneperson ", "kpa ", "autovue ", "diagate ",
-                                        "readonce ", "firstsrun ", "rejected ", "reentry ", "coombsempty ", "anotherroad "};
+                                        "readonce ", "firstsrun ", "rejected ", "reentry ", "coombsempty ", "anotherroad ", "kellunasked "};
     ack(QStringLiteral("reading ") + QString::fromLatin1(names[kind]) + pnr);
 }
 
