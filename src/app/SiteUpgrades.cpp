@@ -854,7 +854,13 @@ Upgrade pendingReportCancellations()
 {
     Upgrade step;
     step.version = 54;
-    step.createTable(pendingCancellationTable());
+    // The table as it was first made; its renewal counter came with step 79.
+    Table pending;
+    pending.name = QStringLiteral("LINDGAUStornoVorgemerkt");
+    pending.columns = {text("PNR", 20), text("AUFNAHME", 10), text("KNR", 30), text("BART", 10), text("WANNEIN", 18), text("WEREIN", 20),
+                       text("FEHLER", 255)};
+    pending.indexes = {{QStringLiteral("lindgaustornovorg_knr"), {QStringLiteral("KNR"), QStringLiteral("BART")}, false}};
+    step.createTable(pending);
     return step;
 }
 
@@ -1085,6 +1091,15 @@ Upgrade filedAnswersStayAsSent() { return afterTheSteps(77); }
 // movement's foreign crossmatch and alarm, a stock row's or assignment's state made current again,
 // and her recipient mark taken off only by the group gate. The guard's triggers are made after the steps.
 Upgrade issueFactsOnlyUnderTheirGates() { return afterTheSteps(78); }
+// Version 79: an owed report cancellation counts its renewals, so the cancellation that ends it
+// ends only the version it read (rows kept before count from none).
+Upgrade owedCancellationsCountTheirRenewals()
+{
+    Upgrade step;
+    step.version = 79;
+    step.addColumn(QStringLiteral("LINDGAUStornoVorgemerkt"), col("ERNEUERT", Type::Long));
+    return step;
+}
 
 }  // namespace
 
@@ -1167,6 +1182,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(feedRowsOnlyAsTheFeedSays());
     catalog.addUpgrade(filedAnswersStayAsSent());
     catalog.addUpgrade(issueFactsOnlyUnderTheirGates());
+    catalog.addUpgrade(owedCancellationsCountTheirRenewals());
 }
 
 }  // namespace hemora::schema

@@ -211,12 +211,13 @@ void StornoKonsVerabOrKeep(const QString& pnr, const QString& aufnahme, const QS
 {
     const db::Params unit{vb::rtrim(pnr), vb::rtrim(aufnahme), vb::rtrim(knr), vb::rtrim(bart)};
     const QString key = QStringLiteral(" WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(KNR) = ? AND RTRIM(BART) = ?");
-    const QString owed = QStringLiteral("SELECT WANNEIN, WEREIN, FEHLER FROM LINDGAUStornoVorgemerkt") + key;
+    const QString owed = QStringLiteral("SELECT WANNEIN, WEREIN, FEHLER, ERNEUERT FROM LINDGAUStornoVorgemerkt") + key;
     // The owed cancellation as it stood before these cancellations: only that version ends with
-    // them. One renewed meanwhile (another workstation's correction or failed try) stays owed.
+    // them. One renewed meanwhile (another workstation's correction or failed try) stays owed, by
+    // its renewal count even when it reads the same second, user and error.
     const auto version = [](const db::Recordset& rs) {
         QStringList v;
-        for (const char* c : {"WANNEIN", "WEREIN", "FEHLER"})
+        for (const char* c : {"WANNEIN", "WEREIN", "FEHLER", "ERNEUERT"})
             v << (rs.isNull(QString::fromLatin1(c)) ? QStringLiteral("\x01") : vb::rtrim(rs.text(QString::fromLatin1(c))));
         return v;
     };

@@ -350,8 +350,7 @@ TEST_P(StornoReport, ACancellationRenewedElsewhereMeanwhileStaysOwed)
 
 // A second report of the unit, corrected away on another workstation while this call cancels the
 // first, is owed by the same user in the same second for the same reason: still owed.
-// Shows: the owed row is one per unit and ends on its version (second, user, error), so this renewal ends with the first.
-TEST_P(StornoReport, DISABLED_AReportCorrectedAwayMeanwhileStaysOwedWhateverItsRenewalLooksLike)
+TEST_P(StornoReport, AReportCorrectedAwayMeanwhileStaysOwedWhateverItsRenewalLooksLike)
 {
     report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
     const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK")};
