@@ -854,7 +854,13 @@ Upgrade pendingReportCancellations()
 {
     Upgrade step;
     step.version = 54;
-    step.createTable(pendingCancellationTable());
+    // The table as it was first made; its renewal counter came with step 79.
+    Table pending;
+    pending.name = QStringLiteral("LINDGAUStornoVorgemerkt");
+    pending.columns = {text("PNR", 20), text("AUFNAHME", 10), text("KNR", 30), text("BART", 10), text("WANNEIN", 18), text("WEREIN", 20),
+                       text("FEHLER", 255)};
+    pending.indexes = {{QStringLiteral("lindgaustornovorg_knr"), {QStringLiteral("KNR"), QStringLiteral("BART")}, false}};
+    step.createTable(pending);
     return step;
 }
 
@@ -1089,6 +1095,15 @@ Upgrade issueFactsOnlyUnderTheirGates() { return afterTheSteps(78); }
 // taken over), and neither a filed nor a taken run is deleted. The guard's triggers are made after
 // the steps.
 Upgrade filedRunsOnlyGoForward() { return afterTheSteps(79); }
+// Version 80: an owed report cancellation counts its renewals, so the cancellation that ends it
+// ends only the version it read (rows kept before count from none).
+Upgrade owedCancellationsCountTheirRenewals()
+{
+    Upgrade step;
+    step.version = 80;
+    step.addColumn(QStringLiteral("LINDGAUStornoVorgemerkt"), col("ERNEUERT", Type::Long));
+    return step;
+}
 
 }  // namespace
 
@@ -1172,6 +1187,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(filedAnswersStayAsSent());
     catalog.addUpgrade(issueFactsOnlyUnderTheirGates());
     catalog.addUpgrade(filedRunsOnlyGoForward());
+    catalog.addUpgrade(owedCancellationsCountTheirRenewals());
 }
 
 }  // namespace hemora::schema

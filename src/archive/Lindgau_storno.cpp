@@ -40,20 +40,6 @@ QString stornoField(const db::Recordset& rs, const char* column) { return vb::rt
 
 const QString kStornoTitle = QStringLiteral("Befundstorno Korvadoc");
 
-// The cancellation stands: its PDF goes to the name its row gives, or it stays beside and is said.
-// It runs after the commit, when the procedure that made it may be over: the committed row and the
-// whole PDF are its release.
-void moveInOrReport(const QString& made, const QString& file)
-{
-    try {
-        releasedHere("[Lindgau] Sub moveInOrReport()", [&](const Released& r) { moveWholeIn(r, made, file); });
-    } catch (const HemoraError& e) {
-        platform::MsgBox(QStringLiteral("Die Stornierung ist gespeichert, ihr Dokument konnte aber nicht abgelegt werden:\r\n") + file +
-                             QStringLiteral("\r\nEs liegt unter ") + made + QStringLiteral(" (") + e.description() + QLatin1Char(')'),
-                         platform::vbExclamation, kStornoTitle);
-    }
-}
-
 }  // namespace
 
 void StartStornoBef(const QString& befundId, QString& az, const QString& mode, const QString& dokId)
@@ -105,8 +91,10 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
     KonsVerabDruck d;
     QString datei;
     bool made = false;
-    // Made under a name no row holds and moved to its row's name once the row stands: a unit that
-    // is undone leaves no PDF under an id another document may draw.
+    // Made under a name no row holds and moved to its row's name last in the unit, under the
+    // table's lock: the row never stands without its PDF, a stop after the commit leaves nothing to
+    // move, and a name no row holds carries at most a PDF whose unit was undone, which the next
+    // document drawing that id writes over.
     const QString beside = provisionalDocumentFile(QStringLiteral("KVBEF"));
     const auto committed = std::make_shared<bool>(false);
     // The report is chosen again under its lock: a report that another workstation cancelled
@@ -189,18 +177,17 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
                         {oldId});
             made = madeWhole(beside, [&] { KonsVerabBefund(d, own); });
             if (!made) throw HemoraError(err::PathFileAccess, kArchiveNotHandedOver);
-            db::afterCommit([committed, beside, file = datei] {
-                *committed = true;
-                moveInOrReport(beside, file);
-            });
+            db::afterCommit([committed] { *committed = true; });
             db::afterUnit([committed, beside] {
                 if (!*committed) QFile::remove(localPath(beside));
             });
+            // A name that cannot take it undoes the cancellation: it stays owed, its PDF beside goes.
+            moveWholeIn(r, beside, datei);
         });
     } catch (...) {
         failure = std::current_exception();
     }
-    // Committed, a PDF whose move failed stays beside for the site check; undone, it goes.
+    // Undone, the PDF made beside goes.
     if (!*committed && !db::unitOpen()) QFile::remove(localPath(beside));
     });
     own.close();
@@ -211,12 +198,13 @@ void StornoKonsVerabOrKeep(const QString& pnr, const QString& aufnahme, const QS
 {
     const db::Params unit{vb::rtrim(pnr), vb::rtrim(aufnahme), vb::rtrim(knr), vb::rtrim(bart)};
     const QString key = QStringLiteral(" WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(KNR) = ? AND RTRIM(BART) = ?");
-    const QString owed = QStringLiteral("SELECT WANNEIN, WEREIN, FEHLER FROM LINDGAUStornoVorgemerkt") + key;
+    const QString owed = QStringLiteral("SELECT WANNEIN, WEREIN, FEHLER, ERNEUERT FROM LINDGAUStornoVorgemerkt") + key;
     // The owed cancellation as it stood before these cancellations: only that version ends with
-    // them. One renewed meanwhile (another workstation's correction or failed try) stays owed.
+    // them. One renewed meanwhile (another workstation's correction or failed try) stays owed, by
+    // its renewal count even when it reads the same second, user and error.
     const auto version = [](const db::Recordset& rs) {
         QStringList v;
-        for (const char* c : {"WANNEIN", "WEREIN", "FEHLER"})
+        for (const char* c : {"WANNEIN", "WEREIN", "FEHLER", "ERNEUERT"})
             v << (rs.isNull(QString::fromLatin1(c)) ? QStringLiteral("\x01") : vb::rtrim(rs.text(QString::fromLatin1(c))));
         return v;
     };

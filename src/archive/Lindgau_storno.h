@@ -21,10 +21,11 @@ namespace Lindgau {
 // starts nothing. A program that cannot be started raises.
 void StartStornoBef(const QString& befundId, QString& az, const QString& mode, const QString& dokId);
 
-// Cancels the unit's oldest "FERTIG" transfusion report: its "STORNO" row and the report's mark
-// ("FERTIGS"; a report without archive id keeps "FERTIG" and the row is marked) in one unit of
-// work on a connection of its own, then the cancelled report's PDF. No report: nothing, no message.
-// Errors reach the caller.
+// Cancels the unit's oldest "FERTIG" transfusion report: its "STORNO" row, the report's mark
+// ("FERTIGS"; a report without archive id keeps "FERTIG" and the row is marked) and the cancelled
+// report's PDF under the row's name in one unit of work on a connection of its own; a PDF that
+// cannot be made or put there leaves none of them. No report: nothing, no message. Errors reach
+// the caller.
 void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart,
                      hemora::db::Database& db1);
 

@@ -1,6 +1,6 @@
 // A transfusion report's cancellation the archive has not taken yet: one row per unit, renewed
-// (when and why) by each correction or retry that leaves it owed, and ended only once the
-// cancellation went through.
+// (when, who, why, and its renewal count raised) by each correction or retry that leaves it owed,
+// and ended only once the cancellation went through.
 #pragma once
 #include "core/Db.h"
 

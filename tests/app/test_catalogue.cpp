@@ -77,6 +77,7 @@ TEST(SiteCatalogue, EachGuardSetHasItsOwnVersion)
         {77, QByteArrayLiteral("adc985342570")},
         {78, QByteArrayLiteral("54818b85808c")},
         {79, QByteArrayLiteral("b50754f9720d")},
+        {80, QByteArrayLiteral("b50754f9720d")},
     };
     const auto it = pinned.find(schema::site().version());
     ASSERT_NE(it, pinned.end()) << "guard set of version " << schema::site().version() << ": " << h.result().toHex().left(12).constData();

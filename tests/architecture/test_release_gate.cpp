@@ -404,8 +404,6 @@ TEST(ReleaseGate, AnOutputReleasesItselfOnlyWhereItReadsAllItCarries)
          QStringLiteral("the exchange folder's id, written once and read by every server")},
         {QStringLiteral("src/instruments/ortho/Schnittstelle_file.cpp#finish"),
          QStringLiteral("each order file released by its own steps: one failed holds back that file")},
-        {QStringLiteral("src/archive/Lindgau_storno.cpp#moveInOrReport"),
-         QStringLiteral("the PDF of a committed cancellation, moved in after the commit")},
         {QStringLiteral("src/serology/Module10_worklist.cpp#bgr_arbeitsliste"),
          QStringLiteral("the work list released by its own entries: a failed one is undone whole and left out")}};
     std::vector<Finding> found;

@@ -452,7 +452,7 @@ const QRegularExpression& askingPattern()
 // What leaves the database before the commit: a log line, a file for a peer, a rename, a print.
 const QRegularExpression& sideWritePattern()
 {
-    static const QRegularExpression forbidden(QStringLiteral(R"(\b(appendAnsi|madeWhole|rename|print)\s*\(|\bBesideFile\b)"));
+    static const QRegularExpression forbidden(QStringLiteral(R"(\b(appendAnsi|madeWhole|moveWholeIn|rename|print)\s*\(|\bBesideFile\b)"));
     return forbidden;
 }
 
@@ -501,6 +501,8 @@ struct UnitScan {
 const std::vector<AllowedFunction> kSideWriteFunctions = {
     {QStringLiteral("src/core/BesideFile.cpp"), QStringLiteral("replace"),
      QStringLiteral("the file helper's own move; each caller is held to the rule where it calls it")},
+    {QStringLiteral("src/core/BesideFile.cpp"), QStringLiteral("moveWholeIn"),
+     QStringLiteral("the file helper's own move; each caller is held to the rule where it calls it")},
     {QStringLiteral("src/units/ordering/fKonsBedarf_release.cpp"), QStringLiteral("bestEDI"),
      QStringLiteral("the order file: the orders marked sent and their file moved into the send folder last in the unit, "
                     "complete or not at all")},
@@ -513,8 +515,8 @@ const std::vector<AllowedFunction> kSideWriteFunctions = {
      QStringLiteral("the claimed file's copy under its claim's lock, renamed over the same target: an undone claim "
                     "copies the same bytes again")},
     {QStringLiteral("src/archive/Lindgau_storno.cpp"), QStringLiteral("StornoKonsVerab"),
-     QStringLiteral("the cancellation's PDF, made under its row's lock and removed when undone, until it is made beside "
-                    "and moved in after the commit")},
+     QStringLiteral("the cancellation's PDF, made beside under its row's lock and moved in last in the unit: the row "
+                    "never stands without it, and made beside it goes when undone")},
     // Names the index confuses.
     {QStringLiteral("src/archive/report/LindgauBefund.cpp"), QStringLiteral("failed"),
      QStringLiteral("the print run's error log; units reach it only through other functions named failed")},

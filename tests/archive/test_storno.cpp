@@ -6,6 +6,7 @@
 #include "archive/Lindgau_storno.h"
 #include "core/HemoraError.h"
 #include "core/Proc.h"
+#include "core/UnitOfWork.h"
 #include "data/ArchiveDocumentFile.h"
 #include "data/PendingCancellation.h"
 #include "support/AfterStatement.h"
@@ -217,33 +218,43 @@ TEST_P(StornoReport, ARolledBackCancellationLeavesTheReportOfItsSecondAlone)
     EXPECT_EQ(QDir(copies_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("KVBEF") + sameSecond + QStringLiteral(".pdf")});
 }
 
-// The cancellation stood but its PDF could not be put under the row's name: said after the unit,
-// the row and the mark stand, and the PDF stays beside for the site check, never removed.
-TEST_P(StornoReport, APdfThatCannotBeMovedInIsSaidAndLeftBeside)
+// The row's name cannot take the PDF (a folder stands there): the cancellation does not stand, the
+// report keeps its mark for the next try, the PDF made beside goes, and the caller hears of it.
+TEST_P(StornoReport, APdfThatCannotBeMovedInLeavesNoCancellation)
 {
     report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
     const QString id = QStringLiteral("P1000120260331101500WS7");
-    // The row's name is taken by a folder by the time the unit has ended.
+    ASSERT_TRUE(QDir().mkpath(localPath(pdfName(id))));
+    platform::script::clearShown();
+    EXPECT_THROW(cancel("U2"), HemoraError);
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+    EXPECT_TRUE(cancellations().isEmpty());
+    EXPECT_EQ(states(), QStringList{"R1|FERTIG"});
+    EXPECT_TRUE(QDir(copies_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A workstation stopped right after the cancellation's commit (nothing after it runs) leaves no
+// OPEN row without its PDF: the PDF stands under the row's name by the time the row does.
+TEST_P(StornoReport, ACancellationStandsWithItsPdfInPlaceAtItsCommit)
+{
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
+    const QString id = QStringLiteral("P1000120260331101500WS7");
+    QStringList atCommit;
     Lindgau::setKonsVerabPrintForTest([&](const QStringList&, const QStringList&, short, const QString& file, const QString&, const QString&,
                                           const QString&, const QString&, const QString&, const QString&, short, db::Database&) {
         QFile pdf(localPath(file));
         ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
         pdf.write("%PDF-1.4\n");
-        ASSERT_TRUE(QDir().mkpath(localPath(pdfName(id))));
+        // The first thing once the unit has committed: what a stop there would leave.
+        db::afterCommit([&] {
+            atCommit = column(QStringLiteral("SELECT BEFUNDDATEI FROM LINDGAUKonserveVerab WHERE VALIDSTATUS = 'STORNO' AND SENDESTATUS = 'OPEN'"));
+            atCommit << QDir(copies_.path()).entryList(QDir::Files | QDir::Hidden);
+        });
     });
-    platform::script::clearShown();
     cancel("U2");
     recordPrints();
-    ASSERT_EQ(platform::script::shown().size(), 1);
-    EXPECT_TRUE(platform::script::shown().first().prompt.startsWith(
-        QStringLiteral("Die Stornierung ist gespeichert, ihr Dokument konnte aber nicht abgelegt werden:\r\n") + pdfName(id)))
-        << platform::script::shown().first().prompt.toStdString();
-    EXPECT_EQ(platform::script::shown().first().title, QStringLiteral("Befundstorno Korvadoc"));
-    EXPECT_EQ(cancellations().size(), 1);
+    EXPECT_EQ(atCommit, (QStringList{pdfName(id), QStringLiteral("KVBEF") + id + QStringLiteral(".pdf")}));
     EXPECT_EQ(states(), QStringList{"R1|FERTIGS"});
-    const QStringList left = QDir(copies_.path()).entryList(QDir::Files | QDir::Hidden);
-    ASSERT_EQ(left.size(), 1);
-    EXPECT_TRUE(left.first().startsWith(QStringLiteral("~KVBEF")) && left.first().endsWith(QStringLiteral(".pdf"))) << left.first().toStdString();
 }
 
 TEST_P(StornoReport, TwoReportsAreCancelledOldestFirstOnePerCall)
@@ -350,8 +361,7 @@ TEST_P(StornoReport, ACancellationRenewedElsewhereMeanwhileStaysOwed)
 
 // A second report of the unit, corrected away on another workstation while this call cancels the
 // first, is owed by the same user in the same second for the same reason: still owed.
-// Shows: the owed row is one per unit and ends on its version (second, user, error), so this renewal ends with the first.
-TEST_P(StornoReport, DISABLED_AReportCorrectedAwayMeanwhileStaysOwedWhateverItsRenewalLooksLike)
+TEST_P(StornoReport, AReportCorrectedAwayMeanwhileStaysOwedWhateverItsRenewalLooksLike)
 {
     report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
     const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK")};

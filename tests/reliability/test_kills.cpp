@@ -538,13 +538,15 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                 const QFileInfo pdf(localPath(r.at(1).toString()));
                 EXPECT_TRUE(pdf.isFile() && pdf.size() > 0) << r.at(0).toString().toStdString() << ": an OPEN row without its PDF";
             }
-            // Nor is a PDF under a document's name without its row: one made by a unit that never
-            // stood stays beside under a name of its own ("~KVBEF…"), or is gone.
+            // A PDF under a document's name without its row is only a killed unit's, moved in last
+            // before its commit: at most one a kill, written over by the next document of its id.
             QSet<QString> named;
             const db::Recordset files = db.query(QStringLiteral("SELECT BEFUNDDATEI FROM LINDGAUKonserveVerab"));
             for (const auto& r : files.rows()) named << QFileInfo(localPath(r.at(0).toString())).fileName();
+            QStringList unnamed;
             for (const QFileInfo& pdf : QDir(site.sharedDir() + QStringLiteral("/archive")).entryInfoList({QStringLiteral("KVBEF*.pdf")}, QDir::Files))
-                EXPECT_TRUE(named.contains(pdf.fileName())) << pdf.fileName().toStdString() << ": a final PDF without its row";
+                if (!named.contains(pdf.fileName())) unnamed << pdf.fileName();
+            EXPECT_LE(unnamed.size(), k + 1) << "final PDFs without their row: " << unnamed.join(QLatin1Char(' ')).toStdString();
         } else if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) {
             ackedAll << acked;
             expectWholeHaemostasisFindings(db, ackedAll);
