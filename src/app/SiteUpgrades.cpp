@@ -1085,6 +1085,11 @@ Upgrade filedAnswersStayAsSent() { return afterTheSteps(77); }
 // movement's foreign crossmatch and alarm, a stock row's or assignment's state made current again,
 // and her recipient mark taken off only by the group gate. The guard's triggers are made after the steps.
 Upgrade issueFactsOnlyUnderTheirGates() { return afterTheSteps(78); }
+// Version 80: her current master row retires freely (the gates refuse her without one), a current
+// one goes in only as the group gate decided it or as its locked version's copy, and carries
+// another recipient mark than the one she held only under the group gate. The guard's triggers are
+// made after the steps.
+Upgrade issueFactsOfTheMasterAndHistory() { return afterTheSteps(80); }
 
 }  // namespace
 
@@ -1167,6 +1172,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(feedRowsOnlyAsTheFeedSays());
     catalog.addUpgrade(filedAnswersStayAsSent());
     catalog.addUpgrade(issueFactsOnlyUnderTheirGates());
+    catalog.addUpgrade(issueFactsOfTheMasterAndHistory());
 }
 
 }  // namespace hemora::schema

@@ -76,6 +76,7 @@ TEST(SiteCatalogue, EachGuardSetHasItsOwnVersion)
         {76, QByteArrayLiteral("c8551e772fc8")},
         {77, QByteArrayLiteral("adc985342570")},
         {78, QByteArrayLiteral("54818b85808c")},
+        {80, QByteArrayLiteral("7e96bb6c6d34")},
     };
     const auto it = pinned.find(schema::site().version());
     ASSERT_NE(it, pinned.end()) << "guard set of version " << schema::site().version() << ": " << h.result().toHex().left(12).constData();
