@@ -1104,6 +1104,11 @@ Upgrade owedCancellationsCountTheirRenewals()
     step.addColumn(QStringLiteral("LINDGAUStornoVorgemerkt"), col("ERNEUERT", Type::Long));
     return step;
 }
+// Version 81: her current master row retires freely (the gates refuse her without one), a current
+// one goes in only as the group gate decided it or as its locked version's copy, and carries
+// another recipient mark than the one she held only under the group gate. The guard's triggers are
+// made after the steps.
+Upgrade issueFactsOfTheMasterAndHistory() { return afterTheSteps(81); }
 
 }  // namespace
 
@@ -1188,6 +1193,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(issueFactsOnlyUnderTheirGates());
     catalog.addUpgrade(filedRunsOnlyGoForward());
     catalog.addUpgrade(owedCancellationsCountTheirRenewals());
+    catalog.addUpgrade(issueFactsOfTheMasterAndHistory());
 }
 
 }  // namespace hemora::schema

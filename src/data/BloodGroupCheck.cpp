@@ -100,6 +100,7 @@ void grantMasterValue(hemora::db::Database& db, const QString& pnr, const QStrin
 struct Master {
     bool exists = false;
     QString bgr, rh, kell;
+    QVariant mark;
 };
 
 Master readMaster(hemora::db::Database& db, const QString& pnr)
@@ -107,7 +108,7 @@ Master readMaster(hemora::db::Database& db, const QString& pnr)
     requireUnit(db);
     const hemora::db::Recordset rs =
         hemora::db::readCurrentForUpdate(db, QStringLiteral("patstamm"), {pnr},
-                                         QStringLiteral("SELECT bgr, rh, kell FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+                                         QStringLiteral("SELECT bgr, rh, kell, RHPosNeg FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
     Master m;
     if (rs.isEOF()) return m;
     m.exists = true;
@@ -118,6 +119,7 @@ Master readMaster(hemora::db::Database& db, const QString& pnr)
     m.bgr = text("bgr");
     m.rh = text("rh");
     m.kell = text("kell");
+    m.mark = rs.field(QStringLiteral("RHPosNeg"));
     return m;
 }
 
@@ -281,7 +283,11 @@ bool singleRoadStands(hemora::db::Database& db, const Ask& ask, const QString& s
     case Single::Admission: {
         // A new patient's group, or an acute admission's onto a master without ABO and sign; else
         // the master's own group is what it is compared with.
-        if (!masterExists || !aboAndSign(normalised(stored)).isEmpty()) return true;
+        // New means no master row of hers at all: a retired one leaves her someone known whose
+        // group needs its second reading.
+        if (!masterExists)
+            return !db.scalar(QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ? AND aktiv = 0"), {trim(ask.pnr)}).has_value();
+        if (!aboAndSign(normalised(stored)).isEmpty()) return true;
         if (auf.isEmpty()) return false;
         const auto akut = db.scalar(QStringLiteral("SELECT akut FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
                                     {trim(ask.pnr), auf});
@@ -483,6 +489,7 @@ Checked Checked::copy() const
     c.stored_ = stored_;
     c.storedRh_ = storedRh_;
     c.storedKell_ = storedKell_;
+    c.storedMark_ = storedMark_;
     c.road_ = road_;
     c.master_ = master_;
     c.recorded_ = recorded_;
@@ -553,6 +560,13 @@ void openRecipientMark(hemora::db::Database& db, const Checked& decided, const Q
                                {decided.pnr()}, {mark});
 }
 
+void openNewMasterRow(hemora::db::Database& db, const Checked& decided)
+{
+    decided.requireMaster(db);
+    hemora::guard::grantValues(hemora::guard::GatePass<GroupGatePass>::make(), db, QStringLiteral("patstamm"), QStringLiteral("RHPosNeg"),
+                               {decided.pnr()}, {decided.storedMark(), -1});
+}
+
 bool openRecipientMarkOfReading(hemora::db::Database& db, const QString& pnr_, const QString& aufnahme_, bool first, const QVariant& mark)
 {
     requireUnit(db);
@@ -610,6 +624,7 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
     c.stored_ = stored;
     c.storedRh_ = master.rh;
     c.storedKell_ = master.kell;
+    c.storedMark_ = master.mark.isNull() ? QVariant() : QVariant(master.mark.toInt());
     c.road_ = ask.road;
     c.reading_ = reading;
     c.person_ = loggedOn();

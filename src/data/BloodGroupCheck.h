@@ -131,6 +131,8 @@ public:
     const QString& stored() const { return stored_; }
     const QString& storedRh() const { return storedRh_; }
     const QString& storedKell() const { return storedKell_; }
+    // Her recipient mark (RHPosNeg) as the locked row held it; NULL without a master row.
+    const QVariant& storedMark() const { return storedMark_; }
     // The master's rh and kell as this road writes them: the group's formula and Kell (Keep: the
     // locked row's own).
     QString masterRh() const;
@@ -159,6 +161,7 @@ private:
     hemora::db::Database* db_ = nullptr;
     quint64 unit_ = 0;
     QString pnr_, aufnahme_, group_, reading_, stored_, storedRh_, storedKell_;
+    QVariant storedMark_;
     Road road_ = Road::FirstReading;
     bool master_ = false;
     bool recorded_ = false;  // a first reading already in its row
@@ -212,6 +215,9 @@ void lockMasterAndDetermination(hemora::db::Database& db, const QString& pnr, co
 // Setting the mark needs neither: it only holds her to Rh-negative red cells.
 void openRecipientMark(hemora::db::Database& db, const Checked& decided, const QVariant& mark);
 // False (nothing granted) when the admission holds no current determination with that reading.
+// A new current master row of hers (a version, a new patient's row) carries the mark the gate read
+// with her master: her writer's insert may hold exactly that mark.
+void openNewMasterRow(hemora::db::Database& db, const Checked& decided);
 bool openRecipientMarkOfReading(hemora::db::Database& db, const QString& pnr, const QString& aufnahme, bool first, const QVariant& mark);
 
 // Whether her master's ABO and sign rest only on this admission's unconfirmed first reading, about

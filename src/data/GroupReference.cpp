@@ -58,7 +58,9 @@ Reference reference(hemora::db::Database& db, const QString& pnr)
         db, QStringLiteral("patstamm"), {pnr}, QStringLiteral("SELECT bgr, RHPosNeg FROM patstamm WHERE pnr = ? AND aktiv = -1"),
         {hemora::vb::trim(pnr)});
     if (rs.isEOF()) return {};
-    return referenceOf(rs.isNull(QStringLiteral("bgr")) ? QString() : rs.text(QStringLiteral("bgr")), rs.field(QStringLiteral("RHPosNeg")));
+    Reference r = referenceOf(rs.isNull(QStringLiteral("bgr")) ? QString() : rs.text(QStringLiteral("bgr")), rs.field(QStringLiteral("RHPosNeg")));
+    r.inMaster = true;
+    return r;
 }
 
 }  // namespace bloodgroup

@@ -19,6 +19,7 @@ struct Reference {
     QString d;    // "+", "-", "N"; empty when the text holds no sign
     bool recipientNegative = false;  // RHPosNeg -1: she gets Rh-negative red cells whatever her sign
     QString text;                    // the stored text as read (trimmed), for messages
+    bool inMaster = false;           // read from her current master row (reference() only)
 
     bool known() const { return standing == Standing::Known; }
     bool unreadable() const { return standing == Standing::Unreadable; }

@@ -49,10 +49,12 @@ void masterRow(Proc* p, const QString& Pnr, const QString& zuname, const QString
             dates.gdat = Gdatd;
     });
     step(5, [&] {
+        // Her recipient mark stays as the gate read it with her master.
+        bloodgroup::openNewMasterRow(db1, checked);
         Row(QStringLiteral("patstamm"))("intPST", Pnr + today() + timeOfDay())("pnr", Pnr)("Name", zuname)(
             "Vorname", vorname)("Gdat", dates.gdat)("Gebdat", dates.gebdat)("Bgr", bgr)("rh", rh)("kell", kellSign)(
             "dvnr1", LIC)("svnr", SVNR)("Geschlecht", geschl)("Werein", shortNumber(werein))("Wannein", WannEin)(
-            "aktiv", aktivflag == -1 ? -1 : -2)
+            "aktiv", aktivflag == -1 ? -1 : -2)("RHPosNeg", checked.storedMark())
             .insert(db1);
         inserted = true;
     });

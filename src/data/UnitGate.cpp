@@ -486,6 +486,12 @@ Decision decide(db::Database& db, const Ask& ask)
     // tolerates go: the "JA" given now, one made elsewhere, or her newest verdict; a crossmatched
     // product's reservation and assignment come before its verdict and leave it to that.
     const bloodgroup::Reference stored = bloodgroup::reference(db, pnr);
+    // Without her current master row there is no group to judge by: a retired or removed master can
+    // only refuse (so retiring it needs no grant). Her own bag is held for her as without a group;
+    // what was given at her ward is recorded as it happened (its issue was judged).
+    if (!stored.inMaster && ask.road != Road::Autologous && ask.road != Road::Recording)
+        return refuse(Cause::Group, QStringLiteral("Der Patient ") + pnr + QStringLiteral(" steht nicht im Patientenstamm: die Konserve ") +
+                                        unitName(knr, bart) + QStringLiteral(" wird für ihn nicht geprüft") + notDone(ask.road));
     const QString unitBgr = stock.isNull(QStringLiteral("bgr")) ? QString() : stock.text(QStringLiteral("bgr"));
     const bool jaStands = ask.road == Road::Verdict ? ask.verdict.has_value()
                           : crossmatched && (ask.road == Road::Assignment || ask.road == Road::Reservation)

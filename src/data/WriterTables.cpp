@@ -231,23 +231,12 @@ void addWriterTables(Catalog& c)
                                    {QStringLiteral("pnr")});
         current.kind = Guard::Kind::Values;
         current.values = {QStringLiteral("-1")};
-        current.onInsert = false;
+        // A current row inserted too: her master retires freely, so a blank one put in its place
+        // would leave her unit to the crossmatch alone.
         c.addGuard(QStringLiteral("patstamm"), current);
     }
-    {
-        // A current master row leaves current only locked in its unit of work, its new version
-        // following (the layer's version copy): a bare statement would leave her without a group,
-        // a new patient to the next admission's one reading.
-        Guard retired;
-        retired.gate = QStringLiteral("version");
-        retired.columns = {QStringLiteral("aktiv"), QStringLiteral("pnr")};
-        retired.kind = Guard::Kind::NotValues;
-        retired.values = {QStringLiteral("-1")};
-        retired.key = {QStringLiteral("pnr")};
-        retired.onInsert = false;
-        retired.rowCondition = QStringLiteral("COALESCE(OLD.aktiv, 0) = -1");
-        c.addGuard(QStringLiteral("patstamm"), retired);
-    }
+    // Retiring her current master row is free: the gates refuse her without one ("steht nicht im
+    // Patientenstamm"), and a new patient's one reading stands only where she has no master row at all.
     {
         // Her recipient mark holds her to Rh-negative red cells: set freely, taken off only by a
         // group road (the person correcting her master, a reading of hers that stands).
@@ -259,6 +248,18 @@ void addWriterTables(Catalog& c)
         mark.onInsert = false;
         mark.rowCondition = QStringLiteral("COALESCE(OLD.RHPosNeg, 0) = -1 AND COALESCE(NEW.RHPosNeg, 0) <> -1");
         c.addGuard(QStringLiteral("patstamm"), mark);
+    }
+    {
+        // A new current row (a version, a new patient's) carries no mark, or another than the one
+        // she held, only as the group gate read it with her master or as the layer's locked copy.
+        Guard newRow;
+        newRow.gate = QStringLiteral("group");
+        newRow.columns = {QStringLiteral("RHPosNeg"), QStringLiteral("aktiv")};
+        newRow.kind = Guard::Kind::Change;
+        newRow.key = {QStringLiteral("pnr")};
+        newRow.onUpdate = false;
+        newRow.rowCondition = QStringLiteral("COALESCE(%ROW%.aktiv, 0) = -1 AND COALESCE(%ROW%.RHPosNeg, 0) <> -1");
+        c.addGuard(QStringLiteral("patstamm"), newRow);
     }
     c.addGuard(QStringLiteral("patstamm"), personGuard("dvnr1"));
     {

@@ -448,7 +448,8 @@ TEST_P(BloodGroupGate, TheGrantCarriesOnlyWhatItsRoadDecided)
         {Road::Correction, "A +", 7, "B +", "UPDATE patbgr_a SET code2 = 12", true},
         {Road::Clear, "A +", 7, "", "UPDATE patstamm SET Bgr = 'B +'", true},
         {Road::Keep, "A +", 7, "", "UPDATE patstamm SET Bgr = 'B +'", true},
-        {Road::Keep, "A +", 7, "", "UPDATE patstamm SET aktiv = 0", true},
+        {Road::Keep, "A +", 7, "", "UPDATE patstamm SET aktiv = 0", false},
+        {Road::Keep, "A +", 7, "", "INSERT INTO patstamm (intpst, pnr, aktiv) VALUES ('K2', 'P1', -1)", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -523,15 +524,15 @@ TEST_P(BloodGroupGate, AConfirmationReadsEveryRowsFirstReader)
     }
 }
 
-// The current master row and a first reading are retired by no bare statement, or the admission
-// road would take one person's reading as a new patient's group.
-TEST_P(BloodGroupGate, OnlyAGateRetiresTheMasterOrAReading)
+// A first reading is retired by no bare statement. Her master row retires freely, but the admission
+// road never takes one person's reading as a new patient's group for someone whose master stood.
+TEST_P(BloodGroupGate, OnlyAGateRetiresAReadingAndARetiredMasterMakesNoNewPatient)
 {
     settings::setInteger(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE"), 1);
     reset("A +");
     determination("A +", 7, 0);
     EXPECT_TRUE(refused("UPDATE patbgr_a SET aktiv = 0 WHERE pnr = 'P1'"));
-    EXPECT_TRUE(refused("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'P1'"));
+    EXPECT_FALSE(refused("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'P1'"));
     bloodgroup::Ask a = on(Road::SingleEntry, "B +");
     a.single = bloodgroup::Single::Admission;
     EXPECT_TRUE(ask(a).startsWith('!'));

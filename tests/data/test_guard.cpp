@@ -445,6 +445,7 @@ TEST_P(Guard, OnTheServerTheGuardsSettingsCountOnlyForTheirRoles)
     const QString peer = qEnvironmentVariable("HEMORA_TEST_ODBC_PEER");
     if (workstation.isEmpty() || peer.isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC_WORKSTATION and HEMORA_TEST_ODBC_PEER not set";
     knownProduct(QStringLiteral("EK"));
+    db().execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, aktiv) VALUES ('P1K', 'P1', 'HUBER', -1)"));
     unit(QStringLiteral("K1"), QStringLiteral("FRE"));
     unit(QStringLiteral("K2"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
     assignment(QStringLiteral("K2"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"));
@@ -518,6 +519,7 @@ TEST_P(Guard, OnTheServerTheGuardsSettingsCountOnlyForTheirRoles)
 TEST_P(Guard, AGrantCoversOneUnitOfOnePatientInOneUnitOfWork)
 {
     knownProduct(QStringLiteral("EK"));
+    db().execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, aktiv) VALUES ('P1K', 'P1', 'HUBER', -1)"));
     unit(QStringLiteral("K1"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
     unit(QStringLiteral("K2"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
     assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"));

@@ -3,6 +3,7 @@
 // gate's grant, is refused by the database, and the gate's refusal of her unit stands.
 #include "core/Guard.h"
 #include "support/InUnit.h"
+#include "data/BloodGroupCheck.h"
 #include "data/Module5.h"
 #include "data/UnitGate.h"
 #include "test_status_fixture.h"
@@ -147,6 +148,66 @@ TEST_P(GuardFacts, WhatTheIssueGateDecidesOnIsWrittenOnlyUnderItsGrant)
         }
         const unitgate::Decision written = ask(c.road, c.bartAfter);
         EXPECT_TRUE(written) << written.text.toStdString();
+    }
+}
+
+// Her master row retired or removed from another workstation needs no grant: without it she has no
+// group to judge by, so every road that judges her group refuses her unit, naming why; the road that
+// only records what became of a bag at her ward stays open.
+TEST_P(GuardFacts, WithoutHerMasterRowHerUnitIsRefused)
+{
+    db::Database other = openAnother();
+    for (const char* write : {"UPDATE patstamm SET aktiv = 0 WHERE pnr = 'P1'", "DELETE FROM patstamm WHERE pnr = 'P1'"}) {
+        SCOPED_TRACE(write);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            // Her stored B + keeps her A + unit in, her "JA" notwithstanding.
+            db().execute(QStringLiteral("UPDATE patstamm SET Bgr = 'B +' WHERE pnr = 'P1'"));
+        }
+        ASSERT_EQ(ask(unitgate::Road::Issue).cause, unitgate::Cause::Group);
+        EXPECT_EQ(inUnit(other, [&] { other.execute(QString::fromLatin1(write)); }), 0);
+        // Nor does a blank master row in its place let the crossmatch decide alone.
+        EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, aktiv) VALUES ('P1blank', 'P1', -1)")); }),
+                  err::UngrantedWrite);
+        for (const unitgate::Road road : {unitgate::Road::Issue, unitgate::Road::Correction, unitgate::Road::Ready}) {
+            const unitgate::Decision d = ask(road);
+            EXPECT_FALSE(d);
+            EXPECT_EQ(d.cause, unitgate::Cause::Group);
+            EXPECT_TRUE(d.text.startsWith(QStringLiteral("Der Patient P1 steht nicht im Patientenstamm: die Konserve K1 EK wird für ihn nicht geprüft")))
+                << d.text.toStdString();
+        }
+        EXPECT_EQ(ask(unitgate::Road::Issue).text,
+                  QStringLiteral("Der Patient P1 steht nicht im Patientenstamm: die Konserve K1 EK wird für ihn nicht geprüft und wurde nicht ausgegeben."));
+    }
+}
+
+// A new version of her master row keeps her recipient mark: a road of the group gate that may
+// write her master (here the one keeping her group) lets no version in that drops it, so her
+// D-positive unit stays refused.
+TEST_P(GuardFacts, ANewMasterVersionKeepsHerRecipientMark)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+        db().execute(QStringLiteral("UPDATE patstamm SET RHPosNeg = -1 WHERE pnr = 'P1'"));
+    }
+    const unitgate::Decision before = ask(unitgate::Road::Issue);
+    ASSERT_EQ(before.cause, unitgate::Cause::Group);
+    for (const char* mark : {"0", "NULL"}) {
+        SCOPED_TRACE(mark);
+        EXPECT_EQ(inUnit(db(), [&] {
+                      const bloodgroup::Verdict keep =
+                          bloodgroup::checkAgainstStored(db(), {QStringLiteral("P1"), QString(), bloodgroup::Road::Keep, QString()});
+                      ASSERT_FALSE(keep);
+                      db().execute(QStringLiteral("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'P1' AND aktiv = -1"));
+                      db().execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Bgr, aktiv, RHPosNeg) VALUES ('P1v2', 'P1', 'A +', -1, ") +
+                                   QString::fromLatin1(mark) + QStringLiteral(")"));
+                  }),
+                  err::UngrantedWrite);
+        EXPECT_EQ(ask(unitgate::Road::Issue).text, before.text);
     }
 }
 

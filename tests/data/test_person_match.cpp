@@ -5,6 +5,7 @@
 
 #include "core/HemoraError.h"
 #include "core/CurrentRow.h"
+#include "data/BloodGroupCheck.h"
 #include "data/PersonMatch.h"
 #include "support/TakenPerson.h"
 
@@ -55,6 +56,14 @@ struct PersonGate : test::LookupTest {
     }
     int feedKey = 0;
     // An active master row; the first name keeps the namesake or makes another person.
+    // A new patient's master row goes in as her road writes one: without a group, as the group gate
+    // let it (the row's insert below stands for the writer's).
+    static void blankMasterGranted(db::Database& d, const QString& pnr)
+    {
+        const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(d, {pnr, {}, bloodgroup::Road::Clear, QStringLiteral("")});
+        if (v) throw HemoraError(err::InternalError, *v);
+        bloodgroup::openNewMasterRow(d, v.checked());
+    }
     void master(const QString& pnr, const QString& lic, const QString& vorname = QStringLiteral("ANNA"),
                 const QString& name = QStringLiteral("MUSTER"))
     {
@@ -198,6 +207,7 @@ TEST_P(PersonGate, TheWritersGrantDecidesAgainUnderLock)
     db::Database other = openAnother();
     other.transaction([&] {
         ASSERT_TRUE(person::newPatient(other, QStringLiteral("N1"), QStringLiteral("L77"), QString()));
+        blankMasterGranted(other, QStringLiteral("N1"));
         other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, dvnr1, aktiv) VALUES ('N1x', 'N1', 'L77 ', -1)"));
     });
     other.close();
@@ -470,6 +480,7 @@ TEST_P(PersonGate, ANumberAQueuedNewPatientTookIsCarried)
         };
         for (const auto& c : cases) EXPECT_EQ(text(c.decide()), QString::fromUtf8(c.expected)) << c.name;
         // Once the queued patient has a master row, that row is the carrier.
+        blankMasterGranted(db(), QStringLiteral("N1"));
         db().execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, dvnr1, aktiv) VALUES ('N1x', 'N1', 'L5', -1)"));
         EXPECT_EQ(text(person::corrected(db(), QStringLiteral("P2"), QStringLiteral("L5"))),
                   "Die KIS-Patientennummer L5 trägt bereits Patient N1: Ihre Änderung wurde nicht gespeichert.");
@@ -495,6 +506,7 @@ TEST_P(PersonGate, TwoWorkstationsAdmittingOneHospitalPatientAsNewGiveOneRow)
                 holding = true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
             }
+            blankMasterGranted(d, pnr);
             d.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, dvnr1, aktiv) VALUES (?, ?, ?, -1)"),
                       {pnr + QStringLiteral("x"), pnr, fresh.taken->lic()});
         });
@@ -551,6 +563,7 @@ TEST_P(PersonGate, ATakeoverAndANewAdmissionOfOneNumberGiveOneCarrier)
                     return;
                 }
                 hold(!takeoverFirst);
+                blankMasterGranted(d, QStringLiteral("N1"));
                 d.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, dvnr1, aktiv) VALUES ('N1x', 'N1', ?, -1)"), {fresh.taken->lic()});
             });
             d.close();

@@ -167,6 +167,7 @@ TEST_P(RequestBookkeeping, WithdrawalShrinksTheRequestAndHandsTheStockRowOn)
 {
     // One unit crossmatched for A and B: ready for B next, through the issue gate.
     settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
+    row("patstamm", {"intPST", "pnr", "aktiv"}, {"BK", "B", -1});
     row("blutban1", {"KNR", "bart", "Pnr", "AUFNAHME", "stat", "abldat", "AKTIV"}, {"U1", "EK", "A", "0001", "BER", "2099.12.31", -1});
     assign("A", "BER");
     assign("B", "BER");

@@ -126,6 +126,9 @@ struct StatusTest : DbTest {
                                     "AKTIV, druck, status, WEREIN, WANNEIN) VALUES (?, ?, ?, ?, ?, 'A  pos', '30.10.2020', "
                                     "'2020.10.30', ?, -1, ?, ?, 12, '2020.09.0110:00:00')"),
                      {bart + knr + QStringLiteral("2020.09.0110:00:00"), knr, bart, pnr, auf, stat, druck, status});
+        // Her unit's patient stands in the master (without one every gate refuses her).
+        if (!pnr.trimmed().isEmpty() && !db().scalar(QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}))
+            db().execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, aktiv) VALUES (?, ?, -1)"), {pnr + QStringLiteral("M"), pnr});
     }
     void patient(const QString& pnr, const QString& bgr = QStringLiteral("A  pos"))
     {

@@ -497,6 +497,7 @@ TEST_P(StatusUnits, AssignmentRepair)
     finding(QStringLiteral("RETEST"), QStringLiteral("P1"), QStringLiteral("0001"), -1);
     unit(QStringLiteral("AUTO"), QStringLiteral("BER"), QStringLiteral("  "), QString(""), QStringLiteral("EB"));
     unit(QStringLiteral("ORPHAN"), QStringLiteral("BER"), QStringLiteral("P5"), QStringLiteral("0001"));
+    db().execute(QStringLiteral("DELETE FROM patstamm WHERE pnr = 'P5'"));  // nobody known by that number
     unit(QStringLiteral("OTHER"), QStringLiteral("AUS"), QStringLiteral("P1"), QStringLiteral("0001"));
     Module9::update_konszu(db());
     EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = 'HELD'")), 1);

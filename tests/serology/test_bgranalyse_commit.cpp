@@ -1167,7 +1167,7 @@ TEST_P(BgrCommit, AFirstReadingReadsTheMasterOnceBeforeItsUnit)
     setSetting(QStringLiteral("ONLY_ONE_BGARBLISTE"), 2);
     static int masterReads = 0;
     db::setStatementWatcher([](const db::Database&, const QString& sql) {
-        if (sql.startsWith(QStringLiteral("SELECT bgr, rh, kell FROM patstamm"))) ++masterReads;
+        if (sql.startsWith(QStringLiteral("SELECT bgr, rh, kell, RHPosNeg FROM patstamm"))) ++masterReads;
     });
     const auto unwatch = qScopeGuard([] { db::setStatementWatcher(nullptr); });
     const int perUnit = isServer() ? 2 : 1;  // the server's row is locked, then read
