@@ -1068,7 +1068,7 @@ int main(int argc, char** argv)
             if (i % 4 == 2)
                 readingEvent(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')), i / 4);
             // Every seventh round, from the fourth on, a caller's step failing before a print's own
-            // release (her card, her labels): nothing out, the press whole prints once.
+            // release (her card, her labels, her finding): nothing out, the press whole prints once.
             if (i % 7 == 3)
                 callerFailedBeforeRelease(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')),
                                           i / 7 + argument.mid(1, 1).toLong());
