@@ -1068,10 +1068,11 @@ int main(int argc, char** argv)
             if (i % 4 == 2)
                 readingEvent(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')), i / 4);
             // Every seventh round, from the fourth on, a caller's step failing before a print's own
-            // release (her card, her labels): nothing out, the press whole prints once.
+            // release (her card, her labels, her finding, her crossmatch document): nothing out, the press
+            // whole prints once.
             if (i % 7 == 3)
                 callerFailedBeforeRelease(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')),
-                                          i / 7 + argument.mid(1, 1).toLong());
+                                          i / 7 + argument.mid(1, 1).toLong(), shared, own, QStringLiteral("C") + unitNumber(argument, i).mid(1));
             // Every sixth round her red cells meet an adversarial event: an emergency release
             // crossmatched "NEIN" after and then destroyed or transfused at her ward, her stored group
             // written with the letter O, or the analyser's "Inkompatibel" rung towards "JA". Each
