@@ -694,7 +694,7 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
         // The formula mode's questions showed the master's formula and Kell: one stored since is
         // not replaced unasked.
         if (ask.single == Single::RhFormula && !ask.shown.isNull()) {
-            const QString s = normalised(stored), shown = normalised(ask.shown);
+            const QString s = full, shown = normalised(ask.shown);
             if (formulaAndKell(s) != formulaAndKell(shown) || aboAndSign(s) != aboAndSign(shown))
                 return refuse(masterChangedText(s, shown));
         }

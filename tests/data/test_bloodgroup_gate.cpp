@@ -562,6 +562,14 @@ TEST_P(BloodGroupGate, TheMastersFormulaColumnsAreCompared)
         const QString got = ask(on(road, "A +CcD.ee+"));
         EXPECT_TRUE(got.startsWith('!')) << got.toStdString() << int(road);
     }
+    // The Rh-formula mode's questions showed the text alone: its columns were never asked about.
+    reset(nullptr);
+    row("patstamm", {"intpst", "pnr", "aktiv", "bgr", "rh", "kell"}, {"K1", "P1", -1, "A +", "CCD.EE", "-"});
+    bloodgroup::Ask a = on(Road::SingleEntry, "A +CcD.ee+");
+    a.single = bloodgroup::Single::RhFormula;
+    a.shown = QStringLiteral("A +");
+    const QString got = ask(a);
+    EXPECT_TRUE(got.startsWith(QStringLiteral("!Die Blutgruppe im Patientenstamm wurde inzwischen"))) << got.toStdString();
 }
 
 // An admission's acute mark and a row's Rh-formula mark change by no bare statement, or a raw acute
