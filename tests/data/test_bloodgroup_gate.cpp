@@ -456,6 +456,32 @@ TEST_P(BloodGroupGate, TheGrantCarriesOnlyWhatItsRoadDecided)
     }
 }
 
+// A confirmation of "A +" alone over a master "A +CcD.ee-" writes nothing of the master (its writer
+// keeps the formula and Kell the reading lacks): its unit lets no bare write drop them.
+// Shows: the confirmation's master grant passes Bgr 'A +' with its columns empty, a K- dropped unasked.
+TEST_P(BloodGroupGate, DISABLED_AConfirmationWithoutFormulaLetsNoWriteDropTheMastersFormulaAndKell)
+{
+    for (const char* sql : {"UPDATE patstamm SET Bgr = 'A +' WHERE pnr = 'P1' AND aktiv = -1",
+                            "UPDATE patstamm SET Bgr = 'A +', kell = '' WHERE pnr = 'P1' AND aktiv = -1"}) {
+        SCOPED_TRACE(sql);
+        reset("A +CcD.ee-");
+        determination("A +", 7, 0);
+        bool ungranted = false;
+        try {
+            db().transaction([&] {
+                const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), on(Road::Confirmation, "A +"));
+                if (v) throw HemoraError(err::InternalError, *v);
+                db().execute(QString::fromLatin1(sql));
+            });
+        } catch (const HemoraError& e) {
+            ungranted = e.number() == err::UngrantedWrite;
+            if (!ungranted) ADD_FAILURE() << e.description().toStdString();
+        }
+        EXPECT_TRUE(ungranted);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString().trimmed(), QStringLiteral("A +CcD.ee-"));
+    }
+}
+
 // " A+" confirms no first reading "A +"; a first reading "a +", "A+" or "0+" (no ABO and sign the
 // gate reads) reaches no empty master on a first-reading site.
 TEST_P(BloodGroupGate, OddTextsNeitherConfirmNorReachTheMaster)
