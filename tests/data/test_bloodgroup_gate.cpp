@@ -458,8 +458,7 @@ TEST_P(BloodGroupGate, TheGrantCarriesOnlyWhatItsRoadDecided)
 
 // A confirmation of "A +" alone over a master "A +CcD.ee-" writes nothing of the master (its writer
 // keeps the formula and Kell the reading lacks): its unit lets no bare write drop them.
-// Shows: the confirmation's master grant passes Bgr 'A +' with its columns empty, a K- dropped unasked.
-TEST_P(BloodGroupGate, DISABLED_AConfirmationWithoutFormulaLetsNoWriteDropTheMastersFormulaAndKell)
+TEST_P(BloodGroupGate, AConfirmationWithoutFormulaLetsNoWriteDropTheMastersFormulaAndKell)
 {
     for (const char* sql : {"UPDATE patstamm SET Bgr = 'A +' WHERE pnr = 'P1' AND aktiv = -1",
                             "UPDATE patstamm SET Bgr = 'A +', kell = '' WHERE pnr = 'P1' AND aktiv = -1"}) {
