@@ -154,7 +154,11 @@ void openGrant(hemora::db::Database& db, const QString& pnr, const QString& aufn
 {
     const auto pass = hemora::guard::GatePass<GroupGatePass>::make();
     const Road road = c.road();
-    if (c.reachesMaster()) grantMasterValue(db, pnr, c.group(), c.stored(), c.storedRh(), c.storedKell());
+    // A confirmation onto the master's own ABO and sign writes the master only through the text its
+    // writer composes (derived): its bare group would drop a formula or Kell the master holds.
+    const bool alignsOnly = road == Road::Confirmation && !trim(c.stored()).isEmpty() &&
+                            (c.group() + QStringLiteral("   ")).left(3) == (normalised(c.stored()) + QStringLiteral("   ")).left(3);
+    if (c.reachesMaster() && !alignsOnly) grantMasterValue(db, pnr, c.group(), c.stored(), c.storedRh(), c.storedKell());
     const bool records = road == Road::FirstReading || road == Road::Confirmation || road == Road::SingleEntry || road == Road::Reentry;
     const int person = c.person();
     const bool first = road == Road::FirstReading || road == Road::SingleEntry;
@@ -709,7 +713,7 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
         // The formula mode's questions showed the master's formula and Kell: one stored since is
         // not replaced unasked.
         if (ask.single == Single::RhFormula && !ask.shown.isNull()) {
-            const QString s = normalised(stored), shown = normalised(ask.shown);
+            const QString s = full, shown = normalised(ask.shown);
             if (formulaAndKell(s) != formulaAndKell(shown) || aboAndSign(s) != aboAndSign(shown))
                 return refuse(masterChangedText(s, shown));
         }

@@ -333,8 +333,8 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
                         marker = 6;
                     }
                     // A Kell unlike the master's the person declared valid is written even where the
-                    // formula changes nothing.
-                    if (marker >= 2 || (marker == 1 && tailAccepted)) {
+                    // formula changes nothing, and so is one filling an empty Kell.
+                    if (marker >= 2 || (marker == 1 && (tailAccepted || mKell.isEmpty()))) {
                         masterText = head + (trim(rh) + QString(8, QLatin1Char(' '))).left(8) + (trim(kell) + QLatin1Char(' ')).left(1);
                         aligned = merged.withTail(trim(masterText).mid(3));
                         refusal = aligned->refusal();

@@ -501,8 +501,8 @@ void frmBgranalyse::rhFormulaCommit(const QString& pnr, const QString& aufnahme,
             store = false;
             return;
         }
-        QString current;
-        mod_rhformel::GetBGRRhFoKell4RhFormel(pnr, current, dbBgr);
+        // The master with a formula and Kell it holds in its rh and kell columns, as its gate compares it.
+        const QString current = bloodgroup::masterAsCompared(dbBgr, pnr);
         shown = current.isNull() ? QString("") : current;
         QString abo, rh, curRhf, curKell, newRhf, newKell;
         Module7::get_bgr_rh_rhform_kell(current, abo, rh, curRhf, curKell);

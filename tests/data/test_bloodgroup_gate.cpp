@@ -457,6 +457,31 @@ TEST_P(BloodGroupGate, TheGrantCarriesOnlyWhatItsRoadDecided)
     }
 }
 
+// A confirmation of "A +" alone over a master "A +CcD.ee-" writes nothing of the master (its writer
+// keeps the formula and Kell the reading lacks): its unit lets no bare write drop them.
+TEST_P(BloodGroupGate, AConfirmationWithoutFormulaLetsNoWriteDropTheMastersFormulaAndKell)
+{
+    for (const char* sql : {"UPDATE patstamm SET Bgr = 'A +' WHERE pnr = 'P1' AND aktiv = -1",
+                            "UPDATE patstamm SET Bgr = 'A +', kell = '' WHERE pnr = 'P1' AND aktiv = -1"}) {
+        SCOPED_TRACE(sql);
+        reset("A +CcD.ee-");
+        determination("A +", 7, 0);
+        bool ungranted = false;
+        try {
+            db().transaction([&] {
+                const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), on(Road::Confirmation, "A +"));
+                if (v) throw HemoraError(err::InternalError, *v);
+                db().execute(QString::fromLatin1(sql));
+            });
+        } catch (const HemoraError& e) {
+            ungranted = e.number() == err::UngrantedWrite;
+            if (!ungranted) ADD_FAILURE() << e.description().toStdString();
+        }
+        EXPECT_TRUE(ungranted);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString().trimmed(), QStringLiteral("A +CcD.ee-"));
+    }
+}
+
 // " A+" confirms no first reading "A +"; a first reading "a +", "A+" or "0+" (no ABO and sign the
 // gate reads) reaches no empty master on a first-reading site.
 TEST_P(BloodGroupGate, OddTextsNeitherConfirmNorReachTheMaster)
@@ -563,6 +588,14 @@ TEST_P(BloodGroupGate, TheMastersFormulaColumnsAreCompared)
         const QString got = ask(on(road, "A +CcD.ee+"));
         EXPECT_TRUE(got.startsWith('!')) << got.toStdString() << int(road);
     }
+    // The Rh-formula mode's questions showed the text alone: its columns were never asked about.
+    reset(nullptr);
+    row("patstamm", {"intpst", "pnr", "aktiv", "bgr", "rh", "kell"}, {"K1", "P1", -1, "A +", "CCD.EE", "-"});
+    bloodgroup::Ask a = on(Road::SingleEntry, "A +CcD.ee+");
+    a.single = bloodgroup::Single::RhFormula;
+    a.shown = QStringLiteral("A +");
+    const QString got = ask(a);
+    EXPECT_TRUE(got.startsWith(QStringLiteral("!Die Blutgruppe im Patientenstamm wurde inzwischen"))) << got.toStdString();
 }
 
 // An admission's acute mark and a row's Rh-formula mark change by no bare statement, or a raw acute

@@ -669,6 +669,31 @@ TEST_P(BgrCommit, RhFormulaCommit)
     }
 }
 
+// The master's text "A +" with formula "CcD.ee" and Kell "-" in its rh and kell columns: the mode
+// asks about them like a formula in the text, and No leaves them standing.
+TEST_P(BgrCommit, RhFormulaCommitAsksAboutTheMastersFormulaColumns)
+{
+    int n = 0;
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        const QString pnr = QStringLiteral("45%1").arg(++n);
+        frmBgranalyse* s = start(pnr);
+        ASSERT_TRUE(s);
+        platform::script::clearShown();
+        for (int i = 0; i < 2; ++i) platform::script::answer(yes ? platform::vbYes : platform::vbNo);
+        db().execute(QStringLiteral("UPDATE patstamm SET Bgr = 'A +', rh = 'CcD.ee', kell = '-' WHERE pnr = ?"), {pnr});
+        s->sBgrKomplett = QStringLiteral("A +ccD.EE +");
+        s->vlxBgrDetail1->setCellCount(6);
+        s->vlxBgrDetail1->clearCells();
+        s->rhFormulaCommit(pnr, QStringLiteral("0002"), QString());
+        QStringList titles;
+        for (const auto& d : platform::script::shown()) titles << d.title;
+        EXPECT_EQ(titles, (QStringList{"RH-FORMEL", "KELL"})) << platform::script::shownPrompts().join('|').toStdString();
+        EXPECT_EQ(value("SELECT rh FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr}).trimmed(), yes ? "ccD.EE" : "CcD.ee");
+        EXPECT_EQ(value("SELECT kell FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr}).trimmed(), yes ? "+" : "-");
+    }
+}
+
 TEST_P(BgrCommit, DoubleDeterminationByTwoUsersUpToTheFindingsPage)
 {
     setSetting(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);

@@ -183,6 +183,7 @@ TEST_P(Readings, SecondReadingAlignsTheMaster)
         {"+", "CcD.ee", "A_+CcD.ee", "+", "CcD.ee", "A_+CcD.ee__+", "A_+CcD.ee__+", "RCcD.ee", false},       // 3
         {"-", "CcD.ee", "A_+CcD.ee+", "+", "CcD.ee", "A_+CcD.ee__+", "A_+CcD.ee__+", "K+ RCcD.ee", true},    // 1, declared valid
         {"-", "ccddee", "A_+CcD.ee+", "+", "CcD.ee", "A_+CcD.ee__+", "A_+CcD.ee__+", "K+ RCcD.ee", true},    // 1 then 4
+        {"", "CcD.ee", "A_+CcD.ee-", "-", "CcD.ee", "A_+CcD.ee__-", "A_+CcD.ee__-", "K- RCcD.ee", false},     // 1 onto an empty Kell: filled
         {"+", "CcD.ee", "A_+CcD.ee+", "+", "CcD.ee", "A_+", "A_+CcD.ee+", "K+ RCcD.ee", false},             // equal: 0
         {"<NULL>", "ccddee", "0_-_______-", "-", "ccddee", "0_-ccddee__-", "0_-ccddee__-", "K-", false},     // 2 then 6
     };

@@ -3,6 +3,7 @@
 #include "Workstation.h"
 #include "core/Globals.h"
 #include "core/Settings.h"
+#include "data/BloodGroupCheck.h"
 #include "data/LookupServices.h"
 #include "data/Module8_checks.h"
 #include "serology/Module10.h"
@@ -119,8 +120,7 @@ void formulaAsked(const QString& pnr, long i, db::Database& db)
 {
     const QString mine = QStringLiteral("A +ccD.EE-");
     if (!mod_rhformel::GetRhFormelGroups(pnr, QStringLiteral("0001"), db).agree()) fail(QStringLiteral("her groups disagree: ") + pnr);
-    QString current;
-    mod_rhformel::GetBGRRhFoKell4RhFormel(pnr, current, db);
+    const QString current = bloodgroup::masterAsCompared(db, pnr);
     const QString shown = current.isNull() ? QString("") : current;
     touch(QStringLiteral("asked-"), i);
     waitFor(QStringLiteral("stored-"), i);
