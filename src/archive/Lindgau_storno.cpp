@@ -61,10 +61,13 @@ void StartStornoBef(const QString& befundId, QString& az, const QString& mode, c
 void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart, db::Database& db1)
 {
     const db::Params unit{vb::rtrim(pnr), vb::rtrim(aufnahme), vb::rtrim(knr), vb::rtrim(bart)};
+    // Reports with an archive id first: one without keeps "FERTIG" and would be chosen again by
+    // every call, leaving a newer report with an id uncancelled when its owed mark ends.
     const QString reports = QStringLiteral(
         "SELECT BEFUNDID, VALIDNAME, NAME, VORNAME, GEBDAT, GESCHLECHT, KOMPLIKATIONEN, VERABDATUM, STATION, AZ, ANM, KTERGEBNIS, "
         "SVNR, PORTWERKDOKID FROM LINDGAUKonserveVerab WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(KNR) = ? "
-        "AND RTRIM(BART) = ? AND VALIDSTATUS = 'FERTIG' ORDER BY BEGINNWANNEIN");
+        "AND RTRIM(BART) = ? AND VALIDSTATUS = 'FERTIG' ORDER BY CASE WHEN COALESCE(RTRIM(PORTWERKDOKID), '') = '' THEN 1 ELSE 0 END, "
+        "BEGINNWANNEIN");
     if (db1.query(reports, unit).isEOF()) return;
 
     const QDateTime now = clock::now();

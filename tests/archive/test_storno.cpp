@@ -382,6 +382,21 @@ TEST_P(StornoReport, AReportCorrectedAwayMeanwhileStaysOwedWhateverItsRenewalLoo
     EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIGS"}));
 }
 
+// A unit with an older report that has no archive id and a newer one that has: the marked row of
+// the older does not stand for the newer, which is cancelled, or its cancellation stays owed.
+TEST_P(StornoReport, AnOlderReportWithoutArchiveIdDoesNotEndTheNewersOwedCancellation)
+{
+    report(QStringLiteral("R0"), QStringLiteral("20260329100000"), QString(), QStringLiteral("U2"));
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
+    const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK")};
+    db().transaction([&] { keepCancellationPending(db(), unit, QStringLiteral("alt")); });
+    Lindgau::StornoKonsVerabOrKeep(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), db());
+    const bool owed = !column(QStringLiteral("SELECT KNR FROM LINDGAUStornoVorgemerkt")).isEmpty();
+    EXPECT_TRUE(owed || states().contains(QStringLiteral("R1|FERTIGS"))) << states().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(states(), (QStringList{"R0|FERTIG", "R1|FERTIGS"}));
+    EXPECT_EQ(printed().size(), 1);
+}
+
 // Two workstations keeping one unit's cancellation owed at once write one row: the second waits for
 // the first's and renews it.
 TEST_P(StornoReport, TwoWorkstationsKeepingOneCancellationOwedWriteOneRow)
