@@ -397,6 +397,23 @@ TEST_P(StornoReport, AnOlderReportWithoutArchiveIdDoesNotEndTheNewersOwedCancell
     EXPECT_EQ(printed().size(), 1);
 }
 
+// Shows: the owed cancellation of a report corrected away, retried after the unit was transfused
+// to her again (same admission), cancels the standing administration's new report as well.
+TEST_P(StornoReport, DISABLED_AnOwedCancellationLeavesTheReportOfTheUnitsStandingAdministration)
+{
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
+    const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK")};
+    pdfWritten_ = false;
+    EXPECT_THROW(Lindgau::StornoKonsVerabOrKeep(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), db()),
+                 HemoraError);
+    pdfWritten_ = true;
+    // Issued again and transfused to her: its administration stands, with its own report.
+    row("verabr_k", {"intkranal", "knr", "bart", "pnr", "aufnahme", "aktiv"}, {"v2", "U2", "EK", "P1", "0001", -1});
+    report(QStringLiteral("R2"), QStringLiteral("20260331090000"), QStringLiteral("PW2"), QStringLiteral("U2"));
+    EXPECT_TRUE(Lindgau::retryPendingCancellations(db()).isEmpty());
+    EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIG"}));
+}
+
 // Two workstations keeping one unit's cancellation owed at once write one row: the second waits for
 // the first's and renews it.
 TEST_P(StornoReport, TwoWorkstationsKeepingOneCancellationOwedWriteOneRow)
