@@ -19,6 +19,7 @@
 #include "data/PendingCancellation.h"
 #include "data/RequestIds.h"
 #include "platform/Platform.h"
+#include "reports/ReportEngine.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -136,7 +137,8 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
             // A free id drawn under the table's lock: no other document, nor its PDF, shares it.
             const QString newId = claimRequestId(own, QStringLiteral("LINDGAUKonserveVerab"), pnr + aufnahme, vb::trim(gWorkstation),
                                                  [&](const QString& id) {
-                const QString file = archiveDocumentFile(QStringLiteral("KVBEF"), id);
+                // Her patient and admission numbers name the file: one with path parts is refused.
+                const QString file = archiveDocumentFile(QStringLiteral("KVBEF"), reports::fileNamePart(id));
                 InsertKonsVerab(r, {id,
                                  settings::text(QStringLiteral("LINDGAU_KHKUERZEL")),
                                  pnr,
@@ -173,7 +175,7 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
                                  stornoField(rs, "SVNR")},
                                 own);
             });
-            datei = archiveDocumentFile(QStringLiteral("KVBEF"), newId);
+            datei = archiveDocumentFile(QStringLiteral("KVBEF"), reports::fileNamePart(newId));
             d.datei = beside;
             if (dokId.isEmpty()) return;
             own.execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET VALIDSTATUS = 'FERTIGS' WHERE RTRIM(BEFUNDID) = ? AND VALIDSTATUS = 'FERTIG'"),

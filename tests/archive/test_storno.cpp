@@ -414,6 +414,32 @@ TEST_P(StornoReport, DISABLED_AnOwedCancellationLeavesTheReportOfTheUnitsStandin
     EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIG"}));
 }
 
+// The document's name is drawn from her patient and admission numbers: one carrying path parts
+// puts no PDF outside the copy folder, and its cancellation stays owed.
+TEST_P(StornoReport, AnAdmissionWithPathPartsPutsNoPdfOutsideTheCopyFolder)
+{
+    const QString aufnahme = QStringLiteral("1/../../x");
+    hemora::test::released([&](const hemora::Released& rel) {
+        QStringList v{QStringLiteral("R1"), QStringLiteral("KH1"), QStringLiteral("P1"), aufnahme, QStringLiteral("FERTIG"),
+                      QStringLiteral("START"), QStringLiteral("20260330100000"), QStringLiteral("OPEN"), QStringLiteral("20260330100000")};
+        v << QString() << QString() << QString() << QStringLiteral("2026.03.3010:00:00") << QStringLiteral("7") << QStringLiteral("Dr. Arzt")
+          << QStringLiteral("1.0") << QStringLiteral("4.2.0") << QStringLiteral("Huber") << QStringLiteral("Eva") << QStringLiteral("1980.07.14")
+          << QStringLiteral("W") << QStringLiteral("PID") << QStringLiteral("KH000001    0000AB12") << QStringLiteral("ST1") << QStringLiteral("EK")
+          << QStringLiteral("U2") << QStringLiteral("JA") << QStringLiteral("30.03.2026") << QStringLiteral("NEIN") << pdfName(QStringLiteral("R1"))
+          << QStringLiteral("gut") << QString() << QStringLiteral("1234140780");
+        Lindgau::InsertKonsVerab(rel, v, db());
+    });
+    db().execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET PORTWERKDOKID = 'PW1' WHERE BEFUNDID = 'R1'"));
+    // The copy folder one down, and the folder the name steps through, so that it resolves here as
+    // it would on any workstation.
+    settings::setText(QStringLiteral("REPORT_COPY"), copies_.path() + QStringLiteral("/in"));
+    QDir(copies_.path()).mkpath(QStringLiteral("in/KVBEFP11"));
+    EXPECT_THROW(Lindgau::StornoKonsVerabOrKeep(QStringLiteral("P1"), aufnahme, QStringLiteral("U2"), QStringLiteral("EK"), db()), HemoraError);
+    EXPECT_EQ(QDir(copies_.path()).entryList(QDir::Files), QStringList{});
+    EXPECT_EQ(states(), QStringList{"R1|FERTIG"});
+    EXPECT_EQ(column(QStringLiteral("SELECT KNR FROM LINDGAUStornoVorgemerkt")), QStringList{"U2"});
+}
+
 // Two workstations keeping one unit's cancellation owed at once write one row: the second waits for
 // the first's and renews it.
 TEST_P(StornoReport, TwoWorkstationsKeepingOneCancellationOwedWriteOneRow)
