@@ -19,6 +19,7 @@
 #include "data/PendingCancellation.h"
 #include "data/RequestIds.h"
 #include "platform/Platform.h"
+#include "reports/ReportEngine.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -61,10 +62,13 @@ void StartStornoBef(const QString& befundId, QString& az, const QString& mode, c
 void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart, db::Database& db1)
 {
     const db::Params unit{vb::rtrim(pnr), vb::rtrim(aufnahme), vb::rtrim(knr), vb::rtrim(bart)};
+    // Reports with an archive id first: one without keeps "FERTIG" and would be chosen again by
+    // every call, leaving a newer report with an id uncancelled when its owed mark ends.
     const QString reports = QStringLiteral(
         "SELECT BEFUNDID, VALIDNAME, NAME, VORNAME, GEBDAT, GESCHLECHT, KOMPLIKATIONEN, VERABDATUM, STATION, AZ, ANM, KTERGEBNIS, "
         "SVNR, PORTWERKDOKID FROM LINDGAUKonserveVerab WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(KNR) = ? "
-        "AND RTRIM(BART) = ? AND VALIDSTATUS = 'FERTIG' ORDER BY BEGINNWANNEIN");
+        "AND RTRIM(BART) = ? AND VALIDSTATUS = 'FERTIG' ORDER BY CASE WHEN COALESCE(RTRIM(PORTWERKDOKID), '') = '' THEN 1 ELSE 0 END, "
+        "BEGINNWANNEIN");
     if (db1.query(reports, unit).isEOF()) return;
 
     const QDateTime now = clock::now();
@@ -133,7 +137,8 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
             // A free id drawn under the table's lock: no other document, nor its PDF, shares it.
             const QString newId = claimRequestId(own, QStringLiteral("LINDGAUKonserveVerab"), pnr + aufnahme, vb::trim(gWorkstation),
                                                  [&](const QString& id) {
-                const QString file = archiveDocumentFile(QStringLiteral("KVBEF"), id);
+                // Her patient and admission numbers name the file: one with path parts is refused.
+                const QString file = archiveDocumentFile(QStringLiteral("KVBEF"), reports::fileNamePart(id));
                 InsertKonsVerab(r, {id,
                                  settings::text(QStringLiteral("LINDGAU_KHKUERZEL")),
                                  pnr,
@@ -170,7 +175,7 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
                                  stornoField(rs, "SVNR")},
                                 own);
             });
-            datei = archiveDocumentFile(QStringLiteral("KVBEF"), newId);
+            datei = archiveDocumentFile(QStringLiteral("KVBEF"), reports::fileNamePart(newId));
             d.datei = beside;
             if (dokId.isEmpty()) return;
             own.execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET VALIDSTATUS = 'FERTIGS' WHERE RTRIM(BEFUNDID) = ? AND VALIDSTATUS = 'FERTIG'"),

@@ -21,8 +21,9 @@ namespace Lindgau {
 // starts nothing. A program that cannot be started raises.
 void StartStornoBef(const QString& befundId, QString& az, const QString& mode, const QString& dokId);
 
-// Cancels the unit's oldest "FERTIG" transfusion report: its "STORNO" row, the report's mark
-// ("FERTIGS"; a report without archive id keeps "FERTIG" and the row is marked) and the cancelled
+// Cancels the unit's oldest "FERTIG" transfusion report (one with an archive id before one
+// without): its "STORNO" row, the report's mark ("FERTIGS"; a report without archive id keeps
+// "FERTIG" and the row is marked) and the cancelled
 // report's PDF under the row's name in one unit of work on a connection of its own; a PDF that
 // cannot be made or put there leaves none of them. No report: nothing, no message. Errors reach
 // the caller.

@@ -1156,13 +1156,17 @@ TEST_P(SiteGen, MessagesAndReportsOfAnAdministrationThatNoLongerStands)
     stamped("S7", "U6", "STORNO", "20260330100000", "JA");
     stamped("D8", "U7", "FERTIG", "20260330100000", nullptr);
     stamped("S8", "U7", "STORNO", "20260331100000", nullptr);  // a cancellation row of another report
+    // A report with an archive id is cancelled, never marked: a marked row does not cover it.
+    stamped("D9", "U8", "FERTIG", "20260330100000", nullptr);
+    db_.execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET PORTWERKDOKID = 'PW9' WHERE BEFUNDID = 'D9'"));
+    stamped("S9", "U8", "STORNO", "20260331100000", "JA");
     std::map<QString, QString> named;
     for (const auto& b : sitecheck::check(db_)) named[b.rule] = b.example + QLatin1Char('|') + QString::number(b.rows);
     EXPECT_EQ(named[QStringLiteral("Fällige Meldung einer Verabreichung, die nicht mehr besteht")], QStringLiteral("U2/EK/F6|1"));
     EXPECT_EQ(named[QStringLiteral("Zwei Transfusionsberichte für eine Verabreichung")], QStringLiteral("U1/EK/P1/1|1"));
-    // U3, U6 and U7 (in no set order), not U5.
+    // U3, U6, U7 and U8 (in no set order), not U5.
     const QString unborne = named[QStringLiteral("Transfusionsbericht ohne bestehende Verabreichung")];
-    EXPECT_TRUE(unborne.endsWith(QStringLiteral("|3")) && !unborne.startsWith(QStringLiteral("U5"))) << unborne.toStdString();
+    EXPECT_TRUE(unborne.endsWith(QStringLiteral("|4")) && !unborne.startsWith(QStringLiteral("U5"))) << unborne.toStdString();
 }
 
 // At a site handing crossmatch documents to the archive, a verdict owing one has its row or its due

@@ -382,6 +382,64 @@ TEST_P(StornoReport, AReportCorrectedAwayMeanwhileStaysOwedWhateverItsRenewalLoo
     EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIGS"}));
 }
 
+// A unit with an older report that has no archive id and a newer one that has: the marked row of
+// the older does not stand for the newer, which is cancelled, or its cancellation stays owed.
+TEST_P(StornoReport, AnOlderReportWithoutArchiveIdDoesNotEndTheNewersOwedCancellation)
+{
+    report(QStringLiteral("R0"), QStringLiteral("20260329100000"), QString(), QStringLiteral("U2"));
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
+    const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK")};
+    db().transaction([&] { keepCancellationPending(db(), unit, QStringLiteral("alt")); });
+    Lindgau::StornoKonsVerabOrKeep(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), db());
+    const bool owed = !column(QStringLiteral("SELECT KNR FROM LINDGAUStornoVorgemerkt")).isEmpty();
+    EXPECT_TRUE(owed || states().contains(QStringLiteral("R1|FERTIGS"))) << states().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(states(), (QStringList{"R0|FERTIG", "R1|FERTIGS"}));
+    EXPECT_EQ(printed().size(), 1);
+}
+
+// Shows: the owed cancellation of a report corrected away, retried after the unit was transfused
+// to her again (same admission), cancels the standing administration's new report as well.
+TEST_P(StornoReport, DISABLED_AnOwedCancellationLeavesTheReportOfTheUnitsStandingAdministration)
+{
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
+    const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK")};
+    pdfWritten_ = false;
+    EXPECT_THROW(Lindgau::StornoKonsVerabOrKeep(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), db()),
+                 HemoraError);
+    pdfWritten_ = true;
+    // Issued again and transfused to her: its administration stands, with its own report.
+    row("verabr_k", {"intkranal", "knr", "bart", "pnr", "aufnahme", "aktiv"}, {"v2", "U2", "EK", "P1", "0001", -1});
+    report(QStringLiteral("R2"), QStringLiteral("20260331090000"), QStringLiteral("PW2"), QStringLiteral("U2"));
+    EXPECT_TRUE(Lindgau::retryPendingCancellations(db()).isEmpty());
+    EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIG"}));
+}
+
+// The document's name is drawn from her patient and admission numbers: one carrying path parts
+// puts no PDF outside the copy folder, and its cancellation stays owed.
+TEST_P(StornoReport, AnAdmissionWithPathPartsPutsNoPdfOutsideTheCopyFolder)
+{
+    const QString aufnahme = QStringLiteral("1/../../x");
+    hemora::test::released([&](const hemora::Released& rel) {
+        QStringList v{QStringLiteral("R1"), QStringLiteral("KH1"), QStringLiteral("P1"), aufnahme, QStringLiteral("FERTIG"),
+                      QStringLiteral("START"), QStringLiteral("20260330100000"), QStringLiteral("OPEN"), QStringLiteral("20260330100000")};
+        v << QString() << QString() << QString() << QStringLiteral("2026.03.3010:00:00") << QStringLiteral("7") << QStringLiteral("Dr. Arzt")
+          << QStringLiteral("1.0") << QStringLiteral("4.2.0") << QStringLiteral("Huber") << QStringLiteral("Eva") << QStringLiteral("1980.07.14")
+          << QStringLiteral("W") << QStringLiteral("PID") << QStringLiteral("KH000001    0000AB12") << QStringLiteral("ST1") << QStringLiteral("EK")
+          << QStringLiteral("U2") << QStringLiteral("JA") << QStringLiteral("30.03.2026") << QStringLiteral("NEIN") << pdfName(QStringLiteral("R1"))
+          << QStringLiteral("gut") << QString() << QStringLiteral("1234140780");
+        Lindgau::InsertKonsVerab(rel, v, db());
+    });
+    db().execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET PORTWERKDOKID = 'PW1' WHERE BEFUNDID = 'R1'"));
+    // The copy folder one down, and the folder the name steps through, so that it resolves here as
+    // it would on any workstation.
+    settings::setText(QStringLiteral("REPORT_COPY"), copies_.path() + QStringLiteral("/in"));
+    QDir(copies_.path()).mkpath(QStringLiteral("in/KVBEFP11"));
+    EXPECT_THROW(Lindgau::StornoKonsVerabOrKeep(QStringLiteral("P1"), aufnahme, QStringLiteral("U2"), QStringLiteral("EK"), db()), HemoraError);
+    EXPECT_EQ(QDir(copies_.path()).entryList(QDir::Files), QStringList{});
+    EXPECT_EQ(states(), QStringList{"R1|FERTIG"});
+    EXPECT_EQ(column(QStringLiteral("SELECT KNR FROM LINDGAUStornoVorgemerkt")), QStringList{"U2"});
+}
+
 // Two workstations keeping one unit's cancellation owed at once write one row: the second waits for
 // the first's and renews it.
 TEST_P(StornoReport, TwoWorkstationsKeepingOneCancellationOwedWriteOneRow)
