@@ -156,7 +156,7 @@ void openGrant(hemora::db::Database& db, const QString& pnr, const QString& aufn
     const Road road = c.road();
     // A confirmation onto the master's own ABO and sign writes the master only through the text its
     // writer composes (derived): its bare group would drop a formula or Kell the master holds.
-    const bool alignsOnly = road == Road::Confirmation && !trim(c.stored()).isEmpty() &&
+    const bool alignsOnly = (road == Road::Confirmation || road == Road::SingleEntry) && !trim(c.stored()).isEmpty() &&
                             (c.group() + QStringLiteral("   ")).left(3) == (normalised(c.stored()) + QStringLiteral("   ")).left(3);
     if (c.reachesMaster() && !alignsOnly) grantMasterValue(db, pnr, c.group(), c.stored(), c.storedRh(), c.storedKell());
     const bool records = road == Road::FirstReading || road == Road::Confirmation || road == Road::SingleEntry || road == Road::Reentry;

@@ -461,15 +461,20 @@ TEST_P(BloodGroupGate, TheGrantCarriesOnlyWhatItsRoadDecided)
 // keeps the formula and Kell the reading lacks): its unit lets no bare write drop them.
 TEST_P(BloodGroupGate, AConfirmationWithoutFormulaLetsNoWriteDropTheMastersFormulaAndKell)
 {
+    // The confirmation, and a further admission's reading standing alone on a one-reading site.
+    settings::setInteger(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), 1);
+    for (const bool alone : {false, true})
     for (const char* sql : {"UPDATE patstamm SET Bgr = 'A +' WHERE pnr = 'P1' AND aktiv = -1",
                             "UPDATE patstamm SET Bgr = 'A +', kell = '' WHERE pnr = 'P1' AND aktiv = -1"}) {
-        SCOPED_TRACE(sql);
+        SCOPED_TRACE(std::string(alone ? "alone: " : "confirmed: ") + sql);
         reset("A +CcD.ee-");
-        determination("A +", 7, 0);
+        determination("A +", alone ? 12 : 7, 0);
         bool ungranted = false;
         try {
             db().transaction([&] {
-                const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), on(Road::Confirmation, "A +"));
+                bloodgroup::Ask a = alone ? on(Road::SingleEntry, "A +", "0002") : on(Road::Confirmation, "A +");
+                if (alone) a.single = bloodgroup::Single::FurtherAdmission;
+                const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), a);
                 if (v) throw HemoraError(err::InternalError, *v);
                 db().execute(QString::fromLatin1(sql));
             });
