@@ -154,9 +154,12 @@ void openGrant(hemora::db::Database& db, const QString& pnr, const QString& aufn
 {
     const auto pass = hemora::guard::GatePass<GroupGatePass>::make();
     const Road road = c.road();
-    // A confirmation onto the master's own ABO and sign writes the master only through the text its
-    // writer composes (derived): its bare group would drop a formula or Kell the master holds.
-    const bool alignsOnly = (road == Road::Confirmation || road == Road::SingleEntry) && !trim(c.stored()).isEmpty() &&
+    // A second reading onto the master's own ABO and sign (a confirmation, or a further admission's
+    // reading standing alone) writes the master only through the text its writer composes
+    // (derived): its bare group would drop a formula or Kell the master holds.
+    const bool secondReading = road == Road::Confirmation ||
+                               (road == Road::SingleEntry && (c.single() == Single::FurtherAdmission || c.single() == Single::OwnFirstReading));
+    const bool alignsOnly = secondReading && !trim(c.stored()).isEmpty() &&
                             (c.group() + QStringLiteral("   ")).left(3) == (normalised(c.stored()) + QStringLiteral("   ")).left(3);
     if (c.reachesMaster() && !alignsOnly) grantMasterValue(db, pnr, c.group(), c.stored(), c.storedRh(), c.storedKell());
     const bool records = road == Road::FirstReading || road == Road::Confirmation || road == Road::SingleEntry || road == Road::Reentry;
@@ -495,6 +498,7 @@ Checked Checked::copy() const
     c.storedKell_ = storedKell_;
     c.storedMark_ = storedMark_;
     c.road_ = road_;
+    c.single_ = single_;
     c.master_ = master_;
     c.recorded_ = recorded_;
     c.person_ = person_;
@@ -630,6 +634,7 @@ Verdict checkAgainstStored(hemora::db::Database& db, const Ask& ask)
     c.storedKell_ = master.kell;
     c.storedMark_ = master.mark.isNull() ? QVariant() : QVariant(master.mark.toInt());
     c.road_ = ask.road;
+    c.single_ = ask.single;
     c.reading_ = reading;
     c.person_ = loggedOn();
 

@@ -138,6 +138,8 @@ public:
     QString masterRh() const;
     QString masterKell() const;
     Road road() const { return road_; }
+    // The one-reading road a SingleEntry stood on.
+    Single single() const { return single_; }
     // Whether this road may put a group into the master.
     bool reachesMaster() const { return master_; }
     // The logged-on person the gate read.
@@ -163,6 +165,7 @@ private:
     QString pnr_, aufnahme_, group_, reading_, stored_, storedRh_, storedKell_;
     QVariant storedMark_;
     Road road_ = Road::FirstReading;
+    Single single_ = Single::None;
     bool master_ = false;
     bool recorded_ = false;  // a first reading already in its row
     int person_ = 0;
