@@ -60,6 +60,19 @@ struct BgrCommit : BgrScreenTest {
         gWorkstation.clear();
         BgrScreenTest::TearDown();
     }
+    // The findings page of her analysis, the reading `composed` on it; `first` another person's
+    // (user 7) first reading it was compared with, or none.
+    frmBgranalyse* onFindingsPage(const QString& pnr, const QVariant& master, const char* first, const QString& composed)
+    {
+        frmBgranalyse* s = start(pnr, QStringLiteral("0002"), master);
+        if (!s) return nullptr;
+        if (first) db().execute(QStringLiteral("UPDATE patbgr_a SET code1 = 7, BGR = ? WHERE pnr = ?"), {QString::fromLatin1(first), pnr});
+        s->sBgrKomplett = composed;
+        s->bConfirmsFirstReading = first != nullptr;
+        s->picBefund->setVisible(true);
+        s->picBlutgruppen->setVisible(false);
+        return s;
+    }
     // One patient's open analysis on the entry panel.
     frmBgranalyse* start(const QString& pnr = QStringLiteral("100"), const QString& auf = QStringLiteral("0002"),
                          const QVariant& masterBgr = QVariant())
@@ -968,14 +981,9 @@ TEST_P(BgrCommit, AConfirmationOverANotDeterminableMasterIsStoredWithItsKell)
     int n = 0;
     for (const Case& c : cases) {
         const QString pnr = QStringLiteral("N60000%1").arg(++n);
-        frmBgranalyse* s = start(pnr, QStringLiteral("0002"), QStringLiteral("NBN"));
+        frmBgranalyse* s = onFindingsPage(pnr, QStringLiteral("NBN"), "A +", QStringLiteral("A +       -"));
         ASSERT_TRUE(s);
-        db().execute(QStringLiteral("UPDATE patbgr_a SET code1 = 7, BGR = 'A +' WHERE pnr = ?"), {pnr});
-        s->sBgrKomplett = QStringLiteral("A +       -");
-        s->bConfirmsFirstReading = true;
         s->overwrite_ = {c.yes, c.yes};
-        s->picBefund->setVisible(true);
-        s->picBlutgruppen->setVisible(false);
         platform::script::clearShown();
         s->pbBefWeiter->click();
         EXPECT_EQ(value("SELECT code2 FROM patbgr_a WHERE pnr = ? AND aktiv = -1", {pnr}), "12") << c.yes;
@@ -996,13 +1004,8 @@ TEST_P(BgrCommit, AConfirmationReplacesTheMastersKellOnlyOnTheAnswerToItsQuestio
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes);
         const QString pnr = QStringLiteral("K70000%1").arg(++n);
-        frmBgranalyse* s = start(pnr, QStringLiteral("0002"), QStringLiteral("A +CcD.ee-"));
+        frmBgranalyse* s = onFindingsPage(pnr, QStringLiteral("A +CcD.ee-"), "A +CcD.ee+", QStringLiteral("A +CcD.ee+"));
         ASSERT_TRUE(s);
-        db().execute(QStringLiteral("UPDATE patbgr_a SET code1 = 7, BGR = 'A +CcD.ee+' WHERE pnr = ?"), {pnr});
-        s->sBgrKomplett = QStringLiteral("A +CcD.ee+");
-        s->bConfirmsFirstReading = true;
-        s->picBefund->setVisible(true);
-        s->picBlutgruppen->setVisible(false);
         s->efBefundtxt->setPlainText(QStringLiteral("Text"));
         platform::script::clearShown();
         platform::script::answer(yes ? platform::vbYes : platform::vbNo);
