@@ -3,6 +3,7 @@
 // Kell, the patient number a file identifier stands for, and the whole road from the order export
 // through the analyser simulator to the filled entry.
 #include "AutoVueSimulator.h"
+#include "support/AutoVueFile.h"
 
 #include "core/ErrDesk.h"
 #include "core/StartupTables.h"
@@ -77,18 +78,13 @@ struct BgrOrthoFile : BgrScreenTest {
     // A result file: per patient identifier its readings.
     QString file(const QList<std::pair<QString, QList<Reading>>>& patients, const char* name = "lauf.upl")
     {
-        QByteArray bytes = "H|\\^&|||AutoVue\r\n";
+        QByteArray records;
         for (const auto& [id, readings] : patients) {
-            bytes += "P|1|" + id.toLatin1() + "\r\nO|1|" + id.toLatin1() + "||AV_ZP_BG_AK\r\n";
+            records += "P|1|" + id.toLatin1() + "\r\nO|1|" + id.toLatin1() + "||AV_ZP_BG_AK\r\n";
             for (const Reading& r : readings)
-                bytes += "R|" + QByteArray::number(r.pos) + "|" + testText(r.code).toLatin1() + "|" + r.value.toLatin1() + "\r\n";
+                records += "R|" + QByteArray::number(r.pos) + "|" + testText(r.code).toLatin1() + "|" + r.value.toLatin1() + "\r\n";
         }
-        bytes += "L|1|N\r\n";
-        const QString path = dir.filePath(QString::fromLatin1(name));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        return path;
+        return hemora::test::autoVueResultFile(QDir(dir.path()), name, records);
     }
     static void read(frmBgranalyse* s, const QString& path)
     {

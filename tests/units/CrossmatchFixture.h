@@ -17,6 +17,7 @@
 #include "core/StartupTables.h"
 #include "data/LookupFixture.h"
 #include "data/LookupServices.h"
+#include "support/AutoVueFile.h"
 #include "units/frmKrtst.h"
 
 #include <QAction>
@@ -47,17 +48,12 @@ inline QStringList& krtstRecord()
 // An AutoVue result file in `dir`: per patient its identifier and its crossmatch readings.
 inline QString autoVueCrossmatchFile(const QDir& dir, const QList<std::pair<QString, QStringList>>& patients, const char* name)
 {
-    QByteArray bytes = "H|\\^&|||AutoVue\r\n";
+    QByteArray records;
     for (const auto& [id, readings] : patients) {
-        bytes += "P|1|" + id.toLatin1() + "\r\nO|1|" + id.toLatin1() + "||AV_ZP_KRTST\r\n";
-        for (const QString& r : readings) bytes += "R|1|^^^XM^KREUZ^001|" + r.toLatin1() + "\r\n";
+        records += "P|1|" + id.toLatin1() + "\r\nO|1|" + id.toLatin1() + "||AV_ZP_KRTST\r\n";
+        for (const QString& r : readings) records += "R|1|^^^XM^KREUZ^001|" + r.toLatin1() + "\r\n";
     }
-    bytes += "L|1|N\r\n";
-    const QString path = dir.filePath(QString::fromLatin1(name));
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    return path;
+    return hemora::test::autoVueResultFile(dir, name, records);
 }
 
 class CrossmatchTest : public LookupTest {
