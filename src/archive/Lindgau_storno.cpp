@@ -82,15 +82,16 @@ QString finishedReports(const QString& columns, const std::optional<QStringList>
 void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart, db::Database& db1,
                      const std::optional<QStringList>& only)
 {
-    db::Params unit{vb::rtrim(pnr), vb::rtrim(aufnahme), vb::rtrim(knr), vb::rtrim(bart)};
+    // The unit's keys, then the ids of the reports named.
+    db::Params chosen{vb::rtrim(pnr), vb::rtrim(aufnahme), vb::rtrim(knr), vb::rtrim(bart)};
     // Reports with an archive id first: one without keeps "FERTIG" and would be chosen again by
     // every call, leaving a newer report with an id uncancelled when its owed mark ends.
     const QString reports =
         finishedReports(QStringLiteral("BEFUNDID, VALIDNAME, NAME, VORNAME, GEBDAT, GESCHLECHT, KOMPLIKATIONEN, VERABDATUM, STATION, AZ, "
                                        "ANM, KTERGEBNIS, SVNR, PORTWERKDOKID"),
-                        only, unit) +
+                        only, chosen) +
         QStringLiteral(" ORDER BY CASE WHEN COALESCE(RTRIM(PORTWERKDOKID), '') = '' THEN 1 ELSE 0 END, BEGINNWANNEIN");
-    if (db1.query(reports, unit).isEOF()) return;
+    if (db1.query(reports, chosen).isEOF()) return;
 
     const QDateTime now = clock::now();
 
@@ -134,7 +135,7 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
     try {
         own.transaction([&] {
             made = false;
-            const db::Recordset rs = own.query(reports + own.forUpdate(), unit);
+            const db::Recordset rs = own.query(reports + own.forUpdate(), chosen);
             if (rs.isEOF()) return;
             const QString oldId = stornoField(rs, "BEFUNDID"), dokId = stornoField(rs, "PORTWERKDOKID");
             d = KonsVerabDruck{};
