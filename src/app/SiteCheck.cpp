@@ -137,7 +137,8 @@ const Rule kRules[] = {
     {"Zwei Transfusionsberichte für eine Verabreichung",
      "SELECT RTRIM(KNR) || '/' || RTRIM(BART) || '/' || RTRIM(PNR) || '/' || RTRIM(AUFNAHME) FROM LINDGAUKonserveVerab "
      "WHERE VALIDSTATUS = 'FERTIG' AND KNR IS NOT NULL AND PNR IS NOT NULL GROUP BY RTRIM(KNR), RTRIM(BART), RTRIM(PNR), RTRIM(AUFNAHME) HAVING COUNT(DISTINCT BEFUNDID) > 1"},
-    // A report stands only for an administration that stands, while its cancellation waits, or
+    // A report stands only for an administration that stands, while its cancellation waits (a row
+    // naming it, or naming none, as kept before rows named their reports), or
     // beside its cancellation row marked for want of an archive id (such a report stays "FERTIG";
     // one with an id is cancelled, never marked).
     {"Transfusionsbericht ohne bestehende Verabreichung",
@@ -145,7 +146,8 @@ const Rule kRules[] = {
      "WHERE r.VALIDSTATUS = 'FERTIG' AND r.KNR IS NOT NULL AND r.PNR IS NOT NULL AND NOT EXISTS (SELECT 1 FROM verabr_k v WHERE RTRIM(v.knr) = RTRIM(r.KNR) "
      "AND RTRIM(v.bart) = RTRIM(r.BART) AND RTRIM(v.pnr) = RTRIM(r.PNR) AND RTRIM(v.aufnahme) = RTRIM(r.AUFNAHME) AND v.aktiv = -1) "
      "AND NOT EXISTS (SELECT 1 FROM LINDGAUStornoVorgemerkt s WHERE RTRIM(s.KNR) = RTRIM(r.KNR) AND RTRIM(s.BART) = RTRIM(r.BART) "
-     "AND RTRIM(s.PNR) = RTRIM(r.PNR) AND RTRIM(s.AUFNAHME) = RTRIM(r.AUFNAHME)) "
+     "AND RTRIM(s.PNR) = RTRIM(r.PNR) AND RTRIM(s.AUFNAHME) = RTRIM(r.AUFNAHME) "
+     "AND (s.BEFUNDIDS IS NULL OR s.BEFUNDIDS LIKE '%\"' || RTRIM(r.BEFUNDID) || '\"%')) "
      "AND NOT (COALESCE(RTRIM(r.PORTWERKDOKID), '') = '' AND EXISTS (SELECT 1 FROM LINDGAUKonserveVerab c WHERE c.VALIDSTATUS = 'STORNO' AND c.ERRORNR = 'JA' AND RTRIM(c.KNR) = RTRIM(r.KNR) "
      "AND RTRIM(c.BART) = RTRIM(r.BART) AND RTRIM(c.PNR) = RTRIM(r.PNR) AND RTRIM(c.AUFNAHME) = RTRIM(r.AUFNAHME) AND c.BEGINNWANNEIN >= r.BEGINNWANNEIN))"},
     // A verdict the archive is owed its document for (at a site handing crossmatch documents over)

@@ -82,9 +82,10 @@ Table pendingCancellationTable()
     Table t;
     t.name = QStringLiteral("LINDGAUStornoVorgemerkt");
     // ERNEUERT counts the renewals: the ending compares it, so a renewal in the same second by the
-    // same user for the same reason is still told from the version read before.
+    // same user for the same reason is still told from the version read before. BEFUNDIDS names the
+    // reports owed (a JSON list of ids); NULL, as kept before it was written: every finished one.
     t.columns = {text("PNR", 20), text("AUFNAHME", 10), text("KNR", 30), text("BART", 10), text("WANNEIN", 18), text("WEREIN", 20),
-                 text("FEHLER", 255), col("ERNEUERT", Type::Long)};
+                 text("FEHLER", 255), col("ERNEUERT", Type::Long), col("BEFUNDIDS", Type::Memo)};
     t.indexes = {{QStringLiteral("lindgaustornovorg_knr"), {QStringLiteral("KNR"), QStringLiteral("BART")}, false}};
     // A cancellation owed ends only once it went through (the cancellation's release), never by a
     // correction or a retry renewing it.

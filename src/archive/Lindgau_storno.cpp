@@ -59,17 +59,39 @@ void StartStornoBef(const QString& befundId, QString& az, const QString& mode, c
         throw HemoraError(err::FileNotFound, QStringLiteral("%1 konnte nicht gestartet werden").arg(program));
 }
 
-void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart, db::Database& db1)
+namespace {
+// The unit's finished reports, of those named when given.
+QString finishedReports(const QString& columns, const std::optional<QStringList>& only, db::Params& params)
 {
-    const db::Params unit{vb::rtrim(pnr), vb::rtrim(aufnahme), vb::rtrim(knr), vb::rtrim(bart)};
+    QString sql = QStringLiteral("SELECT ") + columns +
+                  QStringLiteral(" FROM LINDGAUKonserveVerab WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(KNR) = ? "
+                                 "AND RTRIM(BART) = ? AND VALIDSTATUS = 'FERTIG'");
+    if (only) {
+        if (only->isEmpty()) return sql + QStringLiteral(" AND 1 = 0");
+        QStringList marks;
+        for (const QString& id : *only) {
+            marks << QStringLiteral("?");
+            params << vb::rtrim(id);
+        }
+        sql += QStringLiteral(" AND RTRIM(BEFUNDID) IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    return sql;
+}
+}  // namespace
+
+void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart, db::Database& db1,
+                     const std::optional<QStringList>& only)
+{
+    // The unit's keys, then the ids of the reports named.
+    db::Params chosen{vb::rtrim(pnr), vb::rtrim(aufnahme), vb::rtrim(knr), vb::rtrim(bart)};
     // Reports with an archive id first: one without keeps "FERTIG" and would be chosen again by
     // every call, leaving a newer report with an id uncancelled when its owed mark ends.
-    const QString reports = QStringLiteral(
-        "SELECT BEFUNDID, VALIDNAME, NAME, VORNAME, GEBDAT, GESCHLECHT, KOMPLIKATIONEN, VERABDATUM, STATION, AZ, ANM, KTERGEBNIS, "
-        "SVNR, PORTWERKDOKID FROM LINDGAUKonserveVerab WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(KNR) = ? "
-        "AND RTRIM(BART) = ? AND VALIDSTATUS = 'FERTIG' ORDER BY CASE WHEN COALESCE(RTRIM(PORTWERKDOKID), '') = '' THEN 1 ELSE 0 END, "
-        "BEGINNWANNEIN");
-    if (db1.query(reports, unit).isEOF()) return;
+    const QString reports =
+        finishedReports(QStringLiteral("BEFUNDID, VALIDNAME, NAME, VORNAME, GEBDAT, GESCHLECHT, KOMPLIKATIONEN, VERABDATUM, STATION, AZ, "
+                                       "ANM, KTERGEBNIS, SVNR, PORTWERKDOKID"),
+                        only, chosen) +
+        QStringLiteral(" ORDER BY CASE WHEN COALESCE(RTRIM(PORTWERKDOKID), '') = '' THEN 1 ELSE 0 END, BEGINNWANNEIN");
+    if (db1.query(reports, chosen).isEOF()) return;
 
     const QDateTime now = clock::now();
 
@@ -113,7 +135,7 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
     try {
         own.transaction([&] {
             made = false;
-            const db::Recordset rs = own.query(reports + own.forUpdate(), unit);
+            const db::Recordset rs = own.query(reports + own.forUpdate(), chosen);
             if (rs.isEOF()) return;
             const QString oldId = stornoField(rs, "BEFUNDID"), dokId = stornoField(rs, "PORTWERKDOKID");
             d = KonsVerabDruck{};
@@ -203,7 +225,7 @@ void StornoKonsVerabOrKeep(const QString& pnr, const QString& aufnahme, const QS
 {
     const db::Params unit{vb::rtrim(pnr), vb::rtrim(aufnahme), vb::rtrim(knr), vb::rtrim(bart)};
     const QString key = QStringLiteral(" WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(KNR) = ? AND RTRIM(BART) = ?");
-    const QString owed = QStringLiteral("SELECT WANNEIN, WEREIN, FEHLER, ERNEUERT FROM LINDGAUStornoVorgemerkt") + key;
+    const QString owed = QStringLiteral("SELECT WANNEIN, WEREIN, FEHLER, ERNEUERT, BEFUNDIDS FROM LINDGAUStornoVorgemerkt") + key;
     // The owed cancellation as it stood before these cancellations: only that version ends with
     // them. One renewed meanwhile (another workstation's correction or failed try) stays owed, by
     // its renewal count even when it reads the same second, user and error.
@@ -214,19 +236,35 @@ void StornoKonsVerabOrKeep(const QString& pnr, const QString& aufnahme, const QS
         return v;
     };
     std::optional<QStringList> read;
-    if (const db::Recordset rs = db1.query(owed, unit); !rs.isEOF()) read = version(rs);
+    // The reports owed: those the row names; a row naming none owes every finished one, and without
+    // a row those finished now are tried.
+    std::optional<QStringList> only;
+    QStringList tried;
+    if (const db::Recordset rs = db1.query(owed, unit); !rs.isEOF()) {
+        read = version(rs);
+        only = owedReports(rs.field(QStringLiteral("BEFUNDIDS")));
+    }
+    if (only) {
+        tried = *only;
+    } else {
+        db::Params params = unit;
+        const db::Recordset rs = db1.query(finishedReports(QStringLiteral("BEFUNDID"), std::nullopt, params), params);
+        for (const QVariantList& r : rs.rows()) tried << vb::rtrim(r.at(0).toString());
+        if (!read) only = tried;
+    }
     try {
-        // Each finished report of the record in turn: one cancellation a call.
-        const auto finished = db1.scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUKonserveVerab WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? "
-                                                        "AND RTRIM(KNR) = ? AND RTRIM(BART) = ? AND VALIDSTATUS = 'FERTIG'"),
-                                         unit);
+        // Each owed finished report in turn: one cancellation a call.
+        db::Params params = unit;
+        const auto finished = db1.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + finishedReports(QStringLiteral("BEFUNDID"), only, params) +
+                                             QStringLiteral(") owed"),
+                                         params);
         const int reports = std::max(1, finished ? finished->toInt() : 0);
-        for (int i = 0; i < reports; ++i) StornoKonsVerab(pnr, aufnahme, knr, bart, db1);
+        for (int i = 0; i < reports; ++i) StornoKonsVerab(pnr, aufnahme, knr, bart, db1, only);
     } catch (const std::exception& e) {
         // The correction stands; the cancellation it owes the archive is not lost with the error.
         const QString why = dynamic_cast<const HemoraError*>(&e) ? static_cast<const HemoraError&>(e).description()
                                                                 : QString::fromLocal8Bit(e.what());
-        db1.transaction([&] { keepCancellationPending(db1, unit, why); });
+        db1.transaction([&] { keepCancellationPending(db1, unit, why, tried); });
         throw;
     }
     // Every report cancelled (or none left): the owed cancellation, as read before them, ends under

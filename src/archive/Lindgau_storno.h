@@ -4,6 +4,9 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace hemora {
 class Released;
@@ -26,13 +29,14 @@ void StartStornoBef(const QString& befundId, QString& az, const QString& mode, c
 // "FERTIG" and the row is marked) and the cancelled
 // report's PDF under the row's name in one unit of work on a connection of its own; a PDF that
 // cannot be made or put there leaves none of them. No report: nothing, no message. Errors reach
-// the caller.
+// the caller. With `only`, of the reports with those ids alone.
 void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart,
-                     hemora::db::Database& db1);
+                     hemora::db::Database& db1, const std::optional<QStringList>& only = std::nullopt);
 
 // The status correction's cancellation of the unit's report: StornoKonsVerab, and where it fails
 // (the copy folder or the archive's table not reachable) the cancellation kept as pending for the
-// unit, its error passed on; one that goes through, or finds no report left, clears it.
+// unit, its error passed on; one that goes through, or finds no report left, clears it. Only the
+// reports the kept row names are cancelled (a row naming none: every finished one).
 void StornoKonsVerabOrKeep(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart,
                            hemora::db::Database& db1);
 

@@ -5,23 +5,64 @@
 #include "core/VbStrings.h"
 #include "core/mod_tools.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace hemora {
+
+namespace {
+const QString kKey = QStringLiteral(" WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(KNR) = ? AND RTRIM(BART) = ?");
+
+QString idsText(const QStringList& ids) { return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)); }
+}  // namespace
+
+std::optional<QStringList> owedReports(const QVariant& befundIds)
+{
+    if (befundIds.isNull()) return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(befundIds.toString().toUtf8(), &error);
+    // A text that is no list of ids owes what a row naming none owes: every finished report.
+    if (error.error != QJsonParseError::NoError || !doc.isArray()) return std::nullopt;
+    QStringList ids;
+    for (const QJsonValue& v : doc.array()) {
+        if (!v.isString()) return std::nullopt;
+        ids << vb::rtrim(v.toString());
+    }
+    return ids;
+}
 
 void keepCancellationPending(db::Database& db, const db::Params& unit, const QString& why)
 {
-    const QString key = QStringLiteral(" WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(KNR) = ? AND RTRIM(BART) = ?");
-    const db::Params renewed = db::Params{mod_tools::CreateWannein(), vb::trim(gUserCode), why.left(255)} << unit;
+    QStringList finished;
+    db.forEachRow(QStringLiteral("SELECT BEFUNDID FROM LINDGAUKonserveVerab") + kKey + QStringLiteral(" AND VALIDSTATUS = 'FERTIG'"),
+                  unit, [&](const QVariantList& r) { finished << vb::rtrim(r.at(0).toString()); });
+    keepCancellationPending(db, unit, why, finished);
+}
+
+void keepCancellationPending(db::Database& db, const db::Params& unit, const QString& why, const QStringList& reports)
+{
     // Two workstations keeping the same unit's cancellation would both find none and both insert.
     db::lockKey(db, QStringLiteral("LINDGAUStornoVorgemerkt"), unit);
-    if (db.scalar(QStringLiteral("SELECT 1 FROM LINDGAUStornoVorgemerkt") + key, unit)) {
+    if (const db::Recordset rs = db.query(QStringLiteral("SELECT BEFUNDIDS FROM LINDGAUStornoVorgemerkt") + kKey + db.forUpdate(), unit); !rs.isEOF()) {
+        // What it owed stays owed, a row naming none (every finished report) included.
+        QVariant owed = rs.field(QStringLiteral("BEFUNDIDS"));
+        if (std::optional<QStringList> ids = owedReports(owed)) {
+            for (const QString& id : reports)
+                if (!ids->contains(vb::rtrim(id))) *ids << vb::rtrim(id);
+            owed = idsText(*ids);
+        }
         // Every renewal counts: the cancellation that read the row before ends only that version.
-        db.execute(QStringLiteral("UPDATE LINDGAUStornoVorgemerkt SET WANNEIN = ?, WEREIN = ?, FEHLER = ?, ERNEUERT = COALESCE(ERNEUERT, 0) + 1") + key,
-                   renewed);
+        db.execute(QStringLiteral("UPDATE LINDGAUStornoVorgemerkt SET WANNEIN = ?, WEREIN = ?, FEHLER = ?, BEFUNDIDS = ?, "
+                                  "ERNEUERT = COALESCE(ERNEUERT, 0) + 1") + kKey,
+                   db::Params{mod_tools::CreateWannein(), vb::trim(gUserCode), why.left(255), owed} << unit);
         return;
     }
-    db.execute(QStringLiteral("INSERT INTO LINDGAUStornoVorgemerkt (PNR, AUFNAHME, KNR, BART, WANNEIN, WEREIN, FEHLER, ERNEUERT) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, 0)"),
-               db::Params(unit) << mod_tools::CreateWannein() << vb::trim(gUserCode) << why.left(255));
+    QStringList ids;
+    for (const QString& id : reports)
+        if (!ids.contains(vb::rtrim(id))) ids << vb::rtrim(id);
+    db.execute(QStringLiteral("INSERT INTO LINDGAUStornoVorgemerkt (PNR, AUFNAHME, KNR, BART, WANNEIN, WEREIN, FEHLER, ERNEUERT, BEFUNDIDS) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)"),
+               db::Params(unit) << mod_tools::CreateWannein() << vb::trim(gUserCode) << why.left(255) << idsText(ids));
 }
 
 }  // namespace hemora

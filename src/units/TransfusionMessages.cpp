@@ -17,6 +17,7 @@
 #include "data/RequestIds.h"
 #include "platform/Platform.h"
 #include "reports/HMLOCREP_1_befund.h"
+#include "reports/ReportEngine.h"
 #include "units/cDBRedline.h"
 #include "units/mod_SAPMAT.h"
 
@@ -229,7 +230,8 @@ bool archiveFindingOf(const Administration& a, db::Database& db)
     bool handedOver = false;
     p.release(6, [&](const hemora::Released& r) {
         claimDocumentId(r, db, QStringLiteral("LINDGAUKonserveVerab"), a.pnr + a.aufnahme, trim(gWorkstation), made,
-                        [](const QString& id) { return archiveDocumentFile(QStringLiteral("KVBEF"), id); },
+                        // Her patient and admission numbers name the file: one with path parts is refused.
+                        [](const QString& id) { return archiveDocumentFile(QStringLiteral("KVBEF"), reports::fileNamePart(id)); },
                         [&](const QString& befundId, const QString& datei) {
             const QStringList values{befundId,
                                      settings::text(QStringLiteral("LINDGAU_KHKUERZEL")),

@@ -1142,6 +1142,11 @@ TEST_P(SiteGen, MessagesAndReportsOfAnAdministrationThatNoLongerStands)
     report("D4", "U3", "FERTIG");   // no administration
     report("D5", "U4", "FERTIG");   // no administration, its cancellation waits
     db_.execute(QStringLiteral("INSERT INTO LINDGAUStornoVorgemerkt (PNR, AUFNAHME, KNR, BART) VALUES ('P1', '1', 'U4', 'EK')"));
+    // A waiting cancellation that names its reports covers those alone.
+    report("D10", "U9", "FERTIG");
+    report("D11", "U10", "FERTIG");
+    db_.execute(QStringLiteral("INSERT INTO LINDGAUStornoVorgemerkt (PNR, AUFNAHME, KNR, BART, BEFUNDIDS) VALUES ('P1', '1', 'U9', 'EK', "
+                               "'[\"D1\"]'), ('P1', '1', 'U10', 'EK', '[\"D0\",\"D11\"]')"));
     // Cancelled without an archive id: the report stays "FERTIG" beside its marked cancellation row;
     // a marked row older than the report (an earlier administration's) does not cover it.
     const auto stamped = [&](const char* id, const char* knr, const char* status, const char* at, const char* errornr) {
@@ -1164,9 +1169,9 @@ TEST_P(SiteGen, MessagesAndReportsOfAnAdministrationThatNoLongerStands)
     for (const auto& b : sitecheck::check(db_)) named[b.rule] = b.example + QLatin1Char('|') + QString::number(b.rows);
     EXPECT_EQ(named[QStringLiteral("Fällige Meldung einer Verabreichung, die nicht mehr besteht")], QStringLiteral("U2/EK/F6|1"));
     EXPECT_EQ(named[QStringLiteral("Zwei Transfusionsberichte für eine Verabreichung")], QStringLiteral("U1/EK/P1/1|1"));
-    // U3, U6, U7 and U8 (in no set order), not U5.
+    // U3, U6, U7, U8 and U9 (in no set order), not U5.
     const QString unborne = named[QStringLiteral("Transfusionsbericht ohne bestehende Verabreichung")];
-    EXPECT_TRUE(unborne.endsWith(QStringLiteral("|4")) && !unborne.startsWith(QStringLiteral("U5"))) << unborne.toStdString();
+    EXPECT_TRUE(unborne.endsWith(QStringLiteral("|5")) && !unborne.startsWith(QStringLiteral("U5"))) << unborne.toStdString();
 }
 
 // At a site handing crossmatch documents to the archive, a verdict owing one has its row or its due

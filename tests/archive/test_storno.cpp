@@ -397,9 +397,9 @@ TEST_P(StornoReport, AnOlderReportWithoutArchiveIdDoesNotEndTheNewersOwedCancell
     EXPECT_EQ(printed().size(), 1);
 }
 
-// Shows: the owed cancellation of a report corrected away, retried after the unit was transfused
-// to her again (same admission), cancels the standing administration's new report as well.
-TEST_P(StornoReport, DISABLED_AnOwedCancellationLeavesTheReportOfTheUnitsStandingAdministration)
+// The owed cancellation of a report corrected away, retried after the unit was transfused to her
+// again (same admission), leaves the standing administration's new report alone.
+TEST_P(StornoReport, AnOwedCancellationLeavesTheReportOfTheUnitsStandingAdministration)
 {
     report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
     const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK")};
@@ -412,6 +412,43 @@ TEST_P(StornoReport, DISABLED_AnOwedCancellationLeavesTheReportOfTheUnitsStandin
     report(QStringLiteral("R2"), QStringLiteral("20260331090000"), QStringLiteral("PW2"), QStringLiteral("U2"));
     EXPECT_TRUE(Lindgau::retryPendingCancellations(db()).isEmpty());
     EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIG"}));
+}
+
+// What a row owes is kept through its renewals: a second correction of the unit adds its report, a
+// failed retry loses none, and the third administration's report, standing, is left alone.
+TEST_P(StornoReport, AnOwedCancellationOwesEachCorrectedReportThroughItsRenewals)
+{
+    const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK")};
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
+    pdfWritten_ = false;
+    EXPECT_THROW(Lindgau::StornoKonsVerabOrKeep(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), db()),
+                 HemoraError);
+    report(QStringLiteral("R2"), QStringLiteral("20260330120000"), QStringLiteral("PW2"), QStringLiteral("U2"));
+    db().transaction([&] { keepCancellationPending(db(), unit, QStringLiteral("korrigiert")); });
+    EXPECT_EQ(Lindgau::retryPendingCancellations(db()).size(), 1) << "still not made";
+    pdfWritten_ = true;
+    row("verabr_k", {"intkranal", "knr", "bart", "pnr", "aufnahme", "aktiv"}, {"v3", "U2", "EK", "P1", "0001", -1});
+    report(QStringLiteral("R3"), QStringLiteral("20260331090000"), QStringLiteral("PW3"), QStringLiteral("U2"));
+    EXPECT_TRUE(Lindgau::retryPendingCancellations(db()).isEmpty());
+    EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIGS", "R3|FERTIG"}));
+    EXPECT_EQ(cancellations().size(), 2);
+}
+
+// A row kept before it named its reports owes every finished report of the unit, as it did then,
+// and its renewal leaves it so: no report it may owe is left uncancelled.
+TEST_P(StornoReport, AnOwedCancellationKeptBeforeItNamedItsReportsOwesEveryFinishedOne)
+{
+    const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK")};
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
+    report(QStringLiteral("R2"), QStringLiteral("20260331090000"), QStringLiteral("PW2"), QStringLiteral("U2"));
+    row("LINDGAUStornoVorgemerkt", {"PNR", "AUFNAHME", "KNR", "BART", "WANNEIN", "ERNEUERT"},
+        {QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), QStringLiteral("2026.03.3010:00:00"), 0});
+    pdfWritten_ = false;
+    EXPECT_EQ(Lindgau::retryPendingCancellations(db()).size(), 1);
+    EXPECT_EQ(column(QStringLiteral("SELECT KNR FROM LINDGAUStornoVorgemerkt WHERE BEFUNDIDS IS NULL")), QStringList{"U2"});
+    pdfWritten_ = true;
+    EXPECT_TRUE(Lindgau::retryPendingCancellations(db()).isEmpty());
+    EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIGS"}));
 }
 
 // The document's name is drawn from her patient and admission numbers: one carrying path parts
@@ -452,7 +489,7 @@ TEST_P(StornoReport, TwoWorkstationsKeepingOneCancellationOwedWriteOneRow)
     };
     std::future<void> second;
     db().transaction([&] {
-        AfterStatement between(db(), QStringLiteral("SELECT 1 FROM LINDGAUStornoVorgemerkt"), [&] {
+        AfterStatement between(db(), QStringLiteral("SELECT BEFUNDIDS FROM LINDGAUStornoVorgemerkt"), [&] {
             second = std::async(std::launch::async, otherKeeps);
             // Time for the other workstation to finish, unless it waits for this one.
             second.wait_for(std::chrono::milliseconds(500));

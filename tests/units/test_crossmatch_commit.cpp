@@ -794,6 +794,35 @@ TEST_P(CrossmatchCommit, TheUnitsPaperStandsOnTheCommittedVerdictAndHerMaster)
     }
 }
 
+// Shows: the unit's note, printed at the crossmatch (KONS_BEGL_BEI_AUSGABE 0), of a verdict that
+// committed while the commit stopped before its documents (a step before them left, as a stop after
+// the commit would) has no second road: the screen's next opening does not print it either.
+TEST_P(CrossmatchCommit, DISABLED_AUnitsNoteHeldBackAfterItsVerdictGoesAtTheNextOpening)
+{
+    unit("K0");  // keeps the list from running empty
+    settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), 0);
+    settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 0);
+    patient("D1");
+    admission("D1", "1", "ST1");
+    unit("U1", "D1", "1");
+    krtstRecord().clear();
+    frmKrtst* s = open();
+    mark(s, {int(listed(s).indexOf("D1/1/U1"))});
+    s->Command3->click();
+    s->CommandButton1->click();  // "JA" chosen
+    s->Command1->click();
+    Proc::failStepForTest(QStringLiteral("Command8_Click"), 13);
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    s->Command8->click();
+    Proc::failStepForTest(QString(), 0);
+    EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'U1' AND aktiv = -1"), "JA");
+    EXPECT_TRUE(docs("konsbegleitschein_bar").isEmpty());
+    closeScreen(s);
+    frmKrtst* again = open();
+    EXPECT_EQ(docs("konsbegleitschein_bar"), QStringList{"konsbegleitschein_bar|U1|EK|D1|1|JA|0|-1"});
+    closeScreen(again);
+}
+
 // Detail reactions: one service per test whose crossmatch cells hold a reading, by its caption.
 TEST_P(CrossmatchCommit, DetailReactionsBookTheirServices)
 {

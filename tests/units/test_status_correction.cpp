@@ -26,7 +26,7 @@ struct StatusCorrection : TraceTest {
         pending.name = QStringLiteral("LINDGAUStornoVorgemerkt");
         pending.columns = {schema::text("PNR", 20), schema::text("AUFNAHME", 10), schema::text("KNR", 30), schema::text("BART", 10),
                            schema::text("WANNEIN", 18), schema::text("WEREIN", 20), schema::text("FEHLER", 255),
-                           schema::col("ERNEUERT", schema::Type::Long)};
+                           schema::col("ERNEUERT", schema::Type::Long), schema::col("BEFUNDIDS", schema::Type::Memo)};
         c.add(pending);
     }
     void SetUp() override

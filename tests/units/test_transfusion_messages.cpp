@@ -342,6 +342,31 @@ TEST_P(TransfusionMessages, AReportWithoutItsPdfIsNotHandedToTheArchive)
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = 'U1' AND stat = 'VER'")), 1);
 }
 
+// The report's name is drawn from her patient and admission numbers: one carrying path parts puts
+// no PDF outside the copy folder and hands nothing over.
+TEST_P(TransfusionMessages, AnAdmissionWithPathPartsPutsNoReportOutsideTheCopyFolder)
+{
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    // The copy folder one down, and the folder the name steps through, so that it resolves here as
+    // it would on any workstation.
+    settings::setText(QStringLiteral("REPORT_COPY"), copies_.path() + QStringLiteral("/in"));
+    QDir(copies_.path()).mkpath(QStringLiteral("in/KVBEFP11"));
+    transfusion::Administration a;
+    a.pnr = QStringLiteral("P1");
+    a.aufnahme = QStringLiteral("1/../../x");
+    a.knr = QStringLiteral("U1");
+    a.bart = QStringLiteral("EK");
+    a.status = QStringLiteral("VER");
+    a.adminDate = QStringLiteral("30.03.2026");
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    Proc p("[test] archive report");
+    EXPECT_FALSE(transfusion::archiveFinding(p, 1, a, db()));
+    EXPECT_GE(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_EQ(QDir(copies_.path()).entryList(QDir::Files), QStringList{});
+    EXPECT_EQ(QDir(copies_.path() + QStringLiteral("/in")).entryList(QDir::Files), QStringList{});
+    EXPECT_FALSE(calls_.contains(QStringLiteral("F6 InsertKonsVerab"))) << calls_.join(u',').toStdString();
+}
+
 // A read the report vouches for fails (the patient, the crossmatch, the case number, the remark) and
 // the user goes on: no "OPEN" row without name, birth date or case number reaches the archive.
 TEST_P(TransfusionMessages, AReportWithAFailedReadIsNotHandedToTheArchive)
