@@ -1109,15 +1109,13 @@ Upgrade owedCancellationsCountTheirRenewals()
 // another recipient mark than the one she held only under the group gate. The guard's triggers are
 // made after the steps.
 Upgrade issueFactsOfTheMasterAndHistory() { return afterTheSteps(81); }
-// Version 82: taken by a change made beside this one; only moves the version here.
-Upgrade stepTakenBeside() { return afterTheSteps(82); }
-// Version 83: an owed report cancellation names the reports it owes, so a later administration's
+// Version 82: an owed report cancellation names the reports it owes, so a later administration's
 // report of the unit and admission is not cancelled with them (rows kept before name none and owe
 // every finished report, as they did).
 Upgrade owedCancellationsNameTheirReports()
 {
     Upgrade step;
-    step.version = 83;
+    step.version = 82;
     step.addColumn(QStringLiteral("LINDGAUStornoVorgemerkt"), col("BEFUNDIDS", Type::Memo));
     return step;
 }
@@ -1206,7 +1204,6 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(filedRunsOnlyGoForward());
     catalog.addUpgrade(owedCancellationsCountTheirRenewals());
     catalog.addUpgrade(issueFactsOfTheMasterAndHistory());
-    catalog.addUpgrade(stepTakenBeside());
     catalog.addUpgrade(owedCancellationsNameTheirReports());
 }
 
