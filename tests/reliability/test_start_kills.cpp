@@ -49,10 +49,10 @@ protected:
         // Enough rows that making an index takes its time.
         const guard::SetUp ownRows(db);
         db.transaction([&] {
-            for (int i = 0; i < 20000; ++i)
+            for (int i = 0; i < patients(); ++i)
                 db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, dvnr1, aktiv) VALUES (?, ?, 'MUSTER', ?, -1)"),
                            {QStringLiteral("S%1").arg(i), QStringLiteral("S%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("L%1").arg(i)});
-            for (int i = 0; i < 20000; ++i) {
+            for (int i = 0; i < patients(); ++i) {
                 const QString pnr = QStringLiteral("S%1").arg(i, 7, 10, QLatin1Char('0'));
                 db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, INTNUMMER, aktiv) VALUES (?, ?, '0001', ?, -1)"),
                            {QStringLiteral("D%1").arg(i), pnr, QStringLiteral("I%1").arg(i)});
@@ -61,6 +61,7 @@ protected:
             }
         });
     }
+    virtual int patients() const { return 20000; }
     // The guard's triggers the database holds, by name.
     QStringList triggers(db::Database& db) const
     {
@@ -203,7 +204,116 @@ TEST_P(StartKillTest, AStartKilledWhileMakingItsIndexesAndTriggersLeavesTheSiteW
     }
 }
 
+// Two programs starting at once on a site of a few rows: their starts meet on the guard set.
+class StartBesideTest : public StartKillTest {
+protected:
+    int patients() const override { return 0; }
+};
+
+// A newer program's catalogue: this one's with one step more, which brings a guarded table of its own.
+schema::Catalog newerCatalogue()
+{
+    schema::Catalog newer = schema::site();
+    schema::Table t;
+    t.name = QStringLiteral("hemora_newer_t");
+    t.columns = {schema::text("KNR", 30), schema::col("aktiv", schema::Type::Short)};
+    newer.add(t);
+    schema::Guard g;
+    g.gate = QStringLiteral("unit");
+    g.columns = {QStringLiteral("KNR")};
+    g.key = {QStringLiteral("KNR")};
+    newer.addGuard(t.name, g);
+    schema::Upgrade step;
+    step.version = newer.version() + 1;
+    step.createTable(t);
+    newer.addUpgrade(step);
+    return newer;
+}
+
+// This program starting beside a newer one that brings the site a step on with a guard set of its
+// own: either it started first, or it is refused naming both versions; the newer set stands whole
+// either way, never dropped by the older start.
+TEST_P(StartBesideTest, AnOlderProgramStartingBesideANewerOneIsRefusedAndLeavesTheNewerGuardSet)
+{
+    const schema::Catalog newer = newerCatalogue();
+    const int program = schema::site().version();
+    ASSERT_EQ(newer.version(), program + 1);
+    QStringList newerTriggers;
+    for (const auto& g : newer.guardTriggers(GetParam() == DbEngine::SQLite ? schema::Engine::SQLite : schema::Engine::PostgreSQL))
+        if (g.table == QLatin1String("hemora_newer_t")) newerTriggers << g.name;
+    ASSERT_FALSE(newerTriggers.isEmpty());
+    // The site as this program leaves it, one of its triggers missing so that its start has work
+    // under the version row's lock too.
+    const auto asThisProgramsSite = [&] {
+        db::Database db = open();
+        const auto first = schema::site().guardTriggers(db.engine()).front();
+        hemora::test::pastTheLayer(db, QStringLiteral("DROP TABLE IF EXISTS hemora_newer_t"));
+        if (server_) {
+            for (const QString& name : newerTriggers) hemora::test::pastTheLayer(db, QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(name));
+            hemora::test::pastTheLayer(db, QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(first.name, first.table.toLower()));
+        } else {
+            hemora::test::pastTheLayer(db, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(first.name));
+        }
+        db.execute(QStringLiteral("UPDATE hemora_schema SET version = ?"), {program});
+    };
+    const auto newerStarts = [&] {
+        db::Database db = open();
+        db.upgradeSchema(newer);
+    };
+    const auto expectNewerWhole = [&](const QString& when) {
+        SCOPED_TRACE(when.toStdString());
+        db::Database db = open();
+        EXPECT_EQ(db.schemaVersion(), program + 1);
+        EXPECT_TRUE(db.missingGuards(newer).isEmpty()) << db.missingGuards(newer).join(' ').toStdString();
+        EXPECT_TRUE(db.changedGuards(newer).isEmpty()) << db.changedGuards(newer).join(' ').toStdString();
+        EXPECT_TRUE(db.unknownGuards(newer).isEmpty()) << db.unknownGuards(newer).join(' ').toStdString();
+        try {
+            db.transaction([&] { db.execute(QStringLiteral("INSERT INTO hemora_newer_t (KNR, aktiv) VALUES ('K1', -1)")); });
+            ADD_FAILURE() << "the newer program's guard let an ungranted row in";
+        } catch (const HemoraError& e) {
+            EXPECT_EQ(e.number(), err::UngrantedWrite);
+        }
+    };
+    // This program's start alone: how long it takes.
+    asThisProgramsSite();
+    QElapsedTimer t;
+    t.start();
+    {
+        auto p = startProgram();
+        ASSERT_TRUE(p->waitForFinished(120000));
+        ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    const qint64 whole = t.elapsed();
+    auto* rng = QRandomGenerator::global();
+    int refused = 0;
+    const int rounds = std::max(1, kills() / 2);
+    for (int k = 0; k <= rounds; ++k) {
+        asThisProgramsSite();
+        auto p = startProgram();
+        ASSERT_TRUE(p->waitForStarted(10000));
+        // The last round the newer program is through before this one reads the site.
+        if (k == rounds) ASSERT_NO_THROW(newerStarts());
+        else {
+            QThread::msleep(rng->bounded(qint64(1), std::max<qint64>(2, whole)));
+            ASSERT_NO_THROW(newerStarts());
+        }
+        ASSERT_TRUE(p->waitForFinished(120000));
+        const QString said = QString::fromUtf8(p->readAllStandardError());
+        if (p->exitCode() != 0) {
+            ++refused;
+            EXPECT_TRUE(said.contains(db::Database::newerSchemaText(program + 1, program))) << said.toStdString();
+        } else {
+            EXPECT_TRUE(k < rounds) << "an older program started on the newer site";
+        }
+        expectNewerWhole(QStringLiteral("round %1").arg(k + 1));
+    }
+    EXPECT_GT(refused, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StartKillTest, testing::Values(DbEngine::SQLite, DbEngine::Odbc),
+                         [](const testing::TestParamInfo<DbEngine>& i) { return i.param == DbEngine::SQLite ? "SQLite" : "Odbc"; });
+
+INSTANTIATE_TEST_SUITE_P(Engines, StartBesideTest, testing::Values(DbEngine::SQLite, DbEngine::Odbc),
                          [](const testing::TestParamInfo<DbEngine>& i) { return i.param == DbEngine::SQLite ? "SQLite" : "Odbc"; });
 
 }  // namespace
