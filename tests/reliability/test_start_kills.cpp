@@ -1,7 +1,7 @@
 // A start cut off while it brings an older site to this program's schema (its last step's index, the
-// guard's triggers, the identity indexes): afterwards the site is whole (every row there, each index
-// complete or not there, the triggers all or none of them, every rule of a consistent site), and the
-// next start finishes the work.
+// guard's triggers made or an older build's replaced, the identity indexes): afterwards the site is
+// whole (every row there, each index complete or not there, the triggers all or none of them, an older
+// set kept or replaced whole, every rule of a consistent site), and the next start finishes the work.
 #include "Site.h"
 
 #include "app/SiteCheck.h"
@@ -85,8 +85,8 @@ protected:
         return server_ ? db::Database::openOdbc(server_->connect()) : db::Database::openSqlite(path_, create);
     }
     // The site as an older program left it: one step behind, without its index, the guard's
-    // triggers and the identity indexes.
-    void makeOlder()
+    // triggers (or with `olderSet`, each in an older build's definition) and the identity indexes.
+    void makeOlder(bool olderSet = false)
     {
         db::Database db = open();
         const schema::Catalog& c = schema::site();
@@ -100,6 +100,15 @@ protected:
                     hemora::test::pastTheLayer(db, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name));
                 }
             }
+            if (olderSet)
+                for (const auto& g : c.guardTriggers(db.engine())) {
+                    if (!db.hasTableOrView(g.table)) continue;
+                    QStringList statements = g.statements;
+                    // Guarding as this build's does, in another text: the start must replace it.
+                    if (server_) statements.front().replace(statements.front().indexOf(QLatin1String("$$")), 2, QStringLiteral("$$ -- older build\n"));
+                    else statements.front().replace(statements.front().indexOf(g.name), g.name.size(), g.name + QStringLiteral(" /* older build */"));
+                    for (const QString& st : statements) hemora::test::pastTheLayer(db, st);
+                }
             for (const auto& [table, index] : c.identityIndexes())
                 db.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(index.name));
             // The last step again, where it only makes indexes.
@@ -142,6 +151,9 @@ protected:
         EXPECT_EQ(rows(db, QStringLiteral("Patdat"), QStringLiteral("aktiv = -1")), 20000);
         const qsizetype guards = triggers(db).size();
         EXPECT_TRUE(guards == 0 || guards == qsizetype(schema::site().guardTriggers(db.engine()).size())) << guards;
+        // An older build's set is replaced whole or not at all.
+        const qsizetype changed = db.changedGuards(schema::site()).size();
+        EXPECT_TRUE(changed == 0 || changed == guards) << changed << " of " << guards << " replaced";
         if (server_) {
             EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
                                                "JOIN pg_namespace n ON n.oid = c.relnamespace "
@@ -153,7 +165,8 @@ protected:
         }
         // What a cut start leaves for the next one is named by the site check, and no other rule breaks.
         for (const sitecheck::Violation& v : sitecheck::check(db))
-            if (v.rule != QLatin1String("Schreibschutz-Trigger fehlt oder ist veraltet") && v.rule != QLatin1String("Eindeutiger Index fehlt"))
+            if (v.rule != QLatin1String("Schreibschutz-Trigger fehlt oder ist veraltet") && v.rule != QStringLiteral("Schreibschutz-Trigger verändert") &&
+                v.rule != QLatin1String("Eindeutiger Index fehlt"))
                 ADD_FAILURE() << v.rule.toStdString() << ": " << v.rows << " (" << v.example.toStdString() << ")";
     }
     QTemporaryDir dir_;
@@ -187,6 +200,24 @@ TEST_P(StartKillTest, AStartKilledWhileMakingItsIndexesAndTriggersLeavesTheSiteW
         expectWhole(QStringLiteral("after kill %1").arg(k + 1));
     }
     EXPECT_GT(cut, 0) << "no start was cut off: the kills came too late";
+    // The same over an older build's guard set, which the start replaces in its place (about as long
+    // as making it).
+    int cutReplacing = 0;
+    for (int k = 0; k < std::max(1, kills() / 4); ++k) {
+        makeOlder(true);
+        if (k == 0) {
+            db::Database db = open();
+            ASSERT_EQ(db.changedGuards(schema::site()).size(), schema::site().guardTriggers(db.engine()).size());
+        }
+        auto p = startProgram();
+        ASSERT_TRUE(p->waitForStarted(10000));
+        QThread::msleep(rng->bounded(qint64(1), std::max<qint64>(2, whole)));
+        p->kill();
+        p->waitForFinished(10000);
+        if (p->exitStatus() == QProcess::CrashExit) ++cutReplacing;
+        expectWhole(QStringLiteral("after kill %1 over an older set").arg(k + 1));
+    }
+    EXPECT_GT(cutReplacing, 0) << "no start over an older set was cut off: the kills came too late";
     // The next start finishes the work: every trigger and identity index, the last step's index, and
     // the guard refuses again.
     auto p = startProgram();
@@ -194,6 +225,7 @@ TEST_P(StartKillTest, AStartKilledWhileMakingItsIndexesAndTriggersLeavesTheSiteW
     ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
     db::Database db = open();
     EXPECT_TRUE(db.missingGuards(schema::site()).isEmpty());
+    EXPECT_TRUE(db.changedGuards(schema::site()).isEmpty());
     EXPECT_TRUE(db.missingIdentityIndexes(schema::site()).empty());
     for (const QString& name : lastStepIndexes_) EXPECT_TRUE(hasIndex(db, name)) << name.toStdString();
     try {
