@@ -955,11 +955,8 @@ struct StrayConnections {
     {
         const QString login = qEnvironmentVariable("HEMORA_TEST_ODBC_WORKSTATION");
         if (sqlite || login.isEmpty()) return;
+        // The site's set-up gave the workstations' role its tables.
         const QString schemaName = db.scalar(QStringLiteral("SELECT current_schema()")).value_or(QVariant()).toString();
-        QSqlQuery grant(QSqlDatabase::database(db.connectionName(), false));
-        for (const QString& g : {QStringLiteral("GRANT USAGE ON SCHEMA %1 TO hemora_program"),
-                                 QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO hemora_program")})
-            if (!grant.exec(g.arg(schemaName))) fail(QStringLiteral("the workstations' login was not let into the site: ") + grant.lastError().text());
         QSqlDatabase w = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), workstationName);
         w.setDatabaseName(login + QStringLiteral(";ConnSettings=SET search_path TO ") + schemaName);
         if (!w.open()) fail(QStringLiteral("the workstations' login did not open: ") + w.lastError().text());
