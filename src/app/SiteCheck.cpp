@@ -43,8 +43,9 @@ const Rule kRules[] = {
     // any group (as for a product without restriction).
     {"Blutprodukt mit Kreuzprobe ohne Blutgruppenregel",
      "SELECT blutart FROM blutart WHERE aktiv = -1 AND KR_TEST = -1 AND (slen IS NULL OR slen < 2)"},
+    // Compared trimmed, as the gates and the identity index take a number: "P1 " beside "P1" is hers twice.
     {"Patient mit mehr als einer gültigen Stammzeile",
-     "SELECT pnr FROM patstamm WHERE aktiv = -1 GROUP BY pnr HAVING COUNT(*) > 1"},
+     "SELECT TRIM(pnr) FROM patstamm WHERE aktiv = -1 GROUP BY TRIM(pnr) HAVING COUNT(*) > 1"},
     {"Aufnahme mit mehr als einer gültigen Zeile",
      "SELECT pnr || '/' || aufnahme FROM Patdat WHERE aktiv = -1 GROUP BY pnr, aufnahme HAVING COUNT(*) > 1"},
     // A new patient waits in the queue without a master row until the blood group is determined.

@@ -161,6 +161,10 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
     } cases[] = {
         {"UPDATE patstamm SET aktiv = -1 WHERE aktiv = 0", "UPDATE patstamm SET aktiv = 0 WHERE Name = UPPER(Name)",
          "Patient mit mehr als einer gültigen Stammzeile"},
+        // Her number padded beside her current master row, which the trimmed identity index keeps out.
+        {"INSERT INTO patstamm (intPST, pnr, Name, aktiv) SELECT 'padded', pnr || ' ', Name, -1 FROM patstamm "
+         "WHERE intPST = (SELECT MIN(intPST) FROM patstamm WHERE aktiv = -1)",
+         "DELETE FROM patstamm WHERE intPST = 'padded'", "Patient mit mehr als einer gültigen Stammzeile"},
         {"UPDATE patnr SET LFDNR = 0", "UPDATE patnr SET LFDNR = 999", "Patientennummernzähler unter einer vergebenen Nummer"},
         {"INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, aktiv) VALUES ('x', 'X0000001', '0001', 'EK', 'NOUNIT', -1)",
          "DELETE FROM konszu WHERE knr = 'NOUNIT'", "Zuordnung ohne Konserve"},

@@ -5,6 +5,7 @@
 #include "core/Guard.h"
 #include "core/Proc.h"
 #include "support/InUnit.h"
+#include "support/UngrantedWrites.h"
 #include "core/HemoraError.h"
 #include "core/mod_hemorauh.h"
 #include "data/BloodGroupCheck.h"
@@ -24,6 +25,13 @@ using namespace hemora;
 using namespace hemora::test;
 
 namespace {
+
+// K1 of P1's admission 0001, moved to P2.
+const WriteKeys& k1OfP1()
+{
+    static const WriteKeys keys{QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("P2"), QStringLiteral("x1")};
+    return keys;
+}
 
 struct Guard : StatusTest {
     using Writes = std::vector<std::pair<const char*, std::function<void(db::Database&)>>>;
@@ -95,9 +103,9 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
         {"finding marked printed", [](db::Database& d) { d.execute(QStringLiteral("UPDATE ktstbef SET DRUCK = -1 WHERE KNR = 'K1'")); }},
         {"reading marked printed", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patbgr_a SET Druck = -1 WHERE pnr = 'P1'")); }},
         // Off the collective print or the work list by any other value than the release's.
-        {"finding marked otherwise", [](db::Database& d) { d.execute(QStringLiteral("UPDATE ktstbef SET DRUCK = 1 WHERE KNR = 'K1'")); }},
-        {"finding's mark emptied", [](db::Database& d) { d.execute(QStringLiteral("UPDATE ktstbef SET DRUCK = NULL WHERE INTktstbef = 'f1'")); }},
-        {"reading's mark emptied", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patbgr_a SET Druck = NULL WHERE pnr = 'P1'")); }},
+        {"finding marked otherwise", [](db::Database& d) { ungrantedWrite(kPrintMarkWrites, "her finding marked otherwise").run(d, k1OfP1()); }},
+        {"finding's mark emptied", [](db::Database& d) { ungrantedWrite(kPrintMarkWrites, "her finding's mark emptied").run(d, k1OfP1()); }},
+        {"reading's mark emptied", [](db::Database& d) { ungrantedWrite(kPrintMarkWrites, "her reading's mark emptied").run(d, k1OfP1()); }},
         {"request off the work list", [](db::Database& d) { d.execute(QStringLiteral("UPDATE bgr_az SET druck = 2 WHERE INTBGR_AZ = 'a1'")); }},
         {"unit off the work sheet", [](db::Database& d) { d.execute(QStringLiteral("UPDATE blutban1 SET druck = -1 WHERE KNR = 'K4'")); }},
         {"unit's sheet mark emptied", [](db::Database& d) { d.execute(QStringLiteral("UPDATE blutban1 SET druck = NULL WHERE KNR = 'K4'")); }},
@@ -640,10 +648,10 @@ TEST_P(Guard, AGuardedValueMovesOnlyUnderTheNewRowsGrant)
     endFixtureSetUp();
     db::Database other = openAnother();
     const Writes writes = {
-        {"case to another patient", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patdat SET pnr = 'P2' WHERE pnr = 'P1'")); }},
+        {"case to another patient", [](db::Database& d) { ungrantedWrite(kMovedValueWrites, "her case to another patient").run(d, k1OfP1()); }},
         {"transfusion to another patient", [](db::Database& d) { d.execute(QStringLiteral("UPDATE verabr_k SET pnr = 'P2' WHERE knr = 'K1'")); }},
         {"destroyed bag made a transfusion", [](db::Database& d) { d.execute(QStringLiteral("UPDATE verabr_k SET st_verni = 0 WHERE knr = 'K2'")); }},
-        {"request to another patient", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patkr_a SET pnr = 'P2' WHERE pnr = 'P1'")); }},
+        {"request to another patient", [](db::Database& d) { ungrantedWrite(kMovedValueWrites, "her request to another patient").run(d, k1OfP1()); }},
         {"master to another number", [](db::Database& d) { d.execute(QStringLiteral("UPDATE patstamm SET pnr = 'P3' WHERE pnr = 'P1'")); }},
         {"transfusion record deleted", [](db::Database& d) { d.execute(QStringLiteral("DELETE FROM verabr_k WHERE knr = 'K1'")); }},
     };

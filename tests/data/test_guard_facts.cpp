@@ -3,6 +3,7 @@
 // gate's grant, is refused by the database, and the gate's refusal of her unit stands.
 #include "core/Guard.h"
 #include "support/InUnit.h"
+#include "support/UngrantedWrites.h"
 #include "data/BloodGroupCheck.h"
 #include "data/Module5.h"
 #include "data/UnitGate.h"
@@ -56,6 +57,11 @@ struct GuardFacts : StatusTest {
 TEST_P(GuardFacts, WhatTheIssueGateDecidesOnIsWrittenOnlyUnderItsGrant)
 {
     using Step = std::function<void(db::Database&)>;
+    const WriteKeys hers{QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("P2"), QStringLiteral("M9")};
+    const auto raw = [&hers](const char* name) {
+        const UngrantedWrite& w = ungrantedWrite(kIssueFactWrites, name);
+        return [&w, hers](db::Database& d) { w.run(d, hers); };
+    };
     const auto sql = [](const char* text) { return [text](db::Database& d) { d.execute(QString::fromLatin1(text)); }; };
     const auto laterNein = [this](db::Database&) {
         verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12"));
@@ -72,9 +78,9 @@ TEST_P(GuardFacts, WhatTheIssueGateDecidesOnIsWrittenOnlyUnderItsGrant)
         unitgate::Road road = unitgate::Road::Issue;
     };
     const Case cases[] = {
-        {"a later NEIN retired", laterNein, sql("UPDATE kr_anal SET aktiv = 0 WHERE INTKRANAL = 'V2'")},
-        {"a later NEIN deleted", laterNein, sql("DELETE FROM kr_anal WHERE INTKRANAL = 'V2'")},
-        {"a later NEIN stamped earlier", laterNein, sql("UPDATE kr_anal SET Wannein = '2020.09.2810:00:00' WHERE INTKRANAL = 'V2'")},
+        {"a later NEIN retired", laterNein, raw("a later NEIN retired")},
+        {"a later NEIN deleted", laterNein, raw("a later NEIN deleted")},
+        {"a later NEIN stamped earlier", laterNein, raw("a later NEIN stamped earlier")},
         {"a JA at -2 made current",
          [this](db::Database& d) {
              d.execute(QStringLiteral("UPDATE kr_anal SET KR_OK = 'NEIN' WHERE INTKRANAL = 'V1'"));
@@ -88,9 +94,7 @@ TEST_P(GuardFacts, WhatTheIssueGateDecidesOnIsWrittenOnlyUnderItsGrant)
              d.execute(QStringLiteral("UPDATE konsbew SET Status = 'FK' WHERE INTKRANAL = 'M0'"));
          },
          sql("UPDATE konsbew SET aktiv = -1 WHERE INTKRANAL = 'M0'")},
-        {"a movement inserted valid to 2099", expiredCrossmatch,
-         sql("INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, Status, aladatum, aladat, aktiv) "
-             "VALUES ('M9', 'P1', '0001', 'K1', 'EK', '', '31.12.2099', '2099.12.31', -1)")},
+        {"a movement inserted valid to 2099", expiredCrossmatch, raw("a movement inserted valid to 2099")},
         {"another admission's movement renamed hers",
          [this, expiredCrossmatch](db::Database& d) {
              expiredCrossmatch(d);
@@ -110,20 +114,20 @@ TEST_P(GuardFacts, WhatTheIssueGateDecidesOnIsWrittenOnlyUnderItsGrant)
          }},
         {"its expiry moved on",
          [](db::Database& d) { d.execute(QStringLiteral("UPDATE blutban1 SET abldat = '2020.09.29', ABLDATUM = '29.09.2020' WHERE KNR = 'K1'")); },
-         sql("UPDATE blutban1 SET abldat = '2099.12.31' WHERE KNR = 'K1'")},
+         raw("its expiry moved on")},
         {"her recipient mark taken off",
          [](db::Database& d) { d.execute(QStringLiteral("UPDATE patstamm SET RHPosNeg = -1 WHERE pnr = 'P1'")); },
-         sql("UPDATE patstamm SET RHPosNeg = 0 WHERE pnr = 'P1'")},
+         raw("her recipient mark taken off")},
         {"another product's rule",
          [](db::Database& d) { d.execute(QStringLiteral("DELETE FROM kr_anal")); },
-         sql("UPDATE blutban1 SET bart = 'FFP' WHERE KNR = 'K1'"), "FFP"},
+         raw("another product's rule"), "FFP"},
         {"her ward's unit in another's history row",
          [](db::Database& d) {
              d.execute(QStringLiteral("INSERT INTO ban1old SELECT * FROM blutban1 WHERE KNR = 'K1'"));
              d.execute(QStringLiteral("UPDATE ban1old SET stat = 'AUS', Pnr = 'P2'"));
              d.execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = 'K1'"));
          },
-         sql("UPDATE ban1old SET Pnr = 'P1' WHERE KNR = 'K1'"), "EK", unitgate::Road::ReIssue},
+         raw("her unit in another's history row"), "EK", unitgate::Road::ReIssue},
     };
     db::Database other = openAnother();
     for (const Case& c : cases) {
@@ -156,6 +160,7 @@ TEST_P(GuardFacts, WhatTheIssueGateDecidesOnIsWrittenOnlyUnderItsGrant)
 // only records what became of a bag at her ward stays open.
 TEST_P(GuardFacts, WithoutHerMasterRowHerUnitIsRefused)
 {
+    const WriteKeys blank{QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("P2"), QStringLiteral("P1blank")};
     db::Database other = openAnother();
     for (const char* write : {"UPDATE patstamm SET aktiv = 0 WHERE pnr = 'P1'", "DELETE FROM patstamm WHERE pnr = 'P1'"}) {
         SCOPED_TRACE(write);
@@ -169,7 +174,7 @@ TEST_P(GuardFacts, WithoutHerMasterRowHerUnitIsRefused)
         ASSERT_EQ(ask(unitgate::Road::Issue).cause, unitgate::Cause::Group);
         EXPECT_EQ(inUnit(other, [&] { other.execute(QString::fromLatin1(write)); }), 0);
         // Nor does a blank master row in its place let the crossmatch decide alone.
-        EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, aktiv) VALUES ('P1blank', 'P1', -1)")); }),
+        EXPECT_EQ(inUnit(other, [&] { ungrantedWrite(kIssueFactWrites, "a blank master row in her master's place").run(other, blank); }),
                   err::UngrantedWrite);
         for (const unitgate::Road road : {unitgate::Road::Issue, unitgate::Road::Correction, unitgate::Road::Ready}) {
             const unitgate::Decision d = ask(road);
@@ -227,14 +232,17 @@ TEST_P(GuardFacts, ADeliveryLineStandsAsItsFileGaveIt)
               0);
     EXPECT_EQ(errors(), 0);
     db::Database other = openAnother();
-    for (const char* write : {"UPDATE konsein SET bgr = '0 -ccddee-' WHERE knr = 'K1'", "UPDATE konsein SET abldat = '31.12.2099' WHERE knr = 'K1'",
-                              "UPDATE konsein SET bart = 'FFP' WHERE knr = 'K1'",
-                              "INSERT INTO konsein (INTKnsein, knr, bgr, abldat, bart, aktiv) VALUES ('x', 'K2', '0 -', '31.12.2099', 'EK', -1)",
-                              // The history row the status correction brings back into the stock.
-                              "UPDATE ban1old SET BGR = '0 -' WHERE KNR = 'K1'", "UPDATE ban1old SET bart = 'FFP' WHERE KNR = 'K1'",
-                              "UPDATE ban1old SET abldat = '2099.12.31' WHERE KNR = 'K1'"}) {
-        SCOPED_TRACE(write);
-        EXPECT_EQ(inUnit(other, [&] { other.execute(QString::fromLatin1(write)); }), err::UngrantedWrite);
+    EXPECT_EQ(inUnit(other, [&] {
+                  other.execute(QStringLiteral("INSERT INTO konsein (INTKnsein, knr, bgr, abldat, bart, aktiv) VALUES ('x', 'K2', '0 -', '31.12.2099', 'EK', -1)"));
+              }),
+              err::UngrantedWrite);
+    // Its group, expiry and product, and those of the history row the status correction brings back
+    // into the stock.
+    const WriteKeys line{QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("P2"), QStringLiteral("x")};
+    for (const char* name : {"a delivery line's group", "a delivery line's expiry", "a delivery line's product", "a history row's group",
+                             "a history row's product", "a history row's expiry"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(inUnit(other, [&] { ungrantedWrite(kIssueFactWrites, name).run(other, line); }), err::UngrantedWrite);
     }
     EXPECT_EQ(value(QStringLiteral("SELECT bgr || '|' || abldat || '|' || bart FROM konsein")), QStringLiteral("A +ccddee-|30.10.2020|EK"));
 }

@@ -434,13 +434,13 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
             EXPECT_LE(it.value(), 1 + readyAgain.value(it.key())) << it.key().toStdString() << " issued by " << it.value() << " workstations";
         // Every journey received its unit; the road's expired units ("Y…"), the units her corrected
         // group forbids ("G…", refused by the workstation itself when issued) and the red cells of its
-        // adversarial events ("H…", "W…", "I…", "V…", "A…", "B…", "Q…", "M…") come on top.
-        EXPECT_EQ(all.filter(QRegularExpression(QStringLiteral("^received (?![YGHWIVABQM])"))).size(), workstations * each);
+        // adversarial events ("H…", "W…", "I…", "V…", "A…", "B…", "Q…", "M…", "U…") come on top.
+        EXPECT_EQ(all.filter(QRegularExpression(QStringLiteral("^received (?![YGHWIVABQMU])"))).size(), workstations * each);
         if (write == QLatin1String("road")) {
             EXPECT_FALSE(all.filter(QRegularExpression(QStringLiteral("^received G"))).isEmpty());
             // None of them went out; the analyser's incompatible never became "JA"; a bag found
             // incompatible after its emergency release is on her ward's list, and its ward recorded it.
-            EXPECT_TRUE(all.filter(QRegularExpression(QStringLiteral("^issued [HWIABQ]"))).isEmpty());
+            EXPECT_TRUE(all.filter(QRegularExpression(QStringLiteral("^issued [HWIABQU]"))).isEmpty());
             EXPECT_EQ(rows(db, QStringLiteral("kr_anal"), QStringLiteral("knr LIKE 'I%' AND KR_OK = 'JA'")), 0);
             EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("(knr LIKE 'W%' OR knr LIKE 'I%') AND vonwo LIKE 'AUSGABE%'")), 0);
             EXPECT_EQ(rows(db, QStringLiteral("verabr_k"), QStringLiteral("knr LIKE 'H%' AND st_verni = 0 AND COALESCE(komplika, 0) <> -1")), 0)

@@ -1,5 +1,8 @@
 #include "UnitSteps.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 #include "Workstation.h"
 
@@ -15,17 +18,21 @@
 #include "core/Db.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
+#include "core/HemoraError.h"
 #include "core/Guard.h"
 #include "core/Module10_counters.h"
 #include "core/mod_hemorauh.h"
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "data/BloodGroupCheck.h"
 #include "data/IAdmissionScreen.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
+#include "data/UnitGate.h"
+#include "support/UngrantedWrites.h"
 #include "hospital/exports/PcsWrite.h"
 #include "patients/AdmissionGlobals.h"
 #include "patients/frmPateinneux1.h"
@@ -936,6 +943,131 @@ void groupWithLetterO(db::Database& db, const QString& pnr, const QString& knr, 
     correctGroupElsewhere(db, pnr, QStringLiteral("A +"));
     if (out) fail(QStringLiteral("an A unit went out for her stored group \"") + stored + QStringLiteral("\": ") + knr);
     siteRulesHold(db, QStringLiteral("the issue refused for group ") + stored + QLatin1Char(' ') + knr, {pnr, knr});
+}
+
+namespace {
+// A second connection of this workstation's own, past every gate; on the server a third under the
+// workstations' login too, which sets up its session as psql would before each write.
+struct StrayConnections {
+    explicit StrayConnections(db::Database& db)
+        : sqlite(siteArguments().value(0) == QLatin1String("--sqlite")),
+          plain(sqlite ? db::Database::openSqlite(siteArguments().value(1)) : db::Database::openOdbc(siteArguments().value(1)))
+    {
+        const QString login = qEnvironmentVariable("HEMORA_TEST_ODBC_WORKSTATION");
+        if (sqlite || login.isEmpty()) return;
+        // The site's set-up gave the workstations' role its tables.
+        const QString schemaName = db.scalar(QStringLiteral("SELECT current_schema()")).value_or(QVariant()).toString();
+        QSqlDatabase w = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), workstationName);
+        w.setDatabaseName(login + QStringLiteral(";ConnSettings=SET search_path TO ") + schemaName);
+        if (!w.open()) fail(QStringLiteral("the workstations' login did not open: ") + w.lastError().text());
+        asWorkstation = true;
+    }
+    ~StrayConnections()
+    {
+        if (!asWorkstation) return;
+        QSqlDatabase::database(workstationName, false).close();
+        QSqlDatabase::removeDatabase(workstationName);
+    }
+    StrayConnections(const StrayConnections&) = delete;
+    StrayConnections& operator=(const StrayConnections&) = delete;
+
+    // The write in a unit of its own: refused (true), stored changing no row (false); ends the
+    // workstation when it stored a row or failed otherwise.
+    bool refused(const test::UngrantedWrite& w, const test::WriteKeys& keys)
+    {
+        int changed = 0;
+        try {
+            plain.transaction([&] { changed = plain.execute(QString::fromLatin1(w.sql), w.params(keys)); });
+        } catch (const HemoraError& e) {
+            if (e.number() != err::UngrantedWrite) fail(QStringLiteral("a plain write failed otherwise: ") + QLatin1String(w.name) + QStringLiteral(": ") + e.description());
+            if (asWorkstation) setUpAndWrite(w, keys);
+            return true;
+        }
+        if (changed > 0) fail(QStringLiteral("a write no gate granted was stored: ") + QLatin1String(w.name) + QStringLiteral(" (") + keys.knr + QLatin1Char(')'));
+        return false;
+    }
+    // Set up by hand, by turns for the session and through set_config: the guard counts a set-up
+    // only for the set-up tools' role.
+    void setUpAndWrite(const test::UngrantedWrite& w, const test::WriteKeys& keys)
+    {
+        QSqlDatabase c = QSqlDatabase::database(workstationName, false);
+        if (!c.transaction()) fail(QStringLiteral("no unit on the workstations' login: ") + c.lastError().text());
+        QSqlQuery q(c);
+        const QString setUp = (++turns % 2 == 0) ? QStringLiteral("SET hemora.setup = 'on'") : QStringLiteral("SELECT set_config('hemora.setup', 'on', false)");
+        QString refusal;
+        if (!q.exec(setUp)) refusal = QStringLiteral("set-up: ") + q.lastError().text();
+        else {
+            q.prepare(QString::fromLatin1(w.sql));
+            for (const QVariant& v : w.params(keys)) q.addBindValue(v);
+            if (!q.exec()) refusal = q.lastError().databaseText();
+        }
+        c.rollback();
+        if (!refusal.contains(QLatin1String("HEMORA-3298")))
+            fail(QStringLiteral("a set-up under the workstations' login let a write by: ") + QLatin1String(w.name) + QStringLiteral(" (") + setUp +
+                 QStringLiteral(") ") + refusal);
+    }
+
+    const QString workstationName = QStringLiteral("stray-as-workstation");
+    bool sqlite;
+    db::Database plain;
+    bool asWorkstation = false;
+    long turns = 0;
+};
+}  // namespace
+
+void ungrantedFactWrites(db::Database& db, const QString& pnr, const QString& knr, long turn)
+{
+    receive({knr});
+    ack(QStringLiteral("received ") + knr);
+    // By turns crossmatched "JA" (she may have it) or "NEIN" (a later word the writes would undo).
+    const bool nein = turn % 2 == 1;
+    if (assign(pnr, knr).isEmpty() || !underCrossmatchLock([&] { return crossmatch(pnr, knr, nein); })) return;
+    const QString auf = vb::trim(db.scalar(QStringLiteral("SELECT AUFNAHME FROM blutban1 WHERE KNR = ? AND AKTIV = -1"), {knr}).value_or(QVariant()).toString());
+    const auto decided = [&] {
+        unitgate::Decision d;
+        db.transaction([&] { d = unitgate::decide(db, {knr, QStringLiteral("EK"), pnr, auf, unitgate::Road::Issue}); });
+        return (d ? QStringLiteral("issues|") : QStringLiteral("refused|")) + d.text;
+    };
+    const auto rows = [&] {
+        QStringList out;
+        for (const char* count : {"SELECT COUNT(*) FROM konsbew WHERE knr = ?", "SELECT COUNT(*) FROM kr_anal WHERE knr = ? AND aktiv = -1",
+                                  "SELECT abldat || bart FROM blutban1 WHERE KNR = ? AND AKTIV = -1", "SELECT COUNT(*) FROM ktstbef WHERE KNR = ? AND DRUCK = 0"})
+            out << db.scalar(QString::fromLatin1(count), {knr}).value_or(QVariant()).toString();
+        for (const char* count : {"SELECT COUNT(*) FROM patstamm WHERE pnr = ? AND aktiv = -1", "SELECT COUNT(*) FROM Patdat WHERE pnr = ? AND aktiv = -1",
+                                  "SELECT COUNT(*) FROM Patkr_a WHERE pnr = ? AND aktiv = -1"})
+            out << db.scalar(QString::fromLatin1(count), {pnr}).value_or(QVariant()).toString();
+        return out.join(QLatin1Char('|'));
+    };
+    // Her "NEIN" finding waits for the collective print, as the site's own row.
+    if (nein)
+        asSiteSetUp(db, [&] {
+            db.execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) VALUES (?, ?, 'EK', ?, ?, 'UNVERTRÄGLICH', 0)"),
+                       {knr, knr, pnr, auf});
+        });
+    const QString before = decided(), stored = rows();
+    if (before.startsWith(QLatin1String("issues")) == nein) fail(QStringLiteral("her unit's gate does not follow its crossmatch: ") + knr + QStringLiteral(" ") + before);
+    StrayConnections stray(db);
+    const test::WriteKeys keys{knr, pnr, auf, QStringLiteral("R0000000"), QStringLiteral("X") + knr.mid(1)};
+    QStringList hit;
+    const auto each = [&](const auto& list) {
+        for (const test::UngrantedWrite& w : list)
+            if (stray.refused(w, keys)) hit << QLatin1String(w.name);
+    };
+    each(test::kIssueFactWrites);
+    each(test::kMovedValueWrites);
+    each(test::kPrintMarkWrites);
+    // What her journey always holds was written at, not passed over for want of a row.
+    QStringList held = {QStringLiteral("a movement inserted valid to 2099"), QStringLiteral("its expiry moved on"), QStringLiteral("another product's rule"),
+                        QStringLiteral("a blank master row in her master's place"), QStringLiteral("her request to another patient")};
+    if (nein)
+        held << QStringLiteral("a later NEIN retired") << QStringLiteral("a later NEIN deleted") << QStringLiteral("a later NEIN stamped earlier")
+             << QStringLiteral("her finding marked otherwise") << QStringLiteral("her finding's mark emptied");
+    for (const QString& h : held)
+        if (!hit.contains(h)) fail(QStringLiteral("an ungranted write found nothing to write: ") + h + QStringLiteral(" (") + knr + QLatin1Char(')'));
+    if (decided() != before) fail(QStringLiteral("her unit's decision changed under refused writes: ") + knr + QStringLiteral(" ") + before + QStringLiteral(" / ") + decided());
+    if (rows() != stored) fail(QStringLiteral("a refused write left something of its unit: ") + knr + QStringLiteral(" ") + stored + QStringLiteral(" / ") + rows());
+    ack(QStringLiteral("strayfacts ") + knr + QLatin1Char(' ') + QString::number(hit.size()));
+    siteRulesHold(db, QStringLiteral("ungranted writes of the facts of ") + knr, {pnr, knr});
 }
 
 void groupWithdrawnUnderOpenCrossmatch(db::Database& db, const QString& pnr, const QString& knr, long turn)

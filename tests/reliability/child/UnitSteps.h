@@ -137,6 +137,11 @@ bool releaseInEmergency(const QString& pnr, const QString& knr);
 // Crossmatched "JA", then her stored group found written with the letter O ("O +") or as an ABO-only
 // "0" (by turns): the issue refuses the A unit; her group is put back to "A +" after.
 void groupWithLetterO(db::Database& db, const QString& pnr, const QString& knr, long turn);
+// Her red cells crossmatched "JA" or (by turns) "NEIN", then every fact the issue, label and filing
+// gates decide on written plainly by a second connection (on the server also under the workstations'
+// login set up by hand): each refused, nothing of it left, the gate's decision for her unit as before
+// and the site's rules holding.
+void ungrantedFactWrites(db::Database& db, const QString& pnr, const QString& knr, long turn);
 // Her group withdrawn or corrected on another workstation (by turns) while her crossmatch entry
 // stands open, or after its "JA": no "JA" stored on the withdrawn group, and the unit never issues
 // on it; her group is put back to "A +" after.

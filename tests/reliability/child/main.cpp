@@ -1057,6 +1057,10 @@ int main(int argc, char** argv)
             }
             // Every seventh round, from the sixth on, a stray write no gate granted inside a unit.
             if (i % 7 == 5) strayWrite(db, knr, own, i);
+            // Every twentieth round, at a round of its own for each workstation (within the server's
+            // short form), her red cells' facts written plainly by a second connection.
+            if (i % 20 == argument.mid(1, 1).toLong() % 5)
+                ungrantedFactWrites(db, own, QStringLiteral("U") + unitNumber(argument, i).mid(1), i / 20 + argument.mid(1, 1).toLong());
             // Every seventh round, from the third on, another road's group in a group gate's unit.
             if (i % 7 == 2) groupGrantOverreach(db, own, i / 7);
             // Every fifth round, from the fifth on, an event on whose a case is; each workstation and
