@@ -1109,6 +1109,9 @@ Upgrade owedCancellationsCountTheirRenewals()
 // another recipient mark than the one she held only under the group gate. The guard's triggers are
 // made after the steps.
 Upgrade issueFactsOfTheMasterAndHistory() { return afterTheSteps(81); }
+// Version 82: a unit's history row goes in only as the copy of its stock row the layer locked (its
+// road's own state in place of the stored one). The guard's triggers are made after the steps.
+Upgrade historyRowsOnlyAsLockedCopies() { return afterTheSteps(82); }
 
 }  // namespace
 
@@ -1194,6 +1197,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(filedRunsOnlyGoForward());
     catalog.addUpgrade(owedCancellationsCountTheirRenewals());
     catalog.addUpgrade(issueFactsOfTheMasterAndHistory());
+    catalog.addUpgrade(historyRowsOnlyAsLockedCopies());
 }
 
 }  // namespace hemora::schema

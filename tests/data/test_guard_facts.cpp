@@ -1,6 +1,7 @@
 // What the issue gate decides on stands as its roads wrote it: a second workstation's plain write of
 // a verdict, a movement, a stock row's state, expiry or product, or her recipient mark, without the
 // gate's grant, is refused by the database, and the gate's refusal of her unit stands.
+#include "core/CurrentRow.h"
 #include "core/Guard.h"
 #include "support/InUnit.h"
 #include "data/BloodGroupCheck.h"
@@ -124,6 +125,15 @@ TEST_P(GuardFacts, WhatTheIssueGateDecidesOnIsWrittenOnlyUnderItsGrant)
              d.execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = 'K1'"));
          },
          sql("UPDATE ban1old SET Pnr = 'P1' WHERE KNR = 'K1'"), "EK", unitgate::Road::ReIssue},
+        {"a newer history row of hers",
+         [](db::Database& d) {
+             d.execute(QStringLiteral("INSERT INTO ban1old SELECT * FROM blutban1 WHERE KNR = 'K1'"));
+             d.execute(QStringLiteral("UPDATE ban1old SET stat = 'AUS', Pnr = 'P2'"));
+             d.execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = 'K1'"));
+         },
+         sql("INSERT INTO ban1old (INTB1OLD, KNR, bart, Pnr, AUFNAHME, BGR, ABLDATUM, abldat, stat, AKTIV) "
+             "VALUES ('ZZK1', 'K1', 'EK', 'P1', '0001', 'A +', '30.10.2020', '2020.10.30', 'AUS', -1)"),
+         "EK", unitgate::Road::ReIssue},
     };
     db::Database other = openAnother();
     for (const Case& c : cases) {
@@ -232,11 +242,50 @@ TEST_P(GuardFacts, ADeliveryLineStandsAsItsFileGaveIt)
                               "INSERT INTO konsein (INTKnsein, knr, bgr, abldat, bart, aktiv) VALUES ('x', 'K2', '0 -', '31.12.2099', 'EK', -1)",
                               // The history row the status correction brings back into the stock.
                               "UPDATE ban1old SET BGR = '0 -' WHERE KNR = 'K1'", "UPDATE ban1old SET bart = 'FFP' WHERE KNR = 'K1'",
-                              "UPDATE ban1old SET abldat = '2099.12.31' WHERE KNR = 'K1'"}) {
+                              "UPDATE ban1old SET abldat = '2099.12.31' WHERE KNR = 'K1'",
+                              "INSERT INTO ban1old (INTB1OLD, KNR, bart, BGR, abldat, ABLDATUM, stat, AKTIV) "
+                              "VALUES ('EKK1new', 'K1', 'EK', '0 -', '2099.12.31', '31.12.2099', 'VRN', -1)"}) {
         SCOPED_TRACE(write);
         EXPECT_EQ(inUnit(other, [&] { other.execute(QString::fromLatin1(write)); }), err::UngrantedWrite);
     }
     EXPECT_EQ(value(QStringLiteral("SELECT bgr || '|' || abldat || '|' || bart FROM konsein")), QStringLiteral("A +ccddee-|30.10.2020|EK"));
+}
+
+// A history row is the copy of the stock row the layer locked for it: its group, expiry and state
+// as read (the state the road names in place of the stored one), nothing a caller composed.
+TEST_P(GuardFacts, AHistoryRowGoesInOnlyAsItsStockRowStands)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+    }
+    struct Case {
+        const char* name;
+        const char* bgr;
+        const char* abldat;
+        const char* stat;
+        int expected;
+    };
+    const Case cases[] = {
+        {"as it stands, in the road's state", "A +", "2020.10.30", "VRN", 0},
+        {"another group", "0 -", "2020.10.30", "VRN", err::UngrantedWrite},
+        {"a later expiry", "A +", "2099.12.31", "VRN", err::UngrantedWrite},
+        {"its stored state, not the road's", "A +", "2020.10.30", "BER", err::UngrantedWrite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(inUnit(db(),
+                         [&] {
+                             db::lockStockForHistory(db(), {}, {QStringLiteral("K1"), QStringLiteral("EK")}, QStringLiteral("VRN"));
+                             db().execute(QStringLiteral("INSERT INTO ban1old (INTB1OLD, KNR, bart, Pnr, AUFNAHME, BGR, rh, KELL, ABLDATUM, abldat, "
+                                                         "stat, AKTIV) SELECT INTB1OLD, KNR, bart, Pnr, AUFNAHME, ?, rh, KELL, ABLDATUM, ?, ?, "
+                                                         "AKTIV FROM blutban1 WHERE KNR = 'K1'"),
+                                          {QString::fromLatin1(c.bgr), QString::fromLatin1(c.abldat), QString::fromLatin1(c.stat)});
+                         }),
+                  c.expected);
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM ban1old")), QStringLiteral("1"));
 }
 
 }  // namespace
