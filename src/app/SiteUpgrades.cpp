@@ -1110,7 +1110,8 @@ Upgrade owedCancellationsCountTheirRenewals()
 // made after the steps.
 Upgrade issueFactsOfTheMasterAndHistory() { return afterTheSteps(81); }
 // Version 82: a unit's history row goes in only as the copy of its stock row the layer locked (its
-// road's own state in place of the stored one). The guard's triggers are made after the steps.
+// road's own state in place of the stored one); a current movement's issue day and issue booking
+// only under the issue gate. The guard's triggers are made after the steps.
 Upgrade historyRowsOnlyAsLockedCopies() { return afterTheSteps(82); }
 
 }  // namespace

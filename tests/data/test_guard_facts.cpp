@@ -6,6 +6,7 @@
 #include "support/InUnit.h"
 #include "data/BloodGroupCheck.h"
 #include "data/Module5.h"
+#include "data/Requests.h"
 #include "data/UnitGate.h"
 #include "test_status_fixture.h"
 
@@ -39,7 +40,7 @@ struct GuardFacts : StatusTest {
     }
     void clear()
     {
-        for (const char* t : {"blutart", "patstamm", "patdat", "pat_stat", "blutban1", "ban1old", "konszu", "konsbew", "kr_anal", "ktstbef"})
+        for (const char* t : {"blutart", "patstamm", "patdat", "pat_stat", "blutban1", "ban1old", "konszu", "konsbew", "kr_anal", "ktstbef", "Patkr_a"})
             db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
     }
     unitgate::Decision ask(unitgate::Road road, const char* bart = "EK")
@@ -125,6 +126,19 @@ TEST_P(GuardFacts, WhatTheIssueGateDecidesOnIsWrittenOnlyUnderItsGrant)
              d.execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = 'K1'"));
          },
          sql("UPDATE ban1old SET Pnr = 'P1' WHERE KNR = 'K1'"), "EK", unitgate::Road::ReIssue},
+        {"its movement given an issue day", [](db::Database&) {}, sql("UPDATE konsbew SET ausdat = '2020.09.30' WHERE INTKRANAL = 'M1'"), "EK",
+         unitgate::Road::ReIssue},
+        {"its movement given an issue booking", [](db::Database&) {},
+         sql("UPDATE konsbew SET vonwo = 'AUSGABE 12 10:00:00' WHERE INTKRANAL = 'M1'"), "EK", unitgate::Road::ReIssue},
+        {"an issued movement inserted", [](db::Database& d) { d.execute(QStringLiteral("UPDATE konsbew SET aktiv = 0 WHERE INTKRANAL = 'M1'")); },
+         sql("INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, Status, aladatum, aladat, vonwo, aktiv) "
+             "VALUES ('M9', 'P1', '0001', 'K1', 'EK', '', '03.10.2020', '2020.10.03', 'AUSGABE 12 10:00:00', -1)"),
+         "EK", unitgate::Road::ReIssue},
+        {"an older issued movement made current",
+         [](db::Database& d) {
+             d.execute(QStringLiteral("UPDATE konsbew SET aktiv = 0, ausdat = '2020.09.30', ausdatum = '30.09.2020' WHERE INTKRANAL = 'M1'"));
+         },
+         sql("UPDATE konsbew SET aktiv = -1 WHERE INTKRANAL = 'M1'"), "EK", unitgate::Road::ReIssue},
         {"a newer history row of hers",
          [](db::Database& d) {
              d.execute(QStringLiteral("INSERT INTO ban1old SELECT * FROM blutban1 WHERE KNR = 'K1'"));
@@ -159,6 +173,54 @@ TEST_P(GuardFacts, WhatTheIssueGateDecidesOnIsWrittenOnlyUnderItsGrant)
         const unitgate::Decision written = ask(c.road, c.bartAfter);
         EXPECT_TRUE(written) << written.text.toStdString();
     }
+}
+
+// An issue day written empty is no issue: the unit ready for her is not issued again on it.
+TEST_P(GuardFacts, AnEmptyIssueDayIsNoIssue)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+    }
+    db::Database other = openAnother();
+    EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE konsbew SET ausdat = '' WHERE INTKRANAL = 'M1'")); }), 0);
+    EXPECT_EQ(ask(unitgate::Road::ReIssue).cause, unitgate::Cause::Status);
+}
+
+// The request a unit counts on stands as the request's own writes left it: another workstation's
+// plain insert of a current request, or one made current again, is refused, so her unit's count
+// goes onto no request she has not made.
+TEST_P(GuardFacts, TheRequestAUnitCountsOnStandsAsItsWritersLeftIt)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+        db().execute(QStringLiteral("INSERT INTO Patkr_a (intPD, pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES ('R1', 'P1', '0001', 'EK', 2, 2, 0)"));
+    }
+    const auto servedOn = [&] {
+        QString on;
+        db().transaction([&] { on = requests::served(db(), QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001")).anfbart; });
+        return on;
+    };
+    ASSERT_EQ(servedOn(), QString());
+    db::Database other = openAnother();
+    const char* const writes[] = {
+        "UPDATE Patkr_a SET aktiv = -1 WHERE intPD = 'R1'",
+        "INSERT INTO Patkr_a (intPD, pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES ('R2', 'P1', '0001', 'EK', 1, 1, -1)",
+    };
+    for (const char* write : writes) {
+        SCOPED_TRACE(write);
+        EXPECT_EQ(inUnit(other, [&] { other.execute(QString::fromLatin1(write)); }), err::UngrantedWrite);
+        EXPECT_EQ(servedOn(), QString());
+    }
+    // The fact decides: written as a set-up may, the unit would count on it.
+    {
+        const guard::SetUp all(db());
+        db().execute(QString::fromLatin1(writes[0]));
+    }
+    EXPECT_EQ(servedOn(), QStringLiteral("EK"));
 }
 
 // Her master row retired or removed from another workstation needs no grant: without it she has no
