@@ -111,7 +111,7 @@ Switched switchUnitProduct(const QString& knr, const QString& oldBart, const QSt
     }
 
     // Its expiry goes with it, kept or shortened, only under the expiry gate's grant.
-    if (!expirygate::openForSwitch(db, knr, oldBart, trim(newBart), out.abldat))
+    if (!expirygate::openForSwitch(db, knr, oldBart, trim(newBart), out.abldat, out.abldatum))
         throw HemoraError(err::InternalError, QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ') + oldBart +
                                                   QStringLiteral(" behält ihr Ablaufdatum nicht."));
     QString sql = QStringLiteral("UPDATE blutban1 SET BART = ?, intb1old = ?, ABLDAT = ?, ABLDATUM = ?, WEREIN = ?");

@@ -7,6 +7,8 @@
 #include "data/BloodGroupCheck.h"
 #include "data/Module5.h"
 #include "data/Requests.h"
+#include "data/UnitExpiry.h"
+#include "data/UnitLabel.h"
 #include "data/UnitGate.h"
 #include "test_status_fixture.h"
 
@@ -348,6 +350,46 @@ TEST_P(GuardFacts, AHistoryRowGoesInOnlyAsItsStockRowStands)
                   c.expected);
     }
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM ban1old")), QStringLiteral("1"));
+}
+
+// The expiry correction and the product switch write only what their road decided: the corrected
+// day, the unit's own label and expiry under its new product; another day, group or a longer life
+// in the same unit is refused.
+TEST_P(GuardFacts, ACorrectionOrSwitchWritesOnlyWhatItsRoadDecided)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+        unit(QStringLiteral("K2"), QStringLiteral("FRE"));
+    }
+    const QString k2 = QStringLiteral("K2"), ek = QStringLiteral("EK"), ffp = QStringLiteral("FFP");
+    const auto corrected = [&](const char* abldat, const char* abldatum) {
+        return inUnit(db(), [&] {
+            ASSERT_TRUE(expirygate::decide(db(), k2, ek, QDate(2020, 10, 20), QDate(), clock::today()));
+            db().execute(QStringLiteral("UPDATE blutban1 SET abldat = ?, ABLDATUM = ? WHERE KNR = 'K2'"),
+                         {QString::fromLatin1(abldat), QString::fromLatin1(abldatum)});
+        });
+    };
+    const auto switched = [&](const char* set) {
+        return inUnit(db(), [&] {
+            ASSERT_TRUE(unitlabel::openForSwitch(db(), k2, ek, ffp));
+            ASSERT_TRUE(expirygate::openForSwitch(db(), k2, ek, ffp, QStringLiteral("2020.10.20"), QStringLiteral("20.10.2020")));
+            db().execute(QStringLiteral("UPDATE blutban1 SET bart = 'FFP'") + QString::fromLatin1(set) + QStringLiteral(" WHERE KNR = 'K2'"));
+        });
+    };
+    EXPECT_EQ(corrected("2099.12.31", "31.12.2099"), err::UngrantedWrite);
+    EXPECT_EQ(corrected("2020.10.20", "31.12.2099"), err::UngrantedWrite);
+    EXPECT_EQ(value(QStringLiteral("SELECT abldat FROM blutban1 WHERE KNR = 'K2'")), QStringLiteral("2020.10.30"));
+    EXPECT_EQ(corrected("2020.10.20", "20.10.2020"), 0);
+    EXPECT_EQ(switched(", BGR = '0 -'"), err::UngrantedWrite);
+    EXPECT_EQ(switched(", KELL = 'K+'"), err::UngrantedWrite);
+    EXPECT_EQ(switched(", abldat = '2020.10.30', ABLDATUM = '30.10.2020'"), err::UngrantedWrite);
+    EXPECT_EQ(value(QStringLiteral("SELECT bart || '|' || BGR || '|' || abldat FROM blutban1 WHERE KNR = 'K2'")),
+              QStringLiteral("EK|A  pos|2020.10.20"));
+    EXPECT_EQ(switched(""), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT bart || '|' || BGR || '|' || abldat FROM blutban1 WHERE KNR = 'K2'")),
+              QStringLiteral("FFP|A  pos|2020.10.20"));
 }
 
 }  // namespace
