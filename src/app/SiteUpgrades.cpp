@@ -1119,6 +1119,10 @@ Upgrade owedCancellationsNameTheirReports()
     step.addColumn(QStringLiteral("LINDGAUStornoVorgemerkt"), col("BEFUNDIDS", Type::Memo));
     return step;
 }
+// Version 83: a unit's history row goes in only as the copy of its stock row the layer locked (its
+// road's own state in place of the stored one); a current movement's issue day and issue booking
+// only under the issue gate. The guard's triggers are made after the steps.
+Upgrade historyRowsOnlyAsLockedCopies() { return afterTheSteps(83); }
 
 }  // namespace
 
@@ -1205,6 +1209,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(owedCancellationsCountTheirRenewals());
     catalog.addUpgrade(issueFactsOfTheMasterAndHistory());
     catalog.addUpgrade(owedCancellationsNameTheirReports());
+    catalog.addUpgrade(historyRowsOnlyAsLockedCopies());
 }
 
 }  // namespace hemora::schema

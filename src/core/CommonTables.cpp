@@ -120,14 +120,13 @@ Table unitHistoryTable()
     t.guards.clear();
     // A history row stands as the unit left the stock: the label it brings back (number, group,
     // product, expiry) and the state, patient and admission a unit back at her ward is issued on
-    // again. It goes in as a move; no road rewrites it.
+    // again. It goes in only as the copy of a stock row the layer locked; no road rewrites it.
     Guard kept;
     kept.gate = QStringLiteral("label");
     kept.columns = {QStringLiteral("KNR"), QStringLiteral("BGR"), QStringLiteral("rh"), QStringLiteral("KELL"), QStringLiteral("abldat"),
                     QStringLiteral("ABLDATUM"), QStringLiteral("stat"), QStringLiteral("Pnr"), QStringLiteral("AUFNAHME"), QStringLiteral("AKTIV")};
     kept.kind = Guard::Kind::Change;
     kept.key = {QStringLiteral("KNR"), QStringLiteral("bart")};
-    kept.onInsert = false;
     t.guards.push_back(kept);
     t.indexes = {{QStringLiteral("ban1old_knr"), {QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("AKTIV")}, false},
                  {QStringLiteral("ban1old_pnr"), {QStringLiteral("Pnr"), QStringLiteral("AUFNAHME")}, false}};

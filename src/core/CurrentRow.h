@@ -24,4 +24,10 @@ namespace hemora::db {
 Recordset readCurrentForUpdate(Database& db, const QString& table, const QVariantList& key, const QString& select,
                                const Params& params);
 
+// The stock rows (blutban1) going into the unit history (ban1old), read whole under lock: those of
+// the unit `key` (knr, bart; every unit when empty) whose state is one of `stats` (any when empty).
+// The history may take exactly these rows: the layer grants each its label, expiry, state, owner and
+// marker as it read them, the state as `stat` where the road gives one, and nothing else.
+Recordset lockStockForHistory(Database& db, const QStringList& stats, const QVariantList& key = {}, const QString& stat = {});
+
 }  // namespace hemora::db

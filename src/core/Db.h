@@ -169,6 +169,10 @@ private:
     // The copy grants of the current rows of `table` whose keys the locked read `rows` gave: their
     // guarded values as the layer reads them, locked, in the open unit of work.
     void grantLockedCopies(const QString& table, const Recordset& rows);
+    friend Recordset lockStockForHistory(Database& db, const QStringList& stats, const QVariantList& key, const QString& stat);
+    // The history's copy grants of stock rows the layer locked (`rows`, read whole), `stat` in place
+    // of each one's state where given.
+    void grantHistoryCopies(const Recordset& rows, const QString& stat);
     enum class SetUp { None, All, OutsideUnits };
     // Grants of the open unit of work (guard::Access only): gate, table, key, owner, values each.
     void grantRows(const std::vector<std::array<QString, 5>>& rows);

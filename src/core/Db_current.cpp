@@ -125,4 +125,52 @@ void Database::grantLockedCopies(const QString& table, const Recordset& rows)
     grantRows(copies);
 }
 
+Recordset lockStockForHistory(Database& db, const QStringList& stats, const QVariantList& key, const QString& stat)
+{
+    QStringList where;
+    Params params;
+    if (!key.isEmpty()) {
+        where << QStringLiteral("knr = ?") << QStringLiteral("bart = ?");
+        params << key.value(0) << key.value(1);
+    }
+    if (!stats.isEmpty()) {
+        QStringList marks;
+        for (const QString& s : stats) {
+            marks << QStringLiteral("?");
+            params << s;
+        }
+        where << QStringLiteral("stat IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    QString sql = QStringLiteral("SELECT * FROM blutban1");
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    Recordset rs = db.query(sql + db.forUpdate(), params);
+    db.grantHistoryCopies(rs, stat);
+    return rs;
+}
+
+void Database::grantHistoryCopies(const Recordset& rows, const QString& stat)
+{
+    if (!inTransaction() || rows.BOF()) return;
+    const std::vector<schema::Guard> guards = schema::guardsOf(QStringLiteral("ban1old"));
+    const int statAt = rows.indexOf(QStringLiteral("stat"));
+    std::vector<std::array<QString, 5>> copies;
+    for (const schema::Guard& g : guards) {
+        QStringList values = g.columns;
+        addDistinct(values, g.owner);
+        std::vector<int> keyAt, valueAt;
+        for (const QString& c : g.key) keyAt.push_back(rows.indexOf(c));
+        for (const QString& c : values) valueAt.push_back(rows.indexOf(c));
+        // The history has the stock's columns: a guarded one the read lacks grants nothing.
+        if (std::find(keyAt.begin(), keyAt.end(), -1) != keyAt.end() || std::find(valueAt.begin(), valueAt.end(), -1) != valueAt.end())
+            continue;
+        for (const QVariantList& r : rows.rows()) {
+            QVariantList k, v;
+            for (int i : keyAt) k << r.at(i);
+            for (int i : valueAt) v << (i == statAt && !stat.isNull() ? QVariant(stat) : r.at(i));
+            copies.push_back({QStringLiteral("copy"), QStringLiteral("ban1old"), guard::rowText(k), QString(), guard::rowText(v)});
+        }
+    }
+    grantRows(copies);
+}
+
 }  // namespace hemora::db

@@ -302,7 +302,7 @@ void resetOwner(Proc& p, const QString& KNR, const QString& BART, Database& db1)
     // takes it back as issued to that admission.
     p.guard(7, [&] {
         const Recordset rows = db1.query(QStringLiteral("SELECT pnr, aufnahme FROM konsbew WHERE knr = ? AND bart = ? AND aktiv = -1 "
-                                                        "AND (ausdat IS NOT NULL OR vonwo LIKE 'AUSGABE%') ORDER BY COALESCE(ausdat, '') DESC, Wannein DESC"),
+                                                        "AND (TRIM(COALESCE(ausdat, '')) <> '' OR vonwo LIKE 'AUSGABE%') ORDER BY COALESCE(ausdat, '') DESC, Wannein DESC"),
                                          {txt(KNR), txt(BART)});
         if (rows.isEOF()) return;
         const QString pnr = hemora::vb::trim(rows.text(QStringLiteral("pnr"))), auf = hemora::vb::trim(rows.text(QStringLiteral("aufnahme")));

@@ -1,4 +1,5 @@
 // Patient master rows and admission rows.
+#include "data/Requests.h"
 #include "core/VbStrings.h"
 #include "data/Module5_Frame.h"
 #include "data/SqlDialect.h"
@@ -251,7 +252,10 @@ void write_to_patkr_a(const QString& Pnr, const QString& aufnahme, short kanz, s
     p(1, [&] {
         const Row first = request(k_rest, -1);
         if (antigen_konserven != -1) {
-            first.insert(db1);
+            db1.transaction([&] {
+                requests::grantOwnRow(db1, Pnr, aufnahme, bart);
+                first.insert(db1);
+            });
             return;
         }
         // The antigen row's key must be at least one second later; both rows stand or fall together.
@@ -259,6 +263,7 @@ void write_to_patkr_a(const QString& Pnr, const QString& aufnahme, short kanz, s
         while (timeOfDay() == second) QThread::msleep(20);
         const Row antigen = request(-9999, -2);
         db1.transaction([&] {
+            requests::grantOwnRow(db1, Pnr, aufnahme, bart);
             first.insert(db1);
             antigen.insert(db1);
         });

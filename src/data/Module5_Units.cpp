@@ -3,6 +3,7 @@
 #include "data/Module5_Frame.h"
 #include "data/Module5_Assignment.h"
 #include "core/Clock.h"
+#include "core/CurrentRow.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/TableLock.h"
@@ -337,6 +338,9 @@ void write_to_ban1old(const QString& KNR, const QString& bgr, const QString& rh,
             {"wannein_ls", wannein_ls}});
     p(1, [&] { wannaus_bei_Konserven(KNR, bart, db1); });
     p(2, [&] {
+        // Only as the unit's stock row stands, locked and read by the layer: no caller's value
+        // goes into the history.
+        hemora::db::lockStockForHistory(db1, {}, {KNR, hemora::vb::trim(bart)});
         Row row(QStringLiteral("ban1old"));
         row("intb1Old", KNR + bart + today() + timeOfDay() + QLatin1Char(' ') + QString::number(rndInt(1000)))("knr", KNR)(
             "bart", hemora::vb::trim(bart))("pnr", Pnr)("aufnahme", aufnahme)("bgr", hemora::vb::trim(bgr))("rh", hemora::vb::trim(rh))(

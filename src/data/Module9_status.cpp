@@ -160,8 +160,8 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
                 for (const auto& row : closing.rows())
                     Module5::wannaus_bei_Konserven(hemora::vb::trim(row.at(0).toString()), hemora::vb::trim(row.at(1).toString()), db1);
                 // Under lock on the server: another workstation may be sweeping the same rows.
-                const Recordset rows =
-                    db1.query(QStringLiteral("SELECT * FROM blutban1 WHERE stat IN ('WTG', 'VRN', 'RET', 'UBK', 'CHG')") + db1.forUpdate());
+                const Recordset rows = hemora::db::lockStockForHistory(
+                    db1, {QStringLiteral("WTG"), QStringLiteral("VRN"), QStringLiteral("RET"), QStringLiteral("UBK"), QStringLiteral("CHG")});
                 // The history has the stock's columns: each row is copied whole.
                 const QStringList& cols = rows.columns();
                 QStringList marks;

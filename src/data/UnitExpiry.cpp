@@ -128,7 +128,11 @@ Decision decide(db::Database& db, const QString& knr, const QString& bart, const
     if (!db.inTransaction())
         throw HemoraError(err::InternalError, QStringLiteral("Ablaufdatum außerhalb seiner Arbeitseinheit"));
     Decision d = judge(db, knr, bart, expiry, receiptDay, today, true);
-    if (d) guard::grant(guard::GatePass<ExpiryGatePass>::make(), db, QStringLiteral("blutban1"), {vb::trim(knr), vb::trim(bart)});
+    // The day decided, in both its forms, and no other.
+    if (d)
+        guard::grantValues(guard::GatePass<ExpiryGatePass>::make(), db, QStringLiteral("blutban1"), QStringLiteral("abldat"),
+                           {vb::trim(knr), vb::trim(bart)},
+                           {expiry.toString(QStringLiteral("yyyy.MM.dd")), expiry.toString(QStringLiteral("dd.MM.yyyy"))});
     return d;
 }
 
@@ -138,7 +142,8 @@ Decision ahead(db::Database& db, const QString& knr, const QString& bart, const 
     return judge(db, knr, bart, expiry, receiptDay, today, false);
 }
 
-bool openForSwitch(db::Database& db, const QString& knr, const QString& fromBart, const QString& toBart, const QString& expiry)
+bool openForSwitch(db::Database& db, const QString& knr, const QString& fromBart, const QString& toBart, const QString& expiry,
+                   const QString& expiryShown)
 {
     const db::Recordset own =
         db.query(QStringLiteral("SELECT abldat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db.forUpdate(), {knr, fromBart});
@@ -147,7 +152,8 @@ bool openForSwitch(db::Database& db, const QString& knr, const QString& fromBart
     const QDate present = unitExpiryDate(now), next = unitExpiryDate(expiry);
     // The same text, or a valid day no later than the present one: never a longer life.
     if (vb::trim(expiry) != now && !(present.isValid() && next.isValid() && next <= present)) return false;
-    guard::grant(guard::GatePass<ExpiryGatePass>::make(), db, QStringLiteral("blutban1"), {vb::trim(knr), vb::trim(toBart)});
+    guard::grantValues(guard::GatePass<ExpiryGatePass>::make(), db, QStringLiteral("blutban1"), QStringLiteral("abldat"),
+                       {vb::trim(knr), vb::trim(toBart)}, {expiry, expiryShown});
     return true;
 }
 

@@ -50,7 +50,7 @@ struct Decision {
     explicit operator bool() const { return allowed; }
 };
 // Reads the unit's current stock row and its product under lock in the open unit of work (raises
-// outside one); only when allowed opens the expiry's grant for that unit.
+// outside one); only when allowed opens the expiry's grant for that unit and that day.
 Decision decide(db::Database& db, const QString& knr, const QString& bart, const QDate& expiry, const QDate& receiptDay,
                 const QDate& today);
 // The same decision read without lock and without grant, before a person is asked anything.
@@ -58,8 +58,10 @@ Decision ahead(db::Database& db, const QString& knr, const QString& bart, const 
                const QDate& today);
 // A unit moved to another product (its irradiated equivalent) keeps its expiry or a shorter one:
 // read under lock from its current row under `fromBart`, the grant for it under `toBart` is opened
-// only for `expiry` no later than the present day. False (no grant) otherwise or without the row.
-bool openForSwitch(db::Database& db, const QString& knr, const QString& fromBart, const QString& toBart, const QString& expiry);
+// only for `expiry` (shown as `expiryShown`) no later than the present day, and for no other day.
+// False (no grant) otherwise or without the row.
+bool openForSwitch(db::Database& db, const QString& knr, const QString& fromBart, const QString& toBart, const QString& expiry,
+                   const QString& expiryShown);
 }  // namespace expirygate
 
 }  // namespace hemora

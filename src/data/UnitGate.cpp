@@ -385,7 +385,7 @@ Decision decide(db::Database& db, const Ask& ask)
         const bool issuedHere = owner && !auf.isEmpty() && (kons::isIssued(stat) || kons::isEnded(stat) || stat == KonsStat::ABG);
         if (!issuedHere &&
             !db.scalar(QStringLiteral("SELECT 1 FROM konsbew WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1 "
-                                      "AND (ausdat IS NOT NULL OR vonwo LIKE 'AUSGABE%')"),
+                                      "AND (TRIM(COALESCE(ausdat, '')) <> '' OR vonwo LIKE 'AUSGABE%')"),
                        {pnr, auf, knr, bart}))
             return notReady();
         return grant();

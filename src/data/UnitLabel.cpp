@@ -40,10 +40,16 @@ void openForDeliveryLine(hemora::db::Database& db, const QString& knr, const QSt
 
 bool openForSwitch(hemora::db::Database& db, const QString& knr, const QString& fromBart, const QString& toBart)
 {
-    const hemora::db::Recordset own =
-        db.query(QStringLiteral("SELECT KNR FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db.forUpdate(), {knr, fromBart});
-    if (own.isEOF()) return false;
-    hemora::guard::grant(hemora::guard::GatePass<LabelGatePass>::make(), db, QStringLiteral("blutban1"), {trim(knr), trim(toBart)});
+    const hemora::db::Recordset rows = db.query(QStringLiteral("SELECT KNR, BGR, rh, KELL, AKTIV FROM blutban1 WHERE knr = ? AND bart = ?") +
+                                                    db.forUpdate(),
+                                                {knr, fromBart});
+    bool current = false;
+    for (const QVariantList& r : rows.rows()) current = current || r.at(4).toInt() == -1;
+    if (!current) return false;
+    // Each row goes under the new product with the number and group it carries now, and no other.
+    for (const QVariantList& r : rows.rows())
+        hemora::guard::grantValues(hemora::guard::GatePass<LabelGatePass>::make(), db, QStringLiteral("blutban1"), QStringLiteral("KNR"),
+                                   {trim(knr), trim(toBart)}, {r.at(0), r.at(1), r.at(2), r.at(3)});
     return true;
 }
 

@@ -71,8 +71,9 @@ void openFor(hemora::db::Database& db, const Reading& reading);
 // The same for a unit coming back from its own history: only when its current history row stands
 // (read under lock). False when there is none.
 bool openFromHistory(hemora::db::Database& db, const QString& knr, const QString& bart);
-// A unit switched to another product (its irradiated equivalent) keeps its label: the stock row
-// under its new product, only while its current row under the old one stands (read under lock).
+// A unit switched to another product (its irradiated equivalent) keeps its label: its stock rows
+// under the new product with exactly the number and group each carries (read under lock), only
+// while its current row under the old one stands.
 bool openForSwitch(hemora::db::Database& db, const QString& knr, const QString& fromBart, const QString& toBart);
 // A delivery line as its file gives it (number, group, expiry in both forms, product): the import's
 // line of the unit may be written with exactly these, and nothing else.

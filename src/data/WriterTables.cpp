@@ -301,6 +301,8 @@ void addWriterTables(Catalog& c)
           {idx("patkr_a_pnr", {"pnr", "Aufnahme", "aktiv"}), outstandingRequestIndex()});
     // A request's count changes for a unit only on the count gate's grant for that row
     // (requests::count) or by the request's own writes; the antigen typing's lists (aktiv -2) keep theirs.
+    // The current requests the count reads its unit's request from go in, or are made current,
+    // only so too (one retired can only refuse).
     {
         Guard g;
         g.gate = QStringLiteral("count");
@@ -308,8 +310,8 @@ void addWriterTables(Catalog& c)
         g.kind = Guard::Kind::Change;
         g.key = {QStringLiteral("pnr"), QStringLiteral("Aufnahme"), QStringLiteral("BART")};
         g.owner = {QStringLiteral("pnr"), QStringLiteral("Aufnahme")};
-        g.onInsert = false;
         g.rowCondition = QStringLiteral("%ROW%.aktiv = -1");
+        g.conditionColumns = {QStringLiteral("aktiv")};
         c.addGuard(QStringLiteral("Patkr_a"), g);
     }
     c.addGuard(QStringLiteral("Patkr_a"), copiedGroupGuard("bgrMuster"));
@@ -583,6 +585,15 @@ void addWriterTables(Catalog& c)
         alarm.values.clear();
         alarm.onInsert = false;
         c.addGuard(QStringLiteral("konsbew"), alarm);
+        // The issue a unit back at her ward is issued on again: a current movement's issue day and
+        // issue booking stand only as a road of the gate wrote them (one that ends or retires
+        // them can only refuse).
+        Guard issued = currentOnly(ready, QStringLiteral("aktiv"));
+        issued.columns = {QStringLiteral("ausdat"), QStringLiteral("vonwo")};
+        issued.kind = Guard::Kind::Change;
+        issued.values.clear();
+        issued.rowCondition += QStringLiteral(" AND (TRIM(COALESCE(%ROW%.ausdat, '')) <> '' OR %ROW%.vonwo LIKE 'AUSGABE%')");
+        c.addGuard(QStringLiteral("konsbew"), issued);
     }
     table(c, "retour",
           "intkranal:T90 knr:T30 bart:T10 aufnahme:T10 " PNR "werein:S wannein:T18 retdatum:T10 retdat:T10 aktiv:S");

@@ -15,6 +15,7 @@
 #include "data/LookupServices.h"
 #include "data/Module6_summaries.h"
 #include "data/Module8_checks.h"
+#include "data/Requests.h"
 #include "platform/Platform.h"
 
 #include <QCheckBox>
@@ -468,6 +469,10 @@ void frmAK4KonsZuweis::Command8_Click()
         dbZuweis.transaction([&] {
             Module2::DBExecute(QStringLiteral("UPDATE ak4kons SET stat = '', aktiv = 0 WHERE pnr = ? AND aufnahme = ?"), dbZuweis,
                                {pnr, auf});
+            // The admission's requests come back whole: each its own row's count grant.
+            const db::Recordset own =
+                dbZuweis.query(QStringLiteral("SELECT BART FROM patkr_a WHERE pnr = ? AND aufnahme = ?") + dbZuweis.forUpdate(), {pnr, auf});
+            for (const auto& r : own.rows()) requests::grantOwnRow(dbZuweis, pnr, auf, vb::trim(r.at(0).toString()));
             Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET aktiv = -1 WHERE pnr = ? AND aufnahme = ?"), dbZuweis, {pnr, auf});
         });
     });

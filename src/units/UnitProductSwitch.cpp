@@ -1,6 +1,7 @@
 #include "units/UnitProductSwitch.h"
 
 #include "core/Clock.h"
+#include "core/CurrentRow.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
 #include "core/Module2.h"
@@ -82,8 +83,7 @@ Switched switchUnitProduct(const QString& knr, const QString& oldBart, const QSt
 
     // The rows as they stand now go into the history as changed; rows an earlier stay left there
     // keep their own status.
-    const db::Recordset rows = db.query(QStringLiteral("SELECT * FROM blutban1 WHERE knr = ? AND bart = ?") + db.forUpdate(),
-                                        {knr, oldBart});
+    const db::Recordset rows = db::lockStockForHistory(db, {}, {knr, oldBart}, QStringLiteral("CHG"));
     QStringList marks;
     int statAt = -1;
     for (int i = 0; i < rows.columns().size(); ++i) {
@@ -111,7 +111,7 @@ Switched switchUnitProduct(const QString& knr, const QString& oldBart, const QSt
     }
 
     // Its expiry goes with it, kept or shortened, only under the expiry gate's grant.
-    if (!expirygate::openForSwitch(db, knr, oldBart, trim(newBart), out.abldat))
+    if (!expirygate::openForSwitch(db, knr, oldBart, trim(newBart), out.abldat, out.abldatum))
         throw HemoraError(err::InternalError, QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ') + oldBart +
                                                   QStringLiteral(" behält ihr Ablaufdatum nicht."));
     QString sql = QStringLiteral("UPDATE blutban1 SET BART = ?, intb1old = ?, ABLDAT = ?, ABLDATUM = ?, WEREIN = ?");

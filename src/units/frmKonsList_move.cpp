@@ -3,6 +3,7 @@
 
 #include "controls/DataGrid.h"
 #include "core/Clock.h"
+#include "core/CurrentRow.h"
 #include "core/Globals.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
@@ -117,7 +118,7 @@ MoveResult moveUnitOutOfStock(const StockMove& move, db::Database& db, QString* 
 
             // Every row on its way out goes whole into the history, once, and leaves the stock; on
             // the server under lock, as another workstation may be moving the same rows.
-            const db::Recordset rows = db.query(QStringLiteral("SELECT * FROM blutban1 WHERE stat IN ") + kLeaving + db.forUpdate());
+            const db::Recordset rows = db::lockStockForHistory(db, {QStringLiteral("WTG"), QStringLiteral("VRN"), QStringLiteral("RET")});
             QStringList marks;
             for (int i = 0; i < rows.columns().size(); ++i) marks << QStringLiteral("?");
             const QString copy = QStringLiteral("INSERT INTO ban1old (") + rows.columns().join(QStringLiteral(", ")) +

@@ -137,7 +137,7 @@ ReturnOutcome returnIssuedUnit(const IssuedUnit& unit, int choice, bool konsOk, 
                 Module5::wannaus_bei_Konserven(knr, bart, db);
                 // The unit's rows go into the history as destroyed; older history rows of the
                 // same number keep their own status.
-                const db::Recordset rows = db.query(QStringLiteral("SELECT * FROM blutban1 WHERE knr = ? AND bart = ?"), {knr, bart});
+                const db::Recordset rows = db::lockStockForHistory(db, {}, {knr, bart}, QStringLiteral("VRN"));
                 QStringList marks;
                 for (int i = 0; i < rows.columns().size(); ++i) marks << QStringLiteral("?");
                 const int statAt = rows.indexOf(QStringLiteral("stat"));

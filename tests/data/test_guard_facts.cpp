@@ -1,11 +1,15 @@
 // What the issue gate decides on stands as its roads wrote it: a second workstation's plain write of
 // a verdict, a movement, a stock row's state, expiry or product, or her recipient mark, without the
 // gate's grant, is refused by the database, and the gate's refusal of her unit stands.
+#include "core/CurrentRow.h"
 #include "core/Guard.h"
 #include "support/InUnit.h"
 #include "support/UngrantedWrites.h"
 #include "data/BloodGroupCheck.h"
 #include "data/Module5.h"
+#include "data/Requests.h"
+#include "data/UnitExpiry.h"
+#include "data/UnitLabel.h"
 #include "data/UnitGate.h"
 #include "test_status_fixture.h"
 
@@ -39,7 +43,7 @@ struct GuardFacts : StatusTest {
     }
     void clear()
     {
-        for (const char* t : {"blutart", "patstamm", "patdat", "pat_stat", "blutban1", "ban1old", "konszu", "konsbew", "kr_anal", "ktstbef"})
+        for (const char* t : {"blutart", "patstamm", "patdat", "pat_stat", "blutban1", "ban1old", "konszu", "konsbew", "kr_anal", "ktstbef", "Patkr_a"})
             db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
     }
     unitgate::Decision ask(unitgate::Road road, const char* bart = "EK")
@@ -128,6 +132,28 @@ TEST_P(GuardFacts, WhatTheIssueGateDecidesOnIsWrittenOnlyUnderItsGrant)
              d.execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = 'K1'"));
          },
          raw("her unit in another's history row"), "EK", unitgate::Road::ReIssue},
+        {"its movement given an issue day", [](db::Database&) {}, sql("UPDATE konsbew SET ausdat = '2020.09.30' WHERE INTKRANAL = 'M1'"), "EK",
+         unitgate::Road::ReIssue},
+        {"its movement given an issue booking", [](db::Database&) {},
+         sql("UPDATE konsbew SET vonwo = 'AUSGABE 12 10:00:00' WHERE INTKRANAL = 'M1'"), "EK", unitgate::Road::ReIssue},
+        {"an issued movement inserted", [](db::Database& d) { d.execute(QStringLiteral("UPDATE konsbew SET aktiv = 0 WHERE INTKRANAL = 'M1'")); },
+         sql("INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, Status, aladatum, aladat, vonwo, aktiv) "
+             "VALUES ('M9', 'P1', '0001', 'K1', 'EK', '', '03.10.2020', '2020.10.03', 'AUSGABE 12 10:00:00', -1)"),
+         "EK", unitgate::Road::ReIssue},
+        {"an older issued movement made current",
+         [](db::Database& d) {
+             d.execute(QStringLiteral("UPDATE konsbew SET aktiv = 0, ausdat = '2020.09.30', ausdatum = '30.09.2020' WHERE INTKRANAL = 'M1'"));
+         },
+         sql("UPDATE konsbew SET aktiv = -1 WHERE INTKRANAL = 'M1'"), "EK", unitgate::Road::ReIssue},
+        {"a newer history row of hers",
+         [](db::Database& d) {
+             d.execute(QStringLiteral("INSERT INTO ban1old SELECT * FROM blutban1 WHERE KNR = 'K1'"));
+             d.execute(QStringLiteral("UPDATE ban1old SET stat = 'AUS', Pnr = 'P2'"));
+             d.execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = 'K1'"));
+         },
+         sql("INSERT INTO ban1old (INTB1OLD, KNR, bart, Pnr, AUFNAHME, BGR, ABLDATUM, abldat, stat, AKTIV) "
+             "VALUES ('ZZK1', 'K1', 'EK', 'P1', '0001', 'A +', '30.10.2020', '2020.10.30', 'AUS', -1)"),
+         "EK", unitgate::Road::ReIssue},
     };
     db::Database other = openAnother();
     for (const Case& c : cases) {
@@ -153,6 +179,54 @@ TEST_P(GuardFacts, WhatTheIssueGateDecidesOnIsWrittenOnlyUnderItsGrant)
         const unitgate::Decision written = ask(c.road, c.bartAfter);
         EXPECT_TRUE(written) << written.text.toStdString();
     }
+}
+
+// An issue day written empty is no issue: the unit ready for her is not issued again on it.
+TEST_P(GuardFacts, AnEmptyIssueDayIsNoIssue)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+    }
+    db::Database other = openAnother();
+    EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE konsbew SET ausdat = '' WHERE INTKRANAL = 'M1'")); }), 0);
+    EXPECT_EQ(ask(unitgate::Road::ReIssue).cause, unitgate::Cause::Status);
+}
+
+// The request a unit counts on stands as the request's own writes left it: another workstation's
+// plain insert of a current request, or one made current again, is refused, so her unit's count
+// goes onto no request she has not made.
+TEST_P(GuardFacts, TheRequestAUnitCountsOnStandsAsItsWritersLeftIt)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+        db().execute(QStringLiteral("INSERT INTO Patkr_a (intPD, pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES ('R1', 'P1', '0001', 'EK', 2, 2, 0)"));
+    }
+    const auto servedOn = [&] {
+        QString on;
+        db().transaction([&] { on = requests::served(db(), QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001")).anfbart; });
+        return on;
+    };
+    ASSERT_EQ(servedOn(), QString());
+    db::Database other = openAnother();
+    const char* const writes[] = {
+        "UPDATE Patkr_a SET aktiv = -1 WHERE intPD = 'R1'",
+        "INSERT INTO Patkr_a (intPD, pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES ('R2', 'P1', '0001', 'EK', 1, 1, -1)",
+    };
+    for (const char* write : writes) {
+        SCOPED_TRACE(write);
+        EXPECT_EQ(inUnit(other, [&] { other.execute(QString::fromLatin1(write)); }), err::UngrantedWrite);
+        EXPECT_EQ(servedOn(), QString());
+    }
+    // The fact decides: written as a set-up may, the unit would count on it.
+    {
+        const guard::SetUp all(db());
+        db().execute(QString::fromLatin1(writes[0]));
+    }
+    EXPECT_EQ(servedOn(), QStringLiteral("EK"));
 }
 
 // Her master row retired or removed from another workstation needs no grant: without it she has no
@@ -240,11 +314,89 @@ TEST_P(GuardFacts, ADeliveryLineStandsAsItsFileGaveIt)
     // into the stock.
     const WriteKeys line{QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("P2"), QStringLiteral("x")};
     for (const char* name : {"a delivery line's group", "a delivery line's expiry", "a delivery line's product", "a history row's group",
-                             "a history row's product", "a history row's expiry"}) {
+                             "a history row's product", "a history row's expiry",
+                             "a history row inserted with another group and expiry"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(inUnit(other, [&] { ungrantedWrite(kIssueFactWrites, name).run(other, line); }), err::UngrantedWrite);
     }
     EXPECT_EQ(value(QStringLiteral("SELECT bgr || '|' || abldat || '|' || bart FROM konsein")), QStringLiteral("A +ccddee-|30.10.2020|EK"));
+}
+
+// A history row is the copy of the stock row the layer locked for it: its group, expiry and state
+// as read (the state the road names in place of the stored one), nothing a caller composed.
+TEST_P(GuardFacts, AHistoryRowGoesInOnlyAsItsStockRowStands)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+    }
+    struct Case {
+        const char* name;
+        const char* bgr;
+        const char* abldat;
+        const char* stat;
+        int expected;
+    };
+    const Case cases[] = {
+        {"as it stands, in the road's state", "A +", "2020.10.30", "VRN", 0},
+        {"another group", "0 -", "2020.10.30", "VRN", err::UngrantedWrite},
+        {"a later expiry", "A +", "2099.12.31", "VRN", err::UngrantedWrite},
+        {"its stored state, not the road's", "A +", "2020.10.30", "BER", err::UngrantedWrite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(inUnit(db(),
+                         [&] {
+                             db::lockStockForHistory(db(), {}, {QStringLiteral("K1"), QStringLiteral("EK")}, QStringLiteral("VRN"));
+                             db().execute(QStringLiteral("INSERT INTO ban1old (INTB1OLD, KNR, bart, Pnr, AUFNAHME, BGR, rh, KELL, ABLDATUM, abldat, "
+                                                         "stat, AKTIV) SELECT INTB1OLD, KNR, bart, Pnr, AUFNAHME, ?, rh, KELL, ABLDATUM, ?, ?, "
+                                                         "AKTIV FROM blutban1 WHERE KNR = 'K1'"),
+                                          {QString::fromLatin1(c.bgr), QString::fromLatin1(c.abldat), QString::fromLatin1(c.stat)});
+                         }),
+                  c.expected);
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM ban1old")), QStringLiteral("1"));
+}
+
+// The expiry correction and the product switch write only what their road decided: the corrected
+// day, the unit's own label and expiry under its new product; another day, group or a longer life
+// in the same unit is refused.
+TEST_P(GuardFacts, ACorrectionOrSwitchWritesOnlyWhatItsRoadDecided)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+        unit(QStringLiteral("K2"), QStringLiteral("FRE"));
+    }
+    const QString k2 = QStringLiteral("K2"), ek = QStringLiteral("EK"), ffp = QStringLiteral("FFP");
+    const auto corrected = [&](const char* abldat, const char* abldatum) {
+        return inUnit(db(), [&] {
+            ASSERT_TRUE(expirygate::decide(db(), k2, ek, QDate(2020, 10, 20), QDate(), clock::today()));
+            db().execute(QStringLiteral("UPDATE blutban1 SET abldat = ?, ABLDATUM = ? WHERE KNR = 'K2'"),
+                         {QString::fromLatin1(abldat), QString::fromLatin1(abldatum)});
+        });
+    };
+    const auto switched = [&](const char* set) {
+        return inUnit(db(), [&] {
+            ASSERT_TRUE(unitlabel::openForSwitch(db(), k2, ek, ffp));
+            ASSERT_TRUE(expirygate::openForSwitch(db(), k2, ek, ffp, QStringLiteral("2020.10.20"), QStringLiteral("20.10.2020")));
+            db().execute(QStringLiteral("UPDATE blutban1 SET bart = 'FFP'") + QString::fromLatin1(set) + QStringLiteral(" WHERE KNR = 'K2'"));
+        });
+    };
+    EXPECT_EQ(corrected("2099.12.31", "31.12.2099"), err::UngrantedWrite);
+    EXPECT_EQ(corrected("2020.10.20", "31.12.2099"), err::UngrantedWrite);
+    EXPECT_EQ(value(QStringLiteral("SELECT abldat FROM blutban1 WHERE KNR = 'K2'")), QStringLiteral("2020.10.30"));
+    EXPECT_EQ(corrected("2020.10.20", "20.10.2020"), 0);
+    EXPECT_EQ(switched(", BGR = '0 -'"), err::UngrantedWrite);
+    EXPECT_EQ(switched(", KELL = 'K+'"), err::UngrantedWrite);
+    EXPECT_EQ(switched(", abldat = '2020.10.30', ABLDATUM = '30.10.2020'"), err::UngrantedWrite);
+    EXPECT_EQ(value(QStringLiteral("SELECT bart || '|' || BGR || '|' || abldat FROM blutban1 WHERE KNR = 'K2'")),
+              QStringLiteral("EK|A  pos|2020.10.20"));
+    EXPECT_EQ(switched(""), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT bart || '|' || BGR || '|' || abldat FROM blutban1 WHERE KNR = 'K2'")),
+              QStringLiteral("FFP|A  pos|2020.10.20"));
 }
 
 }  // namespace

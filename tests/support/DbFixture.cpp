@@ -1,5 +1,7 @@
 #include "support/DbFixture.h"
 
+#include "core/CurrentRow.h"
+
 #include "core/Globals.h"
 
 #include "core/HemoraError.h"
@@ -203,8 +205,11 @@ std::thread DbTest::moveToHistoryElsewhere(const QString& knr) const
     std::thread other([this, knr, &moved] {
         db::Database own = openAnother();
         own.transaction([&] {
-            own.execute(QStringLiteral("INSERT INTO ban1old (KNR, bart, stat, aktiv) SELECT KNR, bart, stat, aktiv FROM blutban1 "
-                                       "WHERE KNR = ?"),
+            // As the program's archive does: the history takes the stock rows the layer locked.
+            const db::Recordset units = own.query(QStringLiteral("SELECT DISTINCT bart FROM blutban1 WHERE KNR = ?"), {knr});
+            for (const auto& u : units.rows()) db::lockStockForHistory(own, {}, {knr, u.at(0)});
+            own.execute(QStringLiteral("INSERT INTO ban1old (KNR, bart, Pnr, AUFNAHME, BGR, rh, KELL, ABLDATUM, abldat, stat, aktiv) "
+                                       "SELECT KNR, bart, Pnr, AUFNAHME, BGR, rh, KELL, ABLDATUM, abldat, stat, aktiv FROM blutban1 WHERE KNR = ?"),
                         {knr});
             own.execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = ?"), {knr});
             moved = true;

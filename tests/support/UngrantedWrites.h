@@ -56,6 +56,11 @@ inline constexpr UngrantedWrite kIssueFactWrites[] = {
     {"a delivery line's group", "UPDATE konsein SET bgr = '0 -ccddee-' WHERE knr = ?", "k"},
     {"a delivery line's expiry", "UPDATE konsein SET abldat = '31.12.2099' WHERE knr = ?", "k"},
     {"a delivery line's product", "UPDATE konsein SET bart = 'FFP' WHERE knr = ?", "k"},
+    {"a history row inserted with another group and expiry",
+     "INSERT INTO ban1old (INTB1OLD, KNR, bart, BGR, abldat, ABLDATUM, stat, AKTIV) VALUES (?, ?, 'EK', '0 -', '2099.12.31', '31.12.2099', 'VRN', -1)",
+     "xk"},
+    {"its movement given an issue day", "UPDATE konsbew SET ausdat = '2020.09.30' WHERE knr = ? AND pnr = ? AND aktiv = -1", "kp"},
+    {"its movement given an issue booking", "UPDATE konsbew SET vonwo = 'AUSGABE 12 10:00:00' WHERE knr = ? AND pnr = ? AND aktiv = -1", "kp"},
 };
 
 // A guarded value moved to another patient, row or condition.
