@@ -451,6 +451,46 @@ TEST_P(StornoReport, AnOwedCancellationKeptBeforeItNamedItsReportsOwesEveryFinis
     EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIGS"}));
 }
 
+// The owed row is ended on another workstation while this call cancels, and the unit, issued to
+// her again and corrected away again, owes its new report in a row written the same second by the
+// same user for the same reason: that row owes another report and stays owed.
+TEST_P(StornoReport, AnOwedCancellationEndedAndOwedAnewMeanwhileStaysOwed)
+{
+    const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK")};
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
+    db().transaction([&] { keepCancellationPending(db(), unit, QStringLiteral("noch nicht versucht")); });
+    db::Database other = openAnother();
+    {
+        AfterStatement between(db(), QStringLiteral("SELECT BEFUNDID, VALIDNAME"), [&] {
+            Lindgau::StornoKonsVerabOrKeep(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), other);
+            report(QStringLiteral("R2"), QStringLiteral("20260331090000"), QStringLiteral("PW2"), QStringLiteral("U2"), &other);
+            other.transaction([&] { keepCancellationPending(other, unit, QStringLiteral("noch nicht versucht")); });
+        });
+        Lindgau::StornoKonsVerabOrKeep(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), db());
+        EXPECT_TRUE(between.fired());
+    }
+    other.close();
+    EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIG"}));
+    EXPECT_EQ(column(QStringLiteral("SELECT KNR || '/' || BEFUNDIDS FROM LINDGAUStornoVorgemerkt")), QStringList{"U2/[\"R2\"]"});
+    EXPECT_TRUE(Lindgau::retryPendingCancellations(db()).isEmpty());
+    EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIGS"}));
+}
+
+// Two reports of the unit without archive id, both owed: each gets its own marked cancellation
+// row, carrying what it says, none a second one.
+TEST_P(StornoReport, EachOwedReportWithoutArchiveIdGetsItsOwnMarkedRow)
+{
+    const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK")};
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QString(), QStringLiteral("U2"));
+    report(QStringLiteral("R2"), QStringLiteral("20260330120000"), QString(), QStringLiteral("U2"));
+    db().execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET ANM = 'Fieber' WHERE BEFUNDID = 'R2'"));
+    db().transaction([&] { keepCancellationPending(db(), unit, QStringLiteral("noch nicht versucht")); });
+    Lindgau::StornoKonsVerabOrKeep(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), db());
+    QStringList marked = column(QStringLiteral("SELECT ANM FROM LINDGAUKonserveVerab WHERE VALIDSTATUS = 'STORNO' AND ERRORNR = 'JA'"));
+    marked.sort();
+    EXPECT_EQ(marked, (QStringList{"Fieber", "gut vertragen"}));
+}
+
 // The document's name is drawn from her patient and admission numbers: one carrying path parts
 // puts no PDF outside the copy folder, and its cancellation stays owed.
 TEST_P(StornoReport, AnAdmissionWithPathPartsPutsNoPdfOutsideTheCopyFolder)
