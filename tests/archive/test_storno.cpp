@@ -10,6 +10,7 @@
 #include "data/ArchiveDocumentFile.h"
 #include "data/PendingCancellation.h"
 #include "support/AfterStatement.h"
+#include "support/InUnit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -489,6 +490,42 @@ TEST_P(StornoReport, EachOwedReportWithoutArchiveIdGetsItsOwnMarkedRow)
     QStringList marked = column(QStringLiteral("SELECT ANM FROM LINDGAUKonserveVerab WHERE VALIDSTATUS = 'STORNO' AND ERRORNR = 'JA'"));
     marked.sort();
     EXPECT_EQ(marked, (QStringList{"Fieber", "gut vertragen"}));
+}
+
+// Disabled: shows a plain write of another workstation, no grant, changing which reports an owed
+// row names, so that its cancellation reaches the standing administration's report, or ends with
+// the report it owed left standing.
+TEST_P(StornoReport, DISABLED_WhatAnOwedCancellationNamesChangesOnlyUnderItsGrant)
+{
+    const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK")};
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
+    db().transaction([&] { keepCancellationPending(db(), unit, QStringLiteral("noch nicht versucht")); });
+    row("verabr_k", {"intkranal", "knr", "bart", "pnr", "aufnahme", "aktiv"}, {"v2", "U2", "EK", "P1", "0001", -1});
+    report(QStringLiteral("R2"), QStringLiteral("20260331090000"), QStringLiteral("PW2"), QStringLiteral("U2"));
+    db::Database other = openAnother();
+    for (const QVariant& names : {QVariant(), QVariant(QStringLiteral("[]")), QVariant(QStringLiteral("[\"R2\"]")), QVariant(QStringLiteral("R1"))}) {
+        SCOPED_TRACE(names.toString().toStdString());
+        EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE LINDGAUStornoVorgemerkt SET BEFUNDIDS = ? WHERE KNR = 'U2'"), {names}); }),
+                  err::UngrantedWrite);
+        EXPECT_EQ(column(QStringLiteral("SELECT BEFUNDIDS FROM LINDGAUStornoVorgemerkt")), QStringList{"[\"R1\"]"});
+    }
+    other.close();
+    EXPECT_TRUE(Lindgau::retryPendingCancellations(db()).isEmpty());
+    EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIG"}));
+}
+
+// Disabled: shows a row kept before it named its reports, retried once the unit was transfused to
+// her again in the same admission, cancelling the standing administration's newer report with the
+// one it owed.
+TEST_P(StornoReport, DISABLED_AnOwedCancellationKeptBeforeItNamedItsReportsLeavesTheStandingAdministrationsReport)
+{
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
+    row("LINDGAUStornoVorgemerkt", {"PNR", "AUFNAHME", "KNR", "BART", "WANNEIN", "ERNEUERT"},
+        {QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), QStringLiteral("2026.03.3010:30:00"), 0});
+    row("verabr_k", {"intkranal", "knr", "bart", "pnr", "aufnahme", "aktiv"}, {"v2", "U2", "EK", "P1", "0001", -1});
+    report(QStringLiteral("R2"), QStringLiteral("20260331090000"), QStringLiteral("PW2"), QStringLiteral("U2"));
+    Lindgau::retryPendingCancellations(db());
+    EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIG"}));
 }
 
 // The document's name is drawn from her patient and admission numbers: one carrying path parts
