@@ -237,21 +237,22 @@ void StornoKonsVerabOrKeep(const QString& pnr, const QString& aufnahme, const QS
         return v;
     };
     std::optional<QStringList> read;
-    // The reports owed: those the row names; a row naming none owes every finished one, and without
-    // a row those finished now are tried.
+    // The reports owed: those the row names; a row naming none owes every finished one. Without a
+    // row nothing is owed: the correction owing a report wrote one in its unit, and one gone went
+    // through; a report finished since is a later administration's.
     std::optional<QStringList> only;
     QStringList tried;
     if (const db::Recordset rs = db1.query(owed, unit); !rs.isEOF()) {
         read = version(rs);
         only = owedReports(rs.field(QStringLiteral("BEFUNDIDS")));
     }
+    if (!read) return;
     if (only) {
         tried = *only;
     } else {
         db::Params params = unit;
         const db::Recordset rs = db1.query(finishedReports(QStringLiteral("BEFUNDID"), std::nullopt, params), params);
         for (const QVariantList& r : rs.rows()) tried << vb::rtrim(r.at(0).toString());
-        if (!read) only = tried;
     }
     try {
         // Each owed finished report by its id: one without archive id stays "FERTIG" and would be
@@ -276,7 +277,7 @@ void StornoKonsVerabOrKeep(const QString& pnr, const QString& aufnahme, const QS
         db1.transaction([&] {
             db::lockKey(db1, QStringLiteral("LINDGAUStornoVorgemerkt"), unit);
             const db::Recordset now = db1.query(owed + db1.forUpdate(), unit);
-            if (now.isEOF() || !read || version(now) != *read) return;
+            if (now.isEOF() || version(now) != *read) return;
             r.grant(db1, QStringLiteral("LINDGAUStornoVorgemerkt"), unit);
             db1.execute(QStringLiteral("DELETE FROM LINDGAUStornoVorgemerkt") + key, unit);
         });

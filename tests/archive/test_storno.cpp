@@ -317,6 +317,8 @@ TEST_P(StornoReport, ACancellationTheArchiveDidNotTakeIsKeptUntilItGoesThrough)
 {
     report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
     const auto kept = [&] { return column(QStringLiteral("SELECT KNR || '/' || BART || '/' || PNR || '/' || AUFNAHME || '/' || FEHLER FROM LINDGAUStornoVorgemerkt")); };
+    const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK")};
+    db().transaction([&] { keepCancellationPending(db(), unit, QStringLiteral("noch nicht versucht")); });
     pdfWritten_ = false;
     EXPECT_THROW(Lindgau::StornoKonsVerabOrKeep(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), db()),
                  HemoraError);
@@ -404,6 +406,7 @@ TEST_P(StornoReport, AnOwedCancellationLeavesTheReportOfTheUnitsStandingAdminist
 {
     report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
     const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK")};
+    db().transaction([&] { keepCancellationPending(db(), unit, QStringLiteral("noch nicht versucht")); });
     pdfWritten_ = false;
     EXPECT_THROW(Lindgau::StornoKonsVerabOrKeep(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), db()),
                  HemoraError);
@@ -421,6 +424,7 @@ TEST_P(StornoReport, AnOwedCancellationOwesEachCorrectedReportThroughItsRenewals
 {
     const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK")};
     report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
+    db().transaction([&] { keepCancellationPending(db(), unit, QStringLiteral("noch nicht versucht")); });
     pdfWritten_ = false;
     EXPECT_THROW(Lindgau::StornoKonsVerabOrKeep(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), db()),
                  HemoraError);
@@ -475,6 +479,22 @@ TEST_P(StornoReport, AnOwedCancellationEndedAndOwedAnewMeanwhileStaysOwed)
     EXPECT_EQ(column(QStringLiteral("SELECT KNR || '/' || BEFUNDIDS FROM LINDGAUStornoVorgemerkt")), QStringList{"U2/[\"R2\"]"});
     EXPECT_TRUE(Lindgau::retryPendingCancellations(db()).isEmpty());
     EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIGS"}));
+}
+
+// The correction's own try comes after another workstation's retry took what it owed and the unit
+// was transfused to her again (same admission): with nothing owed, the standing administration's
+// report stays.
+TEST_P(StornoReport, ATryAfterTheOwedCancellationWentThroughLeavesTheStandingAdministrationsReport)
+{
+    const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK")};
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
+    db().transaction([&] { keepCancellationPending(db(), unit, QStringLiteral("noch nicht versucht")); });
+    EXPECT_TRUE(Lindgau::retryPendingCancellations(db()).isEmpty());
+    row("verabr_k", {"intkranal", "knr", "bart", "pnr", "aufnahme", "aktiv"}, {"v2", "U2", "EK", "P1", "0001", -1});
+    report(QStringLiteral("R2"), QStringLiteral("20260331090000"), QStringLiteral("PW2"), QStringLiteral("U2"));
+    Lindgau::StornoKonsVerabOrKeep(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), db());
+    EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIG"}));
+    EXPECT_EQ(cancellations().size(), 1);
 }
 
 // Two reports of the unit without archive id, both owed: each gets its own marked cancellation
@@ -548,6 +568,7 @@ TEST_P(StornoReport, AnAdmissionWithPathPartsPutsNoPdfOutsideTheCopyFolder)
     // it would on any workstation.
     settings::setText(QStringLiteral("REPORT_COPY"), copies_.path() + QStringLiteral("/in"));
     QDir(copies_.path()).mkpath(QStringLiteral("in/KVBEFP11"));
+    db().transaction([&] { keepCancellationPending(db(), {QStringLiteral("P1"), aufnahme, QStringLiteral("U2"), QStringLiteral("EK")}, QStringLiteral("noch nicht versucht")); });
     EXPECT_THROW(Lindgau::StornoKonsVerabOrKeep(QStringLiteral("P1"), aufnahme, QStringLiteral("U2"), QStringLiteral("EK"), db()), HemoraError);
     EXPECT_EQ(QDir(copies_.path()).entryList(QDir::Files), QStringList{});
     EXPECT_EQ(states(), QStringList{"R1|FERTIG"});
