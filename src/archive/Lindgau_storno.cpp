@@ -228,38 +228,41 @@ void StornoKonsVerabOrKeep(const QString& pnr, const QString& aufnahme, const QS
     const QString owed = QStringLiteral("SELECT WANNEIN, WEREIN, FEHLER, ERNEUERT, BEFUNDIDS FROM LINDGAUStornoVorgemerkt") + key;
     // The owed cancellation as it stood before these cancellations: only that version ends with
     // them. One renewed meanwhile (another workstation's correction or failed try) stays owed, by
-    // its renewal count even when it reads the same second, user and error.
+    // its renewal count even when it reads the same second, user and error, and one ended and
+    // written anew (its count from none again) by the reports it names.
     const auto version = [](const db::Recordset& rs) {
         QStringList v;
-        for (const char* c : {"WANNEIN", "WEREIN", "FEHLER", "ERNEUERT"})
+        for (const char* c : {"WANNEIN", "WEREIN", "FEHLER", "ERNEUERT", "BEFUNDIDS"})
             v << (rs.isNull(QString::fromLatin1(c)) ? QStringLiteral("\x01") : vb::rtrim(rs.text(QString::fromLatin1(c))));
         return v;
     };
     std::optional<QStringList> read;
-    // The reports owed: those the row names; a row naming none owes every finished one, and without
-    // a row those finished now are tried.
+    // The reports owed: those the row names; a row naming none owes every finished one. Without a
+    // row nothing is owed: the correction owing a report wrote one in its unit, and one gone went
+    // through; a report finished since is a later administration's.
     std::optional<QStringList> only;
     QStringList tried;
     if (const db::Recordset rs = db1.query(owed, unit); !rs.isEOF()) {
         read = version(rs);
         only = owedReports(rs.field(QStringLiteral("BEFUNDIDS")));
     }
+    if (!read) return;
     if (only) {
         tried = *only;
     } else {
         db::Params params = unit;
         const db::Recordset rs = db1.query(finishedReports(QStringLiteral("BEFUNDID"), std::nullopt, params), params);
         for (const QVariantList& r : rs.rows()) tried << vb::rtrim(r.at(0).toString());
-        if (!read) only = tried;
     }
     try {
-        // Each owed finished report in turn: one cancellation a call.
+        // Each owed finished report by its id: one without archive id stays "FERTIG" and would be
+        // chosen again in place of the next.
         db::Params params = unit;
-        const auto finished = db1.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + finishedReports(QStringLiteral("BEFUNDID"), only, params) +
-                                             QStringLiteral(") owed"),
-                                         params);
-        const int reports = std::max(1, finished ? finished->toInt() : 0);
-        for (int i = 0; i < reports; ++i) StornoKonsVerab(pnr, aufnahme, knr, bart, db1, only);
+        QStringList owedNow;
+        const db::Recordset rs = db1.query(finishedReports(QStringLiteral("BEFUNDID"), only, params) + QStringLiteral(" ORDER BY BEGINNWANNEIN"),
+                                           params);
+        for (const QVariantList& r : rs.rows()) owedNow << vb::rtrim(r.at(0).toString());
+        for (const QString& id : owedNow) StornoKonsVerab(pnr, aufnahme, knr, bart, db1, QStringList{id});
     } catch (const std::exception& e) {
         // The correction stands; the cancellation it owes the archive is not lost with the error.
         const QString why = dynamic_cast<const HemoraError*>(&e) ? static_cast<const HemoraError&>(e).description()
@@ -274,7 +277,7 @@ void StornoKonsVerabOrKeep(const QString& pnr, const QString& aufnahme, const QS
         db1.transaction([&] {
             db::lockKey(db1, QStringLiteral("LINDGAUStornoVorgemerkt"), unit);
             const db::Recordset now = db1.query(owed + db1.forUpdate(), unit);
-            if (now.isEOF() || !read || version(now) != *read) return;
+            if (now.isEOF() || version(now) != *read) return;
             r.grant(db1, QStringLiteral("LINDGAUStornoVorgemerkt"), unit);
             db1.execute(QStringLiteral("DELETE FROM LINDGAUStornoVorgemerkt") + key, unit);
         });

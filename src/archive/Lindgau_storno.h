@@ -36,7 +36,8 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
 // The status correction's cancellation of the unit's report: StornoKonsVerab, and where it fails
 // (the copy folder or the archive's table not reachable) the cancellation kept as pending for the
 // unit, its error passed on; one that goes through, or finds no report left, clears it. Only the
-// reports the kept row names are cancelled (a row naming none: every finished one).
+// reports the kept row names are cancelled (a row naming none: every finished one); without a kept
+// row nothing is owed and nothing is cancelled.
 void StornoKonsVerabOrKeep(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart,
                            hemora::db::Database& db1);
 
