@@ -228,10 +228,13 @@ void write_to_blutaust(short& doppelt, Database& db1)
             ListChange change = planList(db1);
             // The list stands as wanted: its gone units are the ones this rebuild would take out.
             if (!change.empty() || !listedGoneFromStock(db1).empty()) {
-                // Decided again under the lock: what another workstation booked or rebuilt since the
-                // first read is seen, so a unit it issued or released never comes back.
-                hemora::db::lockTables(db1, QStringLiteral("blutaust"));
-                change = planList(db1);
+                // On the server decided again under the lock: what another workstation booked or
+                // rebuilt since the first read is seen, so a unit it issued or released never comes
+                // back. SQLite's unit of work has held the file's write lock since it began.
+                if (db1.engine() == hemora::schema::Engine::PostgreSQL) {
+                    hemora::db::lockTables(db1, QStringLiteral("blutaust"));
+                    change = planList(db1);
+                }
                 writeList(change, db1);
                 takeOutGoneUnits(listedGoneFromStock(db1), db1);
             }
