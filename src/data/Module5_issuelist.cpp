@@ -79,9 +79,14 @@ namespace {
 // What a rebuild would change in the list as it stands now: the rows to go, the rows to come.
 struct ListChange {
     std::vector<QVariantList> gone, come;
+    // A row standing once whose one new form comes in its place: the same key, unit and admission.
+    std::vector<std::pair<QVariantList, QVariantList>> changed;
     bool repeats = false;
-    bool empty() const { return gone.empty() && come.empty(); }
+    bool empty() const { return gone.empty() && come.empty() && changed.empty(); }
 };
+
+// The row key with the unit and admission: what a row that changed keeps.
+QString identityOfRow(const QVariantList& row) { return row.at(LIntb1old).toString() + QChar(0x1f) + unitOfRow(row); }
 
 ListChange planList(Database& db1)
 {
@@ -149,10 +154,29 @@ ListChange planList(Database& db1)
         const QString key = listKey(row);
         if (++standing[key] == 1) standingRow.insert(key, row);
     }
-    for (auto it = standingRow.cbegin(); it != standingRow.cend(); ++it)
-        if (standing.value(it.key()) != wanted.value(it.key())) change.gone.push_back(it.value());
-    for (const QVariantList& row : kept)
-        if (standing.value(listKey(row)) != wanted.value(listKey(row))) change.come.push_back(row);
+    // A row that stood once and is wanted once in a new form (a corrected group, a new name) is
+    // written in place: on the server an update of columns no index holds leaves no dead row for
+    // the vacuum, where a delete and an insert leave one each time.
+    QHash<QString, QVariantList> goneOnce;
+    for (auto it = standingRow.cbegin(); it != standingRow.cend(); ++it) {
+        if (standing.value(it.key()) == wanted.value(it.key())) continue;
+        if (standing.value(it.key()) == 1 && wanted.value(it.key()) == 0 && !goneOnce.contains(identityOfRow(it.value())))
+            goneOnce.insert(identityOfRow(it.value()), it.value());
+        else
+            change.gone.push_back(it.value());
+    }
+    for (const QVariantList& row : kept) {
+        const QString key = listKey(row);
+        if (standing.value(key) == wanted.value(key)) continue;
+        const auto was = goneOnce.find(identityOfRow(row));
+        if (standing.value(key) == 0 && wanted.value(key) == 1 && was != goneOnce.end()) {
+            change.changed.emplace_back(was.value(), row);
+            goneOnce.erase(was);
+        } else {
+            change.come.push_back(row);
+        }
+    }
+    for (const QVariantList& row : goneOnce) change.gone.push_back(row);
     return change;
 }
 
@@ -166,21 +190,40 @@ std::vector<QVariantList> listedGoneFromStock(Database& db1)
     return left.rows();
 }
 
+// The condition naming every row equal to `row` in all columns but the workstation's.
+QString rowsLike(const QVariantList& row, hemora::db::Params& values)
+{
+    QStringList where;
+    for (int c = 0; c < listColumns().size(); ++c) {
+        if (c == LCompName) continue;
+        if (row.at(c).isNull()) {
+            where << listColumns().at(c) + QStringLiteral(" IS NULL");
+        } else {
+            where << listColumns().at(c) + QStringLiteral(" = ?");
+            values << row.at(c);
+        }
+    }
+    return where.join(QStringLiteral(" AND "));
+}
+
 void writeList(const ListChange& change, Database& db1)
 {
     for (const QVariantList& row : change.gone) {
-        QStringList where;
         hemora::db::Params values;
+        const QString where = rowsLike(row, values);
+        exec(db1, QStringLiteral("DELETE FROM blutaust WHERE ") + where, values);
+    }
+    for (const auto& [was, now] : change.changed) {
+        // The new form's values as an insert of it would store them.
+        Row form(QStringLiteral("blutaust"));
+        QStringList set;
         for (int c = 0; c < listColumns().size(); ++c) {
-            if (c == LCompName) continue;
-            if (row.at(c).isNull()) {
-                where << listColumns().at(c) + QStringLiteral(" IS NULL");
-            } else {
-                where << listColumns().at(c) + QStringLiteral(" = ?");
-                values << row.at(c);
-            }
+            form(qPrintable(listColumns().at(c)), now.at(c));
+            set << listColumns().at(c) + QStringLiteral(" = ?");
         }
-        exec(db1, QStringLiteral("DELETE FROM blutaust WHERE ") + where.join(QStringLiteral(" AND ")), values);
+        hemora::db::Params values = form.values();
+        const QString where = rowsLike(was, values);
+        exec(db1, QStringLiteral("UPDATE blutaust SET ") + set.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where, values);
     }
     for (const QVariantList& row : change.come) {
         Row insert(QStringLiteral("blutaust"));

@@ -675,11 +675,11 @@ TEST_P(IssueListRebuild, LeavesTheListAsARebuildFromNothing)
 {
     patient(QStringLiteral("P1"));
     patient(QStringLiteral("P2"), QStringLiteral("0  neg"));
-    patient(QStringLiteral("P3"));
-    for (const char* p : {"P1", "P2", "P3"}) admission(QString::fromLatin1(p), QStringLiteral("0001"));
+    patient(QStringLiteral("P0"));
+    for (const char* p : {"P1", "P2", "P0"}) admission(QString::fromLatin1(p), QStringLiteral("0001"));
     // The unit and the patient it is prepared for; NEW has no assignment yet.
     const std::pair<const char*, const char*> units[] = {{"STAYS", "P1"}, {"RESERVED", "P1"}, {"RETEST", "P1"}, {"GONE", "P1"},
-                                                         {"ENDED", "P2"}, {"TWICE", "P1"},    {"REGROUP", "P3"}, {"NEW", nullptr}};
+                                                         {"ENDED", "P2"}, {"TWICE", "P1"},    {"REGROUP", "P0"}, {"NEW", nullptr}};
     for (const auto& [k, p] : units) {
         unit(QString::fromLatin1(k), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
         if (p) prepared(QString::fromLatin1(k), QString::fromLatin1(p), QStringLiteral("0001"), QStringLiteral("BER"));
@@ -689,6 +689,9 @@ TEST_P(IssueListRebuild, LeavesTheListAsARebuildFromNothing)
     EXPECT_EQ(first.filter(QStringLiteral("konszu ")).size(), 7);
     EXPECT_EQ(first.size() - 7, 7);
     db().execute(QStringLiteral("UPDATE blutaust SET CompName = 'LEFT'"));
+    // A row whose columns changed is written in place (on the local file it keeps its row number).
+    const bool local = db().engine() == schema::Engine::SQLite;
+    const QString regrouped = local ? value(QStringLiteral("SELECT rowid FROM blutaust WHERE KNR = 'REGROUP'")) : QString();
 
     db().execute(QStringLiteral("UPDATE konszu SET stat = 'RES' WHERE knr = 'RESERVED'"));
     finding(QStringLiteral("RETEST"), QStringLiteral("P1"), QStringLiteral("0001"), -1);
@@ -696,7 +699,7 @@ TEST_P(IssueListRebuild, LeavesTheListAsARebuildFromNothing)
     db().execute(QStringLiteral("UPDATE patdat SET aktiv = 0 WHERE pnr = 'P2'"));
     prepared(QStringLiteral("TWICE"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"), QStringLiteral("ZZTWICE"));
     prepared(QStringLiteral("NEW"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BEE"));
-    db().execute(QStringLiteral("UPDATE patstamm SET Bgr = 'A  neg' WHERE pnr = 'P3'"));
+    db().execute(QStringLiteral("UPDATE patstamm SET Bgr = 'A  neg' WHERE pnr = 'P0'"));
     unit(QStringLiteral("READY"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
     rebuild();
     const QStringList incremental = list();
@@ -706,7 +709,8 @@ TEST_P(IssueListRebuild, LeavesTheListAsARebuildFromNothing)
     EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = 'GONE'")), 0);
     EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'TWICE' AND Name = '***'")), 1);
     EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'NEW'")), 1);
-    EXPECT_EQ(value(QStringLiteral("SELECT PatBgr FROM blutaust WHERE KNR = 'REGROUP'")), QStringLiteral("A  neg"));
+    EXPECT_EQ(value(QStringLiteral("SELECT PatBgr || '@' || CompName FROM blutaust WHERE KNR = 'REGROUP'")), QStringLiteral("A  neg@WS1"));
+    if (local) EXPECT_EQ(value(QStringLiteral("SELECT rowid FROM blutaust WHERE KNR = 'REGROUP'")), regrouped);
     EXPECT_EQ(incremental, fullRebuild());
     EXPECT_EQ(errors(), 0);
 }
