@@ -108,9 +108,11 @@ const Rule kRules[] = {
      "SELECT b.KNR || '/' || b.bart FROM blutban1 b WHERE b.AKTIV = -1 AND b.stat = 'AUS' AND NOT EXISTS "
      "(SELECT 1 FROM konsbew m WHERE m.knr = b.KNR AND m.bart = b.bart AND m.aktiv = -1 AND m.vonwo LIKE 'AUSGABE%')"},
     {"Konservenanforderung unter der Zahl ihrer zugeordneten Konserven",
-     "SELECT r.pnr || '/' || r.aufnahme || '/' || r.BART FROM Patkr_a r WHERE r.aktiv = -1 AND r.Kanz < (SELECT COUNT(*) "
-     "FROM konszu z WHERE z.aktiv = -1 AND z.stat IN ('RES', 'BER', 'BEE') AND RTRIM(z.pnr) = RTRIM(r.pnr) "
-     "AND RTRIM(z.Aufnahme) = RTRIM(r.aufnahme) AND RTRIM(z.bart) = RTRIM(r.BART))"},
+     // The assignments counted once for all requests, not read again for each.
+     "SELECT r.pnr || '/' || r.aufnahme || '/' || r.BART FROM Patkr_a r LEFT JOIN (SELECT RTRIM(pnr) AS p, RTRIM(Aufnahme) AS a, "
+     "RTRIM(bart) AS b, COUNT(*) AS n FROM konszu WHERE aktiv = -1 AND stat IN ('RES', 'BER', 'BEE') "
+     "GROUP BY RTRIM(pnr), RTRIM(Aufnahme), RTRIM(bart)) z ON z.p = RTRIM(r.pnr) AND z.a = RTRIM(r.aufnahme) AND z.b = RTRIM(r.BART) "
+     "WHERE r.aktiv = -1 AND r.Kanz < COALESCE(z.n, 0)"},
     // The issue deletes the issued admission's assignment and releases the others': one still
     // standing for another admission means the unit went to a patient it was not prepared for.
     {"Ausgegebene Konserve einem anderen Patienten zugeordnet",
@@ -345,15 +347,17 @@ const Rule kRules[] = {
      "|| SUBSTR(TRIM(u.abldat), 1, 2) ELSE TRIM(u.abldat) END) GROUP BY u.KNR, u.bart"},
     // A unit's expiry is its stock row's: a reservation or the issue list showing another day
     // would let a person or a print vouch for a date the issue refuses. Dates in either form.
+    // The dates' lengths are judged with the pair, not on each side: the server guesses a handful
+    // of rows for a length condition on one side and then compares every row with every other.
     {"Ablaufdatum einer Reservierung oder Ausgabeliste weicht vom Bestand ab",
      "SELECT c.knr || '/' || c.bart FROM (SELECT knr, bart, abldat FROM konszu WHERE aktiv = -1 UNION ALL "
      "SELECT KNR, Bart, Abldatum FROM blutaust WHERE COALESCE(Name, '') <> '***') c, blutban1 b "
-     "WHERE TRIM(b.KNR) = TRIM(c.knr) AND TRIM(b.bart) = TRIM(c.bart) AND b.AKTIV = -1 AND LENGTH(TRIM(c.abldat)) = 10 "
-     "AND LENGTH(TRIM(b.abldat)) = 10 AND "
+     "WHERE TRIM(b.KNR) = TRIM(c.knr) AND TRIM(b.bart) = TRIM(c.bart) AND b.AKTIV = -1 AND "
+     "CASE WHEN LENGTH(TRIM(c.abldat)) = 10 AND LENGTH(TRIM(b.abldat)) = 10 THEN "
      "(CASE WHEN SUBSTR(TRIM(c.abldat), 3, 1) = '.' THEN SUBSTR(TRIM(c.abldat), 7, 4) || '.' || SUBSTR(TRIM(c.abldat), 4, 2) || '.' "
      "|| SUBSTR(TRIM(c.abldat), 1, 2) ELSE TRIM(c.abldat) END) <> "
      "(CASE WHEN SUBSTR(TRIM(b.abldat), 3, 1) = '.' THEN SUBSTR(TRIM(b.abldat), 7, 4) || '.' || SUBSTR(TRIM(b.abldat), 4, 2) || '.' "
-     "|| SUBSTR(TRIM(b.abldat), 1, 2) ELSE TRIM(b.abldat) END) GROUP BY c.knr, c.bart"},
+     "|| SUBSTR(TRIM(b.abldat), 1, 2) ELSE TRIM(b.abldat) END) ELSE 1 = 0 END GROUP BY c.knr, c.bart"},
     // A delivery line closes only with its unit in stock: a bag whose save stored nothing keeps its line.
     {"Geschlossene Lieferdatei-Zeile ohne Konserve",
      "SELECT k.knr || '/' || k.bart FROM konsein k WHERE k.aktiv = 0 AND NOT EXISTS "

@@ -193,7 +193,9 @@ private:
         QStringList tables, indexes;
         std::map<QString, QString> guards;
     };
-    SchemaObjects schemaObjects();
+    // With definitions false the guards come by name only: a check that asks only whether they
+    // stand need not carry every trigger function's text over the network.
+    SchemaObjects schemaObjects(bool definitions = true);
     void createMissingSiteViews(const schema::Catalog& catalog, const QStringList& tables);
     void ensureGuards(const schema::Catalog& catalog, const std::map<QString, QString>& present);
     std::vector<std::pair<QString, int>> createIdentityIndexes(const schema::Catalog& catalog, const QStringList& tables,

@@ -121,10 +121,13 @@ QString Database::guardDefinition(const schema::Catalog::GuardTrigger& trigger, 
 
 QStringList Database::missingGuards(const schema::Catalog& catalog)
 {
-    const auto present = presentGuards();
+    // One read of the schema's names, not one round trip a guard: the site check runs after every
+    // step of a workstation, and each look into the server's information schema costs milliseconds.
+    const SchemaObjects present = schemaObjects(false);
+    const QSet<QString> tables(present.tables.cbegin(), present.tables.cend());
     QStringList missing;
     for (const auto& g : catalog.guardTriggers(engine_))
-        if (hasTableOrView(g.table) && !present.count(g.name)) missing << g.name;
+        if (tables.contains(g.table.toLower()) && !present.guards.count(g.name)) missing << g.name;
     return missing;
 }
 
@@ -258,9 +261,12 @@ QString Database::identityIndexLeft(const schema::Catalog& catalog, const QStrin
 
 std::vector<std::pair<QString, int>> Database::missingIdentityIndexes(const schema::Catalog& catalog)
 {
+    const SchemaObjects present = schemaObjects(false);
+    const QSet<QString> tables(present.tables.cbegin(), present.tables.cend()), indexes(present.indexes.cbegin(), present.indexes.cend());
     std::vector<std::pair<QString, int>> missing;
     for (const auto& [table, index] : catalog.identityIndexes())
-        if (hasTableOrView(table) && !hasIndex(index.name)) missing.emplace_back(index.name, duplicateKeys(table, index));
+        if (tables.contains(table.toLower()) && !indexes.contains(index.name.toLower()))
+            missing.emplace_back(index.name, duplicateKeys(table, index));
     return missing;
 }
 

@@ -73,7 +73,7 @@ std::vector<std::pair<QString, int>> Database::upgradeSchema(const schema::Catal
     return createIdentityIndexes(catalog, present.tables, present.indexes);
 }
 
-Database::SchemaObjects Database::schemaObjects()
+Database::SchemaObjects Database::schemaObjects(bool definitions)
 {
     const Layer own(*this);
     // The server's catalogue tables, not its information schema: a new session plans and caches far
@@ -85,7 +85,9 @@ Database::SchemaObjects Database::schemaObjects()
             : QStringLiteral("SELECT CASE WHEN c.relkind IN ('i', 'I') THEN 'index' ELSE 'table' END, lower(c.relname), CAST(NULL AS text) "
                              "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                              "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'f', 'p', 'i', 'I') "
-                             "UNION ALL SELECT 'trigger', t.tgname, p.proname || '|' || CAST(t.tgenabled AS text) || '|' || p.prosrc FROM pg_trigger t "
+                             "UNION ALL SELECT 'trigger', t.tgname, ") +
+                  (definitions ? QStringLiteral("p.proname || '|' || CAST(t.tgenabled AS text) || '|' || p.prosrc") : QStringLiteral("CAST(NULL AS text)")) +
+                  QStringLiteral(" FROM pg_trigger t "
                              "JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
                              "JOIN pg_proc p ON p.oid = t.tgfoid WHERE n.nspname = current_schema() AND t.tgname LIKE 'hemora_g_%'"));
     SchemaObjects o;

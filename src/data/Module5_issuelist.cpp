@@ -3,6 +3,7 @@
 #include "data/Module5_Assignment.h"
 #include "data/Module5_Frame.h"
 #include "core/Settings.h"
+#include "core/TableLock.h"
 #include "core/VbStrings.h"
 
 namespace Module5 {
@@ -73,128 +74,214 @@ QString unitOfRow(const QVariantList& row)
         .join(QChar(0x1f));
 }
 
+namespace {
+
+// What a rebuild would change in the list as it stands now: the rows to go, the rows to come.
+struct ListChange {
+    std::vector<QVariantList> gone, come;
+    // A row standing once whose one new form comes in its place: the same key, unit and admission.
+    std::vector<std::pair<QVariantList, QVariantList>> changed;
+    bool repeats = false;
+    bool empty() const { return gone.empty() && come.empty() && changed.empty(); }
+};
+
+// The row key with the unit and admission: what a row that changed keeps.
+QString identityOfRow(const QVariantList& row) { return row.at(LIntb1old).toString() + QChar(0x1f) + unitOfRow(row); }
+
+ListChange planList(Database& db1)
+{
+    ListChange change;
+    const QString workstation = fit(QStringLiteral("blutaust"), QStringLiteral("CompName"), hemora::vb::trim(hemora::gWorkstation)).toString();
+    // Every listed assignment at once, in the order of its row key (the order the repeats below
+    // are judged in); the operation date is the admission's ("-" when it has none).
+    const hemora::db::Recordset listed = db1.query(
+        QStringLiteral("SELECT SUBSTR(TRIM(z.INTKZU), 1, 48), ") + trimmed("pnr") + QStringLiteral(", ") + trimmed("aufnahme") +
+            QStringLiteral(", ") + trimmed("knr") + QStringLiteral(", ") + trimmed("bart") + QStringLiteral(", ") + orBlank("konsbgr") +
+            QStringLiteral(", TRIM(z.name), TRIM(z.vorname), ") + trimmed("geschlecht") + QStringLiteral(", ") + trimmed("gebdat") +
+            QStringLiteral(", ") + storedGroupOrBlank() +
+            QStringLiteral(", (SELECT TRIM(COALESCE(p.opdatum, '-')) FROM Patdat p WHERE p.pnr = ") + trimmed("pnr") +
+            QStringLiteral(" AND p.Aufnahme = ") + trimmed("aufnahme") +
+            QStringLiteral(" AND p.aktiv = -1 LIMIT 1), CAST(? AS VARCHAR(50)), ") + orBlank("abldat") + QStringLiteral(", z.stat") +
+            listedAssignments() + QStringLiteral(" ORDER BY 1, z.pnr, z.aufnahme"),
+        {workstation});
+    std::vector<QVariantList> rows;
+    rows.reserve(listed.rows().size());
+    const bool houses = hemora::settings::integer("EXTERNES_HAUS") == 1 && hemora::settings::integer("EXTERNES_HAUS_NAME_TABELLE") == 1;
+    for (const QVariantList& r : listed.rows()) {
+        QVariantList row = r.mid(0, listColumns().size());
+        // An assignment without row key, name or first name cannot be listed: the rebuild fails.
+        for (const auto& [at, column] : {std::pair{int(LIntb1old), "INTKZU"}, {int(LName), "name"}, {int(LVorname), "vorname"}})
+            if (row.at(at).isNull())
+                throw hemora::HemoraError(hemora::err::InvalidUseOfNull,
+                                          hemora::err::text(hemora::err::InvalidUseOfNull) + QStringLiteral(": konszu.") + QLatin1String(column));
+        // An assignment for an external house shows the house instead of the date.
+        if (houses && hemora::vb::trim(r.at(listColumns().size()).toString()) == QLatin1String("BEE")) {
+            const QString pnr = row.at(LPnr).toString(), auf = row.at(LAufnahme).toString();
+            const QString ext = hemora::vb::trim(services().get_station_extern(services().get_station(pnr, auf, db1), db1));
+            if (!ext.isEmpty()) row[LOpdatum] = fit(QStringLiteral("blutaust"), QStringLiteral("opdatum"), ext);
+        }
+        rows.push_back(std::move(row));
+    }
+    // Two assignments sharing the first 48 characters of their key are listed once when they are
+    // the same one, else neither.
+    std::vector<QVariantList> kept;
+    for (size_t i = 0; i < rows.size();) {
+        size_t j = i + 1;
+        bool same = rows[i].at(LName).toString() != QLatin1String("***");
+        for (; j < rows.size() && rows[j].at(LIntb1old).toString() == rows[i].at(LIntb1old).toString(); ++j)
+            for (const int c : {int(LKnr), int(LBart), int(LPnr), int(LAufnahme)}) same = same && rows[j].at(c) == rows[i].at(c);
+        if (j == i + 1 || same) kept.push_back(rows[i]);
+        i = j;
+    }
+    // A unit listed more than once for one admission shows once: the row of the first key.
+    QSet<QString> shown;
+    for (QVariantList& row : kept)
+        if (shown.contains(unitOfRow(row))) {
+            row[LName] = QStringLiteral("***");
+            change.repeats = true;
+        } else {
+            shown.insert(unitOfRow(row));
+        }
+
+    // The rows as they stand; a row whose columns changed goes, and its new form comes. The row
+    // keys are one a row now, so a key standing more often than wanted goes whole.
+    QHash<QString, int> wanted, standing;
+    QHash<QString, QVariantList> standingRow;
+    for (const QVariantList& row : kept) ++wanted[listKey(row)];
+    const hemora::db::Recordset current =
+        db1.query(QStringLiteral("SELECT ") + listColumns().join(QStringLiteral(", ")) + QStringLiteral(" FROM blutaust"));
+    for (const QVariantList& row : current.rows()) {
+        const QString key = listKey(row);
+        if (++standing[key] == 1) standingRow.insert(key, row);
+    }
+    // A row that stood once and is wanted once in a new form (a corrected group, a new name) is
+    // written in place: on the server an update of columns no index holds leaves no dead row for
+    // the vacuum, where a delete and an insert leave one each time.
+    QHash<QString, QVariantList> goneOnce;
+    for (auto it = standingRow.cbegin(); it != standingRow.cend(); ++it) {
+        if (standing.value(it.key()) == wanted.value(it.key())) continue;
+        if (standing.value(it.key()) == 1 && wanted.value(it.key()) == 0 && !goneOnce.contains(identityOfRow(it.value())))
+            goneOnce.insert(identityOfRow(it.value()), it.value());
+        else
+            change.gone.push_back(it.value());
+    }
+    for (const QVariantList& row : kept) {
+        const QString key = listKey(row);
+        if (standing.value(key) == wanted.value(key)) continue;
+        const auto was = goneOnce.find(identityOfRow(row));
+        if (standing.value(key) == 0 && wanted.value(key) == 1 && was != goneOnce.end()) {
+            change.changed.emplace_back(was.value(), row);
+            goneOnce.erase(was);
+        } else {
+            change.come.push_back(row);
+        }
+    }
+    for (const QVariantList& row : goneOnce) change.gone.push_back(row);
+    return change;
+}
+
+// The listed units no longer in stock, read once: a statement joining the assignments with the
+// list probes the list once per assignment.
+std::vector<QVariantList> listedGoneFromStock(Database& db1)
+{
+    const hemora::db::Recordset left = db1.query(
+        QStringLiteral("SELECT DISTINCT v.KNR, v.Bart, v.Pnr, v.Aufnahme FROM blutaust v WHERE ") + kVisible +
+        QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM blutban1 s WHERE s.KNR = v.KNR AND s.bart = v.Bart AND s.AKTIV = -1)"));
+    return left.rows();
+}
+
+// The condition naming every row equal to `row` in all columns but the workstation's.
+QString rowsLike(const QVariantList& row, hemora::db::Params& values)
+{
+    QStringList where;
+    for (int c = 0; c < listColumns().size(); ++c) {
+        if (c == LCompName) continue;
+        if (row.at(c).isNull()) {
+            where << listColumns().at(c) + QStringLiteral(" IS NULL");
+        } else {
+            where << listColumns().at(c) + QStringLiteral(" = ?");
+            values << row.at(c);
+        }
+    }
+    return where.join(QStringLiteral(" AND "));
+}
+
+void writeList(const ListChange& change, Database& db1)
+{
+    for (const QVariantList& row : change.gone) {
+        hemora::db::Params values;
+        const QString where = rowsLike(row, values);
+        exec(db1, QStringLiteral("DELETE FROM blutaust WHERE ") + where, values);
+    }
+    for (const auto& [was, now] : change.changed) {
+        // The new form's values as an insert of it would store them.
+        Row form(QStringLiteral("blutaust"));
+        QStringList set;
+        for (int c = 0; c < listColumns().size(); ++c) {
+            form(qPrintable(listColumns().at(c)), now.at(c));
+            set << listColumns().at(c) + QStringLiteral(" = ?");
+        }
+        hemora::db::Params values = form.values();
+        const QString where = rowsLike(was, values);
+        exec(db1, QStringLiteral("UPDATE blutaust SET ") + set.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where, values);
+    }
+    for (const QVariantList& row : change.come) {
+        Row insert(QStringLiteral("blutaust"));
+        for (int c = 0; c < listColumns().size(); ++c) insert(qPrintable(listColumns().at(c)), row.at(c));
+        insert.insert(db1);
+    }
+}
+
+// A listed unit no longer in stock leaves the list, and its assignments go, taken out by their keys.
+void takeOutGoneUnits(const std::vector<QVariantList>& goneUnits, Database& db1)
+{
+    const bool several = hemora::settings::integer("MEHRFACHKREUZEN") == 1;
+    // Each delete judges the stock row again at its own moment: a unit received anew since the read
+    // keeps its assignments and row.
+    const QString stillGone = QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM blutban1 s WHERE s.KNR = ? AND s.bart = ? AND s.AKTIV = -1)");
+    // Without several crossmatches a unit's assignments and rows go whatever the admission.
+    QList<QVariantList> units;
+    for (const QVariantList& r : goneUnits) {
+        const QVariantList unit{r.at(0), r.at(1)};
+        if (!units.contains(unit)) units << unit;
+        if (several)
+            exec(db1, QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ? AND RTRIM(pnr) = RTRIM(?) AND RTRIM(aufnahme) = RTRIM(?)") +
+                          stillGone,
+                 {r.at(0), r.at(1), r.at(2), r.at(3), r.at(0), r.at(1)});
+    }
+    for (const QVariantList& u : units) {
+        const QVariantList twice = u + u;
+        if (!several) exec(db1, QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ?") + stillGone, twice);
+        exec(db1, QStringLiteral("DELETE FROM blutaust WHERE KNR = ? AND Bart = ?") + stillGone, twice);
+    }
+}
+
+}  // namespace
+
 void write_to_blutaust(short& doppelt, Database& db1)
 {
     Proc p("[Module5] Sub write_to_blutaust(db1 As Database)", {{"db1", objParam}});
     // The list is rebuilt as one unit of work: a rebuild that fails leaves the last list standing.
-    // Only rows whose standing changed are written: the list is read on every opening of the issue
-    // screen, and a table emptied and refilled each time keeps every workstation's booking waiting
-    // and leaves the server a dead row for each row listed.
+    // Only rows whose standing changed are written, and the list's table is locked only when there
+    // is one: the list is rebuilt at every opening of the issue screen, and a lock taken each time
+    // keeps every other workstation's booking and rebuild waiting for a list that stays as it is.
     p(1, [&] {
         bool repeats = false;
         db1.transaction([&] {
-            repeats = false;
-            const QString workstation = fit(QStringLiteral("blutaust"), QStringLiteral("CompName"), hemora::vb::trim(hemora::gWorkstation)).toString();
-            // Every listed assignment at once, in the order of its row key (the order the repeats
-            // below are judged in); the operation date is the admission's ("-" when it has none).
-            const hemora::db::Recordset listed = db1.query(
-                QStringLiteral("SELECT SUBSTR(TRIM(z.INTKZU), 1, 48), ") + trimmed("pnr") + QStringLiteral(", ") + trimmed("aufnahme") +
-                    QStringLiteral(", ") + trimmed("knr") + QStringLiteral(", ") + trimmed("bart") + QStringLiteral(", ") + orBlank("konsbgr") +
-                    QStringLiteral(", TRIM(z.name), TRIM(z.vorname), ") + trimmed("geschlecht") + QStringLiteral(", ") + trimmed("gebdat") +
-                    QStringLiteral(", ") + storedGroupOrBlank() +
-                    QStringLiteral(", (SELECT TRIM(COALESCE(p.opdatum, '-')) FROM Patdat p WHERE p.pnr = ") + trimmed("pnr") +
-                    QStringLiteral(" AND p.Aufnahme = ") + trimmed("aufnahme") +
-                    QStringLiteral(" AND p.aktiv = -1 LIMIT 1), CAST(? AS VARCHAR(50)), ") + orBlank("abldat") +
-                    QStringLiteral(", z.stat") + listedAssignments() + QStringLiteral(" ORDER BY 1, z.pnr, z.aufnahme"),
-                {workstation});
-            std::vector<QVariantList> rows;
-            rows.reserve(listed.rows().size());
-            const bool houses = hemora::settings::integer("EXTERNES_HAUS") == 1 && hemora::settings::integer("EXTERNES_HAUS_NAME_TABELLE") == 1;
-            for (const QVariantList& r : listed.rows()) {
-                QVariantList row = r.mid(0, listColumns().size());
-                // An assignment without row key, name or first name cannot be listed: the rebuild fails.
-                for (const auto& [at, column] : {std::pair{int(LIntb1old), "INTKZU"}, {int(LName), "name"}, {int(LVorname), "vorname"}})
-                    if (row.at(at).isNull())
-                        throw hemora::HemoraError(hemora::err::InvalidUseOfNull, hemora::err::text(hemora::err::InvalidUseOfNull) +
-                                                                                     QStringLiteral(": konszu.") + QLatin1String(column));
-                // An assignment for an external house shows the house instead of the date.
-                if (houses && hemora::vb::trim(r.at(listColumns().size()).toString()) == QLatin1String("BEE")) {
-                    const QString pnr = row.at(LPnr).toString(), auf = row.at(LAufnahme).toString();
-                    const QString ext = hemora::vb::trim(services().get_station_extern(services().get_station(pnr, auf, db1), db1));
-                    if (!ext.isEmpty()) row[LOpdatum] = fit(QStringLiteral("blutaust"), QStringLiteral("opdatum"), ext);
+            ListChange change = planList(db1);
+            // The list stands as wanted: its gone units are the ones this rebuild would take out.
+            if (!change.empty() || !listedGoneFromStock(db1).empty()) {
+                // On the server decided again under the lock: what another workstation booked or
+                // rebuilt since the first read is seen, so a unit it issued or released never comes
+                // back. SQLite's unit of work has held the file's write lock since it began.
+                if (db1.engine() == hemora::schema::Engine::PostgreSQL) {
+                    hemora::db::lockTables(db1, QStringLiteral("blutaust"));
+                    change = planList(db1);
                 }
-                rows.push_back(std::move(row));
+                writeList(change, db1);
+                takeOutGoneUnits(listedGoneFromStock(db1), db1);
             }
-            // Two assignments sharing the first 48 characters of their key are listed once when they
-            // are the same one, else neither.
-            std::vector<QVariantList> kept;
-            for (size_t i = 0; i < rows.size();) {
-                size_t j = i + 1;
-                bool same = rows[i].at(LName).toString() != QLatin1String("***");
-                for (; j < rows.size() && rows[j].at(LIntb1old).toString() == rows[i].at(LIntb1old).toString(); ++j)
-                    for (const int c : {int(LKnr), int(LBart), int(LPnr), int(LAufnahme)}) same = same && rows[j].at(c) == rows[i].at(c);
-                if (j == i + 1 || same) kept.push_back(rows[i]);
-                i = j;
-            }
-            // A unit listed more than once for one admission shows once: the row of the first key.
-            QSet<QString> shown;
-            for (QVariantList& row : kept)
-                if (shown.contains(unitOfRow(row))) {
-                    row[LName] = QStringLiteral("***");
-                    repeats = true;
-                } else {
-                    shown.insert(unitOfRow(row));
-                }
-
-            // The rows as they stand; a row whose columns changed goes, and its new form comes. The
-            // row keys are one a row now, so a key standing more often than wanted goes whole.
-            QHash<QString, int> wanted, standing;
-            QHash<QString, QVariantList> standingRow;
-            for (const QVariantList& row : kept) ++wanted[listKey(row)];
-            const hemora::db::Recordset current = db1.query(QStringLiteral("SELECT ") + listColumns().join(QStringLiteral(", ")) +
-                                                            QStringLiteral(" FROM blutaust"));
-            for (const QVariantList& row : current.rows()) {
-                const QString key = listKey(row);
-                if (++standing[key] == 1) standingRow.insert(key, row);
-            }
-            for (auto it = standingRow.cbegin(); it != standingRow.cend(); ++it) {
-                if (standing.value(it.key()) == wanted.value(it.key())) continue;
-                QStringList where;
-                hemora::db::Params values;
-                for (int c = 0; c < listColumns().size(); ++c) {
-                    if (c == LCompName) continue;
-                    if (it.value().at(c).isNull()) {
-                        where << listColumns().at(c) + QStringLiteral(" IS NULL");
-                    } else {
-                        where << listColumns().at(c) + QStringLiteral(" = ?");
-                        values << it.value().at(c);
-                    }
-                }
-                exec(db1, QStringLiteral("DELETE FROM blutaust WHERE ") + where.join(QStringLiteral(" AND ")), values);
-            }
-            for (const QVariantList& row : kept) {
-                const QString key = listKey(row);
-                if (standing.value(key) == wanted.value(key)) continue;
-                Row insert(QStringLiteral("blutaust"));
-                for (int c = 0; c < listColumns().size(); ++c) insert(qPrintable(listColumns().at(c)), row.at(c));
-                insert.insert(db1);
-            }
-
-            // A listed unit no longer in stock leaves the list, and its assignments go. The gone
-            // units are read once and taken out by their keys: a statement joining the assignments
-            // with the list probes the list once per assignment.
-            const bool several = hemora::settings::integer("MEHRFACHKREUZEN") == 1;
-            const hemora::db::Recordset left = db1.query(
-                QStringLiteral("SELECT DISTINCT v.KNR, v.Bart, v.Pnr, v.Aufnahme FROM blutaust v WHERE ") + kVisible +
-                QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM blutban1 s WHERE s.KNR = v.KNR AND s.bart = v.Bart AND s.AKTIV = -1)"));
-            // Each delete judges the stock row again at its own moment: a unit received anew since
-            // the read keeps its assignments and row.
-            const QString stillGone = QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM blutban1 s WHERE s.KNR = ? AND s.bart = ? AND s.AKTIV = -1)");
-            // Without several crossmatches a unit's assignments and rows go whatever the admission.
-            QList<QVariantList> units;
-            for (const QVariantList& r : left.rows()) {
-                const QVariantList unit{r.at(0), r.at(1)};
-                if (!units.contains(unit)) units << unit;
-                if (several)
-                    exec(db1, QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ? AND RTRIM(pnr) = RTRIM(?) "
-                                             "AND RTRIM(aufnahme) = RTRIM(?)") + stillGone,
-                         {r.at(0), r.at(1), r.at(2), r.at(3), r.at(0), r.at(1)});
-            }
-            for (const QVariantList& u : units) {
-                const QVariantList twice = u + u;
-                if (!several) exec(db1, QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ?") + stillGone, twice);
-                exec(db1, QStringLiteral("DELETE FROM blutaust WHERE KNR = ? AND Bart = ?") + stillGone, twice);
-            }
+            repeats = change.repeats;
         });
         if (repeats) doppelt = 1;
     });

@@ -13,7 +13,6 @@
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
-#include "core/TableLock.h"
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
 #include "data/Module5.h"
@@ -391,10 +390,10 @@ void frmKonsAusgabe::Timer1_Timer()
         if (!work.isSet()) return;
         work.transaction([&] {
             const Proc::Outcome o = Proc::outcomeOf([&] {
-                // The prepared units' rows first, then the list's table: a booking locks its unit's
-                // row before it writes the list, and the other order deadlocks with it.
+                // The prepared units' rows first, then the list's table (locked by the list's writer
+                // when it has a row to write): a booking locks its unit's row before it writes the
+                // list, and the other order deadlocks with it.
                 Module9::update_konszu(work);
-                hemora::db::lockTables(work, QStringLiteral("blutaust"));
                 short doppelt = 0;
                 Module5::write_to_blutaust(doppelt, work);
                 if (doppelt == 1) {

@@ -244,8 +244,15 @@ void frmKonsZuweis::check_on_exit_Zuweisung()
         if (p.left()) break;
         db::Recordset units;
         p(3, [&] {
-            units = db1.query(QStringLiteral("SELECT Pnr, AUFNAHME, KNR, abldat, bart, BGR FROM blutban1 WHERE bart = ? AND "
-                                             "stat = 'RES' AND AKTIV = -1 ORDER BY bart, KNR"),
+            // Only the units the loop below may change: a reservation standing whole (her numbers,
+            // her assignment, her master) is passed over there, and asking for each in a unit of work
+            // of its own grows with every unit reserved in the depot.
+            units = db1.query(QStringLiteral("SELECT Pnr, AUFNAHME, KNR, abldat, bart, BGR FROM blutban1 b WHERE bart = ? AND "
+                                             "stat = 'RES' AND AKTIV = -1 AND NOT (LENGTH(TRIM(COALESCE(b.Pnr, ''))) = 8 "
+                                             "AND LENGTH(TRIM(COALESCE(b.AUFNAHME, ''))) = 4 AND EXISTS (SELECT 1 FROM konszu z "
+                                             "WHERE z.pnr = TRIM(b.Pnr) AND z.Aufnahme = TRIM(b.AUFNAHME) AND z.knr = TRIM(b.KNR) "
+                                             "AND z.bart = b.bart AND z.stat = 'RES' AND z.aktiv = -1) AND EXISTS (SELECT 1 FROM "
+                                             "patstamm s WHERE s.pnr = TRIM(b.Pnr) AND s.aktiv = -1)) ORDER BY bart, KNR"),
                               {product});
         });
         for (; !units.isEOF() && !p.left(); units.MoveNext()) {

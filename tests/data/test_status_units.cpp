@@ -602,6 +602,191 @@ TEST_P(StatusUnits, AssignmentRepairLocksOnlyTheUnitsItRepairs)
     EXPECT_EQ(errors(), 0);
 }
 
+// ---- the issue list's rebuild: the repair, then the list, in one unit of work
+
+struct IssueListRebuild : StatusUnits {
+    // An assignment as the crossmatch leaves it, with the names the list shows.
+    void prepared(const QString& knr, const QString& pnr, const QString& auf, const QString& stat, const QString& key = QString())
+    {
+        db().execute(QStringLiteral("INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, stat, name, vorname, konsbgr, abldat, aktiv) "
+                                    "VALUES (?, ?, ?, 'EK', ?, ?, 'HUBER', 'ANNA', 'A  pos', '2020.10.30', -1)"),
+                     {key.isEmpty() ? pnr + auf + knr : key, pnr, auf, knr, stat});
+    }
+    void rebuild(db::Database& db1)
+    {
+        db1.transaction([&] {
+            Module9::update_konszu(db1);
+            short doppelt = 0;
+            Module5::write_to_blutaust(doppelt, db1);
+            if (doppelt == 1) {
+                doppelt = 0;
+                Module5::write_to_blutaust(doppelt, db1);
+            }
+        });
+    }
+    void rebuild() { rebuild(db()); }
+    // The list and the assignments as a person reads them: every column but the workstation that wrote a row.
+    QStringList list()
+    {
+        QStringList out;
+        const db::Recordset rs = db().query(QStringLiteral("SELECT Intb1old, Pnr, Aufnahme, KNR, Bart, Bgr, Name, Vorname, Geschlecht, Gdat, "
+                                                           "PatBgr, opdatum, Abldatum FROM blutaust"));
+        for (const QVariantList& r : rs.rows()) {
+            QStringList cells;
+            for (const QVariant& v : r) cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            out << cells.join(QLatin1Char('|'));
+        }
+        const db::Recordset zu = db().query(QStringLiteral("SELECT knr, pnr, stat FROM konszu WHERE aktiv = -1"));
+        for (const QVariantList& r : zu.rows()) out << QStringLiteral("konszu ") + r.at(0).toString().trimmed() + QLatin1Char('/') +
+                                                      r.at(1).toString().trimmed() + QLatin1Char('/') + r.at(2).toString().trimmed();
+        out.sort();
+        return out;
+    }
+    // What a rebuild onto an empty list leaves.
+    QStringList fullRebuild()
+    {
+        db().execute(QStringLiteral("DELETE FROM blutaust"));
+        rebuild();
+        return list();
+    }
+    // Whether another workstation's booking could write the list now, or would wait.
+    bool listLockedElsewhere()
+    {
+        bool locked = false;
+        std::thread probe([&] {
+            db::Database other = openAnother();
+            try {
+                other.transaction([&] { other.execute(QStringLiteral("LOCK TABLE blutaust IN ROW EXCLUSIVE MODE NOWAIT")); }, 1);
+            } catch (const HemoraError&) {
+                locked = true;
+            }
+            other.close();
+        });
+        probe.join();
+        return locked;
+    }
+};
+
+// Between two rebuilds units change their standing: one is reserved, one crossmatched for a
+// retest, one leaves the stock, one's admission ends, one is prepared twice, one comes new, one
+// waits ready without its assignment. The second rebuild writes only what changed and leaves the
+// list exactly as a rebuild onto an empty list does.
+TEST_P(IssueListRebuild, LeavesTheListAsARebuildFromNothing)
+{
+    patient(QStringLiteral("P1"));
+    patient(QStringLiteral("P2"), QStringLiteral("0  neg"));
+    patient(QStringLiteral("P0"));
+    for (const char* p : {"P1", "P2", "P0"}) admission(QString::fromLatin1(p), QStringLiteral("0001"));
+    // The unit and the patient it is prepared for; NEW has no assignment yet.
+    const std::pair<const char*, const char*> units[] = {{"STAYS", "P1"}, {"RESERVED", "P1"}, {"RETEST", "P1"}, {"GONE", "P1"},
+                                                         {"ENDED", "P2"}, {"TWICE", "P1"},    {"REGROUP", "P0"}, {"NEW", nullptr}};
+    for (const auto& [k, p] : units) {
+        unit(QString::fromLatin1(k), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+        if (p) prepared(QString::fromLatin1(k), QString::fromLatin1(p), QStringLiteral("0001"), QStringLiteral("BER"));
+    }
+    rebuild();
+    const QStringList first = list();
+    EXPECT_EQ(first.filter(QStringLiteral("konszu ")).size(), 7);
+    EXPECT_EQ(first.size() - 7, 7);
+    db().execute(QStringLiteral("UPDATE blutaust SET CompName = 'LEFT'"));
+    // A row whose columns changed is written in place (on the local file it keeps its row number).
+    const bool local = db().engine() == schema::Engine::SQLite;
+    const QString regrouped = local ? value(QStringLiteral("SELECT rowid FROM blutaust WHERE KNR = 'REGROUP'")) : QString();
+
+    db().execute(QStringLiteral("UPDATE konszu SET stat = 'RES' WHERE knr = 'RESERVED'"));
+    finding(QStringLiteral("RETEST"), QStringLiteral("P1"), QStringLiteral("0001"), -1);
+    db().execute(QStringLiteral("UPDATE blutban1 SET AKTIV = 0 WHERE KNR = 'GONE'"));
+    db().execute(QStringLiteral("UPDATE patdat SET aktiv = 0 WHERE pnr = 'P2'"));
+    prepared(QStringLiteral("TWICE"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"), QStringLiteral("ZZTWICE"));
+    prepared(QStringLiteral("NEW"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BEE"));
+    db().execute(QStringLiteral("UPDATE patstamm SET Bgr = 'A  neg' WHERE pnr = 'P0'"));
+    unit(QStringLiteral("READY"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    rebuild();
+    const QStringList incremental = list();
+    // The unchanged row was left where it stood; GONE left the list and its assignment went.
+    EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'STAYS' AND CompName = 'LEFT'")), 1);
+    EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR IN ('RESERVED', 'RETEST', 'GONE', 'ENDED')")), 0);
+    EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = 'GONE'")), 0);
+    EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'TWICE' AND Name = '***'")), 1);
+    EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'NEW'")), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT PatBgr || '@' || CompName FROM blutaust WHERE KNR = 'REGROUP'")), QStringLiteral("A  neg@WS1"));
+    if (local) EXPECT_EQ(value(QStringLiteral("SELECT rowid FROM blutaust WHERE KNR = 'REGROUP'")), regrouped);
+    EXPECT_EQ(incremental, fullRebuild());
+    EXPECT_EQ(errors(), 0);
+}
+
+// A rebuild that finds the list as it should stand writes nothing and leaves the list's table free
+// for another workstation's booking; one with a row to write holds it until its unit ends.
+TEST_P(IssueListRebuild, LocksTheListOnlyWhenARowChanges)
+{
+    if (db().engine() != schema::Engine::PostgreSQL) GTEST_SKIP() << "SQLite locks the whole file for every writer";
+    patient(QStringLiteral("P1"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"));
+    unit(QStringLiteral("U1"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    prepared(QStringLiteral("U1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"));
+    rebuild();
+    db().transaction([&] {
+        rebuild();
+        EXPECT_FALSE(listLockedElsewhere());
+    });
+    unit(QStringLiteral("U2"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    prepared(QStringLiteral("U2"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"));
+    db().transaction([&] {
+        rebuild();
+        EXPECT_TRUE(listLockedElsewhere());
+    });
+    EXPECT_EQ(count(QStringLiteral("blutaust")), 2);
+    EXPECT_EQ(errors(), 0);
+}
+
+// Another workstation releases U1 and issues U2 in a unit it holds open while this one's rebuild,
+// with U3 newly prepared, runs: the rebuild waits for it and lists neither again.
+TEST_P(IssueListRebuild, NeverBringsBackAUnitReleasedOrIssuedMeanwhile)
+{
+    patient(QStringLiteral("P1"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"));
+    knownProduct(QStringLiteral("EK"));
+    for (const char* k : {"U1", "U2", "U3"}) {
+        unit(QString::fromLatin1(k), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+        prepared(QString::fromLatin1(k), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"));
+    }
+    db().execute(QStringLiteral("DELETE FROM konszu WHERE knr = 'U3'"));
+    db().execute(QStringLiteral("UPDATE blutban1 SET stat = '', Pnr = '', AUFNAHME = '' WHERE KNR = 'U3'"));
+    rebuild();
+    ASSERT_EQ(count(QStringLiteral("blutaust")), 2);
+    db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER', Pnr = 'P1', AUFNAHME = '0001' WHERE KNR = 'U3'"));
+    prepared(QStringLiteral("U3"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"));
+    std::atomic<bool> booking{false};
+    std::thread other([&] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            own.execute(QStringLiteral("UPDATE blutban1 SET stat = '', Pnr = '', AUFNAHME = '' WHERE KNR = 'U1'"));
+            own.execute(QStringLiteral("DELETE FROM konszu WHERE knr = 'U1'"));
+            own.execute(QStringLiteral("DELETE FROM blutaust WHERE KNR = 'U1'"));
+            const unitgate::Decision gate =
+                unitgate::decide(own, {QStringLiteral("U2"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Issue});
+            if (!gate) return;
+            DB_UPDATE::update_blutban1(-1, QStringLiteral("AUS"), QStringLiteral("U2"), QStringLiteral("EK"), QStringLiteral("P1"),
+                                       QStringLiteral("0001"), own, &*gate.permit);
+            own.execute(QStringLiteral("DELETE FROM konszu WHERE knr = 'U2'"));
+            own.execute(QStringLiteral("DELETE FROM blutaust WHERE KNR = 'U2'"));
+            booking = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        });
+        own.close();
+    });
+    while (!booking) std::this_thread::yield();
+    rebuild();
+    other.join();
+    ASSERT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U2'")), QStringLiteral("AUS"));
+    const QStringList after = list();
+    EXPECT_EQ(count(QStringLiteral("blutaust")), 1);
+    EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'U3'")), 1);
+    EXPECT_EQ(count(QStringLiteral("konszu")), 1);
+    EXPECT_EQ(after, fullRebuild());
+    EXPECT_EQ(errors(), 0);
+}
+
 TEST_P(StatusUnits, ArchivingCopiesLogsAndDeletesTheSameRows)
 {
     unit(QStringLiteral("V1"), QStringLiteral("VER"), QStringLiteral("P1"), QStringLiteral("0001"));
@@ -832,3 +1017,4 @@ TEST_P(StatusUnits, UnitWalk)
 }
 
 HEMORA_DB_TEST_SUITE(StatusUnits);
+HEMORA_DB_TEST_SUITE(IssueListRebuild);
