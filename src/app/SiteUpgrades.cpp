@@ -15,6 +15,7 @@
 #include "units/UnitsTables.h"
 #include "units/mTempTale.h"
 #include "data/SAPKonsbe.h"
+#include "data/StatusTables.h"
 #include "data/WriterTables.h"
 #include "hospital/sap/SapOutboxTables.h"
 #include "archive/mod_ldgaqrm.h"
@@ -1120,6 +1121,17 @@ Upgrade owedCancellationsNameTheirReports()
     return step;
 }
 
+// Version 83: a unit's papers its verdict owes stay due from the verdict's unit of work until they
+// went (a step left after the commit leaves them for the crossmatch screen's next opening); they
+// end only by their gate.
+Upgrade dueUnitPapers()
+{
+    Upgrade step;
+    step.version = 83;
+    step.createTable(unitPapersDueTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -1205,6 +1217,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(owedCancellationsCountTheirRenewals());
     catalog.addUpgrade(issueFactsOfTheMasterAndHistory());
     catalog.addUpgrade(owedCancellationsNameTheirReports());
+    catalog.addUpgrade(dueUnitPapers());
 }
 
 }  // namespace hemora::schema

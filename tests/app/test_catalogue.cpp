@@ -80,6 +80,7 @@ TEST(SiteCatalogue, EachGuardSetHasItsOwnVersion)
         {80, QByteArrayLiteral("b50754f9720d")},
         {81, QByteArrayLiteral("6d3574afc64a")},
         {82, QByteArrayLiteral("6d3574afc64a")},
+        {83, QByteArrayLiteral("6698fc740a08")},
     };
     const auto it = pinned.find(schema::site().version());
     ASSERT_NE(it, pinned.end()) << "guard set of version " << schema::site().version() << ": " << h.result().toHex().left(12).constData();
