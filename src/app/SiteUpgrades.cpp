@@ -15,6 +15,7 @@
 #include "units/UnitsTables.h"
 #include "units/mTempTale.h"
 #include "data/SAPKonsbe.h"
+#include "data/StatusTables.h"
 #include "data/WriterTables.h"
 #include "hospital/sap/SapOutboxTables.h"
 #include "archive/mod_ldgaqrm.h"
@@ -1124,6 +1125,17 @@ Upgrade owedCancellationsNameTheirReports()
 // only under the issue gate. The guard's triggers are made after the steps.
 Upgrade historyRowsOnlyAsLockedCopies() { return afterTheSteps(83); }
 
+// Version 84: a unit's papers its verdict owes stay due from the verdict's unit of work until they
+// went (a step left after the commit leaves them for the crossmatch screen's next opening); they
+// end only by their gate.
+Upgrade dueUnitPapers()
+{
+    Upgrade step;
+    step.version = 84;
+    step.createTable(unitPapersDueTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -1210,6 +1222,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(issueFactsOfTheMasterAndHistory());
     catalog.addUpgrade(owedCancellationsNameTheirReports());
     catalog.addUpgrade(historyRowsOnlyAsLockedCopies());
+    catalog.addUpgrade(dueUnitPapers());
 }
 
 }  // namespace hemora::schema

@@ -473,7 +473,10 @@ void frmKrtst::Form_Load()
         vlxPosNegNT2->setMode(QStringLiteral("AK-Screening"));
     });
     // What an earlier verdict still owes the archive goes before the list is shown.
-    if (p.whole()) handOverDueDocuments();
+    if (p.whole()) {
+        handOverDueDocuments();
+        printDuePapers();
+    }
     p(13, [&] {
         timer2_->start();
         Module2::ResetHourglass(this);

@@ -9,6 +9,7 @@
 #include "core/Db.h"
 #include "data/ICrossmatchScreen.h"
 #include "units/CrossmatchArchiveDue.h"
+#include "units/UnitPapersDue.h"
 
 #include <QDate>
 #include <QMap>
@@ -292,7 +293,12 @@ private:
         QString ward;
     };
     std::optional<ReleasedIncompatible> releasedIncompatible_;
-    void unitDocuments(bool followUp);
+    // The papers of one due mark (the commit's own, or one left due at the opening): claimed under
+    // lock, printed as an item apart, ended once they went, else left due and said.
+    void unitPapers(const QStringList& key, bool atOpening, QStringList& said);
+    void unitDocuments(const hemora::unitpapers::Due& due);
+    // The papers earlier verdicts still owe (the screen's opening).
+    void printDuePapers();
     void findingsAndArchive(bool archiveDue, const QStringList& screenFiled, const QString& screenResult);
     // The documents earlier verdicts still owe the archive (the screen's opening).
     void handOverDueDocuments();

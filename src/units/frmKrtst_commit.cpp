@@ -381,10 +381,14 @@ void frmKrtst::Command8_Click()
                            {verdictRow_.key, verdictRow_.verdict});
             });
         });
-    // The unit's paper has no reprint and stands on the committed verdict alone: it goes as an item
-    // apart, reading all it carries itself, whatever a step of the finding above did.
+    // The unit's paper has no reprint and stands on the committed verdict alone: its mark, written
+    // with the verdict, is claimed and printed as an item apart, whatever a step of the finding
+    // above did; held back, it stays due for the screen's next opening.
     p(20, [&] {
-        if (verdictCaption != QLatin1String("NEIN")) Proc::apart([&] { unitDocuments(followUp); });
+        if (verdictCaption == QLatin1String("NEIN")) return;
+        QStringList said;
+        unitPapers({pnr, aufnahme, knr, bart}, false, said);
+        if (!said.isEmpty()) platform::MsgBox(said.join(QStringLiteral("\r\n\r\n")), platform::vbOKOnly | platform::vbExclamation, windowTitle());
     });
     // The finding is printed as validated and handed to the archive only after every step above completed.
     p.release(21, [&] { findingsAndArchive(archiveDue, screenFiled, screenResult); });
@@ -541,6 +545,10 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
             set_screen_c8();
             trace("FRMKRTST - COMMAND8_CLICK - VOR Kr_ergebnis");
             krtstWhole([&] { Kr_ergebnis(); });
+            // Every verdict but "NEIN" owes the unit's papers from here on, whatever happens after it.
+            if (code != QLatin1String("NEIN"))
+                unitpapers::markDue(db, pnr, aufnahme, knr, bart, code == QLatin1String("OHNE KREUZTEST") && Check5->isChecked(),
+                                    LStation->text());
             if (archive) crossmatcharchive::markDue(db, *archive);
             pvisStored = pvis;
             stored = std::move(d);
@@ -589,23 +597,37 @@ void frmKrtst::Kr_ergebnis()
 
 // ---- unit documents --------------------------------------------------------------------------
 
-void frmKrtst::unitDocuments(bool followUp)
+void frmKrtst::unitPapers(const QStringList& key, bool atOpening, QStringList& said)
+{
+    const unitpapers::Claim c = unitpapers::claim(db, key.at(0), key.at(1), key.at(2), key.at(3));
+    if (c.how == unitpapers::Claim::Ended || c.how == unitpapers::Claim::Busy) said << c.text;
+    if (c.how != unitpapers::Claim::Taken) return;
+    unitpapers::Due due = c.due;
+    if (atOpening) {
+        // Where she lies now, by her admission; the ward the verdict's screen showed otherwise.
+        QString ward;
+        Module7::get_aktual_station(due.pnr, due.aufnahme, ward, db);
+        if (!trim(ward).isEmpty()) due.station = trim(ward);
+    }
+    if (Proc::apart([&] { unitDocuments(due); }) == Proc::Completed) {
+        unitpapers::went(db, due);
+        return;
+    }
+    unitpapers::heldBack(db, due, QStringLiteral("nicht vollständig gedruckt"));
+    said << QStringLiteral("Der Konservenbegleitschein wurde nicht vollständig gedruckt und bleibt vorgemerkt; er wird beim nächsten "
+                           "Öffnen der Kreuzprobe erneut gedruckt.\r\nKonserve: ") +
+                due.knr + QLatin1Char(' ') + due.bart + QStringLiteral("  Patient: ") + due.pnr;
+}
+
+void frmKrtst::unitDocuments(const unitpapers::Due& due)
 {
     Proc p("[frmKrtst] Private Sub Command8_Click()");
-    const QString knr = trim(Label7->text()), bart = trim(Label8->text()), pnr = trim(Label9->text()),
-                  aufnahme = trim(Label23->text());
-    // The verdict as committed for this reservation and who she is as stored, read by key: the
+    const QString &knr = due.knr, &bart = due.bart, &pnr = due.pnr, &aufnahme = due.aufnahme, &verdict = due.verdict;
+    const bool followUp = due.followUp;
+    // The verdict as its mark was claimed under lock and who she is as stored, read by key: the
     // screen's copies vouch for nothing here.
-    QString verdict;
     HMLOCREP_1::finding::StoredPatient who;
     p.guard(1, [&] {
-        const auto stored = db.scalar(QStringLiteral("SELECT KR_OK FROM kr_anal WHERE knr = ? AND bart = ? AND pnr = ? AND aufnahme = ? "
-                                                     "AND aktiv = -1"),
-                                      {knr, bart, pnr, aufnahme});
-        if (!stored || stored->isNull() || trim(stored->toString()).isEmpty())
-            throw HemoraError(err::NoCurrentRecord, QStringLiteral("Kein gespeichertes Ergebnis der Kreuzprobe für Konserve ") + knr +
-                                                        QLatin1Char(' ') + bart + QStringLiteral(", Patient ") + pnr);
-        verdict = trim(stored->toString()).toUpper();
         who = HMLOCREP_1::finding::readStoredPatient(pnr, db);
         if (!who.found)
             throw HemoraError(err::NoCurrentRecord, QStringLiteral("Kein Patient ") + pnr + QStringLiteral(" gefunden: kein Konservenbegleitschein"));
@@ -630,18 +652,31 @@ void frmKrtst::unitDocuments(bool followUp)
         });
         p(4, [&] {
             if (settings::integer(QStringLiteral("KONS_BEGL_ETIKETT")) > 0)
-                krtstDocuments().KONS_BEGL_ETIKETT_DRUCK(knr, bart, who.name, who.vorname, who.gebDat, who.geschlecht,
-                                                         LStation->text());
+                krtstDocuments().KONS_BEGL_ETIKETT_DRUCK(knr, bart, who.name, who.vorname, who.gebDat, who.geschlecht, due.station);
         });
     }
     p(5, [&] {
         if (settings::integer(QStringLiteral("EXTERNES_HAUS")) != 1 || settings::integer(QStringLiteral("EXTERNES_HAUS_NAME_TABELLE")) != 1)
             return;
         QString ext;
-        Module7::get_station_extern(trim(LStation->text()), ext, db);
+        Module7::get_station_extern(due.station, ext, db);
         if (!trim(ext).isEmpty() && settings::integer(QStringLiteral("LS_EINZEL_DRUCK")) == 1)
-            krtstDocuments().LS_EINZEL_DRUCK_START(QStringLiteral("KP"), knr, bart, pnr, aufnahme, LStation->text(), ext, db);
+            krtstDocuments().LS_EINZEL_DRUCK_START(QStringLiteral("KP"), knr, bart, pnr, aufnahme, due.station, ext, db);
     });
+}
+
+void frmKrtst::printDuePapers()
+{
+    Proc p("[frmKrtst] printDuePapers");
+    QList<QStringList> keys;
+    p(1, [&] { keys = unitpapers::dueKeys(db); });
+    QStringList said;
+    p(2, [&] {
+        for (const QStringList& key : keys) unitPapers(key, true, said);
+    });
+    if (!said.isEmpty())
+        platform::MsgBox(QStringLiteral("Vorgemerkte Konservenbegleitscheine:\r\n\r\n") + said.join(QStringLiteral("\r\n\r\n")),
+                         platform::vbOKOnly | platform::vbExclamation, windowTitle());
 }
 
 // ---- findings print and archive hand-over ----------------------------------------------------

@@ -49,6 +49,7 @@ TEST_P(ReleaseMarks, AMarkStandsOnlyUnderItsReleasesGrantForThatRow)
     exec("INSERT INTO LINDGAUKreuztestVorgemerkt (PNR, AUFNAHME, KNR, BART, KTKEY, KBEF, KTERGEBNIS) VALUES ('P1', '0001', 'K1', 'EK', 'f1', "
          "'VERTR', 'JA')");
     exec("INSERT INTO LINDGAUStornoVorgemerkt (PNR, AUFNAHME, KNR, BART) VALUES ('P1', '0001', 'K1', 'EK')");
+    exec("INSERT INTO KonsBeglVorgemerkt (PNR, AUFNAHME, KNR, BART, KROK, NACHKT) VALUES ('P1', '0001', 'K1', 'EK', 'JA', 0)");
     const auto sql = [](const char* text) { return [text](db::Database& d) { d.execute(QString::fromLatin1(text)); }; };
     const std::vector<std::pair<const char*, std::function<void(db::Database&)>>> writes = {
         {"request printed", sql("UPDATE bgr_az SET druck = -1 WHERE INTBGR_AZ = 'a1'")},
@@ -70,6 +71,8 @@ TEST_P(ReleaseMarks, AMarkStandsOnlyUnderItsReleasesGrantForThatRow)
         {"owed cancellation dropped", sql("DELETE FROM LINDGAUStornoVorgemerkt WHERE KNR = 'K1'")},
         {"owed cancellation moved", sql("UPDATE LINDGAUStornoVorgemerkt SET KNR = 'K2' WHERE KNR = 'K1'")},
         {"due archive document's verdict changed", sql("UPDATE LINDGAUKreuztestVorgemerkt SET KTERGEBNIS = 'OHNE BEFUND' WHERE KNR = 'K1'")},
+        {"due unit papers dropped", sql("DELETE FROM KonsBeglVorgemerkt WHERE KNR = 'K1'")},
+        {"due unit papers' verdict changed", sql("UPDATE KonsBeglVorgemerkt SET KROK = 'O_KT' WHERE KNR = 'K1'")},
     };
     db::Database other = openAnother();
     for (const auto& [name, write] : writes) {
@@ -86,11 +89,13 @@ TEST_P(ReleaseMarks, AMarkStandsOnlyUnderItsReleasesGrantForThatRow)
     EXPECT_EQ(count(QStringLiteral("KonsVerabMeldung"), QStringLiteral("MARKE = 'm1'")), 1);
     EXPECT_EQ(count(QStringLiteral("LINDGAUKreuztestVorgemerkt"), QStringLiteral("KTERGEBNIS = 'JA'")), 1);
     EXPECT_EQ(count(QStringLiteral("LINDGAUStornoVorgemerkt"), QStringLiteral("KNR = 'K1'")), 1);
+    EXPECT_EQ(count(QStringLiteral("KonsBeglVorgemerkt"), QStringLiteral("KROK = 'JA'")), 1);
 
     // Reopening, a header not handed over, a message not to be sent, and a due message's facts are free.
     for (const char* free : {"UPDATE bgr_az SET druck = 0 WHERE INTBGR_AZ = 'a1'", "UPDATE LINDGAUBefundHeader SET VALIDSTATUS = 'VID' WHERE BEFUNDID = 'h2'",
                              "UPDATE LINDGAUBefundHeader SET SENDESTATUS = 'NOSEND', VALIDSTATUS = '' WHERE BEFUNDID = 'h1'",
-                             "UPDATE RFCBefMain SET sendestatus = 5 WHERE pnr = 'P1'", "UPDATE KonsVerabMeldung SET ANGABEN = 'x' WHERE MARKE = 'm1'"}) {
+                             "UPDATE RFCBefMain SET sendestatus = 5 WHERE pnr = 'P1'", "UPDATE KonsVerabMeldung SET ANGABEN = 'x' WHERE MARKE = 'm1'",
+                             "UPDATE KonsBeglVorgemerkt SET DRUCKWER = 'WS2', DRUCKWANN = 'x' WHERE KNR = 'K1'"}) {
         SCOPED_TRACE(free);
         EXPECT_EQ(inUnit(other, [&] { other.execute(QString::fromLatin1(free)); }), 0);
     }

@@ -441,8 +441,9 @@ TEST(ReleaseGate, ARoadApartOnlyWhereAnItemStandsAlone)
          QStringLiteral("an assignment's completion after its road failed: its documents on its own reads, no work sheet")},
         {QStringLiteral("src/hospital/exports/PcsFindings.cpp#write_befund_to_pcs"),
          QStringLiteral("each admission's confirmation: only the findings its own whole sending sent")},
-        {QStringLiteral("src/units/frmKrtst_commit.cpp#frmKrtst::Command8_Click"),
-         QStringLiteral("the unit's paper: no reprint, stands on the committed verdict and her master, read by key")}};
+        {QStringLiteral("src/units/frmKrtst_commit.cpp#frmKrtst::unitPapers"),
+         QStringLiteral("the unit's paper: no reprint, claimed under lock by its due mark, stands on the committed verdict and her "
+                        "master, read by key; not gone whole, it stays due")}};
     std::vector<Finding> found;
     int uses = 0;
     for (const SourceFile& f : files()) {

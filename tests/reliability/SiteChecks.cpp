@@ -656,6 +656,11 @@ void expectArchiveDocumentsOnce(db::Database& db, const QStringList& acked, bool
                                         "FROM LINDGAUKreuztestVorgemerkt m LEFT JOIN ktstbef f ON f.INTktstbef = m.KTKEY"))
                .join(QStringLiteral("; "))
                .toStdString();
+    // A verdict's papers go at the opening too; only a print a killed workstation had claimed waits
+    // out its hold (said at the opening).
+    EXPECT_EQ(rows(db, QStringLiteral("KonsBeglVorgemerkt"), QStringLiteral("DRUCKWER IS NULL")), 0)
+        << "a unit's papers left due after the list's opening: "
+        << tableRows(db, QStringLiteral("SELECT KNR, KROK, FEHLER FROM KonsBeglVorgemerkt")).join(QStringLiteral("; ")).toStdString();
     const QHash<QString, qint64> compatible =
         keyCounts(db, QStringLiteral("SELECT RTRIM(KNR) FROM ktstbef WHERE KNR LIKE 'A%' AND K_BEF = 'VERTRÄGLICH'"));
     int judged = 0;

@@ -13,6 +13,7 @@
 #include "data/Module9.h"
 #include "reports/HMLOCREP_1_unitdocs.h"
 #include "reports/Printers.h"
+#include "units/UnitPapersDue.h"
 #include "units/frmKrtst_documents.h"
 
 #include <QRandomGenerator>
@@ -797,7 +798,7 @@ TEST_P(CrossmatchCommit, TheUnitsPaperStandsOnTheCommittedVerdictAndHerMaster)
 // Shows: the unit's note, printed at the crossmatch (KONS_BEGL_BEI_AUSGABE 0), of a verdict that
 // committed while the commit stopped before its documents (a step before them left, as a stop after
 // the commit would) has no second road: the screen's next opening does not print it either.
-TEST_P(CrossmatchCommit, DISABLED_AUnitsNoteHeldBackAfterItsVerdictGoesAtTheNextOpening)
+TEST_P(CrossmatchCommit, AUnitsNoteHeldBackAfterItsVerdictGoesAtTheNextOpening)
 {
     unit("K0");  // keeps the list from running empty
     settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), 0);
@@ -820,6 +821,92 @@ TEST_P(CrossmatchCommit, DISABLED_AUnitsNoteHeldBackAfterItsVerdictGoesAtTheNext
     closeScreen(s);
     frmKrtst* again = open();
     EXPECT_EQ(docs("konsbegleitschein_bar"), QStringList{"konsbegleitschein_bar|U1|EK|D1|1|JA|0|-1"});
+    closeScreen(again);
+}
+
+// Papers held back by their own print's failure stay due and go at the next opening; papers whose
+// verdict no longer stands as filed by then (taken back, or changed to "NEIN") never go: the mark
+// ends, and the opening says so.
+TEST_P(CrossmatchCommit, DuePapersGoOnlyWhileTheirVerdictStandsAsFiled)
+{
+    unit("K0");  // keeps the list from running empty
+    settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), 0);
+    settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 0);
+    struct Case {
+        const char* meanwhile;  // what another workstation did to the verdict before the opening
+        bool printed;
+    };
+    const Case cases[] = {{"", true}, {"UPDATE kr_anal SET KR_OK = 'NEIN' WHERE knr = ?", false}, {"UPDATE kr_anal SET aktiv = 0 WHERE knr = ?", false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        const QString pnr = QStringLiteral("W%1").arg(++n), knr = QStringLiteral("X%1").arg(n);
+        patient(pnr);
+        admission(pnr, "1", "ST1");
+        unit(knr, pnr, "1");
+        krtstRecord().clear();
+        frmKrtst* s = open();
+        mark(s, {int(listed(s).indexOf(pnr + "/1/" + knr))});
+        s->Command3->click();
+        s->CommandButton1->click();  // "JA" chosen
+        s->Command1->click();
+        // The note's own print fails ("go on"): the verdict stands, its papers stay due.
+        Proc::failStepForTest(QStringLiteral("Command8_Click"), 2);
+        ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+        s->Command8->click();
+        Proc::failStepForTest(QString(), 0);
+        EXPECT_TRUE(docs("konsbegleitschein_bar").isEmpty());
+        EXPECT_EQ(value("SELECT RTRIM(KNR), RTRIM(KROK), DRUCKWER FROM KonsBeglVorgemerkt WHERE knr = ?", {knr}), knr + "/JA/");
+        closeScreen(s);
+        if (*c.meanwhile) db().execute(QString::fromLatin1(c.meanwhile), {knr});
+        platform::script::clearShown();
+        frmKrtst* again = open();
+        EXPECT_EQ(docs("konsbegleitschein_bar"),
+                  c.printed ? QStringList{"konsbegleitschein_bar|" + knr + "|EK|" + pnr + "|1|JA|0|-1"} : QStringList());
+        EXPECT_EQ(value("SELECT KNR FROM KonsBeglVorgemerkt WHERE knr = ?", {knr}), "<none>");
+        bool said = false;
+        for (const auto& m : platform::script::shown())
+            said = said || m.prompt.contains("steht nicht mehr wie gespeichert: der vorgemerkte Konservenbegleitschein entfällt.\r\nKonserve: " + knr);
+        EXPECT_EQ(said, !c.printed);
+        closeScreen(again);
+    }
+}
+
+// Two workstations opening the screen at once print a unit's due papers once: the first claims the
+// mark under lock, the second finds it claimed while the first prints, and gone after.
+TEST_P(CrossmatchCommit, DuePapersArePrintedByOneWorkstationOnly)
+{
+    unit("K0");  // keeps the list from running empty
+    settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), 0);
+    settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 0);
+    unit("U1");
+    frmKrtst* s = open();
+    mark(s, {int(listed(s).indexOf("P1/1/U1"))});
+    s->Command3->click();
+    s->CommandButton1->click();  // "JA" chosen
+    s->Command1->click();
+    Proc::failStepForTest(QStringLiteral("Command8_Click"), 13);
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    s->Command8->click();
+    Proc::failStepForTest(QString(), 0);
+    closeScreen(s);
+    krtstRecord().clear();
+
+    db::Database other = openAnother();
+    std::optional<unitpapers::Claim> whilePrinting;
+    const auto note = Module9::statusServices().konsbegleitschein_bar;
+    Module9::statusServices().konsbegleitschein_bar = [&](const QString& knr, const QString& bart, const QString& pnr, const QString& auf,
+                                                          const QString& erg, short fk, db::Database& d) {
+        whilePrinting = unitpapers::claim(other, pnr, auf, knr, bart);
+        note(knr, bart, pnr, auf, erg, fk, d);
+    };
+    frmKrtst* again = open();
+    Module9::statusServices().konsbegleitschein_bar = note;
+    EXPECT_EQ(docs("konsbegleitschein_bar"), QStringList{"konsbegleitschein_bar|U1|EK|P1|1|JA|0|-1"});
+    ASSERT_TRUE(whilePrinting.has_value());
+    EXPECT_EQ(whilePrinting->how, unitpapers::Claim::Busy);
+    EXPECT_TRUE(whilePrinting->text.contains("gerade am Arbeitsplatz WS1 gedruckt")) << whilePrinting->text.toStdString();
+    EXPECT_EQ(unitpapers::claim(other, "P1", "1", "U1", "EK").how, unitpapers::Claim::None);
     closeScreen(again);
 }
 

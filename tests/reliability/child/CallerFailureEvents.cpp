@@ -98,14 +98,20 @@ void documentHeld(db::Database& db, const QString& shared, const QString& own, c
     siteRulesHold(db, QStringLiteral("the held ") + what, {own});
     // Whole, the list's next opening hands it over, once (another workstation's lock may keep the
     // list a moment).
-    for (int tries = 0; tries < 20 && count(db, QStringLiteral("SELECT COUNT(*) FROM LINDGAUKreuztestVorgemerkt WHERE RTRIM(KNR) = ?"), {knr}) != 0;
-         ++tries) {
+    // The unit's papers, held with it, go at that opening as well.
+    const auto due = [&] {
+        return count(db, QStringLiteral("SELECT COUNT(*) FROM LINDGAUKreuztestVorgemerkt WHERE RTRIM(KNR) = ?"), {knr}) +
+               count(db, QStringLiteral("SELECT COUNT(*) FROM KonsBeglVorgemerkt WHERE RTRIM(KNR) = ?"), {knr});
+    };
+    for (int tries = 0; tries < 20 && due() != 0; ++tries) {
         platform::script::clearShown();
         if (!openCrossmatch()) QThread::msleep(150);
         closeCrossmatch();
     }
     if (count(db, QStringLiteral("SELECT COUNT(*) FROM LINDGAUKreuztest WHERE RTRIM(KNR) = ?"), {knr}) != 1)
         fail(QStringLiteral("the opening whole did not hand the document over once: ") + what + QLatin1Char(' ') + knr);
+    if (count(db, QStringLiteral("SELECT COUNT(*) FROM KonsBeglVorgemerkt WHERE RTRIM(KNR) = ?"), {knr}) != 0)
+        fail(QStringLiteral("the opening whole left the unit's papers due: ") + what + QLatin1Char(' ') + knr);
     ack(QStringLiteral("held document ") + knr);
 }
 

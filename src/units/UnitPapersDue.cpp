@@ -1,0 +1,131 @@
+#include "units/UnitPapersDue.h"
+
+#include "core/Clock.h"
+#include "core/Globals.h"
+#include "core/Guard.h"
+#include "core/HemoraError.h"
+#include "core/VbStrings.h"
+#include "core/mod_tools.h"
+
+namespace hemora::unitpapers {
+
+namespace {
+
+// Due papers end only here: once they went, or because their verdict no longer stands as filed.
+struct DuePass {
+    static constexpr const char* kGate = "unitpapers";
+};
+
+const QString kKey = QStringLiteral("RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(KNR) = ? AND RTRIM(BART) = ?");
+// A print claimed longer ago than this belongs to a workstation that stopped while printing.
+constexpr int kClaimHeldSeconds = 10 * 60;
+
+db::Params keyOf(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart)
+{
+    return {vb::trim(pnr), vb::trim(aufnahme), vb::trim(knr), vb::trim(bart)};
+}
+
+void endMark(db::Database& db, const db::Params& key)
+{
+    guard::grant(guard::GatePass<DuePass>::make(), db, QStringLiteral("KonsBeglVorgemerkt"), key);
+    db.execute(QStringLiteral("DELETE FROM KonsBeglVorgemerkt WHERE ") + kKey, key);
+}
+
+// The verdict of the unit and patient as it stands now ("" without a current result row).
+QString verdictNow(db::Database& db, const db::Params& key)
+{
+    const std::optional<QVariant> v =
+        db.scalar(QStringLiteral("SELECT KR_OK FROM kr_anal WHERE RTRIM(pnr) = ? AND RTRIM(aufnahme) = ? AND RTRIM(knr) = ? AND RTRIM(bart) = ? "
+                                 "AND aktiv = -1"),
+                  key);
+    return !v || v->isNull() ? QString() : vb::trim(v->toString()).toUpper();
+}
+
+QString named(const db::Params& key)
+{
+    return QStringLiteral("Konserve: ") + key.at(2).toString() + QLatin1Char(' ') + key.at(3).toString() + QStringLiteral("  Patient: ") +
+           key.at(0).toString();
+}
+
+QString stamp(const QDateTime& t) { return t.toString(QStringLiteral("yyyy.MM.dd")) + t.toString(QStringLiteral("HH:mm:ss")); }
+
+}  // namespace
+
+void markDue(db::Database& db, const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart, bool followUp,
+             const QString& station)
+{
+    if (!db.inTransaction())
+        throw HemoraError(err::InternalError, QStringLiteral("Konservenbegleitschein außerhalb der Arbeitseinheit des Befunds vorgemerkt"));
+    const db::Params key = keyOf(pnr, aufnahme, knr, bart);
+    const QString verdict = verdictNow(db, key);
+    if (verdict.isEmpty())
+        throw HemoraError(err::NoCurrentRecord, QStringLiteral("Kein gespeichertes Ergebnis der Kreuzprobe für ") + named(key));
+    endMark(db, key);
+    db.execute(QStringLiteral("INSERT INTO KonsBeglVorgemerkt (PNR, AUFNAHME, KNR, BART, KROK, NACHKT, STATION, WANNEIN, WEREIN, FEHLER) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               db::Params(key) << verdict << (followUp ? -1 : 0) << vb::trim(station) << mod_tools::CreateWannein() << vb::trim(gUserCode)
+                               << QStringLiteral("noch nicht gedruckt"));
+}
+
+Claim claim(db::Database& db, const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart)
+{
+    const db::Params key = keyOf(pnr, aufnahme, knr, bart);
+    Claim out;
+    db.transaction([&] {
+        out = {};
+        const db::Recordset rs = db.query(
+            QStringLiteral("SELECT KROK, NACHKT, STATION, DRUCKWER, DRUCKWANN FROM KonsBeglVorgemerkt WHERE ") + kKey + db.forUpdate(), key);
+        if (rs.isEOF()) return;  // gone: printed by another workstation meanwhile
+        const QString filed = vb::trim(rs.text(QStringLiteral("KROK"))).toUpper();
+        if (verdictNow(db, key) != filed) {
+            endMark(db, key);
+            out.how = Claim::Ended;
+            out.text = QStringLiteral("Das Ergebnis der Kreuzprobe steht nicht mehr wie gespeichert: der vorgemerkte Konservenbegleitschein "
+                                      "entfällt.\r\n") +
+                       named(key);
+            return;
+        }
+        const QDateTime now = clock::now();
+        const QString by = rs.isNull(QStringLiteral("DRUCKWER")) ? QString() : vb::trim(rs.text(QStringLiteral("DRUCKWER")));
+        const QDateTime since = QDateTime::fromString(vb::trim(rs.text(QStringLiteral("DRUCKWANN"))), QStringLiteral("yyyy.MM.ddHH:mm:ss"));
+        if (!by.isEmpty() && since.isValid() && since.secsTo(now) < kClaimHeldSeconds) {
+            out.how = Claim::Busy;
+            out.text = QStringLiteral("Der Konservenbegleitschein wird gerade am Arbeitsplatz ") + by + QStringLiteral(" gedruckt.\r\n") +
+                       named(key);
+            return;
+        }
+        db.execute(QStringLiteral("UPDATE KonsBeglVorgemerkt SET DRUCKWER = ?, DRUCKWANN = ? WHERE ") + kKey,
+                   db::Params{vb::trim(gWorkstation).isEmpty() ? QStringLiteral("?") : vb::trim(gWorkstation), stamp(now)} << key);
+        out.how = Claim::Taken;
+        out.due = {key.at(0).toString(), key.at(1).toString(), key.at(2).toString(), key.at(3).toString(), filed,
+                   rs.field(QStringLiteral("NACHKT")).toInt() != 0, rs.text(QStringLiteral("STATION"))};
+    });
+    return out;
+}
+
+void went(db::Database& db, const Due& due)
+{
+    const db::Params key = keyOf(due.pnr, due.aufnahme, due.knr, due.bart);
+    db.transaction([&] { endMark(db, key); });
+}
+
+void heldBack(db::Database& db, const Due& due, const QString& why)
+{
+    const db::Params key = keyOf(due.pnr, due.aufnahme, due.knr, due.bart);
+    db.transaction([&] {
+        db.execute(QStringLiteral("UPDATE KonsBeglVorgemerkt SET DRUCKWER = NULL, DRUCKWANN = NULL, FEHLER = ? WHERE ") + kKey,
+                   db::Params{why.left(255)} << key);
+    });
+}
+
+QList<QStringList> dueKeys(db::Database& db)
+{
+    QList<QStringList> out;
+    db.forEachRow(QStringLiteral("SELECT PNR, AUFNAHME, KNR, BART FROM KonsBeglVorgemerkt ORDER BY WANNEIN, KNR"), {}, [&](const QVariantList& row) {
+        out << QStringList{vb::trim(row.at(0).toString()), vb::trim(row.at(1).toString()), vb::trim(row.at(2).toString()),
+                           vb::trim(row.at(3).toString())};
+    });
+    return out;
+}
+
+}  // namespace hemora::unitpapers

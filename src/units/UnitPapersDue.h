@@ -1,0 +1,40 @@
+// A unit's papers (the accompanying note with its label and SAP report, the delivery slip) its
+// crossmatch verdict owes: marked due in the verdict's unit of work, claimed under lock by the one
+// workstation that prints them, and ended once they went or because the verdict no longer stands
+// as filed. Papers left due go at the crossmatch screen's next opening.
+#pragma once
+#include "core/Db.h"
+
+namespace hemora::unitpapers {
+
+struct Due {
+    QString pnr, aufnahme, knr, bart;
+    QString verdict;  // kr_anal's KR_OK as the verdict's unit filed it
+    bool followUp = false;
+    QString station;  // the ward the screen showed
+};
+
+// In the verdict's open unit of work, after its result row is written: the unit's papers are due
+// with the verdict as it now stands. An older mark of the unit and patient ends.
+void markDue(db::Database& db, const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart, bool followUp,
+             const QString& station);
+
+struct Claim {
+    enum How { None, Taken, Ended, Busy } how = None;
+    Due due;       // Taken: what the papers stand on
+    QString text;  // Ended, Busy: what the person is told
+};
+
+// The mark of the unit and patient, locked: taken for this workstation's print while its verdict
+// stands as filed and no other print holds it; ended (said) when the verdict no longer stands.
+Claim claim(db::Database& db, const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart);
+
+// The papers of a taken mark went: the mark ends.
+void went(db::Database& db, const Due& due);
+// They did not go whole: the mark stays due for the next try, with why.
+void heldBack(db::Database& db, const Due& due, const QString& why);
+
+// The keys (pnr, aufnahme, knr, bart) of every due mark, oldest first.
+QList<QStringList> dueKeys(db::Database& db);
+
+}  // namespace hemora::unitpapers
