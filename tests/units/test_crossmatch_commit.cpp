@@ -78,6 +78,12 @@ struct CrossmatchCommit : CrossmatchTest {
         CrossmatchTest::TearDown();
     }
 
+    // The unit's note printed at the crossmatch, not at the issue.
+    static void notesAtTheCrossmatch()
+    {
+        settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), 0);
+        settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 0);
+    }
     void patient(const QString& pnr)
     {
         row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Bgr", "svnr", "aktiv"},
@@ -795,14 +801,13 @@ TEST_P(CrossmatchCommit, TheUnitsPaperStandsOnTheCommittedVerdictAndHerMaster)
     }
 }
 
-// Shows: the unit's note, printed at the crossmatch (KONS_BEGL_BEI_AUSGABE 0), of a verdict that
-// committed while the commit stopped before its documents (a step before them left, as a stop after
-// the commit would) has no second road: the screen's next opening does not print it either.
+// The unit's note, printed at the crossmatch, of a verdict that committed while the commit stopped
+// before its documents (a step before them left, as a stop after the commit would) stays due: the
+// screen's next opening prints it.
 TEST_P(CrossmatchCommit, AUnitsNoteHeldBackAfterItsVerdictGoesAtTheNextOpening)
 {
     unit("K0");  // keeps the list from running empty
-    settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), 0);
-    settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 0);
+    notesAtTheCrossmatch();
     patient("D1");
     admission("D1", "1", "ST1");
     unit("U1", "D1", "1");
@@ -830,8 +835,7 @@ TEST_P(CrossmatchCommit, AUnitsNoteHeldBackAfterItsVerdictGoesAtTheNextOpening)
 TEST_P(CrossmatchCommit, DuePapersGoOnlyWhileTheirVerdictStandsAsFiled)
 {
     unit("K0");  // keeps the list from running empty
-    settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), 0);
-    settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 0);
+    notesAtTheCrossmatch();
     struct Case {
         const char* meanwhile;  // what another workstation did to the verdict before the opening
         bool printed;
@@ -877,8 +881,7 @@ TEST_P(CrossmatchCommit, DuePapersGoOnlyWhileTheirVerdictStandsAsFiled)
 TEST_P(CrossmatchCommit, DuePapersArePrintedByOneWorkstationOnly)
 {
     unit("K0");  // keeps the list from running empty
-    settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), 0);
-    settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 0);
+    notesAtTheCrossmatch();
     unit("U1");
     frmKrtst* s = open();
     mark(s, {int(listed(s).indexOf("P1/1/U1"))});
@@ -1374,8 +1377,7 @@ TEST_P(CrossmatchCommit, AGroupCorrectedOnAnotherWorkstationDuringTheCommitRefus
 TEST_P(CrossmatchCommit, TheDocumentsPrintThePatientAsTheVerdictReadIt)
 {
     settings::setInteger(QStringLiteral("RHFORM_ANZEIGE_KREUZTEST"), 1);
-    settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), 0);
-    settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 0);
+    notesAtTheCrossmatch();
     resetKrtstDocuments();
     Module9::statusServices().konsbegleitschein_bar = &HMLOCREP_1::konsbegleitschein_bar;
     gReportPath = QStringLiteral(HEMORA_TEMPLATE_DIR "/");
