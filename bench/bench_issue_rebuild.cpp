@@ -60,11 +60,7 @@ void BM_IssueListRebuild2000(benchmark::State& state)
 {
     Site site;
     for (auto _ : state) {
-        site.db.transaction([&] {
-            Module9::update_konszu(site.db);
-            short doppelt = 0;
-            Module5::write_to_blutaust(doppelt, site.db);
-        });
+        site.db.transaction([&] { Module5::rebuild_issue_list(site.db); });
     }
     state.SetItemsProcessed(state.iterations() * kUnits);
 }

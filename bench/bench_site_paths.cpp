@@ -508,13 +508,7 @@ void BM_IssueList(benchmark::State& state)
     sitebench::StatementCount statements;
     for (auto _ : state) {
         statements.resume();
-        db.transaction([&] {
-            Module9::update_konszu(db);
-            if (db.engine() == hemora::schema::Engine::PostgreSQL)
-                db.executePassThrough(QStringLiteral("LOCK TABLE blutaust IN SHARE ROW EXCLUSIVE MODE"));
-            short doppelt = 0;
-            Module5::write_to_blutaust(doppelt, db);
-        });
+        db.transaction([&] { Module5::rebuild_issue_list(db); });
         statements.pause();
     }
     statements.report(state);

@@ -191,6 +191,9 @@ void write_to_kon_temp(const QString& KNR, const QString& stat, const QString& b
 
 // Issue list rebuild.
 void write_to_blutaust(short& doppelt, Database& db1);
+// The whole rebuild in the caller's unit of work: the prepared units' repair first, then the list
+// (written again once when the first pass found a unit twice).
+void rebuild_issue_list(Database& db1);
 
 // Sub-depot issue rows.
 void write_to_subdepot(const QString& Pnr, const QString& AUFNAHME, const QString& KNR, const QString& bart,

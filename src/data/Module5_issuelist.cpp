@@ -2,6 +2,7 @@
 // few set-based statements whatever the list's length.
 #include "data/Module5_Assignment.h"
 #include "data/Module5_Frame.h"
+#include "data/Module9.h"
 #include "core/Settings.h"
 #include "core/TableLock.h"
 #include "core/VbStrings.h"
@@ -285,6 +286,20 @@ void write_to_blutaust(short& doppelt, Database& db1)
         });
         if (repeats) doppelt = 1;
     });
+}
+
+void rebuild_issue_list(Database& db1)
+{
+    // The prepared units' rows first, then the list's table (locked by the list's writer when it has
+    // a row to write): a booking locks its unit's row before it writes the list, and the other order
+    // deadlocks with it.
+    Module9::update_konszu(db1);
+    short doppelt = 0;
+    write_to_blutaust(doppelt, db1);
+    if (doppelt == 1) {
+        doppelt = 0;
+        write_to_blutaust(doppelt, db1);
+    }
 }
 
 }  // namespace Module5

@@ -389,18 +389,7 @@ void frmKonsAusgabe::Timer1_Timer()
     p(3, [&] {
         if (!work.isSet()) return;
         work.transaction([&] {
-            const Proc::Outcome o = Proc::outcomeOf([&] {
-                // The prepared units' rows first, then the list's table (locked by the list's writer
-                // when it has a row to write): a booking locks its unit's row before it writes the
-                // list, and the other order deadlocks with it.
-                Module9::update_konszu(work);
-                short doppelt = 0;
-                Module5::write_to_blutaust(doppelt, work);
-                if (doppelt == 1) {
-                    doppelt = 0;
-                    Module5::write_to_blutaust(doppelt, work);
-                }
-            });
+            const Proc::Outcome o = Proc::outcomeOf([&] { Module5::rebuild_issue_list(work); });
             if (o != Proc::Completed)
                 throw HemoraError(err::InternalError,
                                   QStringLiteral("Ausgabeliste nicht erneuert: ein Teilschritt ist fehlgeschlagen"));

@@ -614,15 +614,7 @@ struct IssueListRebuild : StatusUnits {
     }
     void rebuild(db::Database& db1)
     {
-        db1.transaction([&] {
-            Module9::update_konszu(db1);
-            short doppelt = 0;
-            Module5::write_to_blutaust(doppelt, db1);
-            if (doppelt == 1) {
-                doppelt = 0;
-                Module5::write_to_blutaust(doppelt, db1);
-            }
-        });
+        db1.transaction([&] { Module5::rebuild_issue_list(db1); });
     }
     void rebuild() { rebuild(db()); }
     // The list and the assignments as a person reads them: every column but the workstation that wrote a row.
