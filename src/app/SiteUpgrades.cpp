@@ -1123,6 +1123,9 @@ Upgrade owedCancellationsNameTheirReports()
 // road's own state in place of the stored one); a current movement's issue day and issue booking
 // only under the issue gate. The guard's triggers are made after the steps.
 Upgrade historyRowsOnlyAsLockedCopies() { return afterTheSteps(83); }
+// Version 84: an owed report cancellation is written, and what it names or the version its ending
+// compares changed, only by its keeper. The guard's triggers are made after the steps.
+Upgrade owedCancellationsOnlyByTheirKeeper() { return afterTheSteps(84); }
 
 }  // namespace
 
@@ -1210,6 +1213,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(issueFactsOfTheMasterAndHistory());
     catalog.addUpgrade(owedCancellationsNameTheirReports());
     catalog.addUpgrade(historyRowsOnlyAsLockedCopies());
+    catalog.addUpgrade(owedCancellationsOnlyByTheirKeeper());
 }
 
 }  // namespace hemora::schema

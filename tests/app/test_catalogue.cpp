@@ -81,6 +81,7 @@ TEST(SiteCatalogue, EachGuardSetHasItsOwnVersion)
         {81, QByteArrayLiteral("6d3574afc64a")},
         {82, QByteArrayLiteral("6d3574afc64a")},
         {83, QByteArrayLiteral("815f72409a0d")},
+        {84, QByteArrayLiteral("e8151f5a484e")},
     };
     const auto it = pinned.find(schema::site().version());
     ASSERT_NE(it, pinned.end()) << "guard set of version " << schema::site().version() << ": " << h.result().toHex().left(12).constData();

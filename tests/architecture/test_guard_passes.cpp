@@ -41,6 +41,8 @@ TEST(GuardPasses, OnlyAGateMakesItsPass)
                                     {QStringLiteral("src/core/ReleaseGrant.cpp"), QStringLiteral("the release gate's pass")},
                                     {QStringLiteral("src/units/CrossmatchArchiveDue.cpp"),
                                      QStringLiteral("the archive's due gate: a crossmatch document's mark ends with its row or its verdict")},
+                                    {QStringLiteral("src/data/PendingCancellation.cpp"),
+                                     QStringLiteral("the owed cancellation's keeper: what it names, read from the reports themselves")},
                                     {QStringLiteral("src/units/TransfusionDue.cpp"),
                                      QStringLiteral("the due gate's pass: a message's mark ends by its send or with its record")}});
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();

@@ -512,10 +512,10 @@ TEST_P(StornoReport, EachOwedReportWithoutArchiveIdGetsItsOwnMarkedRow)
     EXPECT_EQ(marked, (QStringList{"Fieber", "gut vertragen"}));
 }
 
-// Disabled: shows a plain write of another workstation, no grant, changing which reports an owed
-// row names, so that its cancellation reaches the standing administration's report, or ends with
-// the report it owed left standing.
-TEST_P(StornoReport, DISABLED_WhatAnOwedCancellationNamesChangesOnlyUnderItsGrant)
+// A plain write of another workstation, no grant, changing which reports an owed row names (its
+// cancellation would reach the standing administration's report, or end with the one it owed left
+// standing), or writing an owed row of its own, is refused.
+TEST_P(StornoReport, WhatAnOwedCancellationNamesChangesOnlyUnderItsGrant)
 {
     const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK")};
     report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
@@ -529,6 +529,16 @@ TEST_P(StornoReport, DISABLED_WhatAnOwedCancellationNamesChangesOnlyUnderItsGran
                   err::UngrantedWrite);
         EXPECT_EQ(column(QStringLiteral("SELECT BEFUNDIDS FROM LINDGAUStornoVorgemerkt")), QStringList{"[\"R1\"]"});
     }
+    for (const char* version : {"WANNEIN = '2026.03.3111:00:00'", "ERNEUERT = 7", "FEHLER = 'x'", "AUFNAHME = '0002'"}) {
+        SCOPED_TRACE(version);
+        EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE LINDGAUStornoVorgemerkt SET ") + QString::fromLatin1(version)); }),
+                  err::UngrantedWrite);
+    }
+    EXPECT_EQ(inUnit(other, [&] {
+                  other.execute(QStringLiteral("INSERT INTO LINDGAUStornoVorgemerkt (PNR, AUFNAHME, KNR, BART, WANNEIN, WEREIN, FEHLER, ERNEUERT, "
+                                               "BEFUNDIDS) VALUES ('P1', '0001', 'U2', 'EK', '2026.03.3111:00:00', '7', 'x', 0, '[\"R2\"]')"));
+              }),
+              err::UngrantedWrite);
     other.close();
     EXPECT_TRUE(Lindgau::retryPendingCancellations(db()).isEmpty());
     EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIG"}));
