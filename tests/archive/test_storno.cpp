@@ -544,18 +544,24 @@ TEST_P(StornoReport, WhatAnOwedCancellationNamesChangesOnlyUnderItsGrant)
     EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIG"}));
 }
 
-// Disabled: shows a row kept before it named its reports, retried once the unit was transfused to
-// her again in the same admission, cancelling the standing administration's newer report with the
-// one it owed.
-TEST_P(StornoReport, DISABLED_AnOwedCancellationKeptBeforeItNamedItsReportsLeavesTheStandingAdministrationsReport)
+// A row kept before it named its reports, retried once the unit was transfused to her again in the
+// same admission, cancels neither report and stays owed, saying why; once that administration is
+// corrected away it cancels both.
+TEST_P(StornoReport, AnOwedCancellationKeptBeforeItNamedItsReportsLeavesTheStandingAdministrationsReport)
 {
     report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
     row("LINDGAUStornoVorgemerkt", {"PNR", "AUFNAHME", "KNR", "BART", "WANNEIN", "ERNEUERT"},
         {QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), QStringLiteral("2026.03.3010:30:00"), 0});
     row("verabr_k", {"intkranal", "knr", "bart", "pnr", "aufnahme", "aktiv"}, {"v2", "U2", "EK", "P1", "0001", -1});
     report(QStringLiteral("R2"), QStringLiteral("20260331090000"), QStringLiteral("PW2"), QStringLiteral("U2"));
-    Lindgau::retryPendingCancellations(db());
-    EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIG"}));
+    EXPECT_EQ(Lindgau::retryPendingCancellations(db()).size(), 1);
+    EXPECT_EQ(states(), (QStringList{"R1|FERTIG", "R2|FERTIG"}));
+    EXPECT_EQ(column(QStringLiteral("SELECT FEHLER FROM LINDGAUStornoVorgemerkt WHERE BEFUNDIDS IS NULL")),
+              QStringList{"Konserve U2 EK ist Patient P1 (Aufnahme 0001) erneut verabreicht, die offene Stornierung nennt ihre Berichte "
+                          "nicht: bitte von Hand prüfen."});
+    db().execute(QStringLiteral("UPDATE verabr_k SET aktiv = 0 WHERE intkranal = 'v2'"));
+    EXPECT_TRUE(Lindgau::retryPendingCancellations(db()).isEmpty());
+    EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIGS"}));
 }
 
 // The document's name is drawn from her patient and admission numbers: one carrying path parts
