@@ -1124,6 +1124,9 @@ Upgrade owedCancellationsNameTheirReports()
 // road's own state in place of the stored one); a current movement's issue day and issue booking
 // only under the issue gate. The guard's triggers are made after the steps.
 Upgrade historyRowsOnlyAsLockedCopies() { return afterTheSteps(83); }
+// Version 85: an owed report cancellation is written, and what it names or the version its ending
+// compares changed, only by its keeper. The guard's triggers are made after the steps.
+Upgrade owedCancellationsOnlyByTheirKeeper() { return afterTheSteps(85); }
 
 // Version 84: a unit's papers its verdict owes stay due from the verdict's unit of work until they
 // went (a step left after the commit leaves them for the crossmatch screen's next opening); they
@@ -1223,6 +1226,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(owedCancellationsNameTheirReports());
     catalog.addUpgrade(historyRowsOnlyAsLockedCopies());
     catalog.addUpgrade(dueUnitPapers());
+    catalog.addUpgrade(owedCancellationsOnlyByTheirKeeper());
 }
 
 }  // namespace hemora::schema

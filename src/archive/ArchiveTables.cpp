@@ -90,6 +90,16 @@ Table pendingCancellationTable()
     // A cancellation owed ends only once it went through (the cancellation's release), never by a
     // correction or a retry renewing it.
     t.guards.push_back(endsOnlyBy(QStringLiteral("release"), {QStringLiteral("KNR"), QStringLiteral("BART")}));
+    // What it owes and the version its ending compares are written only by its keeper, which reads
+    // the reports itself: a row naming another report, or none, would cancel a standing one.
+    Guard kept;
+    kept.gate = QStringLiteral("owed");
+    kept.columns = {QStringLiteral("BEFUNDIDS"), QStringLiteral("WANNEIN"), QStringLiteral("WEREIN"), QStringLiteral("ERNEUERT"),
+                    QStringLiteral("FEHLER"),    QStringLiteral("PNR"),     QStringLiteral("AUFNAHME"), QStringLiteral("KNR"),
+                    QStringLiteral("BART")};
+    kept.kind = Guard::Kind::Change;
+    kept.key = {QStringLiteral("PNR"), QStringLiteral("AUFNAHME"), QStringLiteral("KNR"), QStringLiteral("BART")};
+    t.guards.push_back(kept);
     return t;
 }
 

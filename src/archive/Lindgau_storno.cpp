@@ -253,6 +253,19 @@ void StornoKonsVerabOrKeep(const QString& pnr, const QString& aufnahme, const QS
         db::Params params = unit;
         const db::Recordset rs = db1.query(finishedReports(QStringLiteral("BEFUNDID"), std::nullopt, params), params);
         for (const QVariantList& r : rs.rows()) tried << vb::rtrim(r.at(0).toString());
+        // A row naming none cannot tell the report it owes from a standing administration's (the
+        // unit transfused to her again): it cancels nothing then and waits for a person. Asked
+        // after the reports were read, so a report finished since is not among those cancelled.
+        if (db1.scalar(QStringLiteral("SELECT 1 FROM verabr_k WHERE RTRIM(knr) = ? AND RTRIM(bart) = ? AND RTRIM(pnr) = ? "
+                                      "AND RTRIM(aufnahme) = ? AND aktiv = -1"),
+                       {unit.at(2), unit.at(3), unit.at(0), unit.at(1)})) {
+            const QString why = QStringLiteral("Konserve %1 %2 ist Patient %3 (Aufnahme %4) erneut verabreicht, die offene Stornierung "
+                                               "nennt ihre Berichte nicht: bitte von Hand prüfen.")
+                                    .arg(unit.at(2).toString(), unit.at(3).toString(), unit.at(0).toString(), unit.at(1).toString());
+            db1.transaction([&] { keepCancellationPending(db1, unit, why, {}); });
+            throw HemoraError(err::PermissionDenied, why);
+        }
+        only = tried;
     }
     try {
         // Each owed finished report by its id: one without archive id stays "FERTIG" and would be

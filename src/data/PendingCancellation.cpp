@@ -1,6 +1,7 @@
 #include "data/PendingCancellation.h"
 
 #include "core/Globals.h"
+#include "core/Guard.h"
 #include "core/TableLock.h"
 #include "core/VbStrings.h"
 #include "core/mod_tools.h"
@@ -11,6 +12,11 @@
 namespace hemora {
 
 namespace {
+// The owed row is written only here, naming only reports that stand finished for its unit.
+struct OwedPass {
+    static constexpr const char* kGate = "owed";
+};
+
 const QString kKey = QStringLiteral(" WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(KNR) = ? AND RTRIM(BART) = ?");
 
 QString idsText(const QStringList& ids) { return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)); }
@@ -43,12 +49,21 @@ void keepCancellationPending(db::Database& db, const db::Params& unit, const QSt
 {
     // Two workstations keeping the same unit's cancellation would both find none and both insert.
     db::lockKey(db, QStringLiteral("LINDGAUStornoVorgemerkt"), unit);
+    // Of the reports named, those finished for this unit and admission as stored: no caller adds
+    // another's report, nor one a cancellation already took.
+    QStringList stored;
+    db.forEachRow(QStringLiteral("SELECT BEFUNDID FROM LINDGAUKonserveVerab") + kKey + QStringLiteral(" AND VALIDSTATUS = 'FERTIG'"), unit,
+                  [&](const QVariantList& r) { stored << vb::rtrim(r.at(0).toString()); });
+    QStringList named;
+    for (const QString& id : reports)
+        if (stored.contains(vb::rtrim(id)) && !named.contains(vb::rtrim(id))) named << vb::rtrim(id);
+    guard::grant(guard::GatePass<OwedPass>::make(), db, QStringLiteral("LINDGAUStornoVorgemerkt"), unit);
     if (const db::Recordset rs = db.query(QStringLiteral("SELECT BEFUNDIDS FROM LINDGAUStornoVorgemerkt") + kKey + db.forUpdate(), unit); !rs.isEOF()) {
         // What it owed stays owed, a row naming none (every finished report) included.
         QVariant owed = rs.field(QStringLiteral("BEFUNDIDS"));
         if (std::optional<QStringList> ids = owedReports(owed)) {
-            for (const QString& id : reports)
-                if (!ids->contains(vb::rtrim(id))) *ids << vb::rtrim(id);
+            for (const QString& id : named)
+                if (!ids->contains(id)) *ids << id;
             owed = idsText(*ids);
         }
         // Every renewal counts: the cancellation that read the row before ends only that version.
@@ -57,12 +72,9 @@ void keepCancellationPending(db::Database& db, const db::Params& unit, const QSt
                    db::Params{mod_tools::CreateWannein(), vb::trim(gUserCode), why.left(255), owed} << unit);
         return;
     }
-    QStringList ids;
-    for (const QString& id : reports)
-        if (!ids.contains(vb::rtrim(id))) ids << vb::rtrim(id);
     db.execute(QStringLiteral("INSERT INTO LINDGAUStornoVorgemerkt (PNR, AUFNAHME, KNR, BART, WANNEIN, WEREIN, FEHLER, ERNEUERT, BEFUNDIDS) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)"),
-               db::Params(unit) << mod_tools::CreateWannein() << vb::trim(gUserCode) << why.left(255) << idsText(ids));
+               db::Params(unit) << mod_tools::CreateWannein() << vb::trim(gUserCode) << why.left(255) << idsText(named));
 }
 
 }  // namespace hemora

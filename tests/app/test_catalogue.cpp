@@ -82,6 +82,7 @@ TEST(SiteCatalogue, EachGuardSetHasItsOwnVersion)
         {82, QByteArrayLiteral("6d3574afc64a")},
         {83, QByteArrayLiteral("815f72409a0d")},
         {84, QByteArrayLiteral("dbf03a70acb7")},
+        {85, QByteArrayLiteral("1dc39db3fb2b")},
     };
     const auto it = pinned.find(schema::site().version());
     ASSERT_NE(it, pinned.end()) << "guard set of version " << schema::site().version() << ": " << h.result().toHex().left(12).constData();

@@ -43,6 +43,8 @@ TEST(GuardPasses, OnlyAGateMakesItsPass)
                                      QStringLiteral("the archive's due gate: a crossmatch document's mark ends with its row or its verdict")},
                                     {QStringLiteral("src/units/UnitPapersDue.cpp"),
                                      QStringLiteral("the unit papers' due gate: a mark ends once its papers went or with its verdict")},
+                                    {QStringLiteral("src/data/PendingCancellation.cpp"),
+                                     QStringLiteral("the owed cancellation's keeper: what it names, read from the reports themselves")},
                                     {QStringLiteral("src/units/TransfusionDue.cpp"),
                                      QStringLiteral("the due gate's pass: a message's mark ends by its send or with its record")}});
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();

@@ -512,10 +512,10 @@ TEST_P(StornoReport, EachOwedReportWithoutArchiveIdGetsItsOwnMarkedRow)
     EXPECT_EQ(marked, (QStringList{"Fieber", "gut vertragen"}));
 }
 
-// Disabled: shows a plain write of another workstation, no grant, changing which reports an owed
-// row names, so that its cancellation reaches the standing administration's report, or ends with
-// the report it owed left standing.
-TEST_P(StornoReport, DISABLED_WhatAnOwedCancellationNamesChangesOnlyUnderItsGrant)
+// A plain write of another workstation, no grant, changing which reports an owed row names (its
+// cancellation would reach the standing administration's report, or end with the one it owed left
+// standing), or writing an owed row of its own, is refused.
+TEST_P(StornoReport, WhatAnOwedCancellationNamesChangesOnlyUnderItsGrant)
 {
     const db::Params unit{QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK")};
     report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
@@ -529,23 +529,39 @@ TEST_P(StornoReport, DISABLED_WhatAnOwedCancellationNamesChangesOnlyUnderItsGran
                   err::UngrantedWrite);
         EXPECT_EQ(column(QStringLiteral("SELECT BEFUNDIDS FROM LINDGAUStornoVorgemerkt")), QStringList{"[\"R1\"]"});
     }
+    for (const char* version : {"WANNEIN = '2026.03.3111:00:00'", "ERNEUERT = 7", "FEHLER = 'x'", "AUFNAHME = '0002'"}) {
+        SCOPED_TRACE(version);
+        EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE LINDGAUStornoVorgemerkt SET ") + QString::fromLatin1(version)); }),
+                  err::UngrantedWrite);
+    }
+    EXPECT_EQ(inUnit(other, [&] {
+                  other.execute(QStringLiteral("INSERT INTO LINDGAUStornoVorgemerkt (PNR, AUFNAHME, KNR, BART, WANNEIN, WEREIN, FEHLER, ERNEUERT, "
+                                               "BEFUNDIDS) VALUES ('P1', '0001', 'U2', 'EK', '2026.03.3111:00:00', '7', 'x', 0, '[\"R2\"]')"));
+              }),
+              err::UngrantedWrite);
     other.close();
     EXPECT_TRUE(Lindgau::retryPendingCancellations(db()).isEmpty());
     EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIG"}));
 }
 
-// Disabled: shows a row kept before it named its reports, retried once the unit was transfused to
-// her again in the same admission, cancelling the standing administration's newer report with the
-// one it owed.
-TEST_P(StornoReport, DISABLED_AnOwedCancellationKeptBeforeItNamedItsReportsLeavesTheStandingAdministrationsReport)
+// A row kept before it named its reports, retried once the unit was transfused to her again in the
+// same admission, cancels neither report and stays owed, saying why; once that administration is
+// corrected away it cancels both.
+TEST_P(StornoReport, AnOwedCancellationKeptBeforeItNamedItsReportsLeavesTheStandingAdministrationsReport)
 {
     report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
     row("LINDGAUStornoVorgemerkt", {"PNR", "AUFNAHME", "KNR", "BART", "WANNEIN", "ERNEUERT"},
         {QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), QStringLiteral("2026.03.3010:30:00"), 0});
     row("verabr_k", {"intkranal", "knr", "bart", "pnr", "aufnahme", "aktiv"}, {"v2", "U2", "EK", "P1", "0001", -1});
     report(QStringLiteral("R2"), QStringLiteral("20260331090000"), QStringLiteral("PW2"), QStringLiteral("U2"));
-    Lindgau::retryPendingCancellations(db());
-    EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIG"}));
+    EXPECT_EQ(Lindgau::retryPendingCancellations(db()).size(), 1);
+    EXPECT_EQ(states(), (QStringList{"R1|FERTIG", "R2|FERTIG"}));
+    EXPECT_EQ(column(QStringLiteral("SELECT FEHLER FROM LINDGAUStornoVorgemerkt WHERE BEFUNDIDS IS NULL")),
+              QStringList{"Konserve U2 EK ist Patient P1 (Aufnahme 0001) erneut verabreicht, die offene Stornierung nennt ihre Berichte "
+                          "nicht: bitte von Hand prüfen."});
+    db().execute(QStringLiteral("UPDATE verabr_k SET aktiv = 0 WHERE intkranal = 'v2'"));
+    EXPECT_TRUE(Lindgau::retryPendingCancellations(db()).isEmpty());
+    EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIGS"}));
 }
 
 // The document's name is drawn from her patient and admission numbers: one carrying path parts
