@@ -84,6 +84,21 @@ struct CrossmatchCommit : CrossmatchTest {
         settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), 0);
         settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 0);
     }
+    // The screen opened, list row `row` crossmatched "JA" and committed with step `step` of the commit
+    // failing once, the error window answered `choice`.
+    frmKrtst* commitJaFailing(const QString& row, int step, int choice)
+    {
+        frmKrtst* s = open();
+        mark(s, {int(listed(s).indexOf(row))});
+        s->Command3->click();
+        s->CommandButton1->click();  // "JA" chosen
+        s->Command1->click();
+        Proc::failStepForTest(QStringLiteral("Command8_Click"), step);
+        ErrDesk::instance().scriptChoices({choice});
+        s->Command8->click();
+        Proc::failStepForTest(QString(), 0);
+        return s;
+    }
     void patient(const QString& pnr)
     {
         row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Bgr", "svnr", "aktiv"},
@@ -812,15 +827,7 @@ TEST_P(CrossmatchCommit, AUnitsNoteHeldBackAfterItsVerdictGoesAtTheNextOpening)
     admission("D1", "1", "ST1");
     unit("U1", "D1", "1");
     krtstRecord().clear();
-    frmKrtst* s = open();
-    mark(s, {int(listed(s).indexOf("D1/1/U1"))});
-    s->Command3->click();
-    s->CommandButton1->click();  // "JA" chosen
-    s->Command1->click();
-    Proc::failStepForTest(QStringLiteral("Command8_Click"), 13);
-    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
-    s->Command8->click();
-    Proc::failStepForTest(QString(), 0);
+    frmKrtst* s = commitJaFailing("D1/1/U1", 13, ErrDesk::LeaveProcedure);
     EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'U1' AND aktiv = -1"), "JA");
     EXPECT_TRUE(docs("konsbegleitschein_bar").isEmpty());
     closeScreen(s);
@@ -849,16 +856,8 @@ TEST_P(CrossmatchCommit, DuePapersGoOnlyWhileTheirVerdictStandsAsFiled)
         admission(pnr, "1", "ST1");
         unit(knr, pnr, "1");
         krtstRecord().clear();
-        frmKrtst* s = open();
-        mark(s, {int(listed(s).indexOf(pnr + "/1/" + knr))});
-        s->Command3->click();
-        s->CommandButton1->click();  // "JA" chosen
-        s->Command1->click();
         // The note's own print fails ("go on"): the verdict stands, its papers stay due.
-        Proc::failStepForTest(QStringLiteral("Command8_Click"), 2);
-        ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
-        s->Command8->click();
-        Proc::failStepForTest(QString(), 0);
+        frmKrtst* s = commitJaFailing(pnr + "/1/" + knr, 2, ErrDesk::ContinueNext);
         EXPECT_TRUE(docs("konsbegleitschein_bar").isEmpty());
         EXPECT_EQ(value("SELECT RTRIM(KNR), RTRIM(KROK), DRUCKWER FROM KonsBeglVorgemerkt WHERE knr = ?", {knr}), knr + "/JA/");
         closeScreen(s);
@@ -883,15 +882,7 @@ TEST_P(CrossmatchCommit, DuePapersArePrintedByOneWorkstationOnly)
     unit("K0");  // keeps the list from running empty
     notesAtTheCrossmatch();
     unit("U1");
-    frmKrtst* s = open();
-    mark(s, {int(listed(s).indexOf("P1/1/U1"))});
-    s->Command3->click();
-    s->CommandButton1->click();  // "JA" chosen
-    s->Command1->click();
-    Proc::failStepForTest(QStringLiteral("Command8_Click"), 13);
-    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
-    s->Command8->click();
-    Proc::failStepForTest(QString(), 0);
+    frmKrtst* s = commitJaFailing("P1/1/U1", 13, ErrDesk::LeaveProcedure);
     closeScreen(s);
     krtstRecord().clear();
 
