@@ -25,11 +25,16 @@ db::Params keyOf(const QString& pnr, const QString& aufnahme, const QString& knr
     return {vb::trim(pnr), vb::trim(aufnahme), vb::trim(knr), vb::trim(bart)};
 }
 
-void endMark(db::Database& db, const db::Params& key)
+void endMark(db::Database& db, const db::Params& key, const QString& also = {}, const db::Params& alsoValues = {})
 {
     guard::grant(guard::GatePass<DuePass>::make(), db, QStringLiteral("KonsBeglVorgemerkt"), key);
-    db.execute(QStringLiteral("DELETE FROM KonsBeglVorgemerkt WHERE ") + kKey, key);
+    db.execute(QStringLiteral("DELETE FROM KonsBeglVorgemerkt WHERE ") + kKey + also, db::Params(key) << alsoValues);
 }
+
+// The mark as this print claimed it: a verdict filed meanwhile wrote a fresh one, still due.
+const QString kClaimed =
+    QStringLiteral(" AND RTRIM(KROK) = ? AND RTRIM(WANNEIN) = ? AND RTRIM(DRUCKWER) = ? AND RTRIM(DRUCKWANN) = ?");
+db::Params claimedOf(const Due& due) { return {due.verdict, due.markedAt, due.claimedBy, due.claimedAt}; }
 
 // The verdict of the unit and patient as it stands now ("" without a current result row).
 QString verdictNow(db::Database& db, const db::Params& key)
@@ -74,7 +79,8 @@ Claim claim(db::Database& db, const QString& pnr, const QString& aufnahme, const
     db.transaction([&] {
         out = {};
         const db::Recordset rs = db.query(
-            QStringLiteral("SELECT KROK, NACHKT, STATION, DRUCKWER, DRUCKWANN FROM KonsBeglVorgemerkt WHERE ") + kKey + db.forUpdate(), key);
+            QStringLiteral("SELECT KROK, NACHKT, STATION, DRUCKWER, DRUCKWANN, WANNEIN FROM KonsBeglVorgemerkt WHERE ") + kKey + db.forUpdate(),
+            key);
         if (rs.isEOF()) return;  // gone: printed by another workstation meanwhile
         const QString filed = vb::trim(rs.text(QStringLiteral("KROK"))).toUpper();
         if (verdictNow(db, key) != filed) {
@@ -94,11 +100,13 @@ Claim claim(db::Database& db, const QString& pnr, const QString& aufnahme, const
                        named(key);
             return;
         }
+        const QString workstation = vb::trim(gWorkstation).isEmpty() ? QStringLiteral("?") : vb::trim(gWorkstation);
         db.execute(QStringLiteral("UPDATE KonsBeglVorgemerkt SET DRUCKWER = ?, DRUCKWANN = ? WHERE ") + kKey,
-                   db::Params{vb::trim(gWorkstation).isEmpty() ? QStringLiteral("?") : vb::trim(gWorkstation), stamp(now)} << key);
+                   db::Params{workstation, stamp(now)} << key);
         out.how = Claim::Taken;
         out.due = {key.at(0).toString(), key.at(1).toString(), key.at(2).toString(), key.at(3).toString(), filed,
-                   rs.field(QStringLiteral("NACHKT")).toInt() != 0, rs.text(QStringLiteral("STATION"))};
+                   rs.field(QStringLiteral("NACHKT")).toInt() != 0, rs.text(QStringLiteral("STATION")),
+                   vb::trim(rs.text(QStringLiteral("WANNEIN"))), workstation, stamp(now)};
     });
     return out;
 }
@@ -106,15 +114,15 @@ Claim claim(db::Database& db, const QString& pnr, const QString& aufnahme, const
 void went(db::Database& db, const Due& due)
 {
     const db::Params key = keyOf(due.pnr, due.aufnahme, due.knr, due.bart);
-    db.transaction([&] { endMark(db, key); });
+    db.transaction([&] { endMark(db, key, kClaimed, claimedOf(due)); });
 }
 
 void heldBack(db::Database& db, const Due& due, const QString& why)
 {
     const db::Params key = keyOf(due.pnr, due.aufnahme, due.knr, due.bart);
     db.transaction([&] {
-        db.execute(QStringLiteral("UPDATE KonsBeglVorgemerkt SET DRUCKWER = NULL, DRUCKWANN = NULL, FEHLER = ? WHERE ") + kKey,
-                   db::Params{why.left(255)} << key);
+        db.execute(QStringLiteral("UPDATE KonsBeglVorgemerkt SET DRUCKWER = NULL, DRUCKWANN = NULL, FEHLER = ? WHERE ") + kKey + kClaimed,
+                   db::Params{why.left(255)} << key << claimedOf(due));
     });
 }
 

@@ -12,6 +12,9 @@ struct Due {
     QString verdict;  // kr_anal's KR_OK as the verdict's unit filed it
     bool followUp = false;
     QString station;  // the ward the screen showed
+    // The claim this print holds: the mark's time and the claiming workstation and time. The mark
+    // ends or goes back to due only while it still is this claim (not a fresh verdict's mark).
+    QString markedAt, claimedBy, claimedAt;
 };
 
 // In the verdict's open unit of work, after its result row is written: the unit's papers are due
@@ -29,9 +32,9 @@ struct Claim {
 // stands as filed and no other print holds it; ended (said) when the verdict no longer stands.
 Claim claim(db::Database& db, const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart);
 
-// The papers of a taken mark went: the mark ends.
+// The papers of a taken mark went: the mark ends, if it still is the one claimed.
 void went(db::Database& db, const Due& due);
-// They did not go whole: the mark stays due for the next try, with why.
+// They did not go whole: the claimed mark stays due for the next try, with why.
 void heldBack(db::Database& db, const Due& due, const QString& why);
 
 // The keys (pnr, aufnahme, knr, bart) of every due mark, oldest first.

@@ -904,6 +904,38 @@ TEST_P(CrossmatchCommit, DuePapersArePrintedByOneWorkstationOnly)
     closeScreen(again);
 }
 
+// A verdict filed again while the first one's papers print owes its own: the first print ends or
+// holds back only the mark it claimed, whether it went whole or not.
+TEST_P(CrossmatchCommit, AVerdictFiledWhileTheLastPapersPrintKeepsItsOwnMarkDue)
+{
+    for (const bool printFails : {false, true}) {
+        SCOPED_TRACE(printFails ? "print fails" : "print goes whole");
+        const QString knr = printFails ? "U2" : "U1";
+        unit("K0" + knr);
+        notesAtTheCrossmatch();
+        unit(knr);
+        frmKrtst* s = commitJaFailing("P1/1/" + knr, 13, ErrDesk::LeaveProcedure);
+        closeScreen(s);
+        krtstRecord().clear();
+
+        db::Database other = openAnother();
+        const auto note = Module9::statusServices().konsbegleitschein_bar;
+        Module9::statusServices().konsbegleitschein_bar = [&](const QString& k, const QString& bart, const QString& pnr, const QString& auf,
+                                                              const QString& erg, short fk, db::Database& d) {
+            other.transaction([&] { unitpapers::markDue(other, pnr, auf, k, bart, false, QStringLiteral("ST2")); });
+            if (printFails) throw HemoraError(err::InternalError, QStringLiteral("Drucker nicht bereit"));
+            note(k, bart, pnr, auf, erg, fk, d);
+        };
+        if (printFails) ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+        frmKrtst* again = open();
+        Module9::statusServices().konsbegleitschein_bar = note;
+        closeScreen(again);
+        EXPECT_EQ(value("SELECT RTRIM(STATION), RTRIM(FEHLER), DRUCKWER FROM KonsBeglVorgemerkt WHERE knr = ?", {knr}),
+                  "ST2/noch nicht gedruckt/");
+        EXPECT_EQ(unitpapers::claim(other, "P1", "1", knr, "EK").how, unitpapers::Claim::Taken);
+    }
+}
+
 // Detail reactions: one service per test whose crossmatch cells hold a reading, by its caption.
 TEST_P(CrossmatchCommit, DetailReactionsBookTheirServices)
 {
