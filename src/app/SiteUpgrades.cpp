@@ -1128,6 +1128,12 @@ Upgrade historyRowsOnlyAsLockedCopies() { return afterTheSteps(83); }
 // compares changed, only by its keeper. The guard's triggers are made after the steps.
 Upgrade owedCancellationsOnlyByTheirKeeper() { return afterTheSteps(85); }
 
+// Version 86: an admission's current row goes in, is made current or takes another patient or
+// admission number only under the person gate's grant of the patient it belongs to, with or without
+// case numbers; one carrying the acute mark only under the acute admission's grant. Retiring stays
+// free. The guard's triggers are made after the steps.
+Upgrade admissionRowsOnlyUnderTheirGates() { return afterTheSteps(86); }
+
 // Version 84: a unit's papers its verdict owes stay due from the verdict's unit of work until they
 // went (a step left after the commit leaves them for the crossmatch screen's next opening); they
 // end only by their gate.
@@ -1227,6 +1233,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(historyRowsOnlyAsLockedCopies());
     catalog.addUpgrade(dueUnitPapers());
     catalog.addUpgrade(owedCancellationsOnlyByTheirKeeper());
+    catalog.addUpgrade(admissionRowsOnlyUnderTheirGates());
 }
 
 }  // namespace hemora::schema

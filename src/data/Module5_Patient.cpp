@@ -212,6 +212,7 @@ void write_to_Patdat(const person::Taken& who, const QString& aufnahme, const QS
         // locked the patient's master row (a new patient's number is this unit's own), every writer
         // of her admission rows needs that grant, and the store holds the admissions' table lock too.
         db1.transaction([&] {
+            if (akut != 0) person::acuteAdmission(db1, who, aufnahme);
             exec(db1, QStringLiteral("UPDATE Patdat SET aktiv = 0") + match, keys);
             row.insert(db1);
             // The admission's one current row now, under the grant's lock: its key needs no read back.

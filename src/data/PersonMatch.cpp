@@ -1,6 +1,7 @@
 #include "data/PersonMatch.h"
 
 #include "core/CurrentRow.h"
+#include "core/Globals.h"
 #include "core/Guard.h"
 #include "core/HemoraError.h"
 #include "core/TableLock.h"
@@ -746,6 +747,20 @@ void feedRows(db::Database& db, const QString& mac, const QString& lic)
     const db::Recordset rows =
         db.query(QStringLiteral("SELECT MAC FROM InPat WHERE Aktiv = -1 AND (") + where + QLatin1Char(')') + db.forUpdate(), params);
     for (const QVariantList& r : rows.rows()) guard::grant(pass, db, QStringLiteral("InPat"), {vb::trim(r.at(0).toString())});
+}
+
+// The acute admission's own grant: its mark lets the admission's one reading stand.
+struct Acute {
+    static constexpr const char* kGate = "acute";
+};
+
+void acuteAdmission(db::Database& db, const Taken& t, const QString& aufnahme)
+{
+    requireUnit(db, "Akutaufnahme");
+    if (hemora::gAcuteIssueMode == 0)
+        throw HemoraError(err::InternalError, QStringLiteral("Akutaufnahme außerhalb des akuten Blutausgangs: ") + t.pnr());
+    guard::grantValues(guard::GatePass<Acute>::make(), db, QStringLiteral("Patdat"), QStringLiteral("akut"), {t.pnr(), vb::trim(aufnahme)},
+                       {-1});
 }
 
 Decided grant(db::Database& db, const Taken& t)

@@ -214,6 +214,11 @@ Decided corrected(hemora::db::Database& db, const QString& pnr, const QString& l
 // number keeps the row's own.
 Decided grant(hemora::db::Database& db, const Taken& taken);
 
+// In the writing unit, for the admission `aufnahme` of the person taken, stored in the acute issue:
+// its row may carry the acute mark (-1), which lets its one reading stand. Raises outside the acute
+// issue.
+void acuteAdmission(hemora::db::Database& db, const Taken& taken, const QString& aufnahme);
+
 // In the feed's unit of work, for a message it accepted: the hospital's rows of case `mac` and the
 // current rows of patient `lic` (which its row retires) may be written, and no other feed row.
 void feedRows(hemora::db::Database& db, const QString& mac, const QString& lic);

@@ -283,18 +283,33 @@ void addWriterTables(Catalog& c)
           {idx("patdat_pnr", {"pnr", "Aufnahme", "aktiv"}), shortCaseIndex()});
     c.addGuard(QStringLiteral("Patdat"), personGuard("kisnr"));
     {
-        // The acute mark lets one reading stand: written with the admission, never changed after.
+        // The acute mark lets one reading stand: a current admission row carries it, goes in with
+        // it, is made current or moves to another patient or admission with it only under the acute
+        // admission's own grant (or as its locked version's copy). A retired row is read by no gate.
         Guard acute;
         acute.gate = QStringLiteral("acute");
         acute.columns = {QStringLiteral("akut")};
         acute.kind = Guard::Kind::NotValues;
         acute.values = {QStringLiteral("0")};
         acute.key = {QStringLiteral("pnr"), QStringLiteral("Aufnahme")};
-        acute.onInsert = false;
-        acute.rowCondition = QStringLiteral("COALESCE(OLD.akut, 0) = 0");
+        acute.rowCondition = QStringLiteral("COALESCE(%ROW%.aktiv, 0) = -1");
+        acute.conditionColumns = {QStringLiteral("aktiv")};
         c.addGuard(QStringLiteral("Patdat"), acute);
     }
     c.addGuard(QStringLiteral("Patdat"), personGuard("INTNUMMER", true, "shortcase"));
+    {
+        // Whose admission a current row is, with or without case numbers: it goes in current, is
+        // made current or takes another patient or admission number only under the person gate's
+        // grant for the patient it then belongs to (or as its locked version's copy). Retiring it is
+        // free: the gates read current rows only.
+        Guard current;
+        current.gate = QStringLiteral("person");
+        current.columns = {QStringLiteral("aktiv"), QStringLiteral("pnr"), QStringLiteral("Aufnahme")};
+        current.kind = Guard::Kind::Values;
+        current.values = {QStringLiteral("-1")};
+        current.key = {QStringLiteral("pnr")};
+        c.addGuard(QStringLiteral("Patdat"), current);
+    }
     table(c, "Pat_stat", "Intpstat:T60 " PNR AUF "stat:T20 " STAMP "aktiv:S verdatum:T10 verdat:T10",
           {idx("pat_stat_pnr", {"pnr", "Aufnahme", "aktiv"})});
     table(c, "Patkr_a", PNR AUF "Kanz:S Kellog:T10 BART:T10 bgrMuster:T20 autosearch:S K_rest:S intPD:T60 aktiv:S racknr:T50 rackpos:T20",

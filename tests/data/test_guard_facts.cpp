@@ -399,6 +399,74 @@ TEST_P(GuardFacts, ACorrectionOrSwitchWritesOnlyWhatItsRoadDecided)
               QStringLiteral("FFP|A  pos|2020.10.20"));
 }
 
+// Whose admission a current row is, and its acute mark, stand as the admissions' writers left them:
+// each plain write of another workstation that would give P1 an acute admission 0001 (so her one
+// reading, onto a master without group, would stand) is refused, and the group gate still asks for
+// a second reading.
+TEST_P(GuardFacts, AnAdmissionsPatientAndAcuteMarkStandAsItsWritersLeftThem)
+{
+    const WriteKeys keys{QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("P2"), QStringLiteral("d9")};
+    const auto row = [this](const char* pnr, const char* auf, int akut, int aktiv) {
+        db().execute(QStringLiteral("INSERT INTO patdat (intPd, pnr, Aufnahme, akut, aktiv) VALUES (?, ?, ?, ?, ?)"),
+                     {QString::fromLatin1(pnr) + QString::fromLatin1(auf) + QString::number(aktiv), QString::fromLatin1(pnr), QString::fromLatin1(auf),
+                      akut, aktiv});
+    };
+    struct Case {
+        const char* write;
+        std::function<void()> fixture;
+        const char* judged;  // whose reading at 0001 the write would let stand
+    };
+    const Case cases[] = {
+        {"her admission without case numbers to another patient", [&] { row("P1", "0001", -1, -1); }, "P2"},
+        {"another admission of hers renamed this one", [&] { row("P1", "0002", -1, -1); }, "P1"},
+        {"an older row of her admission made current", [&] { row("P1", "0001", -1, 0); }, "P1"},
+        {"an acute admission inserted for her", [] {}, "P1"},
+        {"her admission marked acute", [&] { row("P1", "0001", 0, -1); }, "P1"},
+    };
+    const auto stands = [this](const char* pnr) {
+        QString refusal;
+        db().transaction([&] {
+            bloodgroup::Ask ask{QString::fromLatin1(pnr), QStringLiteral("0001"), bloodgroup::Road::SingleEntry, QStringLiteral("A +")};
+            ask.single = bloodgroup::Single::Admission;
+            const bloodgroup::Verdict v = bloodgroup::checkAgainstStored(db(), ask);
+            refusal = v ? *v : QString();
+        });
+        return refusal;
+    };
+    db::Database other = openAnother();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.write);
+        {
+            const guard::SetUp all(db());
+            clear();
+            patient(QStringLiteral("P1"), QString());
+            patient(QStringLiteral("P2"), QString());
+            c.fixture();
+        }
+        const QString before = stands(c.judged);
+        ASSERT_FALSE(before.isEmpty()) << "the fixture leaves her one reading standing";
+        EXPECT_EQ(inUnit(other, [&] { ungrantedWrite(kAdmissionWrites, c.write).run(other, keys); }), err::UngrantedWrite);
+        EXPECT_EQ(stands(c.judged), before);
+        // The fact decides: written as a set-up may, her reading would stand.
+        {
+            const guard::SetUp all(db());
+            ASSERT_EQ(inUnit(db(), [&] { ungrantedWrite(kAdmissionWrites, c.write).run(db(), keys); }), 0);
+        }
+        EXPECT_EQ(stands(c.judged), QString());
+    }
+    // Nor does a second current row of her admission go in beside the one she has.
+    {
+        const guard::SetUp all(db());
+        clear();
+        row("P1", "0001", 0, -1);
+    }
+    EXPECT_EQ(inUnit(other, [&] { ungrantedWrite(kAdmissionWrites, "a second current row of her admission").run(other, keys); }),
+              err::UngrantedWrite);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM patdat WHERE pnr = 'P1' AND aktiv = -1")), QStringLiteral("1"));
+    // Retired it needs no grant: the gates read current rows only.
+    EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE patdat SET aktiv = 0 WHERE pnr = 'P1'")); }), 0);
+}
+
 }  // namespace
 
 HEMORA_DB_TEST_SUITE(GuardFacts);

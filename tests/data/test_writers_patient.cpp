@@ -1,6 +1,9 @@
 #include "test_writers_fixture.h"
 
+#include "core/CurrentRow.h"
 #include "core/HemoraError.h"
+#include "core/mod_hemorauh.h"
+#include "support/InUnit.h"
 #include "support/GroupAsk.h"
 #include "support/TakenPerson.h"
 
@@ -194,6 +197,62 @@ TEST_P(PatientWriters, TwoWorkstationsStoringOneAdmissionLeaveOneCurrentRow)
         clock = clock.addSecs(1);
     }
     EXPECT_EQ(count("Patdat", "pnr = '10000001' AND aufnahme = '0002'"), 4);
+}
+
+// The admission's writers pass the guard of its current row and acute mark: a patient admitted
+// without case numbers, an acute admission (its writer's own grant) and its version copy (the copy
+// of what the layer locked). The person gate's grant alone puts in no acute row, and a copy moves
+// to no other patient.
+TEST_P(PatientWriters, AdmissionWritersPassTheGuardOfTheirCurrentRowAndAcuteMark)
+{
+    for (const char* pnr : {"P1", "P2"}) db().execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, aktiv) VALUES (?, ?, -1)"), {pnr, pnr});
+    endFixtureSetUp();
+    struct AcuteOff {
+        ~AcuteOff() { gAcuteIssueMode = 0; }
+    } off;
+    const auto store = [&](const char* auf, short acute) {
+        gAcuteIssueMode = acute;
+        return test::inUnit(db(), [&] {
+            const person::Decided who = person::admit(db(), QStringLiteral("P1"), QString());
+            ASSERT_TRUE(who) << who.refusal.toStdString();
+            QString tn, hb;
+            write_to_Patdat(*who.taken, QString::fromLatin1(auf), "A", "0", 0, tn, "", "0", hb, "", "", "", "", db());
+        });
+    };
+    EXPECT_EQ(store("0001", 0), 0);
+    EXPECT_EQ(store("0002", -1), 0);
+    EXPECT_EQ(store("0002", -1), 0);
+    EXPECT_EQ(errors(), 0);
+    EXPECT_EQ(count("Patdat", "pnr = 'P1' AND aktiv = -1 AND akut = -1"), 1);
+    EXPECT_EQ(count("Patdat", "pnr = 'P1' AND Aufnahme = '0002' AND aktiv = 0 AND akut = -1"), 1);
+    gAcuteIssueMode = 0;
+
+    // Her version without case number (the withdrawal's and the work list's) keeps the mark.
+    clock = clock.addSecs(1);
+    mod_hemorauh::DuplicateDBRow("PATDAT", "P1", "0002", true, "kisnr", "", "INTPD", "P1v3", "", "", "", "", "", "", db());
+    EXPECT_EQ(errors(), 0);
+    EXPECT_EQ(count("Patdat", "intPd = 'P1v3' AND aktiv = -1 AND akut = -1"), 1);
+
+    const auto copied = [&](const char* pnr) {
+        return test::inUnit(db(), [&] {
+            db::readCurrentForUpdate(db(), QStringLiteral("Patdat"), {QStringLiteral("P1"), QStringLiteral("0002")},
+                                     QStringLiteral("SELECT * FROM Patdat WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1"),
+                                     {QStringLiteral("P1"), QStringLiteral("0002")});
+            db().execute(QStringLiteral("UPDATE Patdat SET aktiv = 0 WHERE pnr = 'P1' AND Aufnahme = '0002' AND aktiv = -1"));
+            db().execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, akut, aktiv) VALUES ('copy', ?, '0002', -1, -1)"),
+                         {QString::fromLatin1(pnr)});
+        });
+    };
+    EXPECT_EQ(copied("P2"), err::UngrantedWrite);
+    // Nor under the person gate's grant for her alone.
+    EXPECT_EQ(test::inUnit(db(), [&] {
+                  ASSERT_TRUE(person::admit(db(), QStringLiteral("P1"), QString()));
+                  db().execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, akut, aktiv) VALUES ('plain', 'P1', '0003', -1, -1)"));
+              }),
+              err::UngrantedWrite);
+    EXPECT_EQ(copied("P1"), 0);
+    EXPECT_EQ(count("Patdat", "aktiv = -1 AND akut = -1"), 1);
+    EXPECT_EQ(count("Patdat", "pnr = 'P2'"), 0);
 }
 
 // One deactivation of the admission's rows, before its insert: no second pass after it.

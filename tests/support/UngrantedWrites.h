@@ -74,6 +74,18 @@ inline constexpr UngrantedWrite kMovedValueWrites[] = {
     {"her analyser run deleted", "DELETE FROM ASTMSamples WHERE PNR = ? AND ASTMSTATUS IN ('RESULT', 'RESOK')", "p"},
 };
 
+// Whose admission a current row is, and its acute mark (which lets its one reading stand): each
+// write would give a patient an admission, or an acute one, that no admission of hers made.
+inline constexpr UngrantedWrite kAdmissionWrites[] = {
+    {"her admission without case numbers to another patient",
+     "UPDATE patdat SET pnr = ? WHERE pnr = ? AND aktiv = -1 AND TRIM(COALESCE(kisnr, '')) = '' AND TRIM(COALESCE(INTNUMMER, '')) = ''", "op"},
+    {"another admission of hers renamed this one", "UPDATE patdat SET Aufnahme = ? WHERE pnr = ? AND aktiv = -1 AND Aufnahme <> ?", "apa"},
+    {"a second current row of her admission", "INSERT INTO patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, ?, -1)", "xpa"},
+    {"an older row of her admission made current", "UPDATE patdat SET aktiv = -1 WHERE pnr = ? AND Aufnahme = ? AND aktiv = 0", "pa"},
+    {"an acute admission inserted for her", "INSERT INTO patdat (intPd, pnr, Aufnahme, akut, aktiv) VALUES (?, ?, ?, -1, -1)", "xpa"},
+    {"her admission marked acute", "UPDATE patdat SET akut = -1 WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1 AND COALESCE(akut, 0) = 0", "pa"},
+};
+
 // A print mark taken off pending by another value than its release's.
 inline constexpr UngrantedWrite kPrintMarkWrites[] = {
     {"her finding marked otherwise", "UPDATE ktstbef SET DRUCK = 1 WHERE KNR = ? AND DRUCK = 0", "k"},

@@ -277,10 +277,10 @@ void licSave(db::Database& db, const QString& tag, int i)
             db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, Bgr, aktiv) "
                                       "VALUES (?, ?, ?, 'EVA', '07.03.1961', '1961.03.07', 'W', 'A +', -1)"),
                        {pnr, pnr, name});
+            db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, '0001', -1)"), {pnr + QStringLiteral("1"), pnr});
+            db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0001', 'STAT1', -1)"),
+                       {pnr + QStringLiteral("1"), pnr});
         });
-        db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, '0001', -1)"), {pnr + QStringLiteral("1"), pnr});
-        db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0001', 'STAT1', -1)"),
-                   {pnr + QStringLiteral("1"), pnr});
     });
     int row = -1;
     frmPatListnew* window = &patientListed(pnr, name, row);

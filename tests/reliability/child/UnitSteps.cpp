@@ -1055,10 +1055,12 @@ void ungrantedFactWrites(db::Database& db, const QString& pnr, const QString& kn
     };
     each(test::kIssueFactWrites);
     each(test::kMovedValueWrites);
+    each(test::kAdmissionWrites);
     each(test::kPrintMarkWrites);
     // What her journey always holds was written at, not passed over for want of a row.
     QStringList held = {QStringLiteral("a movement inserted valid to 2099"), QStringLiteral("its expiry moved on"), QStringLiteral("another product's rule"),
-                        QStringLiteral("a blank master row in her master's place"), QStringLiteral("her request to another patient")};
+                        QStringLiteral("a blank master row in her master's place"), QStringLiteral("her request to another patient"),
+                        QStringLiteral("a second current row of her admission"), QStringLiteral("an acute admission inserted for her")};
     if (nein)
         held << QStringLiteral("a later NEIN retired") << QStringLiteral("a later NEIN deleted") << QStringLiteral("a later NEIN stamped earlier")
              << QStringLiteral("her finding marked otherwise") << QStringLiteral("her finding's mark emptied");
