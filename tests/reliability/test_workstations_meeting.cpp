@@ -958,6 +958,26 @@ TEST_P(MeetingRaceTest, EachReadingEventOfTheRoadHoldsOnce)
     expectConsistent(db, QStringLiteral("after the reading events"));
 }
 
+// The road's analyser crossmatch events on units whose numbers end in the site's pilot characters
+// ("06"), each variant once: every run is filed with the specimen the site's order writer sends, so
+// the site check reads each run's records as naming its own unit and order.
+TEST_P(MeetingRaceTest, AnalyserEventsOnUnitsEndingInThePilotCharactersNameTheirOwnOrder)
+{
+    Site site(GetParam());
+    {
+        db::Database db = site.open();
+        seedServices(db);  // the road's site: its crossmatch result definition
+    }
+    auto p = site.start(QStringLiteral("analyserevents:F00000106:") + Site::requestPatient(1), 8, QStringLiteral("WS1"));
+    ASSERT_TRUE(p->waitForFinished(300000));
+    const QStringList acked = lines(*p);
+    ASSERT_TRUE(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0) << stopped(QStringLiteral("WS1"), *p, acked);
+    EXPECT_EQ(acked.filter(QRegularExpression(QStringLiteral("^analyser "))).size(), 8);
+    db::Database db = site.open();
+    EXPECT_GT(rows(db, QStringLiteral("ASTMSamples"), QStringLiteral("KNR LIKE 'I%06' AND ASTMSTATUS = 'RESULT' AND AKTIV = -1")), 0);
+    expectConsistent(db, QStringLiteral("after the analyser events"));
+}
+
 // Two instrument servers reaching one exchange folder by two names (the second through a link): one
 // at a time holds it, collects and writes the work file, the other is refused and says so. No
 // order sent is lost from the work file or in it twice.

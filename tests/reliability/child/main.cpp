@@ -88,6 +88,9 @@
 //                                then found written with the letter O, or answered "Inkompatibel"
 //                                by the analyser and rung towards "JA"; every fifth round an event
 //                                on whose a hospital case is
+//   analyserevents:<first unit>[:<pnr>] the road's analyser crossmatch events alone, by turns the
+//                                incompatible rung towards "JA" and the analyser's newest word,
+//                                each round's unit a hundred numbers on
 //   issued:<first unit>[:<pnr>]  a unit without crossmatch received, assigned and issued
 //   emergencyrelease:<first unit>:<pnr> a unit that needs a crossmatch received, assigned to <pnr>,
 //                                released in an emergency, crossmatched incompatible after (it stays
@@ -1120,6 +1123,15 @@ int main(int argc, char** argv)
                     if (restore(old, QStringLiteral("FFP"))) fail(QStringLiteral("an expired unit was put to issued: ") + old);
                 }
             }
+        } else if (write == QLatin1String("analyserevents")) {
+            // The road's analyser crossmatch events alone, by turns: the incompatible rung towards
+            // "JA", then the analyser's newest word; every unit a hundred numbers on, so all end
+            // alike (as the site's pilot characters do).
+            const QString own = second.isEmpty() ? QStringLiteral("R0000001") : second;
+            const QString knr = unitNumber(argument, i * 100).mid(1);
+            if (i % 2 == 0) reliability::incompatibleRungToJa(db, own, QStringLiteral("I") + knr, i / 2);
+            else xmword::analyserWordEvent(db, own, QStringLiteral("A") + knr, i / 2);
+            ack(QStringLiteral("analyser ") + knr);
         } else if (write == QLatin1String("diamed")) {
             // A new patient's four DiaMed cards as the takeover stores them, transferred through the
             // review screen: archived and removed together, then the screening and the reading posted.
