@@ -978,6 +978,24 @@ TEST_P(MeetingRaceTest, AnalyserEventsOnUnitsEndingInThePilotCharactersNameTheir
     expectConsistent(db, QStringLiteral("after the analyser events"));
 }
 
+// Two workstations queueing new patients at once, each then running the blood-group work list,
+// which takes every queued patient, the other's too; every other round her hospital number already
+// on another master row. Each queued patient has a running number of her own, is taken once and
+// whole (without the number another carries), and no workstation stops.
+TEST_P(MeetingRaceTest, QueuedPatientsOfTwoWorkstationsTakenByEitherWorkListKeepTheirNumbers)
+{
+    Site site(GetParam());
+    const int each = rounds(16, 8);
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("worklist:W100000"), QStringLiteral("worklist:W200000")}, each);
+    figures("worklist", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (const QStringList& ws : acked) EXPECT_EQ(ws.filter(QRegularExpression(QStringLiteral("^listed "))).size(), each);
+    EXPECT_EQ(rows(db, QStringLiteral("bgr_az"), QStringLiteral("pnr LIKE 'W%' AND aktiv <> 0")), 2 * each);
+    EXPECT_EQ(rows(db, QStringLiteral("patein"), QStringLiteral("pnr LIKE 'W%'")), 0);
+}
+
 // Two instrument servers reaching one exchange folder by two names (the second through a link): one
 // at a time holds it, collects and writes the work file, the other is refused and says so. No
 // order sent is lost from the work file or in it twice.
