@@ -996,6 +996,20 @@ TEST_P(MeetingRaceTest, QueuedPatientsOfTwoWorkstationsTakenByEitherWorkListKeep
     EXPECT_EQ(rows(db, QStringLiteral("patein"), QStringLiteral("pnr LIKE 'W%'")), 0);
 }
 
+// A road round whose person and reading events number their patients from one tag: each gives
+// hospital numbers of its own, so neither's master row finds its number on the other's.
+TEST_P(MeetingRaceTest, ThePersonAndReadingEventsOfOneRoadRoundCarryHospitalNumbersOfTheirOwn)
+{
+    Site site(GetParam());
+    auto p = site.start(QStringLiteral("sameround:F80000014"), 1, QStringLiteral("WS1"));
+    ASSERT_TRUE(p->waitForFinished(300000));
+    const QStringList acked = lines(*p);
+    ASSERT_TRUE(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0) << stopped(QStringLiteral("WS1"), *p, acked);
+    EXPECT_EQ(acked.filter(QRegularExpression(QStringLiteral("^round "))).size(), 1);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the round"));
+}
+
 // Two instrument servers reaching one exchange folder by two names (the second through a link): one
 // at a time holds it, collects and writes the work file, the other is refused and says so. No
 // order sent is lost from the work file or in it twice.
