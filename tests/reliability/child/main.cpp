@@ -1135,8 +1135,8 @@ int main(int argc, char** argv)
             ack(QStringLiteral("round ") + QString::number(n, 36).toUpper());
         } else if (write == QLatin1String("analyserevents")) {
             // The road's analyser crossmatch events alone, by turns: the incompatible rung towards
-            // "JA", then the analyser's newest word; every unit a hundred numbers on, so all end
-            // alike (as the site's pilot characters do).
+            // "JA", then the analyser's newest word; every unit a hundred numbers on, so all end in
+            // the same two digits (those of the site's pilot characters, when started on them).
             const QString own = second.isEmpty() ? QStringLiteral("R0000001") : second;
             const QString knr = unitNumber(argument, i * 100).mid(1);
             if (i % 2 == 0) reliability::incompatibleRungToJa(db, own, QStringLiteral("I") + knr, i / 2);
