@@ -958,6 +958,58 @@ TEST_P(MeetingRaceTest, EachReadingEventOfTheRoadHoldsOnce)
     expectConsistent(db, QStringLiteral("after the reading events"));
 }
 
+// The road's analyser crossmatch events on units whose numbers end in the site's pilot characters
+// ("06"), each variant once: every run is filed with the specimen the site's order writer sends, so
+// the site check reads each run's records as naming its own unit and order.
+TEST_P(MeetingRaceTest, AnalyserEventsOnUnitsEndingInThePilotCharactersNameTheirOwnOrder)
+{
+    Site site(GetParam());
+    {
+        db::Database db = site.open();
+        seedServices(db);  // the road's site: its crossmatch result definition
+    }
+    auto p = site.start(QStringLiteral("analyserevents:F00000106:") + Site::requestPatient(1), 8, QStringLiteral("WS1"));
+    ASSERT_TRUE(p->waitForFinished(300000));
+    const QStringList acked = lines(*p);
+    ASSERT_TRUE(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0) << stopped(QStringLiteral("WS1"), *p, acked);
+    EXPECT_EQ(acked.filter(QRegularExpression(QStringLiteral("^analyser "))).size(), 8);
+    db::Database db = site.open();
+    EXPECT_GT(rows(db, QStringLiteral("ASTMSamples"), QStringLiteral("KNR LIKE 'I%06' AND ASTMSTATUS = 'RESULT' AND AKTIV = -1")), 0);
+    expectConsistent(db, QStringLiteral("after the analyser events"));
+}
+
+// Two workstations queueing new patients at once, each then running the blood-group work list,
+// which takes every queued patient, the other's too; every other round her hospital number already
+// on another master row. Each queued patient has a running number of her own, is taken once and
+// whole (without the number another carries), and no workstation stops.
+TEST_P(MeetingRaceTest, QueuedPatientsOfTwoWorkstationsTakenByEitherWorkListKeepTheirNumbers)
+{
+    Site site(GetParam());
+    const int each = rounds(16, 8);
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("worklist:W100000"), QStringLiteral("worklist:W200000")}, each);
+    figures("worklist", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (const QStringList& ws : acked) EXPECT_EQ(ws.filter(QRegularExpression(QStringLiteral("^listed "))).size(), each);
+    EXPECT_EQ(rows(db, QStringLiteral("bgr_az"), QStringLiteral("pnr LIKE 'W%' AND aktiv <> 0")), 2 * each);
+    EXPECT_EQ(rows(db, QStringLiteral("patein"), QStringLiteral("pnr LIKE 'W%'")), 0);
+}
+
+// A road round whose person and reading events number their patients from one tag: each gives
+// hospital numbers of its own, so neither's master row finds its number on the other's.
+TEST_P(MeetingRaceTest, ThePersonAndReadingEventsOfOneRoadRoundCarryHospitalNumbersOfTheirOwn)
+{
+    Site site(GetParam());
+    auto p = site.start(QStringLiteral("sameround:F80000014"), 1, QStringLiteral("WS1"));
+    ASSERT_TRUE(p->waitForFinished(300000));
+    const QStringList acked = lines(*p);
+    ASSERT_TRUE(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0) << stopped(QStringLiteral("WS1"), *p, acked);
+    EXPECT_EQ(acked.filter(QRegularExpression(QStringLiteral("^round "))).size(), 1);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the round"));
+}
+
 // Two instrument servers reaching one exchange folder by two names (the second through a link): one
 // at a time holds it, collects and writes the work file, the other is refused and says so. No
 // order sent is lost from the work file or in it twice.

@@ -94,7 +94,7 @@ QString fileRun(db::Database& db, const QString& pnr, const QString& knr, const 
         if (before.isValid() && before >= at.addMSecs(-at.time().msec())) at = before.addSecs(1);
     }
     const QString stamp = at.toString(kStamp);
-    const QString o = QStringLiteral("O|1|") + kisnr + QLatin1Char('^') + knr + QStringLiteral("||^^^XM^KT"), p = QStringLiteral("P|1|") + pnr;
+    const QString o = crossmatchOrderLine(kisnr, knr), p = QStringLiteral("P|1|") + pnr;
     asSiteSetUp(db, [&] {
         db.transaction([&] {
             if (order)

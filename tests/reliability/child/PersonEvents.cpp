@@ -13,6 +13,7 @@
 #include "controls/UserActions.h"
 #include "core/mod_hemorauh.h"
 #include "core/mod_tools.h"
+#include "core/TableLock.h"
 #include "data/PersonMatch.h"
 #include "hospital/CDBInPat.h"
 #include "core/VbStrings.h"
@@ -155,34 +156,36 @@ void caseAdmit(db::Database& db, const QString& tag, int i)
 void queuedCaseMoved(db::Database& db, const QString& pnr, bool numberTaken)
 {
     const QString lic = QStringLiteral("L") + pnr, caseNo = QStringLiteral("C") + pnr;
+    const QString carrier = QStringLiteral("X") + pnr;
+    // Queued, her case delivered and then moved or her number on another master row, in one unit:
+    // every workstation's work list takes each queued patient, so none may find her half set up.
     db.transaction([&] {
         asSiteSetUp(db, [&] {
-            // The day's next running number, as the admission draws it (this workstation alone queues).
+            // The day's next running number, as the admission draws it: under the lock of the queue
+            // and the work list, which every other workstation's draw and work list wait for.
+            db::lockTables(db, QStringList{QStringLiteral("patein"), QStringLiteral("bgr_az")});
             int next = 1;
             for (const char* sql : {"SELECT MAX(lfdnr) FROM bgr_az", "SELECT MAX(lfdnr) FROM patein"})
                 next = std::max(next, db.scalar(QString::fromLatin1(sql)).value_or(QVariant()).toInt() + 1);
-            db.execute(QStringLiteral("INSERT INTO patein (intPE, pnr, Aufnahme, Name, Vorname, Gdat, Geschlecht, LIC, lfdnr, AKUT, Werein, "
-                                      "Wannein, aktiv) VALUES (?, ?, '0001', 'WARTEND', 'EVA', '07.03.1961', 'W', ?, ?, 0, 12, "
-                                      "'2024.03.1514:22:01', -1)"),
-                       {pnr + QStringLiteral("q"), pnr, lic, next});
             db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, kisnr, aktiv) VALUES (?, ?, '0001', ?, -1)"),
                        {pnr + QStringLiteral("1"), pnr, caseNo});
             db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0001', 'STAT1', -1)"),
                        {pnr + QStringLiteral("1"), pnr});
             db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, code3, aktiv) VALUES (?, ?, '0001', 0, 0, 0, -1)"),
                        {pnr + QStringLiteral("1"), pnr});
+            delivered(db, caseNo, lic);
+            // Her number on another master row meanwhile, as a site's older rows may hold it.
+            if (numberTaken)
+                db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, dvnr1, aktiv) VALUES (?, ?, 'TRAEGER', 'EVA', ?, -1)"),
+                           {carrier, carrier, lic});
+            else
+                delivered(db, caseNo, QStringLiteral("M") + pnr);
+            db.execute(QStringLiteral("INSERT INTO patein (intPE, pnr, Aufnahme, Name, Vorname, Gdat, Geschlecht, LIC, lfdnr, AKUT, Werein, "
+                                      "Wannein, aktiv) VALUES (?, ?, '0001', 'WARTEND', 'EVA', '07.03.1961', 'W', ?, ?, 0, 12, "
+                                      "'2024.03.1514:22:01', -1)"),
+                       {pnr + QStringLiteral("q"), pnr, lic, next});
         });
     });
-    delivered(db, caseNo, lic);
-    const QString carrier = QStringLiteral("X") + pnr;
-    if (numberTaken)
-        // Her number on another master row meanwhile, as a site's older rows may hold it.
-        asSiteSetUp(db, [&] {
-            db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, dvnr1, aktiv) VALUES (?, ?, 'TRAEGER', 'EVA', ?, -1)"),
-                       {carrier, carrier, lic});
-        });
-    else
-        delivered(db, caseNo, QStringLiteral("M") + pnr);
     platform::script::clearShown();
     QString series = QStringLiteral(" 5");
     short all = 0;
@@ -198,7 +201,10 @@ void queuedCaseMoved(db::Database& db, const QString& pnr, bool numberTaken)
     const QString kept = vb::trim(db.scalar(QStringLiteral("SELECT kisnr FROM Patdat WHERE pnr = ? AND aktiv = -1"), {pnr})
                                       .value_or(QVariant())
                                       .toString());
-    if (!taken || !kept.isEmpty() || (numberTaken && !said.contains(QStringLiteral("Die KIS-Patientennummer %1 trägt bereits Patient %2").arg(lic, carrier))))
+    // Another workstation's work list may have taken her first: then it told its person.
+    const bool takenHere = said.contains(QStringLiteral("Patient ") + pnr);
+    if (!taken || !kept.isEmpty() ||
+        (numberTaken && takenHere && !said.contains(QStringLiteral("Die KIS-Patientennummer %1 trägt bereits Patient %2").arg(lic, carrier))))
         fail(QStringLiteral("the work list did not take a queued patient without her moved case or taken number: ") + pnr + QLatin1Char(' ') + kept +
              QLatin1Char(' ') + said);
     ack(QStringLiteral("listed ") + pnr);

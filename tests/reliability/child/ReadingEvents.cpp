@@ -693,7 +693,9 @@ void readingEvent(db::Database& db, const QString& tag, long round)
     if (kind == 0) firstReaderOnOwnPage(db, pnr);
     else if (kind == 1) mislabelledOntoNotDeterminable(db, pnr);
     else if (kind == 2) diamedBesideAnotherPatient(db, pnr, QStringLiteral("RX") + tag);
-    else if (kind == 3) formulaStoredBeforeTakeover(db, pnr, QStringLiteral("RL") + tag);
+    // Hospital numbers of its own: the road's person events of the same round number theirs
+    // from the same tag.
+    else if (kind == 3) formulaStoredBeforeTakeover(db, pnr, QStringLiteral("FL") + tag);
     else if (kind == 4) firstReadingInMasterWithdrawn(db, pnr);
     else if (kind == 5) onePersonRoadsRefused(db, pnr);
     else if (kind == 6) otherKellAntigenSaysNothingOfK(db, pnr);

@@ -9,6 +9,7 @@
 #include "app/Screens.h"
 #include "archive/Lindgau_konsverab.h"
 #include "archive/Lindgau_storno.h"
+#include "instruments/astm/AnalyserOrder.h"
 #include "instruments/astm/CASTMServer.h"
 #include "archive/exchange/AKStatus.h"
 #include "controls/ListView.h"
@@ -101,6 +102,14 @@ namespace hemora::reliability {
 QString unitNumber(const QString& first, long i)
 {
     return first.left(1) + QStringLiteral("%1").arg(first.mid(1).toLongLong() + i, 8, 10, QLatin1Char('0'));
+}
+
+QString crossmatchOrderLine(const QString& kisnr, const QString& knr)
+{
+    astm::AnalyserOrder order;
+    order.dayNumber = kisnr;
+    order.knr = knr;
+    return QStringLiteral("O|1|") + astm::specimenId(order) + QStringLiteral("||^^^XM^KT");
 }
 
 std::unique_ptr<frmKonsEin> openReceipt(const QString& product)
@@ -1143,7 +1152,7 @@ void incompatibleRungToJa(db::Database& db, const QString& pnr, const QString& k
     const QDateTime now = QDateTime::currentDateTime();
     const QString stamp = now.toString(QStringLiteral("yyyy.MM.ddhh:mm:ss"));
     const QString kisnr = pnr;
-    const QString o = QStringLiteral("O|1|") + kisnr + QLatin1Char('^') + knr + QStringLiteral("||^^^XM^KT"), p = QStringLiteral("P|1|") + pnr;
+    const QString o = crossmatchOrderLine(kisnr, knr), p = QStringLiteral("P|1|") + pnr;
     // The analyser's answer as its intake files it (the site set up its result definition).
     asSiteSetUp(db, [&] {
         db.transaction([&] {

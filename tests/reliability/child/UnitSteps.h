@@ -18,6 +18,9 @@ namespace hemora::reliability {
 
 // Unit numbers as the receipt reads them: a letter and eight digits.
 QString unitNumber(const QString& first, long i);
+// An analyser O line of her unit's crossmatch as the analyser returns it: the specimen as the
+// site's order writer sent it (the unit framed by the site's start and pilot characters).
+QString crossmatchOrderLine(const QString& kisnr, const QString& knr);
 
 // The receipt screen opened on `product` (the workstation ends when it offers none).
 std::unique_ptr<frmKonsEin> openReceipt(const QString& product);

@@ -88,6 +88,11 @@
 //                                then found written with the letter O, or answered "Inkompatibel"
 //                                by the analyser and rung towards "JA"; every fifth round an event
 //                                on whose a hospital case is
+//   sameround:<first number>     a road round's person event (a retired case) and reading event (a
+//                                formula before the hospital's takeover) numbered from one tag
+//   analyserevents:<first unit>[:<pnr>] the road's analyser crossmatch events alone, by turns the
+//                                incompatible rung towards "JA" and the analyser's newest word,
+//                                each round's unit a hundred numbers on
 //   issued:<first unit>[:<pnr>]  a unit without crossmatch received, assigned and issued
 //   emergencyrelease:<first unit>:<pnr> a unit that needs a crossmatch received, assigned to <pnr>,
 //                                released in an emergency, crossmatched incompatible after (it stays
@@ -1120,6 +1125,23 @@ int main(int argc, char** argv)
                     if (restore(old, QStringLiteral("FFP"))) fail(QStringLiteral("an expired unit was put to issued: ") + old);
                 }
             }
+        } else if (write == QLatin1String("sameround")) {
+            // A road round whose person event (a retired case) and reading event (a formula stored
+            // before the hospital's takeover) are numbered from one tag, as the road's round 14 of
+            // workstation 8 numbers them.
+            const qint64 n = argument.mid(1).toLongLong() + i;
+            personRoadEvent(db, n, 0);
+            readingEvent(db, QString::number(n, 36).toUpper().rightJustified(6, QLatin1Char('0')), 3);
+            ack(QStringLiteral("round ") + QString::number(n, 36).toUpper());
+        } else if (write == QLatin1String("analyserevents")) {
+            // The road's analyser crossmatch events alone, by turns: the incompatible rung towards
+            // "JA", then the analyser's newest word; every unit a hundred numbers on, so all end in
+            // the same two digits (those of the site's pilot characters, when started on them).
+            const QString own = second.isEmpty() ? QStringLiteral("R0000001") : second;
+            const QString knr = unitNumber(argument, i * 100).mid(1);
+            if (i % 2 == 0) reliability::incompatibleRungToJa(db, own, QStringLiteral("I") + knr, i / 2);
+            else xmword::analyserWordEvent(db, own, QStringLiteral("A") + knr, i / 2);
+            ack(QStringLiteral("analyser ") + knr);
         } else if (write == QLatin1String("diamed")) {
             // A new patient's four DiaMed cards as the takeover stores them, transferred through the
             // review screen: archived and removed together, then the screening and the reading posted.
