@@ -1257,9 +1257,10 @@ TEST_P(MeetingRaceTest, ACaseTheFeedRetiresMeanwhileStaysItsHospitalPatients)
 }
 
 // A numberless patient taken over by name and birth date while another workstation corrects her
-// birth date on the patient window, each a process: her admission under the hospital's case stands
-// only when its unit began before the correction was saved; otherwise it is refused as changed after
-// the takeover and nothing of it stands.
+// birth date on the patient window, each a process: her admission under the hospital's case never
+// stands when the correction was saved after the takeover had read her and before the admission's
+// unit began; then it is refused as changed after the takeover and nothing of it stands. (A
+// correction saved before the takeover read her is what the takeover took.)
 TEST_P(MeetingRaceTest, ANamesakeCorrectedBeforeTheCommitIsNotAdmittedUnderTheCase)
 {
     Site site(GetParam());
@@ -1278,10 +1279,12 @@ TEST_P(MeetingRaceTest, ANamesakeCorrectedBeforeTheCommitIsNotAdmittedUnderTheCa
         const QString pnr = QStringLiteral("NSM%1").arg(i, 4, 10, QLatin1Char('0'));
         const qint64 admitted = at(acked[0], QStringLiteral("admitted"), pnr), refused = at(acked[0], QStringLiteral("refused"), pnr);
         const qint64 corrected = at(acked[1], QStringLiteral("corrected"), pnr);
+        const qint64 correcting = at(acked[1], QStringLiteral("correcting"), pnr), took = at(acked[0], QStringLiteral("took"), pnr);
         ASSERT_NE(admitted < 0, refused < 0) << pnr.toStdString();
         ASSERT_GE(corrected, 0) << pnr.toStdString();
-        // Saved before the admission's unit began: the unit saw the correction.
-        if (admitted >= 0) {
+        ASSERT_GE(took, 0) << pnr.toStdString();
+        // Saved after the takeover and before the admission's unit began: the unit saw the correction.
+        if (admitted >= 0 && correcting >= took) {
             EXPECT_GE(corrected, admitted) << pnr.toStdString() << ": admitted under the case after her birth date was corrected";
         }
         EXPECT_EQ(rows(db, QStringLiteral("Patdat"), QStringLiteral("pnr = ? AND kisnr = ? AND aktiv = -1"), {pnr, QStringLiteral("KNM_%1").arg(i)}),

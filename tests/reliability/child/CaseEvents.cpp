@@ -195,6 +195,7 @@ void namesakeTake(db::Database& db, const QString& tag, int i)
     delivered(db, caseNo, lic);
     housePatient(db, pnr, name, QString());
     const person::Taken taken = takenByName(db, pnr, name, lic, caseNo);
+    ack(QStringLiteral("took %1 %2").arg(pnr).arg(nowMs()));
     // The person's questions take a while; the patient window's save falls before or after the commit.
     QThread::msleep(QRandomGenerator::global()->bounded(0, 300));
     const qint64 begun = nowMs();
@@ -214,6 +215,7 @@ void namesakeCorrect(db::Database& db, const QString& tag, int i)
         QThread::msleep(5);
     }
     QThread::msleep(QRandomGenerator::global()->bounded(0, 80));
+    ack(QStringLiteral("correcting %1 %2").arg(pnr).arg(nowMs()));
     birthCorrected(db, pnr, namesakeName(tag, i), QStringLiteral("01.02.1961"));
     ack(QStringLiteral("corrected %1 %2").arg(pnr).arg(nowMs()));
 }
