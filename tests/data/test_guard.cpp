@@ -464,9 +464,9 @@ TEST_P(Guard, OnTheServerTheGuardsSettingsCountOnlyForTheirRoles)
     endFixtureSetUp();
     const QString inSchema = QStringLiteral(";ConnSettings=SET search_path TO ") + schemaName;
 
-    // The unit gate's record for K1 to P2, as the program sends it.
+    // The issue road's record for K1 to P2, as the program sends it.
     const auto hex = [](const QString& s) { return s.toUtf8().toHex(); };
-    const QString forged = QString::fromLatin1(";" + hex(QStringLiteral("unit")) + ":" + hex(QStringLiteral("blutban1")) + ":" +
+    const QString forged = QString::fromLatin1(";" + hex(QStringLiteral("unit:Issue")) + ":" + hex(QStringLiteral("blutban1")) + ":" +
                                                hex(QStringLiteral("K1") + QChar(31) + QStringLiteral("EK")) + ":" +
                                                hex(QStringLiteral("P2") + QChar(31) + QStringLiteral("0001")) + ":-;");
     const QString issue = QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2', AUFNAHME = '0001' WHERE KNR = 'K1'");
@@ -555,7 +555,7 @@ TEST_P(Guard, AGrantCoversOneUnitOfOnePatientInOneUnitOfWork)
     EXPECT_EQ(inUnit(other, [&] {
                   decided("K1");
                   other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'K1'"));
-                  other.execute(QStringLiteral("UPDATE konszu SET stat = 'BEE' WHERE knr = 'K1'"));
+                  other.execute(QStringLiteral("UPDATE konszu SET stat = 'AUE' WHERE knr = 'K1'"));
               }),
               0);
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("AUS|P1"));
