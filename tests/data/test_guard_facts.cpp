@@ -464,6 +464,59 @@ TEST_P(GuardFacts, EachRoadsGrantLetsThroughOnlyWhatThatRoadDecides)
     }
 }
 
+// A receipt's grant is its reading's, a restore's its history row's: under the unit's key the stock
+// row takes the number, group, formula, Kell and expiry its label gives, and no other group or day.
+TEST_P(GuardFacts, AReceiptsGrantTakesOnlyWhatItsLabelSays)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        product(QStringLiteral("EK"), -1, 0);
+    }
+    const unitlabel::Made made =
+        unitlabel::fromLine(QStringLiteral("K5"), QStringLiteral("EK"), QStringLiteral("EK"), QStringLiteral("A +CcD.ee-"), QStringLiteral("30.10.2020"));
+    ASSERT_TRUE(made) << made.refusal.toStdString();
+    const unitlabel::StockColumns label = unitlabel::stockColumns(*made.reading);
+    const auto received = [&](const QString& bgr, const QString& rh, const QString& kell, const QString& abldat, const char* then = nullptr) {
+        return inUnit(db(), [&] {
+            unitlabel::openFor(db(), *made.reading);
+            expirygate::openForReceipt(db(), *made.reading);
+            db().execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, rh, KELL, abldat, ABLDATUM, stat, AKTIV) "
+                                        "VALUES ('EKK5', 'K5', 'EK', ?, ?, ?, ?, ?, 'FRE', -1)"),
+                         {bgr, rh, kell, abldat, label.abldatum});
+            if (then) db().execute(QString::fromLatin1(then));
+        });
+    };
+    const QString day = label.abldat;
+    EXPECT_EQ(received(QStringLiteral("0 -"), label.rh, label.kell, day), err::UngrantedWrite);
+    EXPECT_EQ(received(label.bgr, label.rh, QStringLiteral("+"), day), err::UngrantedWrite);
+    EXPECT_EQ(received(label.bgr, label.rh, label.kell, QStringLiteral("2099.12.31")), err::UngrantedWrite);
+    EXPECT_EQ(received(label.bgr, label.rh, label.kell, day, "UPDATE blutban1 SET BGR = '0 -' WHERE KNR = 'K5'"), err::UngrantedWrite);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM blutban1")), QStringLiteral("0"));
+    EXPECT_EQ(received(label.bgr, label.rh, label.kell, day), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT BGR || '|' || rh || '|' || KELL || '|' || abldat FROM blutban1 WHERE KNR = 'K5'")),
+              QStringLiteral("A +CcD.ee-|CcD.ee|-|2020.10.30"));
+
+    // Back from its own history: as its history row holds it.
+    {
+        const guard::SetUp all(db());
+        db().execute(QStringLiteral("INSERT INTO ban1old (INTB1OLD, KNR, bart, BGR, rh, KELL, abldat, ABLDATUM, stat, AKTIV) "
+                                    "VALUES ('EKK6', 'K6', 'EK', 'A +', '', '', '2020.10.30', '30.10.2020', 'VER', -1)"));
+    }
+    const auto restored = [&](const char* bgr, const char* abldat) {
+        return inUnit(db(), [&] {
+            ASSERT_TRUE(unitlabel::openFromHistory(db(), QStringLiteral("K6"), QStringLiteral("EK")));
+            ASSERT_TRUE(expirygate::openFromHistory(db(), QStringLiteral("K6"), QStringLiteral("EK")));
+            db().execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, abldat, ABLDATUM, stat, AKTIV) "
+                                        "VALUES ('EKK6', 'K6', 'EK', ?, ?, '30.10.2020', 'FRE', -1)"),
+                         {QString::fromLatin1(bgr), QString::fromLatin1(abldat)});
+        });
+    };
+    EXPECT_EQ(restored("0 -", "2020.10.30"), err::UngrantedWrite);
+    EXPECT_EQ(restored("A +", "2099.12.31"), err::UngrantedWrite);
+    EXPECT_EQ(restored("A +", "2020.10.30"), 0);
+}
+
 }  // namespace
 
 HEMORA_DB_TEST_SUITE(GuardFacts);
