@@ -1127,6 +1127,10 @@ Upgrade historyRowsOnlyAsLockedCopies() { return afterTheSteps(83); }
 // Version 85: an owed report cancellation is written, and what it names or the version its ending
 // compares changed, only by its keeper. The guard's triggers are made after the steps.
 Upgrade owedCancellationsOnlyByTheirKeeper() { return afterTheSteps(85); }
+// Version 87: the issue gate's grants carry the road that decided, and each of its guards lets
+// through only the roads whose decision writes its value (a recording no verdict, an issue no
+// foreign crossmatch mark). The guard's triggers are made after the steps.
+Upgrade unitGrantsNamedByTheirRoad() { return afterTheSteps(87); }
 
 // Version 86: an admission's current row goes in, is made current or takes another patient or
 // admission number only under the person gate's grant of the patient it belongs to, with or without
@@ -1234,6 +1238,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(dueUnitPapers());
     catalog.addUpgrade(owedCancellationsOnlyByTheirKeeper());
     catalog.addUpgrade(admissionRowsOnlyUnderTheirGates());
+    catalog.addUpgrade(unitGrantsNamedByTheirRoad());
 }
 
 }  // namespace hemora::schema

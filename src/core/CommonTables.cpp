@@ -68,9 +68,9 @@ Table unitStockTable()
     t.indexes.push_back(current);
     // A unit is issued, made ready or recorded for a patient only under the issue gate's grant; an
     // older row in such a state made current again (after a take-back) too.
-    t.guards.push_back(currentOnly(unitStatusGuard(QStringLiteral("stat"), QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("Pnr"),
-                                                   QStringLiteral("AUFNAHME")),
-                                   QStringLiteral("AKTIV")));
+    for (Guard& g : unitStateGuards(QStringLiteral("stat"), QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("Pnr"),
+                                    QStringLiteral("AUFNAHME")))
+        t.guards.push_back(currentOnly(g, QStringLiteral("AKTIV")));
     // A unit enters the stock, and its number and group change, only as its label says: under the
     // label gate's grant for that unit (its receipt's reading, or its own history row coming back).
     Guard label;
@@ -103,6 +103,36 @@ Guard unitStatusGuard(const QString& stat, const QString& knr, const QString& ba
     g.key = {knr, bart};
     g.owner = {pnr, aufnahme};
     return g;
+}
+
+Guard onRoads(Guard g, const QStringList& roads)
+{
+    g.gate = roads.value(0);
+    g.alsoGates = roads.mid(1);
+    return g;
+}
+
+std::vector<Guard> unitStateGuards(const QString& stat, const QString& knr, const QString& bart, const QString& pnr,
+                                   const QString& aufnahme)
+{
+    using namespace unitroad;
+    // As the writers' permit check gives them: a road's grant lets through the states it decides.
+    const struct {
+        QStringList values;
+        QStringList roads;
+    } states[] = {
+        {{QStringLiteral("AUS"), QStringLiteral("AUE")}, {kIssue, kCorrection, kReIssue}},
+        {{QStringLiteral("WTG")}, {kIssue, kReIssue, kForward}},
+        {{QStringLiteral("BER"), QStringLiteral("BEE")}, {kReady, kAssignment, kVerdict, kReturn, kAutologous, kSwitch}},
+        {{QStringLiteral("VER")}, {kRecording, kReIssue}},
+    };
+    std::vector<Guard> out;
+    for (const auto& s : states) {
+        Guard g = onRoads(unitStatusGuard(stat, knr, bart, pnr, aufnahme), s.roads);
+        g.values = s.values;
+        out.push_back(g);
+    }
+    return out;
 }
 
 Guard currentOnly(Guard g, const QString& aktiv)

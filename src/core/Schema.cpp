@@ -226,7 +226,9 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
             const QString lookupFirst =
                 lookup.isEmpty() || e == Engine::SQLite ? QString() : QStringLiteral("IF NOT (") + lookup + QStringLiteral(") THEN RETURN ") + op.row +
                                                                            QStringLiteral("; END IF; ");
-            const QString base = QStringLiteral("hemora_g_%1_%2%3%4").arg(t.name.toLower(), g.gate).arg(n).arg(QLatin1String(op.suffix));
+            // A road-named gate ("unit:Issue") names its trigger as the server keeps a plain name.
+            const QString gateName = g.gate.toLower().replace(QLatin1Char(':'), QLatin1Char('_'));
+            const QString base = QStringLiteral("hemora_g_%1_%2%3%4").arg(t.name.toLower(), gateName).arg(n).arg(QLatin1String(op.suffix));
             QStringList body;
             if (e == Engine::SQLite) {
                 // hemora_guard(gate, table, column, key count, owner count, the key, the owner, the values).

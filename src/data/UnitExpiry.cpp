@@ -5,6 +5,7 @@
 #include "core/Guard.h"
 #include "core/HemoraError.h"
 #include "core/VbStrings.h"
+#include "data/UnitLabel.h"
 
 namespace hemora {
 
@@ -154,6 +155,25 @@ bool openForSwitch(db::Database& db, const QString& knr, const QString& fromBart
     if (vb::trim(expiry) != now && !(present.isValid() && next.isValid() && next <= present)) return false;
     guard::grantValues(guard::GatePass<ExpiryGatePass>::make(), db, QStringLiteral("blutban1"), QStringLiteral("abldat"),
                        {vb::trim(knr), vb::trim(toBart)}, {expiry, expiryShown});
+    return true;
+}
+
+void openForReceipt(db::Database& db, const unitlabel::Reading& reading)
+{
+    const unitlabel::StockColumns s = unitlabel::stockColumns(reading);
+    guard::grantValues(guard::GatePass<ExpiryGatePass>::make(), db, QStringLiteral("blutban1"), QStringLiteral("abldat"),
+                       {vb::trim(reading.knr.text), vb::trim(reading.bart.text)}, {s.abldat, s.abldatum});
+}
+
+bool openFromHistory(db::Database& db, const QString& knr, const QString& bart)
+{
+    const db::Recordset own =
+        db.query(QStringLiteral("SELECT abldat, ABLDATUM FROM ban1old WHERE knr = ? AND bart = ? AND aktiv = -1") + db.forUpdate(),
+                 {knr, bart});
+    if (own.isEOF()) return false;
+    for (const QVariantList& r : own.rows())
+        guard::grantValues(guard::GatePass<ExpiryGatePass>::make(), db, QStringLiteral("blutban1"), QStringLiteral("abldat"),
+                           {vb::trim(knr), vb::trim(bart)}, {r.at(0), r.at(1)});
     return true;
 }
 

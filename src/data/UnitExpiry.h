@@ -3,6 +3,10 @@
 #include <QDate>
 #include <QString>
 
+namespace unitlabel {
+struct Reading;
+}
+
 namespace hemora {
 
 namespace db {
@@ -62,6 +66,12 @@ Decision ahead(db::Database& db, const QString& knr, const QString& bart, const 
 // False (no grant) otherwise or without the row.
 bool openForSwitch(db::Database& db, const QString& knr, const QString& fromBart, const QString& toBart, const QString& expiry,
                    const QString& expiryShown);
+// A unit received: its stock row may carry the expiry its reading gives (stockColumns), in both
+// forms, and no other day.
+void openForReceipt(db::Database& db, const unitlabel::Reading& reading);
+// A unit coming back from its own history keeps the expiry its current history rows hold (read
+// under lock), and no other day. False when there is none.
+bool openFromHistory(db::Database& db, const QString& knr, const QString& bart);
 }  // namespace expirygate
 
 }  // namespace hemora

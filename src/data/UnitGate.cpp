@@ -1,6 +1,7 @@
 #include "data/UnitGate.h"
 
 #include "core/Clock.h"
+#include "core/CommonTables.h"
 #include "core/Guard.h"
 #include "core/HemoraError.h"
 #include "core/Settings.h"
@@ -22,24 +23,88 @@ namespace kons = hemora::kons;
 
 namespace {
 
-struct UnitGatePass {
-    static constexpr const char* kGate = "unit";
-};
+// One pass a road: the grant carries the road's name, and each guard lets through only the roads
+// whose decision writes its value (an issue no verdict, a recording no movement's foreign mark).
+#define HEMORA_UNIT_ROAD_PASS(Name, Gate) \
+    struct Name {                         \
+        static constexpr const char* kGate = Gate; \
+    };
+HEMORA_UNIT_ROAD_PASS(IssuePass, hemora::schema::unitroad::kIssue)
+HEMORA_UNIT_ROAD_PASS(CorrectionPass, hemora::schema::unitroad::kCorrection)
+HEMORA_UNIT_ROAD_PASS(RecordingPass, hemora::schema::unitroad::kRecording)
+HEMORA_UNIT_ROAD_PASS(ReIssuePass, hemora::schema::unitroad::kReIssue)
+HEMORA_UNIT_ROAD_PASS(ReadyPass, hemora::schema::unitroad::kReady)
+HEMORA_UNIT_ROAD_PASS(AssignmentPass, hemora::schema::unitroad::kAssignment)
+HEMORA_UNIT_ROAD_PASS(VerdictPass, hemora::schema::unitroad::kVerdict)
+HEMORA_UNIT_ROAD_PASS(ReturnPass, hemora::schema::unitroad::kReturn)
+HEMORA_UNIT_ROAD_PASS(AutologousPass, hemora::schema::unitroad::kAutologous)
+HEMORA_UNIT_ROAD_PASS(ForwardPass, hemora::schema::unitroad::kForward)
+HEMORA_UNIT_ROAD_PASS(ReservationPass, hemora::schema::unitroad::kReservation)
+HEMORA_UNIT_ROAD_PASS(SwitchPass, hemora::schema::unitroad::kSwitch)
+#undef HEMORA_UNIT_ROAD_PASS
 
-// The permit's grant in the deciding unit of work: its unit's stock, assignment, crossmatch and
-// movement rows may take a guarded state for its patient and admission, and no other row (a
-// switched unit's under its new product too).
+template <class Tag>
+void grantAs(db::Database& db, const QStringList& tables, const QVariantList& key, const QVariantList& owner)
+{
+    hemora::guard::grant(hemora::guard::GatePass<Tag>::make(), db, tables, key, owner);
+}
+
+// The tables a road writes for its unit and her admission.
+QStringList roadTables(Road road)
+{
+    const QString stock = QStringLiteral("blutban1"), assignment = QStringLiteral("konszu"), verdict = QStringLiteral("kr_anal"),
+                  movement = QStringLiteral("konsbew");
+    switch (road) {
+    case Road::Issue:
+    case Road::Correction:
+    case Road::ReIssue:
+    case Road::Recording:
+    case Road::Assignment:
+    case Road::Return: return {stock, assignment, movement};
+    case Road::Verdict: return {stock, assignment, verdict, movement};
+    case Road::Ready:
+    case Road::Autologous:
+    case Road::Forward: return {stock, assignment};
+    case Road::Reservation: return {stock};
+    }
+    return {};
+}
+
+void grantRoad(db::Database& db, Road road, const QStringList& tables, const QVariantList& key, const QVariantList& owner)
+{
+    switch (road) {
+    case Road::Issue: return grantAs<IssuePass>(db, tables, key, owner);
+    case Road::Correction: return grantAs<CorrectionPass>(db, tables, key, owner);
+    case Road::Recording: return grantAs<RecordingPass>(db, tables, key, owner);
+    case Road::ReIssue: return grantAs<ReIssuePass>(db, tables, key, owner);
+    case Road::Ready: return grantAs<ReadyPass>(db, tables, key, owner);
+    case Road::Assignment: return grantAs<AssignmentPass>(db, tables, key, owner);
+    case Road::Verdict: return grantAs<VerdictPass>(db, tables, key, owner);
+    case Road::Return: return grantAs<ReturnPass>(db, tables, key, owner);
+    case Road::Autologous: return grantAs<AutologousPass>(db, tables, key, owner);
+    case Road::Forward: return grantAs<ForwardPass>(db, tables, key, owner);
+    case Road::Reservation: return grantAs<ReservationPass>(db, tables, key, owner);
+    }
+}
+
+// The permit's grant in the deciding unit of work, under its road's name: the rows of its unit the
+// road writes may take the values that road decides, for its patient and admission, and no other
+// row. A switched unit moves every row as it stands, under its old product and its new one.
 void openGrant(db::Database& db, const Permit& p, const Ask& ask)
 {
-    const QStringList tables{QStringLiteral("blutban1"), QStringLiteral("konszu"), QStringLiteral("kr_anal"), QStringLiteral("konsbew")};
-    const auto pass = hemora::guard::GatePass<UnitGatePass>::make();
-    hemora::guard::grant(pass, db, tables, {p.knr(), p.bart()}, {p.pnr(), p.aufnahme()});
-    if (!trim(ask.switchTo).isEmpty()) hemora::guard::grant(pass, db, tables, {p.knr(), trim(ask.switchTo)}, {p.pnr(), p.aufnahme()});
+    const QVariantList owner{p.pnr(), p.aufnahme()};
+    if (!trim(ask.switchTo).isEmpty()) {
+        const QStringList all{QStringLiteral("blutban1"), QStringLiteral("konszu"), QStringLiteral("kr_anal"), QStringLiteral("konsbew")};
+        grantAs<SwitchPass>(db, all, {p.knr(), p.bart()}, owner);
+        grantAs<SwitchPass>(db, all, {p.knr(), trim(ask.switchTo)}, owner);
+    } else {
+        grantRoad(db, p.road(), roadTables(p.road()), {p.knr(), p.bart()}, owner);
+    }
     // Her record of what became of it: a transfusion without a complication only where none is
     // required (a destroyed or missing bag records none).
     const bool complicationRequired = ask.outcome == Outcome::Administered && (ask.complicationRecorded || p.emergencyIncompatible());
     if (p.road() == Road::Recording && !complicationRequired)
-        hemora::guard::grant(pass, db, QStringLiteral("verabr_k"), {p.knr(), p.bart()}, {p.pnr(), p.aufnahme()});
+        grantAs<RecordingPass>(db, {QStringLiteral("verabr_k")}, {p.knr(), p.bart()}, owner);
 }
 
 }  // namespace
@@ -52,10 +117,10 @@ void bringAlarmsForward(db::Database& db, const QString& pnr, const QString& auf
     const db::Params keys{trim(pnr), trim(aufnahme), to};
     const QString where = QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND aladat > ?");
     const db::Recordset later = db.query(QStringLiteral("SELECT knr, bart FROM konsbew") + where + db.forUpdate(), keys);
-    const auto pass = hemora::guard::GatePass<UnitGatePass>::make();
+    // Part of the transfusion's recording: its road's grant.
     for (const auto& r : later.rows())
-        hemora::guard::grant(pass, db, {QStringLiteral("konsbew")}, {trim(r.at(0).toString()), trim(r.at(1).toString())},
-                             {trim(pnr), trim(aufnahme)});
+        grantAs<RecordingPass>(db, {QStringLiteral("konsbew")}, {trim(r.at(0).toString()), trim(r.at(1).toString())},
+                               {trim(pnr), trim(aufnahme)});
     db.execute(QStringLiteral("UPDATE konsbew SET aladatum = ?, aladat = ?") + where,
                {alarm.toString(QStringLiteral("dd.MM.yyyy")), to, trim(pnr), trim(aufnahme), to});
 }

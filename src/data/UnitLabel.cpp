@@ -16,18 +16,45 @@ struct LabelGatePass {
 };
 }  // namespace
 
+StockColumns stockColumns(const Reading& reading)
+{
+    StockColumns s;
+    s.knr = reading.knr.text;
+    s.bgr = trim(reading.group());
+    // Kell is the sign a group ends in, whether the formula before it is padded or not ("A +CcD.ee-").
+    const QString& t = s.bgr;
+    s.kell = (t.length() > 3 && (t.endsWith(QLatin1Char('+')) || t.endsWith(QLatin1Char('-')))) ? t.right(1) : QString("");
+    s.rh = t.length() <= 3 ? QString("") : trim(t.mid(3, t.length() - 3 - s.kell.length()));
+    const QString e = trim(reading.expiry.text);
+    if (e.length() != 10) return s;
+    if (e.at(2) == QLatin1Char('.')) {
+        s.abldatum = e;
+        s.abldat = e.mid(6, 4) + QLatin1Char('.') + e.mid(3, 2) + QLatin1Char('.') + e.left(2);
+    } else {
+        s.abldat = e;
+        s.abldatum = e.mid(8, 2) + QLatin1Char('.') + e.mid(5, 2) + QLatin1Char('.') + e.left(4);
+    }
+    return s;
+}
+
 void openFor(hemora::db::Database& db, const Reading& reading)
 {
-    hemora::guard::grant(hemora::guard::GatePass<LabelGatePass>::make(), db, QStringLiteral("blutban1"),
-                         {trim(reading.knr.text), trim(reading.bart.text)});
+    // Bound to the reading's values: under its unit's key nothing but what the label says goes in.
+    const StockColumns s = stockColumns(reading);
+    hemora::guard::grantValues(hemora::guard::GatePass<LabelGatePass>::make(), db, QStringLiteral("blutban1"), QStringLiteral("KNR"),
+                               {trim(reading.knr.text), trim(reading.bart.text)}, {s.knr, s.bgr, s.rh, s.kell});
 }
 
 bool openFromHistory(hemora::db::Database& db, const QString& knr, const QString& bart)
 {
     const hemora::db::Recordset own =
-        db.query(QStringLiteral("SELECT KNR, bart FROM ban1old WHERE knr = ? AND bart = ? AND aktiv = -1") + db.forUpdate(), {knr, bart});
+        db.query(QStringLiteral("SELECT KNR, BGR, rh, KELL FROM ban1old WHERE knr = ? AND bart = ? AND aktiv = -1") + db.forUpdate(),
+                 {knr, bart});
     if (own.isEOF()) return false;
-    hemora::guard::grant(hemora::guard::GatePass<LabelGatePass>::make(), db, QStringLiteral("blutban1"), {trim(knr), trim(bart)});
+    // Each row comes back with the number and group its history row holds, and no other.
+    for (const QVariantList& r : own.rows())
+        hemora::guard::grantValues(hemora::guard::GatePass<LabelGatePass>::make(), db, QStringLiteral("blutban1"), QStringLiteral("KNR"),
+                                   {trim(knr), trim(bart)}, {r.at(0), r.at(1), r.at(2), r.at(3)});
     return true;
 }
 

@@ -65,11 +65,18 @@ CodeGroup fromCodes(const QString& code, bool published, const QString& siteGrou
 Made fromEntry(const QString& knr, const QString& bart, const QString& productType, const Value& abo, const Value& rhD,
                const Value& formula, const Value& kell, const QString& expiry);
 
+// What the stock row of a reading holds: its number, its group text, the formula and Kell sign the
+// text carries, its expiry in both forms (empty unless the reading gives a day of ten characters).
+struct StockColumns {
+    QString knr, bgr, rh, kell, abldat, abldatum;
+};
+StockColumns stockColumns(const Reading& reading);
+
 // The label gate's grant, in the open unit of work: the stock row of the reading's unit may be
-// written with its number and group.
+// written with its number and group as stockColumns gives them, and no other.
 void openFor(hemora::db::Database& db, const Reading& reading);
 // The same for a unit coming back from its own history: only when its current history row stands
-// (read under lock). False when there is none.
+// (read under lock), for the number and group its current history rows hold. False when there is none.
 bool openFromHistory(hemora::db::Database& db, const QString& knr, const QString& bart);
 // A unit switched to another product (its irradiated equivalent) keeps its label: its stock rows
 // under the new product with exactly the number and group each carries (read under lock), only

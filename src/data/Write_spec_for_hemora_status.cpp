@@ -10,6 +10,7 @@
 #include "data/Module8_checks.h"
 #include "data/Module9_frame.h"
 #include "data/Requests.h"
+#include "data/UnitExpiry.h"
 #include "platform/Platform.h"
 
 #include <QSet>
@@ -260,19 +261,9 @@ ReceivedUnit storeUnit(const unitlabel::Reading& reading, const QString& sort, c
         (sBartTyp == QLatin1String("APO") || sBartTyp == QLatin1String("KNO")) && iSuchlaenge == 0;
     if (!((!blank(sbgr) || noNumber) && !blank(sbart) && hemora::vb::trim(sabldat).length() == 10)) return done;
 
-    const QString t = hemora::vb::trim(sbgr);
-    // Kell is the sign a group ends in, whether the formula before it is padded or not ("A +CcD.ee-").
-    const QString kell = (t.length() > 3 && (t.endsWith(QLatin1Char('+')) || t.endsWith(QLatin1Char('-')))) ? t.right(1) : QString("");
-    const QString rh = t.length() <= 3 ? QString("") : hemora::vb::trim(t.mid(3, t.length() - 3 - kell.length()));
-    const QString e = hemora::vb::trim(sabldat);
-    QString abldatum, abldat;
-    if (e.at(2) == QLatin1Char('.')) {
-        abldatum = e;
-        abldat = e.mid(6, 4) + QLatin1Char('.') + e.mid(3, 2) + QLatin1Char('.') + e.left(2);
-    } else {
-        abldat = e;
-        abldatum = e.mid(8, 2) + QLatin1Char('.') + e.mid(5, 2) + QLatin1Char('.') + e.left(4);
-    }
+    // The stock row's values as the label gate grants them.
+    const unitlabel::StockColumns columns = unitlabel::stockColumns(reading);
+    const QString kell = columns.kell, rh = columns.rh, abldatum = columns.abldatum, abldat = columns.abldat;
     // Units without numbers of their own share a unit number: the running number keeps their
     // row ids apart, for both types.
     const QString key = hemora::vb::trim(sbart) + hemora::vb::trim(sknr) + dateTime() + (noNumber ? QString::number(iLfdNr) : QString());
@@ -312,6 +303,7 @@ ReceivedUnit storeUnit(const unitlabel::Reading& reading, const QString& sort, c
         r.lfdnr = QString::number(iLfdNr);
         CDBTblBkutban1 gateway;
         unitlabel::openFor(db1, reading);
+        hemora::expirygate::openForReceipt(db1, reading);
         // A receipt leaves its units without a pending print mark; a donor's unit loses it at the
         // receipt's end, after her request and the gate changed its row.
         gateway.Insert(r, db1, known && !autologous);

@@ -31,6 +31,17 @@ Guard releaseMark(const QString& column, QStringList key, Guard::Kind kind, QStr
 
 namespace {
 
+// A crossmatch verdict is filed by the verdict road; the switch moves a unit's rows as they stand.
+QStringList verdictRoads() { return {unitroad::kVerdict, unitroad::kSwitch}; }
+// A movement's crossmatch alarm: written with the movement by the roads that write one (the
+// assignment, the verdict, the return, the issue's or repair's missing movement), brought forward
+// after a transfusion, moved by the switch.
+QStringList alarmRoads()
+{
+    return {unitroad::kAssignment, unitroad::kVerdict, unitroad::kReturn, unitroad::kIssue, unitroad::kReIssue, unitroad::kRecording,
+            unitroad::kSwitch};
+}
+
 Column parse(const QString& def)
 {
     const int colon = def.indexOf(QLatin1Char(':'));
@@ -408,7 +419,8 @@ void addWriterTables(Catalog& c)
     {
         Guard sheet = pendingLeft(QStringLiteral("druck"), {QStringLiteral("KNR"), QStringLiteral("bart")});
         sheet.rowCondition = QStringLiteral("OLD.druck = 0 AND OLD.stat IN ('RES', 'BER') AND TRIM(COALESCE(%ROW%.stat, '')) IN ('RES', 'BER')");
-        sheet.alsoGates = {QStringLiteral("label"), QStringLiteral("unit")};
+        sheet.alsoGates = {QStringLiteral("label"), unitroad::kReady, unitroad::kAssignment, unitroad::kVerdict, unitroad::kReturn,
+                           unitroad::kAutologous, unitroad::kReservation, unitroad::kSwitch};
         c.addGuard(QStringLiteral("blutban1"), sheet);
     }
     table(c, "bgr_arbeitsplatzliste",
@@ -492,9 +504,9 @@ void addWriterTables(Catalog& c)
     table(c, "konszu", ASSIGNMENT_COLUMNS " anfbart:T10", {idx("konszu_knr", {"knr", "bart"})});
     table(c, "ak4kons", ASSIGNMENT_COLUMNS, {idx("ak4kons_knr", {"knr", "bart"})});
 #undef ASSIGNMENT_COLUMNS
-    c.addGuard(QStringLiteral("konszu"), currentOnly(unitStatusGuard(QStringLiteral("stat"), QStringLiteral("knr"), QStringLiteral("bart"),
-                                                                     QStringLiteral("pnr"), QStringLiteral("Aufnahme")),
-                                                     QStringLiteral("aktiv")));
+    for (const Guard& g : unitStateGuards(QStringLiteral("stat"), QStringLiteral("knr"), QStringLiteral("bart"), QStringLiteral("pnr"),
+                                          QStringLiteral("Aufnahme")))
+        c.addGuard(QStringLiteral("konszu"), currentOnly(g, QStringLiteral("aktiv")));
     c.addGuard(QStringLiteral("konszu"), copiedGroupGuard("bgr"));
 
     // Crossmatch results, remarks and findings.
@@ -503,8 +515,10 @@ void addWriterTables(Catalog& c)
           {idx("kr_anal_knr", {"knr", "bart"})});
     // A crossmatch counts for her, and such a verdict goes, only under the issue gate's grant.
     {
-        Guard verdict = unitStatusGuard(QStringLiteral("KR_OK"), QStringLiteral("knr"), QStringLiteral("bart"), QStringLiteral("pnr"),
-                                        QStringLiteral("Aufnahme"));
+        // Filed by the verdict road alone (moved with its unit by the switch).
+        Guard verdict = onRoads(unitStatusGuard(QStringLiteral("KR_OK"), QStringLiteral("knr"), QStringLiteral("bart"), QStringLiteral("pnr"),
+                                                QStringLiteral("Aufnahme")),
+                                verdictRoads());
         verdict.values = {QStringLiteral("JA"), QStringLiteral("O_KT"), QStringLiteral("OB")};
         verdict.onDelete = true;
         c.addGuard(QStringLiteral("kr_anal"), verdict);
@@ -522,14 +536,16 @@ void addWriterTables(Catalog& c)
         // The gate takes her newest current verdict: a compatible one made current again or stamped
         // newer, and a current "NEIN" retired, removed or stamped older, would let the unit go.
         // A "NEIN" inserted, and any verdict retired, can only refuse.
-        Guard verdict = currentOnly(unitStatusGuard(QStringLiteral("KR_OK"), QStringLiteral("knr"), QStringLiteral("bart"), QStringLiteral("pnr"),
-                                                    QStringLiteral("Aufnahme")),
+        Guard verdict = currentOnly(onRoads(unitStatusGuard(QStringLiteral("KR_OK"), QStringLiteral("knr"), QStringLiteral("bart"),
+                                                            QStringLiteral("pnr"), QStringLiteral("Aufnahme")),
+                                            verdictRoads()),
                                     QStringLiteral("aktiv"));
         verdict.values = {QStringLiteral("JA"), QStringLiteral("O_KT"), QStringLiteral("OB")};
         verdict.conditionColumns << QStringLiteral("Wannein") << QStringLiteral("Anadatum");
         c.addGuard(QStringLiteral("kr_anal"), verdict);
-        Guard refusal = unitStatusGuard(QStringLiteral("KR_OK"), QStringLiteral("knr"), QStringLiteral("bart"), QStringLiteral("pnr"),
-                                        QStringLiteral("Aufnahme"));
+        Guard refusal = onRoads(unitStatusGuard(QStringLiteral("KR_OK"), QStringLiteral("knr"), QStringLiteral("bart"), QStringLiteral("pnr"),
+                                                QStringLiteral("Aufnahme")),
+                                verdictRoads());
         refusal.values = {QStringLiteral("NEIN")};
         refusal.conditionColumns = {QStringLiteral("aktiv"), QStringLiteral("Wannein"), QStringLiteral("Anadatum")};
         refusal.rowCondition = QStringLiteral("COALESCE(OLD.aktiv, -1) = -1");
@@ -580,21 +596,23 @@ void addWriterTables(Catalog& c)
           {idx("konsbew_pnr", {"pnr", "Aufnahme"}), idx("konsbew_knr", {"knr", "bart"})});
     // The movement the issue reads (made ready at the assignment), only under the issue gate's grant.
     {
-        Guard ready = unitStatusGuard(QStringLiteral("Status"), QStringLiteral("knr"), QStringLiteral("bart"), QStringLiteral("pnr"),
-                                      QStringLiteral("Aufnahme"));
+        // The foreign crossmatch's mark only by the roads that decide it.
+        Guard ready = onRoads(unitStatusGuard(QStringLiteral("Status"), QStringLiteral("knr"), QStringLiteral("bart"), QStringLiteral("pnr"),
+                                              QStringLiteral("Aufnahme")),
+                              {unitroad::kAssignment, unitroad::kReturn, unitroad::kSwitch});
         ready.values = {QStringLiteral("FK")};
         c.addGuard(QStringLiteral("konsbew"), ready);
         // An older one made current again, too; and a current movement's alarm, inserted or made
         // current, stands only as a road of the gate wrote it (a retired one can only refuse).
         c.addGuard(QStringLiteral("konsbew"), currentOnly(ready, QStringLiteral("aktiv")));
-        Guard currentAlarm = currentOnly(ready, QStringLiteral("aktiv"));
+        Guard currentAlarm = onRoads(currentOnly(ready, QStringLiteral("aktiv")), alarmRoads());
         currentAlarm.columns = {QStringLiteral("aladat")};
         currentAlarm.kind = Guard::Kind::Change;
         currentAlarm.values.clear();
         c.addGuard(QStringLiteral("konsbew"), currentAlarm);
         // The crossmatch's validity the issue reads: a standing movement's alarm moves only by the unit
         // gate (a new reservation or return writes its own with the movement).
-        Guard alarm = ready;
+        Guard alarm = onRoads(ready, alarmRoads());
         alarm.columns = {QStringLiteral("aladat")};
         alarm.kind = Guard::Kind::Change;
         alarm.values.clear();
@@ -603,7 +621,8 @@ void addWriterTables(Catalog& c)
         // The issue a unit back at her ward is issued on again: a current movement's issue day and
         // issue booking stand only as a road of the gate wrote them (one that ends or retires
         // them can only refuse).
-        Guard issued = currentOnly(ready, QStringLiteral("aktiv"));
+        Guard issued = onRoads(currentOnly(ready, QStringLiteral("aktiv")),
+                               {unitroad::kIssue, unitroad::kCorrection, unitroad::kReIssue, unitroad::kSwitch});
         issued.columns = {QStringLiteral("ausdat"), QStringLiteral("vonwo")};
         issued.kind = Guard::Kind::Change;
         issued.values.clear();
@@ -623,8 +642,9 @@ void addWriterTables(Catalog& c)
     // none, so it stands on record with the complication or not at all. A destroyed bag's record
     // (st_verni -1, at the ward or on its return) tells of no transfusion.
     {
-        Guard noComplication = unitStatusGuard(QStringLiteral("komplika"), QStringLiteral("knr"), QStringLiteral("bart"), QStringLiteral("pnr"),
-                                               QStringLiteral("aufnahme"));
+        Guard noComplication = onRoads(unitStatusGuard(QStringLiteral("komplika"), QStringLiteral("knr"), QStringLiteral("bart"),
+                                                       QStringLiteral("pnr"), QStringLiteral("aufnahme")),
+                                       {unitroad::kRecording});
         noComplication.kind = Guard::Kind::Change;
         noComplication.values.clear();
         // The current record only: the status correction retires one (bart '---') freely.

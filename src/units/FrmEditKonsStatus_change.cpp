@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/KonsStat.h"
+#include "data/UnitExpiry.h"
 #include "data/UnitLabel.h"
 #include "data/LookupServices.h"
 #include "data/Module7_lookups.h"
@@ -142,7 +143,7 @@ CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal, QS
 
             if (group == Group::History) {
                 // Back from the history: the unit's rows of this admission move whole into the stock.
-                if (!history.isEOF() && unitlabel::openFromHistory(db, knr, bart))
+                if (!history.isEOF() && unitlabel::openFromHistory(db, knr, bart) && expirygate::openFromHistory(db, knr, bart))
                     DB_UPDATE::Insert_Blutban1_Rows(history.columns(), history.rows(), db, &*permit);
                 DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("AUS"), knr, bart, db, &*permit);
                 if (!history.isEOF())

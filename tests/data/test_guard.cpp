@@ -11,6 +11,7 @@
 #include "data/BloodGroupCheck.h"
 #include "data/PersonMatch.h"
 #include "data/UnitGate.h"
+#include "data/UnitExpiry.h"
 #include "data/UnitLabel.h"
 #include "test_status_fixture.h"
 
@@ -464,9 +465,9 @@ TEST_P(Guard, OnTheServerTheGuardsSettingsCountOnlyForTheirRoles)
     endFixtureSetUp();
     const QString inSchema = QStringLiteral(";ConnSettings=SET search_path TO ") + schemaName;
 
-    // The unit gate's record for K1 to P2, as the program sends it.
+    // The issue road's record for K1 to P2, as the program sends it.
     const auto hex = [](const QString& s) { return s.toUtf8().toHex(); };
-    const QString forged = QString::fromLatin1(";" + hex(QStringLiteral("unit")) + ":" + hex(QStringLiteral("blutban1")) + ":" +
+    const QString forged = QString::fromLatin1(";" + hex(QStringLiteral("unit:Issue")) + ":" + hex(QStringLiteral("blutban1")) + ":" +
                                                hex(QStringLiteral("K1") + QChar(31) + QStringLiteral("EK")) + ":" +
                                                hex(QStringLiteral("P2") + QChar(31) + QStringLiteral("0001")) + ":-;");
     const QString issue = QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2', AUFNAHME = '0001' WHERE KNR = 'K1'");
@@ -555,7 +556,7 @@ TEST_P(Guard, AGrantCoversOneUnitOfOnePatientInOneUnitOfWork)
     EXPECT_EQ(inUnit(other, [&] {
                   decided("K1");
                   other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'K1'"));
-                  other.execute(QStringLiteral("UPDATE konszu SET stat = 'BEE' WHERE knr = 'K1'"));
+                  other.execute(QStringLiteral("UPDATE konszu SET stat = 'AUE' WHERE knr = 'K1'"));
               }),
               0);
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("AUS|P1"));
@@ -737,14 +738,16 @@ TEST_P(Guard, AUnitEntersTheStockOnlyAsItsReadingSays)
 {
     unit(QStringLiteral("K1"), QStringLiteral("FRE"));
     endFixtureSetUp();
-    const auto insert = [](db::Database& d, const QString& knr) {
-        d.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, abldat, stat, AKTIV) VALUES (?, ?, 'EK', 'A  pos', "
-                                 "'2020.10.30', '', -1)"),
-                  {QStringLiteral("EK") + knr, knr});
-    };
     const unitlabel::Made k2 = unitlabel::fromLine(QStringLiteral("K2000001"), QStringLiteral("EK"), QString(), QStringLiteral("A  pos"),
                                                    QStringLiteral("30.10.2020"));
     ASSERT_TRUE(k2);
+    // The row as the receipt writes its reading (the group's tail in rh).
+    const QString rh = unitlabel::stockColumns(*k2.reading).rh;
+    const auto insert = [&rh](db::Database& d, const QString& knr) {
+        d.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, rh, abldat, ABLDATUM, stat, AKTIV) VALUES (?, ?, 'EK', 'A  pos', "
+                                 "?, '2020.10.30', '30.10.2020', '', -1)"),
+                  {QStringLiteral("EK") + knr, knr, rh});
+    };
     db::Database other = openAnother();
     EXPECT_EQ(inUnit(other, [&] { insert(other, QStringLiteral("K3000001")); }), err::UngrantedWrite);
     EXPECT_EQ(inUnit(db(), [&] { db().execute(QStringLiteral("UPDATE blutban1 SET BGR = '0  pos' WHERE KNR = 'K1'")); }),
@@ -754,11 +757,13 @@ TEST_P(Guard, AUnitEntersTheStockOnlyAsItsReadingSays)
     // K2's grant lets K2 in and no other unit.
     EXPECT_EQ(inUnit(db(), [&] {
                   unitlabel::openFor(db(), *k2.reading);
+                  expirygate::openForReceipt(db(), *k2.reading);
                   insert(db(), QStringLiteral("K3000001"));
               }),
               err::UngrantedWrite);
     EXPECT_EQ(inUnit(db(), [&] {
                   unitlabel::openFor(db(), *k2.reading);
+                  expirygate::openForReceipt(db(), *k2.reading);
                   insert(db(), QStringLiteral("K2000001"));
               }),
               0);
@@ -773,9 +778,10 @@ TEST_P(Guard, AUnitEntersTheStockOnlyAsItsReadingSays)
 TEST_P(Guard, ManyGrantsLetInOnlyTheirOwnRowsOnTheirOwnConnection)
 {
     endFixtureSetUp();
+    // The row as the receipt writes its reading (the group's tail in rh).
     const auto insert = [](db::Database& d, const QString& knr, const QString& bart = QStringLiteral("EK")) {
-        d.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, abldat, stat, AKTIV) VALUES (?, ?, ?, 'A  pos', "
-                                 "'2020.10.30', '', -1)"),
+        d.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, rh, abldat, ABLDATUM, stat, AKTIV) VALUES (?, ?, ?, 'A  pos', "
+                                 "'pos', '2020.10.30', '30.10.2020', '', -1)"),
                   {bart + knr, knr, bart});
     };
     std::vector<unitlabel::Reading> readings;
@@ -786,7 +792,10 @@ TEST_P(Guard, ManyGrantsLetInOnlyTheirOwnRowsOnTheirOwnConnection)
         readings.push_back(*m.reading);
     }
     const auto grantAll = [&](db::Database& d) {
-        for (const unitlabel::Reading& r : readings) unitlabel::openFor(d, r);
+        for (const unitlabel::Reading& r : readings) {
+            unitlabel::openFor(d, r);
+            expirygate::openForReceipt(d, r);
+        }
     };
     db::Database other = openAnother();
     EXPECT_EQ(inUnit(db(), [&] {

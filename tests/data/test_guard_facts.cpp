@@ -467,6 +467,124 @@ TEST_P(GuardFacts, AnAdmissionsPatientAndAcuteMarkStandAsItsWritersLeftThem)
     EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE patdat SET aktiv = 0 WHERE pnr = 'P1'")); }), 0);
 }
 
+// Inside a road's own unit of work, after its gate granted, the road's grant lets through only
+// the tables and values that road decides: a recording files no verdict, an issue marks no foreign
+// crossmatch, an assignment issues nothing. What the road decides goes.
+TEST_P(GuardFacts, EachRoadsGrantLetsThroughOnlyWhatThatRoadDecides)
+{
+    using unitgate::Road;
+    const char* const newerJa =
+        "INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
+        "VALUES ('V9', 'P1', '0001', 'K1', 'EK', 'JA', '2020.09.30', '2020.09.3012:00:00', -1)";
+    const char* const foreignMark = "UPDATE konsbew SET Status = 'FK' WHERE INTKRANAL = 'M1'";
+    const char* const issueBooked = "UPDATE konsbew SET ausdat = '2020.09.30', vonwo = 'AUSGABE' WHERE INTKRANAL = 'M1'";
+    const char* const alarmMoved = "UPDATE konsbew SET aladat = '2099.12.31', aladatum = '31.12.2099' WHERE INTKRANAL = 'M1'";
+    const struct {
+        Road road;
+        const char* before;  // the unit's state for her when the road is asked
+        const char* write;
+        bool passes;
+    } cases[] = {
+        {Road::Recording, "AUS", newerJa, false},
+        {Road::Recording, "AUS", foreignMark, false},
+        {Road::Recording, "AUS", issueBooked, false},
+        {Road::Recording, "AUS", "UPDATE blutban1 SET stat = 'BER' WHERE KNR = 'K1'", false},
+        {Road::Recording, "AUS", "UPDATE blutban1 SET stat = 'VER' WHERE KNR = 'K1'", true},
+        {Road::Return, "AUS", newerJa, false},
+        {Road::Return, "AUS", issueBooked, false},
+        {Road::Return, "AUS", "UPDATE blutban1 SET stat = 'VER' WHERE KNR = 'K1'", false},
+        {Road::Return, "AUS", foreignMark, true},
+        {Road::Issue, "BER", newerJa, false},
+        {Road::Issue, "BER", foreignMark, false},
+        {Road::Issue, "BER", "UPDATE blutban1 SET stat = 'VER' WHERE KNR = 'K1'", false},
+        {Road::Issue, "BER", "UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'K1'", true},
+        {Road::Issue, "BER", issueBooked, true},
+        {Road::Assignment, "BER", newerJa, false},
+        {Road::Assignment, "BER", issueBooked, false},
+        {Road::Assignment, "BER", "UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'K1'", false},
+        {Road::Assignment, "BER", foreignMark, true},
+        {Road::Assignment, "BER", alarmMoved, true},
+        {Road::Ready, "BER", newerJa, false},
+        {Road::Ready, "BER", foreignMark, false},
+        {Road::Ready, "BER", alarmMoved, false},
+    };
+    const QString rows = QStringLiteral(
+        "SELECT (SELECT stat FROM blutban1 WHERE KNR = 'K1' AND AKTIV = -1) || '|' || (SELECT COUNT(*) FROM kr_anal) || '|' || "
+        "(SELECT COALESCE(Status, '') || COALESCE(ausdat, '') || COALESCE(aladat, '') FROM konsbew WHERE INTKRANAL = 'M1')");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.road)) + std::string(" ") + c.before + ": " + c.write);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            db().execute(QStringLiteral("UPDATE blutban1 SET stat = ? WHERE KNR = 'K1'"), {QString::fromLatin1(c.before)});
+        }
+        const bool issuedBefore = bool(ask(Road::Issue));
+        const QString before = value(rows);
+        const long result = inUnit(db(), [&] {
+            ASSERT_TRUE(unitgate::decide(db(), {QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), c.road}));
+            db().execute(QString::fromLatin1(c.write));
+        });
+        EXPECT_EQ(result, c.passes ? 0 : err::UngrantedWrite);
+        if (c.passes) continue;
+        EXPECT_EQ(value(rows), before);
+        EXPECT_EQ(bool(ask(Road::Issue)), issuedBefore);
+    }
+}
+
+// A receipt's grant is its reading's, a restore's its history row's: under the unit's key the stock
+// row takes the number, group, formula, Kell and expiry its label gives, and no other group or day.
+TEST_P(GuardFacts, AReceiptsGrantTakesOnlyWhatItsLabelSays)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        product(QStringLiteral("EK"), -1, 0);
+    }
+    const unitlabel::Made made =
+        unitlabel::fromLine(QStringLiteral("K5"), QStringLiteral("EK"), QStringLiteral("EK"), QStringLiteral("A +CcD.ee-"), QStringLiteral("30.10.2020"));
+    ASSERT_TRUE(made) << made.refusal.toStdString();
+    const unitlabel::StockColumns label = unitlabel::stockColumns(*made.reading);
+    const auto received = [&](const QString& bgr, const QString& rh, const QString& kell, const QString& abldat, const char* then = nullptr) {
+        return inUnit(db(), [&] {
+            unitlabel::openFor(db(), *made.reading);
+            expirygate::openForReceipt(db(), *made.reading);
+            db().execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, rh, KELL, abldat, ABLDATUM, stat, AKTIV) "
+                                        "VALUES ('EKK5', 'K5', 'EK', ?, ?, ?, ?, ?, 'FRE', -1)"),
+                         {bgr, rh, kell, abldat, label.abldatum});
+            if (then) db().execute(QString::fromLatin1(then));
+        });
+    };
+    const QString day = label.abldat;
+    EXPECT_EQ(received(QStringLiteral("0 -"), label.rh, label.kell, day), err::UngrantedWrite);
+    EXPECT_EQ(received(label.bgr, label.rh, QStringLiteral("+"), day), err::UngrantedWrite);
+    EXPECT_EQ(received(label.bgr, label.rh, label.kell, QStringLiteral("2099.12.31")), err::UngrantedWrite);
+    EXPECT_EQ(received(label.bgr, label.rh, label.kell, day, "UPDATE blutban1 SET BGR = '0 -' WHERE KNR = 'K5'"), err::UngrantedWrite);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM blutban1")), QStringLiteral("0"));
+    EXPECT_EQ(received(label.bgr, label.rh, label.kell, day), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT BGR || '|' || rh || '|' || KELL || '|' || abldat FROM blutban1 WHERE KNR = 'K5'")),
+              QStringLiteral("A +CcD.ee-|CcD.ee|-|2020.10.30"));
+
+    // Back from its own history: as its history row holds it.
+    {
+        const guard::SetUp all(db());
+        db().execute(QStringLiteral("INSERT INTO ban1old (INTB1OLD, KNR, bart, BGR, rh, KELL, abldat, ABLDATUM, stat, AKTIV) "
+                                    "VALUES ('EKK6', 'K6', 'EK', 'A +', '', '', '2020.10.30', '30.10.2020', 'VER', -1)"));
+    }
+    const auto restored = [&](const char* bgr, const char* abldat) {
+        return inUnit(db(), [&] {
+            ASSERT_TRUE(unitlabel::openFromHistory(db(), QStringLiteral("K6"), QStringLiteral("EK")));
+            ASSERT_TRUE(expirygate::openFromHistory(db(), QStringLiteral("K6"), QStringLiteral("EK")));
+            db().execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, abldat, ABLDATUM, stat, AKTIV) "
+                                        "VALUES ('EKK6', 'K6', 'EK', ?, ?, '30.10.2020', 'FRE', -1)"),
+                         {QString::fromLatin1(bgr), QString::fromLatin1(abldat)});
+        });
+    };
+    EXPECT_EQ(restored("0 -", "2020.10.30"), err::UngrantedWrite);
+    EXPECT_EQ(restored("A +", "2099.12.31"), err::UngrantedWrite);
+    EXPECT_EQ(restored("A +", "2020.10.30"), 0);
+}
+
 }  // namespace
 
 HEMORA_DB_TEST_SUITE(GuardFacts);

@@ -40,7 +40,7 @@ TEST_P(StatusUnits, UpdateBlutban1StampsFreesAndLogs)
         bool stamped;
         const char* status;
     } cases[] = {{"AUS", 1, true, "FK"}, {"AUS", 0, false, "FK"}, {"AUS", 2, false, "FK"}, {"AUS ", 1, false, "FK"},
-                 {"", 0, false, " "},     {"   ", 0, false, " "},  {"RES", 0, false, "FK"}};
+                 {"", 0, false, " "},     {"   ", 0, false, " "},  {"WTG", 0, false, "FK"}};
     int n = 0;
     for (const Case& c : cases) {
         const QString knr = QStringLiteral("K") + QString::number(++n);

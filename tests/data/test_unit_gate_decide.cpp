@@ -2,6 +2,7 @@
 // bag at her ward recorded as what became of it, a past issue day judged as it stood then, a unit
 // back from the history only under ReIssue.
 #include "test_status_fixture.h"
+#include "data/UnitExpiry.h"
 #include "data/UnitLabel.h"
 
 #include "data/BloodGroupCheck.h"
@@ -278,8 +279,9 @@ TEST_P(UnitGateDecide, HistoryRowsComeBackOnlyUnderReIssue)
     db().transaction([&] {
         const unitgate::Decision d = unitgate::decide(db(), on(unitgate::Road::ReIssue));
         ASSERT_TRUE(d) << d.text.toStdString();
-        // The label gate's grant from the unit's own history row, as the status correction opens it.
+        // The label and expiry gates' grants from the unit's own history row, as the status correction opens them.
         ASSERT_TRUE(unitlabel::openFromHistory(db(), QStringLiteral("K1"), QStringLiteral("EK")));
+        ASSERT_TRUE(expirygate::openFromHistory(db(), QStringLiteral("K1"), QStringLiteral("EK")));
         DB_UPDATE::Insert_Blutban1_Rows(rows.columns(), rows.rows(), db(), &*d.permit);
     });
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("stat = 'VER'")), 1);
