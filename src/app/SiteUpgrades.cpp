@@ -1127,10 +1127,10 @@ Upgrade historyRowsOnlyAsLockedCopies() { return afterTheSteps(83); }
 // Version 85: an owed report cancellation is written, and what it names or the version its ending
 // compares changed, only by its keeper. The guard's triggers are made after the steps.
 Upgrade owedCancellationsOnlyByTheirKeeper() { return afterTheSteps(85); }
-// Version 89: a current request goes in, is made current or changes product only under the count
+// Version 88: a current request goes in, is made current or changes product only under the count
 // gate also while it holds no count (the unit's count would go onto it). The guard's triggers are
 // made after the steps.
-Upgrade requestsKeepTheirProduct() { return afterTheSteps(89); }
+Upgrade requestsKeepTheirProduct() { return afterTheSteps(88); }
 
 // Version 84: a unit's papers its verdict owes stay due from the verdict's unit of work until they
 // went (a step left after the commit leaves them for the crossmatch screen's next opening); they

@@ -83,7 +83,7 @@ TEST(SiteCatalogue, EachGuardSetHasItsOwnVersion)
         {83, QByteArrayLiteral("815f72409a0d")},
         {84, QByteArrayLiteral("dbf03a70acb7")},
         {85, QByteArrayLiteral("1dc39db3fb2b")},
-        {89, QByteArrayLiteral("85d10431d253")},
+        {88, QByteArrayLiteral("85d10431d253")},
     };
     const auto it = pinned.find(schema::site().version());
     ASSERT_NE(it, pinned.end()) << "guard set of version " << schema::site().version() << ": " << h.result().toHex().left(12).constData();
