@@ -1137,6 +1137,10 @@ Upgrade unitGrantsNamedByTheirRoad() { return afterTheSteps(87); }
 // case numbers; one carrying the acute mark only under the acute admission's grant. Retiring stays
 // free. The guard's triggers are made after the steps.
 Upgrade admissionRowsOnlyUnderTheirGates() { return afterTheSteps(86); }
+// Version 88: a current request goes in, is made current or changes product only under the count
+// gate also while it holds no count (the unit's count would go onto it). The guard's triggers are
+// made after the steps.
+Upgrade requestsKeepTheirProduct() { return afterTheSteps(88); }
 
 // Version 84: a unit's papers its verdict owes stay due from the verdict's unit of work until they
 // went (a step left after the commit leaves them for the crossmatch screen's next opening); they
@@ -1239,6 +1243,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(owedCancellationsOnlyByTheirKeeper());
     catalog.addUpgrade(admissionRowsOnlyUnderTheirGates());
     catalog.addUpgrade(unitGrantsNamedByTheirRoad());
+    catalog.addUpgrade(requestsKeepTheirProduct());
 }
 
 }  // namespace hemora::schema

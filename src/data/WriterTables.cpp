@@ -327,12 +327,12 @@ void addWriterTables(Catalog& c)
           {idx("patkr_a_pnr", {"pnr", "Aufnahme", "aktiv"}), outstandingRequestIndex()});
     // A request's count changes for a unit only on the count gate's grant for that row
     // (requests::count) or by the request's own writes; the antigen typing's lists (aktiv -2) keep theirs.
-    // The current requests the count reads its unit's request from go in, or are made current,
-    // only so too (one retired can only refuse).
+    // The current requests the count reads its unit's request from go in, are made current or
+    // change product only so too, with or without a count (one retired can only refuse).
     {
         Guard g;
         g.gate = QStringLiteral("count");
-        g.columns = {QStringLiteral("K_rest"), QStringLiteral("Kanz")};
+        g.columns = {QStringLiteral("K_rest"), QStringLiteral("Kanz"), QStringLiteral("BART")};
         g.kind = Guard::Kind::Change;
         g.key = {QStringLiteral("pnr"), QStringLiteral("Aufnahme"), QStringLiteral("BART")};
         g.owner = {QStringLiteral("pnr"), QStringLiteral("Aufnahme")};

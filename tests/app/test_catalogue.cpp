@@ -85,6 +85,7 @@ TEST(SiteCatalogue, EachGuardSetHasItsOwnVersion)
         {85, QByteArrayLiteral("1dc39db3fb2b")},
         {86, QByteArrayLiteral("3b2c744a0c98")},
         {87, QByteArrayLiteral("feed51c808f9")},
+        {88, QByteArrayLiteral("85d10431d253")},
     };
     const auto it = pinned.find(schema::site().version());
     ASSERT_NE(it, pinned.end()) << "guard set of version " << schema::site().version() << ": " << h.result().toHex().left(12).constData();

@@ -3,6 +3,7 @@
 // gate's grant, is refused by the database, and the gate's refusal of her unit stands.
 #include "core/CurrentRow.h"
 #include "core/Guard.h"
+#include "core/Settings.h"
 #include "support/InUnit.h"
 #include "support/UngrantedWrites.h"
 #include "data/BloodGroupCheck.h"
@@ -204,7 +205,10 @@ TEST_P(GuardFacts, TheRequestAUnitCountsOnStandsAsItsWritersLeftIt)
         clear();
         issuable();
         db().execute(QStringLiteral("INSERT INTO Patkr_a (intPD, pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES ('R1', 'P1', '0001', 'EK', 2, 2, 0)"));
+        db().execute(QStringLiteral("INSERT INTO Patkr_a (intPD, pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES ('R3', 'P1', '0001', 'TK', NULL, NULL, -1)"));
     }
+    // Her open TK request takes no EK unit in its place.
+    settings::setInteger(QStringLiteral("KONSERVEN_EQUIVALENT_TYP"), 1);
     const auto servedOn = [&] {
         QString on;
         db().transaction([&] { on = requests::served(db(), QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001")).anfbart; });
@@ -215,6 +219,9 @@ TEST_P(GuardFacts, TheRequestAUnitCountsOnStandsAsItsWritersLeftIt)
     const char* const writes[] = {
         "UPDATE Patkr_a SET aktiv = -1 WHERE intPD = 'R1'",
         "INSERT INTO Patkr_a (intPD, pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES ('R2', 'P1', '0001', 'EK', 1, 1, -1)",
+        // Without a count too: the unit's count would go onto it.
+        "INSERT INTO Patkr_a (intPD, pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES ('R2', 'P1', '0001', 'EK', NULL, NULL, -1)",
+        "UPDATE Patkr_a SET BART = 'EK' WHERE intPD = 'R3'",
     };
     for (const char* write : writes) {
         SCOPED_TRACE(write);
