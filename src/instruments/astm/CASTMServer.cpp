@@ -69,7 +69,8 @@ QString folderId(const QDir& dir, QString& why, bool& made)
             if (id.isEmpty() || id.size() > 100) why = QStringLiteral("Kennung des Ergebnisordners unlesbar: ") + name;
             return why.isEmpty() ? id : QString();
         }
-        if (f.exists()) break;
+        // Another server's id landed between the open and this look: read it on the next pass.
+        if (f.exists()) continue;
         try {
             // Another server's id may have landed meanwhile: then that one is read.
             releasedHere("[CASTMServer] Function folderId()", [&](const Released& r) {
