@@ -17,6 +17,7 @@
 #include "platform/Platform.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -239,6 +240,14 @@ void frmKons_aus::konssearch(short mode)
     // The units this pass counted for a request: held here, never marked in the shared stock,
     // where a mark would hide them from other workstations and outlive a killed pass.
     QSet<QString> setAside;
+    // The products the requests name, with the products that stand in for each.
+    struct Product {
+        bool known = false;
+        QString name;
+        int slen = 0;
+        QStringList kinds;
+    };
+    QHash<QString, Product> products;
     // What the frames show at the end: the last request short of units, or nothing.
     struct Shown {
         QString texts[9];
@@ -256,11 +265,26 @@ void frmKons_aus::konssearch(short mode)
             const QString muster = vb::trim(r.at(4).toString());
             long count = r.at(3).toInt();
             const QString pnr = r.at(0).toString(), aufnahme = r.at(1).toString(), bart = r.at(2).toString();
-            const db::Recordset type =
-                db_.query(QStringLiteral("SELECT bezeichnun, slen FROM blutart WHERE Blutart = ?"), {bart});
-            if (type.isEOF()) return;
-            const QString bartbez = type.text(QStringLiteral("bezeichnun"));
-            const int slen = type.isNull(QStringLiteral("slen")) ? 0 : type.field(QStringLiteral("slen")).toInt();
+            // A product is read once a pass: the open requests are many, their products few.
+            if (!products.contains(bart)) {
+                const db::Recordset type =
+                    db_.query(QStringLiteral("SELECT bezeichnun, slen FROM blutart WHERE Blutart = ?"), {bart});
+                Product read;
+                read.known = !type.isEOF();
+                if (read.known) {
+                    read.name = type.text(QStringLiteral("bezeichnun"));
+                    read.slen = type.isNull(QStringLiteral("slen")) ? 0 : type.field(QStringLiteral("slen")).toInt();
+                    read.kinds = {vb::trim(bart)};
+                    const db::Recordset equivalents = db_.query(QStringLiteral("SELECT BAEQUV FROM aequv WHERE bart = ? AND aktiv = -1"), {bart});
+                    for (const auto& e : equivalents.rows())
+                        if (!e.at(0).isNull()) read.kinds << e.at(0).toString();
+                }
+                products.insert(bart, read);
+            }
+            const Product& product = products[bart];
+            if (!product.known) return;
+            const QString bartbez = product.name;
+            const int slen = product.slen;
             QString name, vorname, gdat, gebdat, sex, patbgr, svnr, dvnr, intpst;
             short fail = 0;
             Module7::get_patstamm_info(pnr, name, vorname, gdat, gebdat, sex, patbgr, svnr, dvnr, intpst, db_, fail);
@@ -278,16 +302,13 @@ void frmKons_aus::konssearch(short mode)
             if (vb::trim(name).isEmpty()) return;
             const Search search = searchPattern(muster, r.at(5).toString(), slen);
 
-            QStringList products = {vb::trim(bart)};
-            const db::Recordset equivalents = db_.query(QStringLiteral("SELECT BAEQUV FROM aequv WHERE bart = ? AND aktiv = -1"), {bart});
-            for (const auto& e : equivalents.rows())
-                if (!e.at(0).isNull()) products << e.at(0).toString();
+            const QStringList& kinds = product.kinds;
             db::Params params = {search.pattern + deli1, pnr};
-            for (const QString& pr : products) params << pr;
+            for (const QString& pr : kinds) params << pr;
             const db::Recordset candidates = db_.query(
                 QStringLiteral("SELECT knr, bart, bgr, KELL FROM blutban1 WHERE aktiv = -1 AND ") + free +
                     QStringLiteral(" AND bgr LIKE ? AND (NPNR <> ? OR NPNR IS NULL) AND ") + sqldialect::trimFunction() +
-                    QStringLiteral("(bart) IN (") + QStringList(products.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                    QStringLiteral("(bart) IN (") + QStringList(kinds.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
                     QStringLiteral(") ORDER BY abldat"),
                 params);
             for (const auto& c : candidates.rows()) {

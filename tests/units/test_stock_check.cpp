@@ -21,6 +21,12 @@ int& stockWrites()
     return n;
 }
 
+int& productReads()
+{
+    static int n = 0;
+    return n;
+}
+
 struct StockCheck : UnitsTest {
     void patient(const char* pnr, const char* birth, const char* sex)
     {
@@ -216,6 +222,31 @@ TEST_P(StockCheck, AboOnlyProductsAndEquivalentsCount)
     stockUnit("K2", "EKB", QStringLiteral("A -"));
     auto f = run();
     EXPECT_TRUE(alarms().isEmpty()) << alarms().join('|').toStdString();
+}
+
+// Open requests grow with the site, their products do not: a product and the products standing
+// in for it are read once a pass, and every request is still judged on them.
+TEST_P(StockCheck, EachProductIsReadOnceAPass)
+{
+    product("EKB", "EK bestrahlt", 42, 5, "", 0, 0, -1, 2);
+    row("aequv", {"bart", "BAEQUV", "aktiv"}, {"EKB", "EK", -1});
+    for (int i = 0; i < 12; ++i) {
+        const QByteArray pnr = QByteArray::number(10000001 + i);
+        patient(pnr.constData(), "01.01.1950", "M");
+        request(pnr.constData(), i % 2 ? "EKB" : "EK", 1, "A +");
+    }
+    for (int i = 0; i < 5; ++i) stockUnit(qPrintable(QStringLiteral("K%1").arg(i)), "EK", QStringLiteral("A +"));
+    productReads() = 0;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (sql.contains(QLatin1String("FROM blutart WHERE Blutart = ?")) || sql.contains(QLatin1String("FROM aequv"))) ++productReads();
+    });
+    auto f = run();
+    db::setStatementWatcher(nullptr);
+    // Two products in each of the two passes (the automatic and the manual choice).
+    EXPECT_LE(productReads(), 8);
+    // Five units for the first five requests in their order (the stand-in serving EKB), seven short.
+    EXPECT_EQ(alarms().size(), 7) << alarms().join('|').toStdString();
+    EXPECT_EQ(label(*f, "Label10"), "Fehlmengen für 7 Anforderungen");
 }
 
 TEST_P(StockCheck, PharmacyMinimumRaisesItsAlarmAndPrintsItsList)
