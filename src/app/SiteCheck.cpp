@@ -21,7 +21,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <optional>
 
 namespace hemora::sitecheck {
 
@@ -860,13 +862,26 @@ std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter)
     }
     checkUnitsHeldTwice(db, out);
     readAnalyserCodes(db);
-    for (const CodeRule& r : kCodeRules) {
+    // Rules that judge the same rows (the issued units, under two readings of her group) read them
+    // once a check: the issued units are every unit the site ever gave out.
+    const auto sameRows = [](const CodeRule& a, const CodeRule& b) { return !a.breaksOnSite && !b.breaksOnSite && a.select == b.select; };
+    const char* readFor = nullptr;
+    std::optional<db::Recordset> shared;
+    for (size_t i = 0; i < std::size(kCodeRules); ++i) {
+        const CodeRule& r = kCodeRules[i];
         qint64 rows = 0;
         QString example;
         const auto count = [&](const QVariantList& row) {
             if (rows++ == 0) example = row.value(0).toString();
         };
-        if (r.breaksOnSite) {
+        if (!r.breaksOnSite && (readFor == r.select || (i + 1 < std::size(kCodeRules) && sameRows(r, kCodeRules[i + 1])))) {
+            if (readFor != r.select) {
+                shared.emplace(db.query(QString::fromLatin1(r.select)));
+                readFor = r.select;
+            }
+            for (const QVariantList& row : shared->rows())
+                if (r.breaks(row)) count(row);
+        } else if (r.breaksOnSite) {
             // Read first, then judged: the judge reads the site on the same connection.
             const db::Recordset read = db.query(QString::fromLatin1(r.select));
             for (const QVariantList& row : read.rows())
