@@ -248,6 +248,7 @@ void frmKons_aus::konssearch(short mode)
         QStringList kinds;
     };
     QHash<QString, Product> products;
+    QHash<QString, std::vector<QVariantList>> freeUnits;
     // What the frames show at the end: the last request short of units, or nothing.
     struct Shown {
         QString texts[9];
@@ -303,16 +304,22 @@ void frmKons_aus::konssearch(short mode)
             const Search search = searchPattern(muster, r.at(5).toString(), slen);
 
             const QStringList& kinds = product.kinds;
-            db::Params params = {search.pattern + deli1, pnr};
-            for (const QString& pr : kinds) params << pr;
-            const db::Recordset candidates = db_.query(
-                QStringLiteral("SELECT knr, bart, bgr, KELL FROM blutban1 WHERE aktiv = -1 AND ") + free +
-                    QStringLiteral(" AND bgr LIKE ? AND (NPNR <> ? OR NPNR IS NULL) AND ") + sqldialect::trimFunction() +
-                    QStringLiteral("(bart) IN (") + QStringList(kinds.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
-                    QStringLiteral(") ORDER BY abldat"),
-                params);
-            for (const auto& c : candidates.rows()) {
+            // The free units of a pattern and products are read once a pass; the units kept from
+            // this patient (NPNR) are left out here.
+            const QString wanted = search.pattern + deli1 + QChar(0x1f) + kinds.join(QChar(0x1f));
+            if (!freeUnits.contains(wanted)) {
+                db::Params params = {search.pattern + deli1};
+                for (const QString& pr : kinds) params << pr;
+                const db::Recordset read = db_.query(
+                    QStringLiteral("SELECT knr, bart, bgr, KELL, NPNR FROM blutban1 WHERE aktiv = -1 AND ") + free +
+                        QStringLiteral(" AND bgr LIKE ? AND ") + sqldialect::trimFunction() + QStringLiteral("(bart) IN (") +
+                        QStringList(kinds.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QStringLiteral(") ORDER BY abldat"),
+                    params);
+                freeUnits.insert(wanted, read.rows());
+            }
+            for (const auto& c : freeUnits.value(wanted)) {
                 if (count <= 0) break;
+                if (!c.at(4).isNull() && c.at(4).toString() == pnr) continue;
                 const QString bgr = c.at(2).toString();
                 // The engines differ in the case of LIKE: the Rh formula's case matters.
                 if (!likeMatch(search.pattern + deli1, bgr, deli1, deli2)) continue;

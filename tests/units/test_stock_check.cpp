@@ -224,8 +224,9 @@ TEST_P(StockCheck, AboOnlyProductsAndEquivalentsCount)
     EXPECT_TRUE(alarms().isEmpty()) << alarms().join('|').toStdString();
 }
 
-// Open requests grow with the site, their products do not: a product and the products standing
-// in for it are read once a pass, and every request is still judged on them.
+// Open requests grow with the site, their products do not: a product, the products standing in
+// for it and its free units of a pattern are read once a pass, and every request is still judged
+// on them.
 TEST_P(StockCheck, EachProductIsReadOnceAPass)
 {
     product("EKB", "EK bestrahlt", 42, 5, "", 0, 0, -1, 2);
@@ -238,12 +239,14 @@ TEST_P(StockCheck, EachProductIsReadOnceAPass)
     for (int i = 0; i < 5; ++i) stockUnit(qPrintable(QStringLiteral("K%1").arg(i)), "EK", QStringLiteral("A +"));
     productReads() = 0;
     db::setStatementWatcher([](const db::Database&, const QString& sql) {
-        if (sql.contains(QLatin1String("FROM blutart WHERE Blutart = ?")) || sql.contains(QLatin1String("FROM aequv"))) ++productReads();
+        if (sql.contains(QLatin1String("FROM blutart WHERE Blutart = ?")) || sql.contains(QLatin1String("FROM aequv")) ||
+            sql.contains(QLatin1String("AND bgr LIKE ?")))
+            ++productReads();
     });
     auto f = run();
     db::setStatementWatcher(nullptr);
-    // Two products in each of the two passes (the automatic and the manual choice).
-    EXPECT_LE(productReads(), 8);
+    // Two products and their free units in each of the two passes (the automatic and the manual choice).
+    EXPECT_LE(productReads(), 12);
     // Five units for the first five requests in their order (the stand-in serving EKB), seven short.
     EXPECT_EQ(alarms().size(), 7) << alarms().join('|').toStdString();
     EXPECT_EQ(label(*f, "Label10"), "Fehlmengen für 7 Anforderungen");
