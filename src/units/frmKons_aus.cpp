@@ -230,7 +230,19 @@ void frmKons_aus::konssearch(short mode)
     });
     p(3, [&] { Module5::delete_tabelle_select(QStringLiteral("kalarm"), db_); });
     db::Recordset requests;
+    // The requests' patients as their master rows stand, read once: a read each, on a connection
+    // opened anew each time, grew with every request left open.
+    struct Master {
+        QString name, vorname, gdat, sex;
+    };
+    QHash<QString, Master> masters;
     p(4, [&] {
+        const db::Recordset read = db_.query(QStringLiteral("SELECT pnr, name, vorname, gdat, geschlecht FROM patstamm WHERE aktiv = -1 "
+                                                            "AND pnr IN (SELECT pnr FROM patkr_a WHERE K_rest > 0 AND aktiv = -1)"));
+        const auto cell = [](const QVariant& v, const QString& missing = QString()) { return v.isNull() ? missing : v.toString(); };
+        for (const QVariantList& m : read.rows())
+            if (!masters.contains(m.at(0).toString()))
+                masters.insert(m.at(0).toString(), {cell(m.at(1)), cell(m.at(2), QStringLiteral("UBK")), cell(m.at(3)), cell(m.at(4))});
         requests = db_.query(QStringLiteral("SELECT pnr, aufnahme, bart, K_rest, BgrMuster, kellog FROM patkr_a "
                                             "WHERE K_rest > 0 AND aktiv = -1"));
         ProgressBar1_->setMaximum(std::max(1, requests.RecordCount()));
@@ -286,9 +298,8 @@ void frmKons_aus::konssearch(short mode)
             if (!product.known) return;
             const QString bartbez = product.name;
             const int slen = product.slen;
-            QString name, vorname, gdat, gebdat, sex, patbgr, svnr, dvnr, intpst;
-            short fail = 0;
-            Module7::get_patstamm_info(pnr, name, vorname, gdat, gebdat, sex, patbgr, svnr, dvnr, intpst, db_, fail);
+            const Master master = masters.value(pnr, Master{QString(), QStringLiteral("UBK"), QString(), QString()});
+            const QString &name = master.name, &vorname = master.vorname, &gdat = master.gdat, &sex = master.sex;
             Label5_->setText(name);
             Label6_->setText(vorname);
             Label1_->setText(pnr);

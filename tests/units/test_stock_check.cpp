@@ -27,6 +27,12 @@ int& productReads()
     return n;
 }
 
+int& masterReads()
+{
+    static int n = 0;
+    return n;
+}
+
 struct StockCheck : UnitsTest {
     void patient(const char* pnr, const char* birth, const char* sex)
     {
@@ -225,8 +231,8 @@ TEST_P(StockCheck, AboOnlyProductsAndEquivalentsCount)
 }
 
 // Open requests grow with the site, their products do not: a product, the products standing in
-// for it and its free units of a pattern are read once a pass, and every request is still judged
-// on them.
+// for it, its free units of a pattern and the requests' patients are read once a pass, and every
+// request is still judged on them.
 TEST_P(StockCheck, EachProductIsReadOnceAPass)
 {
     product("EKB", "EK bestrahlt", 42, 5, "", 0, 0, -1, 2);
@@ -238,15 +244,19 @@ TEST_P(StockCheck, EachProductIsReadOnceAPass)
     }
     for (int i = 0; i < 5; ++i) stockUnit(qPrintable(QStringLiteral("K%1").arg(i)), "EK", QStringLiteral("A +"));
     productReads() = 0;
+    masterReads() = 0;
     db::setStatementWatcher([](const db::Database&, const QString& sql) {
         if (sql.contains(QLatin1String("FROM blutart WHERE Blutart = ?")) || sql.contains(QLatin1String("FROM aequv")) ||
             sql.contains(QLatin1String("AND bgr LIKE ?")))
             ++productReads();
+        if (sql.contains(QLatin1String("FROM patstamm"))) ++masterReads();
     });
     auto f = run();
     db::setStatementWatcher(nullptr);
     // Two products and their free units in each of the two passes (the automatic and the manual choice).
     EXPECT_LE(productReads(), 12);
+    // Her master rows too, once a pass.
+    EXPECT_LE(masterReads(), 2);
     // Five units for the first five requests in their order (the stand-in serving EKB), seven short.
     EXPECT_EQ(alarms().size(), 7) << alarms().join('|').toStdString();
     EXPECT_EQ(label(*f, "Label10"), "Fehlmengen für 7 Anforderungen");
