@@ -236,6 +236,7 @@ void frmKons_aus::konssearch(short mode)
         QString name, vorname, gdat, sex;
     };
     QHash<QString, Master> masters;
+    QHash<QString, QString> wards;  // pnr and admission: the ward, a null text where it has none
     p(4, [&] {
         const db::Recordset read = db_.query(QStringLiteral("SELECT pnr, name, vorname, gdat, geschlecht FROM patstamm WHERE aktiv = -1 "
                                                             "AND pnr IN (SELECT pnr FROM patkr_a WHERE K_rest > 0 AND aktiv = -1)"));
@@ -243,6 +244,14 @@ void frmKons_aus::konssearch(short mode)
         for (const QVariantList& m : read.rows())
             if (!masters.contains(m.at(0).toString()))
                 masters.insert(m.at(0).toString(), {cell(m.at(1)), cell(m.at(2), QStringLiteral("UBK")), cell(m.at(3)), cell(m.at(4))});
+        // Their wards as well, for the alarms of those short of units.
+        const db::Recordset stations = db_.query(QStringLiteral("SELECT s.pnr, s.aufnahme, s.stat FROM pat_stat s WHERE s.aktiv = -1 AND EXISTS "
+                                                                "(SELECT 1 FROM patkr_a k WHERE k.pnr = s.pnr AND k.aufnahme = s.aufnahme "
+                                                                "AND k.K_rest > 0 AND k.aktiv = -1)"));
+        for (const QVariantList& w : stations.rows()) {
+            const QString key = w.at(0).toString() + QChar(0x1f) + w.at(1).toString();
+            if (!wards.contains(key)) wards.insert(key, w.at(2).isNull() ? QString() : w.at(2).toString());
+        }
         requests = db_.query(QStringLiteral("SELECT pnr, aufnahme, bart, K_rest, BgrMuster, kellog FROM patkr_a "
                                             "WHERE K_rest > 0 AND aktiv = -1"));
         ProgressBar1_->setMaximum(std::max(1, requests.RecordCount()));
@@ -349,7 +358,10 @@ void frmKons_aus::konssearch(short mode)
             for (int i = 0; i < 9; ++i) shown.texts[i] = shownLabels[i]->text();
             lastAlarm = shown;
             QString station;
-            Module7::get_aktual_station(pnr, aufnahme, station, db_);
+            // No ward row names none; a row without its ward's name is asked for alone, which says so.
+            const auto ward = wards.constFind(pnr + QChar(0x1f) + aufnahme);
+            if (ward != wards.cend() && ward->isNull()) Module7::get_aktual_station(pnr, aufnahme, station, db_);
+            else if (ward != wards.cend()) station = *ward;
             Module5::write_to_kalarm(name, vorname, gdat, muster, bart, static_cast<short>(count), bart, search.group, station,
                                      pnr, bartbez, db_);
         });

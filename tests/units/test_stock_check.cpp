@@ -241,6 +241,7 @@ TEST_P(StockCheck, EachProductIsReadOnceAPass)
         const QByteArray pnr = QByteArray::number(10000001 + i);
         patient(pnr.constData(), "01.01.1950", "M");
         request(pnr.constData(), i % 2 ? "EKB" : "EK", 1, "A +");
+        row("Pat_stat", {"Intpstat", "pnr", "Aufnahme", "stat", "aktiv"}, {QString::fromLatin1(pnr), QString::fromLatin1(pnr), "1", QStringLiteral("W%1").arg(i + 1), -1});
     }
     for (int i = 0; i < 5; ++i) stockUnit(qPrintable(QStringLiteral("K%1").arg(i)), "EK", QStringLiteral("A +"));
     productReads() = 0;
@@ -249,14 +250,15 @@ TEST_P(StockCheck, EachProductIsReadOnceAPass)
         if (sql.contains(QLatin1String("FROM blutart WHERE Blutart = ?")) || sql.contains(QLatin1String("FROM aequv")) ||
             sql.contains(QLatin1String("AND bgr LIKE ?")))
             ++productReads();
-        if (sql.contains(QLatin1String("FROM patstamm"))) ++masterReads();
+        if (sql.contains(QLatin1String("FROM patstamm")) || sql.contains(QLatin1String("FROM pat_stat"))) ++masterReads();
     });
     auto f = run();
     db::setStatementWatcher(nullptr);
     // Two products and their free units in each of the two passes (the automatic and the manual choice).
     EXPECT_LE(productReads(), 12);
-    // Her master rows too, once a pass.
-    EXPECT_LE(masterReads(), 2);
+    // Their master and ward rows too, once a pass.
+    EXPECT_LE(masterReads(), 4);
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT station FROM kalarm WHERE pnr = '10000012'")), QStringList{"W12"});
     // Five units for the first five requests in their order (the stand-in serving EKB), seven short.
     EXPECT_EQ(alarms().size(), 7) << alarms().join('|').toStdString();
     EXPECT_EQ(label(*f, "Label10"), "Fehlmengen für 7 Anforderungen");
