@@ -21,7 +21,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <optional>
 
 namespace hemora::sitecheck {
 
@@ -510,21 +512,25 @@ struct CodeRule {
     bool (*breaks)(const QVariantList& row);
     // A rule that reads further rows of the site for each row (the one reader of a stored answer).
     bool (*breaksOnSite)(db::Database& db, const QVariantList& row) = nullptr;
+    // The select's last column counts the rows a read row stands for: rows alike in all the rule
+    // judges come as one (the site's every issued unit, judged on a handful of group pairs).
+    bool counted = false;
 };
 
 // Units issued or transfused with her stored group and mark (none without a current master row),
 // the product's group length, and whether her compatible crossmatch stands: her newest verdict "JA"
 // or a crossmatch made elsewhere.
 const char* const kIssuedGroups =
-    "SELECT u.KNR || '/' || u.bart, p.Bgr, u.BGR, a.slen, p.RHPosNeg, "
+    "SELECT MIN(q.unit), q.pbgr, q.ubgr, q.slen, q.rh, q.kr, q.fk, COUNT(*) FROM (SELECT u.KNR || '/' || u.bart AS unit, p.Bgr AS pbgr, "
+    "u.BGR AS ubgr, a.slen AS slen, p.RHPosNeg AS rh, "
     "(SELECT k.KR_OK FROM kr_anal k WHERE k.pnr = u.Pnr AND k.Aufnahme = u.aufnahme AND k.knr = u.KNR AND k.bart = u.bart "
-    "AND k.aktiv = -1 ORDER BY k.Wannein DESC LIMIT 1), "
+    "AND k.aktiv = -1 ORDER BY k.Wannein DESC LIMIT 1) AS kr, "
     "(SELECT MAX(m.Status) FROM konsbew m WHERE m.pnr = u.Pnr AND m.aufnahme = u.aufnahme AND m.knr = u.KNR AND m.bart = u.bart "
-    "AND m.Status = 'FK') "
+    "AND m.Status = 'FK') AS fk "
     "FROM (SELECT KNR, bart, BGR, Pnr, aufnahme FROM blutban1 WHERE AKTIV = -1 AND stat IN ('AUS', 'AUE', 'VER') UNION "
     "SELECT KNR, bart, BGR, Pnr, aufnahme FROM ban1old WHERE AKTIV = -1 AND stat IN ('AUS', 'AUE', 'VER')) u "
     "LEFT JOIN patstamm p ON p.pnr = u.Pnr AND p.aktiv = -1, blutart a WHERE a.blutart = u.bart AND a.aktiv = -1 "
-    "AND COALESCE(TRIM(u.Pnr), '') <> ''";
+    "AND COALESCE(TRIM(u.Pnr), '') <> '') q GROUP BY q.pbgr, q.ubgr, q.slen, q.rh, q.kr, q.fk";
 
 QString issuedText(const QVariantList& row, int i) { return row.value(i).isNull() ? QString() : row.value(i).toString(); }
 
@@ -670,20 +676,20 @@ const CodeRule kCodeRules[] = {
     // The issue gate's group rule against the patient's stored group and recipient mark as they stand.
     {"Konserve ausgegeben oder transfundiert, deren Blutgruppe der Patient nicht erhalten darf",
      kIssuedGroups,
-     [](const QVariantList& row) { return !issuedWithoutGroup(row) && !issuedGroupAllowed(row); }},
+     [](const QVariantList& row) { return !issuedWithoutGroup(row) && !issuedGroupAllowed(row); }, nullptr, true},
     // Without a stored group only her compatible crossmatch lets more than every recipient tolerates go.
     {"Konserve ohne gespeicherte Blutgruppe und ohne verträgliche Kreuzprobe ausgegeben, die nicht jeder Empfänger verträgt",
      kIssuedGroups,
-     [](const QVariantList& row) { return issuedWithoutGroup(row) && !issuedGroupAllowed(row); }},
+     [](const QVariantList& row) { return issuedWithoutGroup(row) && !issuedGroupAllowed(row); }, nullptr, true},
     // Nothing goes out on a group no rule can read.
     {"Konserve bereit oder ausgegeben für einen Patienten mit unlesbarer Blutgruppe",
-     "SELECT b.KNR || '/' || b.bart, p.Bgr FROM blutban1 b, patstamm p WHERE b.AKTIV = -1 AND b.stat IN ('BER', 'BEE', 'AUS', 'AUE') "
-     "AND p.pnr = b.Pnr AND p.aktiv = -1",
-     [](const QVariantList& row) { return bloodgroup::referenceOf(row.value(1).toString(), {}).unreadable(); }},
+     "SELECT MIN(b.KNR || '/' || b.bart), p.Bgr, COUNT(*) FROM blutban1 b, patstamm p WHERE b.AKTIV = -1 "
+     "AND b.stat IN ('BER', 'BEE', 'AUS', 'AUE') AND p.pnr = b.Pnr AND p.aktiv = -1 GROUP BY p.Bgr",
+     [](const QVariantList& row) { return bloodgroup::referenceOf(row.value(1).toString(), {}).unreadable(); }, nullptr, true},
     // A master's group as the gate reads it: any other text (a formula written as the group) refuses
     // every reading and unit of her.
-    {"Blutgruppe im Patientenstamm nicht lesbar", "SELECT pnr, Bgr FROM patstamm WHERE aktiv = -1",
-     [](const QVariantList& row) { return bloodgroup::referenceOf(row.value(1).toString(), {}).unreadable(); }},
+    {"Blutgruppe im Patientenstamm nicht lesbar", "SELECT MIN(pnr), Bgr, COUNT(*) FROM patstamm WHERE aktiv = -1 GROUP BY Bgr",
+     [](const QVariantList& row) { return bloodgroup::referenceOf(row.value(1).toString(), {}).unreadable(); }, nullptr, true},
     // The analyser's "incompatible" is never outvoted: its newest run for the unit and patient
     // whatever its marker (an order or a cancel lifts none), with the corrections of that run,
     // judged by its cells and text as the one reader judges them, under the site's stored analyser setting, and the analyser's own
@@ -860,13 +866,27 @@ std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter)
     }
     checkUnitsHeldTwice(db, out);
     readAnalyserCodes(db);
-    for (const CodeRule& r : kCodeRules) {
+    // Rules that judge the same rows (the issued units, under two readings of her group) read them
+    // once a check: the issued units are every unit the site ever gave out.
+    const auto sameRows = [](const CodeRule& a, const CodeRule& b) { return !a.breaksOnSite && !b.breaksOnSite && a.select == b.select; };
+    const char* readFor = nullptr;
+    std::optional<db::Recordset> shared;
+    for (size_t i = 0; i < std::size(kCodeRules); ++i) {
+        const CodeRule& r = kCodeRules[i];
         qint64 rows = 0;
         QString example;
         const auto count = [&](const QVariantList& row) {
-            if (rows++ == 0) example = row.value(0).toString();
+            if (rows == 0) example = row.value(0).toString();
+            rows += r.counted ? row.value(row.size() - 1).toLongLong() : 1;
         };
-        if (r.breaksOnSite) {
+        if (!r.breaksOnSite && (readFor == r.select || (i + 1 < std::size(kCodeRules) && sameRows(r, kCodeRules[i + 1])))) {
+            if (readFor != r.select) {
+                shared.emplace(db.query(QString::fromLatin1(r.select)));
+                readFor = r.select;
+            }
+            for (const QVariantList& row : shared->rows())
+                if (r.breaks(row)) count(row);
+        } else if (r.breaksOnSite) {
             // Read first, then judged: the judge reads the site on the same connection.
             const db::Recordset read = db.query(QString::fromLatin1(r.select));
             for (const QVariantList& row : read.rows())

@@ -17,12 +17,15 @@ void Database::createSchema(const schema::Catalog& catalog)
 
 int Database::schemaVersion()
 {
+    // The server's catalogue, not its information schema: that one's view of every schema on the
+    // server costs tens of milliseconds a look where many sites share it, and the site check asks
+    // at every run.
     // Only a database without the version table has no version; a failed read is an error.
     const bool recorded =
         scalar(engine_ == schema::Engine::SQLite
                    ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = 'hemora_schema'")
-                   : QStringLiteral("SELECT 1 FROM information_schema.tables WHERE lower(table_name) = 'hemora_schema' "
-                                    "AND table_schema = current_schema()"))
+                   : QStringLiteral("SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE "
+                                    "n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'f', 'p') AND lower(c.relname) = 'hemora_schema'"))
             .has_value();
     if (!recorded) return 0;
     const auto v = scalar(QStringLiteral("SELECT version FROM hemora_schema"));
@@ -104,8 +107,8 @@ bool Database::hasTableOrView(const QString& name)
 {
     return scalar(engine_ == schema::Engine::SQLite
                       ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name) = lower(?)")
-                      : QStringLiteral("SELECT 1 FROM information_schema.tables WHERE lower(table_name) = lower(?) "
-                                       "AND table_schema = current_schema()"),
+                      : QStringLiteral("SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE "
+                                       "n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'f', 'p') AND lower(c.relname) = lower(?)"),
                   {name})
         .has_value();
 }

@@ -7,6 +7,8 @@
 #include "core/TableLock.h"
 #include "core/VbStrings.h"
 
+#include <optional>
+
 namespace Module5 {
 
 using namespace frame;
@@ -89,12 +91,27 @@ struct ListChange {
 // The row key with the unit and admission: what a row that changed keeps.
 QString identityOfRow(const QVariantList& row) { return row.at(LIntb1old).toString() + QChar(0x1f) + unitOfRow(row); }
 
-ListChange planList(Database& db1)
+// The patients a plan is limited to: their numbers as the list stores them and as the assignments
+// hold them trimmed; none for the whole list.
+struct Patients {
+    QStringList stored;  // the list's Pnr values
+    bool unnamed = false;  // list rows without a patient number
+};
+
+// " IN (?, ...)" over `values`, bound into `params`.
+QString inList(const QStringList& values, hemora::db::Params& params)
+{
+    for (const QString& v : values) params << v;
+    return QStringLiteral(" IN (") + QStringList(values.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+ListChange planList(Database& db1, const std::optional<Patients>& only = std::nullopt)
 {
     ListChange change;
     const QString workstation = fit(QStringLiteral("blutaust"), QStringLiteral("CompName"), hemora::vb::trim(hemora::gWorkstation)).toString();
     // Every listed assignment at once, in the order of its row key (the order the repeats below
     // are judged in); the operation date is the admission's ("-" when it has none).
+    hemora::db::Params listedParams{workstation};
     const hemora::db::Recordset listed = db1.query(
         QStringLiteral("SELECT SUBSTR(TRIM(z.INTKZU), 1, 48), ") + trimmed("pnr") + QStringLiteral(", ") + trimmed("aufnahme") +
             QStringLiteral(", ") + trimmed("knr") + QStringLiteral(", ") + trimmed("bart") + QStringLiteral(", ") + orBlank("konsbgr") +
@@ -103,8 +120,12 @@ ListChange planList(Database& db1)
             QStringLiteral(", (SELECT TRIM(COALESCE(p.opdatum, '-')) FROM Patdat p WHERE p.pnr = ") + trimmed("pnr") +
             QStringLiteral(" AND p.Aufnahme = ") + trimmed("aufnahme") +
             QStringLiteral(" AND p.aktiv = -1 LIMIT 1), CAST(? AS VARCHAR(50)), ") + orBlank("abldat") + QStringLiteral(", z.stat") +
-            listedAssignments() + QStringLiteral(" ORDER BY 1, z.pnr, z.aufnahme"),
-        {workstation});
+            listedAssignments() +
+            (!only                   ? QString()
+             : only->stored.isEmpty() ? QStringLiteral(" AND 1 = 0")
+                                      : QStringLiteral(" AND ") + trimmed("pnr") + inList(only->stored, listedParams)) +
+            QStringLiteral(" ORDER BY 1, z.pnr, z.aufnahme"),
+        listedParams);
     std::vector<QVariantList> rows;
     rows.reserve(listed.rows().size());
     const bool houses = hemora::settings::integer("EXTERNES_HAUS") == 1 && hemora::settings::integer("EXTERNES_HAUS_NAME_TABELLE") == 1;
@@ -149,8 +170,16 @@ ListChange planList(Database& db1)
     QHash<QString, int> wanted, standing;
     QHash<QString, QVariantList> standingRow;
     for (const QVariantList& row : kept) ++wanted[listKey(row)];
-    const hemora::db::Recordset current =
-        db1.query(QStringLiteral("SELECT ") + listColumns().join(QStringLiteral(", ")) + QStringLiteral(" FROM blutaust"));
+    hemora::db::Params currentParams;
+    QString currentWhere;
+    if (only) {
+        QStringList any;
+        if (!only->stored.isEmpty()) any << QStringLiteral("Pnr") + inList(only->stored, currentParams);
+        if (only->unnamed) any << QStringLiteral("Pnr IS NULL");
+        currentWhere = QStringLiteral(" WHERE ") + (any.isEmpty() ? QStringLiteral("1 = 0") : any.join(QStringLiteral(" OR ")));
+    }
+    const hemora::db::Recordset current = db1.query(
+        QStringLiteral("SELECT ") + listColumns().join(QStringLiteral(", ")) + QStringLiteral(" FROM blutaust") + currentWhere, currentParams);
     for (const QVariantList& row : current.rows()) {
         const QString key = listKey(row);
         if (++standing[key] == 1) standingRow.insert(key, row);
@@ -181,6 +210,40 @@ ListChange planList(Database& db1)
     return change;
 }
 
+// The patients whose rows `change` writes, with every patient whose assignments or rows share a
+// row key with theirs: assignments alike in their first 48 characters are judged together.
+Patients patientsChanged(const ListChange& change, Database& db1)
+{
+    QSet<QString> stored;
+    bool unnamed = false;
+    const auto add = [&](const QVariantList& row) {
+        if (row.at(LPnr).isNull()) unnamed = true;
+        else stored.insert(row.at(LPnr).toString());
+    };
+    for (const QVariantList& row : change.gone) add(row);
+    for (const QVariantList& row : change.come) add(row);
+    for (const auto& [was, now] : change.changed) {
+        add(was);
+        add(now);
+    }
+    for (QSet<QString> asked; asked != stored;) {
+        asked = stored;
+        hemora::db::Params params;
+        const QString keys = QStringLiteral("SELECT SUBSTR(TRIM(z.INTKZU), 1, 48) FROM konszu z WHERE z.aktiv = -1 AND ") + trimmed("pnr") +
+                             inList(QStringList(asked.cbegin(), asked.cend()), params);
+        params += params;
+        const hemora::db::Recordset sharing =
+            db1.query(QStringLiteral("SELECT TRIM(COALESCE(y.pnr, '')) FROM konszu y WHERE y.aktiv = -1 AND SUBSTR(TRIM(y.INTKZU), 1, 48) IN (") +
+                          keys + QStringLiteral(") UNION SELECT v.Pnr FROM blutaust v WHERE v.Intb1old IN (") + keys + QLatin1Char(')'),
+                      params);
+        for (const QVariantList& r : sharing.rows()) {
+            if (r.at(0).isNull()) unnamed = true;
+            else stored.insert(r.at(0).toString());
+        }
+    }
+    return {QStringList(stored.cbegin(), stored.cend()), unnamed};
+}
+
 // The listed units no longer in stock, read once: a statement joining the assignments with the
 // list probes the list once per assignment.
 std::vector<QVariantList> listedGoneFromStock(Database& db1)
@@ -207,25 +270,57 @@ QString rowsLike(const QVariantList& row, hemora::db::Params& values)
     return where.join(QStringLiteral(" AND "));
 }
 
+// Rows to a statement: one round trip writes many rows (a corrected group rewrites every row of
+// the patient), the statement's values kept well within what either engine binds.
+constexpr size_t kRowsAStatement = 40;
+
+// Runs `head` + " WHERE " + the rows' conditions or'ed, `values` bound before them, a chunk at a time.
+void execForRows(Database& db1, const QString& head, const hemora::db::Params& values, const std::vector<QVariantList>& rows)
+{
+    for (size_t at = 0; at < rows.size(); at += kRowsAStatement) {
+        hemora::db::Params all = values;
+        QStringList any;
+        for (size_t i = at; i < rows.size() && i < at + kRowsAStatement; ++i) any << QLatin1Char('(') + rowsLike(rows[i], all) + QLatin1Char(')');
+        exec(db1, head + QStringLiteral(" WHERE ") + any.join(QStringLiteral(" OR ")), all);
+    }
+}
+
+// One cell as the list compares it (listKey's form).
+QString cellKey(const QVariant& v) { return v.isNull() ? QStringLiteral("\x01") : v.toString(); }
+
 void writeList(const ListChange& change, Database& db1)
 {
-    for (const QVariantList& row : change.gone) {
-        hemora::db::Params values;
-        const QString where = rowsLike(row, values);
-        exec(db1, QStringLiteral("DELETE FROM blutaust WHERE ") + where, values);
-    }
+    execForRows(db1, QStringLiteral("DELETE FROM blutaust"), {}, change.gone);
+    // A changed row gets the columns that changed and the workstation that wrote it; rows changed
+    // alike (her corrected group on each of her units) go in one statement.
+    std::vector<std::pair<QString, std::pair<QStringList, hemora::db::Params>>> alike;
+    QHash<QString, size_t> alikeAt;
+    std::vector<std::vector<QVariantList>> alikeRows;
     for (const auto& [was, now] : change.changed) {
         // The new form's values as an insert of it would store them.
         Row form(QStringLiteral("blutaust"));
-        QStringList set;
+        for (int c = 0; c < listColumns().size(); ++c) form(qPrintable(listColumns().at(c)), now.at(c));
+        const hemora::db::Params formed = form.values();
+        QStringList set, key;
+        hemora::db::Params values;
         for (int c = 0; c < listColumns().size(); ++c) {
-            form(qPrintable(listColumns().at(c)), now.at(c));
+            if (c != LCompName && cellKey(was.at(c)) == cellKey(now.at(c))) continue;
             set << listColumns().at(c) + QStringLiteral(" = ?");
+            values << formed.at(c);
+            key << listColumns().at(c) + QChar(0x1e) + cellKey(formed.at(c));
         }
-        hemora::db::Params values = form.values();
-        const QString where = rowsLike(was, values);
-        exec(db1, QStringLiteral("UPDATE blutaust SET ") + set.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where, values);
+        const QString k = key.join(QChar(0x1f));
+        auto it = alikeAt.find(k);
+        if (it == alikeAt.end()) {
+            it = alikeAt.insert(k, alike.size());
+            alike.push_back({k, {set, values}});
+            alikeRows.emplace_back();
+        }
+        alikeRows[it.value()].push_back(was);
     }
+    for (size_t i = 0; i < alike.size(); ++i)
+        execForRows(db1, QStringLiteral("UPDATE blutaust SET ") + alike[i].second.first.join(QStringLiteral(", ")), alike[i].second.second,
+                    alikeRows[i]);
     for (const QVariantList& row : change.come) {
         Row insert(QStringLiteral("blutaust"));
         for (int c = 0; c < listColumns().size(); ++c) insert(qPrintable(listColumns().at(c)), row.at(c));
@@ -270,19 +365,24 @@ void write_to_blutaust(short& doppelt, Database& db1)
         bool repeats = false;
         db1.transaction([&] {
             ListChange change = planList(db1);
+            repeats = change.repeats;
             // The list stands as wanted: its gone units are the ones this rebuild would take out.
             if (!change.empty() || !listedGoneFromStock(db1).empty()) {
                 // On the server decided again under the lock: what another workstation booked or
                 // rebuilt since the first read is seen, so a unit it issued or released never comes
-                // back. SQLite's unit of work has held the file's write lock since it began.
+                // back. Only the patients whose rows the first read would change are read again:
+                // every other workstation's booking and rebuild waits for this lock, and the list
+                // grows with every unit left ready. A row of another patient changed since the first
+                // read is this rebuild's as if that change came after it: the next one writes it.
+                // SQLite's unit of work has held the file's write lock since it began.
                 if (db1.engine() == hemora::schema::Engine::PostgreSQL) {
                     hemora::db::lockTables(db1, QStringLiteral("blutaust"));
-                    change = planList(db1);
+                    change = planList(db1, patientsChanged(change, db1));
+                    repeats = repeats || change.repeats;
                 }
                 writeList(change, db1);
                 takeOutGoneUnits(listedGoneFromStock(db1), db1);
             }
-            repeats = change.repeats;
         });
         if (repeats) doppelt = 1;
     });

@@ -6,6 +6,8 @@
 #include "core/Proc.h"
 #include "platform/Platform.h"
 
+#include <QSet>
+
 using namespace hemora;
 using Module8::common::CRLF;
 using lookups::rtrim;
@@ -88,11 +90,18 @@ bool CheckKonsAutho4Patient(const QString& sPNR, db::Database& db1)
            {{"sPNR", sPNR}, {"db1", objParam}});
     bool result = true;  // stays true unless the patient's units were read to the end
     p(1, [&] {
-        db::Recordset rs = db1.query(
-            QStringLiteral("SELECT bart FROM blutban1 WHERE (stat = 'BER' OR stat = 'RES') AND Pnr = ?"), {rtrim(sPNR)});
+        // Each product of her units asked once: a patient with hundreds of units held for her has
+        // a handful of products.
+        const db::Recordset rs = db1.query(
+            QStringLiteral("SELECT DISTINCT bart FROM blutban1 WHERE (stat = 'BER' OR stat = 'RES') AND Pnr = ?"), {rtrim(sPNR)});
+        QSet<QString> asked;
         bool autologous = false;
-        for (; !rs.isEOF() && !autologous; rs.MoveNext())
-            autologous = CheckBARTisAutho(rtrim(rs.text(QStringLiteral("bart"))));
+        for (const QVariantList& r : rs.rows()) {
+            const QString bart = r.at(0).isNull() ? QString("") : rtrim(r.at(0).toString());
+            if (autologous || asked.contains(bart)) continue;
+            asked.insert(bart);
+            autologous = CheckBARTisAutho(bart);
+        }
         result = autologous;
     });
     return result;

@@ -17,6 +17,7 @@
 #include "platform/Platform.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -229,7 +230,28 @@ void frmKons_aus::konssearch(short mode)
     });
     p(3, [&] { Module5::delete_tabelle_select(QStringLiteral("kalarm"), db_); });
     db::Recordset requests;
+    // The requests' patients as their master rows stand, read once: a read each, on a connection
+    // opened anew each time, grew with every request left open.
+    struct Master {
+        QString name, vorname, gdat, sex;
+    };
+    QHash<QString, Master> masters;
+    QHash<QString, QString> wards;  // pnr and admission: the ward, a null text where it has none
     p(4, [&] {
+        const db::Recordset read = db_.query(QStringLiteral("SELECT pnr, name, vorname, gdat, geschlecht FROM patstamm WHERE aktiv = -1 "
+                                                            "AND pnr IN (SELECT pnr FROM patkr_a WHERE K_rest > 0 AND aktiv = -1)"));
+        const auto cell = [](const QVariant& v, const QString& missing = QString()) { return v.isNull() ? missing : v.toString(); };
+        for (const QVariantList& m : read.rows())
+            if (!masters.contains(m.at(0).toString()))
+                masters.insert(m.at(0).toString(), {cell(m.at(1)), cell(m.at(2), QStringLiteral("UBK")), cell(m.at(3)), cell(m.at(4))});
+        // Their wards as well, for the alarms of those short of units.
+        const db::Recordset stations = db_.query(QStringLiteral("SELECT s.pnr, s.aufnahme, s.stat FROM pat_stat s WHERE s.aktiv = -1 AND EXISTS "
+                                                                "(SELECT 1 FROM patkr_a k WHERE k.pnr = s.pnr AND k.aufnahme = s.aufnahme "
+                                                                "AND k.K_rest > 0 AND k.aktiv = -1)"));
+        for (const QVariantList& w : stations.rows()) {
+            const QString key = w.at(0).toString() + QChar(0x1f) + w.at(1).toString();
+            if (!wards.contains(key)) wards.insert(key, w.at(2).isNull() ? QString() : w.at(2).toString());
+        }
         requests = db_.query(QStringLiteral("SELECT pnr, aufnahme, bart, K_rest, BgrMuster, kellog FROM patkr_a "
                                             "WHERE K_rest > 0 AND aktiv = -1"));
         ProgressBar1_->setMaximum(std::max(1, requests.RecordCount()));
@@ -239,6 +261,15 @@ void frmKons_aus::konssearch(short mode)
     // The units this pass counted for a request: held here, never marked in the shared stock,
     // where a mark would hide them from other workstations and outlive a killed pass.
     QSet<QString> setAside;
+    // The products the requests name, with the products that stand in for each.
+    struct Product {
+        bool known = false;
+        QString name;
+        int slen = 0;
+        QStringList kinds;
+    };
+    QHash<QString, Product> products;
+    QHash<QString, std::vector<QVariantList>> freeUnits;
     // What the frames show at the end: the last request short of units, or nothing.
     struct Shown {
         QString texts[9];
@@ -256,14 +287,28 @@ void frmKons_aus::konssearch(short mode)
             const QString muster = vb::trim(r.at(4).toString());
             long count = r.at(3).toInt();
             const QString pnr = r.at(0).toString(), aufnahme = r.at(1).toString(), bart = r.at(2).toString();
-            const db::Recordset type =
-                db_.query(QStringLiteral("SELECT bezeichnun, slen FROM blutart WHERE Blutart = ?"), {bart});
-            if (type.isEOF()) return;
-            const QString bartbez = type.text(QStringLiteral("bezeichnun"));
-            const int slen = type.isNull(QStringLiteral("slen")) ? 0 : type.field(QStringLiteral("slen")).toInt();
-            QString name, vorname, gdat, gebdat, sex, patbgr, svnr, dvnr, intpst;
-            short fail = 0;
-            Module7::get_patstamm_info(pnr, name, vorname, gdat, gebdat, sex, patbgr, svnr, dvnr, intpst, db_, fail);
+            // A product is read once a pass: the open requests are many, their products few.
+            if (!products.contains(bart)) {
+                const db::Recordset type =
+                    db_.query(QStringLiteral("SELECT bezeichnun, slen FROM blutart WHERE Blutart = ?"), {bart});
+                Product read;
+                read.known = !type.isEOF();
+                if (read.known) {
+                    read.name = type.text(QStringLiteral("bezeichnun"));
+                    read.slen = type.isNull(QStringLiteral("slen")) ? 0 : type.field(QStringLiteral("slen")).toInt();
+                    read.kinds = {vb::trim(bart)};
+                    const db::Recordset equivalents = db_.query(QStringLiteral("SELECT BAEQUV FROM aequv WHERE bart = ? AND aktiv = -1"), {bart});
+                    for (const auto& e : equivalents.rows())
+                        if (!e.at(0).isNull()) read.kinds << e.at(0).toString();
+                }
+                products.insert(bart, read);
+            }
+            const Product& product = products[bart];
+            if (!product.known) return;
+            const QString bartbez = product.name;
+            const int slen = product.slen;
+            const Master master = masters.value(pnr, Master{QString(), QStringLiteral("UBK"), QString(), QString()});
+            const QString &name = master.name, &vorname = master.vorname, &gdat = master.gdat, &sex = master.sex;
             Label5_->setText(name);
             Label6_->setText(vorname);
             Label1_->setText(pnr);
@@ -278,20 +323,23 @@ void frmKons_aus::konssearch(short mode)
             if (vb::trim(name).isEmpty()) return;
             const Search search = searchPattern(muster, r.at(5).toString(), slen);
 
-            QStringList products = {vb::trim(bart)};
-            const db::Recordset equivalents = db_.query(QStringLiteral("SELECT BAEQUV FROM aequv WHERE bart = ? AND aktiv = -1"), {bart});
-            for (const auto& e : equivalents.rows())
-                if (!e.at(0).isNull()) products << e.at(0).toString();
-            db::Params params = {search.pattern + deli1, pnr};
-            for (const QString& pr : products) params << pr;
-            const db::Recordset candidates = db_.query(
-                QStringLiteral("SELECT knr, bart, bgr, KELL FROM blutban1 WHERE aktiv = -1 AND ") + free +
-                    QStringLiteral(" AND bgr LIKE ? AND (NPNR <> ? OR NPNR IS NULL) AND ") + sqldialect::trimFunction() +
-                    QStringLiteral("(bart) IN (") + QStringList(products.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
-                    QStringLiteral(") ORDER BY abldat"),
-                params);
-            for (const auto& c : candidates.rows()) {
+            const QStringList& kinds = product.kinds;
+            // The free units of a pattern and products are read once a pass; the units kept from
+            // this patient (NPNR) are left out here.
+            const QString wanted = search.pattern + deli1 + QChar(0x1f) + kinds.join(QChar(0x1f));
+            if (!freeUnits.contains(wanted)) {
+                db::Params params = {search.pattern + deli1};
+                for (const QString& pr : kinds) params << pr;
+                const db::Recordset read = db_.query(
+                    QStringLiteral("SELECT knr, bart, bgr, KELL, NPNR FROM blutban1 WHERE aktiv = -1 AND ") + free +
+                        QStringLiteral(" AND bgr LIKE ? AND ") + sqldialect::trimFunction() + QStringLiteral("(bart) IN (") +
+                        QStringList(kinds.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QStringLiteral(") ORDER BY abldat"),
+                    params);
+                freeUnits.insert(wanted, read.rows());
+            }
+            for (const auto& c : freeUnits.value(wanted)) {
                 if (count <= 0) break;
+                if (!c.at(4).isNull() && c.at(4).toString() == pnr) continue;
                 const QString bgr = c.at(2).toString();
                 // The engines differ in the case of LIKE: the Rh formula's case matters.
                 if (!likeMatch(search.pattern + deli1, bgr, deli1, deli2)) continue;
@@ -310,7 +358,10 @@ void frmKons_aus::konssearch(short mode)
             for (int i = 0; i < 9; ++i) shown.texts[i] = shownLabels[i]->text();
             lastAlarm = shown;
             QString station;
-            Module7::get_aktual_station(pnr, aufnahme, station, db_);
+            // No ward row names none; a row without its ward's name is asked for alone, which says so.
+            const auto ward = wards.constFind(pnr + QChar(0x1f) + aufnahme);
+            if (ward != wards.cend() && ward->isNull()) Module7::get_aktual_station(pnr, aufnahme, station, db_);
+            else if (ward != wards.cend()) station = *ward;
             Module5::write_to_kalarm(name, vorname, gdat, muster, bart, static_cast<short>(count), bart, search.group, station,
                                      pnr, bartbez, db_);
         });

@@ -17,6 +17,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include "support/AfterStatement.h"
+
 #include <QTemporaryDir>
 #include <QScopeGuard>
 
@@ -33,6 +35,12 @@ using hemora::test::DbEngine;
 namespace {
 
 const QDate kLastDay(2026, 11, 30);
+
+int& issuedReads()
+{
+    static int n = 0;
+    return n;
+}
 
 class SiteGen : public test::NewSiteTest {
 protected:
@@ -650,6 +658,31 @@ TEST_P(SiteGen, TrimmedKeysMeetTheirPartnersAndNullKeysNone)
     QStringList expected{QStringLiteral("Laborwert ohne Aufnahme|"), QStringLiteral("Stornierter Transfusionsbericht ohne Stornozeile|F2"),
                          QStringLiteral("Stornozeile eines Transfusionsberichts ohne stornierten Bericht|S2")};
     EXPECT_EQ(got, expected);
+}
+
+// The two rules on the issued units' groups judge the same rows: a check reads every unit the site
+// ever gave out once, not once a rule, and still names each rule's unit and counts its units.
+TEST_P(SiteGen, TheIssuedUnitsAreReadOnceACheck)
+{
+    db_.execute(QStringLiteral("INSERT INTO blutart (blutart, slen, aktiv) VALUES ('EK', 3, -1)"));
+    db_.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Bgr, aktiv) VALUES ('IA1', 'IA1', 'GRUPPE', 'A +', -1)"));
+    db_.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, aktiv) VALUES ('IN1', 'IN1', 'OHNEGRUPPE', -1)"));
+    db_.execute(QStringLiteral("INSERT INTO ban1old (INTB1OLD, KNR, bart, BGR, Pnr, AUFNAHME, stat, AKTIV) VALUES "
+                               "('i1', 'IB1', 'EK', 'B -', 'IA1', '0001', 'VER', -1), ('i2', 'IB2', 'EK', 'A +', 'IN1', '0001', 'VER', -1), "
+                               "('i3', 'IB3', 'EK', 'B -', 'IA1', '0002', 'VER', -1)"));
+    issuedReads() = 0;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (sql.startsWith(QLatin1String("SELECT MIN(q.unit)"))) ++issuedReads();
+    });
+    QStringList named;
+    for (const sitecheck::Violation& v : sitecheck::check(db_))
+        if (v.rule.startsWith(QLatin1String("Konserve ausgegeben oder transfundiert")) || v.rule.startsWith(QLatin1String("Konserve ohne gespeicherte")))
+            named << v.example + QLatin1Char(' ') + QString::number(v.rows);
+    db::setStatementWatcher(test::fixtureStatementWatcher());
+    EXPECT_EQ(issuedReads(), 1);
+    named.sort();
+    // Units alike in all the rule judges come as one row and are counted each.
+    EXPECT_EQ(named, (QStringList{QStringLiteral("IB1/EK 2"), QStringLiteral("IB2/EK 1")}));
 }
 
 // The rules on rows decided under their lock: a second open antibody request of an admission, a free

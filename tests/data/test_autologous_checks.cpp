@@ -3,10 +3,17 @@
 #include "core/Globals.h"
 #include "core/HemoraError.h"
 #include "data/Module8_checks.h"
+#include "support/AfterStatement.h"
 
 using namespace hemora;
 
 namespace {
+
+int& productReads()
+{
+    static int n = 0;
+    return n;
+}
 
 struct AutologousChecks : test::LookupTest {
     void SetUp() override
@@ -75,6 +82,25 @@ TEST_P(AutologousChecks, PatientsOwnUnits)
     EXPECT_FALSE(Module8::CheckKonsAutho4Patient("P1", db()));
     unit("3", "EB", "P1", "BER", 0);  // whatever its aktiv
     EXPECT_TRUE(Module8::CheckKonsAutho4Patient("P1 ", db()));
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+// A patient with many units held for her: each product is looked up once, not each unit (a
+// reading per unit, each on a connection of its own, grew with every unit left ready for her).
+TEST_P(AutologousChecks, PatientsOwnUnitsAskEachProductOnce)
+{
+    for (int i = 0; i < 30; ++i) unit(qPrintable(QStringLiteral("K%1").arg(i)), i % 2 ? "EK" : "EK ", "P1", i % 3 ? "BER" : "RES");
+    productReads() = 0;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (sql.contains(QLatin1String("FROM blutart WHERE blutart = ?"))) ++productReads();
+    });
+    const bool foreignOnly = Module8::CheckKonsAutho4Patient("P1", db());
+    unit("E1", "EB", "P1", "BER");
+    const bool withOwn = Module8::CheckKonsAutho4Patient("P1", db());
+    db::setStatementWatcher(test::fixtureStatementWatcher());
+    EXPECT_FALSE(foreignOnly);
+    EXPECT_TRUE(withOwn);
+    EXPECT_LE(productReads(), 3);
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 

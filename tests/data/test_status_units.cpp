@@ -3,9 +3,12 @@
 #include "test_status_fixture.h"
 #include "support/ListedUnits.h"
 #include "support/Released.h"
+#include "support/AfterStatement.h"
 
+#include "core/Guard.h"
 #include "data/KonsStat.h"
 
+#include <QRegularExpression>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -604,6 +607,18 @@ TEST_P(StatusUnits, AssignmentRepairLocksOnlyTheUnitsItRepairs)
 
 // ---- the issue list's rebuild: the repair, then the list, in one unit of work
 
+int& listWrites()
+{
+    static int n = 0;
+    return n;
+}
+
+QStringList& underLock()
+{
+    static QStringList statements;
+    return statements;
+}
+
 struct IssueListRebuild : StatusUnits {
     // An assignment as the crossmatch leaves it, with the names the list shows.
     void prepared(const QString& knr, const QString& pnr, const QString& auf, const QString& stat, const QString& key = QString())
@@ -707,6 +722,43 @@ TEST_P(IssueListRebuild, LeavesTheListAsARebuildFromNothing)
     EXPECT_EQ(errors(), 0);
 }
 
+// Her group corrected with 90 units ready for her: every row of hers changes alike and goes in a
+// few statements, not one a row, each one waited for by every other workstation's booking.
+TEST_P(IssueListRebuild, RewritesRowsChangedAlikeInAFewStatements)
+{
+    patient(QStringLiteral("P1"));
+    patient(QStringLiteral("P2"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"));
+    admission(QStringLiteral("P2"), QStringLiteral("0001"));
+    for (int i = 0; i < 90; ++i) {
+        const QString knr = QStringLiteral("U%1").arg(i, 3, 10, QLatin1Char('0'));
+        unit(knr, QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+        prepared(knr, QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"));
+    }
+    unit(QStringLiteral("OTHER"), QStringLiteral("BER"), QStringLiteral("P2"), QStringLiteral("0001"));
+    prepared(QStringLiteral("OTHER"), QStringLiteral("P2"), QStringLiteral("0001"), QStringLiteral("BER"));
+    rebuild();
+    db().execute(QStringLiteral("UPDATE blutaust SET CompName = 'LEFT'"));
+    db().execute(QStringLiteral("UPDATE patstamm SET Bgr = 'A  neg' WHERE pnr = 'P1'"));
+    // One row of hers changes in a second column too: it goes on its own.
+    db().execute(QStringLiteral("UPDATE konszu SET name = 'BERGER' WHERE knr = 'U007'"));
+    listWrites() = 0;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (sql.startsWith(QLatin1String("UPDATE blutaust")) || sql.startsWith(QLatin1String("DELETE FROM blutaust")) ||
+            sql.startsWith(QLatin1String("INSERT INTO blutaust")))
+            ++listWrites();
+    });
+    rebuild();
+    db::setStatementWatcher(test::fixtureStatementWatcher());
+    EXPECT_LE(listWrites(), 4);
+    EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("Pnr = 'P1' AND PatBgr = 'A  neg' AND CompName = 'WS1'")), 90);
+    EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'U007' AND Name = 'BERGER'")), 1);
+    EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'OTHER' AND CompName = 'LEFT'")), 1);
+    const QStringList incremental = list();
+    EXPECT_EQ(incremental, fullRebuild());
+    EXPECT_EQ(errors(), 0);
+}
+
 // A rebuild that finds the list as it should stand writes nothing and leaves the list's table free
 // for another workstation's booking; one with a row to write holds it until its unit ends.
 TEST_P(IssueListRebuild, LocksTheListOnlyWhenARowChanges)
@@ -776,6 +828,74 @@ TEST_P(IssueListRebuild, NeverBringsBackAUnitReleasedOrIssuedMeanwhile)
     EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'U3'")), 1);
     EXPECT_EQ(count(QStringLiteral("konszu")), 1);
     EXPECT_EQ(after, fullRebuild());
+    EXPECT_EQ(errors(), 0);
+}
+
+// Under its lock the rebuild reads again only the patients whose rows its first read would change,
+// with any patient whose assignment shares a row key with theirs. Between that read and the lock
+// another workstation releases another patient's unit and prepares, for a third, a unit whose key
+// is alike in its first 48 characters to the new one's: the released unit never comes back, and
+// neither alike key is listed, as a rebuild onto an empty list decides.
+TEST_P(IssueListRebuild, UnderItsLockReadsAgainOnlyThePatientsItChanges)
+{
+    if (db().engine() != schema::Engine::PostgreSQL) GTEST_SKIP() << "SQLite holds the file's write lock from the start";
+    for (const char* p : {"P1", "P2", "P3"}) {
+        patient(QString::fromLatin1(p));
+        admission(QString::fromLatin1(p), QStringLiteral("0001"));
+    }
+    for (int i = 0; i < 5; ++i) {
+        const QString knr = QStringLiteral("U2%1").arg(i);
+        unit(knr, QStringLiteral("BER"), QStringLiteral("P2"), QStringLiteral("0001"));
+        prepared(knr, QStringLiteral("P2"), QStringLiteral("0001"), QStringLiteral("BER"));
+    }
+    unit(QStringLiteral("U10"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    prepared(QStringLiteral("U10"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"));
+    rebuild();
+    ASSERT_EQ(count(QStringLiteral("blutaust")), 6);
+
+    const QString alike(48, QLatin1Char('Y'));
+    unit(QStringLiteral("U11"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    prepared(QStringLiteral("U11"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"), alike + QLatin1Char('1'));
+    unit(QStringLiteral("U30"), QStringLiteral("BER"), QStringLiteral("P3"), QStringLiteral("0001"));
+    {
+        // The other workstation on a thread of its own, as it is another program.
+        AfterStatement between(db(), QStringLiteral("FROM blutaust"), [&] { std::thread([&] {
+            db::Database other = openAnother();
+            // Its writes as the site's set-up makes them: the rows a release and a crossmatch leave.
+            const guard::SetUp setUp(other);
+            other.transaction([&] {
+                other.execute(QStringLiteral("UPDATE blutban1 SET stat = '', Pnr = '', AUFNAHME = '' WHERE KNR = 'U20'"));
+                other.execute(QStringLiteral("DELETE FROM konszu WHERE knr = 'U20'"));
+                other.execute(QStringLiteral("DELETE FROM blutaust WHERE KNR = 'U20'"));
+                other.execute(QStringLiteral("INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, stat, name, vorname, konsbgr, abldat, aktiv) "
+                                             "VALUES (?, 'P3', '0001', 'EK', 'U30', 'BER', 'HUBER', 'ANNA', 'A  pos', '2020.10.30', -1)"),
+                              {alike + QLatin1Char('3')});
+            });
+            other.close();
+        }).join(); });
+        rebuild();
+        EXPECT_TRUE(between.fired());
+    }
+    EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR IN ('U20', 'U11', 'U30')")), 0);
+    EXPECT_EQ(count(QStringLiteral("blutaust")), 5);
+    EXPECT_EQ(list(), fullRebuild());
+
+    // One new unit of hers: under the lock her rows are read (and those of the patient whose key
+    // is alike to one of hers), not the list's.
+    unit(QStringLiteral("U12"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    prepared(QStringLiteral("U12"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"));
+    underLock().clear();
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (sql.startsWith(QLatin1String("LOCK TABLE blutaust"))) underLock() << QString();
+        else if (!underLock().isEmpty()) underLock() << sql;
+    });
+    rebuild();
+    db::setStatementWatcher(test::fixtureStatementWatcher());
+    ASSERT_FALSE(underLock().isEmpty());
+    EXPECT_TRUE(underLock().filter(QRegularExpression(QStringLiteral("FROM blutaust$"))).isEmpty()) << underLock().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(underLock().filter(QRegularExpression(QStringLiteral("FROM blutaust WHERE Pnr IN \\(\\?(, \\?)?\\)$"))).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'U12'")), 1);
+    EXPECT_EQ(list(), fullRebuild());
     EXPECT_EQ(errors(), 0);
 }
 

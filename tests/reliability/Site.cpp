@@ -212,7 +212,7 @@ std::string stopped(const QString& workstation, QProcess& p, const QStringList& 
     return why.toStdString();
 }
 
-bool finishAll(const std::vector<std::unique_ptr<QProcess>>& children, int ms)
+bool finishAll(const std::vector<std::unique_ptr<QProcess>>& children, int ms, const std::function<void()>& meanwhile)
 {
     const auto running = [&] { return std::any_of(children.cbegin(), children.cend(), [](const auto& c) { return c->state() != QProcess::NotRunning; }); };
     // Each acknowledged step is a line of output: output that grows is a workstation at work.
@@ -222,7 +222,13 @@ bool finishAll(const std::vector<std::unique_ptr<QProcess>>& children, int ms)
         return n;
     };
     for (qint64 seen = written(); running(); seen = written())
-        if (!waitUntil([&] { return !running() || written() != seen; }, ms)) return false;
+        if (!waitUntil(
+                [&] {
+                    if (meanwhile) meanwhile();
+                    return !running() || written() != seen;
+                },
+                ms))
+            return false;
     return true;
 }
 

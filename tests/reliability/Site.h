@@ -80,7 +80,8 @@ std::string stopped(const QString& workstation, QProcess& p, const QStringList& 
 // pipe has filled up stops at its next message, perhaps inside a unit of work, and would hold the
 // others up until they time out. False when one still runs after `ms` in which no workstation
 // acknowledged a step: a long form's rounds take their time, a workstation that hangs writes nothing.
-bool finishAll(const std::vector<std::unique_ptr<QProcess>>& children, int ms);
+// `meanwhile` runs now and then as they work (a pace's count).
+bool finishAll(const std::vector<std::unique_ptr<QProcess>>& children, int ms, const std::function<void()>& meanwhile = {});
 
 // Every rule of a consistent site holds; each one broken fails the test, named with `when`.
 void expectConsistent(db::Database& db, const QString& when);

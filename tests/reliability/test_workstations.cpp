@@ -351,7 +351,21 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
                                       each, QStringLiteral("WS%1").arg(w + 1)));
     // Ten minutes without a journey acknowledged by any workstation is a hang; the long forms run
     // for hours.
-    ASSERT_TRUE(finishAll(children, 600000)) << "a workstation did not finish";
+    // The road's pace, a line a minute: the units received in it (a site that grows slows the road
+    // when a rebuild or check grows with it).
+    QElapsedTimer since;
+    since.start();
+    qint64 minutes = 0, receivedBefore = 0;
+    const auto pace = [&] {
+        if (since.elapsed() < (minutes + 1) * 60000) return;
+        ++minutes;
+        qint64 received = 0;
+        for (const auto& c : children) received += c->peek(c->bytesAvailable()).count("received ");
+        std::printf("[ PACE     ] minute %lld: %lld units received\n", minutes, received - receivedBefore);
+        std::fflush(stdout);
+        receivedBefore = received;
+    };
+    ASSERT_TRUE(finishAll(children, 600000, pace)) << "a workstation did not finish";
     QStringList all;
     for (int w = 0; w < workstations; ++w) {
         QProcess& c = *children[size_t(w)];

@@ -21,6 +21,18 @@ int& stockWrites()
     return n;
 }
 
+int& productReads()
+{
+    static int n = 0;
+    return n;
+}
+
+int& masterReads()
+{
+    static int n = 0;
+    return n;
+}
+
 struct StockCheck : UnitsTest {
     void patient(const char* pnr, const char* birth, const char* sex)
     {
@@ -216,6 +228,40 @@ TEST_P(StockCheck, AboOnlyProductsAndEquivalentsCount)
     stockUnit("K2", "EKB", QStringLiteral("A -"));
     auto f = run();
     EXPECT_TRUE(alarms().isEmpty()) << alarms().join('|').toStdString();
+}
+
+// Open requests grow with the site, their products do not: a product, the products standing in
+// for it, its free units of a pattern and the requests' patients are read once a pass, and every
+// request is still judged on them.
+TEST_P(StockCheck, EachProductIsReadOnceAPass)
+{
+    product("EKB", "EK bestrahlt", 42, 5, "", 0, 0, -1, 2);
+    row("aequv", {"bart", "BAEQUV", "aktiv"}, {"EKB", "EK", -1});
+    for (int i = 0; i < 12; ++i) {
+        const QByteArray pnr = QByteArray::number(10000001 + i);
+        patient(pnr.constData(), "01.01.1950", "M");
+        request(pnr.constData(), i % 2 ? "EKB" : "EK", 1, "A +");
+        row("Pat_stat", {"Intpstat", "pnr", "Aufnahme", "stat", "aktiv"}, {QString::fromLatin1(pnr), QString::fromLatin1(pnr), "1", QStringLiteral("W%1").arg(i + 1), -1});
+    }
+    for (int i = 0; i < 5; ++i) stockUnit(qPrintable(QStringLiteral("K%1").arg(i)), "EK", QStringLiteral("A +"));
+    productReads() = 0;
+    masterReads() = 0;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (sql.contains(QLatin1String("FROM blutart WHERE Blutart = ?")) || sql.contains(QLatin1String("FROM aequv")) ||
+            sql.contains(QLatin1String("AND bgr LIKE ?")))
+            ++productReads();
+        if (sql.contains(QLatin1String("FROM patstamm")) || sql.contains(QLatin1String("FROM pat_stat"))) ++masterReads();
+    });
+    auto f = run();
+    db::setStatementWatcher(nullptr);
+    // Two products and their free units in each of the two passes (the automatic and the manual choice).
+    EXPECT_LE(productReads(), 12);
+    // Their master and ward rows too, once a pass.
+    EXPECT_LE(masterReads(), 4);
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT station FROM kalarm WHERE pnr = '10000012'")), QStringList{"W12"});
+    // Five units for the first five requests in their order (the stand-in serving EKB), seven short.
+    EXPECT_EQ(alarms().size(), 7) << alarms().join('|').toStdString();
+    EXPECT_EQ(label(*f, "Label10"), "Fehlmengen für 7 Anforderungen");
 }
 
 TEST_P(StockCheck, PharmacyMinimumRaisesItsAlarmAndPrintsItsList)

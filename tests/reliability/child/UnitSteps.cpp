@@ -789,7 +789,7 @@ void recordAfterAFailedRead(const QString& knr, const QString& pnr, db::Database
         gSentAfterTheFailure = false;
         db::setStatementWatcher(&watchSendsAfterTheFailure);
         recordOnList(knr, false, false, &db, &read);
-        db::setStatementWatcher(nullptr);
+        db::setStatementWatcher(workstationWatcher());
         gShownAtArm = -1;
         if (read.fired()) what = read.what();
     }

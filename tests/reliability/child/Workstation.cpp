@@ -8,11 +8,14 @@
 #include "data/BloodGroupCheck.h"
 #include "platform/Platform.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <QRegularExpression>
 #include <cstdio>
+#include <vector>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -85,10 +88,73 @@ QStringList& siteArguments()
     return arguments;
 }
 
+namespace {
+
+struct StatementTimes {
+    QElapsedTimer clock;
+    qint64 last = 0, minuteStart = 0;
+    QHash<QString, std::pair<qint64, int>> spent;  // text's head: ms, statements
+    std::pair<qint64, int> checks{0, 0};
+    std::FILE* out = nullptr;
+};
+StatementTimes& statementTimes()
+{
+    static StatementTimes t;
+    return t;
+}
+
+void writeMinute(StatementTimes& t, qint64 now)
+{
+    std::vector<std::pair<qint64, QString>> costliest;
+    for (auto it = t.spent.cbegin(); it != t.spent.cend(); ++it)
+        costliest.emplace_back(it.value().first, QStringLiteral("%1 x%2 %3").arg(it.value().first).arg(it.value().second).arg(it.key()));
+    std::sort(costliest.begin(), costliest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::fprintf(t.out, "minute %lld\n", now / 60000);
+    std::fprintf(t.out, "  site checks %lld ms x%d\n", t.checks.first, t.checks.second);
+    for (size_t i = 0; i < costliest.size() && i < 12; ++i) std::fprintf(t.out, "  %s\n", qPrintable(costliest[i].second));
+    std::fflush(t.out);
+    t.spent.clear();
+    t.checks = {0, 0};
+    t.minuteStart = now;
+}
+
+void timeStatement(const db::Database&, const QString& sql)
+{
+    StatementTimes& t = statementTimes();
+    const qint64 now = t.clock.elapsed();
+    auto& [ms, n] = t.spent[sql.simplified().left(110)];
+    ms += now - t.last;
+    ++n;
+    t.last = now;
+    if (now - t.minuteStart >= 60000) writeMinute(t, now);
+}
+
+}  // namespace
+
+void timeStatements(const QString& file)
+{
+    StatementTimes& t = statementTimes();
+    t.out = std::fopen(qPrintable(file), "w");
+    t.clock.start();
+    if (t.out) db::setStatementWatcher(workstationWatcher() = &timeStatement);
+}
+
+db::StatementWatcher& workstationWatcher()
+{
+    static db::StatementWatcher watcher = nullptr;
+    return watcher;
+}
+
 void siteRulesHold(db::Database& db, const QString& step, const QStringList& touched)
 {
     QStringList broken;
-    for (const sitecheck::Violation& v : sitecheck::check(db))
+    const qint64 began = statementTimes().out ? statementTimes().clock.elapsed() : 0;
+    const std::vector<sitecheck::Violation> found = sitecheck::check(db);
+    if (statementTimes().out) {
+        statementTimes().checks.first += statementTimes().clock.elapsed() - began;
+        ++statementTimes().checks.second;
+    }
+    for (const sitecheck::Violation& v : found)
         if (std::any_of(touched.cbegin(), touched.cend(), [&](const QString& t) { return v.example.contains(t); }))
             broken << v.rule + QStringLiteral(" (") + v.example + QLatin1Char(')');
     if (!broken.isEmpty()) fail(QStringLiteral("after ") + step + QStringLiteral(": ") + broken.join(QStringLiteral("; ")));

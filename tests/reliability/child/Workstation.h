@@ -52,6 +52,16 @@ QStringList& siteArguments();
 // rules name on purpose meanwhile (a stored group corrected under an issued unit).
 void siteRulesHold(db::Database& db, const QString& step, const QStringList& touched);
 
+// The statement watcher the workstation runs under (none, or its timer); a step watching for a while
+// of its own puts it back.
+db::StatementWatcher& workstationWatcher();
+
+// HEMORA_RELIABILITY_TIMES: where the workstation's time goes, a minute at a time, into `file`.
+// Each statement is charged the time since the statement before it ended (its own run and the
+// program's work before it); the minute's costliest statement texts and the site checks' whole
+// time are written.
+void timeStatements(const QString& file);
+
 // A write no gate granted, at a step of a unit that would otherwise stand, spelt one of three ways by
 // `round`: refused by the database, the whole unit undone.
 void strayWrite(db::Database& db, const QString& knr, const QString& pnr, long round);

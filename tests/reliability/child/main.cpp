@@ -392,6 +392,7 @@ int main(int argc, char** argv)
     gDbName = sqlite ? target : QString();
     gDbConnect = sqlite ? QString() : target;
     db::Database db = sqlite ? db::Database::openSqlite(target) : db::Database::openOdbc(target);
+    if (const QString times = qEnvironmentVariable("HEMORA_RELIABILITY_TIMES"); !times.isEmpty()) timeStatements(times + QLatin1Char('-') + workstation);
     registerScreens();
     konsZuweisServices().pause = [](int) {};
     // The unit slip is a print of the report module whose template the site names; the workstation
