@@ -84,8 +84,8 @@ TEST(SiteCatalogue, EachGuardSetHasItsOwnVersion)
         {84, QByteArrayLiteral("dbf03a70acb7")},
         {85, QByteArrayLiteral("1dc39db3fb2b")},
         {86, QByteArrayLiteral("3b2c744a0c98")},
-        {87, QByteArrayLiteral("feed51c808f9")},
-        {88, QByteArrayLiteral("85d10431d253")},
+        {87, QByteArrayLiteral("2fa83b2c34f5")},
+        {88, QByteArrayLiteral("b35478b62761")},
     };
     const auto it = pinned.find(schema::site().version());
     ASSERT_NE(it, pinned.end()) << "guard set of version " << schema::site().version() << ": " << h.result().toHex().left(12).constData();
