@@ -181,6 +181,36 @@ TEST_P(GuardFacts, WhatTheIssueGateDecidesOnIsWrittenOnlyUnderItsGrant)
     }
 }
 
+// A later "NEIN" read by none: its patient, admission, unit or product number padded with a blank
+// is the same row to the guard, which compares them trimmed, but the gate reads them as stored, so
+// her older "JA" becomes the newest it finds and K1 goes.
+// Shows: the triggers see a key moved only by blanks as unchanged, the gate's reads do not.
+TEST_P(GuardFacts, DISABLED_PaddedKeyOfALaterNeinHidesItFromTheGate)
+{
+    const char* const writes[] = {
+        "UPDATE kr_anal SET pnr = pnr || ' ' WHERE INTKRANAL = 'V2'",
+        "UPDATE kr_anal SET Aufnahme = ' ' || Aufnahme WHERE INTKRANAL = 'V2'",
+        "UPDATE kr_anal SET knr = knr || ' ' WHERE INTKRANAL = 'V2'",
+        "UPDATE kr_anal SET bart = bart || ' ' WHERE INTKRANAL = 'V2'",
+    };
+    db::Database other = openAnother();
+    for (const char* sql : writes) {
+        SCOPED_TRACE(sql);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12"));
+        }
+        const unitgate::Decision before = ask(unitgate::Road::Issue);
+        ASSERT_FALSE(before);
+        const int refused = inUnit(other, [&] { other.execute(QString::fromLatin1(sql)); });
+        const unitgate::Decision after = ask(unitgate::Road::Issue);
+        EXPECT_FALSE(after) << "written " << (refused == 0 ? "ungranted" : "refused");
+        EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+    }
+}
+
 // An issue day written empty is no issue: the unit ready for her is not issued again on it.
 TEST_P(GuardFacts, AnEmptyIssueDayIsNoIssue)
 {
