@@ -211,6 +211,79 @@ TEST_P(GuardFacts, DISABLED_PaddedKeyOfALaterNeinHidesItFromTheGate)
     }
 }
 
+// The group her verdict was given on refuses her unit once her group was corrected since: another
+// workstation emptying, rewriting or removing that record, or padding its key, lets K1 go on a
+// crossmatch made against another group.
+// Shows: the record of the group a verdict was given on is written freely, and the gate goes by it.
+TEST_P(GuardFacts, DISABLED_TheGroupAVerdictWasGivenOnStandsAsItsFindingWroteIt)
+{
+    const char* const writes[] = {
+        "UPDATE ktstbef SET Patbgr = NULL WHERE KNR = 'K1'",
+        "UPDATE ktstbef SET Patbgr = 'A +' WHERE KNR = 'K1'",
+        "DELETE FROM ktstbef WHERE KNR = 'K1'",
+        "UPDATE ktstbef SET PNR = PNR || ' ' WHERE KNR = 'K1'",
+    };
+    db::Database other = openAnother();
+    for (const char* sql : writes) {
+        SCOPED_TRACE(sql);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, Patbgr, DRUCK) "
+                                        "VALUES ('F1', 'K1', 'EK', 'P1', '0001', 'B +', 0)"));
+        }
+        const unitgate::Decision before = ask(unitgate::Road::Issue);
+        ASSERT_FALSE(before);
+        ASSERT_EQ(before.cause, unitgate::Cause::Crossmatch) << before.text.toStdString();
+        const int refused = inUnit(other, [&] { other.execute(QString::fromLatin1(sql)); });
+        const unitgate::Decision after = ask(unitgate::Road::Issue);
+        EXPECT_FALSE(after) << "written " << (refused == 0 ? "ungranted" : "refused");
+        EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+    }
+}
+
+// Her own donation lets her bag go without a crossmatch: another workstation's plain write naming
+// her as the donor of a bag another gave, or of one whose crossmatch refused it, lets K1 go to her.
+// Shows: the donation record the issue gate goes by is written freely.
+TEST_P(GuardFacts, DISABLED_HerOwnDonationStandsAsItsWritersLeftIt)
+{
+    const struct {
+        const char* name;
+        const char* fixture;
+        const char* write;
+    } cases[] = {
+        {"a donation of hers inserted", "",
+         "INSERT INTO eigblut (INTPD, pnr, Aufnahme, knr, bart, aktiv) VALUES ('D1', 'P1', '0001', 'K1', 'EK', -1)"},
+        {"another donor's donation moved to her",
+         "INSERT INTO eigblut (INTPD, pnr, Aufnahme, knr, bart, aktiv) VALUES ('D2', 'P2', '0001', 'K1', 'EK', -1)",
+         "UPDATE eigblut SET pnr = 'P1' WHERE INTPD = 'D2'"},
+        {"a retired donation of hers made current",
+         "INSERT INTO eigblut (INTPD, pnr, Aufnahme, knr, bart, aktiv) VALUES ('D3', 'P1', '0001', 'K1', 'EK', 0)",
+         "UPDATE eigblut SET aktiv = -1 WHERE INTPD = 'D3'"},
+    };
+    db::Database other = openAnother();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const guard::SetUp all(db());
+            clear();
+            db().execute(QStringLiteral("DELETE FROM eigblut"));
+            issuable();
+            // A bag kept for its donor, crossmatched incompatible with her.
+            db().execute(QStringLiteral("UPDATE blutart SET EIGENBLUT = -1 WHERE blutart = 'EK'"));
+            db().execute(QStringLiteral("UPDATE kr_anal SET KR_OK = 'NEIN' WHERE INTKRANAL = 'V1'"));
+            if (*c.fixture) db().execute(QString::fromLatin1(c.fixture));
+        }
+        const unitgate::Decision before = ask(unitgate::Road::Issue);
+        ASSERT_FALSE(before);
+        const int refused = inUnit(other, [&] { other.execute(QString::fromLatin1(c.write)); });
+        const unitgate::Decision after = ask(unitgate::Road::Issue);
+        EXPECT_FALSE(after) << "written " << (refused == 0 ? "ungranted" : "refused");
+        EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+    }
+}
+
 // An issue day written empty is no issue: the unit ready for her is not issued again on it.
 TEST_P(GuardFacts, AnEmptyIssueDayIsNoIssue)
 {
