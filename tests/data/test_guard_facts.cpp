@@ -50,7 +50,8 @@ struct GuardFacts : StatusTest {
     {
         unitgate::Decision out;
         db().transaction([&] {
-            out = unitgate::decide(db(), {QStringLiteral("K1"), QString::fromLatin1(bart), QStringLiteral("P1"), QStringLiteral("0001"), road});
+            out = unitgate::decide(db(), {QStringLiteral("K1"), QString::fromLatin1(bart), QStringLiteral("P1"), QStringLiteral("0001"),
+                                          unitgate::Road::Assignment});
         });
         return out;
     }
@@ -281,6 +282,40 @@ TEST_P(GuardFacts, DISABLED_HerOwnDonationStandsAsItsWritersLeftIt)
         const unitgate::Decision after = ask(unitgate::Road::Issue);
         EXPECT_FALSE(after) << "written " << (refused == 0 ? "ungranted" : "refused");
         EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+    }
+}
+
+// A grant for the road it was decided on: a unit of work whose gate let K1 be made ready for her
+// at the assignment (its crossmatch left to the issue) may not retire or remove the "NEIN" that
+// refuses its issue, nor file a "JA" no verdict gave.
+// Shows: the unit gate's grant covers every crossmatch row of the unit for her, whatever road took it.
+TEST_P(GuardFacts, DISABLED_AGrantOfOneRoadWritesNoVerdict)
+{
+    const char* const writes[] = {
+        "UPDATE kr_anal SET aktiv = 0 WHERE INTKRANAL = 'V2'",
+        "DELETE FROM kr_anal WHERE INTKRANAL = 'V2'",
+        "INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
+        "VALUES ('V4', 'P1', '0001', 'K1', 'EK', 'JA', '2020.09.30', '2020.09.3013:00:00', -1)",
+    };
+    for (const char* sql : writes) {
+        SCOPED_TRACE(sql);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12"));
+        }
+        bool decided = false;
+        const int refused = inUnit(db(), [&] {
+            const unitgate::Decision d = unitgate::decide(
+                db(), {QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Assignment});
+            decided = bool(d);
+            if (!decided) throw HemoraError(err::InternalError, d.text);
+            db().execute(QString::fromLatin1(sql));
+        });
+        ASSERT_TRUE(decided) << "the assignment's gate lets K1 be made ready for her";
+        EXPECT_EQ(refused, err::UngrantedWrite);
+        EXPECT_FALSE(ask(unitgate::Road::Issue));
     }
 }
 
