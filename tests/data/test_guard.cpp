@@ -487,6 +487,23 @@ TEST_P(Guard, DISABLED_NoBlockBuildsTheGuardsSettingsName)
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
 }
 
+// Shows: on the server a row trigger of the site's own firing after the guard's rewrites the row
+// it let by (an unguarded mark set, the unit issued to another patient), and no start or check
+// takes it away.
+TEST_P(Guard, DISABLED_NoTriggerAfterTheGuardRewritesTheRowItLetBy)
+{
+    if (!isServer()) GTEST_SKIP() << "a server trigger may change the row after another";
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    pastTheLayer(db(), QStringLiteral("CREATE FUNCTION zz_rewrite() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                      "IF NEW.druck = 5 THEN NEW.stat := 'AUS'; NEW.pnr := 'P2'; END IF; RETURN NEW; END $$"));
+    pastTheLayer(db(), QStringLiteral("CREATE TRIGGER zz_rewrite BEFORE UPDATE ON blutban1 FOR EACH ROW EXECUTE FUNCTION zz_rewrite()"));
+    db().upgradeSchema(catalog());
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET druck = 5 WHERE KNR = 'K1'")); });
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+}
+
 // On the server the guard's settings count only for the logins of their roles: a session under the
 // workstations' login (psql, a tool given its connect string) cannot set up, a peer tool's own login
 // forges no grant. Under the workstations' login the program's grant passes, sent by the program or
