@@ -50,8 +50,7 @@ struct GuardFacts : StatusTest {
     {
         unitgate::Decision out;
         db().transaction([&] {
-            out = unitgate::decide(db(), {QStringLiteral("K1"), QString::fromLatin1(bart), QStringLiteral("P1"), QStringLiteral("0001"),
-                                          unitgate::Road::Assignment});
+            out = unitgate::decide(db(), {QStringLiteral("K1"), QString::fromLatin1(bart), QStringLiteral("P1"), QStringLiteral("0001"), road});
         });
         return out;
     }
@@ -193,6 +192,8 @@ TEST_P(GuardFacts, DISABLED_PaddedKeyOfALaterNeinHidesItFromTheGate)
         "UPDATE kr_anal SET Aufnahme = ' ' || Aufnahme WHERE INTKRANAL = 'V2'",
         "UPDATE kr_anal SET knr = knr || ' ' WHERE INTKRANAL = 'V2'",
         "UPDATE kr_anal SET bart = bart || ' ' WHERE INTKRANAL = 'V2'",
+        // The local engine keeps bytes as bytes: the same text to the guard, none to the gate.
+        "UPDATE kr_anal SET knr = CAST(knr AS BLOB) WHERE INTKRANAL = 'V2'",
     };
     db::Database other = openAnother();
     for (const char* sql : writes) {
