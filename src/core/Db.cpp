@@ -242,7 +242,10 @@ void Database::refuseGuardNames(const QString& sql) const
     // A table's triggers switched off at once name none of them.
     static const QRegularExpression switched(QStringLiteral("\\b(DISABLE|ENABLE)\\s+(ALWAYS\\s+|REPLICA\\s+)?TRIGGER\\b"),
                                              QRegularExpression::CaseInsensitiveOption);
-    named = named || sql.contains(QLatin1String("session_replication_role"), Qt::CaseInsensitive) ||
+    // Nor spelt in escapes (U&"hem\006fra"): the program writes none.
+    static const QRegularExpression escaped(QStringLiteral("(?<![A-Za-z0-9_])U&[\"']"), QRegularExpression::CaseInsensitiveOption);
+    named = named || (sql.contains(QLatin1Char('&')) && escaped.match(sql).hasMatch()) ||
+            sql.contains(QLatin1String("session_replication_role"), Qt::CaseInsensitive) ||
             (sql.contains(QLatin1String("trigger"), Qt::CaseInsensitive) && switched.match(sql).hasMatch());
     if (named)
         throw HemoraError(err::UngrantedWrite, QStringLiteral("Anweisung an den Schreibschutz abgewiesen: ") + sql.simplified().left(80),

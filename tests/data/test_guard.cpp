@@ -443,8 +443,8 @@ TEST_P(Guard, NoStatementMakesAGrantOrASetUp)
 }
 
 // Nor does a statement that reaches the guard's settings or triggers without spelling their names:
-// a setting's name bound as a value, quoted or spaced apart, or every trigger of a table switched
-// off at once.
+// a setting's name bound as a value, quoted, spaced apart or spelt in escapes, or every trigger of a
+// table switched off at once.
 TEST_P(Guard, NoStatementReachesTheGuardUnnamed)
 {
     unit(QStringLiteral("K1"), QStringLiteral("FRE"));
@@ -457,6 +457,7 @@ TEST_P(Guard, NoStatementReachesTheGuardUnnamed)
         {"UPDATE pg_settings SET setting = ? WHERE name = ?", {QStringLiteral("on"), QStringLiteral("hemora.setup")}},
         {"SET LOCAL \"hemora\".setup = 'on'", {}},
         {"SET LOCAL hemora . setup = 'on'", {}},
+        {"SET LOCAL U&\"hem\\006fra\".setup = 'on'", {}},
         {"ALTER TABLE blutban1 DISABLE TRIGGER ALL", {}},
         {"ALTER TABLE blutban1 ENABLE REPLICA TRIGGER ALL", {}},
         {"SET LOCAL session_replication_role = replica", {}},
