@@ -233,8 +233,20 @@ void Database::refuseGuardNames(const QString& sql) const
     for (qsizetype at = sql.indexOf(QLatin1String("hemora"), 0, Qt::CaseInsensitive); !named && at >= 0;
          at = sql.indexOf(QLatin1String("hemora"), at + 6, Qt::CaseInsensitive)) {
         const QChar next = at + 6 < sql.size() ? sql[at + 6] : QChar();
-        named = next == QLatin1Char('.') || (next == QLatin1Char('_') && at + 7 < sql.size() && sql[at + 7].toLower() == QLatin1Char('g'));
+        // The server takes a setting's name quoted or spaced apart too: "hemora".setup, hemora . setup.
+        qsizetype dot = at + 6;
+        while (dot < sql.size() && (sql[dot] == QLatin1Char('"') || sql[dot].isSpace())) ++dot;
+        named = (dot < sql.size() && sql[dot] == QLatin1Char('.')) ||
+                (next == QLatin1Char('_') && at + 7 < sql.size() && sql[at + 7].toLower() == QLatin1Char('g'));
     }
+    // A table's triggers switched off at once name none of them.
+    static const QRegularExpression switched(QStringLiteral("\\b(DISABLE|ENABLE)\\s+(ALWAYS\\s+|REPLICA\\s+)?TRIGGER\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    // Nor spelt in escapes (U&"hem\006fra"): the program writes none.
+    static const QRegularExpression escaped(QStringLiteral("(?<![A-Za-z0-9_])U&[\"']"), QRegularExpression::CaseInsensitiveOption);
+    named = named || (sql.contains(QLatin1Char('&')) && escaped.match(sql).hasMatch()) ||
+            sql.contains(QLatin1String("session_replication_role"), Qt::CaseInsensitive) ||
+            (sql.contains(QLatin1String("trigger"), Qt::CaseInsensitive) && switched.match(sql).hasMatch());
     if (named)
         throw HemoraError(err::UngrantedWrite, QStringLiteral("Anweisung an den Schreibschutz abgewiesen: ") + sql.simplified().left(80),
                           QString(), sql);

@@ -534,6 +534,35 @@ TEST_P(SiteGen, ATriggerRecreatedUnderItsNameIsNamedAndReplaced)
     EXPECT_EQ(refused, err::UngrantedWrite);
 }
 
+// Shows: on the server the trigger itself made anew under its name, calling its own function but
+// on no row (WHEN false) or on another column, passes the check and stays after a start.
+TEST_P(SiteGen, DISABLED_AServerTriggerRecreatedWithItsFunctionIsNamedAndReplaced)
+{
+    if (!db_.isServer()) GTEST_SKIP() << "the server's trigger definitions";
+    generateSmallSite();
+    schema::Catalog::GuardTrigger stat;
+    for (const auto& g : schema::site().guardTriggers(db_.engine()))
+        if (g.table == QLatin1String("blutban1") && g.name.contains(QLatin1String("_unit")) && g.name.contains(QLatin1String("u_"))) stat = g;
+    ASSERT_FALSE(stat.name.isEmpty());
+    for (const QString& how : {QStringLiteral(" BEFORE UPDATE OF stat ON blutban1 FOR EACH ROW WHEN (false) EXECUTE FUNCTION "),
+                               QStringLiteral(" BEFORE UPDATE OF WANNEIN ON blutban1 FOR EACH ROW EXECUTE FUNCTION ")}) {
+        SCOPED_TRACE(how.toStdString());
+        test::pastTheLayer(db_, QStringLiteral("DROP TRIGGER ") + stat.name + QStringLiteral(" ON blutban1"));
+        test::pastTheLayer(db_, QStringLiteral("CREATE TRIGGER ") + stat.name + how + stat.name + QStringLiteral("()"));
+        QStringList named;
+        for (const sitecheck::Violation& v : sitecheck::check(db_)) named << v.rule + QStringLiteral(": ") + v.example;
+        EXPECT_TRUE(named.contains(QStringLiteral("Schreibschutz-Trigger verändert: ") + stat.name)) << named.join('\n').toStdString();
+        db_.upgradeSchema(schema::site());
+        long refused = 0;
+        try {
+            db_.transaction([&] { db_.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2' WHERE AKTIV = -1")); });
+        } catch (const HemoraError& e) {
+            refused = e.number();
+        }
+        EXPECT_EQ(refused, err::UngrantedWrite);
+    }
+}
+
 // On the server the check reads the guard's roles: a login granted the program's role that may set
 // up too is named; the set-up login, in hemora_setup and through it in hemora_program, is not.
 TEST_P(SiteGen, TheCheckNamesAWorkstationLoginThatMaySetUp)

@@ -443,6 +443,69 @@ TEST_P(Guard, NoStatementMakesAGrantOrASetUp)
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
 }
 
+// Nor does a statement that reaches the guard's settings or triggers without spelling their names:
+// a setting's name bound as a value, quoted, spaced apart or spelt in escapes, or every trigger of a
+// table switched off at once.
+TEST_P(Guard, NoStatementReachesTheGuardUnnamed)
+{
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    const struct {
+        const char* sql;
+        db::Params params;
+    } statements[] = {
+        {"UPDATE pg_settings SET setting = ? WHERE name = ?", {QStringLiteral("on"), QStringLiteral("hemora.setup")}},
+        {"SET LOCAL \"hemora\".setup = 'on'", {}},
+        {"SET LOCAL hemora . setup = 'on'", {}},
+        {"SET LOCAL U&\"hem\\006fra\".setup = 'on'", {}},
+        {"ALTER TABLE blutban1 DISABLE TRIGGER ALL", {}},
+        {"ALTER TABLE blutban1 ENABLE REPLICA TRIGGER ALL", {}},
+        {"SET LOCAL session_replication_role = replica", {}},
+    };
+    for (const auto& s : statements) {
+        SCOPED_TRACE(s.sql);
+        EXPECT_NE(inUnit(other, [&] {
+                      // A statement the engine does not know fails the unit as well.
+                      other.execute(QString::fromLatin1(s.sql), s.params);
+                      other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2' WHERE KNR = 'K1'"));
+                  }),
+                  0);
+        EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+    }
+}
+
+// Shows: a block that builds the setting's name at run time passes the statement check.
+TEST_P(Guard, DISABLED_NoBlockBuildsTheGuardsSettingsName)
+{
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    EXPECT_NE(inUnit(other, [&] {
+                  other.execute(QStringLiteral("DO $$ BEGIN EXECUTE 'SET LOCAL hemo' || 'ra.setup = ''on'''; END $$"));
+                  other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2' WHERE KNR = 'K1'"));
+              }),
+              0);
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+}
+
+// Shows: on the server a row trigger of the site's own firing after the guard's rewrites the row
+// it let by (an unguarded mark set, the unit issued to another patient), and no start or check
+// takes it away.
+TEST_P(Guard, DISABLED_NoTriggerAfterTheGuardRewritesTheRowItLetBy)
+{
+    if (!isServer()) GTEST_SKIP() << "a server trigger may change the row after another";
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    pastTheLayer(db(), QStringLiteral("CREATE FUNCTION zz_rewrite() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                      "IF NEW.druck = 5 THEN NEW.stat := 'AUS'; NEW.pnr := 'P2'; END IF; RETURN NEW; END $$"));
+    pastTheLayer(db(), QStringLiteral("CREATE TRIGGER zz_rewrite BEFORE UPDATE ON blutban1 FOR EACH ROW EXECUTE FUNCTION zz_rewrite()"));
+    db().upgradeSchema(catalog());
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET druck = 5 WHERE KNR = 'K1'")); });
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+}
+
 // On the server the guard's settings count only for the logins of their roles: a session under the
 // workstations' login (psql, a tool given its connect string) cannot set up, a peer tool's own login
 // forges no grant. Under the workstations' login the program's grant passes, sent by the program or

@@ -182,6 +182,145 @@ TEST_P(GuardFacts, WhatTheIssueGateDecidesOnIsWrittenOnlyUnderItsGrant)
     }
 }
 
+// A later "NEIN" read by none: its patient, admission, unit or product number padded with a blank
+// is the same row to the guard, which compares them trimmed, but the gate reads them as stored, so
+// her older "JA" becomes the newest it finds and K1 goes.
+// Shows: the triggers see a key moved only by blanks as unchanged, the gate's reads do not.
+TEST_P(GuardFacts, DISABLED_PaddedKeyOfALaterNeinHidesItFromTheGate)
+{
+    const char* const writes[] = {
+        "UPDATE kr_anal SET pnr = pnr || ' ' WHERE INTKRANAL = 'V2'",
+        "UPDATE kr_anal SET Aufnahme = ' ' || Aufnahme WHERE INTKRANAL = 'V2'",
+        "UPDATE kr_anal SET knr = knr || ' ' WHERE INTKRANAL = 'V2'",
+        "UPDATE kr_anal SET bart = bart || ' ' WHERE INTKRANAL = 'V2'",
+        // The local engine keeps bytes as bytes: the same text to the guard, none to the gate.
+        "UPDATE kr_anal SET knr = CAST(knr AS BLOB) WHERE INTKRANAL = 'V2'",
+    };
+    db::Database other = openAnother();
+    for (const char* sql : writes) {
+        SCOPED_TRACE(sql);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12"));
+        }
+        const unitgate::Decision before = ask(unitgate::Road::Issue);
+        ASSERT_FALSE(before);
+        const int refused = inUnit(other, [&] { other.execute(QString::fromLatin1(sql)); });
+        const unitgate::Decision after = ask(unitgate::Road::Issue);
+        EXPECT_FALSE(after) << "written " << (refused == 0 ? "ungranted" : "refused");
+        EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+    }
+}
+
+// The group her verdict was given on refuses her unit once her group was corrected since: another
+// workstation emptying, rewriting or removing that record, or padding its key, lets K1 go on a
+// crossmatch made against another group.
+// Shows: the record of the group a verdict was given on is written freely, and the gate goes by it.
+TEST_P(GuardFacts, DISABLED_TheGroupAVerdictWasGivenOnStandsAsItsFindingWroteIt)
+{
+    const char* const writes[] = {
+        "UPDATE ktstbef SET Patbgr = NULL WHERE KNR = 'K1'",
+        "UPDATE ktstbef SET Patbgr = 'A +' WHERE KNR = 'K1'",
+        "DELETE FROM ktstbef WHERE KNR = 'K1'",
+        "UPDATE ktstbef SET PNR = PNR || ' ' WHERE KNR = 'K1'",
+    };
+    db::Database other = openAnother();
+    for (const char* sql : writes) {
+        SCOPED_TRACE(sql);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, Patbgr, DRUCK) "
+                                        "VALUES ('F1', 'K1', 'EK', 'P1', '0001', 'B +', 0)"));
+        }
+        const unitgate::Decision before = ask(unitgate::Road::Issue);
+        ASSERT_FALSE(before);
+        ASSERT_EQ(before.cause, unitgate::Cause::Crossmatch) << before.text.toStdString();
+        const int refused = inUnit(other, [&] { other.execute(QString::fromLatin1(sql)); });
+        const unitgate::Decision after = ask(unitgate::Road::Issue);
+        EXPECT_FALSE(after) << "written " << (refused == 0 ? "ungranted" : "refused");
+        EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+    }
+}
+
+// Her own donation lets her bag go without a crossmatch: another workstation's plain write naming
+// her as the donor of a bag another gave, or of one whose crossmatch refused it, lets K1 go to her.
+// Shows: the donation record the issue gate goes by is written freely.
+TEST_P(GuardFacts, DISABLED_HerOwnDonationStandsAsItsWritersLeftIt)
+{
+    const struct {
+        const char* name;
+        const char* fixture;
+        const char* write;
+    } cases[] = {
+        {"a donation of hers inserted", "",
+         "INSERT INTO eigblut (INTPD, pnr, Aufnahme, knr, bart, aktiv) VALUES ('D1', 'P1', '0001', 'K1', 'EK', -1)"},
+        {"another donor's donation moved to her",
+         "INSERT INTO eigblut (INTPD, pnr, Aufnahme, knr, bart, aktiv) VALUES ('D2', 'P2', '0001', 'K1', 'EK', -1)",
+         "UPDATE eigblut SET pnr = 'P1' WHERE INTPD = 'D2'"},
+        {"a retired donation of hers made current",
+         "INSERT INTO eigblut (INTPD, pnr, Aufnahme, knr, bart, aktiv) VALUES ('D3', 'P1', '0001', 'K1', 'EK', 0)",
+         "UPDATE eigblut SET aktiv = -1 WHERE INTPD = 'D3'"},
+    };
+    db::Database other = openAnother();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const guard::SetUp all(db());
+            clear();
+            db().execute(QStringLiteral("DELETE FROM eigblut"));
+            issuable();
+            // A bag kept for its donor, crossmatched incompatible with her.
+            db().execute(QStringLiteral("UPDATE blutart SET EIGENBLUT = -1 WHERE blutart = 'EK'"));
+            db().execute(QStringLiteral("UPDATE kr_anal SET KR_OK = 'NEIN' WHERE INTKRANAL = 'V1'"));
+            if (*c.fixture) db().execute(QString::fromLatin1(c.fixture));
+        }
+        const unitgate::Decision before = ask(unitgate::Road::Issue);
+        ASSERT_FALSE(before);
+        const int refused = inUnit(other, [&] { other.execute(QString::fromLatin1(c.write)); });
+        const unitgate::Decision after = ask(unitgate::Road::Issue);
+        EXPECT_FALSE(after) << "written " << (refused == 0 ? "ungranted" : "refused");
+        EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+    }
+}
+
+// A grant for the road it was decided on: a unit of work whose gate let K1 be made ready for her
+// at the assignment (its crossmatch left to the issue) may not retire or remove the "NEIN" that
+// refuses its issue, nor file a "JA" no verdict gave.
+// Shows: the unit gate's grant covers every crossmatch row of the unit for her, whatever road took it.
+TEST_P(GuardFacts, DISABLED_AGrantOfOneRoadWritesNoVerdict)
+{
+    const char* const writes[] = {
+        "UPDATE kr_anal SET aktiv = 0 WHERE INTKRANAL = 'V2'",
+        "DELETE FROM kr_anal WHERE INTKRANAL = 'V2'",
+        "INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
+        "VALUES ('V4', 'P1', '0001', 'K1', 'EK', 'JA', '2020.09.30', '2020.09.3013:00:00', -1)",
+    };
+    for (const char* sql : writes) {
+        SCOPED_TRACE(sql);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12"));
+        }
+        bool decided = false;
+        const int refused = inUnit(db(), [&] {
+            const unitgate::Decision d = unitgate::decide(
+                db(), {QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Assignment});
+            decided = bool(d);
+            if (!decided) throw HemoraError(err::InternalError, d.text);
+            db().execute(QString::fromLatin1(sql));
+        });
+        ASSERT_TRUE(decided) << "the assignment's gate lets K1 be made ready for her";
+        EXPECT_EQ(refused, err::UngrantedWrite);
+        EXPECT_FALSE(ask(unitgate::Road::Issue));
+    }
+}
+
 // An issue day written empty is no issue: the unit ready for her is not issued again on it.
 TEST_P(GuardFacts, AnEmptyIssueDayIsNoIssue)
 {

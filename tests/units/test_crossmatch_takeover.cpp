@@ -653,6 +653,39 @@ TEST_P(CrossmatchTakeover, TheAnalysersFiledAnswerChangesOnlyUnderAGrant)
     }
 }
 
+// Shows: a filed answer's status, test, patient or unit padded with a blank is unchanged to the
+// guard, but no longer read as her newest run.
+TEST_P(CrossmatchTakeover, DISABLED_TheAnalysersFiledAnswerIsNotHiddenByABlank)
+{
+    const char* writes[] = {
+        "UPDATE ASTMSampleDetail SET DETAILSTATUS = DETAILSTATUS || ' ' WHERE KNR = ?",
+        "UPDATE ASTMSampleDetail SET HEMORATEST = HEMORATEST || ' ' WHERE KNR = ?",
+        "UPDATE ASTMSampleDetail SET PNR = ' ' || PNR WHERE KNR = ?",
+        "UPDATE ASTMSampleDetail SET KNR = ' ' || KNR WHERE KNR = ?",
+    };
+    int n = 0;
+    for (const char* w : writes) {
+        (void)w;
+        const QString knr = QStringLiteral("K%1").arg(++n);
+        unit(knr);
+        result(knr, grades("Inkompatibel", {"-", "-", "-", "-", "-", "-", "-", "-"}));
+    }
+    endFixtureSetUp();
+    n = 0;
+    for (const char* w : writes) {
+        SCOPED_TRACE(w);
+        const QString knr = QStringLiteral("K%1").arg(++n);
+        const int refused = inUnit(db(), [&] { db().execute(QString::fromLatin1(w), {knr}); });
+        unitgate::Decision d;
+        db().transaction([&] {
+            unitgate::Ask ask{knr, QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1"), unitgate::Road::Verdict};
+            ask.verdict = unitgate::VerdictBasis{true, false, false};
+            d = unitgate::decide(db(), ask);
+        });
+        EXPECT_EQ(d.cause, unitgate::Cause::Crossmatch) << "written " << (refused == 0 ? "ungranted" : "refused");
+    }
+}
+
 HEMORA_DB_TEST_SUITE(CrossmatchTakeover);
 
 }  // namespace
