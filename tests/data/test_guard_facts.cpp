@@ -290,8 +290,7 @@ TEST_P(GuardFacts, DISABLED_HerOwnDonationStandsAsItsWritersLeftIt)
 // A grant for the road it was decided on: a unit of work whose gate let K1 be made ready for her
 // at the assignment (its crossmatch left to the issue) may not retire or remove the "NEIN" that
 // refuses its issue, nor file a "JA" no verdict gave.
-// Shows: the unit gate's grant covers every crossmatch row of the unit for her, whatever road took it.
-TEST_P(GuardFacts, DISABLED_AGrantOfOneRoadWritesNoVerdict)
+TEST_P(GuardFacts, AGrantOfOneRoadWritesNoVerdict)
 {
     const char* const writes[] = {
         "UPDATE kr_anal SET aktiv = 0 WHERE INTKRANAL = 'V2'",
