@@ -111,6 +111,22 @@ std::optional<QStringList> linesIfThere(const QString& path, FileId* id = nullpt
     return lines;
 }
 
+// Whether the lock's text is a whole lock: a holder line with its TAB and the time line.
+bool wholeLock(const QStringList& lines) { return lines.size() >= 2 && lines.at(0).contains(QLatin1Char('\t')); }
+
+// The lock's lines as linesIfThere reads them, read again a moment while they are not a whole lock:
+// a lock is put in place whole, but a folder without links takes it by creating it in place, and a
+// reader may meet that file before its lines are in. What stays partial is read as it is.
+std::optional<QStringList> lockLinesIfThere(const QString& path, FileId* id = nullptr)
+{
+    std::optional<QStringList> lines = linesIfThere(path, id);
+    for (int again = 0; again < 20 && lines && !wholeLock(*lines); ++again) {
+        ::usleep(5000);
+        lines = linesIfThere(path, id);
+    }
+    return lines;
+}
+
 QStringList readLines(const QString& path)
 {
     std::optional<QStringList> lines = linesIfThere(path);
@@ -189,7 +205,7 @@ void cleanup(const Module& m)
     if (!exists) return;
     p(2, [&] {
         // Released by its holder since step 1: nothing left to free.
-        const std::optional<QStringList> lines = linesIfThere(lock, &read);
+        const std::optional<QStringList> lines = lockLinesIfThere(lock, &read);
         exists = lines.has_value();
         if (exists) line1 = lines->value(0);
     });
@@ -270,7 +286,10 @@ void protocol(const Module& m, const QString& Rechner, const QString& usr_code, 
                     appendAnsi(Module10::ModuleLockFile(QStringLiteral("konszu.err")),
                                U("Besetzt durch: ") + Rechner + QLatin1Char(' ') + usr_code + U(" Freigabe an: ") + gWorkstation
                                    + QLatin1Char(' ') + QLatin1Char(' ') + myCode() + QStringLiteral("\r\n"));
-                    replaceFile(Module10::ModuleLockFile(QString::fromLatin1(m.lockName)), myLine1() + QStringLiteral("\r\n"));
+                    // The claim is a whole lock with its time: a workstation checking before the
+                    // menu command's write meets this holder, never a lock without its time line.
+                    replaceFile(Module10::ModuleLockFile(QString::fromLatin1(m.lockName)),
+                                myLine1() + QStringLiteral("\r\n") + now + QStringLiteral("\r\n"));
                 } else if (n == 2) {
                     error_nr = 3;
                     platform::MsgBox(U("Derzeit benutzt noch immer das Modul ") + U(m.title) + holderName + U(" auf dem Rechner ")
@@ -300,9 +319,10 @@ void check(const Module& m, short& error_nr)
     });
     p(2, [&] { exists = QFileInfo(lock).isFile(); });
     if (!exists) return;
-    p(3, [&] {
+    // Step 4 names the holder step 3 read: without one it never runs, whatever the user chooses.
+    p.guard(3, [&] {
         // Released by its holder since step 2: the module is free.
-        const std::optional<QStringList> lines = linesIfThere(lock);
+        const std::optional<QStringList> lines = lockLinesIfThere(lock);
         exists = lines.has_value();
         if (!exists) return;
         if (lines->size() < 2) throw HemoraError(err::SubscriptOutOfRange);

@@ -128,7 +128,9 @@ TEST_P(Locks, FourPressesAgainstAForeignLockRefuseThreeTimesThenOverride)
     }
     EXPECT_FALSE(QFile::exists(Module10::LockAttemptFile()));
     EXPECT_EQ(read(shared.filePath("konszu.err")), QByteArray("Besetzt durch: PC3 12 Freigabe an: PC5  7\r\n"));
-    EXPECT_EQ(read(lockFile()), QByteArray("PC5\t7\r\n"));
+    // Claimed whole, with the time of the claim: a workstation checking before the command's write
+    // meets a holder it can name.
+    EXPECT_EQ(read(lockFile()), QByteArray("PC5\t7\r\n16.12.2026 10:05:00\r\n"));
     // The command's full write follows.
     EXPECT_TRUE(Module10::write_konszu_login());
     EXPECT_EQ(read(lockFile()), QByteArray("PC5\t7\r\n16.12.2026 10:05:00\r\n"));
@@ -258,6 +260,48 @@ TEST_P(Locks, OnlyTheLockThatWasReadIsFreedOrReplaced)
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 
+// A lock met before its lines are in (a folder without links takes it by creating it in place) is
+// read again until it is whole and its holder named; one that stays without its time or TAB is the
+// lock error of the check's read alone: the holder is never split from a line that was not read.
+TEST_P(Locks, APartialLockIsReadWholeOrRefusedByTheReadAlone)
+{
+    if (isServer()) GTEST_SKIP() << "the locks are files: the database kind does not matter";
+    const auto place = [&](const QByteArray& text) {
+        QFile f(lockFile("krtest.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    as("PC5", "7");
+    for (const QByteArray& first : {QByteArray(), QByteArray("PC3\t12\r\n")}) {
+        place(first);
+        std::thread writer([&] {
+            ::usleep(30000);
+            QFile f(lockFile("krtest.txt"));
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write("PC3\t12\r\n16.12.2026 09:00:00\r\n");
+        });
+        EXPECT_EQ(press("krtest"), 1) << first.toStdString();
+        writer.join();
+        EXPECT_EQ(platform::script::shownPrompts().value(0),
+                  QStringLiteral("Derzeit benutzt das Modul KREUZTEST Dr. Eva HUBER auf dem Rechner PC3 seit 16.12.2026 09:00:00"));
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+        QFile::remove(Module10::LockAttemptFile());
+        platform::script::clearShown();
+    }
+    const struct { QByteArray text; const char* what; } stays[] = {
+        {QByteArray(), "empty"}, {QByteArray("PC3\t12\r\n"), "no time"}, {QByteArray("PC3 12\r\n16.12.2026 09:00:00\r\n"), "no TAB"}};
+    for (const auto& c : stays) {
+        place(c.text);
+        const int before = ErrDesk::instance().errorsShown();
+        ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+        EXPECT_EQ(press("krtest"), 0) << c.what;
+        // The clean-up's split of a line without TAB fails too; the check's holder is never split.
+        EXPECT_EQ(ErrDesk::instance().errorsShown() - before, c.text.contains('\t') ? 1 : 2) << c.what;
+        EXPECT_TRUE(platform::script::shown().isEmpty()) << c.what;
+        EXPECT_FALSE(QFile::exists(Module10::LockAttemptFile())) << c.what;
+        ErrDesk::instance().scriptChoices({});
+    }
+}
+
 TEST_P(Locks, HolderWithoutActiveUserIsOverwrittenSilently)
 {
     holdAs("PC9", "30");
@@ -281,7 +325,7 @@ TEST_P(Locks, RefusalsOfBothModulesAddUpAndTheNameSkipsNullColumns)
     EXPECT_EQ(press("krtest"), 3);
     EXPECT_TRUE(platform::script::shownPrompts().last().startsWith(QStringLiteral("Derzeit benutzt noch immer das Modul KREUZTEST BERG")));
     EXPECT_EQ(press("krtest"), 4);
-    EXPECT_EQ(read(lockFile("krtest.txt")), QByteArray("PC5\t7\r\n"));
+    EXPECT_EQ(read(lockFile("krtest.txt")), QByteArray("PC5\t7\r\n16.12.2026 10:00:00\r\n"));
     EXPECT_TRUE(read(lockFile()).startsWith("PC3\t25"));  // the unit-assignment lock stays
     EXPECT_EQ(read(shared.filePath("konszu.err")), QByteArray("Besetzt durch: PC4 25 Freigabe an: PC5  7\r\n"));
 }

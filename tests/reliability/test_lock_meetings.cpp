@@ -6,6 +6,8 @@
 
 #include "app/SiteCheck.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QThread>
@@ -259,6 +261,59 @@ TEST_P(MeetingRaceTest, AnIssueWhileGoodsInsSapQuestionStandsWaitsForNothing)
         EXPECT_TRUE(acked[1].contains(QStringLiteral("issued ") + d)) << d.toStdString();
         EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {d}), 1) << d.toStdString();
     }
+}
+
+// Two workstations taking the crossmatch module by turns, each holding its screen a moment: a press
+// meeting the other's lock is refused with the holder and the time it holds the module since, the
+// fourth takes it over, and no press meets a lock it cannot read, also in the moment between an
+// override's claim and the full lock. Every take-over is logged once, and the lock stays whole.
+TEST_P(MeetingRaceTest, TwoWorkstationsTakingTheCrossmatchModuleAlwaysMeetAWholeLock)
+{
+    Site site(GetParam());
+    const int each = rounds(400, 120);
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("krtestturns"), QStringLiteral("krtestturns")}, each);
+    figures("krtestturns", acked);
+    ASSERT_EQ(acked.size(), 2u);
+    static const QRegularExpression since(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$"));
+    int takeovers = 0;
+    for (int w = 0; w < 2; ++w) {
+        const QString other = QStringLiteral("WS%1").arg(2 - w);
+        int refusals = 0;
+        for (const QString& a : acked[size_t(w)]) {
+            const QStringList f = a.split(QLatin1Char(' '));
+            const QString verb = f.value(0), result = f.value(1);
+            // A write lost to the other workstation, and the module found free again: nothing shown.
+            if (verb == QLatin1String("taken") && result == QLatin1String("0")) continue;
+            if (verb == QLatin1String("refused") || (verb == QLatin1String("taken") && result != QLatin1String("4"))) {
+                // Told in German who holds the module, since when; the refusals count up.
+                EXPECT_EQ(f.value(2), other) << a.toStdString();
+                EXPECT_TRUE(since.match(f.mid(3).join(QLatin1Char(' '))).hasMatch()) << a.toStdString();
+                EXPECT_EQ(result.toInt(), ++refusals) << a.toStdString();
+            } else if (verb == QLatin1String("entered") || verb == QLatin1String("taken")) {
+                // In over the other's lock only after three refusals; a free module clears the count.
+                if (result == QLatin1String("4")) {
+                    EXPECT_EQ(refusals, 3) << "WS" << w + 1 << ": " << a.toStdString();
+                    ++takeovers;
+                }
+                refusals = 0;
+            }
+        }
+    }
+    EXPECT_GT(takeovers, 0) << "the workstations never took the module over from each other";
+    QFile log(site.sharedDir() + QStringLiteral("/konszu.err"));
+    const QStringList logged = log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts) : QStringList();
+    EXPECT_EQ(logged.size(), takeovers);
+    for (const QString& l : logged)
+        EXPECT_TRUE(l == QLatin1String("Besetzt durch: WS1 12 Freigabe an: WS2  12") || l == QLatin1String("Besetzt durch: WS2 12 Freigabe an: WS1  12"))
+            << l.toStdString();
+    QFile lock(site.sharedDir() + QStringLiteral("/krtest.txt"));
+    if (lock.open(QIODevice::ReadOnly)) {
+        const QStringList lines = QString::fromLatin1(lock.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(lines.value(0) == QLatin1String("WS1\t12") || lines.value(0) == QLatin1String("WS2\t12")) << lines.value(0).toStdString();
+    }
+    EXPECT_TRUE(QDir(site.sharedDir()).entryList({QStringLiteral("*.aside"), QStringLiteral("lock*")}).isEmpty());
 }
 
 // A workstation whose unit of work stands without a statement (a window inside it would do so)

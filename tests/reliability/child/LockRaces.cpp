@@ -8,6 +8,7 @@
 #include "core/MDIForm1_menus.h"
 #include "core/MainMenu.h"
 #include "core/MenuService.h"
+#include "core/Module10_locks.h"
 #include "core/ScreenRegistry.h"
 #include "platform/Platform.h"
 #include "core/Settings.h"
@@ -31,6 +32,7 @@
 #include <QFile>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 #include <future>
 #include <QLineEdit>
@@ -247,6 +249,48 @@ void markAcross(const QString& pnr, long i, db::Database& db)
     ack(sign ? QStringLiteral("marked %1 RHPosNeg").arg(i) : QStringLiteral("marked %1 A").arg(i));
 }
 
+// The crossmatch module's lock as its menu command takes it (check; on 0 or 4 the write and the
+// attempt file gone; a write lost to another workstation checked again), the screen then kept open
+// for three rounds of 2 ms and closed with the lock's clean-up.
+void crossmatchTurn()
+{
+    static int working = -1;
+    if (working >= 0) {
+        QThread::msleep(2);
+        if (++working < 3) {
+            ack(QStringLiteral("working"));
+            return;
+        }
+        Module10::krtest_check_on_login();
+        working = -1;
+        ack(QStringLiteral("closed"));
+        return;
+    }
+    // The holder the last message named, with the time since which it holds the module.
+    const auto holder = [] {
+        static const QRegularExpression named(QStringLiteral("^Derzeit benutzt (?:noch immer )?das Modul KREUZTEST .* auf dem Rechner (\\S+) seit "
+                                                             "(\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d)(?: Bitte informieren|$)"));
+        const QStringList shown = platform::script::shownPrompts();
+        const QRegularExpressionMatch m = named.match(shown.value(shown.size() - 1));
+        return m.hasMatch() ? m.captured(1) + QLatin1Char(' ') + m.captured(2) : QStringLiteral("unnamed ") + shown.join(QLatin1Char('|'));
+    };
+    short result = 0;
+    Module10::check_krtest_login(result);
+    if (result != 0 && result != 4) {
+        ack(QStringLiteral("refused %1 ").arg(result) + holder());
+        return;
+    }
+    if (Module10::write_krtest_login()) {
+        if (QFile::exists(Module10::LockAttemptFile())) QFile::remove(Module10::LockAttemptFile());
+        working = 0;
+        ack(QStringLiteral("entered %1").arg(result));
+        return;
+    }
+    short again = 0;
+    Module10::check_krtest_login(again);
+    ack(QStringLiteral("taken %1 ").arg(again) + (again == 4 ? QString() : holder()));
+}
+
 }  // namespace
 
 bool handles(const QString& write)
@@ -254,7 +298,7 @@ bool handles(const QString& write)
     return write == QLatin1String("releaseheld") || write == QLatin1String("verdictby") || write == QLatin1String("autologous") ||
            write == QLatin1String("rhformula") || write == QLatin1String("sapasked") || write == QLatin1String("issueasked") ||
            write == QLatin1String("idleunit") || write == QLatin1String("verdictacross") || write == QLatin1String("correctbetween") ||
-           write == QLatin1String("issueacross") || write == QLatin1String("markacross");
+           write == QLatin1String("issueacross") || write == QLatin1String("markacross") || write == QLatin1String("krtestturns");
 }
 
 void round(const QString& write, const QString& argument, const QString& second, long i, db::Database& db)
@@ -269,6 +313,7 @@ void round(const QString& write, const QString& argument, const QString& second,
     else if (write == QLatin1String("correctbetween")) correctBetween(argument, i, db);
     else if (write == QLatin1String("issueacross")) issueAcross(knr, i, db);
     else if (write == QLatin1String("markacross")) markAcross(argument, i, db);
+    else if (write == QLatin1String("krtestturns")) crossmatchTurn();
     else if (write == QLatin1String("idleunit")) {
         db.transaction([&] {
             db.query(QStringLiteral("SELECT COUNT(*) FROM blutban1 WHERE AKTIV = -1"));

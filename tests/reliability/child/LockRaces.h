@@ -33,6 +33,11 @@
 //   markacross:<pnr>                between the other workstation's list and its booking, by turns her
 //                                   recipient mark RHPosNeg -1 or her master "A" without its sign,
 //                                   both put back after the booking: "marked <round> RHPosNeg|A"
+//   krtestturns                     the crossmatch module taken by its menu command's lock steps and
+//                                   its screen closed three rounds later: "entered 0|4", "working",
+//                                   "closed", "refused <1..3> <holder> <since>" (the holder the
+//                                   message named) or "taken <result> <holder> <since>" (a write lost
+//                                   to another workstation, checked again)
 //   idleunit:<seconds>              a unit of work that reads a row, says "open" and then runs no
 //                                   statement for the seconds given, as one a window stood in would
 #pragma once

@@ -353,14 +353,6 @@ int main(int argc, char** argv)
     reports::setPrinterSystem(printers());
     // A write that fails is no kill: it ends the run with its protocol, for the test to show.
     ErrDesk::instance().setTestMode(true, [](const QString& protocol) {
-        // The one expected error: a colleague takes the crossmatch lock over after three refusals
-        // and writes its line 1 only until the full lock follows; a workstation checking the lock
-        // in that moment gets error 9 (the site's lock rules) and the user confirms the window.
-        if (protocol.contains(QLatin1String("Fehler-Nr:\t9 ")) && protocol.contains(QLatin1String("Prozedur:\tcheck_krtest_login\r")) &&
-            protocol.contains(QLatin1String("Zeilen-Nr.:\t3\r"))) {
-            ack(QStringLiteral("lockread -"));
-            return;
-        }
         // A unit another workstation issued first: the booking refuses it with a message, the user
         // confirms and the booking goes on with the next marked unit.
         static const QRegularExpression refused(
