@@ -46,6 +46,16 @@ class SiteGen : public test::NewSiteTest {
 protected:
     void SetUp() override { openNewSite("sitegen"); }
     qint64 count(const QString& sql) { return db_.scalar(sql)->toLongLong(); }
+    // The error of a plain issue of every current unit to P2 in a unit of work of its own (0: stored).
+    long ungrantedIssue()
+    {
+        try {
+            db_.transaction([&] { db_.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2' WHERE AKTIV = -1")); });
+        } catch (const HemoraError& e) {
+            return e.number();
+        }
+        return 0;
+    }
 };
 
 TEST_P(SiteGen, TheTablesHangTogetherAsTheWritersLeaveThem)
@@ -525,13 +535,7 @@ TEST_P(SiteGen, ATriggerRecreatedUnderItsNameIsNamedAndReplaced)
     EXPECT_TRUE(named.contains(QStringLiteral("Schreibschutz-Trigger verändert: ") + stat.name)) << named.join('\n').toStdString();
     db_.upgradeSchema(schema::site());
     EXPECT_TRUE(db_.changedGuards(schema::site()).isEmpty());
-    long refused = 0;
-    try {
-        db_.transaction([&] { db_.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2' WHERE AKTIV = -1")); });
-    } catch (const HemoraError& e) {
-        refused = e.number();
-    }
-    EXPECT_EQ(refused, err::UngrantedWrite);
+    EXPECT_EQ(ungrantedIssue(), err::UngrantedWrite);
 }
 
 // Shows: on the server the trigger itself made anew under its name, calling its own function but
@@ -553,13 +557,7 @@ TEST_P(SiteGen, DISABLED_AServerTriggerRecreatedWithItsFunctionIsNamedAndReplace
         for (const sitecheck::Violation& v : sitecheck::check(db_)) named << v.rule + QStringLiteral(": ") + v.example;
         EXPECT_TRUE(named.contains(QStringLiteral("Schreibschutz-Trigger verändert: ") + stat.name)) << named.join('\n').toStdString();
         db_.upgradeSchema(schema::site());
-        long refused = 0;
-        try {
-            db_.transaction([&] { db_.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2' WHERE AKTIV = -1")); });
-        } catch (const HemoraError& e) {
-            refused = e.number();
-        }
-        EXPECT_EQ(refused, err::UngrantedWrite);
+        EXPECT_EQ(ungrantedIssue(), err::UngrantedWrite);
     }
 }
 

@@ -47,6 +47,16 @@ struct GuardFacts : StatusTest {
         for (const char* t : {"blutart", "patstamm", "patdat", "pat_stat", "blutban1", "ban1old", "konszu", "konsbew", "kr_anal", "ktstbef", "Patkr_a"})
             db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
     }
+    // Her issue refused before and after `other` tried `sql`, for the same reason.
+    void expectIssueStaysRefused(db::Database& other, const QString& sql)
+    {
+        const unitgate::Decision before = ask(unitgate::Road::Issue);
+        ASSERT_FALSE(before);
+        const int refused = inUnit(other, [&] { other.execute(sql); });
+        const unitgate::Decision after = ask(unitgate::Road::Issue);
+        EXPECT_FALSE(after) << "written " << (refused == 0 ? "ungranted" : "refused");
+        EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+    }
     unitgate::Decision ask(unitgate::Road road, const char* bart = "EK")
     {
         unitgate::Decision out;
@@ -205,12 +215,7 @@ TEST_P(GuardFacts, DISABLED_PaddedKeyOfALaterNeinHidesItFromTheGate)
             issuable();
             verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12"));
         }
-        const unitgate::Decision before = ask(unitgate::Road::Issue);
-        ASSERT_FALSE(before);
-        const int refused = inUnit(other, [&] { other.execute(QString::fromLatin1(sql)); });
-        const unitgate::Decision after = ask(unitgate::Road::Issue);
-        EXPECT_FALSE(after) << "written " << (refused == 0 ? "ungranted" : "refused");
-        EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+        expectIssueStaysRefused(other, QString::fromLatin1(sql));
     }
 }
 
@@ -278,12 +283,7 @@ TEST_P(GuardFacts, DISABLED_HerOwnDonationStandsAsItsWritersLeftIt)
             db().execute(QStringLiteral("UPDATE kr_anal SET KR_OK = 'NEIN' WHERE INTKRANAL = 'V1'"));
             if (*c.fixture) db().execute(QString::fromLatin1(c.fixture));
         }
-        const unitgate::Decision before = ask(unitgate::Road::Issue);
-        ASSERT_FALSE(before);
-        const int refused = inUnit(other, [&] { other.execute(QString::fromLatin1(c.write)); });
-        const unitgate::Decision after = ask(unitgate::Road::Issue);
-        EXPECT_FALSE(after) << "written " << (refused == 0 ? "ungranted" : "refused");
-        EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+        expectIssueStaysRefused(other, QString::fromLatin1(c.write));
     }
 }
 

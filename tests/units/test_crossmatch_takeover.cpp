@@ -29,6 +29,27 @@ struct CrossmatchTakeover : CrossmatchTest {
         CrossmatchTest::addTables(c);
         schema::addInstrumentTables(c);
     }
+    // Units K1…Kn, each with a newest run of hers that answered "Inkompatibel"; the fixture's rows end there.
+    void incompatibleUnits(std::size_t count)
+    {
+        for (std::size_t i = 1; i <= count; ++i) {
+            const QString knr = QStringLiteral("K%1").arg(i);
+            unit(knr);
+            result(knr, grades("Inkompatibel", {"-", "-", "-", "-", "-", "-", "-", "-"}));
+        }
+        endFixtureSetUp();
+    }
+    // The verdict road's decision on her unit with an analyser's crossmatch before it.
+    unitgate::Decision verdictOn(const QString& knr)
+    {
+        unitgate::Decision d;
+        db().transaction([&] {
+            unitgate::Ask ask{knr, QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1"), unitgate::Road::Verdict};
+            ask.verdict = unitgate::VerdictBasis{true, false, false};
+            d = unitgate::decide(db(), ask);
+        });
+        return d;
+    }
     void SetUp() override
     {
         CrossmatchTest::SetUp();
@@ -630,25 +651,13 @@ TEST_P(CrossmatchTakeover, TheAnalysersFiledAnswerChangesOnlyUnderAGrant)
         "UPDATE ASTMSamples SET BART = 'TK' WHERE KNR = ?",
         "DELETE FROM ASTMSamples WHERE KNR = ?",
     };
+    incompatibleUnits(std::size(writes));
     int n = 0;
-    for (const char* w : writes) {
-        (void)w;
-        const QString knr = QStringLiteral("K%1").arg(++n);
-        unit(knr);
-        result(knr, grades("Inkompatibel", {"-", "-", "-", "-", "-", "-", "-", "-"}));
-    }
-    endFixtureSetUp();
-    n = 0;
     for (const char* w : writes) {
         SCOPED_TRACE(w);
         const QString knr = QStringLiteral("K%1").arg(++n);
         EXPECT_NE(inUnit(db(), [&] { db().execute(QString::fromLatin1(w), {knr}); }), 0);
-        unitgate::Decision d;
-        db().transaction([&] {
-            unitgate::Ask ask{knr, QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1"), unitgate::Road::Verdict};
-            ask.verdict = unitgate::VerdictBasis{true, false, false};
-            d = unitgate::decide(db(), ask);
-        });
+        const unitgate::Decision d = verdictOn(knr);
         EXPECT_EQ(d.cause, unitgate::Cause::Crossmatch);
     }
 }
@@ -663,25 +672,13 @@ TEST_P(CrossmatchTakeover, DISABLED_TheAnalysersFiledAnswerIsNotHiddenByABlank)
         "UPDATE ASTMSampleDetail SET PNR = ' ' || PNR WHERE KNR = ?",
         "UPDATE ASTMSampleDetail SET KNR = ' ' || KNR WHERE KNR = ?",
     };
+    incompatibleUnits(std::size(writes));
     int n = 0;
-    for (const char* w : writes) {
-        (void)w;
-        const QString knr = QStringLiteral("K%1").arg(++n);
-        unit(knr);
-        result(knr, grades("Inkompatibel", {"-", "-", "-", "-", "-", "-", "-", "-"}));
-    }
-    endFixtureSetUp();
-    n = 0;
     for (const char* w : writes) {
         SCOPED_TRACE(w);
         const QString knr = QStringLiteral("K%1").arg(++n);
         const int refused = inUnit(db(), [&] { db().execute(QString::fromLatin1(w), {knr}); });
-        unitgate::Decision d;
-        db().transaction([&] {
-            unitgate::Ask ask{knr, QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1"), unitgate::Road::Verdict};
-            ask.verdict = unitgate::VerdictBasis{true, false, false};
-            d = unitgate::decide(db(), ask);
-        });
+        const unitgate::Decision d = verdictOn(knr);
         EXPECT_EQ(d.cause, unitgate::Cause::Crossmatch) << "written " << (refused == 0 ? "ungranted" : "refused");
     }
 }
