@@ -293,9 +293,13 @@ void writeList(const ListChange& change, Database& db1)
     execForRows(db1, QStringLiteral("DELETE FROM blutaust"), {}, change.gone);
     // A changed row gets the columns that changed and the workstation that wrote it; rows changed
     // alike (her corrected group on each of her units) go in one statement.
-    std::vector<std::pair<QString, std::pair<QStringList, hemora::db::Params>>> alike;
+    struct Alike {
+        QStringList set;
+        hemora::db::Params values;
+        std::vector<QVariantList> rows;
+    };
+    std::vector<Alike> alike;
     QHash<QString, size_t> alikeAt;
-    std::vector<std::vector<QVariantList>> alikeRows;
     for (const auto& [was, now] : change.changed) {
         // The new form's values as an insert of it would store them.
         Row form(QStringLiteral("blutaust"));
@@ -309,18 +313,15 @@ void writeList(const ListChange& change, Database& db1)
             values << formed.at(c);
             key << listColumns().at(c) + QChar(0x1e) + cellKey(formed.at(c));
         }
-        const QString k = key.join(QChar(0x1f));
-        auto it = alikeAt.find(k);
+        auto it = alikeAt.find(key.join(QChar(0x1f)));
         if (it == alikeAt.end()) {
-            it = alikeAt.insert(k, alike.size());
-            alike.push_back({k, {set, values}});
-            alikeRows.emplace_back();
+            it = alikeAt.insert(key.join(QChar(0x1f)), alike.size());
+            alike.push_back({set, values, {}});
         }
-        alikeRows[it.value()].push_back(was);
+        alike[it.value()].rows.push_back(was);
     }
-    for (size_t i = 0; i < alike.size(); ++i)
-        execForRows(db1, QStringLiteral("UPDATE blutaust SET ") + alike[i].second.first.join(QStringLiteral(", ")), alike[i].second.second,
-                    alikeRows[i]);
+    for (const Alike& a : alike)
+        execForRows(db1, QStringLiteral("UPDATE blutaust SET ") + a.set.join(QStringLiteral(", ")), a.values, a.rows);
     for (const QVariantList& row : change.come) {
         Row insert(QStringLiteral("blutaust"));
         for (int c = 0; c < listColumns().size(); ++c) insert(qPrintable(listColumns().at(c)), row.at(c));
