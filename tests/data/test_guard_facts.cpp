@@ -12,6 +12,8 @@
 #include "data/UnitExpiry.h"
 #include "data/UnitLabel.h"
 #include "data/UnitGate.h"
+
+#include <optional>
 #include "test_status_fixture.h"
 
 using namespace hemora;
@@ -47,11 +49,12 @@ struct GuardFacts : StatusTest {
         for (const char* t : {"blutart", "patstamm", "patdat", "pat_stat", "blutban1", "ban1old", "konszu", "konsbew", "kr_anal", "ktstbef", "Patkr_a"})
             db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
     }
-    // Her issue refused before and after `other` tried `sql`, for the same reason.
-    void expectIssueStaysRefused(db::Database& other, const QString& sql)
+    // Her issue refused before (for `cause` where named) and after `other` tried `sql`, for the same reason.
+    void expectIssueStaysRefused(db::Database& other, const QString& sql, std::optional<unitgate::Cause> cause = std::nullopt)
     {
         const unitgate::Decision before = ask(unitgate::Road::Issue);
         ASSERT_FALSE(before);
+        if (cause) ASSERT_EQ(before.cause, *cause) << before.text.toStdString();
         const int refused = inUnit(other, [&] { other.execute(sql); });
         const unitgate::Decision after = ask(unitgate::Road::Issue);
         EXPECT_FALSE(after) << "written " << (refused == 0 ? "ungranted" : "refused");
@@ -241,13 +244,7 @@ TEST_P(GuardFacts, DISABLED_TheGroupAVerdictWasGivenOnStandsAsItsFindingWroteIt)
             db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, Patbgr, DRUCK) "
                                         "VALUES ('F1', 'K1', 'EK', 'P1', '0001', 'B +', 0)"));
         }
-        const unitgate::Decision before = ask(unitgate::Road::Issue);
-        ASSERT_FALSE(before);
-        ASSERT_EQ(before.cause, unitgate::Cause::Crossmatch) << before.text.toStdString();
-        const int refused = inUnit(other, [&] { other.execute(QString::fromLatin1(sql)); });
-        const unitgate::Decision after = ask(unitgate::Road::Issue);
-        EXPECT_FALSE(after) << "written " << (refused == 0 ? "ungranted" : "refused");
-        EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+        expectIssueStaysRefused(other, QString::fromLatin1(sql), unitgate::Cause::Crossmatch);
     }
 }
 
