@@ -48,8 +48,9 @@ const Rule kRules[] = {
     // Compared trimmed, as the gates and the identity index take a number: "P1 " beside "P1" is hers twice.
     {"Patient mit mehr als einer gültigen Stammzeile",
      "SELECT TRIM(pnr) FROM patstamm WHERE aktiv = -1 GROUP BY TRIM(pnr) HAVING COUNT(*) > 1"},
+    // Her number trimmed as the gates take it: "P1 " beside "P1" is her admission twice.
     {"Aufnahme mit mehr als einer gültigen Zeile",
-     "SELECT pnr || '/' || aufnahme FROM Patdat WHERE aktiv = -1 GROUP BY pnr, aufnahme HAVING COUNT(*) > 1"},
+     "SELECT TRIM(pnr) || '/' || aufnahme FROM Patdat WHERE aktiv = -1 GROUP BY TRIM(pnr), aufnahme HAVING COUNT(*) > 1"},
     // A new patient waits in the queue without a master row until the blood group is determined.
     {"Aufnahme ohne gültige Stammzeile des Patienten",
      "SELECT d.pnr || '/' || d.aufnahme FROM Patdat d WHERE d.aktiv = -1 AND NOT EXISTS "

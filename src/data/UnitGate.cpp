@@ -52,16 +52,16 @@ void grantAs(db::Database& db, const QStringList& tables, const QVariantList& ke
 // The tables a road writes for its unit and her admission.
 QStringList roadTables(Road road)
 {
-    const QString stock = QStringLiteral("blutban1"), assignment = QStringLiteral("konszu"), verdict = QStringLiteral("kr_anal"),
-                  movement = QStringLiteral("konsbew");
+    const QString stock = QStringLiteral("blutban1"), assignment = QStringLiteral("konszu"), movement = QStringLiteral("konsbew");
     switch (road) {
     case Road::Issue:
     case Road::Correction:
     case Road::ReIssue:
     case Road::Recording:
     case Road::Assignment:
-    case Road::Return: return {stock, assignment, movement};
-    case Road::Verdict: return {stock, assignment, verdict, movement};
+    case Road::Return:
+    // Its verdict row is granted by value (openGrant).
+    case Road::Verdict: return {stock, assignment, movement};
     case Road::Ready:
     case Road::Autologous:
     case Road::Forward: return {stock, assignment};
@@ -99,6 +99,14 @@ void openGrant(db::Database& db, const Permit& p, const Ask& ask)
         grantAs<SwitchPass>(db, all, {p.knr(), trim(ask.switchTo)}, owner);
     } else {
         grantRoad(db, p.road(), roadTables(p.road()), {p.knr(), p.bart()}, owner);
+    }
+    // Her verdict row takes the one verdict decided, no other compatible one. Filing it retires her
+    // current "NEIN" beside a release without crossmatch: a "NEIN" may move under the newer verdict.
+    if (p.road() == Road::Verdict && trim(ask.switchTo).isEmpty()) {
+        const QString table = QStringLiteral("kr_anal"), column = QStringLiteral("KR_OK");
+        const auto pass = hemora::guard::GatePass<VerdictPass>::make();
+        hemora::guard::grantValues(pass, db, table, column, {p.knr(), p.bart()}, {p.verdict(), p.pnr(), p.aufnahme()});
+        hemora::guard::grantValues(pass, db, table, column, {p.knr(), p.bart()}, {kons::kKrNein, p.pnr(), p.aufnahme()});
     }
     // Her record of what became of it: a transfusion without a complication only where none is
     // required (a destroyed or missing bag records none).
@@ -357,6 +365,8 @@ Decision decide(db::Database& db, const Ask& ask)
                                   QStringLiteral("Die Prüfung einer Konserve für einen Patienten läuft nur in einer Arbeitseinheit."));
     const QString knr = trim(ask.knr), bart = trim(ask.bart), pnr = trim(ask.pnr);
     QString auf = trim(ask.aufnahme);
+    // The verdict road's own verdict: the one its grant lets her row take.
+    const QString filed = ask.road == Road::Verdict ? trim(ask.files) : QString();
     const QDate today = hemora::clock::today();
     // The day it reaches her: a past day is judged as it stood then, never on a later one.
     const QDate onDay = ask.day.isValid() ? ask.day : today;
@@ -383,6 +393,7 @@ Decision decide(db::Database& db, const Ask& ask)
         permit.pnr_ = pnr;
         permit.aufnahme_ = auf;
         permit.road_ = ask.road;
+        if (ask.road == Road::Verdict) permit.verdict_ = filed;
         permit.emergencyIncompatible_ = emergency;
         permit.unit_ = db.unitSerial();
         openGrant(db, permit, ask);
@@ -465,6 +476,10 @@ Decision decide(db::Database& db, const Ask& ask)
             return notReady();
         break;
     case Road::Verdict: {
+        if (filed != kons::kKrJa && filed != kons::kKrOhneKt && filed != kons::kKrOhneBefund)
+            return refuse(Cause::Crossmatch, QStringLiteral("Für die Konserve ") + unitName(knr, bart) + QStringLiteral(" und den Patienten ") +
+                                                 pnr + QStringLiteral(" ist kein verträgliches Kreuzprobenergebnis genannt (\"") + filed +
+                                                 QStringLiteral("\")") + notDone(ask.road));
         if (auf.isEmpty()) return notReady();
         const bool multiple = hemora::settings::integer("MEHRFACHKREUZEN") == 1;
         if (!(stat == KonsStat::Free || stat == KonsStat::RES || (multiple && kons::isReady(stat)))) return notReady();
@@ -558,7 +573,7 @@ Decision decide(db::Database& db, const Ask& ask)
         return refuse(Cause::Group, QStringLiteral("Der Patient ") + pnr + QStringLiteral(" steht nicht im Patientenstamm: die Konserve ") +
                                         unitName(knr, bart) + QStringLiteral(" wird für ihn nicht geprüft") + notDone(ask.road));
     const QString unitBgr = stock.isNull(QStringLiteral("bgr")) ? QString() : stock.text(QStringLiteral("bgr"));
-    const bool jaStands = ask.road == Road::Verdict ? ask.verdict.has_value()
+    const bool jaStands = ask.road == Road::Verdict ? filed == kons::kKrJa
                           : crossmatched && (ask.road == Road::Assignment || ask.road == Road::Reservation)
                               ? true
                               : foreign || newest == kons::kKrJa;
@@ -591,11 +606,13 @@ Decision decide(db::Database& db, const Ask& ask)
 
     // A verdict stands on what was read for this request, never over a positive reading or the
     // analyser's "incompatible".
-    if (ask.road == Road::Verdict && ask.verdict) {
-        if (ask.verdict->positiveSeen || ask.verdict->analyserRefuses)
+    if (ask.road == Road::Verdict && filed == kons::kKrJa) {
+        // A "JA" asked without what it rests on rests on nothing read.
+        const VerdictBasis basis = ask.verdict.value_or(VerdictBasis{});
+        if (basis.positiveSeen || basis.analyserRefuses)
             return refuse(Cause::Crossmatch, QStringLiteral("Die Konserve ") + unitName(knr, bart) + QStringLiteral(" zeigt für den Patienten ") +
                                                  pnr + QStringLiteral(" eine positive Reaktion: \"JA\" wird nicht gespeichert."));
-        if (!ask.verdict->linesReadForThisRequest)
+        if (!basis.linesReadForThisRequest)
             return refuse(Cause::Crossmatch, QStringLiteral("Für die Konserve ") + unitName(knr, bart) + QStringLiteral(" und den Patienten ") +
                                                  pnr + QStringLiteral(" ist nicht jede Reaktion dieser Anforderung abgelesen: \"JA\" wird nicht gespeichert."));
         // Her newest run decides, whatever its marker: a "JA" by hand over its "incompatible" is no

@@ -69,6 +69,10 @@ struct Ask {
     // The day the unit reaches her (a correction's typed day); today when invalid. Expiry and
     // crossmatch are judged on it, and for a past day the verdict made by then.
     QDate day;
+    // Verdict: the verdict this unit of work files for her, "JA", "O_KT" (released without
+    // crossmatch) or "OB" (without finding); the gate lets her row of kr_anal take that one alone.
+    // A "JA" stands on `verdict`.
+    QString files;
     std::optional<VerdictBasis> verdict;
     // Verdict: the analyser run the screen took the verdict from; the gate refuses it unless it is
     // her newest run of the unit.
@@ -103,6 +107,8 @@ public:
     // Recording, Return: the unit went out in an emergency and was crossmatched incompatible
     // after; it stays RES for her.
     bool emergencyIncompatible() const { return emergencyIncompatible_; }
+    // Verdict: the verdict the gate decided to file (trimmed); empty on the other roads.
+    const QString& verdict() const { return verdict_; }
     // Whether it was given for this unit (trimmed keys) and, where the writer names one, this
     // patient and admission.
     bool covers(const QString& knr, const QString& bart) const;
@@ -113,7 +119,7 @@ public:
 private:
     friend Decision decide(hemora::db::Database& db, const Ask& ask);
     Permit() = default;
-    QString knr_, bart_, pnr_, aufnahme_;
+    QString knr_, bart_, pnr_, aufnahme_, verdict_;
     Road road_ = Road::Issue;
     bool emergencyIncompatible_ = false;
     quint64 unit_ = 0;

@@ -76,6 +76,14 @@ std::optional<QString> groupChangedText(const QString& expected, const QString& 
            QStringLiteral(" → ") + trim(now) + QStringLiteral("); bitte die Kreuzprobe erneut bestätigen.");
 }
 
+// The verdict a button's caption files in kr_anal: the gate is asked for that one, the writer files it.
+QString storedVerdict(const QString& caption)
+{
+    if (caption == QLatin1String("OHNE KREUZTEST")) return QStringLiteral("O_KT");
+    if (caption == QLatin1String("OHNE BEFUND")) return QStringLiteral("OB");
+    return caption;
+}
+
 // Stops a unit of work at the first part that did not complete, so it is rolled back whole.
 void krtstWhole(const std::function<void()>& part)
 {
@@ -472,6 +480,7 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
             const QString code = CommandButton1->text();
             if (code != QLatin1String("NEIN")) {
                 unitgate::Ask ask{knr, bart, pnr, aufnahme, unitgate::Road::Verdict};
+                ask.files = storedVerdict(code);
                 ask.verdict = verdictBasis(code);
                 if (code == QLatin1String("JA") && !astm_.pnr.isEmpty())
                     ask.sample = unitgate::AnalyserSample{astm_.pnr, astm_.aufnahme, astm_.kisnr, astm_.wannein, astm_.hemoratest,
@@ -587,11 +596,8 @@ void frmKrtst::Kr_ergebnis()
 {
     Proc p("[frmKrtst] Private Sub Kr_ergebnis()");
     p(1, [&] {
-        QString code = CommandButton1->text();
-        if (code == QLatin1String("OHNE KREUZTEST")) code = QStringLiteral("O_KT");
-        else if (code == QLatin1String("OHNE BEFUND")) code = QStringLiteral("OB");
         Module5::write_to_kr_anal(trim(Label9->text()), trim(Label23->text()), trim(Label7->text()), trim(Label8->text()),
-                                  code, db);
+                                  storedVerdict(CommandButton1->text()), db);
     });
 }
 

@@ -183,6 +183,10 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
         {"INSERT INTO patstamm (intPST, pnr, Name, aktiv) SELECT 'padded', pnr || ' ', Name, -1 FROM patstamm "
          "WHERE intPST = (SELECT MIN(intPST) FROM patstamm WHERE aktiv = -1)",
          "DELETE FROM patstamm WHERE intPST = 'padded'", "Patient mit mehr als einer gültigen Stammzeile"},
+        // Her admission's number padded beside its current row, as an older program left it.
+        {"INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) SELECT 'padded', pnr || ' ', Aufnahme, -1 FROM Patdat "
+         "WHERE intPd = (SELECT MIN(intPd) FROM Patdat WHERE aktiv = -1)",
+         "DELETE FROM Patdat WHERE intPd = 'padded'", "Aufnahme mit mehr als einer gültigen Zeile"},
         {"UPDATE patnr SET LFDNR = 0", "UPDATE patnr SET LFDNR = 999", "Patientennummernzähler unter einer vergebenen Nummer"},
         {"INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, aktiv) VALUES ('x', 'X0000001', '0001', 'EK', 'NOUNIT', -1)",
          "DELETE FROM konszu WHERE knr = 'NOUNIT'", "Zuordnung ohne Konserve"},

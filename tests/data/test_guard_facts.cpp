@@ -674,6 +674,121 @@ TEST_P(GuardFacts, EachRoadsGrantLetsThroughOnlyWhatThatRoadDecides)
     }
 }
 
+// The verdict road's grant is the verdict its gate decided to file: a unit of work that decided a
+// release without crossmatch ("O_KT") may not file "JA" for her unit, nor the reverse, nor turn the
+// row it filed into another compatible verdict. The decided one goes, by the writer too, retiring a
+// standing "NEIN" beside a release it replaces.
+TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
+{
+    const auto insert = [](const char* ok) {
+        return QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
+                              "VALUES ('V9', 'P1', '0001', 'K1', 'EK', '") +
+               QString::fromLatin1(ok) + QStringLiteral("', '2020.09.30', '2020.09.3012:00:00', -1)");
+    };
+    const auto turned = [](const char* ok) {
+        return QStringLiteral("UPDATE kr_anal SET KR_OK = '") + QString::fromLatin1(ok) + QStringLiteral("' WHERE INTKRANAL = 'V9'");
+    };
+    enum class Standing { Nothing, Release, ReleaseAndNein };
+    const struct {
+        const char* decided;
+        Standing standing;
+        QString write;
+        bool passes;
+    } cases[] = {
+        {"O_KT", Standing::Nothing, insert("JA"), false},
+        {"O_KT", Standing::Nothing, insert("OB"), false},
+        {"JA", Standing::Nothing, insert("O_KT"), false},
+        {"JA", Standing::Nothing, insert("OB"), false},
+        {"OB", Standing::Nothing, insert("JA"), false},
+        {"OB", Standing::Nothing, insert("O_KT"), false},
+        {" JA ", Standing::Nothing, insert("O_KT"), false},
+        // Filed as decided, then turned into another.
+        {"O_KT", Standing::Nothing, insert("O_KT") + QStringLiteral(";") + turned("JA"), false},
+        {"JA", Standing::Nothing, insert("JA") + QStringLiteral(";") + turned("O_KT"), false},
+        // A standing release's day moved on is no verdict the road decided.
+        {"JA", Standing::Release, QStringLiteral("UPDATE kr_anal SET Anadatum = '2020.09.30' WHERE INTKRANAL = 'V1'"), false},
+        {"JA", Standing::Nothing, insert("JA"), true},
+        {"O_KT", Standing::Nothing, insert("O_KT"), true},
+        {"OB", Standing::Nothing, insert("OB"), true},
+        {" JA ", Standing::Nothing, insert("JA"), true},
+        {"O_KT", Standing::Nothing, insert("O_KT") + QStringLiteral(";") + turned("NEIN"), true},
+    };
+    const QString rows = QStringLiteral("SELECT (SELECT COUNT(*) FROM kr_anal) || '|' || (SELECT COUNT(*) FROM kr_anal WHERE aktiv = -1)");
+    const auto standing = [this](Standing st) {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+        db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'K1'"));
+        assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("RES"));
+        db().execute(QStringLiteral("DELETE FROM kr_anal"));
+        if (st == Standing::Nothing) return;
+        verdict(QStringLiteral("V1"), QStringLiteral("O_KT"), -1, QStringLiteral("2020.09.29"), QStringLiteral("11"));
+        if (st == Standing::ReleaseAndNein)
+            verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.29"), QStringLiteral("12"));
+    };
+    // Her verdict road's decision in the open unit, for the verdict it files.
+    const auto decided = [this](const char* files) {
+        unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict};
+        ask.files = QString::fromLatin1(files);
+        if (ask.files.trimmed() == QLatin1String("JA")) ask.verdict = unitgate::VerdictBasis{true, false, false};
+        const unitgate::Decision d = unitgate::decide(db(), ask);
+        if (!d) throw HemoraError(err::InternalError, d.text);
+        EXPECT_EQ(d.permit->verdict(), QString::fromLatin1(files).trimmed());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.decided) + ": " + c.write.toStdString());
+        standing(c.standing);
+        const QString before = value(rows);
+        const long result = inUnit(db(), [&] {
+            decided(c.decided);
+            for (const QString& sql : c.write.split(QLatin1Char(';'))) db().execute(sql);
+        });
+        EXPECT_EQ(result, c.passes ? 0 : err::UngrantedWrite);
+        if (!c.passes) EXPECT_EQ(value(rows), before);
+    }
+
+    // The road's writer files what was decided over a standing release and "NEIN", retiring both.
+    standing(Standing::ReleaseAndNein);
+    EXPECT_EQ(inUnit(db(), [&] {
+                  decided("JA");
+                  Module5::write_to_kr_anal(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("K1"), QStringLiteral("EK"),
+                                            QStringLiteral("JA"), db());
+              }),
+              0);
+    EXPECT_EQ(errors(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT KR_OK FROM kr_anal WHERE aktiv = -1")), QStringLiteral("JA"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM kr_anal WHERE aktiv = -2")), QStringLiteral("2"));
+    // Nor does the writer file another than the one decided.
+    standing(Standing::Nothing);
+    inUnit(db(), [&] {
+        decided("O_KT");
+        Module5::write_to_kr_anal(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("JA"), db());
+    });
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM kr_anal WHERE KR_OK = 'JA'")), QStringLiteral("0"));
+
+    // A verdict road asked for no compatible verdict grants nothing.
+    standing(Standing::Nothing);
+    for (const char* files : {"", "NEIN", "ja", "JA_"}) {
+        SCOPED_TRACE(files);
+        db().transaction([&] {
+            unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict};
+            ask.files = QString::fromLatin1(files);
+            ask.verdict = unitgate::VerdictBasis{true, false, false};
+            const unitgate::Decision d = unitgate::decide(db(), ask);
+            EXPECT_FALSE(d);
+            EXPECT_EQ(d.cause, unitgate::Cause::Crossmatch);
+        });
+    }
+    // A "JA" asked without what it rests on rests on nothing read.
+    db().transaction([&] {
+        unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict};
+        ask.files = QStringLiteral("JA");
+        const unitgate::Decision d = unitgate::decide(db(), ask);
+        EXPECT_FALSE(d);
+        EXPECT_EQ(d.cause, unitgate::Cause::Crossmatch);
+    });
+}
+
 // A receipt's grant is its reading's, a restore's its history row's: under the unit's key the stock
 // row takes the number, group, formula, Kell and expiry its label gives, and no other group or day.
 TEST_P(GuardFacts, AReceiptsGrantTakesOnlyWhatItsLabelSays)

@@ -164,6 +164,7 @@ TEST_P(StatusUnits, TheGateWeighsAVerdictOnItsReadings)
     for (const Case& c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
         db().transaction([&] {
             unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict};
+            ask.files = QStringLiteral("JA");
             ask.verdict = unitgate::VerdictBasis{c.read, c.positive};
             const unitgate::Decision gate = unitgate::decide(db(), ask);
             EXPECT_EQ(bool(gate), c.permit) << c.read << c.positive << " " << gate.text.toStdString();
@@ -1065,10 +1066,16 @@ TEST_P(StatusUnits, UnitWalk)
         });
     };
     const auto crossmatched = [&] {
-        permitted(K, QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict, [&](const unitgate::Permit& permit) {
+        knownProduct(QStringLiteral("EK"));
+        db().transaction([&] {
+            unitgate::Ask ask{K, QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict};
+            ask.files = QStringLiteral("JA");
+            ask.verdict = unitgate::VerdictBasis{true, false, false};
+            const unitgate::Decision gate = unitgate::decide(db(), ask);
+            ASSERT_TRUE(gate) << gate.text.toStdString();
             Module5::write_to_kr_anal(QStringLiteral("P1"), QStringLiteral("0001"), K, QStringLiteral("EK"), QStringLiteral("JA"), db());
             DB_UPDATE::update_blutban1(-1, QStringLiteral("BER"), K, QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), db(),
-                                       &permit);
+                                       &*gate.permit);
         });
         db().execute(QStringLiteral("UPDATE konszu SET stat = 'BER' WHERE knr = ? AND aktiv = -1"), {K});
         db().execute(QStringLiteral("DELETE FROM blutaust WHERE KNR = ?"), {K});

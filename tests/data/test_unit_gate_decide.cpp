@@ -322,11 +322,13 @@ TEST_P(UnitGateDecide, WithoutAStoredGroupOnlyWhatEveryRecipientToleratesGoes)
     // Red cells (K1, A +) released without crossmatch: the release itself and its issue refused;
     // 0 - goes. Her "JA" leaves the group to the crossmatch.
     unitgate::Ask release = on(unitgate::Road::Verdict);
+    release.files = QStringLiteral("O_KT");
     db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'K1'"));
     db().execute(QStringLiteral("INSERT INTO konszu (INTKZU, knr, bart, pnr, aufnahme, stat, aktiv) "
                                 "VALUES ('Z1', 'K1', 'EK', 'P1', '0001', 'RES', -1)"));
     EXPECT_EQ(ask(release).cause, unitgate::Cause::Group);
     unitgate::Ask ja = release;
+    ja.files = QStringLiteral("JA");
     ja.verdict = unitgate::VerdictBasis{true, false, false};
     EXPECT_TRUE(ask(ja)) << "the crossmatch decides";
     db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER' WHERE KNR = 'K1'"));

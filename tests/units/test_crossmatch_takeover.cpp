@@ -45,6 +45,7 @@ struct CrossmatchTakeover : CrossmatchTest {
         unitgate::Decision d;
         db().transaction([&] {
             unitgate::Ask ask{knr, QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1"), unitgate::Road::Verdict};
+            ask.files = QStringLiteral("JA");
             ask.verdict = unitgate::VerdictBasis{true, false, false};
             d = unitgate::decide(db(), ask);
         });
@@ -504,6 +505,7 @@ TEST_P(CrossmatchTakeover, TheAnalysersIncompatibleIsNeverRungBackToJa)
         unitgate::Decision d;
         db().transaction([&] {
             unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1"), unitgate::Road::Verdict};
+            ask.files = QStringLiteral("JA");
             ask.verdict = unitgate::VerdictBasis{true, false, false};
             if (!v.pnr.isEmpty())
                 ask.sample = unitgate::AnalyserSample{v.pnr, v.aufnahme, v.kisnr, v.wannein, v.hemoratest, v.knr, v.bart};
@@ -548,6 +550,7 @@ TEST_P(CrossmatchTakeover, AJaStandsOnlyOnHerNewestRunJudgedByItsCellsAndText)
         unitgate::Decision d;
         db().transaction([&] {
             unitgate::Ask ask{QString::fromLatin1(knr), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1"), unitgate::Road::Verdict};
+            ask.files = QStringLiteral("JA");
             ask.verdict = unitgate::VerdictBasis{true, false, false};
             if (!wannein.isEmpty())
                 ask.sample = unitgate::AnalyserSample{QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("FALL1"), wannein,
