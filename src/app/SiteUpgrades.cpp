@@ -1141,6 +1141,10 @@ Upgrade admissionRowsOnlyUnderTheirGates() { return afterTheSteps(86); }
 // gate also while it holds no count (the unit's count would go onto it). The guard's triggers are
 // made after the steps.
 Upgrade requestsKeepTheirProduct() { return afterTheSteps(88); }
+// Version 89: a key, owner or guarded value counts as changed when its stored text differs at all
+// (a blank, bytes for text), and a row in the guarded state taken to another key or owner needs the
+// grant of the one it leaves too. The guard's triggers are made after the steps.
+Upgrade rowsLeaveTheirOwnerOnlyUnderItsGrant() { return afterTheSteps(89); }
 
 // Version 84: a unit's papers its verdict owes stay due from the verdict's unit of work until they
 // went (a step left after the commit leaves them for the crossmatch screen's next opening); they
@@ -1244,6 +1248,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(admissionRowsOnlyUnderTheirGates());
     catalog.addUpgrade(unitGrantsNamedByTheirRoad());
     catalog.addUpgrade(requestsKeepTheirProduct());
+    catalog.addUpgrade(rowsLeaveTheirOwnerOnlyUnderItsGrant());
 }
 
 }  // namespace hemora::schema

@@ -195,11 +195,10 @@ TEST_P(GuardFacts, WhatTheIssueGateDecidesOnIsWrittenOnlyUnderItsGrant)
     }
 }
 
-// A later "NEIN" read by none: its patient, admission, unit or product number padded with a blank
-// is the same row to the guard, which compares them trimmed, but the gate reads them as stored, so
-// her older "JA" becomes the newest it finds and K1 goes.
-// Shows: the triggers see a key moved only by blanks as unchanged, the gate's reads do not.
-TEST_P(GuardFacts, DISABLED_PaddedKeyOfALaterNeinHidesItFromTheGate)
+// A later "NEIN" hidden from the gate, which reads keys as stored: its patient, admission, unit or
+// product number padded with a blank, or stored as bytes, would leave her older "JA" the newest it
+// finds. The guard counts such a key as moved, so another workstation's write is refused.
+TEST_P(GuardFacts, PaddedKeyOfALaterNeinHidesItFromTheGate)
 {
     const char* const writes[] = {
         "UPDATE kr_anal SET pnr = pnr || ' ' WHERE INTKRANAL = 'V2'",
