@@ -223,10 +223,9 @@ TEST_P(GuardFacts, DISABLED_PaddedKeyOfALaterNeinHidesItFromTheGate)
 }
 
 // The group her verdict was given on refuses her unit once her group was corrected since: another
-// workstation emptying, rewriting or removing that record, or padding its key, lets K1 go on a
-// crossmatch made against another group.
-// Shows: the record of the group a verdict was given on is written freely, and the gate goes by it.
-TEST_P(GuardFacts, DISABLED_TheGroupAVerdictWasGivenOnStandsAsItsFindingWroteIt)
+// workstation emptying, rewriting or removing that record, or padding its key, would let K1 go on
+// a crossmatch made against another group. Each is refused, or leaves the gate's reading as it was.
+TEST_P(GuardFacts, TheGroupAVerdictWasGivenOnStandsAsItsFindingWroteIt)
 {
     const char* const writes[] = {
         "UPDATE ktstbef SET Patbgr = NULL WHERE KNR = 'K1'",
@@ -249,9 +248,9 @@ TEST_P(GuardFacts, DISABLED_TheGroupAVerdictWasGivenOnStandsAsItsFindingWroteIt)
 }
 
 // Her own donation lets her bag go without a crossmatch: another workstation's plain write naming
-// her as the donor of a bag another gave, or of one whose crossmatch refused it, lets K1 go to her.
-// Shows: the donation record the issue gate goes by is written freely.
-TEST_P(GuardFacts, DISABLED_HerOwnDonationStandsAsItsWritersLeftIt)
+// her as the donor of a bag another gave, or of one whose crossmatch refused it, would let K1 go to
+// her. Each is refused.
+TEST_P(GuardFacts, HerOwnDonationStandsAsItsWritersLeftIt)
 {
     const struct {
         const char* name;
