@@ -283,6 +283,50 @@ TEST_P(GuardFacts, HerOwnDonationStandsAsItsWritersLeftIt)
     }
 }
 
+// A bag recorded drawn from her at its collection: its grant lets in her donation row of the bag
+// and no other patient's; a number another patient's current donation or stock row carries gets none.
+TEST_P(GuardFacts, ACollectedDonationIsGrantedOnlyToItsDonorOnAFreeNumber)
+{
+    const char* const mine = "INSERT INTO eigblut (INTPD, pnr, Aufnahme, knr, bart, aktiv) VALUES ('D9', 'P1', '', 'K7', 'EK', -1)";
+    const char* const another = "INSERT INTO eigblut (INTPD, pnr, Aufnahme, knr, bart, aktiv) VALUES ('D8', 'P2', '', 'K7', 'EK', -1)";
+    const struct {
+        const char* name;
+        const char* fixture;
+        bool granted;
+    } cases[] = {
+        {"a number nobody carries", "", true},
+        {"a free stock row of it", "UPDATE blutban1 SET KNR = 'K7', Pnr = '', AUFNAHME = '', stat = 'FRE' WHERE KNR = 'K1'", true},
+        {"her own stock row of it", "UPDATE blutban1 SET KNR = 'K7', stat = 'RES' WHERE KNR = 'K1'", true},
+        {"another patient's stock row of it", "UPDATE blutban1 SET KNR = 'K7', Pnr = 'P2' WHERE KNR = 'K1'", false},
+        {"another patient's donation of it",
+         "INSERT INTO eigblut (INTPD, pnr, Aufnahme, knr, bart, aktiv) VALUES ('D2', 'P2', '', ' K7', 'EK', -1)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const guard::SetUp all(db());
+            clear();
+            db().execute(QStringLiteral("DELETE FROM eigblut"));
+            issuable();
+            if (*c.fixture) db().execute(QString::fromLatin1(c.fixture));
+        }
+        QString refused;
+        EXPECT_EQ(inUnit(db(), [&] {
+                      refused = unitgate::grantCollectedDonation(db(), QStringLiteral("K7"), {QStringLiteral("EK")}, QStringLiteral("P1"));
+                      if (refused.isEmpty()) db().execute(QString::fromLatin1(mine));
+                  }),
+                  0);
+        EXPECT_EQ(refused.isEmpty(), c.granted) << refused.toStdString();
+        EXPECT_EQ(count(QStringLiteral("eigblut"), QStringLiteral("INTPD = 'D9'")), c.granted ? 1 : 0);
+        // Her grant is no other patient's.
+        EXPECT_EQ(inUnit(db(), [&] {
+                      unitgate::grantCollectedDonation(db(), QStringLiteral("K7"), {QStringLiteral("EK")}, QStringLiteral("P1"));
+                      db().execute(QString::fromLatin1(another));
+                  }),
+                  err::UngrantedWrite);
+    }
+}
+
 // A grant for the road it was decided on: a unit of work whose gate let K1 be made ready for her
 // at the assignment (its crossmatch left to the issue) may not retire or remove the "NEIN" that
 // refuses its issue, nor file a "JA" no verdict gave.
