@@ -63,7 +63,7 @@ QStringList roadTables(Road road)
     case Road::Recording:
     case Road::Assignment:
     case Road::Return: return {stock, assignment, movement};
-    case Road::Verdict: return {stock, assignment, verdict, movement};
+    case Road::Verdict: return {stock, assignment, verdict, movement, QStringLiteral("ktstbef")};
     case Road::Ready:
     case Road::Autologous:
     case Road::Forward: return {stock, assignment};

@@ -580,8 +580,9 @@ void addWriterTables(Catalog& c)
         // The group her crossmatch was made against, to which the issue gate holds her verdict.
         // A finding goes in freely: the gate holds her to every finding of the unit, so one more
         // can only refuse. Its group rewritten or emptied, the finding moved to another unit or
-        // patient, or removed, lifts a refusal: only the switch (the unit's rows as they stand)
-        // and the removal of an expired unit's findings.
+        // patient, or removed, lifts a refusal: only a verdict given anew (on the group she holds
+        // now), the switch (the unit's rows as they stand) and the removal of an expired unit's
+        // findings.
         Guard finding;
         finding.columns = {QStringLiteral("Patbgr")};
         finding.kind = Guard::Kind::Change;
@@ -589,7 +590,7 @@ void addWriterTables(Catalog& c)
         finding.owner = {QStringLiteral("PNR"), QStringLiteral("AUFNAHME")};
         finding.onInsert = false;
         finding.onDelete = true;
-        c.addGuard(QStringLiteral("ktstbef"), onRoads(finding, {unitroad::kSwitch, unitroad::kExpiredFindings}));
+        c.addGuard(QStringLiteral("ktstbef"), onRoads(finding, {unitroad::kVerdict, unitroad::kSwitch, unitroad::kExpiredFindings}));
     }
     table(c, "rohdata",
           "introhdata:T60 " PNR "aufnahme:T10 bereich:T10 bestimmung:T50 Gruppe:T20 Art:T20 Ergebnis:T20 JJMM:T4 "
