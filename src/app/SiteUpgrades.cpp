@@ -1141,9 +1141,6 @@ Upgrade admissionRowsOnlyUnderTheirGates() { return afterTheSteps(86); }
 // gate also while it holds no count (the unit's count would go onto it). The guard's triggers are
 // made after the steps.
 Upgrade requestsKeepTheirProduct() { return afterTheSteps(88); }
-// Version 89: held here as a bare version step, so that version 90 follows; the step of the guard
-// triggers' new rendering takes its place.
-Upgrade heldVersion89() { return afterTheSteps(89); }
 // Version 90: the group a crossmatch finding was made against is rewritten, emptied, moved or
 // removed only by the switch or with its unit's expiry, and a current donation names a bag, is made
 // current or moves only as the gate bound the bag to its donor. The issue gate reads every finding
@@ -1262,7 +1259,6 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(admissionRowsOnlyUnderTheirGates());
     catalog.addUpgrade(unitGrantsNamedByTheirRoad());
     catalog.addUpgrade(requestsKeepTheirProduct());
-    catalog.addUpgrade(heldVersion89());
     catalog.addUpgrade(findingsAndDonationsOnlyUnderTheirGates());
 }
 
