@@ -1141,6 +1141,12 @@ Upgrade admissionRowsOnlyUnderTheirGates() { return afterTheSteps(86); }
 // gate also while it holds no count (the unit's count would go onto it). The guard's triggers are
 // made after the steps.
 Upgrade requestsKeepTheirProduct() { return afterTheSteps(88); }
+// Versions 89 and 90: moved only, until the guard changes they are kept for come in.
+Upgrade heldForTheGuardSet89() { return afterTheSteps(89); }
+Upgrade heldForTheGuardSet90() { return afterTheSteps(90); }
+// Version 91: on the server the guard reads a row as it is stored, after every BEFORE trigger of the
+// site's own (its triggers fire after the row). The guard's triggers are made after the steps.
+Upgrade guardReadsTheStoredRow() { return afterTheSteps(91); }
 
 // Version 84: a unit's papers its verdict owes stay due from the verdict's unit of work until they
 // went (a step left after the commit leaves them for the crossmatch screen's next opening); they
@@ -1244,6 +1250,9 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(admissionRowsOnlyUnderTheirGates());
     catalog.addUpgrade(unitGrantsNamedByTheirRoad());
     catalog.addUpgrade(requestsKeepTheirProduct());
+    catalog.addUpgrade(heldForTheGuardSet89());
+    catalog.addUpgrade(heldForTheGuardSet90());
+    catalog.addUpgrade(guardReadsTheStoredRow());
 }
 
 }  // namespace hemora::schema

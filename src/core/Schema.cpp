@@ -211,10 +211,17 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
         QStringList watched;
         for (const auto& c : distinctColumns(g.columns + g.owner + g.key + g.conditionColumns))
             watched << ident(c, e);
+        // The server lets a site's own BEFORE trigger change the row after another has read it: its
+        // guard reads the row as stored, after them all (raising there undoes the statement), on
+        // every update, as a column a BEFORE trigger set is no target of the statement's (its
+        // condition asks what changed). The local engine's BEFORE triggers cannot change the row.
+        const bool local = e == Engine::SQLite;
+        const QString firing = local ? QStringLiteral("BEFORE ") : QStringLiteral("AFTER ");
         const Op ops[] = {
-            {"i", g.onInsert, QStringLiteral("BEFORE INSERT"), guardedState(g, QStringLiteral("NEW"), e), QStringLiteral("NEW")},
-            {"u", g.onUpdate, QStringLiteral("BEFORE UPDATE OF ") + watched.join(QStringLiteral(", ")), updateWhen, QStringLiteral("NEW")},
-            {"d", g.onDelete, QStringLiteral("BEFORE DELETE"), guardedState(g, QStringLiteral("OLD"), e), QStringLiteral("OLD")},
+            {"i", g.onInsert, firing + QStringLiteral("INSERT"), guardedState(g, QStringLiteral("NEW"), e), QStringLiteral("NEW")},
+            {"u", g.onUpdate, firing + (local ? QStringLiteral("UPDATE OF ") + watched.join(QStringLiteral(", ")) : QStringLiteral("UPDATE")), updateWhen,
+             QStringLiteral("NEW")},
+            {"d", g.onDelete, firing + QStringLiteral("DELETE"), guardedState(g, QStringLiteral("OLD"), e), QStringLiteral("OLD")},
         };
         for (Op op : ops) {
             if (!op.on) continue;
