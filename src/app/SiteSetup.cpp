@@ -32,11 +32,11 @@ void grantProgramRole(db::Database& db)
 {
     if (db.engine() != schema::Engine::PostgreSQL) return;
     if (!db.scalar(QStringLiteral("SELECT to_regrole('hemora_program') IS NOT NULL"))->toBool()) return;
-    db.execute(QStringLiteral("DO $$ BEGIN "
-                              "EXECUTE format('GRANT USAGE ON SCHEMA %I TO hemora_program', current_schema()); "
-                              "EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %I TO hemora_program', current_schema()); "
-                              "EXECUTE format('GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %I TO hemora_program', current_schema()); "
-                              "END $$"));
+    // The schema's name as the server quotes it: no block of code, which the layer refuses.
+    const QString schemaName = db.scalar(QStringLiteral("SELECT quote_ident(current_schema())"))->toString();
+    db.execute(QStringLiteral("GRANT USAGE ON SCHEMA ") + schemaName + QStringLiteral(" TO hemora_program"));
+    db.execute(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA ") + schemaName + QStringLiteral(" TO hemora_program"));
+    db.execute(QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA ") + schemaName + QStringLiteral(" TO hemora_program"));
 }
 
 }  // namespace

@@ -1160,6 +1160,9 @@ Upgrade findingsAndDonationsOnlyUnderTheirGates()
     });
     return step;
 }
+// Version 91: on the server the guard reads a row as it is stored, after every BEFORE trigger of the
+// site's own (its triggers fire after the row). The guard's triggers are made after the steps.
+Upgrade guardReadsTheStoredRow() { return afterTheSteps(91); }
 
 // Version 84: a unit's papers its verdict owes stay due from the verdict's unit of work until they
 // went (a step left after the commit leaves them for the crossmatch screen's next opening); they
@@ -1265,6 +1268,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(requestsKeepTheirProduct());
     catalog.addUpgrade(rowsLeaveTheirOwnerOnlyUnderItsGrant());
     catalog.addUpgrade(findingsAndDonationsOnlyUnderTheirGates());
+    catalog.addUpgrade(guardReadsTheStoredRow());
 }
 
 }  // namespace hemora::schema

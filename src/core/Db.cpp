@@ -226,9 +226,122 @@ QString Database::prepareLocal(const QString& sql) const
     return out;
 }
 
+namespace {
+
+bool identChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c.unicode() > 127; }
+
+// The statement's words as the engine reads them: each literal and quoted name one placeholder,
+// each comment a blank (the server's nest, the local engine's end at the first close).
+QString statementWords(const QString& sql, bool server)
+{
+    QString out;
+    out.reserve(sql.size());
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        const QChar next = i + 1 < n ? sql[i + 1] : QChar();
+        if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+            while (i < n && sql[i] != QLatin1Char('\n')) ++i;
+            out += QLatin1Char(' ');
+            continue;
+        }
+        if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            int depth = 1;
+            i += 2;
+            while (i < n && depth > 0) {
+                if (server && sql[i] == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+                    ++depth;
+                    i += 2;
+                } else if (sql[i] == QLatin1Char('*') && i + 1 < n && sql[i + 1] == QLatin1Char('/')) {
+                    --depth;
+                    i += 2;
+                } else {
+                    ++i;
+                }
+            }
+            out += QLatin1Char(' ');
+            continue;
+        }
+        const bool afterWord = i > 0 && identChar(sql[i - 1]);
+        if (server && c == QLatin1Char('$') && !afterWord) {
+            // $tag$ … $tag$
+            qsizetype j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')) && !(j == i + 1 && sql[j].isDigit())) ++j;
+            if (j < n && sql[j] == QLatin1Char('$')) {
+                const QString tag = sql.mid(i, j - i + 1);
+                const qsizetype end = sql.indexOf(tag, j + 1);
+                i = end < 0 ? n : end + tag.size();
+                out += QLatin1String("''");
+                continue;
+            }
+        }
+        const QChar close = c == QLatin1Char('[') && !server ? QLatin1Char(']')
+                            : c == QLatin1Char('`') && !server ? QLatin1Char('`')
+                            : c == QLatin1Char('\'') || c == QLatin1Char('"') ? c
+                                                                              : QChar();
+        if (!close.isNull()) {
+            // E'…' takes backslash escapes on the server.
+            const bool escapes = server && c == QLatin1Char('\'') && i > 0 && sql[i - 1].toLower() == QLatin1Char('e') &&
+                                 (i < 2 || !identChar(sql[i - 2]));
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (escapes && sql[j] == QLatin1Char('\\')) {
+                    j += 2;
+                    continue;
+                }
+                if (sql[j] == close) {
+                    if (close != QLatin1Char(']') && j + 1 < n && sql[j + 1] == close) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            i = j + 1;
+            out += c == QLatin1Char('\'') ? QLatin1String("''") : QLatin1String("\"\"");
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+// Code the server runs from text it builds at run time, or made to run later on a table's rows:
+// the program sends none of it, only its own schema steps and guard set (run by the layer) do.
+bool runsBuiltCode(const QString& sql, bool server)
+{
+    // Most statements name none of the words: those are not read again.
+    bool any = false;
+    for (const char* w : {"do", "create", "alter", "query_to_xml", "ts_stat", "ts_rewrite", "dblink"})
+        any = any || sql.contains(QLatin1String(w), Qt::CaseInsensitive);
+    if (!any) return false;
+    const QString words = statementWords(sql, server);
+    static const QRegularExpression block(QStringLiteral("^\\s*DO(?![A-Za-z0-9_])"), QRegularExpression::CaseInsensitiveOption);
+    for (const QString& statement : words.split(QLatin1Char(';')))
+        if (block.match(statement).hasMatch()) return true;
+    static const QRegularExpression code(
+        QStringLiteral("(?<![A-Za-z0-9_$])(?:CREATE\\s+(?:OR\\s+REPLACE\\s+)?(?:CONSTRAINT\\s+)?(?:TEMP\\s+|TEMPORARY\\s+)?"
+                       "(?:FUNCTION|PROCEDURE|TRIGGER|RULE|AGGREGATE|EVENT\\s+TRIGGER)|ALTER\\s+(?:FUNCTION|PROCEDURE|ROUTINE|TRIGGER|"
+                       "AGGREGATE|EVENT\\s+TRIGGER))(?![A-Za-z0-9_$])"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (code.match(words).hasMatch()) return true;
+    // Functions that run a query given as text.
+    static const QRegularExpression textQuery(QStringLiteral("(?<![A-Za-z0-9_$])(?:query_to_xml\\w*|ts_stat|ts_rewrite|dblink\\w*)\\s*\\("),
+                                              QRegularExpression::CaseInsensitiveOption);
+    return textQuery.match(words).hasMatch();
+}
+
+}  // namespace
+
 void Database::refuseGuardNames(const QString& sql) const
 {
     if (layer_ > 0) return;
+    if (runsBuiltCode(sql, server_))
+        throw HemoraError(err::UngrantedWrite, QStringLiteral("Anweisung mit eigenem Code abgewiesen: ") + sql.simplified().left(80), QString(),
+                          sql);
     bool named = sql.contains(QLatin1String("set_config"), Qt::CaseInsensitive);
     for (qsizetype at = sql.indexOf(QLatin1String("hemora"), 0, Qt::CaseInsensitive); !named && at >= 0;
          at = sql.indexOf(QLatin1String("hemora"), at + 6, Qt::CaseInsensitive)) {

@@ -181,10 +181,19 @@ private:
     void setUpOutsideUnits(bool on);
     void applySiteSetUp();
     // Our guard triggers the database holds, each with its definition as the engine keeps it (the
-    // local file: its statement; the server: its function's name, enabled state and source).
+    // local file: its statement; the server: its table, its function's name, enabled state and
+    // source, and the trigger as the server prints it).
     std::map<QString, QString> presentGuards();
-    // The definition presentGuards reads for a trigger the catalogue renders.
-    static QString guardDefinition(const schema::Catalog::GuardTrigger& trigger, schema::Engine engine);
+    static const char* const kServerGuardDefinition;
+    static const char* const kServerPrinted;
+    // Notes how the server prints the guard triggers `names` this unit just made from the catalogue.
+    void rememberPrintedGuards(const QStringList& names);
+    // The definition presentGuards reads for a trigger the catalogue renders; on the server with
+    // the trigger as the server prints it (`printed`).
+    static QString guardDefinition(const schema::Catalog::GuardTrigger& trigger, schema::Engine engine, const QString& printed = {});
+    // The definitions presentGuards reads for each of the catalogue's triggers, by name; on the
+    // server learnt for those `present` holds under the function and table they name.
+    std::map<QString, QString> expectedGuards(const schema::Catalog& catalog, const std::map<QString, QString>& present);
     bool hasIndex(const QString& name);
     // The schema's tables and views and its indexes (names in lower case), and our guard triggers
     // (as named), in one read: a start that finds every object present takes no lock and runs no

@@ -92,22 +92,32 @@ void Database::setUpGuard(SetUp mode)
 
 namespace {
 const char* const kLiteGuards = "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'hemora_g_%'";
-const char* const kServerGuards =
-    "SELECT t.tgname, p.proname || '|' || CAST(t.tgenabled AS text) || '|' || p.prosrc FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-    "JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_proc p ON p.oid = t.tgfoid "
-    "WHERE n.nspname = current_schema() AND t.tgname LIKE 'hemora_g_%'";
 }  // namespace
+
+// A server trigger as the check compares it: its table, its function's name, its enabled state,
+// the function's source and the trigger's definition as the server prints it (its table left out,
+// so that one printed for another table compares).
+#define HEMORA_SERVER_PRINTED "regexp_replace(pg_get_triggerdef(t.oid), ' ON \\S+ FOR EACH ', ' ON - FOR EACH ')"
+const char* const Database::kServerPrinted = HEMORA_SERVER_PRINTED;
+const char* const Database::kServerGuardDefinition =
+    "c.relname || '|' || p.proname || '|' || CAST(t.tgenabled AS text) || '|' || p.prosrc || '|' || " HEMORA_SERVER_PRINTED;
+#undef HEMORA_SERVER_PRINTED
 
 std::map<QString, QString> Database::presentGuards()
 {
     const Layer own(*this);
     std::map<QString, QString> out;
-    const Recordset rs = query(QString::fromLatin1(engine_ == schema::Engine::SQLite ? kLiteGuards : kServerGuards));
+    const Recordset rs = query(engine_ == schema::Engine::SQLite
+                                   ? QString::fromLatin1(kLiteGuards)
+                                   : QStringLiteral("SELECT t.tgname, ") + QString::fromLatin1(kServerGuardDefinition) +
+                                         QStringLiteral(" FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                                                        "JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_proc p ON p.oid = t.tgfoid "
+                                                        "WHERE n.nspname = current_schema() AND t.tgname LIKE 'hemora_g_%'"));
     for (const auto& row : rs.rows()) out[row.at(0).toString()] = row.at(1).toString();
     return out;
 }
 
-QString Database::guardDefinition(const schema::Catalog::GuardTrigger& trigger, schema::Engine engine)
+QString Database::guardDefinition(const schema::Catalog::GuardTrigger& trigger, schema::Engine engine, const QString& printed)
 {
     if (trigger.statements.isEmpty()) return {};
     if (engine == schema::Engine::SQLite) return trigger.statements.front();
@@ -116,7 +126,96 @@ QString Database::guardDefinition(const schema::Catalog::GuardTrigger& trigger, 
     const qsizetype from = f.indexOf(QLatin1String("$$"));
     const qsizetype to = f.lastIndexOf(QLatin1String("$$"));
     if (from < 0 || to <= from) return {};
-    return trigger.name + QStringLiteral("|O|") + f.mid(from + 2, to - from - 2);
+    return trigger.table.toLower() + QLatin1Char('|') + trigger.name + QStringLiteral("|O|") + f.mid(from + 2, to - from - 2) +
+           QLatin1Char('|') + printed;
+}
+
+namespace {
+// What the server printed for the catalogue's triggers, by site and trigger name (the name carries
+// the definition): printed once a process.
+QMutex gPrintedMutex;
+std::map<QString, QString>& printedGuardCache()
+{
+    static std::map<QString, QString> printed;
+    return printed;
+}
+}  // namespace
+
+void Database::rememberPrintedGuards(const QStringList& names)
+{
+    if (engine_ == schema::Engine::SQLite || names.isEmpty()) return;
+    const Layer own(*this);
+    // Read in the unit that made them, under its locks: as the server prints the catalogue's own.
+    const Recordset rs = query(QStringLiteral("SELECT t.tgname, ") + QString::fromLatin1(kServerPrinted) +
+                               QStringLiteral(" FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                              "WHERE n.nspname = current_schema() AND t.tgname LIKE 'hemora_g_%'"));
+    const QSet<QString> made(names.cbegin(), names.cend());
+    const QString site = poolKey_ + QLatin1Char('\n');
+    QMutexLocker lock(&gPrintedMutex);
+    if (printedGuardCache().size() > 4096) printedGuardCache().clear();
+    for (const auto& row : rs.rows())
+        if (made.contains(row.at(0).toString())) printedGuardCache()[site + row.at(0).toString()] = row.at(1).toString();
+}
+
+std::map<QString, QString> Database::expectedGuards(const schema::Catalog& catalog, const std::map<QString, QString>& present)
+{
+    const auto wanted = catalog.guardTriggers(engine_);
+    std::map<QString, QString> out;
+    if (engine_ == schema::Engine::SQLite) {
+        for (const auto& g : wanted) out[g.name] = guardDefinition(g, engine_);
+        return out;
+    }
+    // The server prints a trigger's condition in its own words (casts, parentheses, IN as ANY):
+    // what it prints for the catalogue's statement is learnt from the same statement run on a
+    // temporary copy of the table, which locks nothing another workstation writes.
+    const QString site = poolKey_ + QLatin1Char('\n');
+    std::map<QString, std::vector<const schema::Catalog::GuardTrigger*>> unknown;
+    std::map<QString, QString> printed;
+    {
+        QMutexLocker lock(&gPrintedMutex);
+        for (const auto& g : wanted) {
+            const auto it = present.find(g.name);
+            // Only one whose function and table are those it names can equal it at all.
+            if (it == present.end() || !it->second.startsWith(g.table.toLower() + QLatin1Char('|') + g.name + QLatin1Char('|'))) continue;
+            const auto known = printedGuardCache().find(site + g.name);
+            if (known != printedGuardCache().end()) printed[g.name] = known->second;
+            else unknown[g.table].push_back(&g);
+        }
+    }
+    if (!unknown.empty()) {
+        const Layer own(*this);
+        // One round trip makes them all, one reads them; the copies go with the unit.
+        QStringList made, probes;
+        for (const auto& [table, triggers] : unknown) {
+            const QString probe = schema::Catalog::checkedName(QStringLiteral("hemora_probe_") + table.toLower());
+            const QString on = QStringLiteral(" ON ") + schema::Catalog::ident(table, engine_) + QStringLiteral(" FOR EACH ROW ");
+            made << QStringLiteral("CREATE TEMPORARY TABLE ") + probe + QStringLiteral(" (LIKE ") + schema::Catalog::ident(table, engine_) +
+                        QStringLiteral(") ON COMMIT DROP");
+            for (const auto* g : triggers) {
+                QString statement = g->statements.back();
+                if (!statement.contains(on)) throw HemoraError(err::InternalError, QStringLiteral("Schreibschutz-Trigger ohne Tabelle: ") + g->name);
+                made << statement.replace(on, QStringLiteral(" ON ") + probe + QStringLiteral(" FOR EACH ROW "));
+            }
+            probes << QStringLiteral("'pg_temp.") + probe + QStringLiteral("'::regclass");
+        }
+        transaction([&] {
+            execute(made.join(QStringLiteral("; ")));
+            const Recordset rs = query(QStringLiteral("SELECT t.tgname, ") + QString::fromLatin1(kServerPrinted) +
+                                       QStringLiteral(" FROM pg_trigger t WHERE t.tgrelid IN (") + probes.join(QStringLiteral(", ")) +
+                                       QLatin1Char(')'));
+            for (const auto& row : rs.rows()) printed[row.at(0).toString()] = row.at(1).toString();
+        });
+        QMutexLocker lock(&gPrintedMutex);
+        if (printedGuardCache().size() > 4096) printedGuardCache().clear();  // a test's sites come and go
+        for (const auto& [table, triggers] : unknown)
+            for (const auto* g : triggers)
+                if (const auto it = printed.find(g->name); it != printed.end()) printedGuardCache()[site + g->name] = it->second;
+    }
+    for (const auto& g : wanted) {
+        const auto it = printed.find(g.name);
+        out[g.name] = guardDefinition(g, engine_, it == printed.end() ? QString() : it->second);
+    }
+    return out;
 }
 
 QStringList Database::missingGuards(const schema::Catalog& catalog)
@@ -134,10 +233,11 @@ QStringList Database::missingGuards(const schema::Catalog& catalog)
 QStringList Database::changedGuards(const schema::Catalog& catalog)
 {
     const auto present = presentGuards();
+    const auto expected = expectedGuards(catalog, present);
     QStringList changed;
     for (const auto& g : catalog.guardTriggers(engine_)) {
         const auto it = present.find(g.name);
-        if (it != present.end() && it->second != guardDefinition(g, engine_)) changed << g.name;
+        if (it != present.end() && it->second != expected.at(g.name)) changed << g.name;
     }
     return changed;
 }
@@ -158,13 +258,14 @@ void Database::ensureGuards(const schema::Catalog& catalog, const std::map<QStri
 {
     const Layer own(*this);
     const auto wanted = catalog.guardTriggers(engine_);
-    // Compared by definition, not by name: one made anew under its name (WHEN 0, a function that
-    // lets every row by) or disabled is replaced.
+    // Compared by definition, not by name: one made anew under its name (WHEN 0, on another column,
+    // a function that lets every row by) or disabled is replaced.
     const auto same = [&](const std::map<QString, QString>& have) {
         if (have.size() != wanted.size()) return false;
+        const auto expected = expectedGuards(catalog, have);
         for (const auto& g : wanted) {
             const auto it = have.find(g.name);
-            if (it == have.end() || it->second != guardDefinition(g, engine_)) return false;
+            if (it == have.end() || it->second != expected.at(g.name)) return false;
         }
         return true;
     };
@@ -175,6 +276,7 @@ void Database::ensureGuards(const schema::Catalog& catalog, const std::map<QStri
         const int version = lockedSchemaVersion();
         if (version > catalog.version()) throw HemoraError(err::CannotOpenDb, newerSchemaText(version, catalog.version()));
         const auto now = presentGuards();
+        const auto expected = expectedGuards(catalog, now);
         std::map<QString, const schema::Catalog::GuardTrigger*> byName;
         for (const auto& g : wanted) byName[g.name] = &g;
         const auto drop = [&](const QString& p) {
@@ -194,16 +296,19 @@ void Database::ensureGuards(const schema::Catalog& catalog, const std::map<QStri
         QSet<QString> kept;
         for (const auto& [p, definition] : now) {
             const auto it = byName.find(p);
-            if (it != byName.end() && definition == guardDefinition(*it->second, engine_)) {
+            if (it != byName.end() && definition == expected.at(p)) {
                 kept.insert(p);
                 continue;
             }
             drop(p);
         }
+        QStringList made;
         for (const auto& g : wanted) {
             if (kept.contains(g.name) || !hasTableOrView(g.table)) continue;
             for (const QString& s : g.statements) execute(s);
+            made << g.name;
         }
+        rememberPrintedGuards(made);
     });
 }
 

@@ -12,6 +12,9 @@ void Database::createSchema(const schema::Catalog& catalog)
     const QStringList statements = catalog.createStatements(engine_);
     transaction([&] {
         for (const auto& s : statements) execute(s);
+        QStringList guards;
+        for (const auto& g : catalog.guardTriggers(engine_)) guards << g.name;
+        rememberPrintedGuards(guards);
     });
 }
 
@@ -89,7 +92,7 @@ Database::SchemaObjects Database::schemaObjects(bool definitions)
                              "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                              "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'f', 'p', 'i', 'I') "
                              "UNION ALL SELECT 'trigger', t.tgname, ") +
-                  (definitions ? QStringLiteral("p.proname || '|' || CAST(t.tgenabled AS text) || '|' || p.prosrc") : QStringLiteral("CAST(NULL AS text)")) +
+                  (definitions ? QString::fromLatin1(kServerGuardDefinition) : QStringLiteral("CAST(NULL AS text)")) +
                   QStringLiteral(" FROM pg_trigger t "
                              "JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
                              "JOIN pg_proc p ON p.oid = t.tgfoid WHERE n.nspname = current_schema() AND t.tgname LIKE 'hemora_g_%'"));

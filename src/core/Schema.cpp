@@ -233,13 +233,20 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
         if (!g.rowCondition.isEmpty())
             movedAway += QStringLiteral(" AND (") + QString(g.rowCondition).replace(QStringLiteral("%ROW%"), QStringLiteral("NEW")) + QLatin1Char(')');
         movedAway += QStringLiteral(" AND ") + changed(whose, e);
+        // The server lets a site's own BEFORE trigger change the row after another has read it: its
+        // guard reads the row as stored, after them all (raising there undoes the statement), on
+        // every update, as a column a BEFORE trigger set is no target of the statement's (its
+        // condition asks what changed). The local engine's BEFORE triggers cannot change the row.
+        const bool local = e == Engine::SQLite;
+        const QString firing = local ? QStringLiteral("BEFORE ") : QStringLiteral("AFTER ");
+        const auto updateOf = [&](const QStringList& columns) {
+            return firing + (local ? QStringLiteral("UPDATE OF ") + columns.join(QStringLiteral(", ")) : QStringLiteral("UPDATE"));
+        };
         const Op ops[] = {
-            {"i", g.onInsert, QStringLiteral("BEFORE INSERT"), guardedState(g, QStringLiteral("NEW"), e), QStringLiteral("NEW"), QStringLiteral("NEW")},
-            {"u", g.onUpdate, QStringLiteral("BEFORE UPDATE OF ") + watched.join(QStringLiteral(", ")), updateWhen, QStringLiteral("NEW"),
-             QStringLiteral("NEW")},
-            {"o", g.onUpdate && !whose.isEmpty(), QStringLiteral("BEFORE UPDATE OF ") + whoseWatched.join(QStringLiteral(", ")),
-             movedAway, QStringLiteral("OLD"), QStringLiteral("NEW")},
-            {"d", g.onDelete, QStringLiteral("BEFORE DELETE"), guardedState(g, QStringLiteral("OLD"), e), QStringLiteral("OLD"), QStringLiteral("OLD")},
+            {"i", g.onInsert, firing + QStringLiteral("INSERT"), guardedState(g, QStringLiteral("NEW"), e), QStringLiteral("NEW"), QStringLiteral("NEW")},
+            {"u", g.onUpdate, updateOf(watched), updateWhen, QStringLiteral("NEW"), QStringLiteral("NEW")},
+            {"o", g.onUpdate && !whose.isEmpty(), updateOf(whoseWatched), movedAway, QStringLiteral("OLD"), QStringLiteral("NEW")},
+            {"d", g.onDelete, firing + QStringLiteral("DELETE"), guardedState(g, QStringLiteral("OLD"), e), QStringLiteral("OLD"), QStringLiteral("OLD")},
         };
         for (Op op : ops) {
             if (!op.on) continue;

@@ -29,7 +29,11 @@ inline void createFirstVersion(db::Database& db)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
     const QStringList statements = QString::fromUtf8(f.readAll()).split(QStringLiteral(";\n"), Qt::SkipEmptyParts);
     db.transaction([&] {
-        for (const QString& s : statements) db.execute(s);
+        // Its functions went in by its own set-up: the layer refuses a function made through it.
+        for (const QString& s : statements) {
+            if (s.trimmed().startsWith(QLatin1String("CREATE OR REPLACE FUNCTION"))) pastTheLayer(db, s);
+            else db.execute(s);
+        }
     });
 }
 

@@ -542,9 +542,10 @@ TEST_P(SiteGen, ATriggerRecreatedUnderItsNameIsNamedAndReplaced)
     EXPECT_EQ(ungrantedIssue(), err::UngrantedWrite);
 }
 
-// Shows: on the server the trigger itself made anew under its name, calling its own function but
-// on no row (WHEN false) or on another column, passes the check and stays after a start.
-TEST_P(SiteGen, DISABLED_AServerTriggerRecreatedWithItsFunctionIsNamedAndReplaced)
+// On the server the trigger itself made anew under its name and calling its own function is
+// compared as the server prints it: on no row (WHEN false), on another column, or its own statement
+// firing before the site's own triggers is named by the check, and a start replaces it.
+TEST_P(SiteGen, AServerTriggerRecreatedWithItsFunctionIsNamedAndReplaced)
 {
     if (!db_.isServer()) GTEST_SKIP() << "the server's trigger definitions";
     generateSmallSite();
@@ -552,15 +553,23 @@ TEST_P(SiteGen, DISABLED_AServerTriggerRecreatedWithItsFunctionIsNamedAndReplace
     for (const auto& g : schema::site().guardTriggers(db_.engine()))
         if (g.table == QLatin1String("blutban1") && g.name.contains(QLatin1String("_unit")) && g.name.contains(QLatin1String("u_"))) stat = g;
     ASSERT_FALSE(stat.name.isEmpty());
-    for (const QString& how : {QStringLiteral(" BEFORE UPDATE OF stat ON blutban1 FOR EACH ROW WHEN (false) EXECUTE FUNCTION "),
-                               QStringLiteral(" BEFORE UPDATE OF WANNEIN ON blutban1 FOR EACH ROW EXECUTE FUNCTION ")}) {
-        SCOPED_TRACE(how.toStdString());
+    ASSERT_TRUE(stat.statements.back().contains(QLatin1String(" AFTER UPDATE ON ")));
+    const QString before = QString(stat.statements.back()).replace(QStringLiteral(" AFTER UPDATE ON "), QStringLiteral(" BEFORE UPDATE ON "));
+    for (const QString& made : {QStringLiteral("CREATE TRIGGER ") + stat.name +
+                                    QStringLiteral(" AFTER UPDATE OF stat ON blutban1 FOR EACH ROW WHEN (false) EXECUTE FUNCTION ") + stat.name +
+                                    QStringLiteral("()"),
+                                QStringLiteral("CREATE TRIGGER ") + stat.name +
+                                    QStringLiteral(" AFTER UPDATE OF WANNEIN ON blutban1 FOR EACH ROW EXECUTE FUNCTION ") + stat.name +
+                                    QStringLiteral("()"),
+                                before}) {
+        SCOPED_TRACE(made.toStdString());
         test::pastTheLayer(db_, QStringLiteral("DROP TRIGGER ") + stat.name + QStringLiteral(" ON blutban1"));
-        test::pastTheLayer(db_, QStringLiteral("CREATE TRIGGER ") + stat.name + how + stat.name + QStringLiteral("()"));
+        test::pastTheLayer(db_, made);
         QStringList named;
         for (const sitecheck::Violation& v : sitecheck::check(db_)) named << v.rule + QStringLiteral(": ") + v.example;
         EXPECT_TRUE(named.contains(QStringLiteral("Schreibschutz-Trigger verändert: ") + stat.name)) << named.join('\n').toStdString();
         db_.upgradeSchema(schema::site());
+        EXPECT_TRUE(db_.changedGuards(schema::site()).isEmpty());
         EXPECT_EQ(ungrantedIssue(), err::UngrantedWrite);
     }
 }

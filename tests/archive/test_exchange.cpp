@@ -87,10 +87,10 @@ TEST_P(Exchange, HeadersAreNumberedPerIdAndPerAdmission)
 TEST_P(Exchange, AFailingRequestRowLeavesNoHeader)
 {
     if (isServer()) {
-        db().executePassThrough(QStringLiteral("CREATE FUNCTION refuse_request() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
-        db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON lindgaubefundkommunikation FOR EACH ROW EXECUTE FUNCTION refuse_request()"));
+        hemora::test::pastTheLayer(db(), QStringLiteral("CREATE FUNCTION refuse_request() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
+        hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON lindgaubefundkommunikation FOR EACH ROW EXECUTE FUNCTION refuse_request()"));
     } else {
-        db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON LINDGAUBefundKommunikation BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON LINDGAUBefundKommunikation BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     }
     QString sendeNr;
     EXPECT_THROW(modLindgau4dll::InsertBefundHeader(header(QStringLiteral("47110001A")), sendeNr, db()), HemoraError);

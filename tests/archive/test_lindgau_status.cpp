@@ -630,7 +630,7 @@ TEST_P(LindgauStatus, Failures)
     clearDocuments();
     reading(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("0 +"), QVariant(), QVariant());
     QFile::remove(platform::ProgramFile(QStringLiteral("PC07_befunddruck.err")));
-    db().execute(QStringLiteral("CREATE TRIGGER refuse_bgr BEFORE INSERT ON LINDGAUBefundDetail WHEN NEW.BEREICH2 = 'RHFA' "
+    hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse_bgr BEFORE INSERT ON LINDGAUBefundDetail WHEN NEW.BEREICH2 = 'RHFA' "
                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     ErrDesk::instance().scriptChoices({2});
     reader(QStringLiteral("JA"), 1);

@@ -619,11 +619,11 @@ TEST_P(StornoReport, ARefusedMarkLeavesNoCancellationRow)
 {
     report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"));
     if (isServer()) {
-        db().executePassThrough(QStringLiteral("CREATE FUNCTION refuse_mark() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
-        db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE ON lindgaukonserveverab FOR EACH ROW "
+        hemora::test::pastTheLayer(db(), QStringLiteral("CREATE FUNCTION refuse_mark() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
+        hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE ON lindgaukonserveverab FOR EACH ROW "
                                                "WHEN (NEW.validstatus = 'FERTIGS') EXECUTE FUNCTION refuse_mark()"));
     } else {
-        db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE ON LINDGAUKonserveVerab WHEN NEW.VALIDSTATUS = 'FERTIGS' "
+        hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE ON LINDGAUKonserveVerab WHEN NEW.VALIDSTATUS = 'FERTIGS' "
                                                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     }
     ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});

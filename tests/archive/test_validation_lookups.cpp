@@ -46,10 +46,10 @@ TEST_P(ValidationLookups, AFailingUpdateLeavesAllEightMarks)
 {
     // The fifth update (MCoombs) is refused.
     if (isServer()) {
-        db().executePassThrough(QStringLiteral("CREATE FUNCTION refuse_mark() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
-        db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON mcoombs FOR EACH ROW EXECUTE FUNCTION refuse_mark()"));
+        hemora::test::pastTheLayer(db(), QStringLiteral("CREATE FUNCTION refuse_mark() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
+        hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON mcoombs FOR EACH ROW EXECUTE FUNCTION refuse_mark()"));
     } else {
-        db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON MCoombs BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON MCoombs BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     }
     ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     Lindgau::ResetVidierung4Aufnahme(QStringLiteral("M1"), QStringLiteral("0002"), db());

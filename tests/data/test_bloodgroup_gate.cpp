@@ -404,7 +404,10 @@ TEST_P(BloodGroupGate, TheGrantCarriesOnlyWhatItsRoadDecided)
                 db().execute(QString::fromLatin1(sql));
             });
         } catch (const HemoraError& e) {
-            ungranted = e.number() == err::UngrantedWrite;
+            // A second current master row of hers: on the server the identity index refuses it
+            // before the guard reads the row as stored.
+            ungranted = e.number() == err::UngrantedWrite ||
+                        (isServer() && e.number() == err::DuplicateKey && QByteArray(sql).startsWith("INSERT INTO patstamm"));
             if (!ungranted) ADD_FAILURE() << e.description().toStdString();
         }
         return ungranted;

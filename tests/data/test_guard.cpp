@@ -475,35 +475,103 @@ TEST_P(Guard, NoStatementReachesTheGuardUnnamed)
     }
 }
 
-// Shows: a block that builds the setting's name at run time passes the statement check.
-TEST_P(Guard, DISABLED_NoBlockBuildsTheGuardsSettingsName)
+// Nor does code the server would build or keep to run later: an anonymous block (however it is
+// introduced), a function, trigger or rule made or changed, a query run from text. The layer refuses
+// each before the engine sees it, on either engine; a literal or comment naming the words passes.
+TEST_P(Guard, NoBlockBuildsTheGuardsSettingsName)
 {
     unit(QStringLiteral("K1"), QStringLiteral("FRE"));
     endFixtureSetUp();
     db::Database other = openAnother();
-    EXPECT_NE(inUnit(other, [&] {
-                  other.execute(QStringLiteral("DO $$ BEGIN EXECUTE 'SET LOCAL hemo' || 'ra.setup = ''on'''; END $$"));
-                  other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2' WHERE KNR = 'K1'"));
-              }),
-              0);
-    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+    const char* const refused[] = {
+        "DO $$ BEGIN EXECUTE 'SET LOCAL hemo' || 'ra.setup = ''on'''; END $$",
+        "  \n\tdo $$ BEGIN NULL; END $$",
+        "-- a comment first\nDo LANGUAGE plpgsql $b$ BEGIN NULL; END $b$",
+        "/* one /* nested */ still a comment */ DO $$ BEGIN NULL; END $$",
+        "SELECT 1; DO $$ BEGIN NULL; END $$",
+        "SELECT ';'; /**/ DO $$ BEGIN NULL; END $$",
+        "CREATE FUNCTION zz() RETURNS void LANGUAGE sql AS $$ SELECT 1 $$",
+        "create or replace function ucase(text) RETURNS text LANGUAGE sql AS $$ SELECT $1 $$",
+        "CREATE/**/PROCEDURE zz() LANGUAGE sql AS $$ SELECT 1 $$",
+        "ALTER FUNCTION ucase(text) SECURITY DEFINER",
+        "CREATE TRIGGER zz AFTER UPDATE ON blutban1 BEGIN UPDATE blutban1 SET druck = 0; END",
+        "CREATE TEMP TRIGGER zz AFTER UPDATE ON blutban1 BEGIN SELECT 1; END",
+        "CREATE OR REPLACE RULE zz AS ON UPDATE TO blutban1 DO ALSO NOTIFY zz",
+        "SELECT query_to_xml('SELECT 1', false, false, '')",
+        "SELECT * FROM ts_stat('SELECT to_tsvector(''x'')')",
+    };
+    for (const char* sql : refused) {
+        SCOPED_TRACE(sql);
+        // The local engine's comments do not nest: the rest is no statement it knows.
+        if (!isServer() && QByteArray(sql).contains("nested")) continue;
+        EXPECT_EQ(inUnit(other, [&] {
+                      other.execute(QString::fromLatin1(sql));
+                      other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2' WHERE KNR = 'K1'"));
+                  }),
+                  err::UngrantedWrite);
+        EXPECT_THROW(other.query(QString::fromLatin1(sql)), HemoraError);
+        EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+    }
+    // The words in a value, a quoted name or a comment are no code.
+    const char* const passes[] = {
+        "SELECT 'DO $$ BEGIN NULL; END $$' AS t",
+        "SELECT 'CREATE FUNCTION zz' AS \"create function\"",
+        "SELECT 1 AS done /* DO $$ */",
+        "-- CREATE TRIGGER zz\nSELECT 1",
+    };
+    for (const char* sql : passes) {
+        SCOPED_TRACE(sql);
+        EXPECT_NO_THROW(other.query(QString::fromLatin1(sql)));
+    }
 }
 
-// Shows: on the server a row trigger of the site's own firing after the guard's rewrites the row
-// it let by (an unguarded mark set, the unit issued to another patient), and no start or check
-// takes it away.
-TEST_P(Guard, DISABLED_NoTriggerAfterTheGuardRewritesTheRowItLetBy)
+// A row trigger of the site's own firing after the guard's cannot rewrite the row it let by (an
+// unguarded mark set, the unit issued to another patient): on the server the guard reads the row as
+// stored, after every BEFORE trigger; a trigger writing the row again meets the guard again, on
+// either engine.
+TEST_P(Guard, NoTriggerAfterTheGuardRewritesTheRowItLetBy)
 {
-    if (!isServer()) GTEST_SKIP() << "a server trigger may change the row after another";
     unit(QStringLiteral("K1"), QStringLiteral("FRE"));
-    pastTheLayer(db(), QStringLiteral("CREATE FUNCTION zz_rewrite() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                                      "IF NEW.druck = 5 THEN NEW.stat := 'AUS'; NEW.pnr := 'P2'; END IF; RETURN NEW; END $$"));
-    pastTheLayer(db(), QStringLiteral("CREATE TRIGGER zz_rewrite BEFORE UPDATE ON blutban1 FOR EACH ROW EXECUTE FUNCTION zz_rewrite()"));
-    db().upgradeSchema(catalog());
-    endFixtureSetUp();
+    struct Case {
+        const char* what;
+        bool server;
+        QStringList statements;
+    };
+    const std::vector<Case> cases = {
+        {"row changed before it is stored", true,
+         {QStringLiteral("CREATE FUNCTION zz_rewrite() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                         "IF NEW.druck = 5 THEN NEW.stat := 'AUS'; NEW.pnr := 'P2'; END IF; RETURN NEW; END $$"),
+          QStringLiteral("CREATE TRIGGER zz_rewrite BEFORE UPDATE ON blutban1 FOR EACH ROW EXECUTE FUNCTION zz_rewrite()")}},
+        {"row written again after", true,
+         {QStringLiteral("CREATE FUNCTION zz_rewrite() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF NEW.druck = 5 THEN "
+                         "UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2' WHERE KNR = NEW.KNR; END IF; RETURN NEW; END $$"),
+          QStringLiteral("CREATE TRIGGER zz_rewrite AFTER UPDATE ON blutban1 FOR EACH ROW EXECUTE FUNCTION zz_rewrite()")}},
+        {"row written again after", false,
+         {QStringLiteral("CREATE TRIGGER zz_rewrite AFTER UPDATE OF druck ON blutban1 WHEN NEW.druck = 5 BEGIN "
+                         "UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2' WHERE rowid = NEW.rowid; END")}},
+        {"row written again before", false,
+         {QStringLiteral("CREATE TRIGGER zz_rewrite BEFORE UPDATE OF druck ON blutban1 WHEN NEW.druck = 5 BEGIN "
+                         "UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2' WHERE rowid = NEW.rowid; END")}},
+    };
     db::Database other = openAnother();
-    inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET druck = 5 WHERE KNR = 'K1'")); });
-    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+    bool first = true;
+    for (const Case& c : cases) {
+        if (c.server != isServer()) continue;
+        SCOPED_TRACE(c.what);
+        pastTheLayer(db(), isServer() ? QStringLiteral("DROP TRIGGER IF EXISTS zz_rewrite ON blutban1")
+                                      : QStringLiteral("DROP TRIGGER IF EXISTS zz_rewrite"));
+        if (isServer()) pastTheLayer(db(), QStringLiteral("DROP FUNCTION IF EXISTS zz_rewrite()"));
+        for (const QString& s : c.statements) pastTheLayer(db(), s);
+        if (first) {
+            // A start leaves the site's own trigger, and the guard reads past it.
+            db().upgradeSchema(catalog());
+            endFixtureSetUp();
+            first = false;
+        }
+        EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE blutban1 SET druck = 5 WHERE KNR = 'K1'")); }),
+                  err::UngrantedWrite);
+        EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+    }
 }
 
 // On the server the guard's settings count only for the logins of their roles: a session under the

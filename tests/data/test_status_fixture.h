@@ -182,14 +182,14 @@ struct StatusTest : DbTest {
     void refuseInserts(const QString& table)
     {
         if (isServer()) {
-            db().executePassThrough(QStringLiteral("CREATE FUNCTION refuse_") + table +
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE FUNCTION refuse_") + table +
                                     QStringLiteral("() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ "
                                                    "LANGUAGE plpgsql"));
-            db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse_") + table + QStringLiteral(" BEFORE INSERT ON ") +
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse_") + table + QStringLiteral(" BEFORE INSERT ON ") +
                                     table + QStringLiteral(" FOR EACH ROW EXECUTE FUNCTION refuse_") + table +
                                     QStringLiteral("()"));
         } else {
-            db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse_") + table + QStringLiteral(" BEFORE INSERT ON ") +
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse_") + table + QStringLiteral(" BEFORE INSERT ON ") +
                                     table + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         }
     }

@@ -97,14 +97,14 @@ protected:
     void refuseInserts(const QString& table, const QString& when = QStringLiteral("1 = 1"), bool asDuplicate = false)
     {
         if (isServer()) {
-            db().execute(QStringLiteral("CREATE OR REPLACE FUNCTION refuse_%1() RETURNS trigger AS $$ BEGIN IF %2 THEN RAISE "
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE OR REPLACE FUNCTION refuse_%1() RETURNS trigger AS $$ BEGIN IF %2 THEN RAISE "
                                         "EXCEPTION 'refused'%3; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")
                              .arg(table.toLower(), when,
                                   asDuplicate ? QStringLiteral(" USING ERRCODE = 'unique_violation'") : QString()));
-            db().execute(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION refuse_%1()")
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION refuse_%1()")
                              .arg(table.toLower()));
         } else {
-            db().execute(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 WHEN %2 BEGIN SELECT RAISE(ABORT, "
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 WHEN %2 BEGIN SELECT RAISE(ABORT, "
                                         "'%3'); END")
                              .arg(table, when, asDuplicate ? QStringLiteral("UNIQUE constraint failed: %1.PK").arg(table)
                                                            : QStringLiteral("refused")));

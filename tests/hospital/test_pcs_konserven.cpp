@@ -103,7 +103,7 @@ TEST_P(PcsKonserven, AFailedHeaderLeavesThePositionOpenAndTheUnitIsBilledOnce)
     service(QStringLiteral("a"), QStringLiteral("EK"), QStringLiteral("12345678"), 2, QStringLiteral("3"));
     position(3, 1, QStringLiteral("EK"));
     header(3);
-    pcsDb().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON order_main BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    hemora::test::pastTheLayer(pcsDb(), QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON order_main BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     ErrDesk::instance().scriptChoices({1});
     run();
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);

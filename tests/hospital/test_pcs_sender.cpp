@@ -232,7 +232,7 @@ TEST_P(PcsSender, ServiceCodesDatesVersionsAndClients)
 TEST_P(PcsSender, APositionPcsCompletedFirstIsConfirmed)
 {
     writeRow(QStringLiteral("KH1"));
-    standIn().execute(QStringLiteral("CREATE TRIGGER pcs_done AFTER INSERT ON order_leist BEGIN "
+    hemora::test::pastTheLayer(standIn(), QStringLiteral("CREATE TRIGGER pcs_done AFTER INSERT ON order_leist BEGIN "
                                      "UPDATE order_leist SET erledigt = 1 WHERE rowid = NEW.rowid; END"));
     queued(QStringLiteral("Q01"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("100"));
     send();
@@ -278,7 +278,7 @@ TEST_P(PcsSender, MarksEndTheSendingAndOnlyWhatThisRunSentIsConfirmed)
     EXPECT_EQ(rows("SELECT medi_zahl FROM order_main ORDER BY rowid"), (QStringList{"100", "300"}));
     // A finding and its correction wait for one admission. PCS takes the first and refuses the
     // correction, the user goes on: only the finding PCS took is confirmed, the correction waits.
-    standIn().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON order_leist WHEN NEW.befund = '0 neg' "
+    hemora::test::pastTheLayer(standIn(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON order_leist WHEN NEW.befund = '0 neg' "
                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     queued(QStringLiteral("Q06"), QStringLiteral("P5"), QStringLiteral("0005"), QStringLiteral("500"), {{"befund", QStringLiteral("A pos")}});
     queued(QStringLiteral("Q07"), QStringLiteral("P5"), QStringLiteral("0005"), QStringLiteral("500"), {{"befund", QStringLiteral("0 neg")}});
@@ -294,7 +294,7 @@ TEST_P(PcsSender, MarksEndTheSendingAndOnlyWhatThisRunSentIsConfirmed)
 TEST_P(PcsSender, AFailedInsertIsNotConfirmedAndLeavesALineWithoutPassword)
 {
     standIn().execute(QStringLiteral("INSERT INTO order_leist (medi_zahl, kml_code, erledigt, in_mode) VALUES (666, 'bgr', 0, 2)"));
-    standIn().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON order_leist WHEN NEW.befund = 'kaputt' "
+    hemora::test::pastTheLayer(standIn(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON order_leist WHEN NEW.befund = 'kaputt' "
                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     queued(QStringLiteral("Q01"), QStringLiteral("P6"), QStringLiteral("0006"), QStringLiteral("666"), {{"befund", QStringLiteral("kaputt")}});
     queued(QStringLiteral("Q02"), QStringLiteral("P7"), QStringLiteral("0007"), QStringLiteral("700"),
@@ -316,7 +316,7 @@ TEST_P(PcsSender, AFailedInsertIsNotConfirmedAndLeavesALineWithoutPassword)
 TEST_P(PcsSender, APositionGoesOnlyWithItsHeader)
 {
     // The header is refused: the position goes back with it, and the finding waits.
-    standIn().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON order_main BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    hemora::test::pastTheLayer(standIn(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON order_main BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     queued(QStringLiteral("Q01"), QStringLiteral("P6"), QStringLiteral("0006"), QStringLiteral("666"));
     ErrDesk::instance().scriptChoices({1});
     send();

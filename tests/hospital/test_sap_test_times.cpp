@@ -71,13 +71,13 @@ struct SapTestTimes : SapTest {
     void refuseUpdateOf(int lfdnr)
     {
         if (isServer()) {
-            db().execute(QStringLiteral("CREATE FUNCTION refuse_update() RETURNS trigger AS $$ BEGIN IF NEW.lfdnr = %1 THEN "
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE FUNCTION refuse_update() RETURNS trigger AS $$ BEGIN IF NEW.lfdnr = %1 THEN "
                                         "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")
                              .arg(lfdnr));
-            db().execute(QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON rfcbefdetail FOR EACH ROW EXECUTE "
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON rfcbefdetail FOR EACH ROW EXECUTE "
                                         "FUNCTION refuse_update()"));
         } else {
-            db().execute(QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON RFCBefDetail WHEN NEW.lfdnr = %1 "
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON RFCBefDetail WHEN NEW.lfdnr = %1 "
                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END")
                              .arg(lfdnr));
         }

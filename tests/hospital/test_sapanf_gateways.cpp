@@ -12,13 +12,13 @@ struct SapAnfGateway : SapAnfTest {
         const QString t = QString::fromLatin1(table), w = QString::fromLatin1(what).toUpper();
         const QString name = QStringLiteral("refuse_") + t + QLatin1Char('_') + QString::fromLatin1(what);
         if (isServer()) {
-            db().executePassThrough(QStringLiteral("CREATE FUNCTION ") + name +
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE FUNCTION ") + name +
                                     QStringLiteral("() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
-            db().executePassThrough(QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE ") + w + QStringLiteral(" ON ") + t +
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE ") + w + QStringLiteral(" ON ") + t +
                                     QStringLiteral(" FOR EACH ROW ") + (when.isEmpty() ? QString() : QStringLiteral("WHEN (") + when + QStringLiteral(") ")) +
                                     QStringLiteral("EXECUTE FUNCTION ") + name + QStringLiteral("()"));
         } else {
-            db().executePassThrough(QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE ") + w + QStringLiteral(" ON ") + t +
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE ") + w + QStringLiteral(" ON ") + t +
                                     (when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + when) +
                                     QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         }

@@ -17,11 +17,11 @@ struct SapWorkbench : SapAnfTest {
     {
         const QString t = QString::fromLatin1(table);
         if (isServer()) {
-            db().executePassThrough(QStringLiteral("CREATE FUNCTION refuse_upd() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
-            db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse_upd BEFORE UPDATE ON ") + t +
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE FUNCTION refuse_upd() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse_upd BEFORE UPDATE ON ") + t +
                                     QStringLiteral(" FOR EACH ROW EXECUTE FUNCTION refuse_upd()"));
         } else {
-            db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse_upd BEFORE UPDATE ON ") + t +
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse_upd BEFORE UPDATE ON ") + t +
                                     QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         }
     }

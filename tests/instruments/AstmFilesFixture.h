@@ -40,12 +40,12 @@ struct AstmFilesTest : AstmDbTest {
     {
         const QString t = QString::fromLatin1(table), name = QStringLiteral("refuse_") + t;
         if (isServer()) {
-            db().executePassThrough(QStringLiteral("CREATE FUNCTION ") + name +
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE FUNCTION ") + name +
                                     QStringLiteral("() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
-            db().executePassThrough(QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE INSERT ON ") + t +
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE INSERT ON ") + t +
                                     QStringLiteral(" FOR EACH ROW EXECUTE FUNCTION ") + name + QStringLiteral("()"));
         } else {
-            db().executePassThrough(QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE INSERT ON ") + t +
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE INSERT ON ") + t +
                                     QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         }
     }

@@ -110,12 +110,12 @@ TEST_P(AstmExchange, OrderCreation)
     EXPECT_EQ(count("ASTMSampleDetail", "KNR = 'K1234' AND BART = 'EK' AND ASTMO LIKE 'O|1|2020093001^XK123406||^^^XM%'"), 1);
 
     // The sample row cannot be written: both messages, no detail row.
-    db().executePassThrough(isServer() ? QStringLiteral("CREATE FUNCTION refuse_samples() RETURNS trigger AS $$ BEGIN RAISE "
+    hemora::test::pastTheLayer(db(), isServer() ? QStringLiteral("CREATE FUNCTION refuse_samples() RETURNS trigger AS $$ BEGIN RAISE "
                                                         "EXCEPTION 'refused'; END $$ LANGUAGE plpgsql")
                                        : QStringLiteral("CREATE TRIGGER refuse_samples BEFORE INSERT ON ASTMSamples BEGIN SELECT "
                                                         "RAISE(ABORT, 'refused'); END"));
     if (isServer())
-        db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse_samples BEFORE INSERT ON ASTMSamples FOR EACH ROW "
+        hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse_samples BEFORE INSERT ON ASTMSamples FOR EACH ROW "
                                                "EXECUTE FUNCTION refuse_samples()"));
     platform::script::clearShown();
     auto akst = order("P2", "AKST", "2020093002");
@@ -161,12 +161,12 @@ TEST_P(AstmExchange, AnOrderWithoutItsDetailRowIsNotKept)
     auto earlier = order("P1", "BGR", "2020093001");
     ASSERT_EQ(astm::createAnalyserOrder(earlier, db()), OrderResult::Written);
     if (isServer()) {
-        db().executePassThrough(QStringLiteral("CREATE FUNCTION refuse_details() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+        hemora::test::pastTheLayer(db(), QStringLiteral("CREATE FUNCTION refuse_details() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
                                                "'refused'; END $$ LANGUAGE plpgsql"));
-        db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse_details BEFORE INSERT ON ASTMSampleDetail FOR EACH ROW "
+        hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse_details BEFORE INSERT ON ASTMSampleDetail FOR EACH ROW "
                                                "EXECUTE FUNCTION refuse_details()"));
     } else {
-        db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse_details BEFORE INSERT ON ASTMSampleDetail BEGIN SELECT "
+        hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse_details BEFORE INSERT ON ASTMSampleDetail BEGIN SELECT "
                                                "RAISE(ABORT, 'refused'); END"));
     }
     now = now.addSecs(5);

@@ -99,14 +99,14 @@ struct AstmGateway : AstmDbTest {
         const QString t = QString::fromLatin1(table), w = QString::fromLatin1(what).toUpper();
         const QString name = QStringLiteral("refuse_") + t + QLatin1Char('_') + QString::fromLatin1(what);
         if (isServer()) {
-            db().executePassThrough(QStringLiteral("CREATE FUNCTION ") + name +
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE FUNCTION ") + name +
                                     QStringLiteral("() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
-            db().executePassThrough(QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE ") + w + QStringLiteral(" ON ") + t +
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE ") + w + QStringLiteral(" ON ") + t +
                                     QStringLiteral(" FOR EACH ROW ") +
                                     (onlyDeactivation ? QStringLiteral("WHEN (NEW.aktiv = 0) ") : QString()) +
                                     QStringLiteral("EXECUTE FUNCTION ") + name + QStringLiteral("()"));
         } else {
-            db().executePassThrough(QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE ") + w + QStringLiteral(" ON ") + t +
+            hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE ") + w + QStringLiteral(" ON ") + t +
                                     (onlyDeactivation ? QStringLiteral(" WHEN NEW.AKTIV = 0") : QString()) +
                                     QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         }

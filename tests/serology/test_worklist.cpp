@@ -391,11 +391,11 @@ TEST_P(WorkList, AFailingEntryIsUndoneWholeAndTheRunGoesOn)
 {
     for (int i = 1; i <= 3; ++i) queue(QStringLiteral("P%1").arg(i), QStringLiteral("0001"), i);
     if (isServer()) {
-        db().execute(QStringLiteral("CREATE FUNCTION refuse_p2() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        hemora::test::pastTheLayer(db(), QStringLiteral("CREATE FUNCTION refuse_p2() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                                     "IF NEW.pnr = 'P2' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$"));
-        db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON bgr_az FOR EACH ROW EXECUTE FUNCTION refuse_p2()"));
+        hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON bgr_az FOR EACH ROW EXECUTE FUNCTION refuse_p2()"));
     } else {
-        db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON bgr_az WHEN NEW.pnr = 'P2' "
+        hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON bgr_az WHEN NEW.pnr = 'P2' "
                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     }
     ErrDesk::instance().scriptChoices({1, 1, 1, 1});

@@ -829,11 +829,11 @@ TEST_P(Reagents, ARefusedCopyLeavesTheOldRowActive)
 {
     lot(1, QStringLiteral("Serolab"), QStringLiteral("Anti-A"), kFuture);
     if (isServer()) {
-        db().executePassThrough(QStringLiteral("CREATE FUNCTION refuse_lot() RETURNS trigger AS $x$ BEGIN RAISE EXCEPTION 'refused'; "
+        hemora::test::pastTheLayer(db(), QStringLiteral("CREATE FUNCTION refuse_lot() RETURNS trigger AS $x$ BEGIN RAISE EXCEPTION 'refused'; "
                                                "END $x$ LANGUAGE plpgsql"));
-        db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse_lot BEFORE INSERT ON produkt FOR EACH ROW EXECUTE FUNCTION refuse_lot()"));
+        hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse_lot BEFORE INSERT ON produkt FOR EACH ROW EXECUTE FUNCTION refuse_lot()"));
     } else {
-        db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse_lot BEFORE INSERT ON produkt BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        hemora::test::pastTheLayer(db(), QStringLiteral("CREATE TRIGGER refuse_lot BEFORE INSERT ON produkt BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     }
     ErrDesk::instance().scriptChoices({1});
     EXPECT_EQ(reagents::extendLot(db(), 1, QStringLiteral("2027.12.31")), 0);

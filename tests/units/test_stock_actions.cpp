@@ -211,12 +211,12 @@ TEST_P(StockActions, AFailedIrradiationLeavesTheUnitWhollyUnderItsOldProduct)
     unit("F1", "EK", QString(""), "A +", "2027.03.31");
     // The stock rows refuse their new product after the history copy and the stamp were written.
     if (isServer()) {
-        db().executePassThrough(QStringLiteral("CREATE FUNCTION refuse_switch() RETURNS trigger AS $x$ BEGIN RAISE EXCEPTION 'refused'; "
+        hemora::test::pastTheLayer(db(), QStringLiteral("CREATE FUNCTION refuse_switch() RETURNS trigger AS $x$ BEGIN RAISE EXCEPTION 'refused'; "
                                                "END $x$ LANGUAGE plpgsql"));
-        db().executePassThrough(
+        hemora::test::pastTheLayer(db(),
             QStringLiteral("CREATE TRIGGER refuse_switch BEFORE UPDATE OF bart ON blutban1 FOR EACH ROW EXECUTE FUNCTION refuse_switch()"));
     } else {
-        db().executePassThrough(
+        hemora::test::pastTheLayer(db(),
             QStringLiteral("CREATE TRIGGER refuse_switch BEFORE UPDATE OF bart ON blutban1 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     }
     const QStringList before = rowsOf("blutban1", QStringLiteral("F1"));
