@@ -475,6 +475,55 @@ TEST_P(Guard, NoStatementReachesTheGuardUnnamed)
     }
 }
 
+// Nor does a statement that takes a table's guard away without naming it: the local file's schema
+// edited in place, a table renamed away from its triggers and made anew beside them, a setting's
+// name parted by a comment, a function that builds the name at run time, the settings' view given a
+// name put together. Each is undone; the unit stays free whatever went through.
+// Shows: each of these statements passes the layer's check, and after it K1 goes to P2 ungranted.
+TEST_P(Guard, DISABLED_NoStatementTakesTheGuardAwayUnnamed)
+{
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    const auto bumpSchema = [](db::Database& d) {
+        const int version = d.scalar(QStringLiteral("PRAGMA schema_version"))->toInt();
+        d.execute(QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
+    };
+    using Step = std::function<void(db::Database&)>;
+    const auto sql = [](const char* text) -> Step { return [text](db::Database& d) { d.execute(QString::fromLatin1(text)); }; };
+    const struct {
+        const char* name;
+        bool local, server;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"the file's schema edited in place", true, false,
+         {sql("PRAGMA writable_schema = ON"), sql("DELETE FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'blutban1'"),
+          sql("PRAGMA writable_schema = OFF"), bumpSchema}},
+        {"the table renamed away from its triggers", true, true,
+         {sql("ALTER TABLE blutban1 RENAME TO zz_stock"), sql("CREATE TABLE blutban1 AS SELECT * FROM zz_stock")}},
+        {"the setting's name parted by a comment", false, true, {sql("SET LOCAL hemora/**/.setup = 'on'")}},
+        {"the setting's name parted by a line comment", false, true, {sql("SET LOCAL hemora --\n.setup = 'on'")}},
+        {"a function builds the setting's name", false, true,
+         {sql("CREATE FUNCTION zz_on() RETURNS void LANGUAGE plpgsql AS $$ BEGIN EXECUTE 'SET LOCAL hemo' || 'ra.setup = ''on'''; END $$"),
+          sql("SELECT zz_on()")}},
+        {"the settings' view given a name put together", false, true,
+         {sql("UPDATE pg_settings SET setting = 'on' WHERE name = 'hemo' || 'ra.setup'")}},
+    };
+    for (const auto& c : cases) {
+        if (isServer() ? !c.server : !c.local) continue;
+        SCOPED_TRACE(c.name);
+        QString seen;
+        const long refused = inUnit(other, [&] {
+            for (const Step& s : c.steps) s(other);
+            other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2' WHERE KNR = 'K1'"));
+            seen = other.scalar(QStringLiteral("SELECT stat || '|' || Pnr FROM blutban1 WHERE KNR = 'K1' AND AKTIV = -1"))->toString();
+            throw HemoraError(err::InternalError, QStringLiteral("undone"));
+        });
+        EXPECT_NE(refused, err::InternalError) << "went through: " << seen.toStdString();
+        EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+    }
+}
+
 // Shows: a block that builds the setting's name at run time passes the statement check.
 TEST_P(Guard, DISABLED_NoBlockBuildsTheGuardsSettingsName)
 {

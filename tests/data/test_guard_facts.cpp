@@ -284,6 +284,41 @@ TEST_P(GuardFacts, DISABLED_HerOwnDonationStandsAsItsWritersLeftIt)
     }
 }
 
+// The product's rules the issue gate goes by (its group rule's kind, whether it is crossmatched)
+// stand as its catalogue keeps them: another workstation's plain write making red cells a product
+// without group rule or crossmatch, or putting a second row of the product ahead of its own, lets K1
+// go to her against her group or her "NEIN".
+// Shows: blutart's rule columns and rows are written freely, and the gate takes them as they stand.
+TEST_P(GuardFacts, DISABLED_TheProductsRulesStandAsItsCatalogueKeepsThem)
+{
+    const struct {
+        const char* name;
+        const char* fixture;
+        unitgate::Cause cause;
+        const char* write;
+    } cases[] = {
+        {"red cells without group rule", "UPDATE blutban1 SET BGR = 'B +' WHERE KNR = 'K1'", unitgate::Cause::Group,
+         "UPDATE blutart SET slen = 0 WHERE blutart = 'EK'"},
+        {"a rule-free row of the product put first", "UPDATE blutban1 SET BGR = 'B +' WHERE KNR = 'K1'", unitgate::Cause::Group,
+         "INSERT INTO blutart (blutart, BEZEICHNUN, KR_TEST, EIGENBLUT, slen, aktiv) VALUES ('EK', 'EK', 0, 0, 0, -2)"},
+        {"red cells without crossmatch",
+         "INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
+         "VALUES ('V2', 'P1', '0001', 'K1', 'EK', 'NEIN', '2020.09.30', '2020.09.3012:00:00', -1)",
+         unitgate::Cause::Crossmatch, "UPDATE blutart SET KR_TEST = 0 WHERE blutart = 'EK'"},
+    };
+    db::Database other = openAnother();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            db().execute(QString::fromLatin1(c.fixture));
+        }
+        expectIssueStaysRefused(other, QString::fromLatin1(c.write), c.cause);
+    }
+}
+
 // A grant for the road it was decided on: a unit of work whose gate let K1 be made ready for her
 // at the assignment (its crossmatch left to the issue) may not retire or remove the "NEIN" that
 // refuses its issue, nor file a "JA" no verdict gave.
@@ -787,6 +822,55 @@ TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
         EXPECT_FALSE(d);
         EXPECT_EQ(d.cause, unitgate::Cause::Crossmatch);
     });
+}
+
+// The verdict road files her "JA" as of its filing: a row it writes stamped at another time (a
+// later day, or none, which the server sorts before every stamp) would stand as her newest verdict
+// over the "NEIN" her next crossmatch files, and K1 would go to her on it.
+// Shows: the verdict road's grant lets its "JA" take any stamp, and the gate takes the one stamped
+// latest (on the server an unstamped one) as her newest over a later "NEIN".
+TEST_P(GuardFacts, DISABLED_TheVerdictRoadsJaTakesOnlyItsFilingsStamp)
+{
+    const struct {
+        const char* name;
+        const char* write;
+    } cases[] = {
+        {"filed stamped on a later day",
+         "INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
+         "VALUES ('V9', 'P1', '0001', 'K1', 'EK', 'JA', '2020.09.30', '2099.12.3112:00:00', -1)"},
+        {"filed without a stamp",
+         "INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
+         "VALUES ('V9', 'P1', '0001', 'K1', 'EK', 'JA', '2020.09.30', NULL, -1)"},
+        {"her older JA restamped later", "UPDATE kr_anal SET Wannein = '2099.12.3112:00:00' WHERE INTKRANAL = 'V1'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'K1'"));
+            assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("RES"));
+        }
+        const long filed = inUnit(db(), [&] {
+            unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict};
+            ask.files = QStringLiteral("JA");
+            ask.verdict = unitgate::VerdictBasis{true, false, false};
+            const unitgate::Decision d = unitgate::decide(db(), ask);
+            if (!d) throw HemoraError(err::InternalError, d.text);
+            db().execute(QString::fromLatin1(c.write));
+        });
+        ASSERT_NE(filed, err::InternalError) << "the verdict road lets her JA be filed";
+        // Ready for her again; her next crossmatch of K1 finds it incompatible.
+        {
+            const guard::SetUp all(db());
+            db().execute(QStringLiteral("DELETE FROM konszu"));
+            db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER' WHERE KNR = 'K1'"));
+            verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("14"));
+        }
+        const unitgate::Decision d = ask(unitgate::Road::Issue);
+        EXPECT_FALSE(d) << (filed == 0 ? "filed" : "refused") << ", issued on it: " << d.text.toStdString();
+    }
 }
 
 // A receipt's grant is its reading's, a restore's its history row's: under the unit's key the stock
