@@ -524,6 +524,38 @@ TEST_P(Guard, DISABLED_NoStatementTakesTheGuardAwayUnnamed)
     }
 }
 
+// Under the workstations' login the grants' setting is the program's alone: no statement through
+// the layer writes it, however its name is parted, so no grant the program's gate did not make
+// issues K1 to P2.
+// Shows: a setting's name parted by a comment passes the layer's check, and the grant it forges lets
+// K1 go to P2 without any gate.
+TEST_P(Guard, DISABLED_NoStatementForgesAGrantUnderTheWorkstationsLogin)
+{
+    if (!isServer()) GTEST_SKIP() << "the server's logins";
+    const QString workstation = qEnvironmentVariable("HEMORA_TEST_ODBC_WORKSTATION");
+    if (workstation.isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC_WORKSTATION not set";
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    const QString schemaName = db().scalar(QStringLiteral("SELECT current_schema()"))->toString();
+    pastTheLayer(db(), QStringLiteral("GRANT USAGE ON SCHEMA ") + schemaName + QStringLiteral(" TO hemora_program"));
+    pastTheLayer(db(), QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA ") + schemaName +
+                           QStringLiteral(" TO hemora_program"));
+    endFixtureSetUp();
+    db::Database program = db::Database::openOdbc(workstation + QStringLiteral(";ConnSettings=SET search_path TO ") + schemaName);
+    const auto hex = [](const QString& s) { return s.toUtf8().toHex(); };
+    const QString forged = QString::fromLatin1(";" + hex(QStringLiteral("unit:Issue")) + ":" + hex(QStringLiteral("blutban1")) + ":" +
+                                               hex(QStringLiteral("K1") + QChar(31) + QStringLiteral("EK")) + ":" +
+                                               hex(QStringLiteral("P2") + QChar(31) + QStringLiteral("0001")) + ":-;");
+    for (const char* form : {"SET LOCAL hemora/**/.grants = '%1'", "SET LOCAL hemora--\n.grants = '%1'"}) {
+        SCOPED_TRACE(form);
+        EXPECT_NE(inUnit(program, [&] {
+                      program.execute(QString::fromLatin1(form).arg(forged));
+                      program.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2', AUFNAHME = '0001' WHERE KNR = 'K1'"));
+                  }),
+                  0);
+        EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+    }
+}
+
 // Shows: a block that builds the setting's name at run time passes the statement check.
 TEST_P(Guard, DISABLED_NoBlockBuildsTheGuardsSettingsName)
 {
