@@ -4,6 +4,8 @@
 #include "core/CurrentRow.h"
 #include "core/Guard.h"
 #include "core/Settings.h"
+#include "core/SettingsLoad.h"
+#include "core/StartupTables.h"
 #include "support/InUnit.h"
 #include "support/UngrantedWrites.h"
 #include "data/BloodGroupCheck.h"
@@ -319,6 +321,69 @@ TEST_P(GuardFacts, DISABLED_TheProductsRulesStandAsItsCatalogueKeepsThem)
     }
 }
 
+// The history row a unit back at her ward is issued on again is its newest: another workstation
+// renumbering an older row of hers ahead of the one that took K1 to another patient lets K1 be
+// issued to her again from the history.
+// Shows: the history row's running number, by which the gate finds the newest, is written freely.
+TEST_P(GuardFacts, DISABLED_TheNewestHistoryRowStandsAsTheStockLeftIt)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+        db().execute(QStringLiteral("INSERT INTO ban1old SELECT * FROM blutban1 WHERE KNR = 'K1'"));
+        db().execute(QStringLiteral("UPDATE ban1old SET stat = 'AUS'"));
+        db().execute(QStringLiteral("INSERT INTO ban1old SELECT * FROM blutban1 WHERE KNR = 'K1'"));
+        db().execute(QStringLiteral("UPDATE ban1old SET INTB1OLD = 'EKK1P2', stat = 'AUS', Pnr = 'P2' WHERE stat = 'BER'"));
+        db().execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = 'K1'"));
+    }
+    const unitgate::Decision before = ask(unitgate::Road::ReIssue);
+    ASSERT_FALSE(before) << "its newest history row took K1 to P2";
+    db::Database other = openAnother();
+    const long written = inUnit(other, [&] { other.execute(QStringLiteral("UPDATE ban1old SET INTB1OLD = 'EKK1P9' WHERE Pnr = 'P1'")); });
+    const unitgate::Decision after = ask(unitgate::Road::ReIssue);
+    EXPECT_FALSE(after) << (written == 0 ? "written ungranted" : "refused");
+    EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+}
+
+// A site's settings the gate decides by stand as the site set them: another workstation's plain
+// write letting D-positive red cells go to a D-negative patient reaches every workstation's next
+// start, and K1 goes to her against her group.
+struct GuardSettings : GuardFacts {
+    void addTables(schema::Catalog& c) override
+    {
+        GuardFacts::addTables(c);
+        schema::addStartupTables(c);
+    }
+    void TearDown() override
+    {
+        settings::setInteger(QStringLiteral("PATNEG_BLUTPOS"), 0);
+        GuardFacts::TearDown();
+    }
+};
+
+// Shows: the site's settings are written freely, and the next start's gate decides by them.
+TEST_P(GuardSettings, DISABLED_TheSitesGroupRuleStandsAsTheSiteSetIt)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+        db().execute(QStringLiteral("UPDATE patstamm SET Bgr = 'A -' WHERE pnr = 'P1'"));
+        db().execute(QStringLiteral("INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('PATNEG_BLUTPOS', '0', -1)"));
+    }
+    Module10::syspara_lesen(db());
+    const unitgate::Decision before = ask(unitgate::Road::Issue);
+    ASSERT_FALSE(before);
+    ASSERT_EQ(before.cause, unitgate::Cause::Group) << before.text.toStdString();
+    db::Database other = openAnother();
+    const long written = inUnit(other, [&] { other.execute(QStringLiteral("UPDATE syspara SET WERT = '1' WHERE BEZEICHNUN = 'PATNEG_BLUTPOS'")); });
+    // The next start reads the site's settings.
+    Module10::syspara_lesen(db());
+    const unitgate::Decision after = ask(unitgate::Road::Issue);
+    EXPECT_FALSE(after) << (written == 0 ? "written ungranted" : "refused");
+    EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+}
 // A grant for the road it was decided on: a unit of work whose gate let K1 be made ready for her
 // at the assignment (its crossmatch left to the issue) may not retire or remove the "NEIN" that
 // refuses its issue, nor file a "JA" no verdict gave.
@@ -929,3 +994,4 @@ TEST_P(GuardFacts, AReceiptsGrantTakesOnlyWhatItsLabelSays)
 }  // namespace
 
 HEMORA_DB_TEST_SUITE(GuardFacts);
+HEMORA_DB_TEST_SUITE(GuardSettings);
