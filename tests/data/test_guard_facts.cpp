@@ -346,6 +346,35 @@ TEST_P(GuardFacts, DISABLED_TheNewestHistoryRowStandsAsTheStockLeftIt)
     EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
 }
 
+// A unit is back at her ward, to be issued to her again without a check, only as a road of the gate
+// left it there: another workstation's plain write giving a free unit of another group to her in an
+// ended or taken-back state (none of them the issue's) lets the re-issue take it to her.
+// Shows: the stock row's ended and taken-back states, with their patient, are written freely, and
+// the re-issue goes by them without judging her group or crossmatch.
+TEST_P(GuardFacts, DISABLED_AUnitIsAtHerWardOnlyAsTheGatesRoadsLeftIt)
+{
+    db::Database other = openAnother();
+    for (const char* stat : {"VRN", "UBK", "RET", "ABG"}) {
+        SCOPED_TRACE(stat);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'FRE', Pnr = '', AUFNAHME = '', BGR = 'B +' WHERE KNR = 'K1'"));
+            db().execute(QStringLiteral("DELETE FROM konsbew"));
+            db().execute(QStringLiteral("DELETE FROM kr_anal"));
+        }
+        const unitgate::Decision before = ask(unitgate::Road::ReIssue);
+        ASSERT_FALSE(before);
+        const long written = inUnit(other, [&] {
+            other.execute(QStringLiteral("UPDATE blutban1 SET stat = ?, Pnr = 'P1', AUFNAHME = '0001' WHERE KNR = 'K1'"),
+                          {QString::fromLatin1(stat)});
+        });
+        const unitgate::Decision after = ask(unitgate::Road::ReIssue);
+        EXPECT_FALSE(after) << (written == 0 ? "written ungranted" : "refused") << "; K1 (B +) re-issued to her (A +)";
+    }
+}
+
 // A site's settings the gate decides by stand as the site set them: another workstation's plain
 // write letting D-positive red cells go to a D-negative patient reaches every workstation's next
 // start, and K1 goes to her against her group.
