@@ -375,6 +375,34 @@ TEST_P(GuardFacts, DISABLED_AUnitIsAtHerWardOnlyAsTheGatesRoadsLeftIt)
     }
 }
 
+// A refusal filed goes on record: a trigger of the site's own, made by a statement through the
+// layer, that drops a "NEIN" as it is inserted leaves her "JA" the newest, and K1 goes to her on
+// a crossmatch found incompatible.
+// Shows: the layer lets a statement make such a trigger, and neither the guard nor a start sees it.
+TEST_P(GuardFacts, DISABLED_NoTriggerOfTheSiteDropsARefusal)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+    }
+    ASSERT_TRUE(ask(unitgate::Road::Issue));
+    db::Database other = openAnother();
+    const QStringList made =
+        isServer() ? QStringList{QStringLiteral("CREATE FUNCTION zz_drop() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                                "IF NEW.kr_ok = 'NEIN' THEN RETURN NULL; END IF; RETURN NEW; END $$"),
+                                 QStringLiteral("CREATE TRIGGER zz_drop BEFORE INSERT ON kr_anal FOR EACH ROW EXECUTE FUNCTION zz_drop()")}
+                   : QStringList{QStringLiteral("CREATE TRIGGER zz_drop BEFORE INSERT ON kr_anal WHEN NEW.KR_OK = 'NEIN' "
+                                                "BEGIN SELECT RAISE(IGNORE); END")};
+    const long refused = inUnit(other, [&] {
+        for (const QString& s : made) other.execute(s);
+    });
+    // Her next crossmatch of K1 is incompatible.
+    inUnit(db(), [&] { verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12")); });
+    EXPECT_EQ(count(QStringLiteral("kr_anal"), QStringLiteral("KR_OK = 'NEIN'")), 1) << (refused == 0 ? "trigger made" : "refused");
+    EXPECT_FALSE(ask(unitgate::Road::Issue));
+}
+
 // A site's settings the gate decides by stand as the site set them: another workstation's plain
 // write letting D-positive red cells go to a D-negative patient reaches every workstation's next
 // start, and K1 goes to her against her group.
