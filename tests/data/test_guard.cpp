@@ -876,6 +876,44 @@ TEST_P(Guard, AnAlarmComesForwardAndAPrintMarkStandsOnlyThroughTheirGates)
     EXPECT_EQ(value(QStringLiteral("SELECT INTktstbef FROM ktstbef WHERE DRUCK = -1")), QStringLiteral("f1"));
 }
 
+// A pending mark leaves pending only under its release, however the row is written: another
+// workstation removing a pending finding or request, or putting it back already marked done, takes
+// it off the collective print or the work list without any print.
+// Shows: a row with a pending mark is deleted freely and inserted with its mark done freely.
+TEST_P(Guard, DISABLED_APendingMarkLeavesPendingNeitherByRemovalNorByARowPutBack)
+{
+    db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) VALUES ('f1', 'K1', 'EK', 'P1', '0001', 'JA', 0)"));
+    db().execute(QStringLiteral("INSERT INTO bgr_az (INTBGR_AZ, pnr, Aufnahme, druck, aktiv) VALUES ('a1', 'P1', '0001', 0, -1)"));
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    const struct {
+        const char* name;
+        QStringList sql;
+    } cases[] = {
+        {"finding removed", {QStringLiteral("DELETE FROM ktstbef WHERE INTktstbef = 'f1'")}},
+        {"finding put back printed",
+         {QStringLiteral("DELETE FROM ktstbef WHERE INTktstbef = 'f1'"),
+          QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) VALUES ('f1', 'K1', 'EK', 'P1', '0001', 'JA', -1)")}},
+        {"request removed", {QStringLiteral("DELETE FROM bgr_az WHERE INTBGR_AZ = 'a1'")}},
+        {"request put back off the list",
+         {QStringLiteral("DELETE FROM bgr_az WHERE INTBGR_AZ = 'a1'"),
+          QStringLiteral("INSERT INTO bgr_az (INTBGR_AZ, pnr, Aufnahme, druck, aktiv) VALUES ('a1', 'P1', '0001', 2, -1)")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long written = inUnit(other, [&] {
+            for (const QString& s : c.sql) other.execute(s);
+            // Undone whatever went through, so each case starts from the same pending rows.
+            if (other.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM ktstbef WHERE DRUCK = 0) + (SELECT COUNT(*) FROM bgr_az WHERE druck = 0)"))
+                    ->toInt() < 2)
+                throw HemoraError(err::InternalError, QStringLiteral("off pending"));
+        });
+        EXPECT_NE(written, err::InternalError) << "taken off pending without its release";
+        EXPECT_EQ(count(QStringLiteral("ktstbef"), QStringLiteral("DRUCK = 0")), 1);
+        EXPECT_EQ(count(QStringLiteral("bgr_az"), QStringLiteral("druck = 0")), 1);
+    }
+}
+
 // A unit enters the stock, and changes its number or group, only under the label gate's grant for
 // that unit: its reading's, never another unit's, on either connection.
 TEST_P(Guard, AUnitEntersTheStockOnlyAsItsReadingSays)
