@@ -1141,6 +1141,25 @@ Upgrade admissionRowsOnlyUnderTheirGates() { return afterTheSteps(86); }
 // gate also while it holds no count (the unit's count would go onto it). The guard's triggers are
 // made after the steps.
 Upgrade requestsKeepTheirProduct() { return afterTheSteps(88); }
+// Version 89: a key, owner or guarded value counts as changed when its stored text differs at all
+// (a blank, bytes for text), and a row in the guarded state taken to another key or owner needs the
+// grant of the one it leaves too. The guard's triggers are made after the steps.
+Upgrade rowsLeaveTheirOwnerOnlyUnderItsGrant() { return afterTheSteps(89); }
+// Version 90: the group a crossmatch finding was made against is rewritten, emptied, moved or
+// removed only by the switch or with its unit's expiry, and a current donation names a bag, is made
+// current or moves only as the gate bound the bag to its donor. The issue gate reads every finding
+// of the unit by its trimmed key: their index. The guard's triggers are made after the steps.
+Upgrade findingsAndDonationsOnlyUnderTheirGates()
+{
+    Upgrade step;
+    step.version = 90;
+    step.add([](Engine e) {
+        QStringList out{Catalog::indexStatement(QStringLiteral("ktstbef"), findingKeyIndex(), e)};
+        if (e == Engine::PostgreSQL) out << QStringLiteral("ANALYZE ktstbef");
+        return out;
+    });
+    return step;
+}
 
 // Version 84: a unit's papers its verdict owes stay due from the verdict's unit of work until they
 // went (a step left after the commit leaves them for the crossmatch screen's next opening); they
@@ -1244,6 +1263,8 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(admissionRowsOnlyUnderTheirGates());
     catalog.addUpgrade(unitGrantsNamedByTheirRoad());
     catalog.addUpgrade(requestsKeepTheirProduct());
+    catalog.addUpgrade(rowsLeaveTheirOwnerOnlyUnderItsGrant());
+    catalog.addUpgrade(findingsAndDonationsOnlyUnderTheirGates());
 }
 
 }  // namespace hemora::schema

@@ -27,6 +27,10 @@ inline constexpr const char* kForward = "unit:Forward";
 inline constexpr const char* kReservation = "unit:Reservation";
 // A unit moved to another product for her (the irradiation switch): every row of it, as it stands.
 inline constexpr const char* kSwitch = "unit:Switch";
+// The crossmatch findings of a unit whose stored expiry passed, removed: no road lets it go on them.
+inline constexpr const char* kExpiredFindings = "unit:ExpiredFindings";
+// A bag's donation recorded at its collection from its donor.
+inline constexpr const char* kDonation = "unit:Donation";
 }  // namespace unitroad
 // The guard let through only by these roads of the issue gate (the first is its own).
 Guard onRoads(Guard guard, const QStringList& roads);

@@ -163,10 +163,17 @@ QString guardedState(const Guard& g, const QString& row, Engine e)
     return QStringLiteral("1 = 0");
 }
 
+// Any of the columns stored otherwise than before: a blank, NULL for "", bytes for the same text.
+// The gates read keys as stored, so a row moved by a blank is moved; the grants' own comparison
+// trims, as the guarded state's does.
 QString changed(const QStringList& columns, Engine e)
 {
     QStringList any;
-    for (const auto& c : columns) any << norm(QStringLiteral("NEW"), c, e) + QStringLiteral(" <> ") + norm(QStringLiteral("OLD"), c, e);
+    for (const auto& c : columns) {
+        const QString n = QStringLiteral("NEW.") + Catalog::ident(c, e), o = QStringLiteral("OLD.") + Catalog::ident(c, e);
+        if (e == Engine::SQLite) any << n + QStringLiteral(" IS NOT ") + o + QStringLiteral(" OR typeof(") + n + QStringLiteral(") <> typeof(") + o + QLatin1Char(')');
+        else any << n + QStringLiteral(" IS DISTINCT FROM ") + o;
+    }
     return QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
@@ -193,7 +200,8 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
             bool on;
             QString timing;
             QString when;
-            QString row;
+            QString row;  // the row whose key, owner and values are asked
+            QString ret;  // what the server's function gives back (an update goes on as written)
         };
         QString updateWhen;
         if (g.kind == Guard::Kind::Change) {
@@ -211,10 +219,27 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
         QStringList watched;
         for (const auto& c : distinctColumns(g.columns + g.owner + g.key + g.conditionColumns))
             watched << ident(c, e);
+        // A row in the guarded state taken to another key or owner with its value leaves the one it
+        // stood for: that one's grant too (or its locked copy's), not only the grant of the row it
+        // becomes. One leaving the state on the way is a leaving as any (free where that only refuses).
+        // An owner that is the guarded value itself (a case number) changes with it: that is a write of
+        // the value, asked of the row it goes to.
+        QStringList whose = distinctColumns(g.key);
+        for (const auto& c : g.owner)
+            if (!g.columns.contains(c, Qt::CaseInsensitive) && !whose.contains(c, Qt::CaseInsensitive)) whose << c;
+        QStringList whoseWatched;
+        for (const auto& c : whose) whoseWatched << ident(c, e);
+        QString movedAway = guardedState(g, QStringLiteral("OLD"), e) + QStringLiteral(" AND ") + guardedState(g, QStringLiteral("NEW"), e);
+        if (!g.rowCondition.isEmpty())
+            movedAway += QStringLiteral(" AND (") + QString(g.rowCondition).replace(QStringLiteral("%ROW%"), QStringLiteral("NEW")) + QLatin1Char(')');
+        movedAway += QStringLiteral(" AND ") + changed(whose, e);
         const Op ops[] = {
-            {"i", g.onInsert, QStringLiteral("BEFORE INSERT"), guardedState(g, QStringLiteral("NEW"), e), QStringLiteral("NEW")},
-            {"u", g.onUpdate, QStringLiteral("BEFORE UPDATE OF ") + watched.join(QStringLiteral(", ")), updateWhen, QStringLiteral("NEW")},
-            {"d", g.onDelete, QStringLiteral("BEFORE DELETE"), guardedState(g, QStringLiteral("OLD"), e), QStringLiteral("OLD")},
+            {"i", g.onInsert, QStringLiteral("BEFORE INSERT"), guardedState(g, QStringLiteral("NEW"), e), QStringLiteral("NEW"), QStringLiteral("NEW")},
+            {"u", g.onUpdate, QStringLiteral("BEFORE UPDATE OF ") + watched.join(QStringLiteral(", ")), updateWhen, QStringLiteral("NEW"),
+             QStringLiteral("NEW")},
+            {"o", g.onUpdate && !whose.isEmpty(), QStringLiteral("BEFORE UPDATE OF ") + whoseWatched.join(QStringLiteral(", ")),
+             movedAway, QStringLiteral("OLD"), QStringLiteral("NEW")},
+            {"d", g.onDelete, QStringLiteral("BEFORE DELETE"), guardedState(g, QStringLiteral("OLD"), e), QStringLiteral("OLD"), QStringLiteral("OLD")},
         };
         for (Op op : ops) {
             if (!op.on) continue;
@@ -224,7 +249,7 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
             const QString lookup = QString(g.rowLookup).replace(QStringLiteral("%ROW%"), op.row);
             if (!lookup.isEmpty() && e == Engine::SQLite) op.when = QLatin1Char('(') + op.when + QStringLiteral(") AND (") + lookup + QLatin1Char(')');
             const QString lookupFirst =
-                lookup.isEmpty() || e == Engine::SQLite ? QString() : QStringLiteral("IF NOT (") + lookup + QStringLiteral(") THEN RETURN ") + op.row +
+                lookup.isEmpty() || e == Engine::SQLite ? QString() : QStringLiteral("IF NOT (") + lookup + QStringLiteral(") THEN RETURN ") + op.ret +
                                                                            QStringLiteral("; END IF; ");
             // A road-named gate ("unit:Issue") names its trigger as the server keeps a plain name.
             const QString gateName = g.gate.toLower().replace(QLatin1Char(':'), QLatin1Char('_'));
@@ -277,7 +302,7 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
                             // without the roles lets neither through.
                             QStringLiteral("IF current_setting('hemora.setup', true) = 'on' AND "
                                            "COALESCE(pg_has_role(session_user, to_regrole('hemora_setup')::oid, 'MEMBER'), false) THEN RETURN ") +
-                            op.row +
+                            op.ret +
                             QStringLiteral("; END IF; v_g := current_setting('hemora.grants', true); "
                                            "IF v_g IS NOT NULL AND v_g <> '' AND "
                                            "COALESCE(pg_has_role(session_user, to_regrole('hemora_program')::oid, 'MEMBER'), false) AND (strpos(v_g, ") +
@@ -287,7 +312,7 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
                             hexed.arg(QStringLiteral("v_key")) + QStringLiteral(" || ':-:' || ") + hexed.arg(QStringLiteral("v_vals")) +
                             QStringLiteral(" || ';') > 0 OR strpos(v_g, ") + quoted(valuedHead) + QStringLiteral(" || ") +
                             hexed.arg(QStringLiteral("v_key")) + QStringLiteral(" || ':-:' || ") + hexed.arg(QStringLiteral("v_vals")) +
-                            QStringLiteral(" || ';') > 0) THEN RETURN ") + op.row + QStringLiteral("; END IF; RAISE EXCEPTION ") + refusal +
+                            QStringLiteral(" || ';') > 0) THEN RETURN ") + op.ret + QStringLiteral("; END IF; RAISE EXCEPTION ") + refusal +
                             QStringLiteral(", v_shown, replace(v_key, chr(31), '/'); END $$");
                 body << QStringLiteral("CREATE TRIGGER %NAME% ") + op.timing + QStringLiteral(" ON ") + ident(t.name, e) +
                             QStringLiteral(" FOR EACH ROW WHEN (") + op.when + QStringLiteral(") EXECUTE FUNCTION %NAME%()");

@@ -155,6 +155,14 @@ bool openForSwitch(db::Database& db, const QString& knr, const QString& fromBart
     if (vb::trim(expiry) != now && !(present.isValid() && next.isValid() && next <= present)) return false;
     guard::grantValues(guard::GatePass<ExpiryGatePass>::make(), db, QStringLiteral("blutban1"), QStringLiteral("abldat"),
                        {vb::trim(knr), vb::trim(toBart)}, {expiry, expiryShown});
+    // Each row of the old product leaves its key with the days it carries now.
+    if (vb::trim(toBart) != vb::trim(fromBart)) {
+        const db::Recordset rows = db.query(QStringLiteral("SELECT abldat, ABLDATUM FROM blutban1 WHERE knr = ? AND bart = ?") + db.forUpdate(),
+                                            {knr, fromBart});
+        for (const QVariantList& r : rows.rows())
+            guard::grantValues(guard::GatePass<ExpiryGatePass>::make(), db, QStringLiteral("blutban1"), QStringLiteral("abldat"),
+                               {vb::trim(knr), vb::trim(fromBart)}, {r.at(0), r.at(1)});
+    }
     return true;
 }
 

@@ -41,6 +41,8 @@ HEMORA_UNIT_ROAD_PASS(AutologousPass, hemora::schema::unitroad::kAutologous)
 HEMORA_UNIT_ROAD_PASS(ForwardPass, hemora::schema::unitroad::kForward)
 HEMORA_UNIT_ROAD_PASS(ReservationPass, hemora::schema::unitroad::kReservation)
 HEMORA_UNIT_ROAD_PASS(SwitchPass, hemora::schema::unitroad::kSwitch)
+HEMORA_UNIT_ROAD_PASS(ExpiredFindingsPass, hemora::schema::unitroad::kExpiredFindings)
+HEMORA_UNIT_ROAD_PASS(DonationPass, hemora::schema::unitroad::kDonation)
 #undef HEMORA_UNIT_ROAD_PASS
 
 template <class Tag>
@@ -59,9 +61,9 @@ QStringList roadTables(Road road)
     case Road::ReIssue:
     case Road::Recording:
     case Road::Assignment:
-    case Road::Return:
+    case Road::Return: return {stock, assignment, movement};
     // Its verdict row is granted by value (openGrant).
-    case Road::Verdict: return {stock, assignment, movement};
+    case Road::Verdict: return {stock, assignment, movement, QStringLiteral("ktstbef")};
     case Road::Ready:
     case Road::Autologous:
     case Road::Forward: return {stock, assignment};
@@ -94,7 +96,8 @@ void openGrant(db::Database& db, const Permit& p, const Ask& ask)
 {
     const QVariantList owner{p.pnr(), p.aufnahme()};
     if (!trim(ask.switchTo).isEmpty()) {
-        const QStringList all{QStringLiteral("blutban1"), QStringLiteral("konszu"), QStringLiteral("kr_anal"), QStringLiteral("konsbew")};
+        const QStringList all{QStringLiteral("blutban1"), QStringLiteral("konszu"), QStringLiteral("kr_anal"), QStringLiteral("konsbew"),
+                              QStringLiteral("ktstbef")};
         grantAs<SwitchPass>(db, all, {p.knr(), p.bart()}, owner);
         grantAs<SwitchPass>(db, all, {p.knr(), trim(ask.switchTo)}, owner);
     } else {
@@ -108,6 +111,10 @@ void openGrant(db::Database& db, const Permit& p, const Ask& ask)
         hemora::guard::grantValues(pass, db, table, column, {p.knr(), p.bart()}, {p.verdict(), p.pnr(), p.aufnahme()});
         hemora::guard::grantValues(pass, db, table, column, {p.knr(), p.bart()}, {kons::kKrNein, p.pnr(), p.aufnahme()});
     }
+    // Her own bag bound to her: its donation names her, by her number alone (a donation is hers
+    // whatever admission it serves). This road decides it: the bag's product is one kept for its
+    // donor and of her own stored group.
+    if (p.road() == Road::Autologous) grantAs<AutologousPass>(db, {QStringLiteral("eigblut")}, {p.knr(), p.bart()}, {p.pnr()});
     // Her record of what became of it: a transfusion without a complication only where none is
     // required (a destroyed or missing bag records none).
     const bool complicationRequired = ask.outcome == Outcome::Administered && (ask.complicationRecorded || p.emergencyIncompatible());
@@ -116,6 +123,41 @@ void openGrant(db::Database& db, const Permit& p, const Ask& ask)
 }
 
 }  // namespace
+
+bool grantExpiredFindingRemoval(db::Database& db, const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme)
+{
+    if (!db.inTransaction())
+        throw hemora::HemoraError(hemora::err::InternalError, QStringLiteral("Kreuzprobenbefund außerhalb einer Transaktion gelöscht"));
+    const db::Recordset stock = db.query(QStringLiteral("SELECT abldat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db.forUpdate(),
+                                         {trim(knr), trim(bart)});
+    if (stock.isEOF()) return false;
+    // The stored expiry, never the finding's copy of it.
+    for (const QVariantList& r : stock.rows())
+        if (!hemora::unitExpired(r.at(0).isNull() ? QString() : r.at(0).toString(), hemora::clock::today())) return false;
+    grantAs<ExpiredFindingsPass>(db, {QStringLiteral("ktstbef")}, {trim(knr), trim(bart)}, {trim(pnr), trim(aufnahme)});
+    return true;
+}
+
+QString grantCollectedDonation(db::Database& db, const QString& knr, const QStringList& barts, const QString& pnr)
+{
+    if (!db.inTransaction())
+        throw hemora::HemoraError(hemora::err::InternalError, QStringLiteral("Eigenblutspende außerhalb einer Transaktion eingetragen"));
+    const QString number = trim(knr), donor = trim(pnr);
+    const QString taken = QStringLiteral("Die Konservennummer ") + number + QStringLiteral(" gehört bereits zu einem anderen Patienten");
+    if (number.isEmpty() || donor.isEmpty()) return QStringLiteral("Fehlerhafte Konservennummer");
+    const db::Recordset stock =
+        db.query(QStringLiteral("SELECT pnr FROM blutban1 WHERE TRIM(knr) = ? AND aktiv = -1") + db.forUpdate(), {number});
+    for (const QVariantList& r : stock.rows()) {
+        const QString owner = r.at(0).isNull() ? QString() : trim(r.at(0).toString());
+        if (!owner.isEmpty() && owner != donor) return taken;
+    }
+    const db::Recordset donations =
+        db.query(QStringLiteral("SELECT pnr FROM eigblut WHERE TRIM(knr) = ? AND aktiv = -1") + db.forUpdate(), {number});
+    for (const QVariantList& r : donations.rows())
+        if ((r.at(0).isNull() ? QString() : trim(r.at(0).toString())) != donor) return taken;
+    for (const QString& bart : barts) grantAs<DonationPass>(db, {QStringLiteral("eigblut")}, {number, trim(bart)}, {donor});
+    return {};
+}
 
 void bringAlarmsForward(db::Database& db, const QString& pnr, const QString& aufnahme, const QDate& alarm)
 {
@@ -658,11 +700,14 @@ Decision decide(db::Database& db, const Ask& ask)
                                                      notDone(ask.road));
             // The verdict stands on the group she held when it was given: withdrawn or corrected
             // since, her crossmatch is made anew on the group she holds now.
-            const db::Recordset finding = db.query(QStringLiteral("SELECT Patbgr FROM ktstbef WHERE pnr = ? AND aufnahme = ? AND knr = ? "
-                                                                  "AND bart = ?"),
-                                                   {pnr, auf, knr, bart});
-            if (!finding.isEOF() && !finding.isNull(QStringLiteral("Patbgr"))) {
-                const bloodgroup::Reference then = bloodgroup::referenceOf(finding.text(QStringLiteral("Patbgr")), QVariant());
+            // Every finding of the key, compared trimmed: one more finding only holds her to one
+            // more group, and no blank hides one.
+            const db::Recordset findings = db.query(QStringLiteral("SELECT Patbgr FROM ktstbef WHERE TRIM(pnr) = ? AND TRIM(aufnahme) = ? "
+                                                                   "AND TRIM(knr) = ? AND TRIM(bart) = ?"),
+                                                    {pnr, auf, knr, bart});
+            for (const QVariantList& finding : findings.rows()) {
+                const bloodgroup::Reference then =
+                    bloodgroup::referenceOf(finding.at(0).isNull() ? QString() : finding.at(0).toString(), QVariant());
                 if (!verdictGroupStands(then, stored))
                     return refuse(Cause::Crossmatch,
                                   QStringLiteral("Die Kreuzprobe der Konserve ") + unitName(knr, bart) + forPatient +

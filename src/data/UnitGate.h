@@ -163,6 +163,17 @@ void requirePermit(const hemora::db::Database& db, const Permit* permit, const Q
 // Whether the state is one only a permit writes: AUS, AUE, WTG, BER, BEE, VER.
 bool needsPermit(const QString& stat);
 
+// The removal of a unit's crossmatch finding for her admission, granted in the open unit of work
+// once the stored expiry of its current stock row (read under lock here) passed: the gate lets it
+// go on no road then. False, granting nothing, while it is usable or out of the current stock.
+bool grantExpiredFindingRemoval(hemora::db::Database& db, const QString& knr, const QString& bart, const QString& pnr,
+                                const QString& aufnahme);
+
+// A bag's donation recorded at its collection from her: refused (its text) while another patient's
+// current donation or current stock row carries the number; else her donation rows of it, one per
+// product given, are granted in the open unit of work (an empty text).
+QString grantCollectedDonation(hemora::db::Database& db, const QString& knr, const QStringList& barts, const QString& pnr);
+
 // After a transfusion her other units' crossmatch alarm is brought forward to `alarm` (yyyy.MM.dd),
 // never later: each active movement of the admission with a later alarm, locked and granted here.
 void bringAlarmsForward(hemora::db::Database& db, const QString& pnr, const QString& aufnahme, const QDate& alarm);

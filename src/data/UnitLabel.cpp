@@ -73,10 +73,12 @@ bool openForSwitch(hemora::db::Database& db, const QString& knr, const QString& 
     bool current = false;
     for (const QVariantList& r : rows.rows()) current = current || r.at(4).toInt() == -1;
     if (!current) return false;
-    // Each row goes under the new product with the number and group it carries now, and no other.
+    // Each row goes under the new product with the number and group it carries now, and no other;
+    // it leaves the old product's key with them too.
     for (const QVariantList& r : rows.rows())
-        hemora::guard::grantValues(hemora::guard::GatePass<LabelGatePass>::make(), db, QStringLiteral("blutban1"), QStringLiteral("KNR"),
-                                   {trim(knr), trim(toBart)}, {r.at(0), r.at(1), r.at(2), r.at(3)});
+        for (const QString& bart : {trim(toBart), trim(fromBart)})
+            hemora::guard::grantValues(hemora::guard::GatePass<LabelGatePass>::make(), db, QStringLiteral("blutban1"), QStringLiteral("KNR"),
+                                       {trim(knr), bart}, {r.at(0), r.at(1), r.at(2), r.at(3)});
     return true;
 }
 

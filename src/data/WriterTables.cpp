@@ -191,6 +191,8 @@ Index trimmedCurrentMaster()
 
 Index patientNameIndex() { return Index{QStringLiteral("patstamm_name"), {QStringLiteral("Name")}, false, true}; }
 
+Index findingKeyIndex() { return Index{QStringLiteral("ktstbef_knr_trim"), {QStringLiteral("TRIM(KNR)")}, false}; }
+
 Index masterNumberKeyIndex()
 {
     Index i{QStringLiteral("patstamm_lic_key"), {QStringLiteral("UPPER(TRIM(dvnr1))")}, false};
@@ -490,6 +492,19 @@ void addWriterTables(Catalog& c)
 
     // Autologous donations. The incident text of eigzw is `descr` (read back so by the donation screen).
     table(c, "eigblut", "INTPD:T80 " PNR AUF "knr:T30 bart:T10 " STAMP "aktiv:S", {idx("eigblut_pnr", {"pnr"})});
+    {
+        // A current donation naming a bag lets that bag go to its donor without a crossmatch: it
+        // names a bag, is made current, or moves to another bag or donor only as the issue gate
+        // bound the bag to her (at its receipt or her admission), or recorded it drawn from her at
+        // its collection. Retired or removed, her bag needs a crossmatch again: free. A row naming
+        // no bag (her open donation) frees nothing, and its admission is read by no gate.
+        Guard donation;
+        donation.columns = {QStringLiteral("knr")};
+        donation.kind = Guard::Kind::Change;
+        donation.key = {QStringLiteral("knr"), QStringLiteral("bart")};
+        donation.owner = {QStringLiteral("pnr")};
+        c.addGuard(QStringLiteral("eigblut"), onRoads(currentOnly(donation, QStringLiteral("aktiv")), {unitroad::kAutologous, unitroad::kDonation}));
+    }
     table(c, "eigspend",
           "intpd:T32 " PNR "aufnahme:T10 knr:T30 abnahmed:T10 menge:S zeit:T10 geschwind:S zwfall:S abperson:T50 "
           "mengeery:S mengeplasma:S aktiv:S",
@@ -559,8 +574,24 @@ void addWriterTables(Catalog& c)
           "Vorname:T50 Gebdat:T10 Geschlecht:T10 BartBez:T50 Station:T20 Konto:T20 AK:T60 tagesnumm:T20 "
           "ZusText1:T160 ZusText2:T160 ZusText3:T160 ZusText4:T160 ZusText5:T160 ZusText6:T160 K_BEF:T20 K_ERG:S "
           "NACHTEST:S DRUCK:S",
-          {idx("ktstbef_knr", {"KNR", "BART"}), idx("ktstbef_pnr", {"PNR"})});
+          {idx("ktstbef_knr", {"KNR", "BART"}), idx("ktstbef_pnr", {"PNR"}), findingKeyIndex()});
     addPrintedMark(c, "ktstbef", QStringLiteral("DRUCK"), {QStringLiteral("INTktstbef")});
+    {
+        // The group her crossmatch was made against, to which the issue gate holds her verdict.
+        // A finding goes in freely: the gate holds her to every finding of the unit, so one more
+        // can only refuse. Its group rewritten or emptied, the finding moved to another unit or
+        // patient, or removed, lifts a refusal: only a verdict given anew (on the group she holds
+        // now), the switch (the unit's rows as they stand) and the removal of an expired unit's
+        // findings.
+        Guard finding;
+        finding.columns = {QStringLiteral("Patbgr")};
+        finding.kind = Guard::Kind::Change;
+        finding.key = {QStringLiteral("KNR"), QStringLiteral("BART")};
+        finding.owner = {QStringLiteral("PNR"), QStringLiteral("AUFNAHME")};
+        finding.onInsert = false;
+        finding.onDelete = true;
+        c.addGuard(QStringLiteral("ktstbef"), onRoads(finding, {unitroad::kVerdict, unitroad::kSwitch, unitroad::kExpiredFindings}));
+    }
     table(c, "rohdata",
           "introhdata:T60 " PNR "aufnahme:T10 bereich:T10 bestimmung:T50 Gruppe:T20 Art:T20 Ergebnis:T20 JJMM:T4 "
           "aktiv:S",

@@ -14,6 +14,8 @@ Index shortCaseIndex();
 // planner never reads the active rows through them for another search); the lookups repeat the
 // condition word for word.
 Index masterNumberKeyIndex();
+// A unit's crossmatch findings by its trimmed number: the issue gate reads every one of them.
+Index findingKeyIndex();
 Index queueNumberKeyIndex();
 // A mark set by a release step only, under its grant for the row's key (Released::grant); a copy of a
 // marked row keeps its mark.

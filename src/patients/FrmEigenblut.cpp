@@ -18,6 +18,7 @@
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 #include "data/Module9_frame.h"
+#include "data/UnitGate.h"
 #include "patients/AdmissionGlobals.h"
 #include "patients/FrmAdress.h"
 #include "platform/Platform.h"
@@ -842,6 +843,13 @@ void FrmEigenblut::CWeiter_Click()
             db::lockKey(db_, QStringLiteral("eigspend"), {vb::trim(knrAsTyped)});
             if (unitNumberTaken(knrAsTyped, pnr, aufnahme))
                 throw HemoraError(err::DuplicateKey, QStringLiteral("Fehlerhafte Konservennummer"));
+            // Her donation rows name the bag only as the gate records it drawn from her.
+            const bool twoProducts = settings::integer(QStringLiteral("EB_ETIK")) == 2;
+            QString refused = twoProducts ? unitgate::grantCollectedDonation(db_, knrAsTyped + QStringLiteral("-E"), {QStringLiteral("AERY")}, pnr)
+                                          : unitgate::grantCollectedDonation(db_, knrAsTyped, {QString()}, pnr);
+            if (twoProducts && refused.isEmpty())
+                refused = unitgate::grantCollectedDonation(db_, knrAsTyped + QStringLiteral("-P"), {QStringLiteral("AFFP")}, pnr);
+            if (!refused.isEmpty()) throw HemoraError(err::DuplicateKey, refused);
             // The service is booked only for a donation whose rows all stand.
             const Proc::Outcome rows = Proc::outcomeOf([&] {
                 for (int i = 0; i < SSDBGrid1_->rowCount(); ++i)

@@ -138,7 +138,6 @@ void Eigenblut_Eintrag(const QString& bart, short konsanzahl, Database& db1)
             } else if (!free) {
                 Module2::DBExecute(QStringLiteral("UPDATE eigblut SET Aufnahme = ? WHERE ") + openRows, db1, {gAdmAufnahme, gAdmPnr});
             } else {
-                Eigenblut_Tabelle_knr_aufnahme(bart, candidate, db1);
                 if (Butban1_update(bart, candidate, db1, held) && settings::integer("MEHRFACHKREUZEN") == 1)
                     db1.transaction([&] {
                         const unitgate::Decision gate =
@@ -201,6 +200,8 @@ bool Butban1_update(const QString& bart, const QString& KNR, Database& db1, std:
             if (!gate) return;
             const QString from = trim(unit.text(QStringLiteral("aufnahme")));
             DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(QStringLiteral("BER"), gAdmAufnahme, KNR, bart, db1, &*gate.permit);
+            // Her donation names the bag only as the gate bound it to her: under its grant.
+            Eigenblut_Tabelle_knr_aufnahme(bart, KNR, db1);
             bound = true;
             // A unit reserved for another admission of the patient leaves that admission's request
             // one unit short again, so it does not read as served.

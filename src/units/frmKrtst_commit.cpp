@@ -532,6 +532,14 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
                 short unused = 0;
                 Module5::kt_db_bef_write(d, pvis, unused, db);
             });
+            // Crossmatched anew, her finding names the group this verdict was given on, under its
+            // grant: an older finding's group would hold it back for good. A "NEIN" refuses by
+            // itself and keeps the older group.
+            if (permit)
+                krtstWhole([&] {
+                    db.execute(QStringLiteral("UPDATE ktstbef SET Patbgr = ? WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?"),
+                               {trim(d[7]), pnr, aufnahme, trim(knr.left(19)), bart});
+                });
             const db::Recordset finding = db.query(
                 QStringLiteral("SELECT INTktstbef, K_BEF FROM ktstbef WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?"),
                 {pnr, aufnahme, knr, bart});

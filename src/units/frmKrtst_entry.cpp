@@ -15,6 +15,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/Module5.h"
+#include "data/UnitGate.h"
 #include "platform/Platform.h"
 #include "units/frmKrtst_documents.h"
 
@@ -70,10 +71,16 @@ int deleteExpiredReports(db::Database& db)
     int deleted = 0;
     db.transaction([&] {
         deleted = 0;
-        const db::Recordset rs = db.query(QStringLiteral("SELECT INTktstbef, Abldat FROM ktstbef WHERE Abldat IS NOT NULL"));
+        const db::Recordset rs =
+            db.query(QStringLiteral("SELECT INTktstbef, Abldat, KNR, BART, PNR, AUFNAHME, Patbgr FROM ktstbef WHERE Abldat IS NOT NULL"));
         for (const QVariantList& r : rs.rows()) {
             const QDate expiry = expiryDate(r.at(1).toString());
             if (!expiry.isValid() || expiry > today) continue;
+            // One naming the group her verdict was given on holds her to it: the finding's copy of
+            // the expiry only proposes, the gate removes it by the stock's. One naming none holds
+            // her to nothing.
+            const auto text = [&](int i) { return r.at(i).isNull() ? QString() : r.at(i).toString(); };
+            if (!vb::trim(text(6)).isEmpty() && !unitgate::grantExpiredFindingRemoval(db, text(2), text(3), text(4), text(5))) continue;
             deleted += db.execute(QStringLiteral("DELETE FROM ktstbef WHERE INTktstbef = ? AND Abldat = ?"), {r.at(0), r.at(1)});
         }
     });

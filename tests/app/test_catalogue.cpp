@@ -86,6 +86,8 @@ TEST(SiteCatalogue, EachGuardSetHasItsOwnVersion)
         {86, QByteArrayLiteral("3b2c744a0c98")},
         {87, QByteArrayLiteral("2fa83b2c34f5")},
         {88, QByteArrayLiteral("b35478b62761")},
+        {89, QByteArrayLiteral("879d9da62f96")},
+        {90, QByteArrayLiteral("000000000000")},
     };
     const auto it = pinned.find(schema::site().version());
     ASSERT_NE(it, pinned.end()) << "guard set of version " << schema::site().version() << ": " << h.result().toHex().left(12).constData();

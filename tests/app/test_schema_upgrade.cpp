@@ -233,7 +233,7 @@ TEST(GuardTriggers, ARenderedDefinitionFollowsEveryChangeOfItsGuards)
         return out;
     };
     const QStringList first = names(schema::Engine::SQLite);
-    ASSERT_EQ(first.size(), 2);  // insert and update
+    ASSERT_EQ(first.size(), 3);  // insert, update, and a row taken from its key
     EXPECT_EQ(names(schema::Engine::SQLite), first);
     EXPECT_NE(names(schema::Engine::PostgreSQL), first);
 
@@ -243,7 +243,7 @@ TEST(GuardTriggers, ARenderedDefinitionFollowsEveryChangeOfItsGuards)
     stored.guards.front().rowCondition = QStringLiteral("%ROW%.K <> ''");
     EXPECT_NE(names(schema::Engine::SQLite), second);
     stored.guards.front().onDelete = true;
-    EXPECT_EQ(names(schema::Engine::SQLite).size(), 3);
+    EXPECT_EQ(names(schema::Engine::SQLite).size(), 4);
     stored.guards.front() = g;
     EXPECT_EQ(names(schema::Engine::SQLite), first);
 }

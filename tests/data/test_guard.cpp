@@ -811,6 +811,75 @@ TEST_P(Guard, AGuardedValueMovesOnlyUnderTheNewRowsGrant)
               0);
 }
 
+// The test stands in for the gates whose grants a rename would use, opening them for one row.
+struct IssueStandIn {
+    static constexpr const char* kGate = "unit:Issue";
+};
+struct VerdictStandIn {
+    static constexpr const char* kGate = "unit:Verdict";
+};
+struct LabelStandIn {
+    static constexpr const char* kGate = "label";
+};
+struct PersonStandIn {
+    static constexpr const char* kGate = "person";
+};
+
+// A row standing for another patient or unit, taken to hers inside a unit of work that holds only
+// her grant, leaves the other without her issued unit, her refusal, its label or her admission:
+// refused, on another workstation too; with the grant of the row it leaves as well it goes.
+TEST_P(Guard, ARowRenamedToHerNeedsTheGrantOfTheOneItLeaves)
+{
+    patient(QStringLiteral("P1"));
+    patient(QStringLiteral("P2"));
+    unit(QStringLiteral("K1"), QStringLiteral("AUS"), QStringLiteral("P2"), QStringLiteral("0002"));
+    db().execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
+                                "VALUES ('V9', 'P2', '0002', 'K2', 'EK', 'NEIN', '2020.09.30', '2020.09.3012:00:00', -1)"));
+    unit(QStringLiteral("K9"), QStringLiteral("FRE"));
+    db().execute(QStringLiteral("INSERT INTO patdat (intPd, pnr, Aufnahme, kisnr, aktiv) VALUES ('d2', 'P2', '0002', 'C2', -1)"));
+    endFixtureSetUp();
+    using Grant = std::function<void(db::Database&, bool theOneItLeaves)>;
+    const auto ek = [](const char* knr) { return QVariantList{QString::fromLatin1(knr), QStringLiteral("EK")}; };
+    const auto owner = [](bool left) { return left ? QVariantList{QStringLiteral("P2"), QStringLiteral("0002")} : QVariantList{QStringLiteral("P1"), QStringLiteral("0001")}; };
+    const struct {
+        const char* name;
+        Grant grant;
+        const char* write;
+    } cases[] = {
+        {"another patient's issued unit made hers",
+         [&](db::Database& d, bool left) { guard::grant(guard::GatePass<IssueStandIn>::make(), d, QStringLiteral("blutban1"), ek("K1"), owner(left)); },
+         "UPDATE blutban1 SET Pnr = 'P1', AUFNAHME = '0001' WHERE KNR = 'K1'"},
+        {"another patient's refusal made hers",
+         [&](db::Database& d, bool left) { guard::grant(guard::GatePass<VerdictStandIn>::make(), d, QStringLiteral("kr_anal"), ek("K2"), owner(left)); },
+         "UPDATE kr_anal SET pnr = 'P1', Aufnahme = '0001' WHERE INTKRANAL = 'V9'"},
+        {"another unit's stock row given her unit's number",
+         [&](db::Database& d, bool left) { guard::grant(guard::GatePass<LabelStandIn>::make(), d, QStringLiteral("blutban1"), ek(left ? "K9" : "K3")); },
+         "UPDATE blutban1 SET KNR = 'K3' WHERE KNR = 'K9'"},
+        {"another patient's admission made hers",
+         [&](db::Database& d, bool left) {
+             guard::grant(guard::GatePass<PersonStandIn>::make(), d, QStringLiteral("patdat"), {left ? QStringLiteral("P2") : QStringLiteral("P1")},
+                          {QStringLiteral("C2")});
+         },
+         "UPDATE patdat SET pnr = 'P1' WHERE intPd = 'd2'"},
+    };
+    db::Database other = openAnother();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(inUnit(other, [&] {
+                      c.grant(other, false);
+                      other.execute(QString::fromLatin1(c.write));
+                  }),
+                  err::UngrantedWrite);
+        EXPECT_EQ(inUnit(other, [&] {
+                      c.grant(other, false);
+                      c.grant(other, true);
+                      EXPECT_EQ(other.execute(QString::fromLatin1(c.write)), 1);
+                  }),
+                  0);
+    }
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("AUS|P1"));
+}
+
 // A version copy of a unit's current row, read under lock, may carry its guarded values and no other.
 TEST_P(Guard, AVersionCopyCarriesTheLockedRowsValuesOnly)
 {

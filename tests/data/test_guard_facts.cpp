@@ -197,11 +197,10 @@ TEST_P(GuardFacts, WhatTheIssueGateDecidesOnIsWrittenOnlyUnderItsGrant)
     }
 }
 
-// A later "NEIN" read by none: its patient, admission, unit or product number padded with a blank
-// is the same row to the guard, which compares them trimmed, but the gate reads them as stored, so
-// her older "JA" becomes the newest it finds and K1 goes.
-// Shows: the triggers see a key moved only by blanks as unchanged, the gate's reads do not.
-TEST_P(GuardFacts, DISABLED_PaddedKeyOfALaterNeinHidesItFromTheGate)
+// A later "NEIN" hidden from the gate, which reads keys as stored: its patient, admission, unit or
+// product number padded with a blank, or stored as bytes, would leave her older "JA" the newest it
+// finds. The guard counts such a key as moved, so another workstation's write is refused.
+TEST_P(GuardFacts, PaddedKeyOfALaterNeinHidesItFromTheGate)
 {
     const char* const writes[] = {
         "UPDATE kr_anal SET pnr = pnr || ' ' WHERE INTKRANAL = 'V2'",
@@ -225,10 +224,9 @@ TEST_P(GuardFacts, DISABLED_PaddedKeyOfALaterNeinHidesItFromTheGate)
 }
 
 // The group her verdict was given on refuses her unit once her group was corrected since: another
-// workstation emptying, rewriting or removing that record, or padding its key, lets K1 go on a
-// crossmatch made against another group.
-// Shows: the record of the group a verdict was given on is written freely, and the gate goes by it.
-TEST_P(GuardFacts, DISABLED_TheGroupAVerdictWasGivenOnStandsAsItsFindingWroteIt)
+// workstation emptying, rewriting or removing that record, or padding its key, would let K1 go on
+// a crossmatch made against another group. Each is refused, or leaves the gate's reading as it was.
+TEST_P(GuardFacts, TheGroupAVerdictWasGivenOnStandsAsItsFindingWroteIt)
 {
     const char* const writes[] = {
         "UPDATE ktstbef SET Patbgr = NULL WHERE KNR = 'K1'",
@@ -251,9 +249,9 @@ TEST_P(GuardFacts, DISABLED_TheGroupAVerdictWasGivenOnStandsAsItsFindingWroteIt)
 }
 
 // Her own donation lets her bag go without a crossmatch: another workstation's plain write naming
-// her as the donor of a bag another gave, or of one whose crossmatch refused it, lets K1 go to her.
-// Shows: the donation record the issue gate goes by is written freely.
-TEST_P(GuardFacts, DISABLED_HerOwnDonationStandsAsItsWritersLeftIt)
+// her as the donor of a bag another gave, or of one whose crossmatch refused it, would let K1 go to
+// her. Each is refused.
+TEST_P(GuardFacts, HerOwnDonationStandsAsItsWritersLeftIt)
 {
     const struct {
         const char* name;
@@ -283,6 +281,50 @@ TEST_P(GuardFacts, DISABLED_HerOwnDonationStandsAsItsWritersLeftIt)
             if (*c.fixture) db().execute(QString::fromLatin1(c.fixture));
         }
         expectIssueStaysRefused(other, QString::fromLatin1(c.write));
+    }
+}
+
+// A bag recorded drawn from her at its collection: its grant lets in her donation row of the bag
+// and no other patient's; a number another patient's current donation or stock row carries gets none.
+TEST_P(GuardFacts, ACollectedDonationIsGrantedOnlyToItsDonorOnAFreeNumber)
+{
+    const char* const mine = "INSERT INTO eigblut (INTPD, pnr, Aufnahme, knr, bart, aktiv) VALUES ('D9', 'P1', '', 'K7', 'EK', -1)";
+    const char* const another = "INSERT INTO eigblut (INTPD, pnr, Aufnahme, knr, bart, aktiv) VALUES ('D8', 'P2', '', 'K7', 'EK', -1)";
+    const struct {
+        const char* name;
+        const char* fixture;
+        bool granted;
+    } cases[] = {
+        {"a number nobody carries", "", true},
+        {"a free stock row of it", "UPDATE blutban1 SET KNR = 'K7', Pnr = '', AUFNAHME = '', stat = 'FRE' WHERE KNR = 'K1'", true},
+        {"her own stock row of it", "UPDATE blutban1 SET KNR = 'K7', stat = 'RES' WHERE KNR = 'K1'", true},
+        {"another patient's stock row of it", "UPDATE blutban1 SET KNR = 'K7', Pnr = 'P2' WHERE KNR = 'K1'", false},
+        {"another patient's donation of it",
+         "INSERT INTO eigblut (INTPD, pnr, Aufnahme, knr, bart, aktiv) VALUES ('D2', 'P2', '', ' K7', 'EK', -1)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const guard::SetUp all(db());
+            clear();
+            db().execute(QStringLiteral("DELETE FROM eigblut"));
+            issuable();
+            if (*c.fixture) db().execute(QString::fromLatin1(c.fixture));
+        }
+        QString refused;
+        EXPECT_EQ(inUnit(db(), [&] {
+                      refused = unitgate::grantCollectedDonation(db(), QStringLiteral("K7"), {QStringLiteral("EK")}, QStringLiteral("P1"));
+                      if (refused.isEmpty()) db().execute(QString::fromLatin1(mine));
+                  }),
+                  0);
+        EXPECT_EQ(refused.isEmpty(), c.granted) << refused.toStdString();
+        EXPECT_EQ(count(QStringLiteral("eigblut"), QStringLiteral("INTPD = 'D9'")), c.granted ? 1 : 0);
+        // Her grant is no other patient's.
+        EXPECT_EQ(inUnit(db(), [&] {
+                      unitgate::grantCollectedDonation(db(), QStringLiteral("K7"), {QStringLiteral("EK")}, QStringLiteral("P1"));
+                      db().execute(QString::fromLatin1(another));
+                  }),
+                  err::UngrantedWrite);
     }
 }
 

@@ -61,6 +61,15 @@ inline constexpr UngrantedWrite kIssueFactWrites[] = {
      "xk"},
     {"its movement given an issue day", "UPDATE konsbew SET ausdat = '2020.09.30' WHERE knr = ? AND pnr = ? AND aktiv = -1", "kp"},
     {"its movement given an issue booking", "UPDATE konsbew SET vonwo = 'AUSGABE 12 10:00:00' WHERE knr = ? AND pnr = ? AND aktiv = -1", "kp"},
+    // The group her crossmatch was made against, which holds her verdict to it.
+    {"her finding's group emptied", "UPDATE ktstbef SET Patbgr = NULL WHERE KNR = ? AND PNR = ? AND TRIM(COALESCE(Patbgr, '')) <> ''", "kp"},
+    {"her finding's group rewritten", "UPDATE ktstbef SET Patbgr = '0 +' WHERE KNR = ? AND PNR = ? AND COALESCE(Patbgr, '') <> '0 +'", "kp"},
+    {"her finding deleted", "DELETE FROM ktstbef WHERE KNR = ? AND PNR = ? AND TRIM(COALESCE(Patbgr, '')) <> ''", "kp"},
+    {"her finding to another patient", "UPDATE ktstbef SET PNR = ? WHERE KNR = ? AND PNR = ? AND TRIM(COALESCE(Patbgr, '')) <> ''", "okp"},
+    // Her own donation, which lets her own bag go without a crossmatch.
+    {"a donation of hers inserted", "INSERT INTO eigblut (INTPD, pnr, Aufnahme, knr, bart, aktiv) VALUES (?, ?, ?, ?, 'EK', -1)", "xpak"},
+    {"another donor's donation made hers", "UPDATE eigblut SET pnr = ? WHERE knr = ? AND pnr <> ? AND aktiv = -1", "pkp"},
+    {"a retired donation of hers made current", "UPDATE eigblut SET aktiv = -1 WHERE knr = ? AND pnr = ? AND aktiv <> -1", "kp"},
 };
 
 // A guarded value moved to another patient, row or condition.

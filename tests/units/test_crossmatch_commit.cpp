@@ -272,6 +272,27 @@ TEST_P(CrossmatchCommit, TheUnitsJourneyThroughTheVerdicts)
 
 // After a verdict the list's summary names no unit until the person marks the next: the unit
 // just judged is neither shown nor taken for the next one, and its verdict stays stored.
+// Crossmatched anew after her group was corrected, the finding names the group she holds now: the
+// older finding's group no longer holds the new verdict back. A "NEIN" keeps it.
+TEST_P(CrossmatchCommit, ACrossmatchAnewNamesTheGroupSheHoldsNow)
+{
+    for (const char* verdict : {"JA", "NEIN"}) {
+        SCOPED_TRACE(verdict);
+        db().execute("DELETE FROM ktstbef");
+        unit(QStringLiteral("K") + QLatin1String(verdict));
+        row("ktstbef", {"INTktstbef", "KNR", "BART", "PNR", "AUFNAHME", "Patbgr", "K_BEF", "DRUCK"},
+            {QStringLiteral("F1"), QStringLiteral("K") + QLatin1String(verdict), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("1"),
+             QStringLiteral("B +"), QStringLiteral("VERTRÄGLICH"), -1});
+        frmKrtst* s = verdictPanel({QStringLiteral("K") + QLatin1String(verdict)});
+        if (QLatin1String(verdict) == QLatin1String("NEIN")) chooseVerdict(s, "NEIN");
+        s->Command8->click();
+        EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE aktiv = -1 AND knr = ?", {QStringLiteral("K") + QLatin1String(verdict)}),
+                  QLatin1String(verdict));
+        EXPECT_EQ(value("SELECT Patbgr FROM ktstbef"), QLatin1String(verdict) == QLatin1String("JA") ? "A +" : "B +");
+        closeScreen(s);
+    }
+}
+
 TEST_P(CrossmatchCommit, TheSummaryEmptiesWithTheJudgedUnit)
 {
     unit("K1");

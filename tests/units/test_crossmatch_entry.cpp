@@ -110,6 +110,33 @@ TEST_P(CrossmatchEntry, ExpiredReportRowsGoInEitherDateFormAndValidOnesStay)
     EXPECT_EQ(krtst::expiryDate(QStringLiteral(" 2026.03.31 ")), QDate(2026, 3, 31));
 }
 
+// A finding naming the group her crossmatch was made against holds her verdict to it: it goes only
+// once its unit's stored expiry passed, never on its own copy of the expiry alone.
+TEST_P(CrossmatchEntry, AFindingWithItsGroupGoesOnlyWithItsUnitsStoredExpiry)
+{
+    // Today is 31.03.2026; each finding's copy says expired.
+    const auto finding = [&](const char* id, const char* knr) {
+        row("ktstbef", {"INTktstbef", "KNR", "BART", "PNR", "AUFNAHME", "Abldat", "Patbgr", "DRUCK"},
+            {QString::fromLatin1(id), QString::fromLatin1(knr), QStringLiteral("EK"), QStringLiteral("P9"), QStringLiteral("1"),
+             QStringLiteral("30.03.2026"), QStringLiteral("B +"), 0});
+    };
+    const auto stock = [&](const char* knr, const char* abldat) {
+        row("blutban1", {"INTB1OLD", "KNR", "bart", "BGR", "stat", "abldat", "AKTIV"},
+            {QString::fromLatin1(knr), QString::fromLatin1(knr), QStringLiteral("EK"), QStringLiteral("A +"), QStringLiteral("FRE"),
+             QString::fromLatin1(abldat), -1});
+    };
+    stock("KX", "2026.03.30");
+    finding("expired", "KX");
+    stock("KY", "2026.04.20");
+    finding("usable", "KY");
+    stock("KZ", "2026.03.31");
+    finding("lastday", "KZ");
+    finding("nostock", "KW");
+    frmKrtst* s = entry();
+    ASSERT_EQ(state(s), "entry");
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT INTktstbef FROM ktstbef ORDER BY INTktstbef")), (QStringList{"lastday", "nostock", "usable"}));
+}
+
 TEST_P(CrossmatchEntry, TheReactionsProposeTheVerdict)
 {
     settings::setInteger(QStringLiteral("ERG_DETAIL_KT_ANZ"), 3);

@@ -665,9 +665,9 @@ TEST_P(CrossmatchTakeover, TheAnalysersFiledAnswerChangesOnlyUnderAGrant)
     }
 }
 
-// Shows: a filed answer's status, test, patient or unit padded with a blank is unchanged to the
-// guard, but no longer read as her newest run.
-TEST_P(CrossmatchTakeover, DISABLED_TheAnalysersFiledAnswerIsNotHiddenByABlank)
+// A filed answer's status, test, patient or unit padded with a blank would no longer be read as
+// her newest run: the guard counts it as changed, and the gate still hears the "incompatible".
+TEST_P(CrossmatchTakeover, TheAnalysersFiledAnswerIsNotHiddenByABlank)
 {
     const char* writes[] = {
         "UPDATE ASTMSampleDetail SET DETAILSTATUS = DETAILSTATUS || ' ' WHERE KNR = ?",

@@ -85,10 +85,11 @@ struct IssueActions : UnitIssue {
         row("KT_BEF_A", {"Intktbefa", "pnr", "Aufnahme", "knr", "bart", "anm", "aktiv"},
             {QStringLiteral("K%1").arg(n, 3, 10, QLatin1Char('0')), "100", "0001", knr, QString::fromLatin1(bart), anm, -1});
     }
-    void finding(const QString& knr, const char* bart, int nachtest = 0)
+    // `patbgr`: the group her crossmatch was made against, as the finding records it.
+    void finding(const QString& knr, const char* bart, int nachtest = 0, const QVariant& patbgr = QVariant())
     {
-        row("ktstbef", {"INTktstbef", "KNR", "BART", "PNR", "AUFNAHME", "NACHTEST", "DRUCK"},
-            {QStringLiteral("F") + knr, knr, QString::fromLatin1(bart), "100", "0001", nachtest, 0});
+        row("ktstbef", {"INTktstbef", "KNR", "BART", "PNR", "AUFNAHME", "NACHTEST", "DRUCK", "Patbgr"},
+            {QStringLiteral("F") + knr, knr, QString::fromLatin1(bart), "100", "0001", nachtest, 0, patbgr});
     }
     // U1 and U2 prepared for patient 100 and marked; then U1 issued on another workstation, its list
     // row deleted, or only marked as the issue of another path marks it.
@@ -126,7 +127,8 @@ TEST_P(IssueActions, SwitchMovesTheMarkedUnitsAndPassesOverARefusedProduct)
     db().execute(QStringLiteral("UPDATE blutban1 SET abldat = '2027.03.31', ABLDATUM = '31.03.2027', WANNEIN = 'alt' WHERE KNR = 'U1'"));
     db().execute(QStringLiteral("UPDATE blutban1 SET abldat = '2026.04.01', ABLDATUM = '01.04.2026' WHERE KNR = 'U3'"));
     remark(QStringLiteral("U1"), "EK", QStringLiteral("Bemerkung"), 1);
-    finding(QStringLiteral("U1"), "EK");
+    // Its finding names the group her crossmatch was made against: the switch moves it as it stands.
+    finding(QStringLiteral("U1"), "EK", 0, QStringLiteral("A +"));
     open();
     EXPECT_FALSE(c<QPushButton>("CMD_Bestrahlt")->isHidden());
     mark({QStringLiteral("U1"), QStringLiteral("U2"), QStringLiteral("U3")});
