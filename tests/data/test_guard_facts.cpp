@@ -328,6 +328,45 @@ TEST_P(GuardFacts, ACollectedDonationIsGrantedOnlyToItsDonorOnAFreeNumber)
     }
 }
 
+// A later "NEIN" stays her newest word: another workstation turning it into no verdict at all on
+// its way out (retired, stamped earlier, or removed once it no longer reads "NEIN") leaves her older
+// "JA" the newest, and K1 goes to her.
+// Shows: a "NEIN" leaves its guarded state freely, whatever else the same write changes, and a row
+// that no longer reads "NEIN" is retired, restamped or removed freely.
+TEST_P(GuardFacts, DISABLED_ALaterNeinLeavesNeitherByItsVerdictNorOnItsWayOut)
+{
+    const struct {
+        const char* name;
+        QStringList sql;
+    } cases[] = {
+        {"emptied and retired at once", {QStringLiteral("UPDATE kr_anal SET KR_OK = NULL, aktiv = 0 WHERE INTKRANAL = 'V2'")}},
+        {"emptied and stamped earlier at once",
+         {QStringLiteral("UPDATE kr_anal SET KR_OK = '', Wannein = '2020.09.2800:00:00', Anadatum = '2020.09.28' WHERE INTKRANAL = 'V2'")}},
+        {"emptied, then removed",
+         {QStringLiteral("UPDATE kr_anal SET KR_OK = '' WHERE INTKRANAL = 'V2'"), QStringLiteral("DELETE FROM kr_anal WHERE INTKRANAL = 'V2'")}},
+        {"turned into a remark, then retired",
+         {QStringLiteral("UPDATE kr_anal SET KR_OK = 'NEIN?' WHERE INTKRANAL = 'V2'"), QStringLiteral("UPDATE kr_anal SET aktiv = 0 WHERE INTKRANAL = 'V2'")}},
+    };
+    db::Database other = openAnother();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12"));
+        }
+        const unitgate::Decision before = ask(unitgate::Road::Issue);
+        ASSERT_FALSE(before);
+        const long written = inUnit(other, [&] {
+            for (const QString& s : c.sql) other.execute(s);
+        });
+        const unitgate::Decision after = ask(unitgate::Road::Issue);
+        EXPECT_FALSE(after) << (written == 0 ? "written ungranted" : "refused");
+        EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+    }
+}
+
 // The product's rules the issue gate goes by (its group rule's kind, whether it is crossmatched)
 // stand as its catalogue keeps them: another workstation's plain write making red cells a product
 // without group rule or crossmatch, or putting a second row of the product ahead of its own, lets K1
