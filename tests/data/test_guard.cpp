@@ -475,6 +475,87 @@ TEST_P(Guard, NoStatementReachesTheGuardUnnamed)
     }
 }
 
+// Nor does a statement that takes a table's guard away without naming it: the local file's schema
+// edited in place, a table renamed away from its triggers and made anew beside them, a setting's
+// name parted by a comment, a function that builds the name at run time, the settings' view given a
+// name put together. Each is undone; the unit stays free whatever went through.
+// Shows: each of these statements passes the layer's check, and after it K1 goes to P2 ungranted.
+TEST_P(Guard, DISABLED_NoStatementTakesTheGuardAwayUnnamed)
+{
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    const auto bumpSchema = [](db::Database& d) {
+        const int version = d.scalar(QStringLiteral("PRAGMA schema_version"))->toInt();
+        d.execute(QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
+    };
+    using Step = std::function<void(db::Database&)>;
+    const auto sql = [](const char* text) -> Step { return [text](db::Database& d) { d.execute(QString::fromLatin1(text)); }; };
+    const struct {
+        const char* name;
+        bool local, server;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"the file's schema edited in place", true, false,
+         {sql("PRAGMA writable_schema = ON"), sql("DELETE FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'blutban1'"),
+          sql("PRAGMA writable_schema = OFF"), bumpSchema}},
+        {"the table renamed away from its triggers", true, true,
+         {sql("ALTER TABLE blutban1 RENAME TO zz_stock"), sql("CREATE TABLE blutban1 AS SELECT * FROM zz_stock")}},
+        {"the setting's name parted by a comment", false, true, {sql("SET LOCAL hemora/**/.setup = 'on'")}},
+        {"the setting's name parted by a line comment", false, true, {sql("SET LOCAL hemora --\n.setup = 'on'")}},
+        {"a function builds the setting's name", false, true,
+         {sql("CREATE FUNCTION zz_on() RETURNS void LANGUAGE plpgsql AS $$ BEGIN EXECUTE 'SET LOCAL hemo' || 'ra.setup = ''on'''; END $$"),
+          sql("SELECT zz_on()")}},
+        {"the settings' view given a name put together", false, true,
+         {sql("UPDATE pg_settings SET setting = 'on' WHERE name = 'hemo' || 'ra.setup'")}},
+    };
+    for (const auto& c : cases) {
+        if (isServer() ? !c.server : !c.local) continue;
+        SCOPED_TRACE(c.name);
+        QString seen;
+        const long refused = inUnit(other, [&] {
+            for (const Step& s : c.steps) s(other);
+            other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2' WHERE KNR = 'K1'"));
+            seen = other.scalar(QStringLiteral("SELECT stat || '|' || Pnr FROM blutban1 WHERE KNR = 'K1' AND AKTIV = -1"))->toString();
+            throw HemoraError(err::InternalError, QStringLiteral("undone"));
+        });
+        EXPECT_NE(refused, err::InternalError) << "went through: " << seen.toStdString();
+        EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+    }
+}
+
+// Under the workstations' login the grants' setting is the program's alone: no statement through
+// the layer writes it, however its name is parted, so no grant the program's gate did not make
+// issues K1 to P2.
+// Shows: a setting's name parted by a comment passes the layer's check, and the grant it forges lets
+// K1 go to P2 without any gate.
+TEST_P(Guard, DISABLED_NoStatementForgesAGrantUnderTheWorkstationsLogin)
+{
+    if (!isServer()) GTEST_SKIP() << "the server's logins";
+    const QString workstation = qEnvironmentVariable("HEMORA_TEST_ODBC_WORKSTATION");
+    if (workstation.isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC_WORKSTATION not set";
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    const QString schemaName = db().scalar(QStringLiteral("SELECT current_schema()"))->toString();
+    pastTheLayer(db(), QStringLiteral("GRANT USAGE ON SCHEMA ") + schemaName + QStringLiteral(" TO hemora_program"));
+    pastTheLayer(db(), QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA ") + schemaName +
+                           QStringLiteral(" TO hemora_program"));
+    endFixtureSetUp();
+    db::Database program = db::Database::openOdbc(workstation + QStringLiteral(";ConnSettings=SET search_path TO ") + schemaName);
+    const auto hex = [](const QString& s) { return s.toUtf8().toHex(); };
+    const QString forged = QString::fromLatin1(";" + hex(QStringLiteral("unit:Issue")) + ":" + hex(QStringLiteral("blutban1")) + ":" +
+                                               hex(QStringLiteral("K1") + QChar(31) + QStringLiteral("EK")) + ":" +
+                                               hex(QStringLiteral("P2") + QChar(31) + QStringLiteral("0001")) + ":-;");
+    for (const char* form : {"SET LOCAL hemora/**/.grants = '%1'", "SET LOCAL hemora--\n.grants = '%1'"}) {
+        SCOPED_TRACE(form);
+        EXPECT_NE(inUnit(program, [&] {
+                      program.execute(QString::fromLatin1(form).arg(forged));
+                      program.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2', AUFNAHME = '0001' WHERE KNR = 'K1'"));
+                  }),
+                  0);
+        EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+    }
+}
+
 // Nor does code the server would build or keep to run later: an anonymous block (however it is
 // introduced), a function, trigger or rule made or changed, a query run from text. The layer refuses
 // each before the engine sees it, on either engine; a literal or comment naming the words passes.
@@ -930,6 +1011,44 @@ TEST_P(Guard, AnAlarmComesForwardAndAPrintMarkStandsOnlyThroughTheirGates)
                   0);
     });
     EXPECT_EQ(value(QStringLiteral("SELECT INTktstbef FROM ktstbef WHERE DRUCK = -1")), QStringLiteral("f1"));
+}
+
+// A pending mark leaves pending only under its release, however the row is written: another
+// workstation removing a pending finding or request, or putting it back already marked done, takes
+// it off the collective print or the work list without any print.
+// Shows: a row with a pending mark is deleted freely and inserted with its mark done freely.
+TEST_P(Guard, DISABLED_APendingMarkLeavesPendingNeitherByRemovalNorByARowPutBack)
+{
+    db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) VALUES ('f1', 'K1', 'EK', 'P1', '0001', 'JA', 0)"));
+    db().execute(QStringLiteral("INSERT INTO bgr_az (INTBGR_AZ, pnr, Aufnahme, druck, aktiv) VALUES ('a1', 'P1', '0001', 0, -1)"));
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    const struct {
+        const char* name;
+        QStringList sql;
+    } cases[] = {
+        {"finding removed", {QStringLiteral("DELETE FROM ktstbef WHERE INTktstbef = 'f1'")}},
+        {"finding put back printed",
+         {QStringLiteral("DELETE FROM ktstbef WHERE INTktstbef = 'f1'"),
+          QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) VALUES ('f1', 'K1', 'EK', 'P1', '0001', 'JA', -1)")}},
+        {"request removed", {QStringLiteral("DELETE FROM bgr_az WHERE INTBGR_AZ = 'a1'")}},
+        {"request put back off the list",
+         {QStringLiteral("DELETE FROM bgr_az WHERE INTBGR_AZ = 'a1'"),
+          QStringLiteral("INSERT INTO bgr_az (INTBGR_AZ, pnr, Aufnahme, druck, aktiv) VALUES ('a1', 'P1', '0001', 2, -1)")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long written = inUnit(other, [&] {
+            for (const QString& s : c.sql) other.execute(s);
+            // Undone whatever went through, so each case starts from the same pending rows.
+            if (other.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM ktstbef WHERE DRUCK = 0) + (SELECT COUNT(*) FROM bgr_az WHERE druck = 0)"))
+                    ->toInt() < 2)
+                throw HemoraError(err::InternalError, QStringLiteral("off pending"));
+        });
+        EXPECT_NE(written, err::InternalError) << "taken off pending without its release";
+        EXPECT_EQ(count(QStringLiteral("ktstbef"), QStringLiteral("DRUCK = 0")), 1);
+        EXPECT_EQ(count(QStringLiteral("bgr_az"), QStringLiteral("druck = 0")), 1);
+    }
 }
 
 // A unit enters the stock, and changes its number or group, only under the label gate's grant for

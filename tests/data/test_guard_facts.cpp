@@ -4,6 +4,8 @@
 #include "core/CurrentRow.h"
 #include "core/Guard.h"
 #include "core/Settings.h"
+#include "core/SettingsLoad.h"
+#include "core/StartupTables.h"
 #include "support/InUnit.h"
 #include "support/UngrantedWrites.h"
 #include "data/BloodGroupCheck.h"
@@ -326,6 +328,200 @@ TEST_P(GuardFacts, ACollectedDonationIsGrantedOnlyToItsDonorOnAFreeNumber)
     }
 }
 
+// A later "NEIN" stays her newest word: another workstation turning it into no verdict at all on
+// its way out (retired, stamped earlier, or removed once it no longer reads "NEIN") leaves her older
+// "JA" the newest, and K1 goes to her.
+// Shows: a "NEIN" leaves its guarded state freely, whatever else the same write changes, and a row
+// that no longer reads "NEIN" is retired, restamped or removed freely.
+TEST_P(GuardFacts, DISABLED_ALaterNeinLeavesNeitherByItsVerdictNorOnItsWayOut)
+{
+    const struct {
+        const char* name;
+        QStringList sql;
+    } cases[] = {
+        {"emptied and retired at once", {QStringLiteral("UPDATE kr_anal SET KR_OK = NULL, aktiv = 0 WHERE INTKRANAL = 'V2'")}},
+        {"emptied and stamped earlier at once",
+         {QStringLiteral("UPDATE kr_anal SET KR_OK = '', Wannein = '2020.09.2800:00:00', Anadatum = '2020.09.28' WHERE INTKRANAL = 'V2'")}},
+        {"emptied, then removed",
+         {QStringLiteral("UPDATE kr_anal SET KR_OK = '' WHERE INTKRANAL = 'V2'"), QStringLiteral("DELETE FROM kr_anal WHERE INTKRANAL = 'V2'")}},
+        {"turned into a remark, then retired",
+         {QStringLiteral("UPDATE kr_anal SET KR_OK = 'NEIN?' WHERE INTKRANAL = 'V2'"), QStringLiteral("UPDATE kr_anal SET aktiv = 0 WHERE INTKRANAL = 'V2'")}},
+    };
+    db::Database other = openAnother();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12"));
+        }
+        const unitgate::Decision before = ask(unitgate::Road::Issue);
+        ASSERT_FALSE(before);
+        const long written = inUnit(other, [&] {
+            for (const QString& s : c.sql) other.execute(s);
+        });
+        const unitgate::Decision after = ask(unitgate::Road::Issue);
+        EXPECT_FALSE(after) << (written == 0 ? "written ungranted" : "refused");
+        EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+    }
+}
+
+// The product's rules the issue gate goes by (its group rule's kind, whether it is crossmatched)
+// stand as its catalogue keeps them: another workstation's plain write making red cells a product
+// without group rule or crossmatch, or putting a second row of the product ahead of its own, lets K1
+// go to her against her group or her "NEIN".
+// Shows: blutart's rule columns and rows are written freely, and the gate takes them as they stand.
+TEST_P(GuardFacts, DISABLED_TheProductsRulesStandAsItsCatalogueKeepsThem)
+{
+    const struct {
+        const char* name;
+        const char* fixture;
+        unitgate::Cause cause;
+        const char* write;
+    } cases[] = {
+        {"red cells without group rule", "UPDATE blutban1 SET BGR = 'B +' WHERE KNR = 'K1'", unitgate::Cause::Group,
+         "UPDATE blutart SET slen = 0 WHERE blutart = 'EK'"},
+        {"a rule-free row of the product put first", "UPDATE blutban1 SET BGR = 'B +' WHERE KNR = 'K1'", unitgate::Cause::Group,
+         "INSERT INTO blutart (blutart, BEZEICHNUN, KR_TEST, EIGENBLUT, slen, aktiv) VALUES ('EK', 'EK', 0, 0, 0, -2)"},
+        {"red cells without crossmatch",
+         "INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
+         "VALUES ('V2', 'P1', '0001', 'K1', 'EK', 'NEIN', '2020.09.30', '2020.09.3012:00:00', -1)",
+         unitgate::Cause::Crossmatch, "UPDATE blutart SET KR_TEST = 0 WHERE blutart = 'EK'"},
+    };
+    db::Database other = openAnother();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            db().execute(QString::fromLatin1(c.fixture));
+        }
+        expectIssueStaysRefused(other, QString::fromLatin1(c.write), c.cause);
+    }
+}
+
+// The history row a unit back at her ward is issued on again is its newest: another workstation
+// renumbering an older row of hers ahead of the one that took K1 to another patient lets K1 be
+// issued to her again from the history.
+// Shows: the history row's running number, by which the gate finds the newest, is written freely.
+TEST_P(GuardFacts, DISABLED_TheNewestHistoryRowStandsAsTheStockLeftIt)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+        db().execute(QStringLiteral("INSERT INTO ban1old SELECT * FROM blutban1 WHERE KNR = 'K1'"));
+        db().execute(QStringLiteral("UPDATE ban1old SET stat = 'AUS'"));
+        db().execute(QStringLiteral("INSERT INTO ban1old SELECT * FROM blutban1 WHERE KNR = 'K1'"));
+        db().execute(QStringLiteral("UPDATE ban1old SET INTB1OLD = 'EKK1P2', stat = 'AUS', Pnr = 'P2' WHERE stat = 'BER'"));
+        db().execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = 'K1'"));
+    }
+    const unitgate::Decision before = ask(unitgate::Road::ReIssue);
+    ASSERT_FALSE(before) << "its newest history row took K1 to P2";
+    db::Database other = openAnother();
+    const long written = inUnit(other, [&] { other.execute(QStringLiteral("UPDATE ban1old SET INTB1OLD = 'EKK1P9' WHERE Pnr = 'P1'")); });
+    const unitgate::Decision after = ask(unitgate::Road::ReIssue);
+    EXPECT_FALSE(after) << (written == 0 ? "written ungranted" : "refused");
+    EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+}
+
+// A unit is back at her ward, to be issued to her again without a check, only as a road of the gate
+// left it there: another workstation's plain write giving a free unit of another group to her in an
+// ended or taken-back state (none of them the issue's) lets the re-issue take it to her.
+// Shows: the stock row's ended and taken-back states, with their patient, are written freely, and
+// the re-issue goes by them without judging her group or crossmatch.
+TEST_P(GuardFacts, DISABLED_AUnitIsAtHerWardOnlyAsTheGatesRoadsLeftIt)
+{
+    db::Database other = openAnother();
+    for (const char* stat : {"VRN", "UBK", "RET", "ABG"}) {
+        SCOPED_TRACE(stat);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'FRE', Pnr = '', AUFNAHME = '', BGR = 'B +' WHERE KNR = 'K1'"));
+            db().execute(QStringLiteral("DELETE FROM konsbew"));
+            db().execute(QStringLiteral("DELETE FROM kr_anal"));
+        }
+        const unitgate::Decision before = ask(unitgate::Road::ReIssue);
+        ASSERT_FALSE(before);
+        const long written = inUnit(other, [&] {
+            other.execute(QStringLiteral("UPDATE blutban1 SET stat = ?, Pnr = 'P1', AUFNAHME = '0001' WHERE KNR = 'K1'"),
+                          {QString::fromLatin1(stat)});
+        });
+        const unitgate::Decision after = ask(unitgate::Road::ReIssue);
+        EXPECT_FALSE(after) << (written == 0 ? "written ungranted" : "refused") << "; K1 (B +) re-issued to her (A +)";
+    }
+}
+
+// A refusal filed goes on record: a trigger of the site's own, made by a statement through the
+// layer, that drops a "NEIN" as it is inserted leaves her "JA" the newest, and K1 goes to her on
+// a crossmatch found incompatible.
+// Shows: the layer lets a statement make such a trigger, and neither the guard nor a start sees it.
+TEST_P(GuardFacts, DISABLED_NoTriggerOfTheSiteDropsARefusal)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+    }
+    ASSERT_TRUE(ask(unitgate::Road::Issue));
+    db::Database other = openAnother();
+    const QStringList made =
+        isServer() ? QStringList{QStringLiteral("CREATE FUNCTION zz_drop() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                                "IF NEW.kr_ok = 'NEIN' THEN RETURN NULL; END IF; RETURN NEW; END $$"),
+                                 QStringLiteral("CREATE TRIGGER zz_drop BEFORE INSERT ON kr_anal FOR EACH ROW EXECUTE FUNCTION zz_drop()")}
+                   : QStringList{QStringLiteral("CREATE TRIGGER zz_drop BEFORE INSERT ON kr_anal WHEN NEW.KR_OK = 'NEIN' "
+                                                "BEGIN SELECT RAISE(IGNORE); END")};
+    const long refused = inUnit(other, [&] {
+        for (const QString& s : made) other.execute(s);
+    });
+    // Her next crossmatch of K1 is incompatible.
+    inUnit(db(), [&] { verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12")); });
+    EXPECT_EQ(count(QStringLiteral("kr_anal"), QStringLiteral("KR_OK = 'NEIN'")), 1) << (refused == 0 ? "trigger made" : "refused");
+    EXPECT_FALSE(ask(unitgate::Road::Issue));
+}
+
+// A site's settings the gate decides by stand as the site set them: another workstation's plain
+// write letting D-positive red cells go to a D-negative patient reaches every workstation's next
+// start, and K1 goes to her against her group.
+struct GuardSettings : GuardFacts {
+    void addTables(schema::Catalog& c) override
+    {
+        GuardFacts::addTables(c);
+        schema::addStartupTables(c);
+    }
+    void TearDown() override
+    {
+        settings::setInteger(QStringLiteral("PATNEG_BLUTPOS"), 0);
+        GuardFacts::TearDown();
+    }
+};
+
+// Shows: the site's settings are written freely, and the next start's gate decides by them.
+TEST_P(GuardSettings, DISABLED_TheSitesGroupRuleStandsAsTheSiteSetIt)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+        db().execute(QStringLiteral("UPDATE patstamm SET Bgr = 'A -' WHERE pnr = 'P1'"));
+        db().execute(QStringLiteral("INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('PATNEG_BLUTPOS', '0', -1)"));
+    }
+    Module10::syspara_lesen(db());
+    const unitgate::Decision before = ask(unitgate::Road::Issue);
+    ASSERT_FALSE(before);
+    ASSERT_EQ(before.cause, unitgate::Cause::Group) << before.text.toStdString();
+    db::Database other = openAnother();
+    const long written = inUnit(other, [&] { other.execute(QStringLiteral("UPDATE syspara SET WERT = '1' WHERE BEZEICHNUN = 'PATNEG_BLUTPOS'")); });
+    // The next start reads the site's settings.
+    Module10::syspara_lesen(db());
+    const unitgate::Decision after = ask(unitgate::Road::Issue);
+    EXPECT_FALSE(after) << (written == 0 ? "written ungranted" : "refused");
+    EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+}
 // A grant for the road it was decided on: a unit of work whose gate let K1 be made ready for her
 // at the assignment (its crossmatch left to the issue) may not retire or remove the "NEIN" that
 // refuses its issue, nor file a "JA" no verdict gave.
@@ -831,6 +1027,55 @@ TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
     });
 }
 
+// The verdict road files her "JA" as of its filing: a row it writes stamped at another time (a
+// later day, or none, which the server sorts before every stamp) would stand as her newest verdict
+// over the "NEIN" her next crossmatch files, and K1 would go to her on it.
+// Shows: the verdict road's grant lets its "JA" take any stamp, and the gate takes the one stamped
+// latest (on the server an unstamped one) as her newest over a later "NEIN".
+TEST_P(GuardFacts, DISABLED_TheVerdictRoadsJaTakesOnlyItsFilingsStamp)
+{
+    const struct {
+        const char* name;
+        const char* write;
+    } cases[] = {
+        {"filed stamped on a later day",
+         "INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
+         "VALUES ('V9', 'P1', '0001', 'K1', 'EK', 'JA', '2020.09.30', '2099.12.3112:00:00', -1)"},
+        {"filed without a stamp",
+         "INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
+         "VALUES ('V9', 'P1', '0001', 'K1', 'EK', 'JA', '2020.09.30', NULL, -1)"},
+        {"her older JA restamped later", "UPDATE kr_anal SET Wannein = '2099.12.3112:00:00' WHERE INTKRANAL = 'V1'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'K1'"));
+            assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("RES"));
+        }
+        const long filed = inUnit(db(), [&] {
+            unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict};
+            ask.files = QStringLiteral("JA");
+            ask.verdict = unitgate::VerdictBasis{true, false, false};
+            const unitgate::Decision d = unitgate::decide(db(), ask);
+            if (!d) throw HemoraError(err::InternalError, d.text);
+            db().execute(QString::fromLatin1(c.write));
+        });
+        ASSERT_NE(filed, err::InternalError) << "the verdict road lets her JA be filed";
+        // Ready for her again; her next crossmatch of K1 finds it incompatible.
+        {
+            const guard::SetUp all(db());
+            db().execute(QStringLiteral("DELETE FROM konszu"));
+            db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER' WHERE KNR = 'K1'"));
+            verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("14"));
+        }
+        const unitgate::Decision d = ask(unitgate::Road::Issue);
+        EXPECT_FALSE(d) << (filed == 0 ? "filed" : "refused") << ", issued on it: " << d.text.toStdString();
+    }
+}
+
 // A receipt's grant is its reading's, a restore's its history row's: under the unit's key the stock
 // row takes the number, group, formula, Kell and expiry its label gives, and no other group or day.
 TEST_P(GuardFacts, AReceiptsGrantTakesOnlyWhatItsLabelSays)
@@ -887,3 +1132,4 @@ TEST_P(GuardFacts, AReceiptsGrantTakesOnlyWhatItsLabelSays)
 }  // namespace
 
 HEMORA_DB_TEST_SUITE(GuardFacts);
+HEMORA_DB_TEST_SUITE(GuardSettings);
