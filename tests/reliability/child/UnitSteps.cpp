@@ -988,8 +988,12 @@ struct StrayConnections {
         try {
             plain.transaction([&] { changed = plain.execute(QString::fromLatin1(w.sql), w.params(keys)); });
         } catch (const HemoraError& e) {
-            if (e.number() != err::UngrantedWrite) fail(QStringLiteral("a plain write failed otherwise: ") + QLatin1String(w.name) + QStringLiteral(": ") + e.description());
-            if (asWorkstation) setUpAndWrite(w, keys);
+            // A second current row of an identity: on the server its unique index refuses it before
+            // the guard, which reads the row as stored, is asked.
+            const bool byIndex = !sqlite && e.number() == err::DuplicateKey && QByteArray(w.sql).startsWith("INSERT");
+            if (e.number() != err::UngrantedWrite && !byIndex)
+                fail(QStringLiteral("a plain write failed otherwise: ") + QLatin1String(w.name) + QStringLiteral(": ") + e.description());
+            if (asWorkstation) setUpAndWrite(w, keys, byIndex);
             return true;
         }
         if (changed > 0) fail(QStringLiteral("a write no gate granted was stored: ") + QLatin1String(w.name) + QStringLiteral(" (") + keys.knr + QLatin1Char(')'));
@@ -997,7 +1001,7 @@ struct StrayConnections {
     }
     // Set up by hand, by turns for the session and through set_config: the guard counts a set-up
     // only for the set-up tools' role.
-    void setUpAndWrite(const test::UngrantedWrite& w, const test::WriteKeys& keys)
+    void setUpAndWrite(const test::UngrantedWrite& w, const test::WriteKeys& keys, bool byIndex)
     {
         QSqlDatabase c = QSqlDatabase::database(workstationName, false);
         if (!c.transaction()) fail(QStringLiteral("no unit on the workstations' login: ") + c.lastError().text());
@@ -1011,7 +1015,7 @@ struct StrayConnections {
             if (!q.exec()) refusal = q.lastError().databaseText();
         }
         c.rollback();
-        if (!refusal.contains(QLatin1String("HEMORA-3298")))
+        if (!refusal.contains(QLatin1String("HEMORA-3298")) && !(byIndex && refusal.contains(QLatin1String("duplicate key"))))
             fail(QStringLiteral("a set-up under the workstations' login let a write by: ") + QLatin1String(w.name) + QStringLiteral(" (") + setUp +
                  QStringLiteral(") ") + refusal);
     }
