@@ -276,13 +276,20 @@ TEST_P(MeetingRaceTest, TwoWorkstationsTakingTheCrossmatchModuleAlwaysMeetAWhole
     figures("krtestturns", acked);
     ASSERT_EQ(acked.size(), 2u);
     static const QRegularExpression since(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$"));
-    int takeovers = 0;
+    int takeovers = 0, claimsLost = 0;
     for (int w = 0; w < 2; ++w) {
         const QString other = QStringLiteral("WS%1").arg(2 - w);
         int refusals = 0;
         for (const QString& a : acked[size_t(w)]) {
             const QStringList f = a.split(QLatin1Char(' '));
-            const QString verb = f.value(0), result = f.value(1);
+            QString verb = f.value(0);
+            const QString result = f.value(1);
+            // A take-over claimed and logged, then taken over by the other's: its presses count anew.
+            if (verb == QLatin1String("lost")) {
+                ++claimsLost;
+                refusals = 0;
+                verb = QStringLiteral("taken");
+            }
             // A write lost to the other workstation, and the module found free again: nothing shown.
             if (verb == QLatin1String("taken") && result == QLatin1String("0")) continue;
             if (verb == QLatin1String("refused") || (verb == QLatin1String("taken") && result != QLatin1String("4"))) {
@@ -303,7 +310,7 @@ TEST_P(MeetingRaceTest, TwoWorkstationsTakingTheCrossmatchModuleAlwaysMeetAWhole
     EXPECT_GT(takeovers, 0) << "the workstations never took the module over from each other";
     QFile log(site.sharedDir() + QStringLiteral("/konszu.err"));
     const QStringList logged = log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts) : QStringList();
-    EXPECT_EQ(logged.size(), takeovers);
+    EXPECT_EQ(logged.size(), takeovers + claimsLost);
     for (const QString& l : logged)
         EXPECT_TRUE(l == QLatin1String("Besetzt durch: WS1 12 Freigabe an: WS2  12") || l == QLatin1String("Besetzt durch: WS2 12 Freigabe an: WS1  12"))
             << l.toStdString();

@@ -288,7 +288,9 @@ void crossmatchTurn()
     }
     short again = 0;
     Module10::check_krtest_login(again);
-    ack(QStringLiteral("taken %1 ").arg(again) + (again == 4 ? QString() : holder()));
+    // Its own take-over claimed (and logged) but taken over by the other's before the write: the
+    // count of its presses begins anew.
+    ack((result == 4 ? QStringLiteral("lost %1 ") : QStringLiteral("taken %1 ")).arg(again) + (again == 4 ? QString() : holder()));
 }
 
 }  // namespace
