@@ -1163,6 +1163,9 @@ Upgrade findingsAndDonationsOnlyUnderTheirGates()
 // Version 91: on the server the guard reads a row as it is stored, after every BEFORE trigger of the
 // site's own (its triggers fire after the row). The guard's triggers are made after the steps.
 Upgrade guardReadsTheStoredRow() { return afterTheSteps(91); }
+// Version 92: a current "NEIN" leaves its verdict (emptied, another word) only under the verdict
+// road's grant, as its retiring and removal do. The guard's triggers are made after the steps.
+Upgrade aRefusalLeavesOnlyUnderTheVerdictRoad() { return afterTheSteps(92); }
 
 // Version 84: a unit's papers its verdict owes stay due from the verdict's unit of work until they
 // went (a step left after the commit leaves them for the crossmatch screen's next opening); they
@@ -1269,6 +1272,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(rowsLeaveTheirOwnerOnlyUnderItsGrant());
     catalog.addUpgrade(findingsAndDonationsOnlyUnderTheirGates());
     catalog.addUpgrade(guardReadsTheStoredRow());
+    catalog.addUpgrade(aRefusalLeavesOnlyUnderTheVerdictRoad());
 }
 
 }  // namespace hemora::schema

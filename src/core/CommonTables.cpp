@@ -158,6 +158,15 @@ Table unitHistoryTable()
     kept.kind = Guard::Kind::Change;
     kept.key = {QStringLiteral("KNR"), QStringLiteral("bart")};
     t.guards.push_back(kept);
+    // Its running number orders a unit's history (the re-issue takes the newest): set as the row
+    // goes in, never renumbered afterwards.
+    Guard number;
+    number.gate = QStringLiteral("label");
+    number.columns = {QStringLiteral("INTB1OLD")};
+    number.kind = Guard::Kind::Change;
+    number.key = {QStringLiteral("KNR"), QStringLiteral("bart")};
+    number.onInsert = false;
+    t.guards.push_back(number);
     t.indexes = {{QStringLiteral("ban1old_knr"), {QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("AKTIV")}, false},
                  {QStringLiteral("ban1old_pnr"), {QStringLiteral("Pnr"), QStringLiteral("AUFNAHME")}, false}};
     return t;

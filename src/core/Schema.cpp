@@ -32,7 +32,7 @@ bool sameGuard(const Guard& a, const Guard& b)
 {
     return a.gate == b.gate && a.columns == b.columns && a.kind == b.kind && a.values == b.values && a.key == b.key &&
            a.owner == b.owner && a.onInsert == b.onInsert && a.onUpdate == b.onUpdate && a.onDelete == b.onDelete &&
-           a.rowCondition == b.rowCondition && a.conditionColumns == b.conditionColumns && a.alsoGates == b.alsoGates;
+           a.onLeave == b.onLeave && a.rowCondition == b.rowCondition && a.conditionColumns == b.conditionColumns && a.alsoGates == b.alsoGates;
 }
 
 // The version marker of each guarded table ("aktiv" as the table spells it; none for a table without).
@@ -247,6 +247,9 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
             {"u", g.onUpdate, updateOf(watched), updateWhen, QStringLiteral("NEW"), QStringLiteral("NEW")},
             {"o", g.onUpdate && !whose.isEmpty(), updateOf(whoseWatched), movedAway, QStringLiteral("OLD"), QStringLiteral("NEW")},
             {"d", g.onDelete, firing + QStringLiteral("DELETE"), guardedState(g, QStringLiteral("OLD"), e), QStringLiteral("OLD"), QStringLiteral("OLD")},
+            {"l", g.onUpdate && g.onLeave, updateOf(watched),
+             guardedState(g, QStringLiteral("OLD"), e) + QStringLiteral(" AND NOT ") + guardedState(g, QStringLiteral("NEW"), e), QStringLiteral("OLD"),
+             QStringLiteral("NEW")},
         };
         for (Op op : ops) {
             if (!op.on) continue;
@@ -347,11 +350,11 @@ void addGuardInputs(QByteArray& key, const Table& t)
     };
     text(t.name);
     for (const Guard& g : t.guards) {
-        const auto& [gate, columns, kind, values, keyColumns, owner, onInsert, onUpdate, onDelete, rowCondition, rowLookup,
+        const auto& [gate, columns, kind, values, keyColumns, owner, onInsert, onUpdate, onDelete, onLeave, rowCondition, rowLookup,
                      conditionColumns, alsoGates] = g;
         text(gate);
         list(columns);
-        key += QByteArray::number(int(kind)) + (onInsert ? 'i' : '-') + (onUpdate ? 'u' : '-') + (onDelete ? 'd' : '-');
+        key += QByteArray::number(int(kind)) + (onInsert ? 'i' : '-') + (onUpdate ? 'u' : '-') + (onDelete ? 'd' : '-') + (onLeave ? 'l' : '-');
         list(values);
         list(keyColumns);
         list(owner);

@@ -68,6 +68,9 @@ struct Guard {
     bool onInsert = true;
     bool onUpdate = true;
     bool onDelete = false;  // a deletion of a row in the guarded state
+    // A row in the guarded state whose value leaves it (emptied, another word), asked of the row
+    // as it stood: where the state is what refuses, its leaving is what lets a unit go.
+    bool onLeave = false;
     // Only rows meeting this condition too (common dialect, %ROW% for the row written).
     QString rowCondition = {};
     // A further condition that reads other rows (a subquery): the local file's trigger asks it with

@@ -566,6 +566,8 @@ void addWriterTables(Catalog& c)
         refusal.rowCondition = QStringLiteral("COALESCE(OLD.aktiv, -1) = -1");
         refusal.onInsert = false;
         refusal.onDelete = true;
+        // A current "NEIN" emptied or made another word on its way out leaves it as a retiring does.
+        refusal.onLeave = true;
         c.addGuard(QStringLiteral("kr_anal"), refusal);
     }
     table(c, "KT_BEF_A", "Intktbefa:T90 " PNR AUF "knr:T30 bart:T10 anm:T255 aktiv:S", {idx("kt_bef_a_pnr", {"pnr"})});

@@ -329,11 +329,10 @@ TEST_P(GuardFacts, ACollectedDonationIsGrantedOnlyToItsDonorOnAFreeNumber)
 }
 
 // A later "NEIN" stays her newest word: another workstation turning it into no verdict at all on
-// its way out (retired, stamped earlier, or removed once it no longer reads "NEIN") leaves her older
-// "JA" the newest, and K1 goes to her.
-// Shows: a "NEIN" leaves its guarded state freely, whatever else the same write changes, and a row
-// that no longer reads "NEIN" is retired, restamped or removed freely.
-TEST_P(GuardFacts, DISABLED_ALaterNeinLeavesNeitherByItsVerdictNorOnItsWayOut)
+// its way out (retired, stamped earlier, or removed once it no longer reads "NEIN") would leave her
+// older "JA" the newest, and K1 would go to her. A current "NEIN" leaves its verdict only under the
+// verdict road's grant, as its retiring and removal do, so the first write of each is refused.
+TEST_P(GuardFacts, ALaterNeinLeavesNeitherByItsVerdictNorOnItsWayOut)
 {
     const struct {
         const char* name;
@@ -403,10 +402,10 @@ TEST_P(GuardFacts, DISABLED_TheProductsRulesStandAsItsCatalogueKeepsThem)
 }
 
 // The history row a unit back at her ward is issued on again is its newest: another workstation
-// renumbering an older row of hers ahead of the one that took K1 to another patient lets K1 be
-// issued to her again from the history.
-// Shows: the history row's running number, by which the gate finds the newest, is written freely.
-TEST_P(GuardFacts, DISABLED_TheNewestHistoryRowStandsAsTheStockLeftIt)
+// renumbering an older row of hers ahead of the one that took K1 to another patient would let K1 be
+// issued to her again from the history. The running number is set as the row goes in and is
+// renumbered by no road, so the write is refused.
+TEST_P(GuardFacts, TheNewestHistoryRowStandsAsTheStockLeftIt)
 {
     {
         const guard::SetUp all(db());
