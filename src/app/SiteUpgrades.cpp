@@ -1163,6 +1163,9 @@ Upgrade findingsAndDonationsOnlyUnderTheirGates()
 // Version 91: on the server the guard reads a row as it is stored, after every BEFORE trigger of the
 // site's own (its triggers fire after the row). The guard's triggers are made after the steps.
 Upgrade guardReadsTheStoredRow() { return afterTheSteps(91); }
+// Version 94: a compatible crossmatch verdict is filed, and a current one restamped, only with the
+// stamp its gate decided. The guard's triggers are made after the steps.
+Upgrade verdictsKeepTheirFilingStamp() { return afterTheSteps(94); }
 
 // Version 84: a unit's papers its verdict owes stay due from the verdict's unit of work until they
 // went (a step left after the commit leaves them for the crossmatch screen's next opening); they
@@ -1269,6 +1272,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(rowsLeaveTheirOwnerOnlyUnderItsGrant());
     catalog.addUpgrade(findingsAndDonationsOnlyUnderTheirGates());
     catalog.addUpgrade(guardReadsTheStoredRow());
+    catalog.addUpgrade(verdictsKeepTheirFilingStamp());
 }
 
 }  // namespace hemora::schema
