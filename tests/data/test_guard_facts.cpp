@@ -958,7 +958,7 @@ TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
     const auto insert = [](const char* ok) {
         return QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
                               "VALUES ('V9', 'P1', '0001', 'K1', 'EK', '") +
-               QString::fromLatin1(ok) + QStringLiteral("', '2020.09.30', '2020.09.3012:00:00', -1)");
+               QString::fromLatin1(ok) + QStringLiteral("', '2020.09.30', '%AT%', -1)");
     };
     const auto turned = [](const char* ok) {
         return QStringLiteral("UPDATE kr_anal SET KR_OK = '") + QString::fromLatin1(ok) + QStringLiteral("' WHERE INTKRANAL = 'V9'");
@@ -1001,7 +1001,7 @@ TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
         if (st == Standing::ReleaseAndNein)
             verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.29"), QStringLiteral("12"));
     };
-    // Her verdict road's decision in the open unit, for the verdict it files.
+    // Her verdict road's decision in the open unit, for the verdict it files: the stamp it files it with.
     const auto decided = [this](const char* files) {
         unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict};
         ask.files = QString::fromLatin1(files);
@@ -1009,14 +1009,16 @@ TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
         const unitgate::Decision d = unitgate::decide(db(), ask);
         if (!d) throw HemoraError(err::InternalError, d.text);
         EXPECT_EQ(d.permit->verdict(), QString::fromLatin1(files).trimmed());
+        EXPECT_EQ(d.permit->stamp().size(), 18);
+        return d.permit->stamp();
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.decided) + ": " + c.write.toStdString());
         standing(c.standing);
         const QString before = value(rows);
         const long result = inUnit(db(), [&] {
-            decided(c.decided);
-            for (const QString& sql : c.write.split(QLatin1Char(';'))) db().execute(sql);
+            const QString at = decided(c.decided);
+            for (const QString& sql : c.write.split(QLatin1Char(';'))) db().execute(QString(sql).replace(QStringLiteral("%AT%"), at));
         });
         EXPECT_EQ(result, c.passes ? 0 : err::UngrantedWrite);
         if (!c.passes) EXPECT_EQ(value(rows), before);
@@ -1024,14 +1026,16 @@ TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
 
     // The road's writer files what was decided over a standing release and "NEIN", retiring both.
     standing(Standing::ReleaseAndNein);
+    QString at;
     EXPECT_EQ(inUnit(db(), [&] {
-                  decided("JA");
+                  at = decided("JA");
                   Module5::write_to_kr_anal(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("K1"), QStringLiteral("EK"),
                                             QStringLiteral("JA"), db());
               }),
               0);
     EXPECT_EQ(errors(), 0);
-    EXPECT_EQ(value(QStringLiteral("SELECT KR_OK FROM kr_anal WHERE aktiv = -1")), QStringLiteral("JA"));
+    EXPECT_EQ(value(QStringLiteral("SELECT KR_OK || '|' || Wannein || '|' || Anadatum FROM kr_anal WHERE aktiv = -1")),
+              QStringLiteral("JA|") + at + QLatin1Char('|') + at.left(10));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM kr_anal WHERE aktiv = -2")), QStringLiteral("2"));
     // Nor does the writer file another than the one decided.
     standing(Standing::Nothing);
