@@ -1166,6 +1166,9 @@ Upgrade guardReadsTheStoredRow() { return afterTheSteps(91); }
 // Version 92: a current "NEIN" leaves its verdict (emptied, another word) only under the verdict
 // road's grant, as its retiring and removal do. The guard's triggers are made after the steps.
 Upgrade aRefusalLeavesOnlyUnderTheVerdictRoad() { return afterTheSteps(92); }
+// Version 93: a compatible crossmatch verdict is filed, and a current one restamped, only with the
+// stamp its gate decided. The guard's triggers are made after the steps.
+Upgrade verdictsKeepTheirFilingStamp() { return afterTheSteps(93); }
 
 // Version 84: a unit's papers its verdict owes stay due from the verdict's unit of work until they
 // went (a step left after the commit leaves them for the crossmatch screen's next opening); they
@@ -1273,6 +1276,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(findingsAndDonationsOnlyUnderTheirGates());
     catalog.addUpgrade(guardReadsTheStoredRow());
     catalog.addUpgrade(aRefusalLeavesOnlyUnderTheVerdictRoad());
+    catalog.addUpgrade(verdictsKeepTheirFilingStamp());
 }
 
 }  // namespace hemora::schema

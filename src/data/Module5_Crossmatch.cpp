@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/TableLock.h"
+#include "data/UnitGate.h"
 
 namespace Module5 {
 
@@ -144,9 +145,12 @@ void write_to_kr_anal(const QString& Pnr, const QString& aufnahme, const QString
             history = exists(db1, QStringLiteral("SELECT pnr FROM kr_anal") + keys + QStringLiteral(" AND kr_ok = 'O_KT'"),
                              {Pnr, aufnahme, KNR, bart});
             if (history) exec(db1, QStringLiteral("UPDATE Kr_anal SET aktiv = -2") + keys, {Pnr, aufnahme, KNR, bart});
-            Row(QStringLiteral("kr_anal"))("INTKRANAL", Pnr + aufnahme + KNR + bart + today() + timeOfDay())("pnr", Pnr)(
-                "Aufnahme", aufnahme)("knr", KNR)("bart", bart)("KR_OK", krtesterg)("Anadatum", today())(
-                "Anadat", todayDisplay())("Werein", userCode())("Wannein", stamp())("aktiv", -1)
+            // Stamped as its gate decided it: the grant takes no other stamp.
+            const QString at = unitgate::filingStamp(db1, KNR, bart, Pnr, aufnahme, krtesterg);
+            const QDate day = QDate::fromString(at.left(10), QStringLiteral("yyyy.MM.dd"));
+            Row(QStringLiteral("kr_anal"))("INTKRANAL", Pnr + aufnahme + KNR + bart + at.left(10) + at.mid(10))("pnr", Pnr)(
+                "Aufnahme", aufnahme)("knr", KNR)("bart", bart)("KR_OK", krtesterg)("Anadatum", at.left(10))(
+                "Anadat", day.toString(QStringLiteral("dd.MM.yyyy")))("Werein", userCode())("Wannein", at)("aktiv", -1)
                 .insert(db1);
         });
         if (history) hemora::gSapBookOnUnitSlip = 0;

@@ -13,6 +13,9 @@
 #include "data/SqlDialect.h"
 #include "data/UnitExpiry.h"
 
+#include <map>
+#include <mutex>
+
 namespace unitgate {
 
 using hemora::KonsStat;
@@ -103,12 +106,13 @@ void openGrant(db::Database& db, const Permit& p, const Ask& ask)
     } else {
         grantRoad(db, p.road(), roadTables(p.road()), {p.knr(), p.bart()}, owner);
     }
-    // Her verdict row takes the one verdict decided, no other compatible one. Filing it retires her
+    // Her verdict row takes the one verdict decided, stamped as decided (a later or missing stamp
+    // would stand as her newest over a later "NEIN"), no other compatible one. Filing it retires her
     // current "NEIN" beside a release without crossmatch: a "NEIN" may move under the newer verdict.
     if (p.road() == Road::Verdict && trim(ask.switchTo).isEmpty()) {
         const QString table = QStringLiteral("kr_anal"), column = QStringLiteral("KR_OK");
         const auto pass = hemora::guard::GatePass<VerdictPass>::make();
-        hemora::guard::grantValues(pass, db, table, column, {p.knr(), p.bart()}, {p.verdict(), p.pnr(), p.aufnahme()});
+        hemora::guard::grantValues(pass, db, table, column, {p.knr(), p.bart()}, {p.verdict(), p.stamp(), p.pnr(), p.aufnahme()});
         hemora::guard::grantValues(pass, db, table, column, {p.knr(), p.bart()}, {kons::kKrNein, p.pnr(), p.aufnahme()});
     }
     // Her own bag bound to her: its donation names her, by her number alone (a donation is hers
@@ -398,7 +402,54 @@ QString sampleRefusal(const QString& knr, const QString& bart, const QString& pn
            QStringLiteral(": \"JA\" wird nicht gespeichert.");
 }
 
+// The stamps the verdict road decided in a connection's open unit of work, by unit and verdict: the
+// writer files its row with the one its grant takes. A unit ended leaves its stamps unread (the next
+// unit's serial differs), so a stamp outlives no unit.
+struct Decided {
+    quint64 unit = 0;
+    std::map<QString, QString> stamps;
+};
+std::mutex& decidedLock()
+{
+    static std::mutex m;
+    return m;
+}
+std::map<const db::Database*, Decided>& decidedStamps()
+{
+    static std::map<const db::Database*, Decided> m;
+    return m;
+}
+QString filingKey(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme, const QString& verdict)
+{
+    return QStringList{trim(knr), trim(bart), trim(pnr), trim(aufnahme), trim(verdict)}.join(QChar(31));
+}
+QString clockStamp() { return hemora::clock::now().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss")); }
+
+QString decidedStamp(const db::Database& db, const Permit& p)
+{
+    const QString key = filingKey(p.knr(), p.bart(), p.pnr(), p.aufnahme(), p.verdict());
+    const std::lock_guard<std::mutex> hold(decidedLock());
+    Decided& mine = decidedStamps()[&db];
+    if (mine.unit != db.unitSerial()) mine = Decided{db.unitSerial(), {}};
+    // A second decision in the unit files as the first: one row, one stamp.
+    return mine.stamps.emplace(key, clockStamp()).first->second;
+}
+
 }  // namespace
+
+QString filingStamp(const db::Database& db, const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme,
+                    const QString& verdict)
+{
+    if (db.inTransaction()) {
+        const std::lock_guard<std::mutex> hold(decidedLock());
+        const auto mine = decidedStamps().find(&db);
+        if (mine != decidedStamps().end() && mine->second.unit == db.unitSerial()) {
+            const auto it = mine->second.stamps.find(filingKey(knr, bart, pnr, aufnahme, verdict));
+            if (it != mine->second.stamps.end()) return it->second;
+        }
+    }
+    return clockStamp();
+}
 
 Decision decide(db::Database& db, const Ask& ask)
 {
@@ -435,7 +486,10 @@ Decision decide(db::Database& db, const Ask& ask)
         permit.pnr_ = pnr;
         permit.aufnahme_ = auf;
         permit.road_ = ask.road;
-        if (ask.road == Road::Verdict) permit.verdict_ = filed;
+        if (ask.road == Road::Verdict) {
+            permit.verdict_ = filed;
+            permit.stamp_ = decidedStamp(db, permit);
+        }
         permit.emergencyIncompatible_ = emergency;
         permit.unit_ = db.unitSerial();
         openGrant(db, permit, ask);
@@ -560,10 +614,10 @@ Decision decide(db::Database& db, const Ask& ask)
     if (ask.road != Road::Recording && hemora::unitExpired(abldat, onDay))
         return refuse(Cause::Expired, hemora::unitExpiredText(knr, bart, abldat));
 
-    // The product's rule; a product without its row is held to the strictest one (ABO and Rh D, a
-    // crossmatch required).
+    // The product's rule, from its current row alone (a retired or other row of the product is no
+    // rule); a product without one is held to the strictest (ABO and Rh D, a crossmatch required).
     const db::Recordset product = db.query(
-        QStringLiteral("SELECT slen, KR_TEST, EIGENBLUT FROM blutart WHERE blutart = ? ORDER BY aktiv"), {bart});
+        QStringLiteral("SELECT slen, KR_TEST, EIGENBLUT FROM blutart WHERE TRIM(blutart) = ? AND aktiv = -1"), {trim(bart)});
     const auto number = [&](const char* column) {
         return product.isNull(QString::fromLatin1(column)) ? 0 : product.field(QString::fromLatin1(column)).toInt();
     };

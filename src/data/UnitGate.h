@@ -109,6 +109,8 @@ public:
     bool emergencyIncompatible() const { return emergencyIncompatible_; }
     // Verdict: the verdict the gate decided to file (trimmed); empty on the other roads.
     const QString& verdict() const { return verdict_; }
+    // Verdict: the stamp (yyyy.MM.ddHH:mm:ss) that verdict is filed with, the clock's at the decision.
+    const QString& stamp() const { return stamp_; }
     // Whether it was given for this unit (trimmed keys) and, where the writer names one, this
     // patient and admission.
     bool covers(const QString& knr, const QString& bart) const;
@@ -118,8 +120,13 @@ public:
 
 private:
     friend Decision decide(hemora::db::Database& db, const Ask& ask);
+
+// The stamp her `verdict` on the unit is filed with in `db`'s open unit of work: the one the verdict
+// road decided there for it (its grant takes that stamp alone), else the clock's.
+QString filingStamp(const hemora::db::Database& db, const QString& knr, const QString& bart, const QString& pnr,
+                    const QString& aufnahme, const QString& verdict);
     Permit() = default;
-    QString knr_, bart_, pnr_, aufnahme_, verdict_;
+    QString knr_, bart_, pnr_, aufnahme_, verdict_, stamp_;
     Road road_ = Road::Issue;
     bool emergencyIncompatible_ = false;
     quint64 unit_ = 0;
@@ -151,6 +158,11 @@ bool releasedThenIncompatible(hemora::db::Database& db, const QString& knr, cons
 // then the assignment, the movement, the product, the stored group and the latest verdict. The
 // caller writes nothing on a refusal and shows the text once its unit of work ended.
 Decision decide(hemora::db::Database& db, const Ask& ask);
+
+// The stamp her `verdict` on the unit is filed with in `db`'s open unit of work: the one the verdict
+// road decided there for it (its grant takes that stamp alone), else the clock's.
+QString filingStamp(const hemora::db::Database& db, const QString& knr, const QString& bart, const QString& pnr,
+                    const QString& aufnahme, const QString& verdict);
 
 // The writers' check before a unit's state is written: an issued, ready or administered state only
 // with the gate's permit for that unit, in this unit of work, and a road that gives it; the owner the

@@ -535,6 +535,8 @@ void addWriterTables(Catalog& c)
                                                 QStringLiteral("Aufnahme")),
                                 verdictRoads());
         verdict.values = {QStringLiteral("JA"), QStringLiteral("O_KT"), QStringLiteral("OB")};
+        // Its stamp, by which the gate finds her newest, as the road filed it.
+        verdict.columns << QStringLiteral("Wannein");
         verdict.onDelete = true;
         c.addGuard(QStringLiteral("kr_anal"), verdict);
         // A release without crossmatch holds on its own day only: that day moves only by the gate.
@@ -556,6 +558,7 @@ void addWriterTables(Catalog& c)
                                             verdictRoads()),
                                     QStringLiteral("aktiv"));
         verdict.values = {QStringLiteral("JA"), QStringLiteral("O_KT"), QStringLiteral("OB")};
+        verdict.columns << QStringLiteral("Wannein");
         verdict.conditionColumns << QStringLiteral("Wannein") << QStringLiteral("Anadatum");
         c.addGuard(QStringLiteral("kr_anal"), verdict);
         Guard refusal = onRoads(unitStatusGuard(QStringLiteral("KR_OK"), QStringLiteral("knr"), QStringLiteral("bart"), QStringLiteral("pnr"),

@@ -367,11 +367,50 @@ TEST_P(GuardFacts, ALaterNeinLeavesNeitherByItsVerdictNorOnItsWayOut)
 }
 
 // The product's rules the issue gate goes by (its group rule's kind, whether it is crossmatched)
-// stand as its catalogue keeps them: another workstation's plain write making red cells a product
-// without group rule or crossmatch, or putting a second row of the product ahead of its own, lets K1
-// go to her against her group or her "NEIN".
-// Shows: blutart's rule columns and rows are written freely, and the gate takes them as they stand.
-TEST_P(GuardFacts, DISABLED_TheProductsRulesStandAsItsCatalogueKeepsThem)
+// are its current catalogue row's: another workstation putting a rule-free row of the product ahead
+// of it (another version marker, which a plain ORDER BY would read first) leaves K1 refused against
+// her group.
+TEST_P(GuardFacts, TheProductsRulesAreItsCurrentRows)
+{
+    const struct {
+        const char* name;
+        const char* write;
+    } cases[] = {
+        {"a rule-free row at -2", "INSERT INTO blutart (blutart, BEZEICHNUN, KR_TEST, EIGENBLUT, slen, aktiv) VALUES ('EK', 'EK', 0, 0, 0, -2)"},
+        {"a rule-free row unmarked", "INSERT INTO blutart (blutart, BEZEICHNUN, KR_TEST, EIGENBLUT, slen) VALUES ('EK', 'EK', 0, 0, 0)"},
+        {"a rule-free row padded", "INSERT INTO blutart (blutart, BEZEICHNUN, KR_TEST, EIGENBLUT, slen, aktiv) VALUES ('EK ', 'EK', 0, 0, 0, -3)"},
+    };
+    db::Database other = openAnother();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            db().execute(QStringLiteral("UPDATE blutban1 SET BGR = 'B +' WHERE KNR = 'K1'"));
+        }
+        expectIssueStaysRefused(other, QString::fromLatin1(c.write), unitgate::Cause::Group);
+    }
+    // With its current row retired the product is held to the strictest rule: crossmatched, its
+    // group judged.
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+        db().execute(QStringLiteral("UPDATE blutart SET aktiv = 0 WHERE blutart = 'EK'"));
+        db().execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, KR_TEST, EIGENBLUT, slen, aktiv) VALUES ('EK', 'EK', 0, 0, 0, -2)"));
+        db().execute(QStringLiteral("UPDATE blutban1 SET BGR = 'B +' WHERE KNR = 'K1'"));
+    }
+    const unitgate::Decision d = ask(unitgate::Road::Issue);
+    EXPECT_FALSE(d);
+    EXPECT_EQ(d.cause, unitgate::Cause::Group) << d.text.toStdString();
+}
+
+// A product's rule columns are the site's product catalogue: a site sets which products are
+// crossmatched and which group rule each follows, and no gate of that catalogue exists to grant
+// such a change, so they stand as configuration. Left: a guarded catalogue (its own gate, or a
+// change of a product's rule only with no unit of it in stock) before these can be refused.
+TEST_P(GuardFacts, DISABLED_TheProductsRuleColumnsStandAsItsCatalogueKeepsThem)
 {
     const struct {
         const char* name;
@@ -381,8 +420,6 @@ TEST_P(GuardFacts, DISABLED_TheProductsRulesStandAsItsCatalogueKeepsThem)
     } cases[] = {
         {"red cells without group rule", "UPDATE blutban1 SET BGR = 'B +' WHERE KNR = 'K1'", unitgate::Cause::Group,
          "UPDATE blutart SET slen = 0 WHERE blutart = 'EK'"},
-        {"a rule-free row of the product put first", "UPDATE blutban1 SET BGR = 'B +' WHERE KNR = 'K1'", unitgate::Cause::Group,
-         "INSERT INTO blutart (blutart, BEZEICHNUN, KR_TEST, EIGENBLUT, slen, aktiv) VALUES ('EK', 'EK', 0, 0, 0, -2)"},
         {"red cells without crossmatch",
          "INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
          "VALUES ('V2', 'P1', '0001', 'K1', 'EK', 'NEIN', '2020.09.30', '2020.09.3012:00:00', -1)",
@@ -920,7 +957,7 @@ TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
     const auto insert = [](const char* ok) {
         return QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
                               "VALUES ('V9', 'P1', '0001', 'K1', 'EK', '") +
-               QString::fromLatin1(ok) + QStringLiteral("', '2020.09.30', '2020.09.3012:00:00', -1)");
+               QString::fromLatin1(ok) + QStringLiteral("', '2020.09.30', '%AT%', -1)");
     };
     const auto turned = [](const char* ok) {
         return QStringLiteral("UPDATE kr_anal SET KR_OK = '") + QString::fromLatin1(ok) + QStringLiteral("' WHERE INTKRANAL = 'V9'");
@@ -963,7 +1000,7 @@ TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
         if (st == Standing::ReleaseAndNein)
             verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.29"), QStringLiteral("12"));
     };
-    // Her verdict road's decision in the open unit, for the verdict it files.
+    // Her verdict road's decision in the open unit, for the verdict it files: the stamp it files it with.
     const auto decided = [this](const char* files) {
         unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict};
         ask.files = QString::fromLatin1(files);
@@ -971,14 +1008,16 @@ TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
         const unitgate::Decision d = unitgate::decide(db(), ask);
         if (!d) throw HemoraError(err::InternalError, d.text);
         EXPECT_EQ(d.permit->verdict(), QString::fromLatin1(files).trimmed());
+        EXPECT_EQ(d.permit->stamp().size(), 18);
+        return d.permit->stamp();
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.decided) + ": " + c.write.toStdString());
         standing(c.standing);
         const QString before = value(rows);
         const long result = inUnit(db(), [&] {
-            decided(c.decided);
-            for (const QString& sql : c.write.split(QLatin1Char(';'))) db().execute(sql);
+            const QString at = decided(c.decided);
+            for (const QString& sql : c.write.split(QLatin1Char(';'))) db().execute(QString(sql).replace(QStringLiteral("%AT%"), at));
         });
         EXPECT_EQ(result, c.passes ? 0 : err::UngrantedWrite);
         if (!c.passes) EXPECT_EQ(value(rows), before);
@@ -986,14 +1025,16 @@ TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
 
     // The road's writer files what was decided over a standing release and "NEIN", retiring both.
     standing(Standing::ReleaseAndNein);
+    QString at;
     EXPECT_EQ(inUnit(db(), [&] {
-                  decided("JA");
+                  at = decided("JA");
                   Module5::write_to_kr_anal(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("K1"), QStringLiteral("EK"),
                                             QStringLiteral("JA"), db());
               }),
               0);
     EXPECT_EQ(errors(), 0);
-    EXPECT_EQ(value(QStringLiteral("SELECT KR_OK FROM kr_anal WHERE aktiv = -1")), QStringLiteral("JA"));
+    EXPECT_EQ(value(QStringLiteral("SELECT KR_OK || '|' || Wannein || '|' || Anadatum FROM kr_anal WHERE aktiv = -1")),
+              QStringLiteral("JA|") + at + QLatin1Char('|') + at.left(10));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM kr_anal WHERE aktiv = -2")), QStringLiteral("2"));
     // Nor does the writer file another than the one decided.
     standing(Standing::Nothing);
@@ -1026,12 +1067,11 @@ TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
     });
 }
 
-// The verdict road files her "JA" as of its filing: a row it writes stamped at another time (a
-// later day, or none, which the server sorts before every stamp) would stand as her newest verdict
-// over the "NEIN" her next crossmatch files, and K1 would go to her on it.
-// Shows: the verdict road's grant lets its "JA" take any stamp, and the gate takes the one stamped
-// latest (on the server an unstamped one) as her newest over a later "NEIN".
-TEST_P(GuardFacts, DISABLED_TheVerdictRoadsJaTakesOnlyItsFilingsStamp)
+// The verdict road files her "JA" as of its filing: in the road's own unit of work a row stamped at
+// another time (a later day, or none, which the server sorts before every stamp), or her older "JA"
+// restamped, is refused, so the "NEIN" her next crossmatch files stands as her newest and K1 stays
+// refused.
+TEST_P(GuardFacts, TheVerdictRoadsJaTakesOnlyItsFilingsStamp)
 {
     const struct {
         const char* name;
