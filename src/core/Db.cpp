@@ -230,9 +230,10 @@ namespace {
 
 bool identChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c.unicode() > 127; }
 
-// The statement's words as the engine reads them: each literal and quoted name one placeholder,
-// each comment a blank (the server's nest, the local engine's end at the first close).
-QString statementWords(const QString& sql, bool server)
+// The statement's words as the engine reads them: each literal and quoted name one placeholder
+// (or kept as written), each comment a blank (the server's nest, the local engine's end at the first
+// close).
+QString statementWords(const QString& sql, bool server, bool keepQuoted = false)
 {
     QString out;
     out.reserve(sql.size());
@@ -271,8 +272,8 @@ QString statementWords(const QString& sql, bool server)
             if (j < n && sql[j] == QLatin1Char('$')) {
                 const QString tag = sql.mid(i, j - i + 1);
                 const qsizetype end = sql.indexOf(tag, j + 1);
+                out += keepQuoted ? QStringView(sql).mid(i, (end < 0 ? n : end + tag.size()) - i) : QStringView(u"''");
                 i = end < 0 ? n : end + tag.size();
-                out += QLatin1String("''");
                 continue;
             }
         }
@@ -299,8 +300,9 @@ QString statementWords(const QString& sql, bool server)
                 }
                 ++j;
             }
+            if (keepQuoted) out += QStringView(sql).mid(i, std::min(j + 1, n) - i);
+            else out += c == QLatin1Char('\'') ? QLatin1String("''") : QLatin1String("\"\"");
             i = j + 1;
-            out += c == QLatin1Char('\'') ? QLatin1String("''") : QLatin1String("\"\"");
             continue;
         }
         out += c;
@@ -342,15 +344,47 @@ void Database::refuseGuardNames(const QString& sql) const
     if (runsBuiltCode(sql, server_))
         throw HemoraError(err::UngrantedWrite, QStringLiteral("Anweisung mit eigenem Code abgewiesen: ") + sql.simplified().left(80), QString(),
                           sql);
-    bool named = sql.contains(QLatin1String("set_config"), Qt::CaseInsensitive);
-    for (qsizetype at = sql.indexOf(QLatin1String("hemora"), 0, Qt::CaseInsensitive); !named && at >= 0;
-         at = sql.indexOf(QLatin1String("hemora"), at + 6, Qt::CaseInsensitive)) {
-        const QChar next = at + 6 < sql.size() ? sql[at + 6] : QChar();
-        // The server takes a setting's name quoted or spaced apart too: "hemora".setup, hemora . setup.
-        qsizetype dot = at + 6;
-        while (dot < sql.size() && (sql[dot] == QLatin1Char('"') || sql[dot].isSpace())) ++dot;
-        named = (dot < sql.size() && sql[dot] == QLatin1Char('.')) ||
-                (next == QLatin1Char('_') && at + 7 < sql.size() && sql[at + 7].toLower() == QLatin1Char('g'));
+    // A name parted by a comment is one name to the engine: the names are looked for in the
+    // statement as written and again with its comments taken out.
+    const auto namesGuard = [](const QString& text) {
+        bool named = text.contains(QLatin1String("set_config"), Qt::CaseInsensitive);
+        for (qsizetype at = text.indexOf(QLatin1String("hemora"), 0, Qt::CaseInsensitive); !named && at >= 0;
+             at = text.indexOf(QLatin1String("hemora"), at + 6, Qt::CaseInsensitive)) {
+            const QChar next = at + 6 < text.size() ? text[at + 6] : QChar();
+            // The server takes a setting's name quoted or spaced apart too: "hemora".setup, hemora . setup.
+            qsizetype dot = at + 6;
+            while (dot < text.size() && (text[dot] == QLatin1Char('"') || text[dot].isSpace())) ++dot;
+            named = (dot < text.size() && text[dot] == QLatin1Char('.')) ||
+                    (next == QLatin1Char('_') && at + 7 < text.size() && text[at + 7].toLower() == QLatin1Char('g'));
+        }
+        return named;
+    };
+    const bool commented = sql.contains(QLatin1String("--")) || sql.contains(QLatin1String("/*"));
+    const QString uncommented = commented ? statementWords(sql, server_, true) : sql;
+    bool named = namesGuard(sql) || (commented && namesGuard(uncommented));
+    // The server's settings' view written sets any setting, its name put together at run time.
+    if (!named && uncommented.contains(QLatin1String("pg_settings"), Qt::CaseInsensitive)) {
+        static const QRegularExpression writes(QStringLiteral("(?<![A-Za-z0-9_$])(?:UPDATE|INSERT|DELETE|MERGE)(?![A-Za-z0-9_$])"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        named = writes.match(statementWords(sql, server_)).hasMatch();
+    }
+    // The local file's schema written in place, or its version set so the change is read as the
+    // schema: its triggers go without a name.
+    if (!named && !server_ && uncommented.contains(QLatin1String("pragma"), Qt::CaseInsensitive)) {
+        static const QRegularExpression schemaPragma(
+            QStringLiteral("(?:^|;)\\s*PRAGMA\\s+[^;=(]*?(?:writable_schema|schema_version[\"\\]`\\s]*[=(])"),
+            QRegularExpression::CaseInsensitiveOption);
+        named = schemaPragma.match(uncommented).hasMatch();
+    }
+    // A table renamed or moved away leaves its triggers with it, and one made anew under its name
+    // has none: only the layer's own schema steps rename or move a table.
+    if (!named && sql.contains(QLatin1String("alter"), Qt::CaseInsensitive)) {
+        static const QRegularExpression moved(
+            QStringLiteral("^\\s*ALTER\\s+(?:TABLE|VIEW|INDEX|SEQUENCE|MATERIALIZED\\s+VIEW|FOREIGN\\s+TABLE)(?![A-Za-z0-9_$])"
+                           ".*(?<![A-Za-z0-9_$])(?:RENAME\\s+TO|SET\\s+SCHEMA)(?![A-Za-z0-9_$])"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        for (const QString& statement : statementWords(sql, server_).split(QLatin1Char(';')))
+            if (moved.match(statement).hasMatch()) named = true;
     }
     // A table's triggers switched off at once name none of them.
     static const QRegularExpression switched(QStringLiteral("\\b(DISABLE|ENABLE)\\s+(ALWAYS\\s+|REPLICA\\s+)?TRIGGER\\b"),

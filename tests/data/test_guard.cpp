@@ -478,9 +478,8 @@ TEST_P(Guard, NoStatementReachesTheGuardUnnamed)
 // Nor does a statement that takes a table's guard away without naming it: the local file's schema
 // edited in place, a table renamed away from its triggers and made anew beside them, a setting's
 // name parted by a comment, a function that builds the name at run time, the settings' view given a
-// name put together. Each is undone; the unit stays free whatever went through.
-// Shows: each of these statements passes the layer's check, and after it K1 goes to P2 ungranted.
-TEST_P(Guard, DISABLED_NoStatementTakesTheGuardAwayUnnamed)
+// name put together. The layer refuses each; the unit stays free.
+TEST_P(Guard, NoStatementTakesTheGuardAwayUnnamed)
 {
     unit(QStringLiteral("K1"), QStringLiteral("FRE"));
     endFixtureSetUp();
@@ -508,6 +507,15 @@ TEST_P(Guard, DISABLED_NoStatementTakesTheGuardAwayUnnamed)
           sql("SELECT zz_on()")}},
         {"the settings' view given a name put together", false, true,
          {sql("UPDATE pg_settings SET setting = 'on' WHERE name = 'hemo' || 'ra.setup'")}},
+        {"the settings' view quoted", false, true,
+         {sql("UPDATE pg_catalog.\"pg_settings\" SET setting = 'on' WHERE name = 'hemo' || 'ra.setup'")}},
+        {"the schema's pragma quoted and behind a comment", true, false,
+         {sql("/* x */ PRAGMA main.\"writable_schema\" = 1"), sql("DELETE FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'blutban1'")}},
+        {"the table moved to another schema", false, true,
+         {sql("CREATE SCHEMA zz_away"), sql("ALTER TABLE IF EXISTS ONLY blutban1 SET SCHEMA zz_away"),
+          sql("CREATE TABLE blutban1 AS SELECT * FROM zz_away.blutban1")}},
+        {"the table renamed as a sequence would be", false, true,
+         {sql("ALTER SEQUENCE blutban1 RENAME TO zz_stock"), sql("CREATE TABLE blutban1 AS SELECT * FROM zz_stock")}},
     };
     for (const auto& c : cases) {
         if (isServer() ? !c.server : !c.local) continue;
@@ -522,14 +530,31 @@ TEST_P(Guard, DISABLED_NoStatementTakesTheGuardAwayUnnamed)
         EXPECT_NE(refused, err::InternalError) << "went through: " << seen.toStdString();
         EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
     }
+    // What the program sends of the same words passes: a column renamed, a setting read, the
+    // schema's version read, the names in a value or a comment.
+    const char* const passes[] = {
+        "CREATE TABLE zz_plain (a INTEGER)",
+        "ALTER TABLE zz_plain RENAME COLUMN a TO b",
+        "ALTER TABLE zz_plain RENAME b TO a",
+        "SELECT 'ALTER TABLE blutban1 RENAME TO x' AS t",
+        "SELECT 1 /* ALTER TABLE blutban1 RENAME TO x */",
+        "SELECT 'hemora --' AS a, '.setup' AS b",
+    };
+    for (const char* sql : passes) {
+        SCOPED_TRACE(sql);
+        EXPECT_NO_THROW(other.execute(QString::fromLatin1(sql)));
+    }
+    for (const char* sql : {"SELECT setting FROM pg_settings WHERE name = 'work_mem'", "PRAGMA schema_version"}) {
+        if (QByteArray(sql).startsWith("PRAGMA") == isServer()) continue;
+        SCOPED_TRACE(sql);
+        EXPECT_NO_THROW(other.query(QString::fromLatin1(sql)));
+    }
 }
 
 // Under the workstations' login the grants' setting is the program's alone: no statement through
 // the layer writes it, however its name is parted, so no grant the program's gate did not make
 // issues K1 to P2.
-// Shows: a setting's name parted by a comment passes the layer's check, and the grant it forges lets
-// K1 go to P2 without any gate.
-TEST_P(Guard, DISABLED_NoStatementForgesAGrantUnderTheWorkstationsLogin)
+TEST_P(Guard, NoStatementForgesAGrantUnderTheWorkstationsLogin)
 {
     if (!isServer()) GTEST_SKIP() << "the server's logins";
     const QString workstation = qEnvironmentVariable("HEMORA_TEST_ODBC_WORKSTATION");

@@ -493,10 +493,9 @@ TEST_P(GuardFacts, DISABLED_AUnitIsAtHerWardOnlyAsTheGatesRoadsLeftIt)
 }
 
 // A refusal filed goes on record: a trigger of the site's own, made by a statement through the
-// layer, that drops a "NEIN" as it is inserted leaves her "JA" the newest, and K1 goes to her on
-// a crossmatch found incompatible.
-// Shows: the layer lets a statement make such a trigger, and neither the guard nor a start sees it.
-TEST_P(GuardFacts, DISABLED_NoTriggerOfTheSiteDropsARefusal)
+// layer, that would drop a "NEIN" as it is inserted is refused before the engine sees it: her
+// incompatible crossmatch is filed and K1 does not go to her.
+TEST_P(GuardFacts, NoTriggerOfTheSiteDropsARefusal)
 {
     {
         const guard::SetUp all(db());
@@ -514,6 +513,7 @@ TEST_P(GuardFacts, DISABLED_NoTriggerOfTheSiteDropsARefusal)
     const long refused = inUnit(other, [&] {
         for (const QString& s : made) other.execute(s);
     });
+    EXPECT_EQ(refused, err::UngrantedWrite);
     // Her next crossmatch of K1 is incompatible.
     inUnit(db(), [&] { verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12")); });
     EXPECT_EQ(count(QStringLiteral("kr_anal"), QStringLiteral("KR_OK = 'NEIN'")), 1) << (refused == 0 ? "trigger made" : "refused");

@@ -65,7 +65,7 @@ struct SapTestTimes : SapTest {
     }
     void renameTable(const QString& from, const QString& to)
     {
-        db().execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(from, to));
+        hemora::test::pastTheLayer(db(), QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(from, to));
     }
     // Makes every update of RFCBefDetail's row `lfdnr` fail, as a refusing database would.
     void refuseUpdateOf(int lfdnr)
