@@ -1163,6 +1163,9 @@ Upgrade findingsAndDonationsOnlyUnderTheirGates()
 // Version 91: on the server the guard reads a row as it is stored, after every BEFORE trigger of the
 // site's own (its triggers fire after the row). The guard's triggers are made after the steps.
 Upgrade guardReadsTheStoredRow() { return afterTheSteps(91); }
+// Version 93: a unit stands destroyed, missing, returned or closed with her as owner only under the
+// issue gate's grant of the road that left it so. The guard's triggers are made after the steps.
+Upgrade endedStatesOnlyUnderTheirRoads() { return afterTheSteps(93); }
 
 // Version 84: a unit's papers its verdict owes stay due from the verdict's unit of work until they
 // went (a step left after the commit leaves them for the crossmatch screen's next opening); they
@@ -1269,6 +1272,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(rowsLeaveTheirOwnerOnlyUnderItsGrant());
     catalog.addUpgrade(findingsAndDonationsOnlyUnderTheirGates());
     catalog.addUpgrade(guardReadsTheStoredRow());
+    catalog.addUpgrade(endedStatesOnlyUnderTheirRoads());
 }
 
 }  // namespace hemora::schema

@@ -89,6 +89,7 @@ TEST(SiteCatalogue, EachGuardSetHasItsOwnVersion)
         {89, QByteArrayLiteral("879d9da62f96")},
         {90, QByteArrayLiteral("43a82ae1656c")},
         {91, QByteArrayLiteral("cdbcb44bfd34")},
+        {93, QByteArrayLiteral("35462926ad8b")},
     };
     const auto it = pinned.find(schema::site().version());
     ASSERT_NE(it, pinned.end()) << "guard set of version " << schema::site().version() << ": " << h.result().toHex().left(12).constData();
