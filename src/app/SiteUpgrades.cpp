@@ -1169,6 +1169,9 @@ Upgrade aRefusalLeavesOnlyUnderTheVerdictRoad() { return afterTheSteps(92); }
 // Version 93: a compatible crossmatch verdict is filed, and a current one restamped, only with the
 // stamp its gate decided. The guard's triggers are made after the steps.
 Upgrade verdictsKeepTheirFilingStamp() { return afterTheSteps(93); }
+// Version 94: a unit stands destroyed, missing, returned or closed with her as owner only under the
+// issue gate's grant of the road that left it so. The guard's triggers are made after the steps.
+Upgrade endedStatesOnlyUnderTheirRoads() { return afterTheSteps(94); }
 
 // Version 84: a unit's papers its verdict owes stay due from the verdict's unit of work until they
 // went (a step left after the commit leaves them for the crossmatch screen's next opening); they
@@ -1277,6 +1280,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(guardReadsTheStoredRow());
     catalog.addUpgrade(aRefusalLeavesOnlyUnderTheVerdictRoad());
     catalog.addUpgrade(verdictsKeepTheirFilingStamp());
+    catalog.addUpgrade(endedStatesOnlyUnderTheirRoads());
 }
 
 }  // namespace hemora::schema

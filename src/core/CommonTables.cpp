@@ -71,6 +71,27 @@ Table unitStockTable()
     for (Guard& g : unitStateGuards(QStringLiteral("stat"), QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("Pnr"),
                                     QStringLiteral("AUFNAHME")))
         t.guards.push_back(currentOnly(g, QStringLiteral("AKTIV")));
+    // A unit at her ward in an ended or closed state is issued to her again without a check: it
+    // stands so, with her as owner, only as a road of the gate left it.
+    {
+        using namespace unitroad;
+        const struct {
+            QStringList values;
+            QStringList roads;
+        } ended[] = {
+            {{QStringLiteral("VRN")}, {kRecording, kReIssue, kForward}},
+            {{QStringLiteral("UBK")}, {kRecording, kReIssue}},
+            {{QStringLiteral("RET")}, {kForward, kReIssue}},
+            {{QStringLiteral("ABG")}, {kReIssue}},
+        };
+        for (const auto& e : ended) {
+            Guard g = onRoads(unitStatusGuard(QStringLiteral("stat"), QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("Pnr"),
+                                              QStringLiteral("AUFNAHME")),
+                              e.roads);
+            g.values = e.values;
+            t.guards.push_back(currentOnly(g, QStringLiteral("AKTIV")));
+        }
+    }
     // A unit enters the stock, and its number and group change, only as its label says: under the
     // label gate's grant for that unit (its receipt's reading, or its own history row coming back).
     Guard label;

@@ -216,7 +216,11 @@ bool needsPermit(const QString& stat)
     case KonsStat::WTG:
     case KonsStat::BER:
     case KonsStat::BEE:
-    case KonsStat::VER: return true;
+    case KonsStat::VER:
+    case KonsStat::VRN:
+    case KonsStat::UBK:
+    case KonsStat::RET:
+    case KonsStat::ABG: return true;
     default: return false;
     }
 }
@@ -233,14 +237,14 @@ void requirePermit(const db::Database& db, const Permit* permit, const QString& 
         case Road::Issue: given = kons::isIssued(s) || s == KonsStat::WTG; break;
         case Road::Correction: given = kons::isIssued(s); break;
         // Back from the history its rows come in the state they ended in, then issued again.
-        case Road::ReIssue: given = kons::isIssued(s) || s == KonsStat::VER || s == KonsStat::WTG; break;
-        case Road::Recording: given = s == KonsStat::VER; break;
+        case Road::ReIssue: given = kons::isIssued(s) || kons::isEnded(s) || s == KonsStat::ABG; break;
+        case Road::Recording: given = s == KonsStat::VER || s == KonsStat::VRN || s == KonsStat::UBK; break;
         case Road::Ready:
         case Road::Assignment:
         case Road::Verdict:
         case Road::Return:
         case Road::Autologous: given = kons::isReady(s); break;
-        case Road::Forward: given = s == KonsStat::WTG; break;
+        case Road::Forward: given = s == KonsStat::WTG || s == KonsStat::RET || s == KonsStat::VRN; break;
         case Road::Reservation: given = false; break;
         }
     }
@@ -456,8 +460,8 @@ Decision decide(db::Database& db, const Ask& ask)
     if (!db.inTransaction())
         throw hemora::HemoraError(hemora::err::InternalError,
                                   QStringLiteral("Die Prüfung einer Konserve für einen Patienten läuft nur in einer Arbeitseinheit."));
-    const QString knr = trim(ask.knr), bart = trim(ask.bart), pnr = trim(ask.pnr);
-    QString auf = trim(ask.aufnahme);
+    const QString knr = trim(ask.knr), bart = trim(ask.bart);
+    QString pnr = trim(ask.pnr), auf = trim(ask.aufnahme);
     // The verdict road's own verdict: the one its grant lets her row take.
     const QString filed = ask.road == Road::Verdict ? trim(ask.files) : QString();
     const QDate today = hemora::clock::today();
@@ -595,6 +599,9 @@ Decision decide(db::Database& db, const Ask& ask)
         break;
     case Road::Forward:
         if (kons::isIssued(stat) || kons::isReady(stat) || kons::isEnded(stat)) return notReady();
+        // It leaves the stock as it stands: the grant is for the owner the row names.
+        pnr = ownerPnr;
+        auf = ownerAuf;
         return grant();
     }
 

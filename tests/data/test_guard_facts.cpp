@@ -464,11 +464,9 @@ TEST_P(GuardFacts, TheNewestHistoryRowStandsAsTheStockLeftIt)
 }
 
 // A unit is back at her ward, to be issued to her again without a check, only as a road of the gate
-// left it there: another workstation's plain write giving a free unit of another group to her in an
-// ended or taken-back state (none of them the issue's) lets the re-issue take it to her.
-// Shows: the stock row's ended and taken-back states, with their patient, are written freely, and
-// the re-issue goes by them without judging her group or crossmatch.
-TEST_P(GuardFacts, DISABLED_AUnitIsAtHerWardOnlyAsTheGatesRoadsLeftIt)
+// left it there: another workstation's plain write giving a free unit of another group to her in a
+// destroyed, missing, returned or closed state is refused, and the re-issue still refuses her K1.
+TEST_P(GuardFacts, AUnitIsAtHerWardOnlyAsTheGatesRoadsLeftIt)
 {
     db::Database other = openAnother();
     for (const char* stat : {"VRN", "UBK", "RET", "ABG"}) {
@@ -487,6 +485,7 @@ TEST_P(GuardFacts, DISABLED_AUnitIsAtHerWardOnlyAsTheGatesRoadsLeftIt)
             other.execute(QStringLiteral("UPDATE blutban1 SET stat = ?, Pnr = 'P1', AUFNAHME = '0001' WHERE KNR = 'K1'"),
                           {QString::fromLatin1(stat)});
         });
+        EXPECT_EQ(written, err::UngrantedWrite);
         const unitgate::Decision after = ask(unitgate::Road::ReIssue);
         EXPECT_FALSE(after) << (written == 0 ? "written ungranted" : "refused") << "; K1 (B +) re-issued to her (A +)";
     }

@@ -122,6 +122,31 @@ TEST_P(StockMove, LindgauSitesReturnOrDestroyAndBookTheMovement)
     EXPECT_EQ(standInCalls().size(), 2u);
 }
 
+// Her own bag reserved for her leaves the stock returned or destroyed with her as its owner: the
+// move's gate grants the state for the owner the row names, so the guard lets it through.
+TEST_P(StockMove, AnAutologousUnitReservedForHerIsReturnedOrDestroyed)
+{
+    const struct {
+        int way;
+        const char* stat;
+    } cases[] = {{1, "RET"}, {2, "VRN"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stat);
+        db().execute(QStringLiteral("DELETE FROM blutban1"));
+        db().execute(QStringLiteral("DELETE FROM ban1old"));
+        unit("E1", "EB", QStringLiteral("RES"), "0 +", "2026.04.20", "P1", "0001");
+        stock::StockMove move;
+        move.way = c.way;
+        move.knr = QStringLiteral("E1");
+        move.bart = QStringLiteral("EB");
+        move.recipient = QStringLiteral("100");
+        ASSERT_EQ(stock::moveUnitOutOfStock(move, db()), stock::MoveResult::Moved);
+        EXPECT_EQ(count(QStringLiteral("blutban1")), 0);
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat || TRIM(Pnr) || TRIM(AUFNAHME) FROM ban1old WHERE knr = 'E1'")),
+                  QStringList{QString::fromLatin1(c.stat) + QStringLiteral("P10001")});
+    }
+}
+
 // The booking's question is answered while another workstation reserves the unit: the locked
 // re-read refuses it, and no SAP row is written for a unit that stays in stock. A unit still free
 // gets its rows inside the unit of work of its change.
