@@ -530,12 +530,16 @@ TEST_P(Guard, NoStatementTakesTheGuardAwayUnnamed)
         EXPECT_NE(refused, err::InternalError) << "went through: " << seen.toStdString();
         EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
     }
-    // What the program sends of the same words passes: a column renamed, a setting read, the
+    // What the program sends of the same words passes: a column renamed (sent on to the engine,
+    // which finds no such table here: the site's schema stays as it is), a setting read, the
     // schema's version read, the names in a value or a comment.
+    for (const char* sql : {"ALTER TABLE zz_none RENAME COLUMN a TO b", "ALTER TABLE zz_none RENAME b TO a"}) {
+        SCOPED_TRACE(sql);
+        const long failed = inUnit(other, [&] { other.execute(QString::fromLatin1(sql)); });
+        EXPECT_NE(failed, 0);
+        EXPECT_NE(failed, err::UngrantedWrite);
+    }
     const char* const passes[] = {
-        "CREATE TABLE zz_plain (a INTEGER)",
-        "ALTER TABLE zz_plain RENAME COLUMN a TO b",
-        "ALTER TABLE zz_plain RENAME b TO a",
         "SELECT 'ALTER TABLE blutban1 RENAME TO x' AS t",
         "SELECT 1 /* ALTER TABLE blutban1 RENAME TO x */",
         "SELECT 'hemora --' AS a, '.setup' AS b",
