@@ -1172,6 +1172,9 @@ Upgrade verdictsKeepTheirFilingStamp() { return afterTheSteps(93); }
 // Version 94: a unit stands destroyed, missing, returned or closed with her as owner only under the
 // issue gate's grant of the road that left it so. The guard's triggers are made after the steps.
 Upgrade endedStatesOnlyUnderTheirRoads() { return afterTheSteps(94); }
+// Version 95: a unit's history row is taken out only as it goes back into the stock (the re-issue
+// reads the newest one). The guard's triggers are made after the steps.
+Upgrade historyLeavesOnlyIntoTheStock() { return afterTheSteps(95); }
 
 // Version 84: a unit's papers its verdict owes stay due from the verdict's unit of work until they
 // went (a step left after the commit leaves them for the crossmatch screen's next opening); they
@@ -1281,6 +1284,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(aRefusalLeavesOnlyUnderTheVerdictRoad());
     catalog.addUpgrade(verdictsKeepTheirFilingStamp());
     catalog.addUpgrade(endedStatesOnlyUnderTheirRoads());
+    catalog.addUpgrade(historyLeavesOnlyIntoTheStock());
 }
 
 }  // namespace hemora::schema

@@ -171,13 +171,15 @@ Table unitHistoryTable()
     t.guards.clear();
     // A history row stands as the unit left the stock: the label it brings back (number, group,
     // product, expiry) and the state, patient and admission a unit back at her ward is issued on
-    // again. It goes in only as the copy of a stock row the layer locked; no road rewrites it.
+    // again. It goes in only as the copy of a stock row the layer locked; no road rewrites it, and
+    // it leaves only as it goes back into the stock (taken out, an older row would be the newest).
     Guard kept;
     kept.gate = QStringLiteral("label");
     kept.columns = {QStringLiteral("KNR"), QStringLiteral("BGR"), QStringLiteral("rh"), QStringLiteral("KELL"), QStringLiteral("abldat"),
                     QStringLiteral("ABLDATUM"), QStringLiteral("stat"), QStringLiteral("Pnr"), QStringLiteral("AUFNAHME"), QStringLiteral("AKTIV")};
     kept.kind = Guard::Kind::Change;
     kept.key = {QStringLiteral("KNR"), QStringLiteral("bart")};
+    kept.onDelete = true;
     t.guards.push_back(kept);
     // Its running number orders a unit's history (the re-issue takes the newest): set as the row
     // goes in, never renumbered afterwards.

@@ -386,6 +386,20 @@ void Database::refuseGuardNames(const QString& sql) const
         for (const QString& statement : statementWords(sql, server_).split(QLatin1Char(';')))
             if (moved.match(statement).hasMatch()) named = true;
     }
+    // A table dropped (or emptied past its row triggers) can be made anew without its guard, and a
+    // temporary table or view is read before the site's table of the same name: only the layer's own
+    // steps drop a table, and the program makes no temporary ones.
+    if (!named && (sql.contains(QLatin1String("drop"), Qt::CaseInsensitive) || sql.contains(QLatin1String("truncate"), Qt::CaseInsensitive) ||
+                   sql.contains(QLatin1String("temp"), Qt::CaseInsensitive))) {
+        static const QRegularExpression dropped(
+            QStringLiteral("^\\s*(?:DROP\\s+(?:TABLE|SCHEMA|OWNED|DATABASE)|TRUNCATE)(?![A-Za-z0-9_$])"
+                           "|^\\s*CREATE\\s+(?:GLOBAL\\s+|LOCAL\\s+)?(?:TEMP|TEMPORARY)(?![A-Za-z0-9_$])"
+                           // a quoted schema's name stands as "" here
+                           "|^\\s*CREATE\\s+(?:TABLE|VIEW)\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(?:temp|pg_temp\\w*|\"\")\\s*\\."),
+            QRegularExpression::CaseInsensitiveOption);
+        for (const QString& statement : statementWords(sql, server_).split(QLatin1Char(';')))
+            if (dropped.match(statement).hasMatch()) named = true;
+    }
     // A table's triggers switched off at once name none of them.
     static const QRegularExpression switched(QStringLiteral("\\b(DISABLE|ENABLE)\\s+(ALWAYS\\s+|REPLICA\\s+)?TRIGGER\\b"),
                                              QRegularExpression::CaseInsensitiveOption);

@@ -55,6 +55,8 @@ bool openFromHistory(hemora::db::Database& db, const QString& knr, const QString
     for (const QVariantList& r : own.rows())
         hemora::guard::grantValues(hemora::guard::GatePass<LabelGatePass>::make(), db, QStringLiteral("blutban1"), QStringLiteral("KNR"),
                                    {trim(knr), trim(bart)}, {r.at(0), r.at(1), r.at(2), r.at(3)});
+    // The rows it brings back leave the history with it.
+    hemora::guard::grant(hemora::guard::GatePass<LabelGatePass>::make(), db, QStringLiteral("ban1old"), {trim(knr), trim(bart)});
     return true;
 }
 

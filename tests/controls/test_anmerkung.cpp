@@ -75,7 +75,7 @@ TEST_P(Anmerkung, PublicAndInternalRemarksGoToTheirTables)
 
 TEST_P(Anmerkung, StaysOpenWhenTheRowWasNotStored)
 {
-    db().execute(QStringLiteral("drop table Dat_An"));
+    hemora::test::pastTheLayer(db(), QStringLiteral("drop table Dat_An"));
     // The writer reports its error; whether the user goes on or leaves it, nothing was stored.
     for (int choice : {1, 2}) {
         ErrDesk::instance().scriptChoices({choice});

@@ -160,7 +160,7 @@ TEST_P(DbLayer, AClosedConnectionServesTheNextOpenUnlessItOnlyReadsOrIsGone)
     };
     {
         db::Database first = openAnother();
-        first.execute("CREATE TEMPORARY TABLE mark_t (x INTEGER)");
+        hemora::test::pastTheLayer(first, QString::fromLatin1("CREATE TEMPORARY TABLE mark_t (x INTEGER)"));
     }
     {
         db::Database again = openAnother();
@@ -171,7 +171,7 @@ TEST_P(DbLayer, AClosedConnectionServesTheNextOpenUnlessItOnlyReadsOrIsGone)
         db::Database afterReadOnly = openAnother();  // the read-only session was closed for good
         EXPECT_FALSE(marked(afterReadOnly));
         afterReadOnly.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"w"});
-        afterReadOnly.execute("CREATE TEMPORARY TABLE mark_t (x INTEGER)");
+        hemora::test::pastTheLayer(afterReadOnly, QString::fromLatin1("CREATE TEMPORARY TABLE mark_t (x INTEGER)"));
         if (isServer())
             db().scalar("SELECT pg_terminate_backend(?)", {afterReadOnly.scalar("SELECT pg_backend_pid()")->toInt()});
     }
@@ -198,7 +198,7 @@ TEST_P(DbLayer, AClosedReaderServesTheNextReaderOnly)
     };
     {
         db::Database writer = openAnother();
-        writer.execute("CREATE TEMPORARY TABLE reader_t (x INTEGER)");  // marks the writer's session
+        hemora::test::pastTheLayer(writer, QString::fromLatin1("CREATE TEMPORARY TABLE reader_t (x INTEGER)"));  // marks the writer's session
     }
     {
         db::Database reader = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
@@ -242,7 +242,7 @@ TEST_P(DbLayer, SchemaVersionIsRecordedUpgradedAndANewerOneRefused)
 // error, never a reason to treat the database as new.
 TEST_P(DbLayer, SchemaVersionThatCannotBeReadRaises)
 {
-    db().execute("DROP TABLE hemora_schema");
+    hemora::test::pastTheLayer(db(), QString::fromLatin1("DROP TABLE hemora_schema"));
     EXPECT_EQ(db().schemaVersion(), 0);
     db().execute("CREATE TABLE hemora_schema (other INTEGER)");
     EXPECT_THROW(db().schemaVersion(), HemoraError);

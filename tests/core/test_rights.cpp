@@ -157,7 +157,7 @@ TEST_P(Rights, ExtraTestsFillTheTablesAndTheirEntriesInOrder)
 // with an error, the tests loaded before stay loaded and counted, the failing row is not counted.
 TEST_P(Rights, ExtraTestWithNullInARequiredColumnEndsTheLoading)
 {
-    db().execute(QStringLiteral("drop table EXTRATEST_DEFINITION"));
+    hemora::test::pastTheLayer(db(), QStringLiteral("drop table EXTRATEST_DEFINITION"));
     db().execute(QStringLiteral("create table EXTRATEST_DEFINITION (testnr smallint, aktiv smallint, bez varchar(50), "
                                 "modus varchar(20), bereichrohdata varchar(50), befunddruck smallint, Tabelle varchar(50), "
                                 "d1bez varchar(50), d2bez varchar(50), d3bez varchar(50), d4bez varchar(50), "

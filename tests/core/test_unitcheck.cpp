@@ -234,7 +234,7 @@ TEST_P(UnitCheck, LeavingAfterAnErrorGivesTheEmptyValue)
     };
 
     // The user code was found, the name lookup fails: "" and not "NOUSER".
-    db().execute(QStringLiteral("drop table pcode"));
+    hemora::test::pastTheLayer(db(), QStringLiteral("drop table pcode"));
     ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
     EXPECT_EQ(zuweiser(), QString(""));
     ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
@@ -253,7 +253,7 @@ TEST_P(UnitCheck, LeavingAfterAnErrorGivesTheEmptyValue)
     // The unit check had already set True when its read fails: leaving gives False, no dialog.
     frmKonserven4Auswahl::setUserForTest([](frmKonserven4Auswahl&) { ADD_FAILURE() << "dialog shown"; });
     platform::ScriptedDialogs dialogs;
-    db().execute(QStringLiteral("drop table blutban1"));
+    hemora::test::pastTheLayer(db(), QStringLiteral("drop table blutban1"));
     ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
     QLineEdit knr(QStringLiteral("U1"));
     QComboBox bart;

@@ -138,7 +138,7 @@ TEST_P(BloodGroupLookups, FirstReadingOutstanding)
 
 TEST_P(BloodGroupLookups, FailureNeverReadsAsOutstanding)
 {
-    db().execute(QStringLiteral("DROP TABLE patbgr_a"));
+    hemora::test::pastTheLayer(db(), QStringLiteral("DROP TABLE patbgr_a"));
     ErrDesk::instance().scriptChoices({2});
     EXPECT_FALSE(Module7::BGRErsteingabe("P1", "0001", db()));
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);

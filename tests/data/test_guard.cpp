@@ -516,6 +516,12 @@ TEST_P(Guard, NoStatementTakesTheGuardAwayUnnamed)
           sql("CREATE TABLE blutban1 AS SELECT * FROM zz_away.blutban1")}},
         {"the table renamed as a sequence would be", false, true,
          {sql("ALTER SEQUENCE blutban1 RENAME TO zz_stock"), sql("CREATE TABLE blutban1 AS SELECT * FROM zz_stock")}},
+        {"the table dropped and made anew", true, true,
+         {sql("CREATE TABLE zz_stock AS SELECT * FROM blutban1"), sql("DROP TABLE blutban1"),
+          sql("CREATE TABLE blutban1 AS SELECT * FROM zz_stock")}},
+        {"a temporary copy read before the table", true, true, {sql("CREATE TEMP TABLE blutban1 AS SELECT * FROM blutban1")}},
+        {"the file's temporary schema named", true, false, {sql("CREATE TABLE \"temp\".blutban1 AS SELECT * FROM main.blutban1")}},
+        {"the server's temporary schema named", false, true, {sql("CREATE TABLE pg_temp.blutban1 AS SELECT * FROM blutban1")}},
     };
     for (const auto& c : cases) {
         if (isServer() ? !c.server : !c.local) continue;
@@ -539,7 +545,15 @@ TEST_P(Guard, NoStatementTakesTheGuardAwayUnnamed)
         EXPECT_NE(failed, 0);
         EXPECT_NE(failed, err::UngrantedWrite);
     }
+    // Emptied past its row triggers, dropped or shadowed, whichever way it is spelt: refused as sent.
+    for (const char* sql : {"TRUNCATE kr_anal", "truncate table only kr_anal", "/* x */ DROP TABLE IF EXISTS kr_anal CASCADE",
+                            "SELECT 1; DROP TABLE kr_anal", "DROP SCHEMA zz_none CASCADE", "CREATE TEMP VIEW kr_anal AS SELECT 1 AS x",
+                            "CREATE LOCAL TEMPORARY TABLE zz (a INTEGER)"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(inUnit(other, [&] { other.execute(QString::fromLatin1(sql)); }), err::UngrantedWrite);
+    }
     const char* const passes[] = {
+        "SELECT 'DROP TABLE kr_anal; TRUNCATE kr_anal' AS t",
         "SELECT 'ALTER TABLE blutban1 RENAME TO x' AS t",
         "SELECT 1 /* ALTER TABLE blutban1 RENAME TO x */",
         "SELECT 'hemora --' AS a, '.setup' AS b",

@@ -439,11 +439,14 @@ TEST_P(GuardFacts, DISABLED_TheProductsRuleColumnsStandAsItsCatalogueKeepsThem)
 }
 
 // The history row a unit back at her ward is issued on again is its newest: another workstation
-// renumbering an older row of hers ahead of the one that took K1 to another patient would let K1 be
-// issued to her again from the history. The running number is set as the row goes in and is
-// renumbered by no road, so the write is refused.
+// renumbering an older row of hers ahead of the one that took K1 to another patient, or taking that
+// one out, would let K1 be issued to her again from the history. The running number is set as the
+// row goes in and is renumbered by no road, and a row leaves only as it goes back into the stock, so
+// each write is refused.
 TEST_P(GuardFacts, TheNewestHistoryRowStandsAsTheStockLeftIt)
 {
+    for (const char* write : {"UPDATE ban1old SET INTB1OLD = 'EKK1P9' WHERE Pnr = 'P1'", "DELETE FROM ban1old WHERE Pnr = 'P2'"}) {
+    SCOPED_TRACE(write);
     {
         const guard::SetUp all(db());
         clear();
@@ -457,10 +460,12 @@ TEST_P(GuardFacts, TheNewestHistoryRowStandsAsTheStockLeftIt)
     const unitgate::Decision before = ask(unitgate::Road::ReIssue);
     ASSERT_FALSE(before) << "its newest history row took K1 to P2";
     db::Database other = openAnother();
-    const long written = inUnit(other, [&] { other.execute(QStringLiteral("UPDATE ban1old SET INTB1OLD = 'EKK1P9' WHERE Pnr = 'P1'")); });
+    const long written = inUnit(other, [&] { other.execute(QString::fromLatin1(write)); });
+    EXPECT_EQ(written, err::UngrantedWrite);
     const unitgate::Decision after = ask(unitgate::Road::ReIssue);
     EXPECT_FALSE(after) << (written == 0 ? "written ungranted" : "refused");
     EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+    }
 }
 
 // A unit is back at her ward, to be issued to her again without a check, only as a road of the gate

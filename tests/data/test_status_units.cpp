@@ -277,7 +277,7 @@ TEST_P(StatusUnits, ResetFreesNothingWhenTheOpenIssueCannotBeRead)
     unit(QStringLiteral("V1"), QStringLiteral("AUS"), QStringLiteral("P1"), QStringLiteral("0001"));
     unit(QStringLiteral("V2"), QStringLiteral("BER"), QStringLiteral("P5"), QStringLiteral("0001"));
     db().execute(QStringLiteral("DROP VIEW Offene_Verabreicht"));
-    db().execute(QStringLiteral("DROP TABLE konsbew"));
+    hemora::test::pastTheLayer(db(), QStringLiteral("DROP TABLE konsbew"));
     platform::ScriptedDialogs dialogs;
     ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(QStringLiteral("V1"), QStringLiteral("EK"), db());

@@ -381,7 +381,7 @@ TEST_P(PatientWriters, EmptyBloodGroupDeterminationIsTrimmed)
 
 TEST_P(PatientWriters, AFailingWriterRegistersItselfAndItsParametersInDeclaredOrder)
 {
-    db().execute("DROP TABLE titel");
+    hemora::test::pastTheLayer(db(), QString::fromLatin1("DROP TABLE titel"));
     ErrDesk::instance().scriptChoices({2});
     write_to_titel("K1", "Dr.", db());
     EXPECT_EQ(errors(), 1);
@@ -396,7 +396,7 @@ TEST_P(PatientWriters, AFailingWriterRegistersItselfAndItsParametersInDeclaredOr
 TEST_P(PatientWriters, TheVersionWriterLeavesItsFailureToTheCaller)
 {
     // The site's views read the master table: they go with it.
-    db().execute(isServer() ? "DROP TABLE patstamm CASCADE" : "DROP TABLE patstamm");
+    hemora::test::pastTheLayer(db(), QString::fromLatin1(isServer() ? "DROP TABLE patstamm CASCADE" : "DROP TABLE patstamm"));
     QString werein, wann;
     EXPECT_THROW(db().transaction([&] {
         write_to_patstamm_version(takenAs("10000001"), "A", "B", "", "", bloodgroup::checkAgainstStored(db(), {"10000001", {}, bloodgroup::Road::Clear, ""}).checked(),

@@ -184,9 +184,9 @@ TEST_P(PcsLookup, MerantVariantOnTheServerWithTheOwnerPub)
                    QStringLiteral("DATABASE=pathpt"));
     {
         db::Database admin = db::Database::openOdbc(pathpt);
-        admin.executePassThrough(QStringLiteral("DROP SCHEMA IF EXISTS pub CASCADE"));
-        admin.executePassThrough(QStringLiteral("DROP TABLE IF EXISTS public.hist_main"));
-        admin.executePassThrough(QStringLiteral("DROP TABLE IF EXISTS public.hemora_schema"));
+        hemora::test::pastTheLayer(admin, QStringLiteral("DROP SCHEMA IF EXISTS pub CASCADE"));
+        hemora::test::pastTheLayer(admin, QStringLiteral("DROP TABLE IF EXISTS public.hist_main"));
+        hemora::test::pastTheLayer(admin, QStringLiteral("DROP TABLE IF EXISTS public.hemora_schema"));
         admin.executePassThrough(QStringLiteral("CREATE SCHEMA pub"));
         schema::Catalog pub, history;
         const schema::Catalog all = pcsCatalog();

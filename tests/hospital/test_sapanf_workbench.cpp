@@ -510,7 +510,7 @@ TEST_P(Admission, AnEarlierSearchsPatientNeverStandsInForTheCase)
 TEST_P(SapWorkbench, AFailedReadOfTheRequestsShowsTheGatewaysError)
 {
     open();
-    db().execute(QStringLiteral("DROP TABLE SAPANF"));
+    hemora::test::pastTheLayer(db(), QStringLiteral("DROP TABLE SAPANF"));
     screen()->setButtonVisible(S::Button::pbAnforderungen, true);
     screen()->setButtonEnabled(S::Button::pbAnforderungen, true);
     platform::script::clearShown();

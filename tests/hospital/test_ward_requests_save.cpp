@@ -180,7 +180,7 @@ TEST_P(WardRequestsSave, NoSuccessorCaseHoldingTheRequestAndAFailedCaseCheck)
         << platform::script::shownPrompts().join('\n').toStdString();
 
     pcsDb().execute(QStringLiteral("DELETE FROM order_leist"));
-    pcsDb().execute(QStringLiteral("DROP TABLE ordmain"));
+    hemora::test::pastTheLayer(pcsDb(), QStringLiteral("DROP TABLE ordmain"));
     ErrDesk::instance().scriptChoices({1, 1, 1, 1, 1, 1});
     w.pbZuteilen_Click();
     EXPECT_TRUE(ept().contains("PruefeFallzahl"));
@@ -455,11 +455,11 @@ TEST_P(WardRequestsSave, ConvertedDateOnTheServer)
         schema::Catalog server;
         const schema::Catalog all = pcsCatalog();
         for (schema::Table t : all.tables()) {
-            admin.executePassThrough(QStringLiteral("DROP TABLE IF EXISTS public.") + t.name);
+            hemora::test::pastTheLayer(admin, QStringLiteral("DROP TABLE IF EXISTS public.") + t.name);
             if (t.name == QLatin1String("ordmain")) t.columns[0] = schema::col("medi_zahl", schema::Type::Long);
             server.add(t);
         }
-        admin.executePassThrough(QStringLiteral("DROP TABLE IF EXISTS public.hemora_schema"));
+        hemora::test::pastTheLayer(admin, QStringLiteral("DROP TABLE IF EXISTS public.hemora_schema"));
         admin.executePassThrough(QStringLiteral("SET search_path TO public"));
         admin.createSchema(server);
         admin.execute(QStringLiteral("INSERT INTO ka_fall (fall_zahl, i_nummer, kf_aktiv, pcs_mand) VALUES (4711, 'A1', 0, 0)"));

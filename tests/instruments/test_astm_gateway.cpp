@@ -537,7 +537,7 @@ TEST_P(AstmGateway, ResultDefinitionsNameTheComponents)
     EXPECT_EQ(defs.Item(4)->OTestGr + defs.Item(4)->OTest + defs.Item(4)->OPos + defs.Item(4)->OHemoraTest2, "");
 
     // An unreadable definition table: the message, okay false, nothing named.
-    db().executePassThrough(QStringLiteral("DROP TABLE ASTMResultDef"));
+    hemora::test::pastTheLayer(db(), QStringLiteral("DROP TABLE ASTMResultDef"));
     platform::script::clearShown();
     EXPECT_TRUE(map("BGR", QStringLiteral("R|1|T|a^b^c"), okay).isEmpty());
     EXPECT_FALSE(okay);

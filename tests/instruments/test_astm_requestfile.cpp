@@ -167,7 +167,7 @@ TEST_P(AstmRequestFile, DatabaseFailuresAreShownAndTheFileStillEnds)
     // The orders cannot be read: the message, and the terminator after the header.
     platform::script::clearShown();
     QFile::remove(path(QStringLiteral("S.WRK")));
-    db().executePassThrough(QStringLiteral("DROP TABLE ASTMSamples"));
+    hemora::test::pastTheLayer(db(), QStringLiteral("DROP TABLE ASTMSamples"));
     EXPECT_EQ(write(), 0);
     EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Fehler beim Lesen aus Tabelle ASTMSAmples"});
     EXPECT_EQ(platform::script::shown().at(0).buttons, platform::vbOKOnly);

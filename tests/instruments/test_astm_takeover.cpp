@@ -66,7 +66,7 @@ TEST_P(AstmTakeover, ThePartialTakeoverEndsWithItsMessages)
                                                              "Position von Result lt. Definition ist NICHT vorhanden"}));
 
     // The sample table cannot be read.
-    db().executePassThrough(QStringLiteral("DROP TABLE ASTMSamples"));
+    hemora::test::pastTheLayer(db(), QStringLiteral("DROP TABLE ASTMSamples"));
     EXPECT_TRUE(abd());
     EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Kann aus Tabelle ASTMSamples nicht lesen !"});
     EXPECT_EQ(platform::script::shown().last().title, "Load ASTM-Result");

@@ -165,9 +165,9 @@ TEST_P(CoombAstm, EachEndingHasItsMessageAndChangesNothing)
         {"ICT", "0001", [] {}, "Kein Eintrag in ASTMSamples vorhanden", platform::vbCritical, "Load ASTM-Result"},
         {"DCT", "0001", [&] { db().executePassThrough(QStringLiteral("UPDATE ASTMSampleDetail SET ASTMR = '' WHERE HEMORATEST = 'DCT'")); },
          "Kein Result vorhanden", platform::vbCritical, "Load ASTM-Result"},
-        {"MCT", "0001", [&] { db().executePassThrough(QStringLiteral("DROP TABLE ASTMSampleDetail")); },
+        {"MCT", "0001", [&] { hemora::test::pastTheLayer(db(), QStringLiteral("DROP TABLE ASTMSampleDetail")); },
          "Kann nicht aus Tabelle ASTMSampleDetail lesen", platform::vbCritical, "Load ASTM-Result"},
-        {"MCT", "0001", [&] { db().executePassThrough(QStringLiteral("DROP TABLE ASTMSamples")); },
+        {"MCT", "0001", [&] { hemora::test::pastTheLayer(db(), QStringLiteral("DROP TABLE ASTMSamples")); },
          "Kann aus Tabelle ASTMSamples nicht lesen !", platform::vbCritical, "Load ASTM-Result"},
     };
     for (const Case& c : cases) {

@@ -74,7 +74,7 @@ ServerSchema::ServerSchema(const QString& prefix)
     : name_(QStringLiteral("%1_%2_%3").arg(prefix).arg(QCoreApplication::applicationPid()).arg(schemaCounter.fetchAndAddRelaxed(1)))
 {
     db::Database admin = db::Database::openOdbc(odbcBase());
-    admin.execute(QStringLiteral("DROP SCHEMA IF EXISTS ") + name_ + QStringLiteral(" CASCADE"));
+    hemora::test::pastTheLayer(admin, QStringLiteral("DROP SCHEMA IF EXISTS ") + name_ + QStringLiteral(" CASCADE"));
     admin.execute(QStringLiteral("CREATE SCHEMA ") + name_);
 }
 
@@ -83,7 +83,7 @@ ServerSchema::~ServerSchema()
     if (keep_) return;
     try {
         db::Database admin = db::Database::openOdbc(odbcBase());
-        admin.execute(QStringLiteral("DROP SCHEMA IF EXISTS ") + name_ + QStringLiteral(" CASCADE"));
+        hemora::test::pastTheLayer(admin, QStringLiteral("DROP SCHEMA IF EXISTS ") + name_ + QStringLiteral(" CASCADE"));
     } catch (...) {
     }
 }

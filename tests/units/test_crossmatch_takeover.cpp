@@ -291,11 +291,11 @@ TEST_P(CrossmatchTakeover, TheLookupEndsWithItsMessageWhereNoSingleResultIsFound
     EXPECT_EQ(prompts(), QStringList{"Kein Result vorhanden"});
 
     // Unreadable tables.
-    db().executePassThrough(QStringLiteral("DROP TABLE ASTMSampleDetail"));
+    hemora::test::pastTheLayer(db(), QStringLiteral("DROP TABLE ASTMSampleDetail"));
     platform::script::clearShown();
     load(QStringLiteral("K1"));
     EXPECT_EQ(prompts(), QStringList{"Kann nicht aus Tabelle ASTMSampleDetail lesen"});
-    db().executePassThrough(QStringLiteral("DROP TABLE ASTMSamples"));
+    hemora::test::pastTheLayer(db(), QStringLiteral("DROP TABLE ASTMSamples"));
     platform::script::clearShown();
     load(QStringLiteral("K1"));
     EXPECT_EQ(prompts(), QStringList{"Kann aus Tabelle ASTMSamples nicht lesen !"});

@@ -149,7 +149,7 @@ TEST_P(Redline, ProductErrorIsRecordedUntilTheNextSuccess)
     EXPECT_EQ(r.GetHMRProdukt(QStringLiteral("OK"), {QStringLiteral("Y")}, db()), "NOFOUND");
     EXPECT_FALSE(r.IsError());
     // A database failure (the table gone) is recorded the same way.
-    db().execute(QStringLiteral("DROP TABLE RK2HMRProdukt"));
+    hemora::test::pastTheLayer(db(), QStringLiteral("DROP TABLE RK2HMRProdukt"));
     EXPECT_EQ(r.GetHMRProdukt(QStringLiteral("OK"), {QStringLiteral("X")}, db()), "NOFOUND");
     EXPECT_TRUE(r.IsError());
     EXPECT_FALSE(r.ErrorText().isEmpty());
