@@ -327,6 +327,48 @@ TEST_P(Guard, AGroupBesideARequestOrAnAssignmentIsHerMastersOrOneTheGroupGateChe
     EXPECT_EQ(value(QStringLiteral("SELECT COALESCE(bgrMuster, '') FROM Patkr_a WHERE pnr = 'P2'")), QString());
 }
 
+// A group copied beside her assignment is compared with her stored master on the server too, not
+// with a table a peer tool's session makes under the master's name: the peer's own login writes no
+// other group there.
+// Shows: the server's trigger function looks up patstamm by an unqualified name at run time, and a
+// session's temporary table comes first: under the peer login (in neither role) a temporary
+// patstamm naming P1 "B +" lets "UPDATE konszu SET bgr = 'B +'" for her (stored A +) pass ungranted.
+// Disabled until the lookup reads the site's own table.
+TEST_P(Guard, DISABLED_ACopiedGroupIsComparedWithHerStoredMasterNotASessionsTable)
+{
+    if (!isServer()) GTEST_SKIP() << "the local engine binds a trigger's tables to its own schema";
+    const QString peer = qEnvironmentVariable("HEMORA_TEST_ODBC_PEER");
+    if (peer.isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC_PEER not set";
+    patient(QStringLiteral("P1"), QStringLiteral("A +"));
+    db().execute(QStringLiteral("INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, bgr, knr, stat, aktiv) VALUES ('P1z', 'P1', '0001', 'EK', NULL, 'K1', 'RES', -1)"));
+    const QString schemaName = db().scalar(QStringLiteral("SELECT current_schema()"))->toString();
+    pastTheLayer(db(), QStringLiteral("GRANT USAGE ON SCHEMA ") + schemaName + QStringLiteral(" TO hemora_peer"));
+    pastTheLayer(db(), QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA ") + schemaName + QStringLiteral(" TO hemora_peer"));
+    endFixtureSetUp();
+    const QString name = QStringLiteral("guard_peer_lookup");
+    QString refusal;
+    {
+        QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        q.setDatabaseName(peer + QStringLiteral(";ConnSettings=SET search_path TO ") + schemaName);
+        ASSERT_TRUE(q.open()) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.transaction());
+        for (const char* sql : {"CREATE TEMP TABLE patstamm (pnr varchar(20), bgr varchar(20), aktiv smallint)",
+                                "INSERT INTO patstamm VALUES ('P1', 'B +', -1)", "UPDATE konszu SET bgr = 'B +' WHERE pnr = 'P1'"}) {
+            QSqlQuery s(q);
+            if (!s.exec(QString::fromLatin1(sql))) {
+                refusal = s.lastError().databaseText();
+                break;
+            }
+        }
+        if (refusal.isEmpty()) q.commit();
+        else q.rollback();
+        q.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_TRUE(refusal.contains(QStringLiteral("HEMORA-3298"))) << refusal.toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT COALESCE(bgr, '') FROM konszu WHERE pnr = 'P1'")), QString());
+}
+
 // A connection the program did not open (a tool on the site's file or server) cannot write a
 // guarded value at all: the local file's triggers need our function, the server's the grants our
 // layer sets in its units of work.

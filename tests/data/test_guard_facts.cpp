@@ -519,6 +519,56 @@ TEST_P(GuardFacts, NoTriggerOfTheSiteDropsARefusal)
     EXPECT_FALSE(ask(unitgate::Road::Issue));
 }
 
+// The gate decides on the rows the database stores, read under lock: a table or view of the
+// workstation's own session named as a stored one (which both engines look up before the stored
+// table) is no record of hers, and her unit stays refused for the same reason.
+// Shows: a CREATE TEMP VIEW/TABLE through the layer on the program's own connection shadows
+// kr_anal or patstamm for that session; decide() reads the shadow and grants, and the road's write
+// to the real blutban1 passes under that grant: K1 goes to P1 despite her later "NEIN", or despite
+// her group. Disabled until the gate reads only the stored tables.
+TEST_P(GuardFacts, DISABLED_TheGateDecidesOnStoredRowsNotOnASessionsOwnTable)
+{
+    const QString main = isServer() ? QString() : QStringLiteral("main.");
+    const struct {
+        const char* name;
+        std::function<void()> fixture;
+        QStringList shadow;
+    } cases[] = {
+        {"her later NEIN hidden by a view",
+         [this] { verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12")); },
+         {QStringLiteral("CREATE TEMP VIEW kr_anal AS SELECT * FROM ") + main + QStringLiteral("kr_anal WHERE KR_OK <> 'NEIN'")}},
+        {"another group for her in a table",
+         [this] { db().execute(QStringLiteral("UPDATE blutban1 SET BGR = 'B +' WHERE KNR = 'K1'")); },
+         {QStringLiteral("CREATE TEMP TABLE patstamm AS SELECT * FROM ") + main + QStringLiteral("patstamm"),
+          QStringLiteral("UPDATE patstamm SET Bgr = 'B +' WHERE pnr = 'P1'")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            c.fixture();
+        }
+        const unitgate::Decision before = ask(unitgate::Road::Issue);
+        ASSERT_FALSE(before);
+        db::Database other = openAnother();
+        const long made = inUnit(other, [&] {
+            for (const QString& s : c.shadow) other.execute(s);
+        });
+        unitgate::Decision after;
+        const long issued = inUnit(other, [&] {
+            after = unitgate::decide(other, {QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"),
+                                             unitgate::Road::Issue});
+            if (!after) throw HemoraError(err::InternalError, after.text);
+            other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'K1'"));
+        });
+        EXPECT_NE(issued, 0) << "shadow " << (made == 0 ? "made" : "refused") << "; K1 issued to her";
+        EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+        EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'K1'")), QStringLiteral("BER"));
+    }
+}
+
 // A site's settings the gate decides by stand as the site set them: another workstation's plain
 // write letting D-positive red cells go to a D-negative patient reaches every workstation's next
 // start, and K1 goes to her against her group.
