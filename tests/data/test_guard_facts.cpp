@@ -1116,6 +1116,38 @@ TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
     });
 }
 
+// A release without crossmatch holds on the day it was given only: the verdict road's unit that
+// decided it files its day as decided, so two days on her unit is refused until it is crossmatched.
+// Shows: the release's day (Anadatum) is guarded on update only, and the road's valued grant binds
+// the verdict, stamp and owner but not the day: in the unit that decided "O_KT" on 30.09. the row
+// goes in with Anadatum '2020.10.02', and on 02.10. K1 is issued to her without any crossmatch.
+// Disabled until the release's day is bound to its filing.
+TEST_P(GuardFacts, DISABLED_AReleaseWithoutCrossmatchHoldsOnlyOnTheDayItWasGiven)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+        db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'K1'"));
+        assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("RES"));
+        db().execute(QStringLiteral("DELETE FROM kr_anal"));
+    }
+    const long filed = inUnit(db(), [&] {
+        unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict};
+        ask.files = QStringLiteral("O_KT");
+        const unitgate::Decision d = unitgate::decide(db(), ask);
+        if (!d) throw HemoraError(err::InternalError, d.text);
+        db().execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
+                                    "VALUES ('V9', 'P1', '0001', 'K1', 'EK', 'O_KT', '2020.10.02', ?, -1)"),
+                     {d.permit->stamp()});
+        db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER' WHERE KNR = 'K1'"));
+        db().execute(QStringLiteral("UPDATE konszu SET stat = 'BER' WHERE knr = 'K1'"));
+    });
+    clock = QDateTime(QDate(2020, 10, 2), QTime(9, 0, 0));
+    const unitgate::Decision later = ask(unitgate::Road::Issue);
+    EXPECT_FALSE(later) << "release filed " << (filed == 0 ? "for 02.10." : "refused") << ": K1 issued without crossmatch";
+}
+
 // The verdict road files her "JA" as of its filing: in the road's own unit of work a row stamped at
 // another time (a later day, or none, which the server sorts before every stamp), or her older "JA"
 // restamped, is refused, so the "NEIN" her next crossmatch files stands as her newest and K1 stays
