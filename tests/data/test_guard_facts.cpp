@@ -366,6 +366,37 @@ TEST_P(GuardFacts, ALaterNeinLeavesNeitherByItsVerdictNorOnItsWayOut)
     }
 }
 
+// A version read of her verdicts under lock grants their copy, not their end: the copy grant of her
+// current "NEIN" lets its next version carry it, never the "NEIN" leave with no version after it.
+// Shows: db::readCurrentForUpdate on kr_anal grants "copy" of the NEIN's (KR_OK, pnr, Aufnahme);
+// the refusal's triggers ask the leaving row (OLD) or the retired one, both carrying exactly those
+// values, so retiring or deleting the NEIN passes in that unit and K1 goes to her. No landed road
+// locks kr_anal so today; any version copy of a table whose guard holds a refusal does.
+TEST_P(GuardFacts, DISABLED_ACopyGrantOfARefusalLetsItNotLeave)
+{
+    db::Database other = openAnother();
+    for (const char* sql : {"UPDATE kr_anal SET aktiv = 0 WHERE INTKRANAL = 'V2'", "DELETE FROM kr_anal WHERE INTKRANAL = 'V2'"}) {
+        SCOPED_TRACE(sql);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12"));
+        }
+        const unitgate::Decision before = ask(unitgate::Road::Issue);
+        ASSERT_FALSE(before);
+        const long written = inUnit(other, [&] {
+            db::readCurrentForUpdate(other, QStringLiteral("kr_anal"), {QStringLiteral("K1"), QStringLiteral("EK")},
+                                     QStringLiteral("SELECT knr, bart FROM kr_anal WHERE knr = ? AND bart = ? AND aktiv = -1"),
+                                     {QStringLiteral("K1"), QStringLiteral("EK")});
+            other.execute(QString::fromLatin1(sql));
+        });
+        EXPECT_EQ(written, err::UngrantedWrite);
+        const unitgate::Decision after = ask(unitgate::Road::Issue);
+        EXPECT_FALSE(after) << (written == 0 ? "written under the copy grant" : "refused");
+    }
+}
+
 // The product's rules the issue gate goes by (its group rule's kind, whether it is crossmatched)
 // are its current catalogue row's: another workstation putting a rule-free row of the product ahead
 // of it (another version marker, which a plain ORDER BY would read first) leaves K1 refused against
