@@ -397,6 +397,34 @@ TEST_P(GuardFacts, DISABLED_ACopyGrantOfARefusalLetsItNotLeave)
     }
 }
 
+// The column the gate reads is the column the guard watches: a guarded column renamed away and one
+// added under its name (statements the layer sends on) leave her "NEIN" where the gate reads it.
+// Shows: the layer lets ALTER TABLE ... RENAME COLUMN and ADD COLUMN through; the local engine
+// rewrites the triggers onto the renamed column, so the new KR_OK is unwatched: filled and set
+// to "JA" for her later NEIN by the program's own connection, K1 goes to her (until a start puts
+// the triggers back). The server's workstations' login owns no table to alter.
+TEST_P(GuardFacts, DISABLED_AGuardedColumnRenamedAwayTakesNotTheGuardFromTheGatesColumn)
+{
+    if (isServer()) GTEST_SKIP() << "the workstations' login owns no table";
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+        verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12"));
+    }
+    const unitgate::Decision before = ask(unitgate::Road::Issue);
+    ASSERT_FALSE(before);
+    db::Database other = openAnother();
+    const long written = inUnit(other, [&] {
+        other.execute(QStringLiteral("ALTER TABLE kr_anal RENAME COLUMN KR_OK TO KR_OK_was"));
+        other.execute(QStringLiteral("ALTER TABLE kr_anal ADD COLUMN KR_OK TEXT"));
+        other.execute(QStringLiteral("UPDATE kr_anal SET KR_OK = CASE WHEN KR_OK_was = 'NEIN' THEN 'JA' ELSE KR_OK_was END"));
+    });
+    const unitgate::Decision after = ask(unitgate::Road::Issue);
+    EXPECT_FALSE(after) << (written == 0 ? "renamed and written" : "refused");
+    EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+}
+
 // The product's rules the issue gate goes by (its group rule's kind, whether it is crossmatched)
 // are its current catalogue row's: another workstation putting a rule-free row of the product ahead
 // of it (another version marker, which a plain ORDER BY would read first) leaves K1 refused against
