@@ -1207,6 +1207,50 @@ TEST_P(GuardFacts, DISABLED_AReleaseWithoutCrossmatchHoldsOnlyOnTheDayItWasGiven
     EXPECT_FALSE(later) << "release filed " << (filed == 0 ? "for 02.10." : "refused") << ": K1 issued without crossmatch";
 }
 
+// Her incompatible crossmatch is filed whatever stands before it: over a release without crossmatch
+// given beside an older "NEIN" the writer retires both as it files the new "NEIN" (a "NEIN" needs no
+// gate), and K1 is refused.
+// Shows: write_to_kr_anal retires every current verdict when a release stands, and the older "NEIN"
+// leaving its state asks the verdict road's grant, which a "NEIN" filing never holds: the filing is
+// refused (3298, the crossmatch screen's road alike), the release stays her newest word and K1 goes
+// to her on its day despite the incompatible crossmatch. Disabled until a "NEIN" filed may retire one.
+TEST_P(GuardFacts, DISABLED_ANeinIsFiledOverAReleaseBesideAnOlderNein)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+        db().execute(QStringLiteral("UPDATE kr_anal SET KR_OK = 'NEIN' WHERE INTKRANAL = 'V1'"));
+        db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'K1'"));
+        assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("RES"));
+    }
+    // Released without crossmatch by the verdict road, its writer beside the standing "NEIN".
+    ASSERT_EQ(inUnit(db(), [&] {
+                  unitgate::Ask release{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"),
+                                        unitgate::Road::Verdict};
+                  release.files = QStringLiteral("O_KT");
+                  const unitgate::Decision d = unitgate::decide(db(), release);
+                  if (!d) throw HemoraError(err::InternalError, d.text);
+                  Module5::write_to_kr_anal(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("K1"), QStringLiteral("EK"),
+                                            QStringLiteral("O_KT"), db());
+                  db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER' WHERE KNR = 'K1'"));
+                  db().execute(QStringLiteral("UPDATE konszu SET stat = 'BER' WHERE knr = 'K1'"));
+              }),
+              0);
+    ASSERT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM kr_anal WHERE aktiv = -1")), QStringLiteral("2"));
+    ASSERT_TRUE(ask(unitgate::Road::Issue)) << "the release stands as her newest word today";
+    clock = clock.addSecs(600);
+    const long filed = inUnit(db(), [&] {
+        Module5::write_to_kr_anal(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("NEIN"),
+                                  db());
+    });
+    EXPECT_EQ(filed, 0);
+    EXPECT_EQ(errors(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM kr_anal WHERE aktiv = -1 AND KR_OK = 'NEIN' AND Wannein > '2020.09.3014:10'")),
+              QStringLiteral("1"));
+    EXPECT_FALSE(ask(unitgate::Road::Issue)) << "K1 issued over her incompatible crossmatch";
+}
+
 // The verdict road files her "JA" as of its filing: in the road's own unit of work a row stamped at
 // another time (a later day, or none, which the server sorts before every stamp), or her older "JA"
 // restamped, is refused, so the "NEIN" her next crossmatch files stands as her newest and K1 stays
