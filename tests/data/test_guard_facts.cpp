@@ -581,10 +581,11 @@ TEST_P(GuardFacts, NoTriggerOfTheSiteDropsARefusal)
 // The gate decides on the rows the database stores, read under lock: a table or view of the
 // workstation's own session named as a stored one (which both engines look up before the stored
 // table) is no record of hers, and her unit stays refused for the same reason.
-// Shows: a CREATE TEMP VIEW/TABLE through the layer on the program's own connection shadows
-// kr_anal or patstamm for that session; decide() reads the shadow and grants, and the road's write
-// to the real blutban1 passes under that grant: K1 goes to P1 despite her later "NEIN", or despite
-// her group. Disabled until the gate reads only the stored tables.
+// Shows: a CREATE TEMP VIEW/TABLE through the layer on the program's own connection (on the server
+// under the workstations' login) shadows kr_anal or patstamm for that session; decide() reads the
+// shadow and grants, and the road's write to the real blutban1 passes under that grant: K1 goes to
+// P1 despite her later "NEIN", or despite her group. Disabled until the gate reads only the stored
+// tables.
 TEST_P(GuardFacts, DISABLED_TheGateDecidesOnStoredRowsNotOnASessionsOwnTable)
 {
     const QString main = isServer() ? QString() : QStringLiteral("main.");
@@ -611,7 +612,18 @@ TEST_P(GuardFacts, DISABLED_TheGateDecidesOnStoredRowsNotOnASessionsOwnTable)
         }
         const unitgate::Decision before = ask(unitgate::Road::Issue);
         ASSERT_FALSE(before);
-        db::Database other = openAnother();
+        // On the server the workstations' login, as a site's program has it, where the test has one.
+        const QString workstation = isServer() ? qEnvironmentVariable("HEMORA_TEST_ODBC_WORKSTATION") : QString();
+        if (!workstation.isEmpty()) {
+            const QString schemaName = value(QStringLiteral("SELECT current_schema()"));
+            pastTheLayer(db(), QStringLiteral("GRANT USAGE ON SCHEMA ") + schemaName + QStringLiteral(" TO hemora_program"));
+            pastTheLayer(db(), QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA ") + schemaName +
+                                   QStringLiteral(" TO hemora_program"));
+        }
+        db::Database other = workstation.isEmpty()
+                                 ? openAnother()
+                                 : db::Database::openOdbc(workstation + QStringLiteral(";ConnSettings=SET search_path TO ") +
+                                                          value(QStringLiteral("SELECT current_schema()")));
         const long made = inUnit(other, [&] {
             for (const QString& s : c.shadow) other.execute(s);
         });
