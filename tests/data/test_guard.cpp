@@ -369,6 +369,30 @@ TEST_P(Guard, DISABLED_ACopiedGroupIsComparedWithHerStoredMasterNotASessionsTabl
     EXPECT_EQ(value(QStringLiteral("SELECT COALESCE(bgr, '') FROM konszu WHERE pnr = 'P1'")), QString());
 }
 
+// Her first reading leaves current only by its withdrawal, which empties a master resting on it
+// alone: removed by another workstation's plain write it does not leave either, and the master's
+// group still rests on it when the disagreeing second reading withdraws it.
+// Shows: the determination's guards watch its leaving current (aktiv) but no guard is on DELETE:
+// retiring the row is refused, removing it passes ungranted, and masterRestsOnFirstReading turns
+// false, so the withdrawal no longer empties her master and "A +" stands on no reading at all.
+TEST_P(Guard, DISABLED_HerFirstReadingLeavesOnlyByItsWithdrawalNotByItsRemoval)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("A +"));
+    db().execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, BGR, Druck, aktiv) "
+                                "VALUES ('P1a', 'P1', '0001', 7, 0, 'A +', 0, -1)"));
+    endFixtureSetUp();
+    const auto rests = [this] {
+        bool out = false;
+        db().transaction([&] { out = bloodgroup::masterRestsOnFirstReading(db(), QStringLiteral("P1"), QStringLiteral("0001")); });
+        return out;
+    };
+    ASSERT_TRUE(rests());
+    db::Database other = openAnother();
+    EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE Patbgr_a SET aktiv = 0 WHERE pnr = 'P1'")); }), err::UngrantedWrite);
+    EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("DELETE FROM Patbgr_a WHERE pnr = 'P1'")); }), err::UngrantedWrite);
+    EXPECT_TRUE(rests()) << "her master's group rests on no reading";
+}
+
 // A connection the program did not open (a tool on the site's file or server) cannot write a
 // guarded value at all: the local file's triggers need our function, the server's the grants our
 // layer sets in its units of work.
