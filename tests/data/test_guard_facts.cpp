@@ -1187,36 +1187,57 @@ TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
     });
 }
 
-// A release without crossmatch holds on the day it was given only: the verdict road's unit that
-// decided it files its day as decided, so two days on her unit is refused until it is crossmatched.
-// Shows: the release's day (Anadatum) is guarded on update only, and the road's valued grant binds
+// A verdict holds from the day it was given: the verdict road's unit files its day as decided, so a
+// release without crossmatch is refused two days on, and an issue recorded for a day before her
+// "JA" was given is refused on that day.
+// Shows: the verdict's day (Anadatum) is guarded on update only, and the road's valued grant binds
 // the verdict, stamp and owner but not the day: in the unit that decided "O_KT" on 30.09. the row
-// goes in with Anadatum '2020.10.02', and on 02.10. K1 is issued to her without any crossmatch.
-// Disabled until the release's day is bound to its filing.
-TEST_P(GuardFacts, DISABLED_AReleaseWithoutCrossmatchHoldsOnlyOnTheDayItWasGiven)
+// goes in dated 02.10., and on 02.10. K1 is issued to her without any crossmatch; a "JA" decided on
+// 30.09. goes in dated 27.09., and the correction to issued on 28.09. passes on it.
+// Disabled until the verdict's day is bound to its filing.
+TEST_P(GuardFacts, DISABLED_AVerdictHoldsFromTheDayItWasGivenOnly)
 {
-    {
-        const guard::SetUp all(db());
-        clear();
-        issuable();
-        db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'K1'"));
-        assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("RES"));
-        db().execute(QStringLiteral("DELETE FROM kr_anal"));
+    const struct {
+        const char* name;
+        const char* files;
+        const char* dated;
+        unitgate::Road road;
+        QDate asked;  // the day the unit reaches her (a correction's), or the clock's day
+        QDate clockDay;
+    } cases[] = {
+        {"a release filed for a later day", "O_KT", "2020.10.02", unitgate::Road::Issue, {}, QDate(2020, 10, 2)},
+        {"a JA filed for an earlier day", "JA", "2020.09.27", unitgate::Road::Correction, QDate(2020, 9, 28), QDate(2020, 9, 30)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock = QDateTime(QDate(2020, 9, 30), QTime(14, 5, 9));
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'K1'"));
+            assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("RES"));
+            db().execute(QStringLiteral("DELETE FROM kr_anal"));
+        }
+        const long filed = inUnit(db(), [&] {
+            unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict};
+            ask.files = QString::fromLatin1(c.files);
+            if (ask.files == QLatin1String("JA")) ask.verdict = unitgate::VerdictBasis{true, false, false};
+            const unitgate::Decision d = unitgate::decide(db(), ask);
+            if (!d) throw HemoraError(err::InternalError, d.text);
+            db().execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
+                                        "VALUES ('V9', 'P1', '0001', 'K1', 'EK', ?, ?, ?, -1)"),
+                         {ask.files, QString::fromLatin1(c.dated), d.permit->stamp()});
+            db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER' WHERE KNR = 'K1'"));
+            db().execute(QStringLiteral("UPDATE konszu SET stat = 'BER' WHERE knr = 'K1'"));
+        });
+        clock = QDateTime(c.clockDay, QTime(9, 0, 0));
+        unitgate::Decision later;
+        db().transaction([&] {
+            later = unitgate::decide(db(), {QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), c.road, c.asked});
+        });
+        EXPECT_FALSE(later) << "verdict filed " << (filed == 0 ? "with that day" : "refused") << ": K1 goes to her on no verdict of the day";
     }
-    const long filed = inUnit(db(), [&] {
-        unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict};
-        ask.files = QStringLiteral("O_KT");
-        const unitgate::Decision d = unitgate::decide(db(), ask);
-        if (!d) throw HemoraError(err::InternalError, d.text);
-        db().execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
-                                    "VALUES ('V9', 'P1', '0001', 'K1', 'EK', 'O_KT', '2020.10.02', ?, -1)"),
-                     {d.permit->stamp()});
-        db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER' WHERE KNR = 'K1'"));
-        db().execute(QStringLiteral("UPDATE konszu SET stat = 'BER' WHERE knr = 'K1'"));
-    });
-    clock = QDateTime(QDate(2020, 10, 2), QTime(9, 0, 0));
-    const unitgate::Decision later = ask(unitgate::Road::Issue);
-    EXPECT_FALSE(later) << "release filed " << (filed == 0 ? "for 02.10." : "refused") << ": K1 issued without crossmatch";
 }
 
 // Her incompatible crossmatch is filed whatever stands before it: over a release without crossmatch
