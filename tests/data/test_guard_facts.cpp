@@ -1240,6 +1240,37 @@ TEST_P(GuardFacts, DISABLED_AVerdictHoldsFromTheDayItWasGivenOnly)
     }
 }
 
+// Her "NEIN" leaves only with the newer verdict the road files over it: a unit that decided a
+// release without crossmatch (valid on its day) cannot drop her "NEIN" and file nothing, so her
+// older "JA" does not stand again as her newest word on later days.
+// Shows: the verdict road's valued grant lets her current "NEIN" (its verdict, patient, admission)
+// leave whether or not the decided verdict is filed after it; the unit retires the NEIN alone, and
+// on 02.10. K1 goes to her on the "JA" the NEIN outdated.
+TEST_P(GuardFacts, DISABLED_HerNeinLeavesOnlyUnderTheVerdictFiledOverIt)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+        verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("10"));
+        db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'K1'"));
+        assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("RES"));
+    }
+    const long written = inUnit(db(), [&] {
+        unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict};
+        ask.files = QStringLiteral("O_KT");
+        const unitgate::Decision d = unitgate::decide(db(), ask);
+        if (!d) throw HemoraError(err::InternalError, d.text);
+        db().execute(QStringLiteral("UPDATE kr_anal SET aktiv = 0 WHERE INTKRANAL = 'V2'"));
+        db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER' WHERE KNR = 'K1'"));
+        db().execute(QStringLiteral("UPDATE konszu SET stat = 'BER' WHERE knr = 'K1'"));
+    });
+    EXPECT_EQ(written, err::UngrantedWrite);
+    clock = QDateTime(QDate(2020, 10, 2), QTime(9, 0, 0));
+    EXPECT_FALSE(ask(unitgate::Road::Issue)) << (written == 0 ? "her NEIN dropped, no release filed" : "refused")
+                                             << ": K1 issued on the JA her NEIN outdated";
+}
+
 // Her incompatible crossmatch is filed whatever stands before it: over a release without crossmatch
 // given beside an older "NEIN" the writer retires both as it files the new "NEIN" (a "NEIN" needs no
 // gate), and K1 is refused.
