@@ -175,6 +175,39 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("RES|P1"));
 }
 
+// A print mark leaves pending only under its release, whatever road the row takes: a pending
+// finding or request taken out and put in again as printed by another workstation is refused, and
+// the collective print and the work list still name it.
+// Shows: the print marks are guarded on update only (a row inserted printed is free) and their rows
+// on no DELETE where no other guard holds them (a finding without a group, a request): the row goes
+// out and comes back marked printed in one unit, and neither print will name it again.
+TEST_P(Guard, DISABLED_APendingMarkIsNotTakenAsPrintedByItsRowPutInAgain)
+{
+    db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) VALUES ('f1', 'K1', 'EK', 'P1', '0001', 'JA', 0)"));
+    db().execute(QStringLiteral("INSERT INTO bgr_az (INTBGR_AZ, pnr, Aufnahme, druck, aktiv) VALUES ('a1', 'P1', '0001', 0, -1)"));
+    endFixtureSetUp();
+    const struct {
+        const char* name;
+        QStringList sql;
+    } cases[] = {
+        {"finding put in again printed",
+         {QStringLiteral("DELETE FROM ktstbef WHERE INTktstbef = 'f1'"),
+          QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) VALUES ('f1', 'K1', 'EK', 'P1', '0001', 'JA', -1)")}},
+        {"request put in again printed",
+         {QStringLiteral("DELETE FROM bgr_az WHERE INTBGR_AZ = 'a1'"),
+          QStringLiteral("INSERT INTO bgr_az (INTBGR_AZ, pnr, Aufnahme, druck, aktiv) VALUES ('a1', 'P1', '0001', -1, -1)")}},
+    };
+    db::Database other = openAnother();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(inUnit(other, [&] {
+                      for (const QString& sql : c.sql) other.execute(sql);
+                  }),
+                  err::UngrantedWrite);
+    }
+    EXPECT_EQ(count(QStringLiteral("ktstbef"), QStringLiteral("DRUCK = 0")) + count(QStringLiteral("bgr_az"), QStringLiteral("druck = 0")), 2);
+}
+
 // A group reaches the master, an older master row becomes current again and a determination is
 // confirmed only as the blood-group gate checked it, for that patient and admission.
 TEST_P(Guard, AGroupReachesTheMasterOrAConfirmationOnlyThroughTheBloodGroupGate)
