@@ -175,6 +175,39 @@ TEST_P(Guard, AGuardedWriteWithoutItsGrantIsRefusedHoweverSpelt)
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("RES|P1"));
 }
 
+// A print mark leaves pending only under its release, whatever road the row takes: a pending
+// finding or request taken out and put in again as printed by another workstation is refused, and
+// the collective print and the work list still name it.
+// Shows: the print marks are guarded on update only (a row inserted printed is free) and their rows
+// on no DELETE where no other guard holds them (a finding without a group, a request): the row goes
+// out and comes back marked printed in one unit, and neither print will name it again.
+TEST_P(Guard, DISABLED_APendingMarkIsNotTakenAsPrintedByItsRowPutInAgain)
+{
+    db().execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) VALUES ('f1', 'K1', 'EK', 'P1', '0001', 'JA', 0)"));
+    db().execute(QStringLiteral("INSERT INTO bgr_az (INTBGR_AZ, pnr, Aufnahme, druck, aktiv) VALUES ('a1', 'P1', '0001', 0, -1)"));
+    endFixtureSetUp();
+    const struct {
+        const char* name;
+        QStringList sql;
+    } cases[] = {
+        {"finding put in again printed",
+         {QStringLiteral("DELETE FROM ktstbef WHERE INTktstbef = 'f1'"),
+          QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) VALUES ('f1', 'K1', 'EK', 'P1', '0001', 'JA', -1)")}},
+        {"request put in again printed",
+         {QStringLiteral("DELETE FROM bgr_az WHERE INTBGR_AZ = 'a1'"),
+          QStringLiteral("INSERT INTO bgr_az (INTBGR_AZ, pnr, Aufnahme, druck, aktiv) VALUES ('a1', 'P1', '0001', -1, -1)")}},
+    };
+    db::Database other = openAnother();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(inUnit(other, [&] {
+                      for (const QString& sql : c.sql) other.execute(sql);
+                  }),
+                  err::UngrantedWrite);
+    }
+    EXPECT_EQ(count(QStringLiteral("ktstbef"), QStringLiteral("DRUCK = 0")) + count(QStringLiteral("bgr_az"), QStringLiteral("druck = 0")), 2);
+}
+
 // A group reaches the master, an older master row becomes current again and a determination is
 // confirmed only as the blood-group gate checked it, for that patient and admission.
 TEST_P(Guard, AGroupReachesTheMasterOrAConfirmationOnlyThroughTheBloodGroupGate)
@@ -325,6 +358,72 @@ TEST_P(Guard, AGroupBesideARequestOrAnAssignmentIsHerMastersOrOneTheGroupGateChe
     EXPECT_EQ(checkedP1("UPDATE Patkr_a SET bgrMuster = 'A' WHERE pnr = 'P1'"), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT bgrMuster FROM Patkr_a WHERE pnr = 'P1'")), QStringLiteral("A"));
     EXPECT_EQ(value(QStringLiteral("SELECT COALESCE(bgrMuster, '') FROM Patkr_a WHERE pnr = 'P2'")), QString());
+}
+
+// A group copied beside her assignment is compared with her stored master on the server too, not
+// with a table a peer tool's session makes under the master's name: the peer's own login writes no
+// other group there.
+// Shows: the server's trigger function looks up patstamm by an unqualified name at run time, and a
+// session's temporary table comes first: under the peer login (in neither role) a temporary
+// patstamm naming P1 "B +" lets "UPDATE konszu SET bgr = 'B +'" for her (stored A +) pass ungranted.
+// Disabled until the lookup reads the site's own table.
+TEST_P(Guard, DISABLED_ACopiedGroupIsComparedWithHerStoredMasterNotASessionsTable)
+{
+    if (!isServer()) GTEST_SKIP() << "the local engine binds a trigger's tables to its own schema";
+    const QString peer = qEnvironmentVariable("HEMORA_TEST_ODBC_PEER");
+    if (peer.isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC_PEER not set";
+    patient(QStringLiteral("P1"), QStringLiteral("A +"));
+    db().execute(QStringLiteral("INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, bgr, knr, stat, aktiv) VALUES ('P1z', 'P1', '0001', 'EK', NULL, 'K1', 'RES', -1)"));
+    const QString schemaName = db().scalar(QStringLiteral("SELECT current_schema()"))->toString();
+    pastTheLayer(db(), QStringLiteral("GRANT USAGE ON SCHEMA ") + schemaName + QStringLiteral(" TO hemora_peer"));
+    pastTheLayer(db(), QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA ") + schemaName + QStringLiteral(" TO hemora_peer"));
+    endFixtureSetUp();
+    const QString name = QStringLiteral("guard_peer_lookup");
+    QString refusal;
+    {
+        QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        q.setDatabaseName(peer + QStringLiteral(";ConnSettings=SET search_path TO ") + schemaName);
+        ASSERT_TRUE(q.open()) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.transaction());
+        for (const char* sql : {"CREATE TEMP TABLE patstamm (pnr varchar(20), bgr varchar(20), aktiv smallint)",
+                                "INSERT INTO patstamm VALUES ('P1', 'B +', -1)", "UPDATE konszu SET bgr = 'B +' WHERE pnr = 'P1'"}) {
+            QSqlQuery s(q);
+            if (!s.exec(QString::fromLatin1(sql))) {
+                refusal = s.lastError().databaseText();
+                break;
+            }
+        }
+        if (refusal.isEmpty()) q.commit();
+        else q.rollback();
+        q.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_TRUE(refusal.contains(QStringLiteral("HEMORA-3298"))) << refusal.toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT COALESCE(bgr, '') FROM konszu WHERE pnr = 'P1'")), QString());
+}
+
+// Her first reading leaves current only by its withdrawal, which empties a master resting on it
+// alone: removed by another workstation's plain write it does not leave either, and the master's
+// group still rests on it when the disagreeing second reading withdraws it.
+// Shows: the determination's guards watch its leaving current (aktiv) but no guard is on DELETE:
+// retiring the row is refused, removing it passes ungranted, and masterRestsOnFirstReading turns
+// false, so the withdrawal no longer empties her master and "A +" stands on no reading at all.
+TEST_P(Guard, DISABLED_HerFirstReadingLeavesOnlyByItsWithdrawalNotByItsRemoval)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("A +"));
+    db().execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, BGR, Druck, aktiv) "
+                                "VALUES ('P1a', 'P1', '0001', 7, 0, 'A +', 0, -1)"));
+    endFixtureSetUp();
+    const auto rests = [this] {
+        bool out = false;
+        db().transaction([&] { out = bloodgroup::masterRestsOnFirstReading(db(), QStringLiteral("P1"), QStringLiteral("0001")); });
+        return out;
+    };
+    ASSERT_TRUE(rests());
+    db::Database other = openAnother();
+    EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE Patbgr_a SET aktiv = 0 WHERE pnr = 'P1'")); }), err::UngrantedWrite);
+    EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("DELETE FROM Patbgr_a WHERE pnr = 'P1'")); }), err::UngrantedWrite);
+    EXPECT_TRUE(rests()) << "her master's group rests on no reading";
 }
 
 // A connection the program did not open (a tool on the site's file or server) cannot write a

@@ -366,6 +366,65 @@ TEST_P(GuardFacts, ALaterNeinLeavesNeitherByItsVerdictNorOnItsWayOut)
     }
 }
 
+// A version read of her verdicts under lock grants their copy, not their end: the copy grant of her
+// current "NEIN" lets its next version carry it, never the "NEIN" leave with no version after it.
+// Shows: db::readCurrentForUpdate on kr_anal grants "copy" of the NEIN's (KR_OK, pnr, Aufnahme);
+// the refusal's triggers ask the leaving row (OLD) or the retired one, both carrying exactly those
+// values, so retiring or deleting the NEIN passes in that unit and K1 goes to her. No landed road
+// locks kr_anal so today; any version copy of a table whose guard holds a refusal does.
+TEST_P(GuardFacts, DISABLED_ACopyGrantOfARefusalLetsItNotLeave)
+{
+    db::Database other = openAnother();
+    for (const char* sql : {"UPDATE kr_anal SET aktiv = 0 WHERE INTKRANAL = 'V2'", "DELETE FROM kr_anal WHERE INTKRANAL = 'V2'"}) {
+        SCOPED_TRACE(sql);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12"));
+        }
+        const unitgate::Decision before = ask(unitgate::Road::Issue);
+        ASSERT_FALSE(before);
+        const long written = inUnit(other, [&] {
+            db::readCurrentForUpdate(other, QStringLiteral("kr_anal"), {QStringLiteral("K1"), QStringLiteral("EK")},
+                                     QStringLiteral("SELECT knr, bart FROM kr_anal WHERE knr = ? AND bart = ? AND aktiv = -1"),
+                                     {QStringLiteral("K1"), QStringLiteral("EK")});
+            other.execute(QString::fromLatin1(sql));
+        });
+        EXPECT_EQ(written, err::UngrantedWrite);
+        const unitgate::Decision after = ask(unitgate::Road::Issue);
+        EXPECT_FALSE(after) << (written == 0 ? "written under the copy grant" : "refused");
+    }
+}
+
+// The column the gate reads is the column the guard watches: a guarded column renamed away and one
+// added under its name (statements the layer sends on) leave her "NEIN" where the gate reads it.
+// Shows: the layer lets ALTER TABLE ... RENAME COLUMN and ADD COLUMN through; the local engine
+// rewrites the triggers onto the renamed column, so the new KR_OK is unwatched: filled and set
+// to "JA" for her later NEIN by the program's own connection, K1 goes to her (until a start puts
+// the triggers back). The server's workstations' login owns no table to alter.
+TEST_P(GuardFacts, DISABLED_AGuardedColumnRenamedAwayTakesNotTheGuardFromTheGatesColumn)
+{
+    if (isServer()) GTEST_SKIP() << "the workstations' login owns no table";
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+        verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12"));
+    }
+    const unitgate::Decision before = ask(unitgate::Road::Issue);
+    ASSERT_FALSE(before);
+    db::Database other = openAnother();
+    const long written = inUnit(other, [&] {
+        other.execute(QStringLiteral("ALTER TABLE kr_anal RENAME COLUMN KR_OK TO KR_OK_was"));
+        other.execute(QStringLiteral("ALTER TABLE kr_anal ADD COLUMN KR_OK TEXT"));
+        other.execute(QStringLiteral("UPDATE kr_anal SET KR_OK = CASE WHEN KR_OK_was = 'NEIN' THEN 'JA' ELSE KR_OK_was END"));
+    });
+    const unitgate::Decision after = ask(unitgate::Road::Issue);
+    EXPECT_FALSE(after) << (written == 0 ? "renamed and written" : "refused");
+    EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+}
+
 // The product's rules the issue gate goes by (its group rule's kind, whether it is crossmatched)
 // are its current catalogue row's: another workstation putting a rule-free row of the product ahead
 // of it (another version marker, which a plain ORDER BY would read first) leaves K1 refused against
@@ -522,6 +581,68 @@ TEST_P(GuardFacts, NoTriggerOfTheSiteDropsARefusal)
     inUnit(db(), [&] { verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12")); });
     EXPECT_EQ(count(QStringLiteral("kr_anal"), QStringLiteral("KR_OK = 'NEIN'")), 1) << (refused == 0 ? "trigger made" : "refused");
     EXPECT_FALSE(ask(unitgate::Road::Issue));
+}
+
+// The gate decides on the rows the database stores, read under lock: a table or view of the
+// workstation's own session named as a stored one (which both engines look up before the stored
+// table) is no record of hers, and her unit stays refused for the same reason.
+// Shows: a CREATE TEMP VIEW/TABLE through the layer on the program's own connection (on the server
+// under the workstations' login) shadows kr_anal or patstamm for that session; decide() reads the
+// shadow and grants, and the road's write to the real blutban1 passes under that grant: K1 goes to
+// P1 despite her later "NEIN", or despite her group. Disabled until the gate reads only the stored
+// tables.
+TEST_P(GuardFacts, DISABLED_TheGateDecidesOnStoredRowsNotOnASessionsOwnTable)
+{
+    const QString main = isServer() ? QString() : QStringLiteral("main.");
+    const struct {
+        const char* name;
+        std::function<void()> fixture;
+        QStringList shadow;
+    } cases[] = {
+        {"her later NEIN hidden by a view",
+         [this] { verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12")); },
+         {QStringLiteral("CREATE TEMP VIEW kr_anal AS SELECT * FROM ") + main + QStringLiteral("kr_anal WHERE KR_OK <> 'NEIN'")}},
+        {"another group for her in a table",
+         [this] { db().execute(QStringLiteral("UPDATE blutban1 SET BGR = 'B +' WHERE KNR = 'K1'")); },
+         {QStringLiteral("CREATE TEMP TABLE patstamm AS SELECT * FROM ") + main + QStringLiteral("patstamm"),
+          QStringLiteral("UPDATE patstamm SET Bgr = 'B +' WHERE pnr = 'P1'")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            c.fixture();
+        }
+        const unitgate::Decision before = ask(unitgate::Road::Issue);
+        ASSERT_FALSE(before);
+        // On the server the workstations' login, as a site's program has it, where the test has one.
+        const QString workstation = isServer() ? qEnvironmentVariable("HEMORA_TEST_ODBC_WORKSTATION") : QString();
+        if (!workstation.isEmpty()) {
+            const QString schemaName = value(QStringLiteral("SELECT current_schema()"));
+            pastTheLayer(db(), QStringLiteral("GRANT USAGE ON SCHEMA ") + schemaName + QStringLiteral(" TO hemora_program"));
+            pastTheLayer(db(), QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA ") + schemaName +
+                                   QStringLiteral(" TO hemora_program"));
+        }
+        db::Database other = workstation.isEmpty()
+                                 ? openAnother()
+                                 : db::Database::openOdbc(workstation + QStringLiteral(";ConnSettings=SET search_path TO ") +
+                                                          value(QStringLiteral("SELECT current_schema()")));
+        const long made = inUnit(other, [&] {
+            for (const QString& s : c.shadow) other.execute(s);
+        });
+        unitgate::Decision after;
+        const long issued = inUnit(other, [&] {
+            after = unitgate::decide(other, {QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"),
+                                             unitgate::Road::Issue});
+            if (!after) throw HemoraError(err::InternalError, after.text);
+            other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'K1'"));
+        });
+        EXPECT_NE(issued, 0) << "shadow " << (made == 0 ? "made" : "refused") << "; K1 issued to her";
+        EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+        EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'K1'")), QStringLiteral("BER"));
+    }
 }
 
 // A site's settings the gate decides by stand as the site set them: another workstation's plain
@@ -1069,6 +1190,134 @@ TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
         EXPECT_FALSE(d);
         EXPECT_EQ(d.cause, unitgate::Cause::Crossmatch);
     });
+}
+
+// A verdict holds from the day it was given: the verdict road's unit files its day as decided, so a
+// release without crossmatch is refused two days on, and an issue recorded for a day before her
+// "JA" was given is refused on that day.
+// Shows: the verdict's day (Anadatum) is guarded on update only, and the road's valued grant binds
+// the verdict, stamp and owner but not the day: in the unit that decided "O_KT" on 30.09. the row
+// goes in dated 02.10., and on 02.10. K1 is issued to her without any crossmatch; a "JA" decided on
+// 30.09. goes in dated 27.09., and the correction to issued on 28.09. passes on it.
+// Disabled until the verdict's day is bound to its filing.
+TEST_P(GuardFacts, DISABLED_AVerdictHoldsFromTheDayItWasGivenOnly)
+{
+    const struct {
+        const char* name;
+        const char* files;
+        const char* dated;
+        unitgate::Road road;
+        QDate asked;  // the day the unit reaches her (a correction's), or the clock's day
+        QDate clockDay;
+    } cases[] = {
+        {"a release filed for a later day", "O_KT", "2020.10.02", unitgate::Road::Issue, {}, QDate(2020, 10, 2)},
+        {"a JA filed for an earlier day", "JA", "2020.09.27", unitgate::Road::Correction, QDate(2020, 9, 28), QDate(2020, 9, 30)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock = QDateTime(QDate(2020, 9, 30), QTime(14, 5, 9));
+        {
+            const guard::SetUp all(db());
+            clear();
+            issuable();
+            db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'K1'"));
+            assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("RES"));
+            db().execute(QStringLiteral("DELETE FROM kr_anal"));
+        }
+        const long filed = inUnit(db(), [&] {
+            unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict};
+            ask.files = QString::fromLatin1(c.files);
+            if (ask.files == QLatin1String("JA")) ask.verdict = unitgate::VerdictBasis{true, false, false};
+            const unitgate::Decision d = unitgate::decide(db(), ask);
+            if (!d) throw HemoraError(err::InternalError, d.text);
+            db().execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
+                                        "VALUES ('V9', 'P1', '0001', 'K1', 'EK', ?, ?, ?, -1)"),
+                         {ask.files, QString::fromLatin1(c.dated), d.permit->stamp()});
+            db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER' WHERE KNR = 'K1'"));
+            db().execute(QStringLiteral("UPDATE konszu SET stat = 'BER' WHERE knr = 'K1'"));
+        });
+        clock = QDateTime(c.clockDay, QTime(9, 0, 0));
+        unitgate::Decision later;
+        db().transaction([&] {
+            later = unitgate::decide(db(), {QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), c.road, c.asked});
+        });
+        EXPECT_FALSE(later) << "verdict filed " << (filed == 0 ? "with that day" : "refused") << ": K1 goes to her on no verdict of the day";
+    }
+}
+
+// Her "NEIN" leaves only with the newer verdict the road files over it: a unit that decided a
+// release without crossmatch (valid on its day) cannot drop her "NEIN" and file nothing, so her
+// older "JA" does not stand again as her newest word on later days.
+// Shows: the verdict road's valued grant lets her current "NEIN" (its verdict, patient, admission)
+// leave whether or not the decided verdict is filed after it; the unit retires the NEIN alone, and
+// on 02.10. K1 goes to her on the "JA" the NEIN outdated.
+TEST_P(GuardFacts, DISABLED_HerNeinLeavesOnlyUnderTheVerdictFiledOverIt)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+        verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("10"));
+        db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'K1'"));
+        assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("RES"));
+    }
+    const long written = inUnit(db(), [&] {
+        unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict};
+        ask.files = QStringLiteral("O_KT");
+        const unitgate::Decision d = unitgate::decide(db(), ask);
+        if (!d) throw HemoraError(err::InternalError, d.text);
+        db().execute(QStringLiteral("UPDATE kr_anal SET aktiv = 0 WHERE INTKRANAL = 'V2'"));
+        db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER' WHERE KNR = 'K1'"));
+        db().execute(QStringLiteral("UPDATE konszu SET stat = 'BER' WHERE knr = 'K1'"));
+    });
+    EXPECT_EQ(written, err::UngrantedWrite);
+    clock = QDateTime(QDate(2020, 10, 2), QTime(9, 0, 0));
+    EXPECT_FALSE(ask(unitgate::Road::Issue)) << (written == 0 ? "her NEIN dropped, no release filed" : "refused")
+                                             << ": K1 issued on the JA her NEIN outdated";
+}
+
+// Her incompatible crossmatch is filed whatever stands before it: over a release without crossmatch
+// given beside an older "NEIN" the writer retires both as it files the new "NEIN" (a "NEIN" needs no
+// gate), and K1 is refused.
+// Shows: write_to_kr_anal retires every current verdict when a release stands, and the older "NEIN"
+// leaving its state asks the verdict road's grant, which a "NEIN" filing never holds: the filing is
+// refused (3298, the crossmatch screen's road alike), the release stays her newest word and K1 goes
+// to her on its day despite the incompatible crossmatch. Disabled until a "NEIN" filed may retire one.
+TEST_P(GuardFacts, DISABLED_ANeinIsFiledOverAReleaseBesideAnOlderNein)
+{
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+        db().execute(QStringLiteral("UPDATE kr_anal SET KR_OK = 'NEIN' WHERE INTKRANAL = 'V1'"));
+        db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'K1'"));
+        assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("RES"));
+    }
+    // Released without crossmatch by the verdict road, its writer beside the standing "NEIN".
+    ASSERT_EQ(inUnit(db(), [&] {
+                  unitgate::Ask release{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"),
+                                        unitgate::Road::Verdict};
+                  release.files = QStringLiteral("O_KT");
+                  const unitgate::Decision d = unitgate::decide(db(), release);
+                  if (!d) throw HemoraError(err::InternalError, d.text);
+                  Module5::write_to_kr_anal(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("K1"), QStringLiteral("EK"),
+                                            QStringLiteral("O_KT"), db());
+                  db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER' WHERE KNR = 'K1'"));
+                  db().execute(QStringLiteral("UPDATE konszu SET stat = 'BER' WHERE knr = 'K1'"));
+              }),
+              0);
+    ASSERT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM kr_anal WHERE aktiv = -1")), QStringLiteral("2"));
+    ASSERT_TRUE(ask(unitgate::Road::Issue)) << "the release stands as her newest word today";
+    clock = clock.addSecs(600);
+    const long filed = inUnit(db(), [&] {
+        Module5::write_to_kr_anal(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("NEIN"),
+                                  db());
+    });
+    EXPECT_EQ(filed, 0);
+    EXPECT_EQ(errors(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM kr_anal WHERE aktiv = -1 AND KR_OK = 'NEIN' AND Wannein > '2020.09.3014:10'")),
+              QStringLiteral("1"));
+    EXPECT_FALSE(ask(unitgate::Road::Issue)) << "K1 issued over her incompatible crossmatch";
 }
 
 // The verdict road files her "JA" as of its filing: in the road's own unit of work a row stamped at
