@@ -89,6 +89,9 @@ GRANT hemora_program TO hemora_setup;
 GRANT hemora_setup TO $setup;
 GRANT hemora_program TO hemora_workstation;
 GRANT CONNECT ON DATABASE $db TO hemora_workstation, hemora_peer;
+-- A session's temporary table is read before the stored one of its name: the program's logins only.
+REVOKE TEMPORARY ON DATABASE $db FROM PUBLIC;
+GRANT TEMPORARY ON DATABASE $db TO hemora_program;
 SQL
   write_connect "$dir/connect-workstation" "$driver" "$port" "$db" hemora_workstation "$wpwd"
   write_connect "$dir/connect-peer" "$driver" "$port" "$db" hemora_peer "$ppwd"

@@ -377,10 +377,12 @@ void Database::refuseGuardNames(const QString& sql) const
         named = schemaPragma.match(uncommented).hasMatch();
     }
     // A table renamed or moved away leaves its triggers with it, and one made anew under its name
-    // has none: only the layer's own schema steps rename or move a table.
+    // has none; a column renamed takes its triggers along, one added under its name has none: only
+    // the layer's own schema steps alter a table, rename or move one.
     if (!named && sql.contains(QLatin1String("alter"), Qt::CaseInsensitive)) {
         static const QRegularExpression moved(
-            QStringLiteral("^\\s*ALTER\\s+(?:TABLE|VIEW|INDEX|SEQUENCE|MATERIALIZED\\s+VIEW|FOREIGN\\s+TABLE)(?![A-Za-z0-9_$])"
+            QStringLiteral("^\\s*ALTER\\s+(?:FOREIGN\\s+)?TABLE(?![A-Za-z0-9_$])"
+                           "|^\\s*ALTER\\s+(?:VIEW|INDEX|SEQUENCE|MATERIALIZED\\s+VIEW)(?![A-Za-z0-9_$])"
                            ".*(?<![A-Za-z0-9_$])(?:RENAME\\s+TO|SET\\s+SCHEMA)(?![A-Za-z0-9_$])"),
             QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
         for (const QString& statement : statementWords(sql, server_).split(QLatin1Char(';')))

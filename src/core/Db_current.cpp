@@ -105,6 +105,9 @@ void Database::grantLockedCopies(const QString& table, const Recordset& rows)
         done.insert(rowKey(keyValues));
         const Recordset stored = query(sql, keyValues);
         for (const schema::Guard& g : guards) {
+            // A state that refuses and whose leaving is guarded (her "NEIN") is carried by its next
+            // version freely; a copy grant of it would only let it leave with no version after it.
+            if (g.onLeave) continue;
             QStringList values = g.columns;
             addDistinct(values, g.owner);
             // A locked current row may leave current in its unit, its new version following.

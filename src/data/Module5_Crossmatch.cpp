@@ -144,7 +144,11 @@ void write_to_kr_anal(const QString& Pnr, const QString& aufnahme, const QString
             const QString keys = QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1");
             history = exists(db1, QStringLiteral("SELECT pnr FROM kr_anal") + keys + QStringLiteral(" AND kr_ok = 'O_KT'"),
                              {Pnr, aufnahme, KNR, bart});
-            if (history) exec(db1, QStringLiteral("UPDATE Kr_anal SET aktiv = -2") + keys, {Pnr, aufnahme, KNR, bart});
+            // A release without crossmatch and what stood beside it go to the history; her "NEIN" stays
+            // current: it still refuses on the days it held, and a newer verdict outranks it by its stamp.
+            if (history)
+                exec(db1, QStringLiteral("UPDATE Kr_anal SET aktiv = -2") + keys + QStringLiteral(" AND TRIM(COALESCE(kr_ok, '')) <> 'NEIN'"),
+                     {Pnr, aufnahme, KNR, bart});
             // Stamped as its gate decided it: the grant takes no other stamp.
             const QString at = unitgate::filingStamp(db1, KNR, bart, Pnr, aufnahme, krtesterg);
             const QDate day = QDate::fromString(at.left(10), QStringLiteral("yyyy.MM.dd"));

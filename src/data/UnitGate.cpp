@@ -106,14 +106,13 @@ void openGrant(db::Database& db, const Permit& p, const Ask& ask)
     } else {
         grantRoad(db, p.road(), roadTables(p.road()), {p.knr(), p.bart()}, owner);
     }
-    // Her verdict row takes the one verdict decided, stamped as decided (a later or missing stamp
-    // would stand as her newest over a later "NEIN"), no other compatible one. Filing it retires her
-    // current "NEIN" beside a release without crossmatch: a "NEIN" may move under the newer verdict.
+    // Her verdict row takes the one verdict decided, stamped and dated as decided (a later or missing
+    // stamp would stand as her newest over a later "NEIN", another day hold on days it was not
+    // given), no other compatible one. Her "NEIN" stays: the verdict outranks it by its stamp.
     if (p.road() == Road::Verdict && trim(ask.switchTo).isEmpty()) {
         const QString table = QStringLiteral("kr_anal"), column = QStringLiteral("KR_OK");
         const auto pass = hemora::guard::GatePass<VerdictPass>::make();
-        hemora::guard::grantValues(pass, db, table, column, {p.knr(), p.bart()}, {p.verdict(), p.stamp(), p.pnr(), p.aufnahme()});
-        hemora::guard::grantValues(pass, db, table, column, {p.knr(), p.bart()}, {kons::kKrNein, p.pnr(), p.aufnahme()});
+        hemora::guard::grantValues(pass, db, table, column, {p.knr(), p.bart()}, {p.verdict(), p.stamp(), p.stamp().left(10), p.pnr(), p.aufnahme()});
     }
     // Her own bag bound to her: its donation names her, by her number alone (a donation is hers
     // whatever admission it serves). This road decides it: the bag's product is one kept for its

@@ -371,6 +371,8 @@ void addWriterTables(Catalog& c)
         current.kind = Guard::Kind::Values;
         current.values = {QStringLiteral("-1")};
         current.onInsert = false;
+        // Removed, a current reading would leave as a withdrawal does, without its consequences.
+        current.onDelete = true;
         c.addGuard(QStringLiteral("Patbgr_a"), current);
         // A determination leaves current only by the gate's withdrawal.
         Guard withdrawn;
@@ -535,8 +537,9 @@ void addWriterTables(Catalog& c)
                                                 QStringLiteral("Aufnahme")),
                                 verdictRoads());
         verdict.values = {QStringLiteral("JA"), QStringLiteral("O_KT"), QStringLiteral("OB")};
-        // Its stamp, by which the gate finds her newest, as the road filed it.
-        verdict.columns << QStringLiteral("Wannein");
+        // Its stamp, by which the gate finds her newest, and its day, from which it holds, as the
+        // road filed them.
+        verdict.columns << QStringLiteral("Wannein") << QStringLiteral("Anadatum");
         verdict.onDelete = true;
         c.addGuard(QStringLiteral("kr_anal"), verdict);
         // A release without crossmatch holds on its own day only: that day moves only by the gate.
@@ -558,7 +561,7 @@ void addWriterTables(Catalog& c)
                                             verdictRoads()),
                                     QStringLiteral("aktiv"));
         verdict.values = {QStringLiteral("JA"), QStringLiteral("O_KT"), QStringLiteral("OB")};
-        verdict.columns << QStringLiteral("Wannein");
+        verdict.columns << QStringLiteral("Wannein") << QStringLiteral("Anadatum");
         verdict.conditionColumns << QStringLiteral("Wannein") << QStringLiteral("Anadatum");
         c.addGuard(QStringLiteral("kr_anal"), verdict);
         Guard refusal = onRoads(unitStatusGuard(QStringLiteral("KR_OK"), QStringLiteral("knr"), QStringLiteral("bart"), QStringLiteral("pnr"),

@@ -335,7 +335,7 @@ TEST_P(DbLayer, KeptStatementsFollowAChangeOfTheirTable)
     db().forEachRow(all, {"1"}, [&](const QVariantList& v) { EXPECT_EQ(v.size(), before); });  // the reader keeps it too
     db().transaction([&] { db().query(all, {"1"}); });
 
-    other.execute("ALTER TABLE patstamm_t ADD COLUMN EXTRA INTEGER");
+    hemora::test::pastTheLayer(other, QString::fromLatin1("ALTER TABLE patstamm_t ADD COLUMN EXTRA INTEGER"));
     other.execute("UPDATE patstamm_t SET ANZ = 5");
     const db::Recordset outside = db().query(all, {"1"});
     EXPECT_EQ(outside.columns().size(), before + 1);
@@ -343,7 +343,7 @@ TEST_P(DbLayer, KeptStatementsFollowAChangeOfTheirTable)
     EXPECT_EQ(outside.field("ANZ").toInt(), 5);
     db().forEachRow(all, {"1"}, [&](const QVariantList& v) { EXPECT_EQ(v.size(), before + 1); });
 
-    other.execute("ALTER TABLE patstamm_t ADD COLUMN EXTRA2 INTEGER");
+    hemora::test::pastTheLayer(other, QString::fromLatin1("ALTER TABLE patstamm_t ADD COLUMN EXTRA2 INTEGER"));
     int runs = 0;
     db().transaction([&] {
         ++runs;
@@ -360,7 +360,7 @@ TEST_P(DbLayer, KeptStatementsFollowAChangeOfTheirTable)
         const db::KeepStatements keepWhole(whole);
         const QString named = QStringLiteral("SELECT NAME FROM patstamm_t WHERE PNR = ?");
         whole.query(named, {"1"});
-        other.execute("ALTER TABLE patstamm_t ALTER COLUMN NAME TYPE varchar(80)");
+        hemora::test::pastTheLayer(other, QString::fromLatin1("ALTER TABLE patstamm_t ALTER COLUMN NAME TYPE varchar(80)"));
         other.execute("UPDATE patstamm_t SET NAME = ?", {QString(70, QLatin1Char('x'))});
         runs = 0;
         whole.transaction([&] {

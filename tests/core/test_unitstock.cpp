@@ -163,7 +163,7 @@ TEST_P(UnitStock, MissingColumnLeavesThePropertyEmpty)
 {
     CDBTblBkutban1 gw;
     gw.Insert(unit(QStringLiteral("U1")), db());
-    db().execute(QStringLiteral("alter table blutban1 drop column LIEFERUNG"));
+    hemora::test::pastTheLayer(db(), QStringLiteral("alter table blutban1 drop column LIEFERUNG"));
     auto units = all(gw);
     ASSERT_FALSE(gw.IsError());
     ASSERT_EQ(units.Count(), 1);

@@ -368,11 +368,7 @@ TEST_P(GuardFacts, ALaterNeinLeavesNeitherByItsVerdictNorOnItsWayOut)
 
 // A version read of her verdicts under lock grants their copy, not their end: the copy grant of her
 // current "NEIN" lets its next version carry it, never the "NEIN" leave with no version after it.
-// Shows: db::readCurrentForUpdate on kr_anal grants "copy" of the NEIN's (KR_OK, pnr, Aufnahme);
-// the refusal's triggers ask the leaving row (OLD) or the retired one, both carrying exactly those
-// values, so retiring or deleting the NEIN passes in that unit and K1 goes to her. No landed road
-// locks kr_anal so today; any version copy of a table whose guard holds a refusal does.
-TEST_P(GuardFacts, DISABLED_ACopyGrantOfARefusalLetsItNotLeave)
+TEST_P(GuardFacts, ACopyGrantOfARefusalLetsItNotLeave)
 {
     db::Database other = openAnother();
     for (const char* sql : {"UPDATE kr_anal SET aktiv = 0 WHERE INTKRANAL = 'V2'", "DELETE FROM kr_anal WHERE INTKRANAL = 'V2'"}) {
@@ -398,12 +394,8 @@ TEST_P(GuardFacts, DISABLED_ACopyGrantOfARefusalLetsItNotLeave)
 }
 
 // The column the gate reads is the column the guard watches: a guarded column renamed away and one
-// added under its name (statements the layer sends on) leave her "NEIN" where the gate reads it.
-// Shows: the layer lets ALTER TABLE ... RENAME COLUMN and ADD COLUMN through; the local engine
-// rewrites the triggers onto the renamed column, so the new KR_OK is unwatched: filled and set
-// to "JA" for her later NEIN by the program's own connection, K1 goes to her (until a start puts
-// the triggers back). The server's workstations' login owns no table to alter.
-TEST_P(GuardFacts, DISABLED_AGuardedColumnRenamedAwayTakesNotTheGuardFromTheGatesColumn)
+// added under its name (refused by the layer) leave her "NEIN" where the gate reads it.
+TEST_P(GuardFacts, AGuardedColumnRenamedAwayTakesNotTheGuardFromTheGatesColumn)
 {
     if (isServer()) GTEST_SKIP() << "the workstations' login owns no table";
     {
@@ -586,12 +578,7 @@ TEST_P(GuardFacts, NoTriggerOfTheSiteDropsARefusal)
 // The gate decides on the rows the database stores, read under lock: a table or view of the
 // workstation's own session named as a stored one (which both engines look up before the stored
 // table) is no record of hers, and her unit stays refused for the same reason.
-// Shows: a CREATE TEMP VIEW/TABLE through the layer on the program's own connection (on the server
-// under the workstations' login) shadows kr_anal or patstamm for that session; decide() reads the
-// shadow and grants, and the road's write to the real blutban1 passes under that grant: K1 goes to
-// P1 despite her later "NEIN", or despite her group. Disabled until the gate reads only the stored
-// tables.
-TEST_P(GuardFacts, DISABLED_TheGateDecidesOnStoredRowsNotOnASessionsOwnTable)
+TEST_P(GuardFacts, TheGateDecidesOnStoredRowsNotOnASessionsOwnTable)
 {
     const QString main = isServer() ? QString() : QStringLiteral("main.");
     const struct {
@@ -1076,7 +1063,7 @@ TEST_P(GuardFacts, EachRoadsGrantLetsThroughOnlyWhatThatRoadDecides)
 // The verdict road's grant is the verdict its gate decided to file: a unit of work that decided a
 // release without crossmatch ("O_KT") may not file "JA" for her unit, nor the reverse, nor turn the
 // row it filed into another compatible verdict. The decided one goes, by the writer too, retiring a
-// standing "NEIN" beside a release it replaces.
+// release it replaces; a standing "NEIN" stays current beside it, outranked by its stamp.
 TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
 {
     const auto insert = [](const char* ok) {
@@ -1110,7 +1097,6 @@ TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
         {"O_KT", Standing::Nothing, insert("O_KT"), true},
         {"OB", Standing::Nothing, insert("OB"), true},
         {" JA ", Standing::Nothing, insert("JA"), true},
-        {"O_KT", Standing::Nothing, insert("O_KT") + QStringLiteral(";") + turned("NEIN"), true},
     };
     const QString rows = QStringLiteral("SELECT (SELECT COUNT(*) FROM kr_anal) || '|' || (SELECT COUNT(*) FROM kr_anal WHERE aktiv = -1)");
     const auto standing = [this](Standing st) {
@@ -1148,7 +1134,7 @@ TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
         if (!c.passes) EXPECT_EQ(value(rows), before);
     }
 
-    // The road's writer files what was decided over a standing release and "NEIN", retiring both.
+    // The road's writer files what was decided over a standing release and "NEIN", retiring the release.
     standing(Standing::ReleaseAndNein);
     QString at;
     EXPECT_EQ(inUnit(db(), [&] {
@@ -1158,9 +1144,10 @@ TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
               }),
               0);
     EXPECT_EQ(errors(), 0);
-    EXPECT_EQ(value(QStringLiteral("SELECT KR_OK || '|' || Wannein || '|' || Anadatum FROM kr_anal WHERE aktiv = -1")),
+    EXPECT_EQ(value(QStringLiteral("SELECT KR_OK || '|' || Wannein || '|' || Anadatum FROM kr_anal WHERE aktiv = -1 ORDER BY Wannein DESC")),
               QStringLiteral("JA|") + at + QLatin1Char('|') + at.left(10));
-    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM kr_anal WHERE aktiv = -2")), QStringLiteral("2"));
+    EXPECT_EQ(value(QStringLiteral("SELECT INTKRANAL FROM kr_anal WHERE aktiv = -2")), QStringLiteral("V1"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM kr_anal WHERE aktiv = -1 AND KR_OK = 'NEIN'")), QStringLiteral("1"));
     // Nor does the writer file another than the one decided.
     standing(Standing::Nothing);
     inUnit(db(), [&] {
@@ -1195,12 +1182,7 @@ TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
 // A verdict holds from the day it was given: the verdict road's unit files its day as decided, so a
 // release without crossmatch is refused two days on, and an issue recorded for a day before her
 // "JA" was given is refused on that day.
-// Shows: the verdict's day (Anadatum) is guarded on update only, and the road's valued grant binds
-// the verdict, stamp and owner but not the day: in the unit that decided "O_KT" on 30.09. the row
-// goes in dated 02.10., and on 02.10. K1 is issued to her without any crossmatch; a "JA" decided on
-// 30.09. goes in dated 27.09., and the correction to issued on 28.09. passes on it.
-// Disabled until the verdict's day is bound to its filing.
-TEST_P(GuardFacts, DISABLED_AVerdictHoldsFromTheDayItWasGivenOnly)
+TEST_P(GuardFacts, AVerdictHoldsFromTheDayItWasGivenOnly)
 {
     const struct {
         const char* name;
@@ -1245,13 +1227,10 @@ TEST_P(GuardFacts, DISABLED_AVerdictHoldsFromTheDayItWasGivenOnly)
     }
 }
 
-// Her "NEIN" leaves only with the newer verdict the road files over it: a unit that decided a
-// release without crossmatch (valid on its day) cannot drop her "NEIN" and file nothing, so her
-// older "JA" does not stand again as her newest word on later days.
-// Shows: the verdict road's valued grant lets her current "NEIN" (its verdict, patient, admission)
-// leave whether or not the decided verdict is filed after it; the unit retires the NEIN alone, and
-// on 02.10. K1 goes to her on the "JA" the NEIN outdated.
-TEST_P(GuardFacts, DISABLED_HerNeinLeavesOnlyUnderTheVerdictFiledOverIt)
+// Her "NEIN" leaves under no verdict road (a newer verdict outranks it by its stamp): a unit that
+// decided a release without crossmatch (valid on its day) cannot drop her "NEIN", so her older "JA"
+// does not stand again as her newest word on later days.
+TEST_P(GuardFacts, HerNeinLeavesOnlyUnderTheVerdictFiledOverIt)
 {
     {
         const guard::SetUp all(db());
@@ -1277,13 +1256,9 @@ TEST_P(GuardFacts, DISABLED_HerNeinLeavesOnlyUnderTheVerdictFiledOverIt)
 }
 
 // Her incompatible crossmatch is filed whatever stands before it: over a release without crossmatch
-// given beside an older "NEIN" the writer retires both as it files the new "NEIN" (a "NEIN" needs no
-// gate), and K1 is refused.
-// Shows: write_to_kr_anal retires every current verdict when a release stands, and the older "NEIN"
-// leaving its state asks the verdict road's grant, which a "NEIN" filing never holds: the filing is
-// refused (3298, the crossmatch screen's road alike), the release stays her newest word and K1 goes
-// to her on its day despite the incompatible crossmatch. Disabled until a "NEIN" filed may retire one.
-TEST_P(GuardFacts, DISABLED_ANeinIsFiledOverAReleaseBesideAnOlderNein)
+// given beside an older "NEIN" the writer retires the release and files the new "NEIN" beside the
+// older (a "NEIN" needs no gate), and K1 is refused.
+TEST_P(GuardFacts, ANeinIsFiledOverAReleaseBesideAnOlderNein)
 {
     {
         const guard::SetUp all(db());

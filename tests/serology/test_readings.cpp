@@ -407,7 +407,7 @@ TEST_P(Readings, EmergencyReadingWhoseUpdateFailsLeavesNothing)
     setAdmissionScreen(&screen);
     setSetting(QStringLiteral("SGP_ART"), QStringLiteral("SGPII"));
     setSetting(QStringLiteral("P1P2_VERRECHNUNG"), 1);
-    db().execute(QStringLiteral("ALTER TABLE patbgr_a RENAME COLUMN Reagenz TO Reagenz_x"));
+    hemora::test::pastTheLayer(db(), QStringLiteral("ALTER TABLE patbgr_a RENAME COLUMN Reagenz TO Reagenz_x"));
     ErrDesk::instance().scriptChoices({1, 1, 1});
     Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b("A_+"), -1, db());
     EXPECT_TRUE(rawRows().isEmpty());
