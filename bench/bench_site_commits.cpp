@@ -138,6 +138,65 @@ qint64 count(Database& db, const char* sql, const hemora::db::Params& params = {
     return db.scalar(QString::fromLatin1(sql), params)->toLongLong();
 }
 
+// HEMORA_BENCH_GUARD_TIME=1 on the server, in a database with track_functions = 'pl': the guard's
+// trigger functions' own time inside the timed part, beside that part's time. The server's
+// counters take a backend's figures only when it has been idle a moment (at most 1 s after its last
+// flush), so each reading waits that long first: the set-up's writes, on connections of their own,
+// are counted before the timed part begins, and every connection of the timed part's after it ends.
+// The conditions deciding whether a function runs are the executor's and not in the figure.
+class GuardTime {
+public:
+    GuardTime() : on_(onServer() && qEnvironmentVariableIntValue("HEMORA_BENCH_GUARD_TIME") == 1)
+    {
+        if (on_) bare_.emplace();
+    }
+    // Just before the timed part, its set-up done.
+    void start()
+    {
+        if (!on_) return;
+        from_ = read();
+        timer_.start();
+    }
+    // At the end of the timed part: its reading is not timed.
+    void stop(benchmark::State& state)
+    {
+        if (!on_) return;
+        timedNs_ += timer_.nsecsElapsed();
+        state.PauseTiming();
+        const auto [ms, calls] = read();
+        ms_ += ms - from_.first;
+        calls_ += calls - from_.second;
+        state.ResumeTiming();
+    }
+    void report(benchmark::State& state) const
+    {
+        if (!on_ || state.iterations() == 0 || timedNs_ == 0) return;
+        const double n = double(state.iterations());
+        state.counters["guard_ms"] = ms_ / n;
+        state.counters["guard_calls"] = double(calls_) / n;
+        state.counters["timed_ms"] = double(timedNs_) / 1e6 / n;
+        state.counters["guard_share"] = ms_ / (double(timedNs_) / 1e6);
+    }
+
+private:
+    std::pair<double, qint64> read()
+    {
+        QThread::msleep(1100);
+        std::vector<QStringList> rows;
+        bare_->run("SELECT COALESCE(SUM(self_time), 0), COALESCE(SUM(calls), 0) FROM pg_stat_user_functions WHERE funcname LIKE 'hemora\\_g\\_%'",
+                   {}, &rows);
+        if (rows.empty()) return {0, 0};
+        return {rows[0].value(0).toDouble(), rows[0].value(1).toLongLong()};
+    }
+    bool on_;
+    std::optional<Bare> bare_;
+    std::pair<double, qint64> from_{0, 0};
+    QElapsedTimer timer_;
+    qint64 timedNs_ = 0;
+    double ms_ = 0;
+    qint64 calls_ = 0;
+};
+
 struct Admission {
     QString pnr, aufnahme, name, vorname, gebdat, sex;
 };
@@ -189,6 +248,7 @@ void BM_BloodGroupCommit(benchmark::State& state)
     }
     for (int n : {4, 5, 1}) tick(s->timer(n));
     StatementCount statements;
+    GuardTime guard;
     size_t next = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -214,13 +274,16 @@ void BM_BloodGroupCommit(benchmark::State& state)
         printers()->clear();
         // The entry panel stands painted before the user presses the button.
         painted();
+        guard.start();
         state.ResumeTiming();
         statements.resume();
         s->pbWeiter->click();
         statements.pause();
         keepPrints("BloodGroupCommit");
+        guard.stop(state);
     }
     statements.report(state);
+    guard.report(state);
     closeScreen("frmBgranalyse");
     qint64 read = 0;
     for (size_t i = 0; i < next; ++i)
@@ -381,6 +444,7 @@ void BM_CrossmatchCommit(benchmark::State& state)
         return;
     }
     tick(s->Timer2());
+    GuardTime guard;
     size_t next = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -395,12 +459,15 @@ void BM_CrossmatchCommit(benchmark::State& state)
         printers()->clear();
         // The entry panel stands painted before the user presses the button.
         QCoreApplication::processEvents();
+        guard.start();
         state.ResumeTiming();
         // The verdict opens unchosen: the person's one press chooses "JA", then the commit.
         s->CommandButton1->click();
         s->Command8->click();
         keepPrints("CrossmatchCommit");
+        guard.stop(state);
     }
+    guard.report(state);
     closeScreen("frmKrtst");
     auto db = openSite();
     for (size_t i = 0; i < next; ++i)
@@ -494,6 +561,7 @@ void BM_IssueBooking(benchmark::State& state)
     auto issue = openIssueScreen(false);
     auto* taker = issue->findChild<QGroupBox*>(QStringLiteral("Frm_Uebernehmer"));
     sitebench::StatementCount statements;
+    GuardTime guard;
     size_t next = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -504,6 +572,7 @@ void BM_IssueBooking(benchmark::State& state)
         }
         hemora::test::userClickRow(*issue->SSDBGrid1(), row, Qt::ControlModifier);
         printers()->clear();
+        guard.start();
         state.ResumeTiming();
         statements.resume();
         issue->findChild<QPushButton*>(QStringLiteral("schliessen"))->click();
@@ -515,8 +584,10 @@ void BM_IssueBooking(benchmark::State& state)
         issue->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
         statements.pause();
         keepPrints("IssueBooking");
+        guard.stop(state);
     }
     statements.report(state);
+    guard.report(state);
     issue->Form_Unload();
     issue.reset();
     hemora::settings::setInteger(QStringLiteral("WER_UEBERNOMMEN"), 0);

@@ -135,6 +135,7 @@ frmKrtst::frmKrtst(QWidget* parent) : QWidget(parent)
 
 frmKrtst::~frmKrtst()
 {
+    keep_.reset();
     if (db.isSet() && db.isOpen()) db.close();
     if (ICrossmatchScreen::current() == this) ICrossmatchScreen::setCurrent(nullptr);
 }
@@ -434,7 +435,11 @@ void frmKrtst::Form_Load()
         Text1->setMaxLength(settings::integer(QStringLiteral("ANMKP_MAX_LEN")));
         stHinweis->clear();
     });
-    p(4, [&] { db = db::Database::open(gDbArt, gDbName, gDbConnect); });
+    p(4, [&] {
+        keep_.reset();
+        db = db::Database::open(gDbArt, gDbName, gDbConnect);
+        keep_.emplace(db);
+    });
     p(5, [&] {
         SSDBGrid1->setEnabled(false);
         SSDBGrid1->setVisibleFlag(false);
@@ -498,6 +503,7 @@ void frmKrtst::closeEvent(QCloseEvent* event)
         timer2_->stop();
         Proc p("[frmKrtst] Private Sub Form_Unload(Cancel As Integer)");
         p(1, [&] {
+            keep_.reset();
             if (db.isSet() && db.isOpen()) db.close();
         });
         if (ICrossmatchScreen::current() == this) ICrossmatchScreen::setCurrent(nullptr);

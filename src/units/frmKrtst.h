@@ -188,6 +188,9 @@ public:
 
     // ---- screen state
     hemora::db::Database db;
+    // The list, the entry and each verdict run the same statements all day: kept prepared on the
+    // screen's connection while it is open (the local file compiles the guard's triggers into each).
+    std::optional<hemora::db::KeepStatements> keep_;
     short bopenASTM = 0;
     short bOrthoFileRead = 0;
     short iMarkIndex = 0;

@@ -602,6 +602,49 @@ TEST_P(CrossmatchCommit, AVerdictLocksTheStockRowBeforeTheReservationAndTheReque
     EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K1'"), "NEIN");
 }
 
+// The screen keeps its statements prepared while it is open: each verdict decides on the rows as
+// another workstation left them between two verdicts, and on a table it changed meanwhile.
+TEST_P(CrossmatchCommit, VerdictsOnKeptStatementsDecideOnWhatAnotherWorkstationChanged)
+{
+    unit("KEEP");  // keeps the list from running empty
+    for (const char* k : {"K1", "K2", "K3"}) unit(k);
+    frmKrtst* s = verdictPanel({"K1"});
+    s->Command8->click();
+    EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K1' AND aktiv = -1"), "JA");
+    EXPECT_GT(db::KeepStatements::kept(s->db), 0);
+    db::Database other = openAnother();
+
+    // K2 went back to the stock meanwhile.
+    verdictPanel({"K2"}, s);
+    other.transaction([&] {
+        other.execute("DELETE FROM konszu WHERE knr = 'K2'");
+        other.execute("UPDATE blutban1 SET stat = '', Pnr = '', AUFNAHME = '' WHERE KNR = 'K2'");
+    });
+    platform::script::clearShown();
+    s->Command8->click();
+    EXPECT_EQ(prompts(), QStringList{"Die Konserve K2 ist nicht mehr für diesen Patienten reserviert.\r\n"
+                                     "Das Ergebnis der Kreuzprobe wurde nicht gespeichert."});
+    EXPECT_EQ(value("SELECT COUNT(*) FROM kr_anal WHERE knr = 'K2'"), "0");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ktstbef WHERE KNR = 'K2'"), "0");
+    EXPECT_EQ(value("SELECT stat FROM blutban1 WHERE KNR = 'K2'"), "");
+
+    // The findings' and the reservations' tables changed (a site upgrade adds a column; the guard's
+    // triggers keep the columns they read from changing type) and the month's count went on elsewhere.
+    verdictPanel({"K3"}, s);
+    other.execute("ALTER TABLE ktstbef ADD COLUMN EXTRA INTEGER");
+    other.execute("ALTER TABLE konszu ADD COLUMN EXTRA INTEGER");
+    other.execute("UPDATE krtest SET vertr = vertr + 10");
+    platform::script::clearShown();
+    s->Command8->click();
+    EXPECT_EQ(prompts(), QStringList{});
+    EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K3'"), "JA");
+    EXPECT_EQ(value("SELECT K_BEF FROM ktstbef WHERE KNR = 'K3'"), "VERTRÄGLICH");
+    EXPECT_EQ(value("SELECT stat FROM blutban1 WHERE KNR = 'K3'"), "BER");
+    EXPECT_EQ(value("SELECT stat FROM konszu WHERE knr = 'K3' AND aktiv = -1"), "BER");
+    EXPECT_EQ(value("SELECT vertr FROM krtest"), "12");
+    closeScreen(s);
+}
+
 // Three units of one patient: the next opens with "JA" and an empty text, the collective finding
 // and the internal remark come once at the end. A single unit prints its own finding instead.
 TEST_P(CrossmatchCommit, ASeriesEndsWithOneCollectiveFindingAndOneRemark)
