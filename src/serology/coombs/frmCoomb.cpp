@@ -399,6 +399,19 @@ void frmCoomb::Form_Load()
     p(11, [&] { Module2::ResetHourglass(this); });
 }
 
+QString frmCoomb::openRequestsSql(const QString& view)
+{
+    // CROSS JOIN: the file's engine keeps the tables in the order written; the server plans it as
+    // the join it is. Patients of the same name stay in number order, as the other lists have them.
+    if (view.toUpper() == QLatin1String("OFFENE_DCOOMBS"))
+        return QStringLiteral("SELECT patstamm.pnr, patstamm.name, patstamm.vorname, patstamm.gebdat, patstamm.bgr, "
+                              "patstamm.geschlecht, dcoombs.AUFNAHME FROM dcoombs CROSS JOIN patstamm WHERE dcoombs.AKTIV = -1 "
+                              "AND patstamm.aktiv = -1 AND patstamm.pnr = dcoombs.pnr AND (dcoombs.erg IS NULL OR ") +
+               sqldialect::trimFunction() +
+               QStringLiteral("(dcoombs.erg) = '') ORDER BY patstamm.name, patstamm.vorname, patstamm.pnr, dcoombs.AUFNAHME");
+    return QStringLiteral("SELECT * FROM ") + view + QStringLiteral(" order by name, vorname, pnr, aufnahme");
+}
+
 int frmCoomb::extraTestIndex() const
 {
     const QString mode = rtrim(LTabelle->text());
@@ -572,15 +585,7 @@ void frmCoomb::Timer1_Timer()
     });
     if (unknown) return;
     p(8, [&] {
-        QString sql;
-        if (sOffeneView.toUpper() == QLatin1String("OFFENE_DCOOMBS"))
-            sql = QStringLiteral("SELECT patstamm.pnr, patstamm.name, patstamm.vorname, patstamm.gebdat, patstamm.bgr, "
-                                 "patstamm.geschlecht, dcoombs.AUFNAHME From patstamm, dcoombs Where dcoombs.AKTIV = -1 "
-                                 "and patstamm.aktiv = -1 and patstamm.pnr = dcoombs.pnr and (dcoombs.erg is NULL or ") +
-                  sqldialect::trimFunction() + QStringLiteral("(dcoombs.erg) = '')order by patstamm.name, patstamm.vorname");
-        else
-            sql = QStringLiteral("SELECT * FROM ") + sOffeneView + QStringLiteral(" order by name, vorname, pnr, aufnahme");
-        rs = dbCoomb.query(sql);
+        rs = dbCoomb.query(openRequestsSql(sOffeneView));
     });
     p(9, [&] {
         Command2->setEnabled(true);
