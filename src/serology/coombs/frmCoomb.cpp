@@ -394,7 +394,8 @@ void frmCoomb::Form_Load()
         dbCoomb = db::Database::open(gDbArt, gDbName, gDbConnect);
         iListeHatZeilen = 0;
     });
-    p(9, [&] { platform::DoEvents(); });
+    // The window is painted once it stands filled (the registry holds its paint until the opening
+    // has run): a turn of the event loop here would only lay out the empty window once more.
     p(10, [&] { Timer1->start(); });
     p(11, [&] { Module2::ResetHourglass(this); });
 }
@@ -550,8 +551,9 @@ void frmCoomb::Timer1_Timer()
     db::Recordset rs;
     p(1, [&] { Timer1->stop(); });
     p(2, [&] { sASTMTest.clear(); });
+    // The mode's page and the list are laid out and painted together when the fill ends: no turn
+    // of the event loop in between paints a list about to be replaced.
     p(3, [&] { setUpMode(); });
-    p(4, [&] { platform::DoEvents(); });
     p(5, [&] {
         const QString mode = LTabelle->text();
         if (mode == QLatin1String("IGG-Subklassen")) {
@@ -568,7 +570,6 @@ void frmCoomb::Timer1_Timer()
             sTestTabelle = mode;
         }
     });
-    p(6, [&] { platform::DoEvents(); });
     // The view's name goes into the statement: only the request tables of the Coombs-type tests
     // and of the configured extra tests.
     bool unknown = false;
