@@ -147,6 +147,21 @@ TEST_P(CoombScreen, WorkListOfTheDirectCoombsTest)
     EXPECT_EQ(listed(s), (QStringList{"P1/0001", "P1/0002"}));
 }
 
+// The direct Coombs list is read from its open requests to their patients: read from the patients'
+// side, the file's engine steps through every current master row of the site for a list of a few.
+TEST_P(CoombScreen, TheDirectCoombsListIsReadFromItsRequests)
+{
+    if (db().isServer()) GTEST_SKIP() << "the server chooses the join's order from its statistics";
+    QStringList plan;
+    for (auto rs = db().query(QStringLiteral("EXPLAIN QUERY PLAN ") + frmCoomb::openRequestsSql(QStringLiteral("offene_DCoombs")));
+         !rs.isEOF(); rs.MoveNext())
+        plan << rs.field(rs.columns().size() - 1).toString();
+    ASSERT_FALSE(plan.isEmpty());
+    EXPECT_TRUE(plan.first().startsWith(QLatin1String("SCAN dcoombs"), Qt::CaseInsensitive)) << plan.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(plan.join(QLatin1Char('\n')).contains(QLatin1String("SCAN patstamm"), Qt::CaseInsensitive))
+        << plan.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_P(CoombScreen, ListButtonsFollowTheFirstFill)
 {
     frmCoomb* s = open("dcoombs");

@@ -394,9 +394,23 @@ void frmCoomb::Form_Load()
         dbCoomb = db::Database::open(gDbArt, gDbName, gDbConnect);
         iListeHatZeilen = 0;
     });
-    p(9, [&] { platform::DoEvents(); });
+    // The window is painted once it stands filled (the registry holds its paint until the opening
+    // has run): a turn of the event loop here would only lay out the empty window once more.
     p(10, [&] { Timer1->start(); });
     p(11, [&] { Module2::ResetHourglass(this); });
+}
+
+QString frmCoomb::openRequestsSql(const QString& view)
+{
+    // CROSS JOIN: the file's engine keeps the tables in the order written; the server plans it as
+    // the join it is. Patients of the same name stay in number order, as the other lists have them.
+    if (view.toUpper() == QLatin1String("OFFENE_DCOOMBS"))
+        return QStringLiteral("SELECT patstamm.pnr, patstamm.name, patstamm.vorname, patstamm.gebdat, patstamm.bgr, "
+                              "patstamm.geschlecht, dcoombs.AUFNAHME FROM dcoombs CROSS JOIN patstamm WHERE dcoombs.AKTIV = -1 "
+                              "AND patstamm.aktiv = -1 AND patstamm.pnr = dcoombs.pnr AND (dcoombs.erg IS NULL OR ") +
+               sqldialect::trimFunction() +
+               QStringLiteral("(dcoombs.erg) = '') ORDER BY patstamm.name, patstamm.vorname, patstamm.pnr, dcoombs.AUFNAHME");
+    return QStringLiteral("SELECT * FROM ") + view + QStringLiteral(" order by name, vorname, pnr, aufnahme");
 }
 
 int frmCoomb::extraTestIndex() const
@@ -537,8 +551,9 @@ void frmCoomb::Timer1_Timer()
     db::Recordset rs;
     p(1, [&] { Timer1->stop(); });
     p(2, [&] { sASTMTest.clear(); });
+    // The mode's page and the list are laid out and painted together when the fill ends: no turn
+    // of the event loop in between paints a list about to be replaced.
     p(3, [&] { setUpMode(); });
-    p(4, [&] { platform::DoEvents(); });
     p(5, [&] {
         const QString mode = LTabelle->text();
         if (mode == QLatin1String("IGG-Subklassen")) {
@@ -555,7 +570,6 @@ void frmCoomb::Timer1_Timer()
             sTestTabelle = mode;
         }
     });
-    p(6, [&] { platform::DoEvents(); });
     // The view's name goes into the statement: only the request tables of the Coombs-type tests
     // and of the configured extra tests.
     bool unknown = false;
@@ -572,15 +586,7 @@ void frmCoomb::Timer1_Timer()
     });
     if (unknown) return;
     p(8, [&] {
-        QString sql;
-        if (sOffeneView.toUpper() == QLatin1String("OFFENE_DCOOMBS"))
-            sql = QStringLiteral("SELECT patstamm.pnr, patstamm.name, patstamm.vorname, patstamm.gebdat, patstamm.bgr, "
-                                 "patstamm.geschlecht, dcoombs.AUFNAHME From patstamm, dcoombs Where dcoombs.AKTIV = -1 "
-                                 "and patstamm.aktiv = -1 and patstamm.pnr = dcoombs.pnr and (dcoombs.erg is NULL or ") +
-                  sqldialect::trimFunction() + QStringLiteral("(dcoombs.erg) = '')order by patstamm.name, patstamm.vorname");
-        else
-            sql = QStringLiteral("SELECT * FROM ") + sOffeneView + QStringLiteral(" order by name, vorname, pnr, aufnahme");
-        rs = dbCoomb.query(sql);
+        rs = dbCoomb.query(openRequestsSql(sOffeneView));
     });
     p(9, [&] {
         Command2->setEnabled(true);

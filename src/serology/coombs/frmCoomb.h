@@ -34,6 +34,11 @@ class ClickEntryBox;
 class frmCoomb : public QWidget, public hemora::CoombsScreen {
     Q_OBJECT
 public:
+    // The statement of the list of open requests of the request view (`offene_…`), in the list's
+    // order. The direct Coombs reads its requests first, then their patients: read from the
+    // patients' side it would step through every current master row of the site.
+    static QString openRequestsSql(const QString& view);
+
     explicit frmCoomb(QWidget* parent = nullptr);
     ~frmCoomb() override;
 
