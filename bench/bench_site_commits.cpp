@@ -139,10 +139,12 @@ qint64 count(Database& db, const char* sql, const hemora::db::Params& params = {
 }
 
 // HEMORA_BENCH_GUARD_TIME=1 on the server, in a database with track_functions = 'pl': the guard's
-// trigger functions' own time inside the timed part, beside that part's time. The server's
-// counters take a backend's figures only when it has been idle a moment (at most 1 s after its last
-// flush), so each reading waits that long first: the set-up's writes, on connections of their own,
-// are counted before the timed part begins, and every connection of the timed part's after it ends.
+// trigger functions' own time inside the timed part, beside that part's time. A backend hands its
+// figures on when it goes idle, but at most once a second: what it did within a second of its last
+// hand-over waits for its next idle moment after that second, or ten seconds. So before each
+// reading every connection of this program is asked to hand them over at once
+// (pg_stat_force_next_flush, a statement of its own outside any transaction): the set-up's calls
+// fall before the timed part, the timed part's before its end's reading.
 // The conditions deciding whether a function runs are the executor's and not in the figure.
 class GuardTime {
 public:
@@ -181,7 +183,10 @@ public:
 private:
     std::pair<double, qint64> read()
     {
-        QThread::msleep(1100);
+        for (const QString& name : QSqlDatabase::connectionNames()) {
+            QSqlDatabase c = QSqlDatabase::database(name, false);
+            if (c.isOpen() && c.driverName() == QLatin1String("QODBC")) QSqlQuery(QStringLiteral("SELECT pg_stat_force_next_flush()"), c);
+        }
         std::vector<QStringList> rows;
         bare_->run("SELECT COALESCE(SUM(self_time), 0), COALESCE(SUM(calls), 0) FROM pg_stat_user_functions WHERE funcname LIKE 'hemora\\_g\\_%'",
                    {}, &rows);
