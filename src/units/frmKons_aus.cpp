@@ -228,8 +228,10 @@ void frmKons_aus::konssearch(short mode)
         Label10_->setText(QStringLiteral("Patienten mit Konservenanforderung selektieren"));
         for (QLabel* l : {Label1_, Label2_, Label3_, Label4_, Label5_, Label6_, Label7_}) l->clear();
     });
-    p(3, [&] { Module5::delete_tabelle_select(QStringLiteral("kalarm"), db_); });
     db::Recordset requests;
+    // This pass's alarms, kept against the stored ones at its end: the open requests are many, and an
+    // alarm that stands unchanged is not written again.
+    std::vector<Module5::KalarmRow> alarms;
     // The requests' patients as their master rows stand, read once: a read each, on a connection
     // opened anew each time, grew with every request left open.
     struct Master {
@@ -362,11 +364,13 @@ void frmKons_aus::konssearch(short mode)
             const auto ward = wards.constFind(pnr + QChar(0x1f) + aufnahme);
             if (ward != wards.cend() && ward->isNull()) Module7::get_aktual_station(pnr, aufnahme, station, db_);
             else if (ward != wards.cend()) station = *ward;
-            Module5::write_to_kalarm(name, vorname, gdat, muster, bart, static_cast<short>(count), bart, search.group, station,
-                                     pnr, bartbez, db_);
+            alarms.push_back(Module5::kalarm_row(name, vorname, gdat, muster, bart, static_cast<short>(count), bart, search.group,
+                                                 station, pnr, bartbez));
         });
     }
     Proc r("[frmKons_aus] Sub konssearch_release()");
+    // What the pass found, also when it was left: the alarms of a pass before do not stand for it.
+    r(5, [&] { Module5::keep_kalarm(alarms, db_); });
     r(6, [&] {
         // The frames name the request the alarm is about, or nothing.
         for (int i = 0; i < 9; ++i) shownLabels[i]->setText(lastAlarm ? lastAlarm->texts[i] : QString());
