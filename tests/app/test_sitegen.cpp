@@ -537,8 +537,11 @@ TEST_P(SiteGen, ATriggerRecreatedUnderItsNameIsNamedAndReplaced)
     QStringList named;
     for (const sitecheck::Violation& v : sitecheck::check(db_)) named << v.rule + QStringLiteral(": ") + v.example;
     EXPECT_TRUE(named.contains(QStringLiteral("Schreibschutz-Trigger verändert: ") + stat.name)) << named.join('\n').toStdString();
+    // The check's one read (digests on the server) names what the definitions' texts name.
+    EXPECT_EQ(db_.guardSetState(schema::site()).changed, QStringList{stat.name});
     db_.upgradeSchema(schema::site());
     EXPECT_TRUE(db_.changedGuards(schema::site()).isEmpty());
+    EXPECT_TRUE(db_.guardSetState(schema::site()).changed.isEmpty());
     EXPECT_EQ(ungrantedIssue(), err::UngrantedWrite);
 }
 
