@@ -310,12 +310,15 @@ const Rule kRules[] = {
     // of its newest row carrying one (a case the feed retired stays its patient's). A patient
     // carrying another number, or none while another patient carries the case's, is not its patient.
     {"Aufnahme unter dem Fall eines anderen KIS-Patienten",
-     "SELECT x.pnr || '/' || x.aufnahme FROM (SELECT d.pnr, d.aufnahme, UPPER(TRIM(COALESCE(p.dvnr1, ''))) AS own, "
-     "(SELECT UPPER(TRIM(i.LIC)) FROM InPat i WHERE UPPER(TRIM(i.MAC)) = UPPER(TRIM(d.kisnr)) AND i.LIC IS NOT NULL "
-     "AND TRIM(i.LIC) <> '' ORDER BY CASE WHEN i.Aktiv = -1 THEN 0 ELSE 1 END, COALESCE(TRIM(i.wannein), '') DESC, "
-     "LENGTH(TRIM(i.IntPatPK)) DESC, TRIM(i.IntPatPK) DESC LIMIT 1) AS caseowner "
-     "FROM Patdat d, patstamm p WHERE d.aktiv = -1 AND d.kisnr IS NOT NULL AND TRIM(d.kisnr) <> '' AND p.pnr = d.pnr "
-     "AND p.aktiv = -1) x WHERE x.caseowner IS NOT NULL AND ((x.own <> '' AND x.own <> x.caseowner) OR (x.own = '' AND "
+     // Each case's owner found once for all its admissions (most share a few cases, "0" above all),
+     // not looked up and sorted again for each admission.
+     "SELECT x.pnr || '/' || x.aufnahme FROM (SELECT d.pnr, d.aufnahme, UPPER(TRIM(COALESCE(p.dvnr1, ''))) AS own, o.lic AS caseowner "
+     "FROM Patdat d JOIN patstamm p ON p.pnr = d.pnr AND p.aktiv = -1 JOIN (SELECT q.k, q.lic FROM (SELECT UPPER(TRIM(i.MAC)) AS k, "
+     "UPPER(TRIM(i.LIC)) AS lic, ROW_NUMBER() OVER (PARTITION BY UPPER(TRIM(i.MAC)) ORDER BY CASE WHEN i.Aktiv = -1 THEN 0 ELSE 1 END, "
+     "COALESCE(TRIM(i.wannein), '') DESC, LENGTH(TRIM(i.IntPatPK)) DESC, TRIM(i.IntPatPK) DESC) AS r FROM InPat i "
+     "WHERE i.MAC IS NOT NULL AND i.LIC IS NOT NULL AND TRIM(i.LIC) <> '' AND UPPER(TRIM(i.MAC)) IN (SELECT UPPER(TRIM(c.kisnr)) "
+     "FROM Patdat c WHERE c.aktiv = -1 AND c.kisnr IS NOT NULL)) q WHERE q.r = 1) o ON o.k = UPPER(TRIM(d.kisnr)) "
+     "WHERE d.aktiv = -1 AND d.kisnr IS NOT NULL AND TRIM(d.kisnr) <> '') x WHERE ((x.own <> '' AND x.own <> x.caseowner) OR (x.own = '' AND "
      "(EXISTS (SELECT 1 FROM patstamm o WHERE o.aktiv = -1 AND o.pnr <> x.pnr AND TRIM(o.dvnr1) <> '' "
      "AND UPPER(TRIM(o.dvnr1)) = x.caseowner) "
      "OR EXISTS (SELECT 1 FROM patein q WHERE q.aktiv = -1 AND q.pnr <> x.pnr AND TRIM(q.LIC) <> '' "
@@ -447,11 +450,12 @@ void checkGuards(db::Database& db, std::vector<Violation>& out)
 {
     const int version = db.schemaVersion();
     if (version < kGuardedSchema) return;
-    const QStringList missing = db.missingGuards(schema::site());
+    const db::Database::GuardSetState guards = db.guardSetState(schema::site());
+    const QStringList& missing = guards.missing;
     if (!missing.isEmpty())
         out.push_back({QStringLiteral("Schreibschutz-Trigger fehlt oder ist veraltet"), qint64(missing.size()), missing.first()});
     // Compared by definition: one made anew under its name, or disabled, guards nothing.
-    const QStringList changed = db.changedGuards(schema::site());
+    const QStringList& changed = guards.changed;
     if (!changed.isEmpty())
         out.push_back({QStringLiteral("Schreibschutz-Trigger verändert"), qint64(changed.size()), changed.first()});
     if (version > schema::site().version()) {
@@ -460,7 +464,7 @@ void checkGuards(db::Database& db, std::vector<Violation>& out)
             out.push_back({QStringLiteral("Schreibschutz eines neueren Programms"), qint64(newer.size()),
                            newer.first() + QStringLiteral(" (Datenbank Version %1, Programm Version %2)").arg(version).arg(schema::site().version())});
     }
-    for (const auto& [name, duplicates] : db.missingIdentityIndexes(schema::site()))
+    for (const auto& [name, duplicates] : guards.missingIndexes)
         out.push_back({QStringLiteral("Eindeutiger Index fehlt"), duplicates, db.identityIndexLeft(schema::site(), name, duplicates)});
     if (db.engine() != schema::Engine::PostgreSQL || version < kServerRolesSchema) return;
     // Without its roles the server takes no grant and no set-up: the program writes nothing guarded.
