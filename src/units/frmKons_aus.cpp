@@ -271,7 +271,16 @@ void frmKons_aus::konssearch(short mode)
         QStringList kinds;
     };
     QHash<QString, Product> products;
-    QHash<QString, std::vector<QVariantList>> freeUnits;
+    // A free unit as the requests judge it, its key and Kell read once a pass.
+    struct FreeUnit {
+        QString key, bgr, npnr;
+        QVariant kell;
+        bool kept;  // NPNR set: kept from that patient
+    };
+    QHash<QString, std::vector<FreeUnit>> freeUnits;
+    // LIKE's verdict on a unit's group, once a pattern and group: the requests short of units
+    // (hundreds on a busy site) each go through every free unit of their pattern.
+    QHash<QString, bool> likes;
     // What the frames show at the end: the last request short of units, or nothing.
     struct Shown {
         QString texts[9];
@@ -337,18 +346,25 @@ void frmKons_aus::konssearch(short mode)
                         QStringLiteral(" AND bgr LIKE ? AND ") + sqldialect::trimFunction() + QStringLiteral("(bart) IN (") +
                         QStringList(kinds.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QStringLiteral(") ORDER BY abldat"),
                     params);
-                freeUnits.insert(wanted, read.rows());
+                std::vector<FreeUnit> units;
+                for (const QVariantList& c : read.rows())
+                    units.push_back({vb::trim(c.at(0).toString()) + QLatin1Char('|') + vb::trim(c.at(1).toString()), c.at(2).toString(),
+                                     c.at(4).toString(), c.at(3), !c.at(4).isNull()});
+                freeUnits.insert(wanted, std::move(units));
             }
-            for (const auto& c : freeUnits.value(wanted)) {
+            const QString like = search.pattern + deli1;
+            for (const FreeUnit& c : *freeUnits.constFind(wanted)) {
                 if (count <= 0) break;
-                if (!c.at(4).isNull() && c.at(4).toString() == pnr) continue;
-                const QString bgr = c.at(2).toString();
+                if (c.kept && c.npnr == pnr) continue;
+                // A unit counted for an earlier request counts for no other.
+                if (setAside.contains(c.key)) continue;
                 // The engines differ in the case of LIKE: the Rh formula's case matters.
-                if (!likeMatch(search.pattern + deli1, bgr, deli1, deli2)) continue;
-                if (kellRestricted && unitKell(c.at(3), bgr) == QLatin1String("+")) continue;
-                const QString key = vb::trim(c.at(0).toString()) + QLatin1Char('|') + vb::trim(c.at(1).toString());
-                if (setAside.contains(key)) continue;
-                setAside.insert(key);
+                const QString asked = like + QChar(0x1f) + c.bgr;
+                auto verdict = likes.constFind(asked);
+                if (verdict == likes.cend()) verdict = likes.insert(asked, likeMatch(like, c.bgr, deli1, deli2));
+                if (!*verdict) continue;
+                if (kellRestricted && unitKell(c.kell, c.bgr) == QLatin1String("+")) continue;
+                setAside.insert(c.key);
                 --count;
             }
             if (count <= 0) return;
