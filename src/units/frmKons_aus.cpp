@@ -17,6 +17,7 @@
 #include "platform/Platform.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -289,6 +290,7 @@ void frmKons_aus::konssearch(short mode)
     QLabel* const shownLabels[9] = {Label1_, Label2_, Label3_, Label4_, Label5_, Label6_, Label7_, Label8_, Label9_};
     shortfalls_ = 0;
     int done = 0;
+    QElapsedTimer painted;
     for (const auto& r : requests.rows()) {
         if (p.left()) break;
         ProgressBar1_->setValue(++done);
@@ -327,7 +329,12 @@ void frmKons_aus::konssearch(short mode)
             Label3_->setText(QLatin1Char(' ') + QString::number(count));
             Label4_->setText(bart);
             Label7_->setText(muster);
-            platform::DoEvents();
+            // The window shows the pass as it goes, painted a few times a second: a paint for each of
+            // hundreds of open requests was most of the pass.
+            if (!painted.isValid() || painted.elapsed() >= 100) {
+                platform::DoEvents();
+                painted.start();
+            }
             // gdat holds the birth date as dd.mm.yyyy: its last four characters are the year.
             const bool kellRestricted =
                 clock::today().year() - lookups::leadingNumber(gdat.right(4)) < 50 && sex != QLatin1String("M");
