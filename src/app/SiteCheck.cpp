@@ -310,12 +310,15 @@ const Rule kRules[] = {
     // of its newest row carrying one (a case the feed retired stays its patient's). A patient
     // carrying another number, or none while another patient carries the case's, is not its patient.
     {"Aufnahme unter dem Fall eines anderen KIS-Patienten",
-     "SELECT x.pnr || '/' || x.aufnahme FROM (SELECT d.pnr, d.aufnahme, UPPER(TRIM(COALESCE(p.dvnr1, ''))) AS own, "
-     "(SELECT UPPER(TRIM(i.LIC)) FROM InPat i WHERE UPPER(TRIM(i.MAC)) = UPPER(TRIM(d.kisnr)) AND i.LIC IS NOT NULL "
-     "AND TRIM(i.LIC) <> '' ORDER BY CASE WHEN i.Aktiv = -1 THEN 0 ELSE 1 END, COALESCE(TRIM(i.wannein), '') DESC, "
-     "LENGTH(TRIM(i.IntPatPK)) DESC, TRIM(i.IntPatPK) DESC LIMIT 1) AS caseowner "
-     "FROM Patdat d, patstamm p WHERE d.aktiv = -1 AND d.kisnr IS NOT NULL AND TRIM(d.kisnr) <> '' AND p.pnr = d.pnr "
-     "AND p.aktiv = -1) x WHERE x.caseowner IS NOT NULL AND ((x.own <> '' AND x.own <> x.caseowner) OR (x.own = '' AND "
+     // Each case's owner found once for all its admissions (most share a few cases, "0" above all),
+     // not looked up and sorted again for each admission.
+     "SELECT x.pnr || '/' || x.aufnahme FROM (SELECT d.pnr, d.aufnahme, UPPER(TRIM(COALESCE(p.dvnr1, ''))) AS own, o.lic AS caseowner "
+     "FROM Patdat d JOIN patstamm p ON p.pnr = d.pnr AND p.aktiv = -1 JOIN (SELECT q.k, q.lic FROM (SELECT UPPER(TRIM(i.MAC)) AS k, "
+     "UPPER(TRIM(i.LIC)) AS lic, ROW_NUMBER() OVER (PARTITION BY UPPER(TRIM(i.MAC)) ORDER BY CASE WHEN i.Aktiv = -1 THEN 0 ELSE 1 END, "
+     "COALESCE(TRIM(i.wannein), '') DESC, LENGTH(TRIM(i.IntPatPK)) DESC, TRIM(i.IntPatPK) DESC) AS r FROM InPat i "
+     "WHERE i.MAC IS NOT NULL AND i.LIC IS NOT NULL AND TRIM(i.LIC) <> '' AND UPPER(TRIM(i.MAC)) IN (SELECT UPPER(TRIM(c.kisnr)) "
+     "FROM Patdat c WHERE c.aktiv = -1 AND c.kisnr IS NOT NULL)) q WHERE q.r = 1) o ON o.k = UPPER(TRIM(d.kisnr)) "
+     "WHERE d.aktiv = -1 AND d.kisnr IS NOT NULL AND TRIM(d.kisnr) <> '') x WHERE ((x.own <> '' AND x.own <> x.caseowner) OR (x.own = '' AND "
      "(EXISTS (SELECT 1 FROM patstamm o WHERE o.aktiv = -1 AND o.pnr <> x.pnr AND TRIM(o.dvnr1) <> '' "
      "AND UPPER(TRIM(o.dvnr1)) = x.caseowner) "
      "OR EXISTS (SELECT 1 FROM patein q WHERE q.aktiv = -1 AND q.pnr <> x.pnr AND TRIM(q.LIC) <> '' "
@@ -447,11 +450,12 @@ void checkGuards(db::Database& db, std::vector<Violation>& out)
 {
     const int version = db.schemaVersion();
     if (version < kGuardedSchema) return;
-    const QStringList missing = db.missingGuards(schema::site());
+    const db::Database::GuardSetState guards = db.guardSetState(schema::site());
+    const QStringList& missing = guards.missing;
     if (!missing.isEmpty())
         out.push_back({QStringLiteral("Schreibschutz-Trigger fehlt oder ist veraltet"), qint64(missing.size()), missing.first()});
     // Compared by definition: one made anew under its name, or disabled, guards nothing.
-    const QStringList changed = db.changedGuards(schema::site());
+    const QStringList& changed = guards.changed;
     if (!changed.isEmpty())
         out.push_back({QStringLiteral("Schreibschutz-Trigger verändert"), qint64(changed.size()), changed.first()});
     if (version > schema::site().version()) {
@@ -460,7 +464,7 @@ void checkGuards(db::Database& db, std::vector<Violation>& out)
             out.push_back({QStringLiteral("Schreibschutz eines neueren Programms"), qint64(newer.size()),
                            newer.first() + QStringLiteral(" (Datenbank Version %1, Programm Version %2)").arg(version).arg(schema::site().version())});
     }
-    for (const auto& [name, duplicates] : db.missingIdentityIndexes(schema::site()))
+    for (const auto& [name, duplicates] : guards.missingIndexes)
         out.push_back({QStringLiteral("Eindeutiger Index fehlt"), duplicates, db.identityIndexLeft(schema::site(), name, duplicates)});
     if (db.engine() != schema::Engine::PostgreSQL || version < kServerRolesSchema) return;
     // Without its roles the server takes no grant and no set-up: the program writes nothing guarded.
@@ -474,22 +478,70 @@ void checkGuards(db::Database& db, std::vector<Violation>& out)
     if (!both.isEmpty()) out.push_back({QStringLiteral("Arbeitsplatz-Anmeldung in hemora_setup"), qint64(both.size()), both.first()});
 }
 
+// The active stock units and products, read once a check for the rules that judge every unit in
+// the program's own terms (its number as the one reader reads it, its expiry): each rule's rows
+// are made from these as its statement would give them, not read from the stock again.
+struct StockUnit {
+    QVariant knr, bart, abldat, wannein, kind;  // kind: MAX(BARTTYP) of its active product rows
+};
+struct StockProduct {
+    QVariant kind, shelfLife;  // BARTTYP, HALTBAR
+};
+struct Stock {
+    std::vector<StockUnit> units;
+    QMultiHash<QString, StockProduct> products;  // active product rows by their code, as stored
+};
+
+Stock readStock(db::Database& db)
+{
+    Stock stock;
+    db.forEachRow(QStringLiteral("SELECT b.KNR, b.bart, b.abldat, b.WANNEIN, (SELECT MAX(a.BARTTYP) FROM blutart a WHERE "
+                                 "a.blutart = b.bart AND a.aktiv = -1) FROM blutban1 b WHERE b.AKTIV = -1"),
+                  {}, [&](const QVariantList& row) {
+                      stock.units.push_back({row.value(0), row.value(1), row.value(2), row.value(3), row.value(4)});
+                  });
+    db.forEachRow(QStringLiteral("SELECT blutart, BARTTYP, HALTBAR FROM blutart WHERE aktiv = -1"), {}, [&](const QVariantList& row) {
+        if (!row.value(0).isNull()) stock.products.insert(row.value(0).toString(), {row.value(1), row.value(2)});
+    });
+    return stock;
+}
+
+// TRIM as both engines take it: blanks only.
+QString sqlTrim(const QString& s)
+{
+    qsizetype from = 0, to = s.size();
+    while (from < to && s.at(from) == QLatin1Char(' ')) ++from;
+    while (to > from && s.at(to - 1) == QLatin1Char(' ')) --to;
+    return s.mid(from, to - from);
+}
+
+// TRIM(b.KNR) || '/' || TRIM(b.bart): missing where either is.
+QVariant unitKey(const StockUnit& u)
+{
+    if (u.knr.isNull() || u.bart.isNull()) return QVariant();
+    return sqlTrim(u.knr.toString()) + QLatin1Char('/') + sqlTrim(u.bart.toString());
+}
+
+// The unit's active product rows (none for a unit without a product code).
+QList<StockProduct> productsOf(const Stock& stock, const StockUnit& u)
+{
+    return u.bart.isNull() ? QList<StockProduct>() : stock.products.values(u.bart.toString());
+}
+
 // One bag, one current row: its number compared as the stock's identity compares it, and a
 // donation number as the one reader reads it (with its flags or check character it is the same
 // bag, which no index on the stored text sees).
-void checkUnitsHeldTwice(db::Database& db, std::vector<Violation>& out)
+void checkUnitsHeldTwice(const Stock& stock, std::vector<Violation>& out)
 {
     std::map<QString, int> rows;
-    db.forEachRow(QStringLiteral("SELECT b.KNR, TRIM(b.bart), (SELECT MAX(a.BARTTYP) FROM blutart a WHERE a.blutart = b.bart "
-                                 "AND a.aktiv = -1) FROM blutban1 b WHERE b.AKTIV = -1"),
-                  {}, [&](const QVariantList& row) {
-                      QString knr = Module8::unitIdentity(row.value(0).toString());
-                      if (Module8::numberedByItsLabel(row.value(2).toString())) {
-                          const Module8::DinReading din = Module8::isbtDin(knr);
-                          if (din.kind == Module8::DinReading::Din) knr = din.din;
-                      }
-                      ++rows[knr + QLatin1Char('/') + row.value(1).toString()];
-                  });
+    for (const StockUnit& u : stock.units) {
+        QString knr = Module8::unitIdentity(u.knr.toString());
+        if (Module8::numberedByItsLabel(u.kind.toString())) {
+            const Module8::DinReading din = Module8::isbtDin(knr);
+            if (din.kind == Module8::DinReading::Din) knr = din.din;
+        }
+        ++rows[knr + QLatin1Char('/') + (u.bart.isNull() ? QString() : sqlTrim(u.bart.toString()))];
+    }
     qint64 twice = 0;
     QString example;
     for (const auto& [key, n] : rows) {
@@ -497,6 +549,31 @@ void checkUnitsHeldTwice(db::Database& db, std::vector<Violation>& out)
         if (twice++ == 0) example = key;
     }
     if (twice > 0) out.push_back({QStringLiteral("Konserve mehrfach im Bestand"), twice, example});
+}
+
+// The rows of "SELECT TRIM(b.KNR) || '/' || TRIM(b.bart), b.KNR, a.BARTTYP FROM blutban1 b LEFT JOIN
+// blutart a ON a.blutart = b.bart AND a.aktiv = -1 WHERE b.AKTIV = -1 AND b.KNR IS NOT NULL".
+std::vector<QVariantList> stockNumbers(const Stock& stock)
+{
+    std::vector<QVariantList> out;
+    for (const StockUnit& u : stock.units) {
+        if (u.knr.isNull()) continue;
+        const QList<StockProduct> products = productsOf(stock, u);
+        if (products.isEmpty()) out.push_back({unitKey(u), u.knr, QVariant()});
+        for (const StockProduct& a : products) out.push_back({unitKey(u), u.knr, a.kind});
+    }
+    return out;
+}
+
+// The rows of "SELECT TRIM(b.KNR) || '/' || TRIM(b.bart), b.abldat, b.WANNEIN, a.HALTBAR FROM blutban1 b,
+// blutart a WHERE b.AKTIV = -1 AND a.blutart = b.bart AND a.aktiv = -1 AND a.HALTBAR IS NOT NULL".
+std::vector<QVariantList> stockExpiries(const Stock& stock)
+{
+    std::vector<QVariantList> out;
+    for (const StockUnit& u : stock.units)
+        for (const StockProduct& a : productsOf(stock, u))
+            if (!a.shelfLife.isNull()) out.push_back({unitKey(u), u.abldat, u.wannein, a.shelfLife});
+    return out;
 }
 
 // The archive rows a hand-over still takes: their PDF must stand, whole, in the copy folder.
@@ -516,6 +593,8 @@ struct CodeRule {
     // The select's last column counts the rows a read row stands for: rows alike in all the rule
     // judges come as one (the site's every issued unit, judged on a handful of group pairs).
     bool counted = false;
+    // The select's rows made from the check's one read of the stock (the select stays what they are).
+    std::vector<QVariantList> (*fromStock)(const Stock& stock) = nullptr;
 };
 
 // Units issued or transfused with her stored group and mark (none without a current master row),
@@ -673,7 +752,8 @@ const CodeRule kCodeRules[] = {
          if (!Module8::numberedByItsLabel(row.value(2).isNull() ? QString() : row.value(2).toString())) return false;
          const Module8::DinReading din = Module8::isbtDin(knr);
          return din.kind == Module8::DinReading::Refused || (din.kind == Module8::DinReading::Din && din.din != knr);
-     }},
+     },
+     nullptr, false, &stockNumbers},
     // The issue gate's group rule against the patient's stored group and recipient mark as they stand.
     {"Konserve ausgegeben oder transfundiert, deren Blutgruppe der Patient nicht erhalten darf",
      kIssuedGroups,
@@ -743,7 +823,8 @@ const CodeRule kCodeRules[] = {
          const QDate received = QDate::fromString(row.value(2).toString().trimmed().left(10), QStringLiteral("yyyy.MM.dd"));
          const int shelfLife = row.value(3).toInt();
          return expiry.isValid() && received.isValid() && shelfLife > 0 && expiry > received.addDays(shelfLife);
-     }},
+     },
+     nullptr, false, &stockExpiries},
 };
 
 // A file a peer collects is whole by its format's end: an order file (ASTM records) closes with its
@@ -815,6 +896,27 @@ QStringList loginsOfRoleWithin(db::Database& db, const QString& role, const QStr
     return out;
 }
 
+std::vector<std::pair<QStringList, QStringList>> stockRowsBothWays(db::Database& db)
+{
+    const auto line = [](const QVariantList& row) {
+        QStringList cells;
+        for (const QVariant& v : row) cells << (v.isNull() ? QStringLiteral("<NULL>") : v.toString());
+        return cells.join(QLatin1Char('|'));
+    };
+    const Stock stock = readStock(db);
+    std::vector<std::pair<QStringList, QStringList>> out;
+    for (const CodeRule& r : kCodeRules) {
+        if (!r.fromStock) continue;
+        QStringList read, made;
+        db.forEachRow(QString::fromLatin1(r.select), {}, [&](const QVariantList& row) { read << line(row); });
+        for (const QVariantList& row : r.fromStock(stock)) made << line(row);
+        read.sort();
+        made.sort();
+        out.emplace_back(read, made);
+    }
+    return out;
+}
+
 std::vector<Violation> check(db::Database& db) { return check(db, std::chrono::seconds(30)); }
 
 std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter)
@@ -865,7 +967,8 @@ std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter)
                       });
         if (rows > 0) out.push_back({QStringLiteral("Sitzung wartet auf eine Sperre desselben Programms"), rows, example});
     }
-    checkUnitsHeldTwice(db, out);
+    const Stock stock = readStock(db);
+    checkUnitsHeldTwice(stock, out);
     readAnalyserCodes(db);
     // Rules that judge the same rows (the issued units, under two readings of her group) read them
     // once a check: the issued units are every unit the site ever gave out.
@@ -880,7 +983,10 @@ std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter)
             if (rows == 0) example = row.value(0).toString();
             rows += r.counted ? row.value(row.size() - 1).toLongLong() : 1;
         };
-        if (!r.breaksOnSite && (readFor == r.select || (i + 1 < std::size(kCodeRules) && sameRows(r, kCodeRules[i + 1])))) {
+        if (r.fromStock) {
+            for (const QVariantList& row : r.fromStock(stock))
+                if (r.breaks(row)) count(row);
+        } else if (!r.breaksOnSite && (readFor == r.select || (i + 1 < std::size(kCodeRules) && sameRows(r, kCodeRules[i + 1])))) {
             if (readFor != r.select) {
                 shared.emplace(db.query(QString::fromLatin1(r.select)));
                 readFor = r.select;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 namespace hemora::db { class Database; }
@@ -28,6 +29,10 @@ std::vector<Violation> check(db::Database& db, const QString& archiveFolder);
 
 // On the server: the logins granted `role` itself that are members of `within` too, by name (a
 // workstations' login, in hemora_program, that may set up as hemora_setup's members do).
+// For each rule judged on the check's one read of the stock: the rows its statement gives and the
+// rows made from that read, each row as a line, sorted (the two must be the same).
+std::vector<std::pair<QStringList, QStringList>> stockRowsBothWays(db::Database& db);
+
 QStringList loginsOfRoleWithin(db::Database& db, const QString& role, const QString& within);
 
 }  // namespace hemora::sitecheck

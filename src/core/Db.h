@@ -127,6 +127,15 @@ public:
     // Those it holds under their names with another definition (one made anew that lets every
     // write by, one disabled): the site check names them, a start replaces them.
     QStringList changedGuards(const schema::Catalog& catalog);
+    // What the site check asks of the guard set, the schema's names read once: the guard triggers
+    // missing and changed (as missingGuards and changedGuards name them; on the server the
+    // definitions compared by their SHA-256 digests, not carried over the network whole) and the
+    // identity indexes missing with their duplicate counts (as missingIdentityIndexes).
+    struct GuardSetState {
+        QStringList missing, changed;
+        std::vector<std::pair<QString, int>> missingIndexes;
+    };
+    GuardSetState guardSetState(const schema::Catalog& catalog);
     // Our guard triggers the catalogue does not know: a newer program's where the database is newer.
     QStringList unknownGuards(const schema::Catalog& catalog);
     // The catalogue's identity indexes the database lacks, each created under the version row's

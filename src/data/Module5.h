@@ -175,6 +175,19 @@ void write_detail_krtest(QString& Pnr, QString& aufnahme, const QStringList& T_E
 // Crossmatch statistics and stock alarms.
 void write_to_krtest(const QString& JJMM, short vertr, short unvertr, short ohnekr, short ohnebef, const QString& station,
                      Database& db1);
+// A stock alarm as its row stores it (texts trimmed, the patient's names as one).
+struct KalarmRow {
+    QString name, gebdat, patbgr, patbart;
+    short konsanz = 0;
+    QString konsbart, konsbgr, station, pnr, bartbez;
+};
+KalarmRow kalarm_row(const QString& name1, const QString& vorname1, const QString& gdat, const QString& bgr1,
+                     const QString& bart, short kons, const QString& kbart, const QString& sbgr, const QString& station,
+                     const QString& Pnr, const QString& bartbez);
+// This workstation's alarms become `alarms`, in one unit of work: a row standing as one of them
+// stays as it is (a check that finds the same shortfalls writes nothing), the others go, the
+// missing are written.
+void keep_kalarm(const std::vector<KalarmRow>& alarms, Database& db1);
 void write_to_kalarm(const QString& name1, const QString& vorname1, const QString& gdat, const QString& bgr1,
                      const QString& bart, short kons, const QString& kbart, const QString& sbgr, const QString& station,
                      const QString& Pnr, const QString& bartbez, Database& db1);

@@ -8,6 +8,9 @@
 #include "core/TableLock.h"
 #include "data/UnitGate.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace Module5 {
 
 using namespace frame;
@@ -332,6 +335,42 @@ void write_to_krtest(const QString& JJMM, short vertr, short unvertr, short ohne
     });
 }
 
+KalarmRow kalarm_row(const QString& name1, const QString& vorname1, const QString& gdat, const QString& bgr1,
+                     const QString& bart, short kons, const QString& kbart, const QString& sbgr, const QString& station,
+                     const QString& Pnr, const QString& bartbez)
+{
+    using hemora::vb::trim;
+    return {trim(name1) + QLatin1Char(' ') + trim(vorname1), trim(gdat), trim(bgr1), trim(bart), kons, trim(kbart), trim(sbgr),
+            trim(station), trim(Pnr), trim(bartbez)};
+}
+
+namespace {
+
+void insert_kalarm(const KalarmRow& a, Database& db1)
+{
+    Row(QStringLiteral("kalarm"))("intkala", a.pnr + a.patbart + today() + timeOfDay() + QString::number(rndInt(10000) + 1))(
+        "name", a.name)("gebdat", a.gebdat)("patbgr", a.patbgr)("patbart", a.patbart)("konsanz", static_cast<int>(a.konsanz))(
+        "konsbart", a.konsbart)("konsbgr", a.konsbgr)("station", a.station)("pnr", a.pnr)("compname", hemora::gWorkstation)(
+        "bartbez", a.bartbez)
+        .insert(db1);
+}
+
+// The row's columns as one text; a missing value is not an empty one (the writer stores empty texts).
+QString kalarm_key(const QVariantList& columns)
+{
+    QString key;
+    for (const QVariant& v : columns) key += (v.isNull() ? QStringLiteral("\x01") : v.toString()) + QChar(0x1f);
+    return key;
+}
+
+QString kalarm_key(const KalarmRow& a)
+{
+    return kalarm_key({a.name, a.gebdat, a.patbgr, a.patbart, QString::number(a.konsanz), a.konsbart, a.konsbgr, a.station, a.pnr,
+                       a.bartbez});
+}
+
+}  // namespace
+
 void write_to_kalarm(const QString& name1, const QString& vorname1, const QString& gdat, const QString& bgr1,
                      const QString& bart, short kons, const QString& kbart, const QString& sbgr, const QString& station,
                      const QString& Pnr, const QString& bartbez, Database& db1)
@@ -342,14 +381,51 @@ void write_to_kalarm(const QString& name1, const QString& vorname1, const QStrin
            {{"name1", name1}, {"vorname1", vorname1}, {"gdat", gdat}, {"bgr1", bgr1}, {"bart", bart},
             {"kons", static_cast<int>(kons)}, {"kbart", kbart}, {"sbgr", sbgr}, {"station", station}, {"Pnr", Pnr},
             {"bartbez", bartbez}});
+    p(1, [&] { insert_kalarm(kalarm_row(name1, vorname1, gdat, bgr1, bart, kons, kbart, sbgr, station, Pnr, bartbez), db1); });
+}
+
+void keep_kalarm(const std::vector<KalarmRow>& alarms, Database& db1)
+{
+    Proc p("[Module5] Sub keep_kalarm()", {{"alarms", static_cast<long long>(alarms.size())}});
     p(1, [&] {
-        Row(QStringLiteral("kalarm"))(
-            "intkala", hemora::vb::trim(Pnr) + hemora::vb::trim(bart) + today() + timeOfDay() + QString::number(rndInt(10000) + 1))(
-            "name", hemora::vb::trim(name1) + QLatin1Char(' ') + hemora::vb::trim(vorname1))("gebdat", hemora::vb::trim(gdat))(
-            "patbgr", hemora::vb::trim(bgr1))("patbart", hemora::vb::trim(bart))("konsanz", static_cast<int>(kons))(
-            "konsbart", hemora::vb::trim(kbart))("konsbgr", hemora::vb::trim(sbgr))("station", hemora::vb::trim(station))("pnr", hemora::vb::trim(Pnr))(
-            "compname", hemora::gWorkstation)("bartbez", hemora::vb::trim(bartbez))
-            .insert(db1);
+        db1.transaction([&] {
+            // What stands, by its columns: an alarm standing as it was stays with its row.
+            QHash<QString, QStringList> standing;
+            const hemora::db::Recordset rs = db1.query(
+                QStringLiteral("SELECT intkala, name, gebdat, patbgr, patbart, konsanz, konsbart, konsbgr, station, pnr, bartbez "
+                               "FROM kalarm WHERE compname = ?"),
+                {hemora::gWorkstation});
+            for (const QVariantList& r : rs.rows()) {
+                QVariantList columns = r.mid(1);
+                if (!columns[4].isNull()) columns[4] = QString::number(columns[4].toInt());
+                standing[kalarm_key(columns)] << r.at(0).toString();
+            }
+            std::vector<const KalarmRow*> missing;
+            std::vector<std::pair<QString, const KalarmRow*>> kept;
+            for (const KalarmRow& a : alarms) {
+                QStringList& rows = standing[kalarm_key(a)];
+                if (rows.isEmpty()) missing.push_back(&a);
+                else kept.emplace_back(rows.takeLast(), &a);
+            }
+            QStringList gone;
+            for (const QStringList& rows : std::as_const(standing)) gone << rows;
+            // A row deleted by its key takes a kept row of the same key with it: that alarm is written anew.
+            const QSet<QString> goneIds(gone.cbegin(), gone.cend());
+            for (const auto& [id, a] : kept)
+                if (goneIds.contains(id)) missing.push_back(a);
+            if (!gone.isEmpty()) {
+                for (qsizetype i = 0; i < gone.size(); i += 500) {
+                    const QStringList part = gone.mid(i, 500);
+                    Params params{hemora::gWorkstation};
+                    for (const QString& id : part) params << id;
+                    exec(db1,
+                         QStringLiteral("DELETE FROM kalarm WHERE compname = ? AND intkala IN (") +
+                             QStringList(part.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')'),
+                         params);
+                }
+            }
+            for (const KalarmRow* a : missing) insert_kalarm(*a, db1);
+        });
     });
 }
 

@@ -1,5 +1,8 @@
 #include "units/frmKonsVerabreicht.h"
 
+#include <QHash>
+#include <QSet>
+
 #include "controls/DataGrid.h"
 #include "controls/ListView.h"
 #include "controls/FocusLeave.h"
@@ -497,13 +500,35 @@ void frmKonsVerabreicht::ssdbgrid1_fill(const QString& Where, const QString& Ord
         });
         return;
     }
+    // The listed admissions' wards, read once for the list: a read a row grew with every unit issued
+    // and not yet recorded. An admission's first active ward row names its ward.
+    QHash<QString, QString> wards;
+    const auto admission = [](const QString& pnr, const QString& aufnahme) { return pnr + QChar(0x1f) + aufnahme; };
+    p(5, [&] {
+        QStringList pnrs;
+        QSet<QString> seen;
+        for (const auto& r : rows)
+            if (!seen.contains(r.Pnr)) {
+                seen.insert(r.Pnr);
+                pnrs << r.Pnr;
+            }
+        for (qsizetype i = 0; i < pnrs.size(); i += 500) {
+            const QStringList part = pnrs.mid(i, 500);
+            db::Params params;
+            for (const QString& pnr : part) params << pnr;
+            const db::Recordset rs = db1.query(QStringLiteral("SELECT pnr, aufnahme, stat FROM pat_stat WHERE aktiv = -1 AND pnr IN (") +
+                                                   QStringList(part.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')'),
+                                               params);
+            for (const QVariantList& w : rs.rows()) {
+                const QString key = admission(w.at(0).toString(), w.at(1).toString());
+                if (!wards.contains(key)) wards.insert(key, w.at(2).isNull() ? QString("") : w.at(2).toString());
+            }
+        }
+    });
     for (const auto& r : rows) {
         if (p.left()) break;
         p(5, [&] {
-            QString ward("");
-            const db::Recordset rs = db1.query(QStringLiteral("SELECT stat FROM pat_stat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                                               {r.Pnr, r.AUFNAHME});
-            if (!rs.isEOF() && !rs.isNull(QStringLiteral("stat"))) ward = rs.text(QStringLiteral("stat"));
+            const QString ward = wards.value(admission(r.Pnr, r.AUFNAHME), QString(""));
             QString issued = r.AUSDATUM;
             const QString vonwo = rtrim(r.VONWO);
             if (vonwo.length() > 14) issued += QLatin1Char(' ') + vonwo.right(8).left(5);

@@ -17,6 +17,7 @@
 #include "platform/Platform.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -228,8 +229,10 @@ void frmKons_aus::konssearch(short mode)
         Label10_->setText(QStringLiteral("Patienten mit Konservenanforderung selektieren"));
         for (QLabel* l : {Label1_, Label2_, Label3_, Label4_, Label5_, Label6_, Label7_}) l->clear();
     });
-    p(3, [&] { Module5::delete_tabelle_select(QStringLiteral("kalarm"), db_); });
     db::Recordset requests;
+    // This pass's alarms, kept against the stored ones at its end: the open requests are many, and an
+    // alarm that stands unchanged is not written again.
+    std::vector<Module5::KalarmRow> alarms;
     // The requests' patients as their master rows stand, read once: a read each, on a connection
     // opened anew each time, grew with every request left open.
     struct Master {
@@ -269,7 +272,16 @@ void frmKons_aus::konssearch(short mode)
         QStringList kinds;
     };
     QHash<QString, Product> products;
-    QHash<QString, std::vector<QVariantList>> freeUnits;
+    // A free unit as the requests judge it, its key and Kell read once a pass.
+    struct FreeUnit {
+        QString key, bgr, npnr;
+        QVariant kell;
+        bool kept;  // NPNR set: kept from that patient
+    };
+    QHash<QString, std::vector<FreeUnit>> freeUnits;
+    // LIKE's verdict on a unit's group, once a pattern and group: the requests short of units
+    // (hundreds on a busy site) each go through every free unit of their pattern.
+    QHash<QString, bool> likes;
     // What the frames show at the end: the last request short of units, or nothing.
     struct Shown {
         QString texts[9];
@@ -278,6 +290,7 @@ void frmKons_aus::konssearch(short mode)
     QLabel* const shownLabels[9] = {Label1_, Label2_, Label3_, Label4_, Label5_, Label6_, Label7_, Label8_, Label9_};
     shortfalls_ = 0;
     int done = 0;
+    QElapsedTimer painted;
     for (const auto& r : requests.rows()) {
         if (p.left()) break;
         ProgressBar1_->setValue(++done);
@@ -316,7 +329,12 @@ void frmKons_aus::konssearch(short mode)
             Label3_->setText(QLatin1Char(' ') + QString::number(count));
             Label4_->setText(bart);
             Label7_->setText(muster);
-            platform::DoEvents();
+            // The window shows the pass as it goes, painted a few times a second: a paint for each of
+            // hundreds of open requests was most of the pass.
+            if (!painted.isValid() || painted.elapsed() >= 100) {
+                platform::DoEvents();
+                painted.start();
+            }
             // gdat holds the birth date as dd.mm.yyyy: its last four characters are the year.
             const bool kellRestricted =
                 clock::today().year() - lookups::leadingNumber(gdat.right(4)) < 50 && sex != QLatin1String("M");
@@ -335,18 +353,25 @@ void frmKons_aus::konssearch(short mode)
                         QStringLiteral(" AND bgr LIKE ? AND ") + sqldialect::trimFunction() + QStringLiteral("(bart) IN (") +
                         QStringList(kinds.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QStringLiteral(") ORDER BY abldat"),
                     params);
-                freeUnits.insert(wanted, read.rows());
+                std::vector<FreeUnit> units;
+                for (const QVariantList& c : read.rows())
+                    units.push_back({vb::trim(c.at(0).toString()) + QLatin1Char('|') + vb::trim(c.at(1).toString()), c.at(2).toString(),
+                                     c.at(4).toString(), c.at(3), !c.at(4).isNull()});
+                freeUnits.insert(wanted, std::move(units));
             }
-            for (const auto& c : freeUnits.value(wanted)) {
+            const QString like = search.pattern + deli1;
+            for (const FreeUnit& c : *freeUnits.constFind(wanted)) {
                 if (count <= 0) break;
-                if (!c.at(4).isNull() && c.at(4).toString() == pnr) continue;
-                const QString bgr = c.at(2).toString();
+                if (c.kept && c.npnr == pnr) continue;
+                // A unit counted for an earlier request counts for no other.
+                if (setAside.contains(c.key)) continue;
                 // The engines differ in the case of LIKE: the Rh formula's case matters.
-                if (!likeMatch(search.pattern + deli1, bgr, deli1, deli2)) continue;
-                if (kellRestricted && unitKell(c.at(3), bgr) == QLatin1String("+")) continue;
-                const QString key = vb::trim(c.at(0).toString()) + QLatin1Char('|') + vb::trim(c.at(1).toString());
-                if (setAside.contains(key)) continue;
-                setAside.insert(key);
+                const QString asked = like + QChar(0x1f) + c.bgr;
+                auto verdict = likes.constFind(asked);
+                if (verdict == likes.cend()) verdict = likes.insert(asked, likeMatch(like, c.bgr, deli1, deli2));
+                if (!*verdict) continue;
+                if (kellRestricted && unitKell(c.kell, c.bgr) == QLatin1String("+")) continue;
+                setAside.insert(c.key);
                 --count;
             }
             if (count <= 0) return;
@@ -362,11 +387,13 @@ void frmKons_aus::konssearch(short mode)
             const auto ward = wards.constFind(pnr + QChar(0x1f) + aufnahme);
             if (ward != wards.cend() && ward->isNull()) Module7::get_aktual_station(pnr, aufnahme, station, db_);
             else if (ward != wards.cend()) station = *ward;
-            Module5::write_to_kalarm(name, vorname, gdat, muster, bart, static_cast<short>(count), bart, search.group, station,
-                                     pnr, bartbez, db_);
+            alarms.push_back(Module5::kalarm_row(name, vorname, gdat, muster, bart, static_cast<short>(count), bart, search.group,
+                                                 station, pnr, bartbez));
         });
     }
     Proc r("[frmKons_aus] Sub konssearch_release()");
+    // What the pass found, also when it was left: the alarms of a pass before do not stand for it.
+    r(5, [&] { Module5::keep_kalarm(alarms, db_); });
     r(6, [&] {
         // The frames name the request the alarm is about, or nothing.
         for (int i = 0; i < 9; ++i) shownLabels[i]->setText(lastAlarm ? lastAlarm->texts[i] : QString());

@@ -537,8 +537,11 @@ TEST_P(SiteGen, ATriggerRecreatedUnderItsNameIsNamedAndReplaced)
     QStringList named;
     for (const sitecheck::Violation& v : sitecheck::check(db_)) named << v.rule + QStringLiteral(": ") + v.example;
     EXPECT_TRUE(named.contains(QStringLiteral("Schreibschutz-Trigger verändert: ") + stat.name)) << named.join('\n').toStdString();
+    // The check's one read (digests on the server) names what the definitions' texts name.
+    EXPECT_EQ(db_.guardSetState(schema::site()).changed, QStringList{stat.name});
     db_.upgradeSchema(schema::site());
     EXPECT_TRUE(db_.changedGuards(schema::site()).isEmpty());
+    EXPECT_TRUE(db_.guardSetState(schema::site()).changed.isEmpty());
     EXPECT_EQ(ungrantedIssue(), err::UngrantedWrite);
 }
 
@@ -1084,6 +1087,40 @@ TEST_P(SiteGen, OneBagUnderTwoSpellingsIsHeldTwice)
     ASSERT_TRUE(twice.has_value());
     EXPECT_EQ(twice->rows, 2);
     EXPECT_EQ(twice->example, QStringLiteral("G123498654321/EKY"));
+}
+
+// The rules judging every stock unit in the program's terms share one read of the stock: the rows
+// each is given are its own statement's, also for a unit without number or product, a product held
+// twice under other kinds or without shelf life, and blanks around the keys.
+TEST_P(SiteGen, TheStockRulesJudgeTheRowsOfTheirOwnStatements)
+{
+    generateSmallSite();
+    dropIdentityIndexes();
+    const guard::SetUp setUp(db_);
+    const QString unit = QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, abldat, WANNEIN, stat, AKTIV) "
+                                        "VALUES ('%1', %2, %3, 'A +', '2026.04.10', '2026.04.0110:00:00', '', %4)");
+    for (const QString& r : {QStringLiteral("INSERT INTO blutart (blutart, BARTTYP, HALTBAR, aktiv) VALUES ('EKZ', 'EK', 20, -1)"),
+                             QStringLiteral("INSERT INTO blutart (blutart, BARTTYP, HALTBAR, aktiv) VALUES ('EKZ', 'KNO', NULL, -1)"),
+                             QStringLiteral("INSERT INTO blutart (blutart, BARTTYP, HALTBAR, aktiv) VALUES ('EKZ', 'APO', 5, 0)"),
+                             QStringLiteral("INSERT INTO blutart (blutart, BARTTYP, HALTBAR, aktiv) VALUES ('EKN', NULL, NULL, -1)"),
+                             unit.arg("z1", "' Z1 '", "'EKZ'", "-1"), unit.arg("z2", "NULL", "'EKZ'", "-1"),
+                             unit.arg("z3", "'Z3'", "NULL", "-1"), unit.arg("z4", "'Z4'", "'EKZ '", "-1"),
+                             unit.arg("z5", "'Z5'", "'EKN'", "-1"), unit.arg("z6", "'Z6'", "'EKZ'", "0")})
+        db_.execute(r);
+    const auto both = sitecheck::stockRowsBothWays(db_);
+    ASSERT_EQ(both.size(), 2u);
+    for (const auto& [read, made] : both) {
+        EXPECT_FALSE(read.isEmpty());
+        EXPECT_EQ(made, read);
+    }
+    // Judged on them as before: the expiry beyond receipt and shelf life is named for Z1 only.
+    db_.execute(QStringLiteral("UPDATE blutban1 SET abldat = '2026.06.01' WHERE INTB1OLD IN ('z1', 'z6')"));
+    std::optional<sitecheck::Violation> late;
+    for (const sitecheck::Violation& v : sitecheck::check(db_))
+        if (v.rule == QLatin1String("Ablaufdatum nach Eingang und Laufzeit des Produkts")) late = v;
+    ASSERT_TRUE(late.has_value());
+    EXPECT_EQ(late->rows, 1) << both.back().second.join('\n').toStdString();
+    EXPECT_EQ(late->example, QStringLiteral("Z1/EKZ"));
 }
 
 // Given the archive's copy folder, an archive row still to be handed over names a file that stands

@@ -264,6 +264,54 @@ TEST_P(StockCheck, EachProductIsReadOnceAPass)
     EXPECT_EQ(label(*f, "Label10"), "Fehlmengen für 7 Anforderungen");
 }
 
+// A check after each receipt finds mostly the shortfalls it found before: an alarm standing as it
+// was keeps its row, a changed one is written anew, one no longer short goes.
+TEST_P(StockCheck, AnAlarmStandingUnchangedIsNotWrittenAgain)
+{
+    patient("10000001", "01.01.1950", "M");
+    patient("10000002", "01.01.1950", "M");
+    patient("10000003", "01.01.1950", "M");
+    request("10000001", "EK", 2, "A +");
+    request("10000002", "EK", 1, "B -");
+    request("10000003", "EK", 1, "0 +");
+    const auto ids = [&] { return dbColumn(QStringLiteral("SELECT pnr || ' ' || intkala FROM kalarm ORDER BY pnr")); };
+    static int inserts = 0, deletes = 0;
+    const auto watched = [&] {
+        inserts = deletes = 0;
+        db::setStatementWatcher([](const db::Database&, const QString& sql) {
+            if (sql.contains(QLatin1String("INSERT INTO kalarm"), Qt::CaseInsensitive)) ++inserts;
+            if (sql.contains(QLatin1String("DELETE FROM kalarm"), Qt::CaseInsensitive)) ++deletes;
+        });
+        auto f = run();
+        db::setStatementWatcher(nullptr);
+    };
+    watched();
+    EXPECT_EQ(alarms(), (QStringList{"10000001 EK 2 A +", "10000002 EK 1 B -", "10000003 EK 1 0 +"}));
+    EXPECT_EQ(inserts, 3);  // the second pass finds them standing
+    const QStringList first = ids();
+
+    watched();
+    EXPECT_EQ(ids(), first);
+    EXPECT_EQ(inserts + deletes, 0);
+
+    stockUnit("K1", "EK", QStringLiteral("A +"));
+    db().execute(QStringLiteral("UPDATE Patkr_a SET K_rest = 0 WHERE pnr = '10000003'"));
+    watched();
+    EXPECT_EQ(alarms(), (QStringList{"10000001 EK 1 A +", "10000002 EK 1 B -"}));
+    EXPECT_EQ(inserts, 1);
+    EXPECT_EQ(deletes, 1);
+    const QStringList after = ids();
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_NE(after.at(0), first.at(0));
+    EXPECT_EQ(after.at(1), first.at(1));
+
+    // A row of this workstation that no longer reads as the check writes it (a missing value) is replaced.
+    db().execute(QStringLiteral("UPDATE kalarm SET station = NULL WHERE pnr = '10000002'"));
+    watched();
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT COALESCE(station, '<none>') FROM kalarm WHERE pnr = '10000002'")), QStringList{""});
+    EXPECT_EQ(inserts, 1);
+}
+
 TEST_P(StockCheck, PharmacyMinimumRaisesItsAlarmAndPrintsItsList)
 {
     settings::setInteger(QStringLiteral("APO_MODUL"), 1);

@@ -91,6 +91,33 @@ TEST_P(TransfusionScreen, TheListOfIssuedUnitsAndItsPrint)
     EXPECT_TRUE(printedText(1).contains(QStringLiteral("U2")));
 }
 
+// Every unit issued and not yet recorded is a row of the list: its wards are read once for the
+// list, each row still showing its admission's.
+TEST_P(TransfusionScreen, TheListReadsItsWardsOnceWhateverItsLength)
+{
+    static int wardReads = 0;
+    const auto opened = [&] {
+        wardReads = 0;
+        db::setStatementWatcher([](const db::Database&, const QString& sql) {
+            if (sql.contains(QLatin1String("FROM pat_stat"), Qt::CaseInsensitive)) ++wardReads;
+        });
+        openRecording();
+        db::setStatementWatcher(nullptr);
+        return wardReads;
+    };
+    issued(QStringLiteral("U1"), QStringLiteral("P1"));
+    issued(QStringLiteral("U2"), QStringLiteral("P2"));
+    const int few = opened();
+    for (const char* knr : {"U3", "U4", "U5"}) issued(QString::fromLatin1(knr), QStringLiteral("P1"));
+    issued(QStringLiteral("U6"), QStringLiteral("P2"));
+    EXPECT_EQ(opened(), few);
+    DataGrid& g = *screen_->SSDBGrid1();
+    ASSERT_EQ(g.rowCount(), 6);
+    for (int i = 0; i < g.rowCount(); ++i)
+        EXPECT_EQ(g.cell(i, QStringLiteral("Station")), g.row(i).cells.at(0) == QLatin1String("P2") ? QStringLiteral("INN") : QStringLiteral("CHIR"))
+            << g.row(i).cells.join('|').toStdString();
+}
+
 TEST_P(TransfusionScreen, AnEmptyListDisablesTheSearch)
 {
     openRecording();

@@ -95,6 +95,7 @@ struct StatementTimes {
     qint64 last = 0, minuteStart = 0;
     QHash<QString, std::pair<qint64, int>> spent;  // text's head: ms, statements
     std::pair<qint64, int> checks{0, 0};
+    bool inCheck = false;
     std::FILE* out = nullptr;
 };
 StatementTimes& statementTimes()
@@ -111,7 +112,7 @@ void writeMinute(StatementTimes& t, qint64 now)
     std::sort(costliest.begin(), costliest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::fprintf(t.out, "minute %lld\n", now / 60000);
     std::fprintf(t.out, "  site checks %lld ms x%d\n", t.checks.first, t.checks.second);
-    for (size_t i = 0; i < costliest.size() && i < 12; ++i) std::fprintf(t.out, "  %s\n", qPrintable(costliest[i].second));
+    for (size_t i = 0; i < costliest.size() && i < 40; ++i) std::fprintf(t.out, "  %s\n", qPrintable(costliest[i].second));
     std::fflush(t.out);
     t.spent.clear();
     t.checks = {0, 0};
@@ -122,7 +123,8 @@ void timeStatement(const db::Database&, const QString& sql)
 {
     StatementTimes& t = statementTimes();
     const qint64 now = t.clock.elapsed();
-    auto& [ms, n] = t.spent[sql.simplified().left(110)];
+    // Inside a site check a statement is charged apart (with the rows and judging of the one before it).
+    auto& [ms, n] = t.spent[(t.inCheck ? QStringLiteral("check: ") : QString()) + sql.simplified().left(110)];
     ms += now - t.last;
     ++n;
     t.last = now;
@@ -148,11 +150,22 @@ db::StatementWatcher& workstationWatcher()
 void siteRulesHold(db::Database& db, const QString& step, const QStringList& touched)
 {
     QStringList broken;
-    const qint64 began = statementTimes().out ? statementTimes().clock.elapsed() : 0;
+    StatementTimes& t = statementTimes();
+    const qint64 began = t.out ? t.clock.elapsed() : 0;
+    if (t.out) {
+        // The step's work since its last statement, and the check's own after its last one.
+        t.spent[QStringLiteral("before the site check")].first += began - t.last;
+        t.last = began;
+        t.inCheck = true;
+    }
     const std::vector<sitecheck::Violation> found = sitecheck::check(db);
-    if (statementTimes().out) {
-        statementTimes().checks.first += statementTimes().clock.elapsed() - began;
-        ++statementTimes().checks.second;
+    if (t.out) {
+        const qint64 now = t.clock.elapsed();
+        t.inCheck = false;
+        t.spent[QStringLiteral("check: after its last statement")].first += now - t.last;
+        t.last = now;
+        t.checks.first += now - began;
+        ++t.checks.second;
     }
     for (const sitecheck::Violation& v : found)
         if (std::any_of(touched.cbegin(), touched.cend(), [&](const QString& t) { return v.example.contains(t); }))
