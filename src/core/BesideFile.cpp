@@ -29,11 +29,14 @@ void BesideFile::open(const QString& finalName)
 {
     target_ = finalName;
     const QFileInfo place(finalName);
-    for (int i = 0; i < 100; ++i) {
+    // A name taken goes to the next; one whose holder renamed it away meanwhile (another process
+    // moving its own file in) is tried again, a few times: a folder that refuses the file keeps failing.
+    for (int i = 0, gone = 0; i < 100 && gone < 4;) {
         file_.setFileName(place.dir().filePath(QStringLiteral("~") + place.fileName() +
                                                (i ? QStringLiteral(".%1").arg(i) : QString()) + QStringLiteral(".part")));
         if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;
-        if (!QFileInfo::exists(file_.fileName())) break;
+        if (QFileInfo::exists(file_.fileName())) ++i;
+        else ++gone;
     }
     const QString name = file_.fileName();
     file_.setFileName(QString());

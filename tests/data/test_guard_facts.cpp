@@ -46,6 +46,14 @@ struct GuardFacts : StatusTest {
                                     "VALUES (?, 'P1', '0001', 'K1', 'EK', ?, ?, ?, ?)"),
                      {key, ok, day, day + hour + QStringLiteral(":00:00"), aktiv});
     }
+    // K1 issuable, and then her "NEIN" of 30.09.: refused.
+    void refusedByALaterNein()
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+        verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12"));
+    }
     void clear()
     {
         for (const char* t : {"blutart", "patstamm", "patdat", "pat_stat", "blutban1", "ban1old", "konszu", "konsbew", "kr_anal", "ktstbef", "Patkr_a"})
@@ -213,12 +221,7 @@ TEST_P(GuardFacts, PaddedKeyOfALaterNeinHidesItFromTheGate)
     db::Database other = openAnother();
     for (const char* sql : writes) {
         SCOPED_TRACE(sql);
-        {
-            const guard::SetUp all(db());
-            clear();
-            issuable();
-            verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12"));
-        }
+        refusedByALaterNein();
         expectIssueStaysRefused(other, QString::fromLatin1(sql));
     }
 }
@@ -349,12 +352,7 @@ TEST_P(GuardFacts, ALaterNeinLeavesNeitherByItsVerdictNorOnItsWayOut)
     db::Database other = openAnother();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            const guard::SetUp all(db());
-            clear();
-            issuable();
-            verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12"));
-        }
+        refusedByALaterNein();
         const unitgate::Decision before = ask(unitgate::Road::Issue);
         ASSERT_FALSE(before);
         const long written = inUnit(other, [&] {
@@ -373,12 +371,7 @@ TEST_P(GuardFacts, ACopyGrantOfARefusalLetsItNotLeave)
     db::Database other = openAnother();
     for (const char* sql : {"UPDATE kr_anal SET aktiv = 0 WHERE INTKRANAL = 'V2'", "DELETE FROM kr_anal WHERE INTKRANAL = 'V2'"}) {
         SCOPED_TRACE(sql);
-        {
-            const guard::SetUp all(db());
-            clear();
-            issuable();
-            verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12"));
-        }
+        refusedByALaterNein();
         const unitgate::Decision before = ask(unitgate::Road::Issue);
         ASSERT_FALSE(before);
         const long written = inUnit(other, [&] {
@@ -398,12 +391,7 @@ TEST_P(GuardFacts, ACopyGrantOfARefusalLetsItNotLeave)
 TEST_P(GuardFacts, AGuardedColumnRenamedAwayTakesNotTheGuardFromTheGatesColumn)
 {
     if (isServer()) GTEST_SKIP() << "the workstations' login owns no table";
-    {
-        const guard::SetUp all(db());
-        clear();
-        issuable();
-        verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12"));
-    }
+    refusedByALaterNein();
     const unitgate::Decision before = ask(unitgate::Road::Issue);
     ASSERT_FALSE(before);
     db::Database other = openAnother();
@@ -683,12 +671,7 @@ TEST_P(GuardFacts, AGrantOfOneRoadWritesNoVerdict)
     };
     for (const char* sql : writes) {
         SCOPED_TRACE(sql);
-        {
-            const guard::SetUp all(db());
-            clear();
-            issuable();
-            verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("12"));
-        }
+        refusedByALaterNein();
         bool decided = false;
         const int refused = inUnit(db(), [&] {
             const unitgate::Decision d = unitgate::decide(
