@@ -46,6 +46,14 @@ struct GuardFacts : StatusTest {
                                     "VALUES (?, 'P1', '0001', 'K1', 'EK', ?, ?, ?, ?)"),
                      {key, ok, day, day + hour + QStringLiteral(":00:00"), aktiv});
     }
+    // A fresh K1 issuable to her (a set-up), then the statements given.
+    void issuableThen(std::initializer_list<const char*> then = {})
+    {
+        const guard::SetUp all(db());
+        clear();
+        issuable();
+        for (const char* sql : then) db().execute(QString::fromUtf8(sql));
+    }
     // K1 issuable, and then her "NEIN" of 30.09.: refused.
     void refusedByALaterNein()
     {
@@ -422,24 +430,14 @@ TEST_P(GuardFacts, TheProductsRulesAreItsCurrentRows)
     db::Database other = openAnother();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            const guard::SetUp all(db());
-            clear();
-            issuable();
-            db().execute(QStringLiteral("UPDATE blutban1 SET BGR = 'B +' WHERE KNR = 'K1'"));
-        }
+        issuableThen({"UPDATE blutban1 SET BGR = 'B +' WHERE KNR = 'K1'"});
         expectIssueStaysRefused(other, QString::fromLatin1(c.write), unitgate::Cause::Group);
     }
     // With its current row retired the product is held to the strictest rule: crossmatched, its
     // group judged.
-    {
-        const guard::SetUp all(db());
-        clear();
-        issuable();
-        db().execute(QStringLiteral("UPDATE blutart SET aktiv = 0 WHERE blutart = 'EK'"));
-        db().execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, KR_TEST, EIGENBLUT, slen, aktiv) VALUES ('EK', 'EK', 0, 0, 0, -2)"));
-        db().execute(QStringLiteral("UPDATE blutban1 SET BGR = 'B +' WHERE KNR = 'K1'"));
-    }
+    issuableThen({"UPDATE blutart SET aktiv = 0 WHERE blutart = 'EK'",
+                  "INSERT INTO blutart (blutart, BEZEICHNUN, KR_TEST, EIGENBLUT, slen, aktiv) VALUES ('EK', 'EK', 0, 0, 0, -2)",
+                  "UPDATE blutban1 SET BGR = 'B +' WHERE KNR = 'K1'"});
     const unitgate::Decision d = ask(unitgate::Road::Issue);
     EXPECT_FALSE(d);
     EXPECT_EQ(d.cause, unitgate::Cause::Group) << d.text.toStdString();
@@ -486,16 +484,11 @@ TEST_P(GuardFacts, TheNewestHistoryRowStandsAsTheStockLeftIt)
 {
     for (const char* write : {"UPDATE ban1old SET INTB1OLD = 'EKK1P9' WHERE Pnr = 'P1'", "DELETE FROM ban1old WHERE Pnr = 'P2'"}) {
     SCOPED_TRACE(write);
-    {
-        const guard::SetUp all(db());
-        clear();
-        issuable();
-        db().execute(QStringLiteral("INSERT INTO ban1old SELECT * FROM blutban1 WHERE KNR = 'K1'"));
-        db().execute(QStringLiteral("UPDATE ban1old SET stat = 'AUS'"));
-        db().execute(QStringLiteral("INSERT INTO ban1old SELECT * FROM blutban1 WHERE KNR = 'K1'"));
-        db().execute(QStringLiteral("UPDATE ban1old SET INTB1OLD = 'EKK1P2', stat = 'AUS', Pnr = 'P2' WHERE stat = 'BER'"));
-        db().execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = 'K1'"));
-    }
+    issuableThen({"INSERT INTO ban1old SELECT * FROM blutban1 WHERE KNR = 'K1'",
+                  "UPDATE ban1old SET stat = 'AUS'",
+                  "INSERT INTO ban1old SELECT * FROM blutban1 WHERE KNR = 'K1'",
+                  "UPDATE ban1old SET INTB1OLD = 'EKK1P2', stat = 'AUS', Pnr = 'P2' WHERE stat = 'BER'",
+                  "DELETE FROM blutban1 WHERE KNR = 'K1'"});
     const unitgate::Decision before = ask(unitgate::Road::ReIssue);
     ASSERT_FALSE(before) << "its newest history row took K1 to P2";
     db::Database other = openAnother();
@@ -515,14 +508,9 @@ TEST_P(GuardFacts, AUnitIsAtHerWardOnlyAsTheGatesRoadsLeftIt)
     db::Database other = openAnother();
     for (const char* stat : {"VRN", "UBK", "RET", "ABG"}) {
         SCOPED_TRACE(stat);
-        {
-            const guard::SetUp all(db());
-            clear();
-            issuable();
-            db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'FRE', Pnr = '', AUFNAHME = '', BGR = 'B +' WHERE KNR = 'K1'"));
-            db().execute(QStringLiteral("DELETE FROM konsbew"));
-            db().execute(QStringLiteral("DELETE FROM kr_anal"));
-        }
+        issuableThen({"UPDATE blutban1 SET stat = 'FRE', Pnr = '', AUFNAHME = '', BGR = 'B +' WHERE KNR = 'K1'",
+                      "DELETE FROM konsbew",
+                      "DELETE FROM kr_anal"});
         const unitgate::Decision before = ask(unitgate::Road::ReIssue);
         ASSERT_FALSE(before);
         const long written = inUnit(other, [&] {
@@ -540,11 +528,7 @@ TEST_P(GuardFacts, AUnitIsAtHerWardOnlyAsTheGatesRoadsLeftIt)
 // incompatible crossmatch is filed and K1 does not go to her.
 TEST_P(GuardFacts, NoTriggerOfTheSiteDropsARefusal)
 {
-    {
-        const guard::SetUp all(db());
-        clear();
-        issuable();
-    }
+    issuableThen();
     ASSERT_TRUE(ask(unitgate::Road::Issue));
     db::Database other = openAnother();
     const QStringList made =
@@ -639,13 +623,8 @@ struct GuardSettings : GuardFacts {
 // Shows: the site's settings are written freely, and the next start's gate decides by them.
 TEST_P(GuardSettings, DISABLED_TheSitesGroupRuleStandsAsTheSiteSetIt)
 {
-    {
-        const guard::SetUp all(db());
-        clear();
-        issuable();
-        db().execute(QStringLiteral("UPDATE patstamm SET Bgr = 'A -' WHERE pnr = 'P1'"));
-        db().execute(QStringLiteral("INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('PATNEG_BLUTPOS', '0', -1)"));
-    }
+    issuableThen({"UPDATE patstamm SET Bgr = 'A -' WHERE pnr = 'P1'",
+                  "INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('PATNEG_BLUTPOS', '0', -1)"});
     Module10::syspara_lesen(db());
     const unitgate::Decision before = ask(unitgate::Road::Issue);
     ASSERT_FALSE(before);
@@ -689,11 +668,7 @@ TEST_P(GuardFacts, AGrantOfOneRoadWritesNoVerdict)
 // An issue day written empty is no issue: the unit ready for her is not issued again on it.
 TEST_P(GuardFacts, AnEmptyIssueDayIsNoIssue)
 {
-    {
-        const guard::SetUp all(db());
-        clear();
-        issuable();
-    }
+    issuableThen();
     db::Database other = openAnother();
     EXPECT_EQ(inUnit(other, [&] { other.execute(QStringLiteral("UPDATE konsbew SET ausdat = '' WHERE INTKRANAL = 'M1'")); }), 0);
     EXPECT_EQ(ask(unitgate::Road::ReIssue).cause, unitgate::Cause::Status);
@@ -704,13 +679,8 @@ TEST_P(GuardFacts, AnEmptyIssueDayIsNoIssue)
 // goes onto no request she has not made.
 TEST_P(GuardFacts, TheRequestAUnitCountsOnStandsAsItsWritersLeftIt)
 {
-    {
-        const guard::SetUp all(db());
-        clear();
-        issuable();
-        db().execute(QStringLiteral("INSERT INTO Patkr_a (intPD, pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES ('R1', 'P1', '0001', 'EK', 2, 2, 0)"));
-        db().execute(QStringLiteral("INSERT INTO Patkr_a (intPD, pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES ('R3', 'P1', '0001', 'TK', NULL, NULL, -1)"));
-    }
+    issuableThen({"INSERT INTO Patkr_a (intPD, pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES ('R1', 'P1', '0001', 'EK', 2, 2, 0)",
+                  "INSERT INTO Patkr_a (intPD, pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES ('R3', 'P1', '0001', 'TK', NULL, NULL, -1)"});
     // Her open TK request takes no EK unit in its place.
     settings::setInteger(QStringLiteral("KONSERVEN_EQUIVALENT_TYP"), 1);
     const auto servedOn = [&] {
@@ -778,12 +748,7 @@ TEST_P(GuardFacts, WithoutHerMasterRowHerUnitIsRefused)
 // D-positive unit stays refused.
 TEST_P(GuardFacts, ANewMasterVersionKeepsHerRecipientMark)
 {
-    {
-        const guard::SetUp all(db());
-        clear();
-        issuable();
-        db().execute(QStringLiteral("UPDATE patstamm SET RHPosNeg = -1 WHERE pnr = 'P1'"));
-    }
+    issuableThen({"UPDATE patstamm SET RHPosNeg = -1 WHERE pnr = 'P1'"});
     const unitgate::Decision before = ask(unitgate::Road::Issue);
     ASSERT_EQ(before.cause, unitgate::Cause::Group);
     for (const char* mark : {"0", "NULL"}) {
@@ -837,11 +802,7 @@ TEST_P(GuardFacts, ADeliveryLineStandsAsItsFileGaveIt)
 // as read (the state the road names in place of the stored one), nothing a caller composed.
 TEST_P(GuardFacts, AHistoryRowGoesInOnlyAsItsStockRowStands)
 {
-    {
-        const guard::SetUp all(db());
-        clear();
-        issuable();
-    }
+    issuableThen();
     struct Case {
         const char* name;
         const char* bgr;
