@@ -179,12 +179,14 @@ private:
     QTimer timer_;
 };
 
-// Lets the screen's one-shot timers run, as its first load does.
+// Lets the screen's one-shot timers run, as its first load does: a few rounds of the event loop
+// whatever the clock says, as on a loaded machine one round's handlers alone can take the 30 ms
+// (a timer one of them starts fires only in a later round).
 inline void settle()
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 30) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int round = 0; round < 8 || t.elapsed() < 30; ++round) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // The windows open beside the main window: its MDI children and the top-level windows.

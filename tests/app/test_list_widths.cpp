@@ -33,7 +33,8 @@ void settle()
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 60) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // A few rounds whatever the clock: on a loaded machine one round alone can take the time.
+    for (int round = 0; round < 8 || t.elapsed() < 60; ++round) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 using ListWidths = test::demosite::DemoWalk;

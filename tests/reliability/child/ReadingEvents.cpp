@@ -5,7 +5,6 @@
 #include "instruments/takeover/mod_astm_bgr.h"
 
 #include "Workstation.h"
-#include "app/SiteCheck.h"
 #include "controls/DataGrid.h"
 #include "controls/UserActions.h"
 #include "controls/vlxBgrDetail.h"
@@ -190,9 +189,7 @@ void readingRulesHold(db::Database& db, const QString& pnr)
                                    QStringLiteral("AutoVue-Lauf zweimal übernommen"),
                                    QStringLiteral("Analysenergebnis übernommen, das der Analysator vorher korrigiert hatte"),
                                    QStringLiteral("Blutgruppe im Patientenstamm nicht lesbar")};
-    for (const sitecheck::Violation& v : sitecheck::check(db))
-        if (rules.contains(v.rule) || v.example.contains(pnr))
-            fail(v.rule + QStringLiteral(": ") + v.example + QStringLiteral(" (after ") + pnr + QLatin1Char(')'));
+    siteRulesHold(db, QStringLiteral("the reading of ") + pnr, {pnr}, rules);
     if (const auto refusal = pickAgainstItsCells(db, pnr, kAuf)) fail(QStringLiteral("a pick filed against its cells: ") + pnr + QLatin1Char(' ') + *refusal);
 }
 

@@ -147,9 +147,38 @@ db::StatementWatcher& workstationWatcher()
     return watcher;
 }
 
-void siteRulesHold(db::Database& db, const QString& step, const QStringList& touched)
+namespace {
+
+// Steps whose site check is still to come (HEMORA_RELIABILITY_CHECK_SHARE).
+struct PendingStep {
+    QString step;
+    QStringList touched;
+    QStringList anyRules;  // rules broken anywhere fail the step, whatever their example names
+};
+struct PendingChecks {
+    std::vector<PendingStep> steps;
+    QElapsedTimer sinceLast;
+    qint64 lastCost = 0;
+};
+PendingChecks& pendingChecks()
 {
-    QStringList broken;
+    static PendingChecks p;
+    return p;
+}
+
+// The share of a workstation's time its site checks may take, in percent; 0 (unset): a check after
+// every step. The whole site is judged at each check, so a check's cost grows with the site; a share
+// keeps it a share, each check judging every step since the one before.
+int checkShare()
+{
+    static const int share = std::clamp(qEnvironmentVariableIntValue("HEMORA_RELIABILITY_CHECK_SHARE"), 0, 90);
+    return share;
+}
+
+void judgePending(db::Database& db)
+{
+    PendingChecks& p = pendingChecks();
+    if (p.steps.empty()) return;
     StatementTimes& t = statementTimes();
     const qint64 began = t.out ? t.clock.elapsed() : 0;
     if (t.out) {
@@ -158,6 +187,8 @@ void siteRulesHold(db::Database& db, const QString& step, const QStringList& tou
         t.last = began;
         t.inCheck = true;
     }
+    QElapsedTimer cost;
+    cost.start();
     const std::vector<sitecheck::Violation> found = sitecheck::check(db);
     if (t.out) {
         const qint64 now = t.clock.elapsed();
@@ -167,11 +198,34 @@ void siteRulesHold(db::Database& db, const QString& step, const QStringList& tou
         t.checks.first += now - began;
         ++t.checks.second;
     }
-    for (const sitecheck::Violation& v : found)
-        if (std::any_of(touched.cbegin(), touched.cend(), [&](const QString& t) { return v.example.contains(t); }))
-            broken << v.rule + QStringLiteral(" (") + v.example + QLatin1Char(')');
-    if (!broken.isEmpty()) fail(QStringLiteral("after ") + step + QStringLiteral(": ") + broken.join(QStringLiteral("; ")));
+    QStringList broken;
+    for (const PendingStep& s : p.steps) {
+        QStringList its;
+        for (const sitecheck::Violation& v : found)
+            if (s.anyRules.contains(v.rule) ||
+                std::any_of(s.touched.cbegin(), s.touched.cend(), [&](const QString& k) { return v.example.contains(k); }))
+                its << v.rule + QStringLiteral(" (") + v.example + QLatin1Char(')');
+        if (!its.isEmpty()) broken << QStringLiteral("after ") + s.step + QStringLiteral(": ") + its.join(QStringLiteral("; "));
+    }
+    p.steps.clear();
+    p.lastCost = cost.elapsed();
+    p.sinceLast.start();
+    if (!broken.isEmpty()) fail(broken.join(QStringLiteral(" | ")));
 }
+
+}  // namespace
+
+void siteRulesHold(db::Database& db, const QString& step, const QStringList& touched, const QStringList& anyRules)
+{
+    PendingChecks& p = pendingChecks();
+    p.steps.push_back({step, touched, anyRules});
+    const int share = checkShare();
+    // The work since the last check at least (100 - share) / share of its cost: the next check's due.
+    if (share > 0 && p.sinceLast.isValid() && p.sinceLast.elapsed() * share < p.lastCost * (100 - share)) return;
+    judgePending(db);
+}
+
+void siteRulesHoldForTheRest(db::Database& db) { judgePending(db); }
 
 RandomFailedRead::RandomFailedRead(const std::vector<std::pair<const char*, int>>& reads)
 {

@@ -50,7 +50,13 @@ QStringList& siteArguments();
 // (a broken rule whose example names one of `touched`: her patient number, the unit); ends the
 // workstation naming them after `step` otherwise. Other workstations' events may hold a state the
 // rules name on purpose meanwhile (a stored group corrected under an issued unit).
-void siteRulesHold(db::Database& db, const QString& step, const QStringList& touched);
+// With HEMORA_RELIABILITY_CHECK_SHARE=<percent> the check comes once the work since the last one
+// outweighs it by that share, judging each step since; a broken rule of `anyRules` fails a step
+// whatever its example names.
+void siteRulesHold(db::Database& db, const QString& step, const QStringList& touched, const QStringList& anyRules = {});
+
+// The check of the steps still waiting for one: at the workstation's end.
+void siteRulesHoldForTheRest(db::Database& db);
 
 // The statement watcher the workstation runs under (none, or its timer); a step watching for a while
 // of its own puts it back.

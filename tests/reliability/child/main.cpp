@@ -1354,5 +1354,6 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    siteRulesHoldForTheRest(db);
     return 0;
 }
