@@ -13,6 +13,7 @@
 #include <QSqlResult>
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <sqlite3.h>
 #include <sql.h>
@@ -338,9 +339,22 @@ bool runsBuiltCode(const QString& sql, bool server)
 
 }  // namespace
 
+namespace {
+// The texts let through, per engine: the verdict below depends on the text and the engine alone,
+// and the program sends the same few hundred texts again and again (a finding's rows, a list's
+// reads). A refused text is never kept: it is looked at anew and refused each time.
+struct PassedTexts {
+    QSet<QString> local, server;
+};
+thread_local PassedTexts tPassed;
+constexpr qsizetype kPassedTexts = 2048;
+}  // namespace
+
 void Database::refuseGuardNames(const QString& sql) const
 {
     if (layer_ > 0) return;
+    QSet<QString>& passed = server_ ? tPassed.server : tPassed.local;
+    if (passed.contains(sql)) return;
     if (runsBuiltCode(sql, server_))
         throw HemoraError(err::UngrantedWrite, QStringLiteral("Anweisung mit eigenem Code abgewiesen: ") + sql.simplified().left(80), QString(),
                           sql);
@@ -413,6 +427,8 @@ void Database::refuseGuardNames(const QString& sql) const
     if (named)
         throw HemoraError(err::UngrantedWrite, QStringLiteral("Anweisung an den Schreibschutz abgewiesen: ") + sql.simplified().left(80),
                           QString(), sql);
+    if (passed.size() >= kPassedTexts) passed.clear();
+    passed.insert(sql);
 }
 
 int Database::run(const QString& sql, const Params& params, bool local)

@@ -234,9 +234,21 @@ QString caption(const QAction* action)
 
 QAction* item(const QString& name, const QWidget* window)
 {
-    for (QAction* a : items(window))
-        if (a->objectName() == name) return a;
-    return nullptr;
+    // The first so named in the menus' order, without sorting every item for one name (the
+    // log-on window asks for four at each start).
+    const QWidget* w = window ? window : g_main.data();
+    if (!w) return nullptr;
+    QAction* found = nullptr;
+    int first = 0;
+    for (QAction* a : w->findChildren<QAction*>(name)) {
+        const QVariant order = a->property(kOrder);
+        if (!order.isValid()) continue;
+        if (!found || order.toInt() < first) {
+            found = a;
+            first = order.toInt();
+        }
+    }
+    return found;
 }
 
 void show(QAction* action, bool on)

@@ -811,10 +811,14 @@ void Report::Export(const Released& r, int format, const QString& target)
 
 void fillFormulas(Report& report, const std::vector<std::pair<QString, QString>>& pairs)
 {
+    // Each pair's name in the fields' form once, not once for every field of the template.
+    std::vector<QString> names;
+    names.reserve(pairs.size());
+    for (const auto& pair : pairs) names.push_back(QStringLiteral("{@") + pair.first.trimmed().toUpper() + QLatin1Char('}'));
     for (Field& f : report.FormulaFields()) {
         const QString fieldName = f.name(false).trimmed().toUpper();
-        for (const auto& [name, value] : pairs)
-            if (fieldName == QStringLiteral("{@") + name.trimmed().toUpper() + QLatin1Char('}')) report.setFormula(f.plainName, value.trimmed());
+        for (size_t i = 0; i < pairs.size(); ++i)
+            if (fieldName == names[i]) report.setFormula(f.plainName, pairs[i].second.trimmed());
     }
 }
 

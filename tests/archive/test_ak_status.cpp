@@ -303,13 +303,16 @@ TEST_P(AKStatus, TheAdmissionSummaryShowsTheArchivesAntibody)
     lookupServices() = saved;
 }
 
-// Each admission's stamp is read once for the whole document, though its finding, remark,
-// screening and admission rows all carry it; every row still carries its own admission's stamp.
-int gStampReads = 0;
-TEST_P(AKStatus, EachAdmissionsStampIsReadOnce)
+// The admissions' rows are read once for the whole document, not once an admission, though its
+// finding, remark, screening and admission rows all carry its stamp, case number and ward; every
+// row still carries its own admission's.
+int gPerAdmissionReads = 0, gStampReads = 0, gRemarkReads = 0;
+TEST_P(AKStatus, TheAdmissionsAreReadOnceForTheDocument)
 {
     for (const char* auf : {"0001", "0002", "0003"}) {
-        admission(QStringLiteral("P1"), QString::fromLatin1(auf), QStringLiteral("KH") + QString::fromLatin1(auf));
+        const QString ward = QStringLiteral("W") + QString::fromLatin1(auf).right(1);
+        admission(QStringLiteral("P1"), QString::fromLatin1(auf), QStringLiteral("KH") + QString::fromLatin1(auf), ward);
+        row("konten", {"stat", "konto", "AbtName", "aktiv"}, {ward, QStringLiteral("47") + QString::fromLatin1(auf), ward, -1});
         const QByteArray key = QByteArray("A") + auf;
         antibody(key.constData(), auf, QStringLiteral("Anti-D"), QStringLiteral("2024.03.0108:30:00"));
         row("Ak_anm", {"INTpd", "pnr", "Aufnahme", "Anm", "aktiv"},
@@ -317,18 +320,30 @@ TEST_P(AKStatus, EachAdmissionsStampIsReadOnce)
              QStringLiteral("x"), -1});
         screening((QByteArray("S") + auf).constData(), auf, QStringLiteral("NEGATIV"), QStringLiteral("2024.03.0109:00:00"));
     }
-    gStampReads = 0;
+    gPerAdmissionReads = gStampReads = gRemarkReads = 0;
     db::setStatementWatcher([](const db::Database&, const QString& sql) {
-        if (sql.startsWith(QLatin1String("SELECT wannein FROM patdat"))) ++gStampReads;
+        const QString s = sql.toLower();
+        for (const char* table : {"from patdat ", "from pat_stat ", "from ak_anm "})
+            if (s.contains(QLatin1String(table)) && s.contains(QLatin1String("aufnahme = ?"))) ++gPerAdmissionReads;
+        gStampReads += s.contains(QLatin1String("wannein")) && s.contains(QLatin1String("from patdat "));
+        gRemarkReads += s.contains(QLatin1String("from ak_anm "));
     });
     const QStringList rows = call(0);
     db::setStatementWatcher(nullptr);
-    EXPECT_EQ(gStampReads, 3);
+    EXPECT_EQ(gPerAdmissionReads, 0);
+    EXPECT_EQ(gStampReads, 1);
+    EXPECT_EQ(gRemarkReads, 1);
     int checked = 0;
     for (const QString& r : rows) {
         const QString auf = r.section(QLatin1Char('|'), 1, 1);
         if (auf == QLatin1String("0000")) continue;
         EXPECT_EQ(r.section(QLatin1Char('|'), 10, 10), QStringLiteral("2024.03.0") + auf.right(1)) << r.toStdString();
+        const QString was = r.section(QLatin1Char('|'), 5, 5), wert = r.section(QLatin1Char('|'), 6, 6);
+        if (was == QLatin1String("AZ")) {
+            EXPECT_EQ(wert, QStringLiteral("KH") + auf);
+        } else if (was == QLatin1String("STATION")) {
+            EXPECT_EQ(wert, QStringLiteral("47") + auf);
+        }
         ++checked;
     }
     // Per admission: the finding, its remark, the screening, its case number and its ward.

@@ -62,22 +62,100 @@ struct Dokument {
     }
 };
 
-// The admission stamps the evaluation reads: each admission's once (the evaluation writes no
-// admission, and a row and its remark take the same stamp).
-class AdmissionStamps {
+// What the evaluation reads of the patient's admissions, each table read once for all of them
+// (per admission a read of its own was a round trip each to the server): an admission's stamp and
+// case number from its admission row, its ward's account, the first remark of its finding. The
+// evaluation writes none of these rows. Matches are exact, as the statements' "=" on the stored
+// texts; the last current row of an admission decides, as in the reads one by one.
+class AdmissionReads {
 public:
-    explicit AdmissionStamps(db::Database& db) : db_(db) {}
-    QString of(const QString& pnr, const QString& aufnahme)
+    AdmissionReads(db::Database& db, const QString& pnr) : db_(db), pnr_(pnr) {}
+
+    QString stamp(const QString& pnr, const QString& aufnahme)
     {
-        const QString key = pnr + QChar(0x1F) + aufnahme;
-        auto it = stamps_.constFind(key);
-        if (it == stamps_.constEnd()) it = stamps_.insert(key, HMLOCREP_1::GetWannEin4PatDat(pnr, aufnahme, db_));
+        if (pnr != pnr_) return HMLOCREP_1::GetWannEin4PatDat(pnr, aufnahme, db_);
+        const Admission* a = admission(aufnahme);
+        QString w = a ? a->wannein : QString();
+        if (vb::rtrim(w).size() > 10) w = w.left(10);
+        return w;
+    }
+    QString az(const QString& pnr, const QString& aufnahme)
+    {
+        if (pnr != pnr_) return Module7::GetAZ(pnr, aufnahme, db_);
+        const Admission* a = admission(aufnahme);
+        return a ? a->kisnr : QString();
+    }
+    // The account of the admission's ward ("" when it has none, as the account of the ward "").
+    QString account(const QString& pnr, const QString& aufnahme)
+    {
+        if (pnr != pnr_) return Module7::GetStation(pnr, aufnahme, db_);
+        if (!wardsRead_) {
+            db_.forEachRow(QStringLiteral("SELECT aufnahme, stat FROM pat_stat WHERE pnr = ? AND aktiv = -1"), {pnr_},
+                           [&](const QVariantList& r) {
+                               if (!r.at(0).isNull()) wards_.insert(r.at(0).toString(), cellText(r.at(1)));
+                           });
+            wardsRead_ = true;
+        }
+        const QString ward = vb::rtrim(aufnahme.isNull() ? QString() : wards_.value(aufnahme));
+        // A ward never read is bound as no value, an empty one as an empty text: kept apart.
+        std::optional<QString>& known = ward.isNull() ? noWardAccount_ : accounts_[ward];
+        if (!known) {
+            QString konto;
+            db_.forEachRow(QStringLiteral("SELECT konto FROM konten WHERE stat = ?"), {ward},
+                           [&](const QVariantList& r) { konto = cellText(r.at(0)); });
+            known = konto;
+        }
+        return *known;
+    }
+    // The date of the finding's first remark (its key's date part), when it has remarks.
+    std::optional<QString> firstRemark(const QString& pnr, const QString& aufnahme)
+    {
+        if (!remarksRead_) {
+            remarkPnr_ = pnr;
+            db_.forEachRow(QStringLiteral("SELECT aufnahme, intpd FROM ak_anm WHERE pnr = ? AND aktiv = -1 ORDER BY intpd"), {pnr},
+                           [&](const QVariantList& r) {
+                               if (!r.at(0).isNull() && !remarks_.contains(r.at(0).toString()))
+                                   remarks_.insert(r.at(0).toString(), cellText(r.at(1)));
+                           });
+            remarksRead_ = true;
+        }
+        if (pnr != remarkPnr_) {
+            const db::Recordset anm = db_.query(
+                QStringLiteral("SELECT intpd FROM ak_anm WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 ORDER BY intpd"), {pnr, aufnahme});
+            if (anm.isEOF()) return std::nullopt;
+            return cellText(anm.rows().front().at(0));
+        }
+        const auto it = aufnahme.isNull() ? remarks_.constEnd() : remarks_.constFind(aufnahme);
+        if (it == remarks_.constEnd()) return std::nullopt;
         return *it;
     }
 
 private:
+    struct Admission {
+        QString wannein, kisnr;
+    };
+    const Admission* admission(const QString& aufnahme)
+    {
+        if (!admissionsRead_) {
+            db_.forEachRow(QStringLiteral("SELECT aufnahme, wannein, kisnr FROM patdat WHERE pnr = ? AND aktiv = -1"), {pnr_},
+                           [&](const QVariantList& r) {
+                               if (!r.at(0).isNull()) admissions_.insert(r.at(0).toString(), {cellText(r.at(1)), cellText(r.at(2))});
+                           });
+            admissionsRead_ = true;
+        }
+        if (aufnahme.isNull()) return nullptr;
+        const auto it = admissions_.constFind(aufnahme);
+        return it == admissions_.constEnd() ? nullptr : &*it;
+    }
+
     db::Database& db_;
-    QHash<QString, QString> stamps_;
+    const QString pnr_;
+    bool admissionsRead_ = false, wardsRead_ = false, remarksRead_ = false;
+    QHash<QString, Admission> admissions_;
+    QHash<QString, QString> wards_, remarks_;
+    QHash<QString, std::optional<QString>> accounts_;
+    std::optional<QString> noWardAccount_;
+    QString remarkPnr_;
 };
 
 }  // namespace
@@ -98,7 +176,7 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
 
     Dokument doc;
     doc.own = &own;
-    AdmissionStamps stamps(db1);
+    AdmissionReads reads(db1, sPNR);
     // The per-row reads and writes run the same statements: prepared once for the evaluation.
     const db::KeepStatements keepReads(db1);
     std::optional<db::KeepStatements> keepWrites;
@@ -204,17 +282,14 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
             if (f.blank) {
                 // A suspicion before any named antibody counts a number and writes no row.
                 f.suspicion = !r.at(3).isNull() && r.at(3).toInt() == -1 && !taken && settings::integer(QStringLiteral("AKS_VERDACHT_PRINT")) == 1;
-                if (f.suspicion) stamps.of(sPNR, f.auf);
+                if (f.suspicion) reads.stamp(sPNR, f.auf);
                 findings.push_back(std::move(f));
                 continue;
             }
             f.befund = vb::trim(r.at(1).toString());
             f.wannein = r.at(2).toString().left(10);
-            stamps.of(sPNR, f.auf);
-            const db::Recordset anm = db1.query(
-                QStringLiteral("SELECT intpd FROM ak_anm WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 ORDER BY intpd"),
-                {vb::trim(sPNR), vb::trim(f.auf)});
-            if (!anm.isEOF()) f.remark = yearFirst(cellText(anm.rows().front().at(0)).mid(12, 10));
+            reads.stamp(sPNR, f.auf);
+            if (const auto remark = reads.firstRemark(vb::trim(sPNR), vb::trim(f.auf))) f.remark = yearFirst(remark->mid(12, 10));
             findings.push_back(std::move(f));
             taken = true;
         }
@@ -226,7 +301,7 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
         screenings = db1.query(QStringLiteral("SELECT aufnahme, erg, wannein, werein FROM ak_scree WHERE pnr = ? AND aktiv = -1") +
                                    filter + QStringLiteral(" ORDER BY aufnahme"),
                                params);
-        for (const QVariantList& r : screenings.rows()) stamps.of(sPNR, cellText(r.at(0)));
+        for (const QVariantList& r : screenings.rows()) reads.stamp(sPNR, cellText(r.at(0)));
     }
     // Each written admission's case number and ward account, under the admission as its rows carry it.
     struct AdmissionFacts {
@@ -238,10 +313,10 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
         const auto gather = [&](const QString& auf) {
             const QString key = factsKey(sPNR, auf);
             if (facts.contains(key)) return;
-            stamps.of(sPNR, auf);
+            reads.stamp(sPNR, auf);
             AdmissionFacts a;
-            a.az = Module7::GetAZ(sPNR, auf, db1);
-            a.station = Module7::GetStation(sPNR, auf, db1);
+            a.az = reads.az(sPNR, auf);
+            a.station = reads.account(sPNR, auf);
             facts.insert(key, a);
         };
         for (const Finding& f : findings)
@@ -289,15 +364,15 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
     for (const Finding& f : findings) {
         if (f.blank) {
             if (f.suspicion) {
-                doc.stamp = stamps.of(sPNR, f.auf);
+                doc.stamp = reads.stamp(sPNR, f.auf);
                 ++doc.lfdNr;
             }
             continue;
         }
-        doc.stamp = stamps.of(sPNR, f.auf);
+        doc.stamp = reads.stamp(sPNR, f.auf);
         doc.insert(vb::trim(f.auf), "Analysenergebnisse_Weitere", "Antikoerper", "Wert", f.befund, "J", f.wannein, user);
         if (f.remark) {
-            doc.stamp = stamps.of(sPNR, f.auf);
+            doc.stamp = reads.stamp(sPNR, f.auf);
             // The wording reads only the value rows: the remark row carries its date, not its text.
             doc.insert(vb::trim(f.auf), "Analysenergebnisse_Weitere", "Antikoerper", "Anmerkung", QString(), "J", *f.remark, user);
             ++doc.lfdNr;
@@ -307,7 +382,7 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
     // 9. Antibody screenings.
     for (const QVariantList& r : screenings.rows()) {
         const QString auf = cellText(r.at(0));
-        doc.stamp = stamps.of(sPNR, auf);
+        doc.stamp = reads.stamp(sPNR, auf);
         if (r.at(1).isNull() || vb::rtrim(r.at(1).toString()).isEmpty()) continue;
         // A screening without its user is stored with "0", as the writer stores every empty user.
         doc.insert(auf, "Analysenergebnisse_Weitere", "AK-Suchtest", "Wert", r.at(1).toString(), "J", cellText(r.at(2)).left(10),
@@ -323,12 +398,12 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
         for (const QVariantList& r : rs.rows()) {
             const QString pnr = cellText(r.at(2));
             const QString auf = cellText(r.at(3));
-            doc.stamp = stamps.of(pnr, auf);
+            doc.stamp = reads.stamp(pnr, auf);
             const auto known = facts.constFind(factsKey(pnr, auf));
-            doc.insert(auf, "Aufnahme", "", "AZ", known != facts.constEnd() ? known->az : Module7::GetAZ(pnr, auf, db1), "N", doc.stamp,
+            doc.insert(auf, "Aufnahme", "", "AZ", known != facts.constEnd() ? known->az : reads.az(pnr, auf), "N", doc.stamp,
                        QString(), pnr);
             ++doc.lfdNr;
-            doc.insert(auf, "Aufnahme", "", "STATION", known != facts.constEnd() ? known->station : Module7::GetStation(pnr, auf, db1),
+            doc.insert(auf, "Aufnahme", "", "STATION", known != facts.constEnd() ? known->station : reads.account(pnr, auf),
                        "N", doc.stamp, QString(), pnr);
             ++doc.lfdNr;
         }
