@@ -516,6 +516,125 @@ TEST_P(SiteGen, TwoRunsOfOneUnitUnderTheirOwnDayNumbersAreEachReadOnTheirOwnReco
     EXPECT_EQ(named(), QStringList{rule + QStringLiteral(": 1 K81/KP/K1")});
 }
 
+// A result's person is compared with its newest order before it: of her admission (of any, for a
+// result without one), of its unit (or of none, for the unit "-"), whatever the order's marker.
+TEST_P(SiteGen, AResultIsComparedWithTheNewestOrderOfItsAdmissionAndUnitBeforeIt)
+{
+    const QString rule = QStringLiteral("Analysenergebnis, dessen Sätze einen anderen Auftrag nennen");
+    db_.execute(QStringLiteral("INSERT INTO ASTMTESTS (HEMORATEST, ASTMTest1, ASTMTest2, AKTIV) VALUES ('KP', 'XM', 'T', -1)"));
+    // The result names "Beck Berta"; an order naming her is its own, "Muster Anna" another person.
+    const char* her = "P|1|Beck Berta";
+    const char* other = "P|1|Muster Anna";
+    struct Order {
+        const char* aufnahme;
+        const char* knr;
+        const char* wannein;
+        const char* p;
+        const char* status = "NEW";
+        int aktiv = -1;
+        const char* test = "KP";
+    };
+    struct Result {
+        const char* kisnr = "K80";
+        const char* wannein = "2020.03.2110:00:00";
+        const char* detailKisnr = "K80";
+    };
+    const struct {
+        const char* what;
+        const char* aufnahme;  // the result's admission
+        const char* knr;       // its unit
+        std::vector<Result> results;
+        std::vector<Order> orders;
+        qint64 named;  // results named, 0: none
+        const char* example = "K80/KP/K1";
+    } cases[] = {
+        {"her order", "0001", "K1", {{}}, {{"0001", "K1", "2020.03.2109:00:00", her}}, 0},
+        {"another's order", "0001", "K1", {{}}, {{"0001", "K1", "2020.03.2109:00:00", other}}, 1},
+        {"no order", "0001", "K1", {{}}, {}, 0},
+        {"an older order another's, the newer hers", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2108:00:00", other}, {"0001", "K1", "2020.03.2109:00:00", her}}, 0},
+        {"an older order hers, the newer another's", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2109:00:00", other}, {"0001", "K1", "2020.03.2108:00:00", her}}, 1},
+        {"an order after the result", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2109:00:00", her}, {"0001", "K1", "2020.03.2111:00:00", other}}, 0},
+        {"an order at the result's time", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2109:00:00", her}, {"0001", "K1", "2020.03.2110:00:00", other}}, 1},
+        {"an order without time", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2109:00:00", her}, {"0001", "K1", nullptr, other}}, 0},
+        {"a retired order", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2108:00:00", her}, {"0001", "K1", "2020.03.2109:00:00", other, "NEW", 0}}, 1},
+        {"a row that is no order", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2108:00:00", her}, {"0001", "K1", "2020.03.2109:00:00", other, "RESOK"}}, 0},
+        {"another test's order", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2108:00:00", her}, {"0001", "K1", "2020.03.2109:00:00", other, "NEW", -1, "BGR"}}, 0},
+        {"another admission's order", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2108:00:00", her}, {"0002", "K1", "2020.03.2109:00:00", other}}, 0},
+        {"an order without admission", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2108:00:00", her}, {nullptr, "K1", "2020.03.2109:00:00", other}}, 0},
+        {"a result without admission, another admission's order", "", "K1", {{}},
+         {{"0001", "K1", "2020.03.2108:00:00", her}, {"0002", "K1", "2020.03.2109:00:00", other}}, 1},
+        {"a result without admission, the newer order hers", "", "K1", {{}},
+         {{"0002", "K1", "2020.03.2108:00:00", other}, {nullptr, "K1", "2020.03.2109:00:00", her}}, 0},
+        {"a result of admission NULL", nullptr, "K1", {{}},
+         {{"0001", "K1", "2020.03.2108:00:00", her}, {"0002", "K1", "2020.03.2109:00:00", other}}, 1},
+        {"another unit's order", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2108:00:00", her}, {"0001", "K2", "2020.03.2109:00:00", other}}, 0},
+        {"an order without unit for a unit", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2108:00:00", her}, {"0001", nullptr, "2020.03.2109:00:00", other}}, 0},
+        {"the unit '-' and an order without unit", "0001", "-", {{}},
+         {{"0001", "-", "2020.03.2108:00:00", her}, {"0001", nullptr, "2020.03.2109:00:00", other}}, 1, "K80/KP/-"},
+        {"the unit '-' and an order of unit ''", "0001", "-", {{}},
+         {{"0001", nullptr, "2020.03.2108:00:00", her}, {"0001", "", "2020.03.2109:00:00", other}}, 1, "K80/KP/-"},
+        {"the unit '-', the newer order '-' hers", "0001", "-", {{}},
+         {{"0001", "", "2020.03.2108:00:00", other}, {"0001", "-", "2020.03.2109:00:00", her}}, 0},
+        {"the unit '-' and another unit's order", "0001", "-", {{}},
+         {{"0001", nullptr, "2020.03.2108:00:00", her}, {"0001", "K1", "2020.03.2109:00:00", other}}, 0},
+        {"a result without unit and the order '-'", "0001", nullptr, {{}},
+         {{"0001", nullptr, "2020.03.2108:00:00", her}, {"0001", "-", "2020.03.2109:00:00", other}}, 0},
+        {"a result without unit and an order of unit ''", "0001", nullptr, {{}},
+         {{"0001", nullptr, "2020.03.2108:00:00", her}, {"0001", "", "2020.03.2109:00:00", other}}, 1, "K80/KP/"},
+        // The result's detail row without a sample number is its sample's whatever that carries.
+        {"KISNR blank on the result's records", "0001", "K1", {{"K80", "2020.03.2110:00:00", ""}},
+         {{"0001", "K1", "2020.03.2109:00:00", other}}, 1},
+        {"KISNR NULL on the result's records", "0001", "K1", {{"K80", "2020.03.2110:00:00", nullptr}},
+         {{"0001", "K1", "2020.03.2109:00:00", other}}, 1},
+        {"KISNR of blanks on the result's records", "0001", "K1", {{"K80", "2020.03.2110:00:00", "  "}},
+         {{"0001", "K1", "2020.03.2109:00:00", other}}, 1},
+        // Two runs of one unit, each against the newest order before it.
+        {"two runs, an order between them", "0001", "K1",
+         {{"K80", "2020.03.2110:00:00", "K80"}, {"K81", "2020.03.2112:00:00", "K81"}},
+         {{"0001", "K1", "2020.03.2109:00:00", her}, {"0001", "K1", "2020.03.2111:00:00", other}}, 1, "K81/KP/K1"},
+        {"two runs, both after another's order", "0001", "K1",
+         {{"K80", "2020.03.2110:00:00", "K80"}, {"K81", "2020.03.2112:00:00", "K81"}},
+         {{"0001", "K1", "2020.03.2108:00:00", her}, {"0001", "K1", "2020.03.2109:00:00", other}}, 2, nullptr},
+    };
+    const auto text = [](const char* s) { return s ? QVariant(QString::fromUtf8(s)) : QVariant(QMetaType::fromType<QString>()); };
+    for (const auto& c : cases) {
+        db_.execute(QStringLiteral("DELETE FROM ASTMSamples"));
+        db_.execute(QStringLiteral("DELETE FROM ASTMSampleDetail"));
+        for (const Result& r : c.results) {
+            const QString unit = c.knr && QString::fromLatin1(c.knr) != QLatin1String("-") ? QString::fromLatin1(c.knr) : QString();
+            db_.execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, SENDERID, WEREIN, WANNEIN, KISNR, AKTIV) "
+                                       "VALUES ('X0000001', ?, 'KP', 'RESULT', ?, 'S', -9999, ?, ?, -1)"),
+                        {text(c.aufnahme), text(c.knr), text(r.wannein), text(r.kisnr)});
+            db_.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, KISNR, SENDETYP, WEREIN, "
+                                       "WANNEIN, ASTMO, ASTMP, ASTMR, AKTIV) VALUES ('X0000001', ?, 'KP', 'RESULT', ?, ?, 'A_B', -9999, ?, ?, ?, "
+                                       "'R|1|^^^XM^T|NEG', -1)"),
+                        {text(c.aufnahme), text(c.knr), text(r.detailKisnr), text(r.wannein),
+                         QStringLiteral("O|1|%1^%2||^^^XM^T").arg(QString::fromLatin1(r.kisnr), unit), text(her)});
+        }
+        for (const Order& o : c.orders)
+            db_.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, SENDETYP, WEREIN, WANNEIN, "
+                                       "ASTMP, AKTIV) VALUES ('X0000001', ?, ?, ?, ?, 'B_A', 12, ?, ?, ?)"),
+                        {text(o.aufnahme), text(o.test), text(o.status), text(o.knr), text(o.wannein), text(o.p), o.aktiv});
+        std::optional<sitecheck::Violation> found;
+        for (const sitecheck::Violation& v : sitecheck::check(db_))
+            if (v.rule == rule) found = v;
+        EXPECT_EQ(found ? found->rows : 0, c.named) << c.what;
+        if (found && c.example) EXPECT_EQ(found->example, QString::fromLatin1(c.example)) << c.what;
+    }
+}
+
 // A guard trigger made anew under its own name (one that lets every write by) is no guard: the
 // check names it by its definition, and the next start replaces it.
 TEST_P(SiteGen, ATriggerRecreatedUnderItsNameIsNamedAndReplaced)
