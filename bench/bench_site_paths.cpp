@@ -3,6 +3,7 @@
 // ratios of one run (scripts/bench-site.sh prints them as a table, at two scales). The site and the
 // floor's connection: SiteBench.h.
 #include "SiteBench.h"
+#include "app/SiteCheck.h"
 #include "core/Guard.h"
 #include "support/ListedUnits.h"
 #include "core/MDIForm1.h"
@@ -31,6 +32,8 @@
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <map>
 #include <optional>
 
 namespace {
@@ -813,6 +816,52 @@ void BM_UnitTraceFloor(benchmark::State& state)
     b.check(state);
 }
 BENCHMARK(BM_UnitTraceFloor)->Unit(benchmark::kMillisecond);
+
+// ---- the site check, each of its parts timed
+
+// The whole check as hemora-check and the reliability road run it; the rules that judge the
+// analyser results, the issued units' groups and the stock (its read and the rules judging it)
+// as counters, and on the error stream every part's median, the slowest first. No floor: the
+// check reads every table a rule names.
+void BM_SiteCheck(benchmark::State& state)
+{
+    hemora::db::Database db = openSite();
+    std::map<QString, std::vector<double>> parts;
+    std::vector<QString> order;
+    qint64 broken = 0;
+    for (auto _ : state) {
+        std::vector<hemora::sitecheck::RuleTime> times;
+        broken = qint64(hemora::sitecheck::check(db, times).size());
+        for (const auto& t : times) {
+            auto& v = parts[t.rule];
+            if (v.empty()) order.push_back(t.rule);
+            v.push_back(std::chrono::duration<double, std::milli>(t.spent).count());
+        }
+    }
+    const auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    const auto sum = [&](std::initializer_list<const char*> names) {
+        double ms = 0;
+        for (const char* n : names) ms += median(parts[QString::fromUtf8(n)]);
+        return ms;
+    };
+    state.counters["results_ms"] = sum({"Analysenergebnis, dessen Sätze einen anderen Auftrag nennen"});
+    state.counters["issued_ms"] =
+        sum({"Konserve ausgegeben oder transfundiert, deren Blutgruppe der Patient nicht erhalten darf",
+             "Konserve ohne gespeicherte Blutgruppe und ohne verträgliche Kreuzprobe ausgegeben, die nicht jeder Empfänger verträgt"});
+    state.counters["stock_ms"] = sum({"Bestand und Produkte gelesen", "Konserve mehrfach im Bestand",
+                                      "Konservennummer aus Spendennummer und Prüfzeichen", "Ablaufdatum nach Eingang und Laufzeit des Produkts"});
+    state.counters["broken"] = double(broken);
+    std::vector<std::pair<double, QString>> slowest;
+    for (const QString& part : order) slowest.emplace_back(median(parts[part]), part);
+    std::sort(slowest.begin(), slowest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < slowest.size() && i < 25; ++i)
+        fprintf(stderr, "%9.2f ms  %s\n", slowest[i].first, qPrintable(slowest[i].second));
+}
+BENCHMARK(BM_SiteCheck)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

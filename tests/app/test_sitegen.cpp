@@ -635,6 +635,80 @@ TEST_P(SiteGen, AResultIsComparedWithTheNewestOrderOfItsAdmissionAndUnitBeforeIt
     }
 }
 
+// A reservation or an issue list line keeps its unit's expiry as the current stock row holds it:
+// keys compared trimmed, dates in either form, a date of another length judged by nobody.
+TEST_P(SiteGen, AReservationOrIssueListExpiryIsTheStockRowsInEitherForm)
+{
+    const QString rule = QStringLiteral("Ablaufdatum einer Reservierung oder Ausgabeliste weicht vom Bestand ab");
+    struct Stock {
+        const char* knr;
+        const char* abldat;
+        int aktiv = -1;
+    };
+    struct Line {
+        bool issueList;  // else a reservation
+        const char* knr;
+        const char* bart;
+        const char* abldat;
+        int aktiv = -1;            // a reservation's
+        const char* name = "N";  // an issue list line's
+    };
+    const struct {
+        const char* what;
+        std::vector<Stock> stock;  // product EK
+        std::vector<Line> lines;
+        qint64 named;
+        const char* example = "U1/EK";
+    } cases[] = {
+        {"the same day", {{"U1", "2026.04.10"}}, {{false, "U1", "EK", "2026.04.10"}}, 0},
+        {"the same day in the other form", {{"U1", "2026.04.10"}}, {{false, "U1", "EK", "10.04.2026"}}, 0},
+        {"the stock's day in the other form", {{"U1", "10.04.2026"}}, {{false, "U1", "EK", "2026.04.10"}}, 0},
+        {"another day", {{"U1", "2026.04.10"}}, {{false, "U1", "EK", "2026.04.11"}}, 1},
+        {"another day in the other form", {{"U1", "2026.04.10"}}, {{false, "U1", "EK", "11.04.2026"}}, 1},
+        {"keys with blanks", {{" U1 ", "2026.04.10"}}, {{false, "U1 ", " EK", "2026.04.11"}}, 1, "U1 / EK"},
+        {"an empty day", {{"U1", "2026.04.10"}}, {{false, "U1", "EK", ""}}, 0},
+        {"a day of another length", {{"U1", "2026.04.10"}}, {{false, "U1", "EK", "2026.4.11"}}, 0},
+        {"no day in stock", {{"U1", nullptr}}, {{false, "U1", "EK", "2026.04.11"}}, 0},
+        {"a reservation no longer current", {{"U1", "2026.04.10"}}, {{false, "U1", "EK", "2026.04.11", 0}}, 0},
+        {"a stock row no longer current", {{"U1", "2026.04.11", 0}, {"U1", "2026.04.10"}}, {{false, "U1", "EK", "2026.04.10"}}, 0},
+        {"the unit not in stock", {{"U2", "2026.04.10"}}, {{false, "U1", "EK", "2026.04.11"}}, 0},
+        {"another product", {{"U1", "2026.04.10"}}, {{false, "U1", "TK", "2026.04.11"}}, 0},
+        {"a reservation without unit", {{"U1", "2026.04.10"}}, {{false, nullptr, "EK", "2026.04.11"}}, 0},
+        {"two current stock rows, one of another day", {{"U1", "2026.04.10"}, {"U1", "2026.04.12"}}, {{false, "U1", "EK", "2026.04.10"}}, 1},
+        {"an issue list line", {{"U1", "2026.04.10"}}, {{true, "U1", "EK", "11.04.2026"}}, 1},
+        {"an issue list line without name", {{"U1", "2026.04.10"}}, {{true, "U1", "EK", "11.04.2026", -1, nullptr}}, 1},
+        {"an issue list line struck out", {{"U1", "2026.04.10"}}, {{true, "U1", "EK", "11.04.2026", -1, "***"}}, 0},
+        {"a reservation and its line, one unit", {{"U1", "2026.04.10"}},
+         {{false, "U1", "EK", "2026.04.11"}, {false, "U1", "EK", "2026.04.12"}, {true, "U1", "EK", "11.04.2026"}}, 1},
+        {"two units", {{"U1", "2026.04.10"}, {"U2", "2026.04.10"}}, {{false, "U1", "EK", "2026.04.11"}, {false, "U2", "EK", "2026.04.11"}}, 2,
+         nullptr},
+    };
+    const auto text = [](const char* s) { return s ? QVariant(QString::fromUtf8(s)) : QVariant(QMetaType::fromType<QString>()); };
+    for (const auto& c : cases) {
+        for (const char* table : {"blutban1", "konszu", "blutaust"}) db_.execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+        int n = 0;
+        // Without a group the identity index lets a unit stand twice.
+        for (const Stock& u : c.stock)
+            db_.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, abldat, stat, AKTIV) VALUES (?, ?, 'EK', '', ?, '', ?)"),
+                        {QStringLiteral("x%1").arg(++n), text(u.knr), text(u.abldat), u.aktiv});
+        for (const Line& l : c.lines) {
+            if (l.issueList)
+                db_.execute(QStringLiteral("INSERT INTO blutaust (Intb1old, Pnr, Aufnahme, KNR, Bart, Name, Vorname, Abldatum) "
+                                           "VALUES (?, 'X0000001', '0001', ?, ?, ?, 'V', ?)"),
+                            {QStringLiteral("x%1").arg(++n), text(l.knr), text(l.bart), text(l.name), text(l.abldat)});
+            else
+                db_.execute(QStringLiteral("INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, stat, abldat, aktiv) "
+                                           "VALUES (?, 'X0000001', '0001', ?, ?, 'RES', ?, ?)"),
+                            {QStringLiteral("x%1").arg(++n), text(l.bart), text(l.knr), text(l.abldat), l.aktiv});
+        }
+        std::optional<sitecheck::Violation> found;
+        for (const sitecheck::Violation& v : sitecheck::check(db_))
+            if (v.rule == rule) found = v;
+        EXPECT_EQ(found ? found->rows : 0, c.named) << c.what;
+        if (found && c.example) EXPECT_EQ(found->example, QString::fromLatin1(c.example)) << c.what;
+    }
+}
+
 // A guard trigger made anew under its own name (one that lets every write by) is no guard: the
 // check names it by its definition, and the next start replaces it.
 TEST_P(SiteGen, ATriggerRecreatedUnderItsNameIsNamedAndReplaced)
