@@ -489,6 +489,47 @@ TEST_P(SiteGen, TheAnalysersIncompatibleUnderAJaIsNamedWhateverTheCheckingProces
     EXPECT_FALSE(named());
 }
 
+// The analyser's crossmatch runs a "JA" is judged against: of its patient and unit (numbers as
+// stored, trailing blanks aside), a result or its taking over, of the test KP.
+TEST_P(SiteGen, AJaIsJudgedAgainstTheCrossmatchRunsOfItsPatientAndUnit)
+{
+    const QString rule = QStringLiteral("Kreuzprobe JA über dem Ergebnis 'unverträglich' des Analysators");
+    db_.execute(QStringLiteral("INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail) VALUES ('KP', 9, 'KPERG1')"));
+    const struct {
+        const char* what;
+        const char *krPnr, *krKnr, *krOk;
+        int krAktiv;
+        const char *pnr, *knr, *status, *test;
+        bool named;
+    } cases[] = {
+        {"her unit's result", "X0000001", "KX1", "JA", -1, "X0000001", "KX1", "RESULT", "KP", true},
+        {"taken over", "X0000001", "KX1", "JA", -1, "X0000001", "KX1", "RESOK", "KP", true},
+        {"a correction without its run", "X0000001", "KX1", "JA", -1, "X0000001", "KX1", "KORR", "KP", false},
+        {"an order", "X0000001", "KX1", "JA", -1, "X0000001", "KX1", "NEW", "KP", false},
+        {"another test", "X0000001", "KX1", "JA", -1, "X0000001", "KX1", "RESULT", "BGR", false},
+        {"another unit", "X0000001", "KX1", "JA", -1, "X0000001", "KX2", "RESULT", "KP", false},
+        {"another patient", "X0000001", "KX1", "JA", -1, "X0000002", "KX1", "RESULT", "KP", false},
+        {"the run's numbers with trailing blanks", "X0000001", "KX1", "JA", -1, "X0000001 ", "KX1 ", "RESULT", "KP", true},
+        {"the verdict's numbers with trailing blanks", "X0000001 ", "KX1 ", "JA", -1, "X0000001", "KX1", "RESULT", "KP", true},
+        {"a verdict NEIN", "X0000001", "KX1", "NEIN", -1, "X0000001", "KX1", "RESULT", "KP", false},
+        {"a verdict no longer current", "X0000001", "KX1", "JA", 0, "X0000001", "KX1", "RESULT", "KP", false},
+        {"a verdict without unit", "X0000001", nullptr, "JA", -1, "X0000001", "KX1", "RESULT", "KP", false},
+    };
+    const auto text = [](const char* s) { return s ? QVariant(QString::fromUtf8(s)) : QVariant(QMetaType::fromType<QString>()); };
+    for (const auto& c : cases) {
+        db_.execute(QStringLiteral("DELETE FROM kr_anal"));
+        db_.execute(QStringLiteral("DELETE FROM ASTMSampleDetail"));
+        db_.execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, aktiv) VALUES ('ix', ?, '0001', ?, 'EK', ?, ?)"),
+                    {text(c.krPnr), text(c.krKnr), text(c.krOk), c.krAktiv});
+        db_.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, WANNEIN, ASTMR, AKTIV) "
+                                   "VALUES (?, '0001', ?, ?, ?, '2020.03.2110:00:00', 'R|1|^^^XM|-^-^-^-^-^-^-^-^Inkompatibel|||N||F', -1)"),
+                    {text(c.pnr), text(c.test), text(c.status), text(c.knr)});
+        QStringList named;
+        for (const sitecheck::Violation& v : sitecheck::check(db_)) named << v.rule;
+        EXPECT_EQ(named.contains(rule), c.named) << c.what << ": " << named.join('\n').toStdString();
+    }
+}
+
 // A unit crossmatched anew and answered again holds two runs, each its sample row and the detail
 // row filed with it under its own day number: neither is read against the other's records; a
 // run's own records naming another order still are.
