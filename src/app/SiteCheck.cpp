@@ -609,6 +609,8 @@ struct CodeRule {
     std::vector<QVariantList> (*fromStock)(const Stock& stock) = nullptr;
     // The select's rows as the program makes them from reads of its own (the select says what they are).
     std::vector<QVariantList> (*fromSite)(db::Database& db) = nullptr;
+    // The same rows on the local file (see Rule::sqlite).
+    const char* sqlite = nullptr;
 };
 
 // Units issued or transfused with her stored group and mark (none without a current master row),
@@ -895,7 +897,16 @@ const CodeRule kCodeRules[] = {
                         .verdict == unitgate::AnalyserVerdict::Refuses;
          };
          return refuses(stored(4, "ASTM"), stored(5, "ASTM1_KP")) || (refuses(3, 0) && refuses(1, 1));
-     }},
+     },
+     false, nullptr, nullptr,
+     // On the file the runs' trimmed numbers in one list SQLite indexes: compared trimmed in the
+     // EXISTS, each verdict read every crossmatch run of the site.
+     "SELECT TRIM(k.knr) || '/' || TRIM(k.bart) || ' ' || TRIM(k.pnr), k.pnr, k.knr, k.bart, "
+     "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM' AND AKTIV = -1), "
+     "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM1_KP' AND AKTIV = -1), "
+     "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ERG_DETAIL_KT_ANZ' AND AKTIV = -1) FROM kr_anal k "
+     "WHERE k.aktiv = -1 AND k.KR_OK = 'JA' AND (RTRIM(k.pnr), RTRIM(k.knr)) IN (SELECT RTRIM(d.PNR), RTRIM(d.KNR) "
+     "FROM ASTMSampleDetail d WHERE d.HEMORATEST = 'KP' AND d.DETAILSTATUS IN ('RESULT', 'RESOK', 'KORR'))"},
     // A donor's own bag is hers only under her own group: ABO, and Rh D where hers is stored.
     {"Eigenblut unter einer anderen Blutgruppe als sein Spender",
      "SELECT b.KNR || '/' || b.bart, b.BGR, p.Bgr FROM blutban1 b, blutart a, patstamm p WHERE b.AKTIV = -1 "
@@ -1122,6 +1133,7 @@ std::vector<Violation> checkTimed(db::Database& db, std::chrono::seconds idleAft
             if (rows == 0) example = row.value(0).toString();
             rows += r.counted ? row.value(row.size() - 1).toLongLong() : 1;
         };
+        const QString select = QString::fromLatin1(r.sqlite && db.engine() == schema::Engine::SQLite ? r.sqlite : r.select);
         if (r.fromStock) {
             for (const QVariantList& row : r.fromStock(stock))
                 if (r.breaks(row)) count(row);
@@ -1130,18 +1142,18 @@ std::vector<Violation> checkTimed(db::Database& db, std::chrono::seconds idleAft
                 if (r.breaks(row)) count(row);
         } else if (!r.breaksOnSite && (readFor == r.select || (i + 1 < std::size(kCodeRules) && sameRows(r, kCodeRules[i + 1])))) {
             if (readFor != r.select) {
-                shared.emplace(db.query(QString::fromLatin1(r.select)));
+                shared.emplace(db.query(select));
                 readFor = r.select;
             }
             for (const QVariantList& row : shared->rows())
                 if (r.breaks(row)) count(row);
         } else if (r.breaksOnSite) {
             // Read first, then judged: the judge reads the site on the same connection.
-            const db::Recordset read = db.query(QString::fromLatin1(r.select));
+            const db::Recordset read = db.query(select);
             for (const QVariantList& row : read.rows())
                 if (r.breaksOnSite(db, row)) count(row);
         } else {
-            db.forEachRow(QString::fromLatin1(r.select), {}, [&](const QVariantList& row) {
+            db.forEachRow(select, {}, [&](const QVariantList& row) {
                 if (r.breaks(row)) count(row);
             });
         }
