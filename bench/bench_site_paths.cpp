@@ -823,8 +823,37 @@ BENCHMARK(BM_UnitTraceFloor)->Unit(benchmark::kMillisecond);
 // analyser results, the issued units' groups and the stock (its read and the rules judging it)
 // as counters, and on the error stream every part's median, the slowest first. No floor: the
 // check reads every table a rule names.
+// HEMORA_BENCH_CHECK_RUNS=n: before the clock runs, the site's analyser runs (sample and detail
+// rows) are copied n - 1 times under the years 3001, 3002, ... of their stamps and sample numbers of
+// their own, as a road's shared request patients gather them: n times the results, each with n times
+// the orders of its patient. The copies stay in the site: run it on a copy.
+void copyAnalyserRuns(int runs)
+{
+    SetUpSite s;
+    const QString samples = QStringLiteral("PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, BART, SENDERID, WEREIN, %1, %2, AKTIV");
+    const QString details = QStringLiteral("PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, BART, SENDETYP, WEREIN, %1, %2, AKTIV, ASTMP, %3, ASTMR, ASTMT");
+    const QString stamp = QStringLiteral("CAST(? AS VARCHAR(4)) || SUBSTR(WANNEIN, 5)"), sample = QStringLiteral("KISNR || ?");
+    for (int copy = 1; copy < runs; ++copy) {
+        const QString year = QString::number(3000 + copy), suffix = QStringLiteral("c%1").arg(copy);
+        s.db.transaction([&] {
+            s.db.execute(QStringLiteral("INSERT INTO ASTMSamples (%1) SELECT %2 FROM ASTMSamples WHERE WANNEIN < '3'")
+                             .arg(samples.arg(QStringLiteral("WANNEIN"), QStringLiteral("KISNR")), samples.arg(stamp, sample)),
+                         {year, suffix});
+            s.db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (%1) SELECT %2 FROM ASTMSampleDetail WHERE WANNEIN < '3'")
+                             .arg(details.arg(QStringLiteral("WANNEIN"), QStringLiteral("KISNR"), QStringLiteral("ASTMO")),
+                                  details.arg(stamp, sample, QStringLiteral("REPLACE(ASTMO, KISNR, KISNR || ?)"))),
+                         {year, suffix, suffix});
+        });
+    }
+}
+
 void BM_SiteCheck(benchmark::State& state)
 {
+    static const bool copied = [] {
+        if (const int runs = qEnvironmentVariableIntValue("HEMORA_BENCH_CHECK_RUNS"); runs > 1) copyAnalyserRuns(runs);
+        return true;
+    }();
+    benchmark::DoNotOptimize(copied);
     hemora::db::Database db = openSite();
     std::map<QString, std::vector<double>> parts;
     std::vector<QString> order;
@@ -858,7 +887,7 @@ void BM_SiteCheck(benchmark::State& state)
     std::vector<std::pair<double, QString>> slowest;
     for (const QString& part : order) slowest.emplace_back(median(parts[part]), part);
     std::sort(slowest.begin(), slowest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (size_t i = 0; i < slowest.size() && i < 25; ++i)
+    for (size_t i = 0; i < slowest.size(); ++i)
         fprintf(stderr, "%9.2f ms  %s\n", slowest[i].first, qPrintable(slowest[i].second));
 }
 BENCHMARK(BM_SiteCheck)->Unit(benchmark::kMillisecond);
