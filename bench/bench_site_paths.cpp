@@ -819,10 +819,6 @@ BENCHMARK(BM_UnitTraceFloor)->Unit(benchmark::kMillisecond);
 
 // ---- the site check, each of its parts timed
 
-// The whole check as hemora-check and the reliability road run it; the rules that judge the
-// analyser results, the issued units' groups and the stock (its read and the rules judging it)
-// as counters, and on the error stream every part's median, the slowest first. No floor: the
-// check reads every table a rule names.
 // HEMORA_BENCH_CHECK_RUNS=n: before the clock runs, the site's analyser runs (sample and detail
 // rows) are copied n - 1 times under the years 3001, 3002, ... of their stamps and sample numbers of
 // their own, as a road's shared request patients gather them: n times the results, each with n times
@@ -847,6 +843,10 @@ void copyAnalyserRuns(int runs)
     }
 }
 
+// The whole check as hemora-check and the reliability road run it; the rules that judge the
+// analyser results, the issued units' groups and the stock (its read and the rules judging it)
+// in its label, and on the error stream every part's median, the slowest first. No floor: the
+// check reads every table a rule names.
 void BM_SiteCheck(benchmark::State& state)
 {
     static const bool copied = [] {
@@ -877,13 +877,19 @@ void BM_SiteCheck(benchmark::State& state)
         for (const char* n : names) ms += median(parts[QString::fromUtf8(n)]);
         return ms;
     };
-    state.counters["results_ms"] = sum({"Analysenergebnis, dessen Sätze einen anderen Auftrag nennen"});
-    state.counters["issued_ms"] =
+    // A label, not counters: the CSV report takes only counters every benchmark of the run has.
+    const double results = sum({"Analysenergebnis, dessen Sätze einen anderen Auftrag nennen"});
+    const double issued =
         sum({"Konserve ausgegeben oder transfundiert, deren Blutgruppe der Patient nicht erhalten darf",
              "Konserve ohne gespeicherte Blutgruppe und ohne verträgliche Kreuzprobe ausgegeben, die nicht jeder Empfänger verträgt"});
-    state.counters["stock_ms"] = sum({"Bestand und Produkte gelesen", "Konserve mehrfach im Bestand",
-                                      "Konservennummer aus Spendennummer und Prüfzeichen", "Ablaufdatum nach Eingang und Laufzeit des Produkts"});
-    state.counters["broken"] = double(broken);
+    const double stock = sum({"Bestand und Produkte gelesen", "Konserve mehrfach im Bestand", "Konservennummer aus Spendennummer und Prüfzeichen",
+                              "Ablaufdatum nach Eingang und Laufzeit des Produkts"});
+    state.SetLabel(QStringLiteral("results %1 ms, issued %2 ms, stock %3 ms, broken %4")
+                       .arg(results, 0, 'f', 2)
+                       .arg(issued, 0, 'f', 2)
+                       .arg(stock, 0, 'f', 2)
+                       .arg(broken)
+                       .toStdString());
     std::vector<std::pair<double, QString>> slowest;
     for (const QString& part : order) slowest.emplace_back(median(parts[part]), part);
     std::sort(slowest.begin(), slowest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
