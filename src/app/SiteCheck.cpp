@@ -732,7 +732,7 @@ const char* const kResults =
 // The same rows on the local file, whose index on the detail rows takes the patient alone past a
 // COALESCE: each result would visit every detail row of its patient (a shared request patient's
 // hundreds). The result detail rows are read once into a list SQLite indexes on the whole key; the
-// results stay the outer loop, so the rows come in the order they came.
+// results stay the outer loop, so the rows keep their order.
 const char* const kResultsOnFile =
     "WITH d AS MATERIALIZED (SELECT PNR, COALESCE(AUFNAHME, '') AS a, HEMORATEST, COALESCE(KNR, '') AS k, "
     "COALESCE(TRIM(KISNR), '') AS kis, ASTMO, ASTMR, ASTMP FROM ASTMSampleDetail WHERE DETAILSTATUS = 'RESULT' AND AKTIV = -1) "
