@@ -69,9 +69,12 @@ struct Site {
             }
             db = hemora::db::Database::openSqlite(path);
         }
+        // A site the generator did not make (a reliability road's) may hold none: the site check runs there.
         const auto rs = db.query(QStringLiteral("SELECT pnr, aufnahme FROM rohdata WHERE bereich = 'KT' ORDER BY introhdata"));
-        pnr = rs.text(QStringLiteral("pnr"));
-        aufnahme = rs.text(QStringLiteral("aufnahme"));
+        if (!rs.isEOF()) {
+            pnr = rs.text(QStringLiteral("pnr"));
+            aufnahme = rs.text(QStringLiteral("aufnahme"));
+        }
         // The benchmarks' own rows go in as a site's set-up (outside units of work); the paths they
         // time pass the gates as the program's do.
         keeper = std::move(db);

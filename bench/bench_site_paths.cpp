@@ -3,6 +3,7 @@
 // ratios of one run (scripts/bench-site.sh prints them as a table, at two scales). The site and the
 // floor's connection: SiteBench.h.
 #include "SiteBench.h"
+#include "app/SiteCheck.h"
 #include "core/Guard.h"
 #include "support/ListedUnits.h"
 #include "core/MDIForm1.h"
@@ -31,6 +32,8 @@
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <map>
 #include <optional>
 
 namespace {
@@ -813,6 +816,87 @@ void BM_UnitTraceFloor(benchmark::State& state)
     b.check(state);
 }
 BENCHMARK(BM_UnitTraceFloor)->Unit(benchmark::kMillisecond);
+
+// ---- the site check, each of its parts timed
+
+// HEMORA_BENCH_CHECK_RUNS=n: before the clock runs, the site's analyser runs (sample and detail
+// rows) are copied n - 1 times under the years 3001, 3002, ... of their stamps and sample numbers of
+// their own, as a road's shared request patients gather them: n times the results, each with n times
+// the orders of its patient. The copies stay in the site: run it on a copy.
+void copyAnalyserRuns(int runs)
+{
+    SetUpSite s;
+    const QString samples = QStringLiteral("PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, BART, SENDERID, WEREIN, %1, %2, AKTIV");
+    const QString details = QStringLiteral("PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, BART, SENDETYP, WEREIN, %1, %2, AKTIV, ASTMP, %3, ASTMR, ASTMT");
+    const QString stamp = QStringLiteral("CAST(? AS VARCHAR(4)) || SUBSTR(WANNEIN, 5)"), sample = QStringLiteral("KISNR || ?");
+    for (int copy = 1; copy < runs; ++copy) {
+        const QString year = QString::number(3000 + copy), suffix = QStringLiteral("c%1").arg(copy);
+        s.db.transaction([&] {
+            s.db.execute(QStringLiteral("INSERT INTO ASTMSamples (%1) SELECT %2 FROM ASTMSamples WHERE WANNEIN < '3'")
+                             .arg(samples.arg(QStringLiteral("WANNEIN"), QStringLiteral("KISNR")), samples.arg(stamp, sample)),
+                         {year, suffix});
+            s.db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (%1) SELECT %2 FROM ASTMSampleDetail WHERE WANNEIN < '3'")
+                             .arg(details.arg(QStringLiteral("WANNEIN"), QStringLiteral("KISNR"), QStringLiteral("ASTMO")),
+                                  details.arg(stamp, sample, QStringLiteral("REPLACE(ASTMO, KISNR, KISNR || ?)"))),
+                         {year, suffix, suffix});
+        });
+    }
+}
+
+// The whole check as hemora-check and the reliability road run it; the rules that judge the
+// analyser results, the issued units' groups and the stock (its read and the rules judging it)
+// in its label, and on the error stream every part's median, the slowest first. No floor: the
+// check reads every table a rule names.
+void BM_SiteCheck(benchmark::State& state)
+{
+    static const bool copied = [] {
+        if (const int runs = qEnvironmentVariableIntValue("HEMORA_BENCH_CHECK_RUNS"); runs > 1) copyAnalyserRuns(runs);
+        return true;
+    }();
+    benchmark::DoNotOptimize(copied);
+    hemora::db::Database db = openSite();
+    std::map<QString, std::vector<double>> parts;
+    std::vector<QString> order;
+    qint64 broken = 0;
+    for (auto _ : state) {
+        std::vector<hemora::sitecheck::RuleTime> times;
+        broken = qint64(hemora::sitecheck::check(db, times).size());
+        for (const auto& t : times) {
+            auto& v = parts[t.rule];
+            if (v.empty()) order.push_back(t.rule);
+            v.push_back(std::chrono::duration<double, std::milli>(t.spent).count());
+        }
+    }
+    const auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    const auto sum = [&](std::initializer_list<const char*> names) {
+        double ms = 0;
+        for (const char* n : names) ms += median(parts[QString::fromUtf8(n)]);
+        return ms;
+    };
+    // A label, not counters: the CSV report takes only counters every benchmark of the run has.
+    const double results = sum({"Analysenergebnis, dessen Sätze einen anderen Auftrag nennen"});
+    const double issued =
+        sum({"Konserve ausgegeben oder transfundiert, deren Blutgruppe der Patient nicht erhalten darf",
+             "Konserve ohne gespeicherte Blutgruppe und ohne verträgliche Kreuzprobe ausgegeben, die nicht jeder Empfänger verträgt"});
+    const double stock = sum({"Bestand und Produkte gelesen", "Konserve mehrfach im Bestand", "Konservennummer aus Spendennummer und Prüfzeichen",
+                              "Ablaufdatum nach Eingang und Laufzeit des Produkts"});
+    state.SetLabel(QStringLiteral("results %1 ms, issued %2 ms, stock %3 ms, broken %4")
+                       .arg(results, 0, 'f', 2)
+                       .arg(issued, 0, 'f', 2)
+                       .arg(stock, 0, 'f', 2)
+                       .arg(broken)
+                       .toStdString());
+    std::vector<std::pair<double, QString>> slowest;
+    for (const QString& part : order) slowest.emplace_back(median(parts[part]), part);
+    std::sort(slowest.begin(), slowest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < slowest.size(); ++i)
+        fprintf(stderr, "%9.2f ms  %s\n", slowest[i].first, qPrintable(slowest[i].second));
+}
+BENCHMARK(BM_SiteCheck)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

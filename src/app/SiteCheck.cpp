@@ -355,10 +355,22 @@ const Rule kRules[] = {
     // would let a person or a print vouch for a date the issue refuses. Dates in either form.
     // The dates' lengths are judged with the pair, not on each side: the server guesses a handful
     // of rows for a length condition on one side and then compares every row with every other.
+    // On the file the stock's trimmed keys and dates go into one list that SQLite indexes for the
+    // statement (rows alike kept once: a reservation's unit breaks the rule or not whatever their
+    // number); joined on the trimmed columns themselves, each reservation read the whole stock.
     {"Ablaufdatum einer Reservierung oder Ausgabeliste weicht vom Bestand ab",
      "SELECT c.knr || '/' || c.bart FROM (SELECT knr, bart, abldat FROM konszu WHERE aktiv = -1 UNION ALL "
      "SELECT KNR, Bart, Abldatum FROM blutaust WHERE COALESCE(Name, '') <> '***') c, blutban1 b "
      "WHERE TRIM(b.KNR) = TRIM(c.knr) AND TRIM(b.bart) = TRIM(c.bart) AND b.AKTIV = -1 AND "
+     "CASE WHEN LENGTH(TRIM(c.abldat)) = 10 AND LENGTH(TRIM(b.abldat)) = 10 THEN "
+     "(CASE WHEN SUBSTR(TRIM(c.abldat), 3, 1) = '.' THEN SUBSTR(TRIM(c.abldat), 7, 4) || '.' || SUBSTR(TRIM(c.abldat), 4, 2) || '.' "
+     "|| SUBSTR(TRIM(c.abldat), 1, 2) ELSE TRIM(c.abldat) END) <> "
+     "(CASE WHEN SUBSTR(TRIM(b.abldat), 3, 1) = '.' THEN SUBSTR(TRIM(b.abldat), 7, 4) || '.' || SUBSTR(TRIM(b.abldat), 4, 2) || '.' "
+     "|| SUBSTR(TRIM(b.abldat), 1, 2) ELSE TRIM(b.abldat) END) ELSE 1 = 0 END GROUP BY c.knr, c.bart",
+     "WITH b AS MATERIALIZED (SELECT DISTINCT TRIM(KNR) AS k, TRIM(bart) AS t, abldat FROM blutban1 WHERE AKTIV = -1) "
+     "SELECT c.knr || '/' || c.bart FROM (SELECT knr, bart, abldat FROM konszu WHERE aktiv = -1 UNION ALL "
+     "SELECT KNR, Bart, Abldatum FROM blutaust WHERE COALESCE(Name, '') <> '***') c, b "
+     "WHERE b.k = TRIM(c.knr) AND b.t = TRIM(c.bart) AND "
      "CASE WHEN LENGTH(TRIM(c.abldat)) = 10 AND LENGTH(TRIM(b.abldat)) = 10 THEN "
      "(CASE WHEN SUBSTR(TRIM(c.abldat), 3, 1) = '.' THEN SUBSTR(TRIM(c.abldat), 7, 4) || '.' || SUBSTR(TRIM(c.abldat), 4, 2) || '.' "
      "|| SUBSTR(TRIM(c.abldat), 1, 2) ELSE TRIM(c.abldat) END) <> "
@@ -595,6 +607,10 @@ struct CodeRule {
     bool counted = false;
     // The select's rows made from the check's one read of the stock (the select stays what they are).
     std::vector<QVariantList> (*fromStock)(const Stock& stock) = nullptr;
+    // The select's rows as the program makes them from reads of its own (the select says what they are).
+    std::vector<QVariantList> (*fromSite)(db::Database& db) = nullptr;
+    // The same rows on the local file (see Rule::sqlite).
+    const char* sqlite = nullptr;
 };
 
 // Units issued or transfused with her stored group and mark (none without a current master row),
@@ -701,6 +717,100 @@ bool resultNamesAnother(const QVariantList& row)
            !CASTMWork::otherPerson(row.value(11).toString(), sent, row.value(10).toString(), row.value(1).toString(), rules.orthoR).isEmpty();
 }
 
+// The stored analyser results with their records, one row per result and its result detail row;
+// the last column (12) is the patient record of the newest order sent for it (see resultsAndOrders).
+const char* const kResults =
+    "SELECT s.KISNR || '/' || s.HEMORATEST || '/' || COALESCE(s.KNR, ''), s.KISNR, d.ASTMO, d.ASTMR, "
+    "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM' AND AKTIV = -1), "
+    "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTMORTHORESULTTYP' AND AKTIV = -1), "
+    "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM_STARTCHAR4KONS' AND AKTIV = -1), "
+    "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM_PILOTID4KONS' AND AKTIV = -1), s.KNR, s.HEMORATEST, s.PNR, d.ASTMP, "
+    "s.AUFNAHME, s.WANNEIN FROM ASTMSamples s, ASTMSampleDetail d WHERE s.ASTMSTATUS = 'RESULT' AND s.AKTIV = -1 "
+    "AND d.DETAILSTATUS = 'RESULT' AND d.AKTIV = -1 AND d.PNR = s.PNR AND COALESCE(d.AUFNAHME, '') = COALESCE(s.AUFNAHME, '') "
+    "AND d.HEMORATEST = s.HEMORATEST AND COALESCE(d.KNR, '') = COALESCE(s.KNR, '') "
+    "AND COALESCE(TRIM(d.KISNR), '') IN ('', COALESCE(TRIM(s.KISNR), ''))";
+// The same rows on the local file, whose index on the detail rows takes the patient alone past a
+// COALESCE: each result would visit every detail row of its patient (a shared request patient's
+// hundreds). The result detail rows are read once into a list SQLite indexes on the whole key; the
+// results stay the outer loop, so the rows keep their order.
+const char* const kResultsOnFile =
+    "WITH d AS MATERIALIZED (SELECT PNR, COALESCE(AUFNAHME, '') AS a, HEMORATEST, COALESCE(KNR, '') AS k, "
+    "COALESCE(TRIM(KISNR), '') AS kis, ASTMO, ASTMR, ASTMP FROM ASTMSampleDetail WHERE DETAILSTATUS = 'RESULT' AND AKTIV = -1) "
+    "SELECT s.KISNR || '/' || s.HEMORATEST || '/' || COALESCE(s.KNR, ''), s.KISNR, d.ASTMO, d.ASTMR, "
+    "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM' AND AKTIV = -1), "
+    "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTMORTHORESULTTYP' AND AKTIV = -1), "
+    "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM_STARTCHAR4KONS' AND AKTIV = -1), "
+    "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM_PILOTID4KONS' AND AKTIV = -1), s.KNR, s.HEMORATEST, s.PNR, d.ASTMP, "
+    "s.AUFNAHME, s.WANNEIN FROM ASTMSamples s CROSS JOIN d WHERE s.ASTMSTATUS = 'RESULT' AND s.AKTIV = -1 AND d.PNR = s.PNR "
+    "AND d.a = COALESCE(s.AUFNAHME, '') AND d.HEMORATEST = s.HEMORATEST AND d.k = COALESCE(s.KNR, '') "
+    "AND d.kis IN ('', COALESCE(TRIM(s.KISNR), ''))";
+// The orders (detail rows "NEW", whatever their marker) of the patients and tests that have results,
+// and the results, in the engine's order of their stamps, an order before a result stamped alike.
+const char* const kOrdersAndResults =
+    "SELECT 0, n.PNR, n.AUFNAHME, n.HEMORATEST, n.KNR, n.WANNEIN, n.ASTMP FROM ASTMSampleDetail n WHERE n.DETAILSTATUS = 'NEW' "
+    "AND n.WANNEIN IS NOT NULL AND (n.PNR, n.HEMORATEST) IN (SELECT r.PNR, r.HEMORATEST FROM ASTMSamples r "
+    "WHERE r.ASTMSTATUS = 'RESULT' AND r.AKTIV = -1) UNION ALL SELECT 1, s.PNR, s.AUFNAHME, s.HEMORATEST, s.KNR, s.WANNEIN, NULL "
+    "FROM ASTMSamples s WHERE s.ASTMSTATUS = 'RESULT' AND s.AKTIV = -1 AND s.WANNEIN IS NOT NULL ORDER BY 6, 1, 7";
+
+// Texts joined as a key, a NULL apart from every text.
+QString keyOf(std::initializer_list<QVariant> parts)
+{
+    QString key;
+    for (const QVariant& v : parts) {
+        if (v.isNull()) {
+            key += QStringLiteral("\x01|");
+        } else {
+            const QString t = v.toString();
+            key += QString::number(t.size()) + QLatin1Char(':') + t + QLatin1Char('|');
+        }
+    }
+    return key;
+}
+QVariant orEmpty(const QVariant& v) { return v.isNull() ? QVariant(QString()) : QVariant(v.toString()); }
+
+// The result rows, each with the patient record of its newest order: of its patient and test, of
+// its admission (of any, for a result without one), of its unit (for the unit "-" of none too),
+// stamped at or before it. One pass in time order keeps the newest order of each key so far; a
+// result takes the newest of its keys. (Orders stamped alike: the last in that order.)
+std::vector<QVariantList> resultsAndOrders(db::Database& db)
+{
+    struct Newest {
+        qint64 at = -1;
+        QVariant p;
+    };
+    QHash<QString, Newest> ofAdmission, ofAnyAdmission;
+    QHash<QString, QVariant> sent;  // by the result's patient, admission, test, unit and stamp
+    qint64 at = 0;
+    db.forEachRow(QString::fromLatin1(kOrdersAndResults), {}, [&](const QVariantList& row) {
+        const QVariant &pnr = row.at(1), &aufnahme = row.at(2), &test = row.at(3), &knr = row.at(4);
+        if (row.at(0).toInt() == 0) {
+            const Newest order{at++, row.at(6)};
+            ofAdmission.insert(keyOf({pnr, test, orEmpty(aufnahme), orEmpty(knr)}), order);
+            ofAnyAdmission.insert(keyOf({pnr, test, orEmpty(knr)}), order);
+            return;
+        }
+        if (pnr.isNull() || test.isNull()) return;
+        const bool anyAdmission = orEmpty(aufnahme).toString().isEmpty();
+        QList<QVariant> units{orEmpty(knr)};
+        if (!knr.isNull() && knr.toString() == QLatin1String("-")) units << QVariant(QString());
+        const Newest* newest = nullptr;
+        for (const QVariant& unit : units) {
+            const QString key = anyAdmission ? keyOf({pnr, test, unit}) : keyOf({pnr, test, aufnahme, unit});
+            const QHash<QString, Newest>& orders = anyAdmission ? ofAnyAdmission : ofAdmission;
+            if (const auto it = orders.constFind(key); it != orders.cend() && (!newest || it->at > newest->at)) newest = &*it;
+        }
+        if (newest) sent.insert(keyOf({pnr, aufnahme, test, knr, row.at(5)}), newest->p);
+    });
+    std::vector<QVariantList> rows;
+    const char* select = db.engine() == schema::Engine::SQLite ? kResultsOnFile : kResults;
+    db.forEachRow(QString::fromLatin1(select), {}, [&](const QVariantList& row) {
+        QVariantList out = row.mid(0, 12);
+        out << sent.value(keyOf({row.at(10), row.at(12), row.at(9), row.at(8), row.at(13)}), QVariant(QMetaType::fromType<QString>()));
+        rows.push_back(std::move(out));
+    });
+    return rows;
+}
+
 const CodeRule kCodeRules[] = {
     // A message after a transfusion record (supplier, findings file, PCS, SAP, archive, EDI) that a
     // crash or "leave" kept from going, still due an hour later: the recording sends it at its next
@@ -711,19 +821,10 @@ const CodeRule kCodeRules[] = {
      }},
     // A run's records against its own sample row: a unit crossmatched anew and answered again has
     // two runs, each under its own day number, and neither is the other's.
-    {"Analysenergebnis, dessen Sätze einen anderen Auftrag nennen",
-     "SELECT s.KISNR || '/' || s.HEMORATEST || '/' || COALESCE(s.KNR, ''), s.KISNR, d.ASTMO, d.ASTMR, "
-     "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM' AND AKTIV = -1), "
-     "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTMORTHORESULTTYP' AND AKTIV = -1), "
-     "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM_STARTCHAR4KONS' AND AKTIV = -1), "
-     "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM_PILOTID4KONS' AND AKTIV = -1), s.KNR, s.HEMORATEST, s.PNR, d.ASTMP, "
-     "(SELECT n.ASTMP FROM ASTMSampleDetail n WHERE n.PNR = s.PNR AND (COALESCE(s.AUFNAHME, '') = '' OR COALESCE(n.AUFNAHME, '') = "
-     "s.AUFNAHME) AND n.HEMORATEST = s.HEMORATEST AND COALESCE(n.KNR, '') IN (COALESCE(s.KNR, ''), CASE WHEN s.KNR = '-' THEN '' "
-     "ELSE COALESCE(s.KNR, '') END) AND n.DETAILSTATUS = 'NEW' AND n.WANNEIN <= s.WANNEIN ORDER BY n.WANNEIN DESC LIMIT 1) "
-     "FROM ASTMSamples s, ASTMSampleDetail d WHERE s.ASTMSTATUS = 'RESULT' AND s.AKTIV = -1 AND d.DETAILSTATUS = 'RESULT' "
-     "AND d.AKTIV = -1 AND d.PNR = s.PNR AND COALESCE(d.AUFNAHME, '') = COALESCE(s.AUFNAHME, '') AND d.HEMORATEST = s.HEMORATEST "
-     "AND COALESCE(d.KNR, '') = COALESCE(s.KNR, '') AND COALESCE(TRIM(d.KISNR), '') IN ('', COALESCE(TRIM(s.KISNR), ''))",
-     &resultNamesAnother},
+    // Each result's newest order is found in one pass over the orders, not among every detail row
+    // of its patient again for each result.
+    {"Analysenergebnis, dessen Sätze einen anderen Auftrag nennen", kResults, &resultNamesAnother, nullptr, false, nullptr,
+     &resultsAndOrders},
     // The patient's stored group is the reference of every confirmation and search pattern.
     {"Bestätigte Blutgruppenbestimmung widerspricht dem Patientenstamm",
      "SELECT b.pnr || '/' || b.aufnahme, b.BGR, p.Bgr FROM patbgr_a b, patstamm p WHERE b.aktiv = -1 AND b.code2 > 0 "
@@ -796,7 +897,16 @@ const CodeRule kCodeRules[] = {
                         .verdict == unitgate::AnalyserVerdict::Refuses;
          };
          return refuses(stored(4, "ASTM"), stored(5, "ASTM1_KP")) || (refuses(3, 0) && refuses(1, 1));
-     }},
+     },
+     false, nullptr, nullptr,
+     // On the file the runs' trimmed numbers in one list SQLite indexes: compared trimmed in the
+     // EXISTS, each verdict read every crossmatch run of the site.
+     "SELECT TRIM(k.knr) || '/' || TRIM(k.bart) || ' ' || TRIM(k.pnr), k.pnr, k.knr, k.bart, "
+     "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM' AND AKTIV = -1), "
+     "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM1_KP' AND AKTIV = -1), "
+     "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ERG_DETAIL_KT_ANZ' AND AKTIV = -1) FROM kr_anal k "
+     "WHERE k.aktiv = -1 AND k.KR_OK = 'JA' AND (RTRIM(k.pnr), RTRIM(k.knr)) IN (SELECT RTRIM(d.PNR), RTRIM(d.KNR) "
+     "FROM ASTMSampleDetail d WHERE d.HEMORATEST = 'KP' AND d.DETAILSTATUS IN ('RESULT', 'RESOK', 'KORR'))"},
     // A donor's own bag is hers only under her own group: ABO, and Rh D where hers is stored.
     {"Eigenblut unter einer anderen Blutgruppe als sein Spender",
      "SELECT b.KNR || '/' || b.bart, b.BGR, p.Bgr FROM blutban1 b, blutart a, patstamm p WHERE b.AKTIV = -1 "
@@ -917,16 +1027,51 @@ std::vector<std::pair<QStringList, QStringList>> stockRowsBothWays(db::Database&
     return out;
 }
 
+namespace {
+
+// Charges the time since its last charge to a part of the check, when the caller asked for times.
+class PartClock {
+public:
+    explicit PartClock(std::vector<RuleTime>* times) : times_(times), last_(std::chrono::steady_clock::now()) {}
+    void charge(const QString& part)
+    {
+        if (!times_) return;
+        const auto now = std::chrono::steady_clock::now();
+        times_->push_back({part, std::chrono::duration_cast<std::chrono::nanoseconds>(now - last_)});
+        last_ = now;
+    }
+    void charge(const char* part)
+    {
+        if (times_) charge(QString::fromUtf8(part));
+    }
+
+private:
+    std::vector<RuleTime>* times_;
+    std::chrono::steady_clock::time_point last_;
+};
+
+std::vector<Violation> checkTimed(db::Database& db, std::chrono::seconds idleAfter, std::vector<RuleTime>* times);
+
+}  // namespace
+
 std::vector<Violation> check(db::Database& db) { return check(db, std::chrono::seconds(30)); }
 
-std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter)
+std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter) { return checkTimed(db, idleAfter, nullptr); }
+
+std::vector<Violation> check(db::Database& db, std::vector<RuleTime>& times) { return checkTimed(db, std::chrono::seconds(30), &times); }
+
+namespace {
+
+std::vector<Violation> checkTimed(db::Database& db, std::chrono::seconds idleAfter, std::vector<RuleTime>* times)
 {
     std::vector<Violation> out;
+    PartClock clock(times);
     if (db.engine() == schema::Engine::SQLite) {
         const db::Recordset rs = db.query(QStringLiteral("PRAGMA integrity_check"));
         const QString first = rs.isEOF() ? QString() : rs.field(0).toString();
         if (first != QLatin1String("ok"))
             out.push_back({QStringLiteral("Datenbankdatei beschädigt"), qint64(rs.RecordCount()), first});
+        clock.charge("Datenbankdatei beschädigt");
     }
     for (const Rule& r : kRules) {
         qint64 rows = 0;
@@ -936,6 +1081,7 @@ std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter)
             if (rows++ == 0) example = row.value(0).toString();
         });
         if (rows > 0) out.push_back({QString::fromUtf8(r.text), rows, example});
+        clock.charge(r.text);
     }
     // A unit of work left open without a statement holds its locks while the depot waits: a window
     // or question inside it. The workstation is named by its session (application_name).
@@ -966,10 +1112,14 @@ std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter)
                           if (rows++ == 0) example = row.value(0).toString();
                       });
         if (rows > 0) out.push_back({QStringLiteral("Sitzung wartet auf eine Sperre desselben Programms"), rows, example});
+        clock.charge("Sitzungen des Servers");
     }
     const Stock stock = readStock(db);
+    clock.charge("Bestand und Produkte gelesen");
     checkUnitsHeldTwice(stock, out);
+    clock.charge("Konserve mehrfach im Bestand");
     readAnalyserCodes(db);
+    clock.charge("Testcodes des Analysators gelesen");
     // Rules that judge the same rows (the issued units, under two readings of her group) read them
     // once a check: the issued units are every unit the site ever gave out.
     const auto sameRows = [](const CodeRule& a, const CodeRule& b) { return !a.breaksOnSite && !b.breaksOnSite && a.select == b.select; };
@@ -983,30 +1133,38 @@ std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter)
             if (rows == 0) example = row.value(0).toString();
             rows += r.counted ? row.value(row.size() - 1).toLongLong() : 1;
         };
+        const QString select = QString::fromLatin1(r.sqlite && db.engine() == schema::Engine::SQLite ? r.sqlite : r.select);
         if (r.fromStock) {
             for (const QVariantList& row : r.fromStock(stock))
                 if (r.breaks(row)) count(row);
+        } else if (r.fromSite) {
+            for (const QVariantList& row : r.fromSite(db))
+                if (r.breaks(row)) count(row);
         } else if (!r.breaksOnSite && (readFor == r.select || (i + 1 < std::size(kCodeRules) && sameRows(r, kCodeRules[i + 1])))) {
             if (readFor != r.select) {
-                shared.emplace(db.query(QString::fromLatin1(r.select)));
+                shared.emplace(db.query(select));
                 readFor = r.select;
             }
             for (const QVariantList& row : shared->rows())
                 if (r.breaks(row)) count(row);
         } else if (r.breaksOnSite) {
             // Read first, then judged: the judge reads the site on the same connection.
-            const db::Recordset read = db.query(QString::fromLatin1(r.select));
+            const db::Recordset read = db.query(select);
             for (const QVariantList& row : read.rows())
                 if (r.breaksOnSite(db, row)) count(row);
         } else {
-            db.forEachRow(QString::fromLatin1(r.select), {}, [&](const QVariantList& row) {
+            db.forEachRow(select, {}, [&](const QVariantList& row) {
                 if (r.breaks(row)) count(row);
             });
         }
         if (rows > 0) out.push_back({QString::fromUtf8(r.text), rows, example});
+        clock.charge(r.text);
     }
     checkGuards(db, out);
+    clock.charge("Schreibschutz und eindeutige Indizes");
     return out;
 }
+
+}  // namespace
 
 }  // namespace hemora::sitecheck

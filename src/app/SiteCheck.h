@@ -27,6 +27,15 @@ std::vector<Violation> check(db::Database& db, std::chrono::seconds idleAfter);
 // collects it (no beside file left over a day).
 std::vector<Violation> check(db::Database& db, const QString& archiveFolder);
 
+// How long each part of a check took: a rule's statement, its rows and their judging, named by the
+// rule (the shared reads by what they read), in the order judged; for measuring a grown site.
+struct RuleTime {
+    QString rule;
+    std::chrono::nanoseconds spent{0};
+};
+// As check, and each part's time appended to `times`.
+std::vector<Violation> check(db::Database& db, std::vector<RuleTime>& times);
+
 // On the server: the logins granted `role` itself that are members of `within` too, by name (a
 // workstations' login, in hemora_program, that may set up as hemora_setup's members do).
 // For each rule judged on the check's one read of the stock: the rows its statement gives and the

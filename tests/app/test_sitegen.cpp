@@ -489,6 +489,47 @@ TEST_P(SiteGen, TheAnalysersIncompatibleUnderAJaIsNamedWhateverTheCheckingProces
     EXPECT_FALSE(named());
 }
 
+// The analyser's crossmatch runs a "JA" is judged against: of its patient and unit (numbers as
+// stored, trailing blanks aside), a result or its taking over, of the test KP.
+TEST_P(SiteGen, AJaIsJudgedAgainstTheCrossmatchRunsOfItsPatientAndUnit)
+{
+    const QString rule = QStringLiteral("Kreuzprobe JA über dem Ergebnis 'unverträglich' des Analysators");
+    db_.execute(QStringLiteral("INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail) VALUES ('KP', 9, 'KPERG1')"));
+    const struct {
+        const char* what;
+        const char *krPnr, *krKnr, *krOk;
+        int krAktiv;
+        const char *pnr, *knr, *status, *test;
+        bool named;
+    } cases[] = {
+        {"her unit's result", "X0000001", "KX1", "JA", -1, "X0000001", "KX1", "RESULT", "KP", true},
+        {"taken over", "X0000001", "KX1", "JA", -1, "X0000001", "KX1", "RESOK", "KP", true},
+        {"a correction without its run", "X0000001", "KX1", "JA", -1, "X0000001", "KX1", "KORR", "KP", false},
+        {"an order", "X0000001", "KX1", "JA", -1, "X0000001", "KX1", "NEW", "KP", false},
+        {"another test", "X0000001", "KX1", "JA", -1, "X0000001", "KX1", "RESULT", "BGR", false},
+        {"another unit", "X0000001", "KX1", "JA", -1, "X0000001", "KX2", "RESULT", "KP", false},
+        {"another patient", "X0000001", "KX1", "JA", -1, "X0000002", "KX1", "RESULT", "KP", false},
+        {"the run's numbers with trailing blanks", "X0000001", "KX1", "JA", -1, "X0000001 ", "KX1 ", "RESULT", "KP", true},
+        {"the verdict's numbers with trailing blanks", "X0000001 ", "KX1 ", "JA", -1, "X0000001", "KX1", "RESULT", "KP", true},
+        {"a verdict NEIN", "X0000001", "KX1", "NEIN", -1, "X0000001", "KX1", "RESULT", "KP", false},
+        {"a verdict no longer current", "X0000001", "KX1", "JA", 0, "X0000001", "KX1", "RESULT", "KP", false},
+        {"a verdict without unit", "X0000001", nullptr, "JA", -1, "X0000001", "KX1", "RESULT", "KP", false},
+    };
+    const auto text = [](const char* s) { return s ? QVariant(QString::fromUtf8(s)) : QVariant(QMetaType::fromType<QString>()); };
+    for (const auto& c : cases) {
+        db_.execute(QStringLiteral("DELETE FROM kr_anal"));
+        db_.execute(QStringLiteral("DELETE FROM ASTMSampleDetail"));
+        db_.execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, aktiv) VALUES ('ix', ?, '0001', ?, 'EK', ?, ?)"),
+                    {text(c.krPnr), text(c.krKnr), text(c.krOk), c.krAktiv});
+        db_.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, WANNEIN, ASTMR, AKTIV) "
+                                   "VALUES (?, '0001', ?, ?, ?, '2020.03.2110:00:00', 'R|1|^^^XM|-^-^-^-^-^-^-^-^Inkompatibel|||N||F', -1)"),
+                    {text(c.pnr), text(c.test), text(c.status), text(c.knr)});
+        QStringList named;
+        for (const sitecheck::Violation& v : sitecheck::check(db_)) named << v.rule;
+        EXPECT_EQ(named.contains(rule), c.named) << c.what << ": " << named.join('\n').toStdString();
+    }
+}
+
 // A unit crossmatched anew and answered again holds two runs, each its sample row and the detail
 // row filed with it under its own day number: neither is read against the other's records; a
 // run's own records naming another order still are.
@@ -514,6 +555,199 @@ TEST_P(SiteGen, TwoRunsOfOneUnitUnderTheirOwnDayNumbersAreEachReadOnTheirOwnReco
     EXPECT_TRUE(named().isEmpty()) << named().join('\n').toStdString();
     db_.execute(QStringLiteral("UPDATE ASTMSampleDetail SET ASTMO = 'O|1|K82^K1||^^^XM^T' WHERE KISNR = 'K81'"));
     EXPECT_EQ(named(), QStringList{rule + QStringLiteral(": 1 K81/KP/K1")});
+}
+
+// A result's person is compared with its newest order before it: of her admission (of any, for a
+// result without one), of its unit (or of none, for the unit "-"), whatever the order's marker.
+TEST_P(SiteGen, AResultIsComparedWithTheNewestOrderOfItsAdmissionAndUnitBeforeIt)
+{
+    const QString rule = QStringLiteral("Analysenergebnis, dessen Sätze einen anderen Auftrag nennen");
+    db_.execute(QStringLiteral("INSERT INTO ASTMTESTS (HEMORATEST, ASTMTest1, ASTMTest2, AKTIV) VALUES ('KP', 'XM', 'T', -1)"));
+    // The result names "Beck Berta"; an order naming her is its own, "Muster Anna" another person.
+    const char* her = "P|1|Beck Berta";
+    const char* other = "P|1|Muster Anna";
+    struct Order {
+        const char* aufnahme;
+        const char* knr;
+        const char* wannein;
+        const char* p;
+        const char* status = "NEW";
+        int aktiv = -1;
+        const char* test = "KP";
+    };
+    struct Result {
+        const char* kisnr = "K80";
+        const char* wannein = "2020.03.2110:00:00";
+        const char* detailKisnr = "K80";
+    };
+    const struct {
+        const char* what;
+        const char* aufnahme;  // the result's admission
+        const char* knr;       // its unit
+        std::vector<Result> results;
+        std::vector<Order> orders;
+        qint64 named;  // results named, 0: none
+        const char* example = "K80/KP/K1";
+    } cases[] = {
+        {"her order", "0001", "K1", {{}}, {{"0001", "K1", "2020.03.2109:00:00", her}}, 0},
+        {"another's order", "0001", "K1", {{}}, {{"0001", "K1", "2020.03.2109:00:00", other}}, 1},
+        {"no order", "0001", "K1", {{}}, {}, 0},
+        {"an older order another's, the newer hers", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2108:00:00", other}, {"0001", "K1", "2020.03.2109:00:00", her}}, 0},
+        {"an older order hers, the newer another's", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2109:00:00", other}, {"0001", "K1", "2020.03.2108:00:00", her}}, 1},
+        {"an order after the result", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2109:00:00", her}, {"0001", "K1", "2020.03.2111:00:00", other}}, 0},
+        {"an order at the result's time", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2109:00:00", her}, {"0001", "K1", "2020.03.2110:00:00", other}}, 1},
+        {"an order without time", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2109:00:00", her}, {"0001", "K1", nullptr, other}}, 0},
+        {"a retired order", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2108:00:00", her}, {"0001", "K1", "2020.03.2109:00:00", other, "NEW", 0}}, 1},
+        {"a row that is no order", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2108:00:00", her}, {"0001", "K1", "2020.03.2109:00:00", other, "RESOK"}}, 0},
+        {"another test's order", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2108:00:00", her}, {"0001", "K1", "2020.03.2109:00:00", other, "NEW", -1, "BGR"}}, 0},
+        {"another admission's order", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2108:00:00", her}, {"0002", "K1", "2020.03.2109:00:00", other}}, 0},
+        {"an order without admission", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2108:00:00", her}, {nullptr, "K1", "2020.03.2109:00:00", other}}, 0},
+        {"a result without admission, another admission's order", "", "K1", {{}},
+         {{"0001", "K1", "2020.03.2108:00:00", her}, {"0002", "K1", "2020.03.2109:00:00", other}}, 1},
+        {"a result without admission, the newer order hers", "", "K1", {{}},
+         {{"0002", "K1", "2020.03.2108:00:00", other}, {nullptr, "K1", "2020.03.2109:00:00", her}}, 0},
+        {"a result of admission NULL", nullptr, "K1", {{}},
+         {{"0001", "K1", "2020.03.2108:00:00", her}, {"0002", "K1", "2020.03.2109:00:00", other}}, 1},
+        {"another unit's order", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2108:00:00", her}, {"0001", "K2", "2020.03.2109:00:00", other}}, 0},
+        {"an order without unit for a unit", "0001", "K1", {{}},
+         {{"0001", "K1", "2020.03.2108:00:00", her}, {"0001", nullptr, "2020.03.2109:00:00", other}}, 0},
+        {"the unit '-' and an order without unit", "0001", "-", {{}},
+         {{"0001", "-", "2020.03.2108:00:00", her}, {"0001", nullptr, "2020.03.2109:00:00", other}}, 1, "K80/KP/-"},
+        {"the unit '-' and an order of unit ''", "0001", "-", {{}},
+         {{"0001", nullptr, "2020.03.2108:00:00", her}, {"0001", "", "2020.03.2109:00:00", other}}, 1, "K80/KP/-"},
+        {"the unit '-', the newer order '-' hers", "0001", "-", {{}},
+         {{"0001", "", "2020.03.2108:00:00", other}, {"0001", "-", "2020.03.2109:00:00", her}}, 0},
+        {"the unit '-' and another unit's order", "0001", "-", {{}},
+         {{"0001", nullptr, "2020.03.2108:00:00", her}, {"0001", "K1", "2020.03.2109:00:00", other}}, 0},
+        {"a result without unit and the order '-'", "0001", nullptr, {{}},
+         {{"0001", nullptr, "2020.03.2108:00:00", her}, {"0001", "-", "2020.03.2109:00:00", other}}, 0},
+        {"a result without unit and an order of unit ''", "0001", nullptr, {{}},
+         {{"0001", nullptr, "2020.03.2108:00:00", her}, {"0001", "", "2020.03.2109:00:00", other}}, 1, "K80/KP/"},
+        // The result's detail row without a sample number is its sample's whatever that carries.
+        {"KISNR blank on the result's records", "0001", "K1", {{"K80", "2020.03.2110:00:00", ""}},
+         {{"0001", "K1", "2020.03.2109:00:00", other}}, 1},
+        {"KISNR NULL on the result's records", "0001", "K1", {{"K80", "2020.03.2110:00:00", nullptr}},
+         {{"0001", "K1", "2020.03.2109:00:00", other}}, 1},
+        {"KISNR of blanks on the result's records", "0001", "K1", {{"K80", "2020.03.2110:00:00", "  "}},
+         {{"0001", "K1", "2020.03.2109:00:00", other}}, 1},
+        // Two runs of one unit, each against the newest order before it.
+        {"two runs, an order between them", "0001", "K1",
+         {{"K80", "2020.03.2110:00:00", "K80"}, {"K81", "2020.03.2112:00:00", "K81"}},
+         {{"0001", "K1", "2020.03.2109:00:00", her}, {"0001", "K1", "2020.03.2111:00:00", other}}, 1, "K81/KP/K1"},
+        {"two runs, both after another's order", "0001", "K1",
+         {{"K80", "2020.03.2110:00:00", "K80"}, {"K81", "2020.03.2112:00:00", "K81"}},
+         {{"0001", "K1", "2020.03.2108:00:00", her}, {"0001", "K1", "2020.03.2109:00:00", other}}, 2, nullptr},
+    };
+    const auto text = [](const char* s) { return s ? QVariant(QString::fromUtf8(s)) : QVariant(QMetaType::fromType<QString>()); };
+    for (const auto& c : cases) {
+        db_.execute(QStringLiteral("DELETE FROM ASTMSamples"));
+        db_.execute(QStringLiteral("DELETE FROM ASTMSampleDetail"));
+        for (const Result& r : c.results) {
+            const QString unit = c.knr && QString::fromLatin1(c.knr) != QLatin1String("-") ? QString::fromLatin1(c.knr) : QString();
+            db_.execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, SENDERID, WEREIN, WANNEIN, KISNR, AKTIV) "
+                                       "VALUES ('X0000001', ?, 'KP', 'RESULT', ?, 'S', -9999, ?, ?, -1)"),
+                        {text(c.aufnahme), text(c.knr), text(r.wannein), text(r.kisnr)});
+            db_.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, KISNR, SENDETYP, WEREIN, "
+                                       "WANNEIN, ASTMO, ASTMP, ASTMR, AKTIV) VALUES ('X0000001', ?, 'KP', 'RESULT', ?, ?, 'A_B', -9999, ?, ?, ?, "
+                                       "'R|1|^^^XM^T|NEG', -1)"),
+                        {text(c.aufnahme), text(c.knr), text(r.detailKisnr), text(r.wannein),
+                         QStringLiteral("O|1|%1^%2||^^^XM^T").arg(QString::fromLatin1(r.kisnr), unit), text(her)});
+        }
+        for (const Order& o : c.orders)
+            db_.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, SENDETYP, WEREIN, WANNEIN, "
+                                       "ASTMP, AKTIV) VALUES ('X0000001', ?, ?, ?, ?, 'B_A', 12, ?, ?, ?)"),
+                        {text(o.aufnahme), text(o.test), text(o.status), text(o.knr), text(o.wannein), text(o.p), o.aktiv});
+        std::optional<sitecheck::Violation> found;
+        for (const sitecheck::Violation& v : sitecheck::check(db_))
+            if (v.rule == rule) found = v;
+        EXPECT_EQ(found ? found->rows : 0, c.named) << c.what;
+        if (found && c.example) EXPECT_EQ(found->example, QString::fromLatin1(c.example)) << c.what;
+    }
+}
+
+// A reservation or an issue list line keeps its unit's expiry as the current stock row holds it:
+// keys compared trimmed, dates in either form, a date of another length judged by nobody.
+TEST_P(SiteGen, AReservationOrIssueListExpiryIsTheStockRowsInEitherForm)
+{
+    const QString rule = QStringLiteral("Ablaufdatum einer Reservierung oder Ausgabeliste weicht vom Bestand ab");
+    struct Stock {
+        const char* knr;
+        const char* abldat;
+        int aktiv = -1;
+    };
+    struct Line {
+        bool issueList;  // else a reservation
+        const char* knr;
+        const char* bart;
+        const char* abldat;
+        int aktiv = -1;            // a reservation's
+        const char* name = "N";  // an issue list line's
+    };
+    const struct {
+        const char* what;
+        std::vector<Stock> stock;  // product EK
+        std::vector<Line> lines;
+        qint64 named;
+        const char* example = "U1/EK";
+    } cases[] = {
+        {"the same day", {{"U1", "2026.04.10"}}, {{false, "U1", "EK", "2026.04.10"}}, 0},
+        {"the same day in the other form", {{"U1", "2026.04.10"}}, {{false, "U1", "EK", "10.04.2026"}}, 0},
+        {"the stock's day in the other form", {{"U1", "10.04.2026"}}, {{false, "U1", "EK", "2026.04.10"}}, 0},
+        {"another day", {{"U1", "2026.04.10"}}, {{false, "U1", "EK", "2026.04.11"}}, 1},
+        {"another day in the other form", {{"U1", "2026.04.10"}}, {{false, "U1", "EK", "11.04.2026"}}, 1},
+        {"keys with blanks", {{" U1 ", "2026.04.10"}}, {{false, "U1 ", " EK", "2026.04.11"}}, 1, "U1 / EK"},
+        {"an empty day", {{"U1", "2026.04.10"}}, {{false, "U1", "EK", ""}}, 0},
+        {"a day of another length", {{"U1", "2026.04.10"}}, {{false, "U1", "EK", "2026.4.11"}}, 0},
+        {"no day in stock", {{"U1", nullptr}}, {{false, "U1", "EK", "2026.04.11"}}, 0},
+        {"a reservation no longer current", {{"U1", "2026.04.10"}}, {{false, "U1", "EK", "2026.04.11", 0}}, 0},
+        {"a stock row no longer current", {{"U1", "2026.04.11", 0}, {"U1", "2026.04.10"}}, {{false, "U1", "EK", "2026.04.10"}}, 0},
+        {"the unit not in stock", {{"U2", "2026.04.10"}}, {{false, "U1", "EK", "2026.04.11"}}, 0},
+        {"another product", {{"U1", "2026.04.10"}}, {{false, "U1", "TK", "2026.04.11"}}, 0},
+        {"a reservation without unit", {{"U1", "2026.04.10"}}, {{false, nullptr, "EK", "2026.04.11"}}, 0},
+        {"two current stock rows, one of another day", {{"U1", "2026.04.10"}, {"U1", "2026.04.12"}}, {{false, "U1", "EK", "2026.04.10"}}, 1},
+        {"an issue list line", {{"U1", "2026.04.10"}}, {{true, "U1", "EK", "11.04.2026"}}, 1},
+        {"an issue list line without name", {{"U1", "2026.04.10"}}, {{true, "U1", "EK", "11.04.2026", -1, nullptr}}, 1},
+        {"an issue list line struck out", {{"U1", "2026.04.10"}}, {{true, "U1", "EK", "11.04.2026", -1, "***"}}, 0},
+        {"a reservation and its line, one unit", {{"U1", "2026.04.10"}},
+         {{false, "U1", "EK", "2026.04.11"}, {false, "U1", "EK", "2026.04.12"}, {true, "U1", "EK", "11.04.2026"}}, 1},
+        {"two units", {{"U1", "2026.04.10"}, {"U2", "2026.04.10"}}, {{false, "U1", "EK", "2026.04.11"}, {false, "U2", "EK", "2026.04.11"}}, 2,
+         nullptr},
+    };
+    const auto text = [](const char* s) { return s ? QVariant(QString::fromUtf8(s)) : QVariant(QMetaType::fromType<QString>()); };
+    for (const auto& c : cases) {
+        for (const char* table : {"blutban1", "konszu", "blutaust"}) db_.execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+        int n = 0;
+        // Without a group the identity index lets a unit stand twice.
+        for (const Stock& u : c.stock)
+            db_.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, abldat, stat, AKTIV) VALUES (?, ?, 'EK', '', ?, '', ?)"),
+                        {QStringLiteral("x%1").arg(++n), text(u.knr), text(u.abldat), u.aktiv});
+        for (const Line& l : c.lines) {
+            if (l.issueList)
+                db_.execute(QStringLiteral("INSERT INTO blutaust (Intb1old, Pnr, Aufnahme, KNR, Bart, Name, Vorname, Abldatum) "
+                                           "VALUES (?, 'X0000001', '0001', ?, ?, ?, 'V', ?)"),
+                            {QStringLiteral("x%1").arg(++n), text(l.knr), text(l.bart), text(l.name), text(l.abldat)});
+            else
+                db_.execute(QStringLiteral("INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, stat, abldat, aktiv) "
+                                           "VALUES (?, 'X0000001', '0001', ?, ?, 'RES', ?, ?)"),
+                            {QStringLiteral("x%1").arg(++n), text(l.bart), text(l.knr), text(l.abldat), l.aktiv});
+        }
+        std::optional<sitecheck::Violation> found;
+        for (const sitecheck::Violation& v : sitecheck::check(db_))
+            if (v.rule == rule) found = v;
+        EXPECT_EQ(found ? found->rows : 0, c.named) << c.what;
+        if (found && c.example) EXPECT_EQ(found->example, QString::fromLatin1(c.example)) << c.what;
+    }
 }
 
 // A guard trigger made anew under its own name (one that lets every write by) is no guard: the
