@@ -262,7 +262,7 @@ void BM_LogOnFloor(benchmark::State& state)
 void BM_ReagentWindowOpen(benchmark::State& state) { openWait(state, "Rbearbeiten", "frmReagVerw"); }
 
 // The expired lots marked, then what the window shows at opening, each read once: the makers for
-// the choice, the lots in use and every active lot; a bare window of those rows.
+// the choice and the lots in use (its two lists of them); a bare window of those rows.
 void BM_ReagentWindowOpenFloor(benchmark::State& state)
 {
     Bare b;
@@ -272,8 +272,7 @@ void BM_ReagentWindowOpenFloor(benchmark::State& state)
         b.run("SELECT DISTINCT hersteller FROM produkt ORDER BY hersteller");
         const int current =
             b.run("SELECT * FROM produkt WHERE aktiv = -1 AND verbraucht = 0 AND abgel = 0 AND adatum >= ? ORDER BY hersteller", {"2026.11.30"});
-        const int all = b.run("SELECT * FROM produkt WHERE aktiv = -1 ORDER BY hersteller");
-        bareWindow(current + all, 10);
+        bareWindow(2 * current, 10);
     }
     b.check(state);
 }

@@ -1,12 +1,11 @@
 // Inner parts of DataGrid: the model over its rows, the cell editors, the view and the band of
 // column groups. Only DataGrid*.cpp include this.
 #pragma once
+#include "controls/CellTextDelegate.h"
 #include "controls/DataGrid.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
-#include <QStaticText>
-#include <QStyledItemDelegate>
 #include <QTableView>
 
 namespace hemora {
@@ -45,32 +44,15 @@ private:
     DataGrid* g_;
 };
 
-class GridDelegate : public QStyledItemDelegate {
+class GridDelegate : public CellTextDelegate {
 public:
-    explicit GridDelegate(DataGrid* g) : QStyledItemDelegate(g), g_(g) {}
+    explicit GridDelegate(DataGrid* g) : CellTextDelegate(g), g_(g) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    void drawCellText(QPainter* p, const QStyleOptionViewItem& opt, const QString& text, QStyle* style) const;
-
-    struct ShapedKey {
-        QString text;
-        int width;
-        int alignment;
-        bool operator==(const ShapedKey&) const = default;
-        friend size_t qHash(const ShapedKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.width, k.alignment); }
-    };
-    struct Shaped {
-        QStaticText text;  // elided already where it does not fit
-        int height = 0;    // of its line, for the vertical alignment
-    };
-    static constexpr qsizetype kShapedMax = 4096;
     DataGrid* g_;
-    mutable QHash<ShapedKey, Shaped> shaped_;
-    mutable QFont shapedFont_;
 };
 
 class GridView : public QTableView {

@@ -1,5 +1,6 @@
 #include "controls/ListView.h"
 
+#include "controls/CellTextDelegate.h"
 #include "core/HemoraError.h"
 
 #include <QHeaderView>
@@ -30,6 +31,8 @@ ListView::ListView(const QString& objectName, QWidget* parent) : QWidget(parent)
     tree_->setRootIsDecorated(false);
     tree_->setItemsExpandable(false);
     tree_->setUniformRowHeights(true);
+    // Each repaint would lay every cell's text out anew; drawn the same, once per text.
+    tree_->setItemDelegate(new CellTextDelegate(tree_));
     tree_->setAllColumnsShowFocus(true);
     tree_->setSortingEnabled(false);
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -113,6 +116,8 @@ QString ListView::subItem(int row, int sub) const
 int ListView::rowCount() const { return tree_->topLevelItemCount(); }
 
 void ListView::clear() { tree_->clear(); }
+
+void ListView::filled() { tree_->doItemsLayout(); }
 
 int ListView::selectedRow() const
 {

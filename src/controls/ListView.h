@@ -27,6 +27,9 @@ public:
     QString subItem(int row, int sub) const;
     int rowCount() const;
     void clear();
+    // The fill is complete: the rows are laid out now, not while the next paint runs (that would
+    // ask for a second paint of every row).
+    void filled();
     int selectedRow() const;                         // -1: none
     void setSelectedRow(int row);                    // -1: none
     QString selectedText(int sub = 0) const;         // error 91 when none is selected

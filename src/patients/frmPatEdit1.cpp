@@ -235,6 +235,7 @@ void frmPatEdit1::LoadInfo()
             ListView1_->setSubItem(row, 3, az);
             ListView1_->setSubItem(row, 4, azKurz);
         }
+        ListView1_->filled();
         d.close();
     });
 }

@@ -4,7 +4,14 @@
 #include "core/HemoraError.h"
 #include "core/mod_advListView.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QImage>
 #include <QSignalSpy>
+#include <QStyleFactory>
+#include <QStyledItemDelegate>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace hemora;
@@ -105,4 +112,98 @@ TEST(ListView, ExtendedStyleWorksOnItsView)
     EXPECT_EQ(l.view()->property("ExtendedStyle").toLongLong(), 32);
     mod_advListView::SetExtendedStyle(l.view(), 0);
     EXPECT_EQ(l.view()->selectionBehavior(), QAbstractItemView::SelectItems);
+}
+
+namespace {
+
+// Runs with the application's style set to `name`, and the old one back afterwards.
+class ListStyle {
+public:
+    explicit ListStyle(const QString& name) : old_(QApplication::style()->name()) { QApplication::setStyle(QStyleFactory::create(name)); }
+    ~ListStyle() { QApplication::setStyle(QStyleFactory::create(old_)); }
+
+private:
+    QString old_;
+};
+
+struct Paints : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++n;
+        return false;
+    }
+};
+
+}  // namespace
+
+// The rows look exactly as the item view's standard delegate draws them: plain, elided, empty,
+// with umlauts, a chosen row across all columns, disabled; in each style the cells draw themselves.
+TEST(ListView, RowsMatchTheStandardDelegatePixelForPixel)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ListView&)> set;
+    };
+    const Case cases[] = {
+        {"as filled", [](ListView&) {}},
+        {"a chosen row", [](ListView& l) { l.setSelectedRow(1); }},
+        {"a chosen row across the row", [](ListView& l) {
+             mod_advListView::SetExtendedStyle(l.view(), mod_advListView::LVS_EX_FULLROWSELECT);
+             l.setSelectedRow(0);
+         }},
+        {"disabled with a chosen row", [](ListView& l) {
+             l.setSelectedRow(2);
+             l.setEnabled(false);
+         }},
+    };
+    for (const char* style : {"Fusion", "Windows"}) {
+        ListStyle scope(QString::fromLatin1(style));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(style) + ": " + c.what);
+            ListView l(QStringLiteral("ListView1"));
+            l.setColumns({QStringLiteral("Aufnahme"), QStringLiteral("Datum"), QStringLiteral("Station")}, {60, 90, 40});
+            for (const QStringList& r : {QStringList{"1", "01.03.2026 08:00:00", "Intensivstation Süd"}, QStringList{"2", "", "ST1"},
+                                         QStringList{"WWWWWWWWWW", "Übergabe später", "Ä"}})
+                l.addRow(r);
+            l.filled();
+            l.resize(320, 160);
+            l.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&l));
+            c.set(l);
+            QWidget* viewport = static_cast<QAbstractScrollArea*>(l.view())->viewport();
+            const QImage mine = viewport->grab().toImage();
+            EXPECT_TRUE(viewport->grab().toImage() == mine);  // again from the texts it keeps
+            QAbstractItemDelegate* own = l.view()->itemDelegate();
+            QStyledItemDelegate standard;
+            l.view()->setItemDelegate(&standard);
+            const QImage theirs = viewport->grab().toImage();
+            l.view()->setItemDelegate(own);
+            EXPECT_TRUE(mine == theirs);
+            l.clear();
+            EXPECT_FALSE(viewport->grab().toImage() == mine);  // not vacuous
+        }
+    }
+}
+
+// A fill that ends with filled() is painted once: the rows laid out while the paint ran would ask
+// for a second paint of all of them.
+TEST(ListView, AFilledListIsPaintedOnce)
+{
+    ListView l(QStringLiteral("ListView1"));
+    l.setColumns({QStringLiteral("Aufnahme"), QStringLiteral("Station")}, {60, 60});
+    l.resize(300, 200);
+    l.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&l));
+    QApplication::processEvents();
+    Paints paints;
+    static_cast<QAbstractScrollArea*>(l.view())->viewport()->installEventFilter(&paints);
+    l.clear();
+    for (int i = 1; i <= 12; ++i) l.addRow({QString::number(i), QStringLiteral("ST%1").arg(i)});
+    l.filled();
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(paints.n, 1);
+    EXPECT_EQ(l.rowCount(), 12);
 }

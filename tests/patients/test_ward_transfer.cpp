@@ -13,8 +13,11 @@
 #include "hospital/CDBInPat.h"
 #include "hospital/Module7_hospital.h"
 #include "patients/frmPatEdit1.h"
+#include "controls/ListView.h"
 #include "platform/PlatformPrintWait.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QComboBox>
 #include <QTimer>
 
@@ -147,6 +150,37 @@ TEST_P(WardTransfer, ListsTheAdmissionsAndMovesOneToAnotherWard)
               "|01.03.2026");
     EXPECT_EQ(listed(w).value(0).section(QLatin1Char('|'), 2, 2), "ST9");
     EXPECT_TRUE(c("pbStart")->isEnabled());
+}
+
+// Opened as its opener opens it, the window lists the admissions at its first turn of the event
+// loop and paints the filled list once (its rows laid out with the fill, not inside the paint).
+TEST_P(WardTransfer, TheFilledListIsPaintedOnce)
+{
+    ward(QStringLiteral("2"), QStringLiteral("ST2"), QVariant(), QStringLiteral("02.03.2026"));
+    struct FilledPaints : QObject {
+        hemora::ListView* list = nullptr;
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && list->rowCount() > 0) ++n;
+            return false;
+        }
+    } paints;
+    frmPatEdit1* w = frmPatEdit1::open({QStringLiteral("A2401001"), QStringLiteral("HUBER"), QStringLiteral("ANNA"),
+                                        QStringLiteral("01.02.1970"), QStringLiteral("W"), QStringLiteral("A +")},
+                                       QRect(10, 10, 900, 600));
+    ASSERT_TRUE(w);
+    paints.list = w->ListView1();
+    static_cast<QAbstractScrollArea*>(w->ListView1()->view())->viewport()->installEventFilter(&paints);
+    for (int i = 0; i < 50 && w->Timer1()->isActive(); ++i) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_FALSE(w->Timer1()->isActive());
+    for (int i = 0; i < 3; ++i) {
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(w->ListView1()->rowCount(), 2);
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(paints.n, 1);
 }
 
 TEST_P(WardTransfer, APatientWithoutWardRowHasNothingToChange)

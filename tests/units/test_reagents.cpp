@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QScopeGuard>
 #include <QTest>
 #include <atomic>
 #include <memory>
@@ -572,6 +573,30 @@ TEST_P(Reagents, StartAndExtensionSettingsShapeTheTabsAndTheFirstLists)
         EXPECT_EQ(grid("SSDBGrid2").rowCount(), c.page5 == 5 ? 1 : 0);
         win_.reset();
     }
+}
+
+// The opening reads the lots of its two lists once each and lays out no list nobody sees: the list
+// page ends on the current lots, so its lots are not first read and filled with every active one.
+TEST_P(Reagents, TheOpeningReadsTheCurrentLotsOnlyForItsTwoLists)
+{
+    lot(1, QStringLiteral("A"), QStringLiteral("aktuell"), kFuture);
+    lot(2, QStringLiteral("A"), QStringLiteral("abgelaufen"), QStringLiteral("2026.12.01"), -1, -1, 0);
+    lot(3, QStringLiteral("A"), QStringLiteral("verbraucht"), kFuture, -1, 0, -1);
+    static QStringList reads;
+    reads.clear();
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (sql.startsWith(QLatin1String("select * from produkt"), Qt::CaseInsensitive)) reads << sql;
+    });
+    const auto unwatch = qScopeGuard([] { db::setStatementWatcher(nullptr); });
+    open();  // its first fill runs at the opening's own turn of the event loop
+    ASSERT_FALSE(win_->Timer1()->isActive());
+    db::setStatementWatcher(nullptr);
+    const QString current = reagents::selectionSql(reagents::Selection::Aktuell).trimmed();
+    ASSERT_EQ(reads.size(), 2) << reads.join(QLatin1Char('\n')).toStdString();
+    for (const QString& sql : reads) EXPECT_TRUE(sql.startsWith(current)) << sql.toStdString();
+    EXPECT_EQ(lots("gridListe"), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(lots("gridVerbraucht"), QStringList{QStringLiteral("1")});
+    EXPECT_TRUE(box(3)->isChecked());
 }
 
 TEST_P(Reagents, ViewBoxesKeepTheHighestRankAndTabsFollowTheirRule)

@@ -420,12 +420,9 @@ void frmReagVerw::Timer1_Timer()
     p(1, [&] { Timer1_->stop(); });
     p(2, [&] { resetpic1(); });
     p(3, [&] { fill_reagenzien_aktuell(); });
-    p(4, [&] {
-        if (rvSetting("REAGENZIEN_START") == 1 || rvSetting("REAGENZIEN_VERLAENGERN") == 1)
-            fill_dataliste(reagents::selectionSql(Selection::AktuellErste), QString());
-        else
-            fill_dataliste(reagents::selectionSql(Selection::AlleAktiven), QStringLiteral("AKTUELL"));
-    });
+    // The list page is not filled here with every active lot: the reset below checks "Aktuelle"
+    // and fills it with the current lots before anybody sees the page, and a site's thousands of
+    // lots would only be read and laid out to be thrown away.
     p(5, [&] { anzeige_reset(); });
     rvYield();
 }

@@ -1,0 +1,117 @@
+#include "controls/CellTextDelegate.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
+#include <utility>
+
+namespace hemora {
+
+namespace {
+
+// Styles whose item cell draws its text as drawCellText does; any other style draws the whole cell.
+bool drawsTextAsWeDo(const QStyle* style)
+{
+    if (style->inherits("QStyleSheetStyle")) return false;
+    const QString name = style->name();
+    return name.compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0
+           || name.compare(QLatin1String("windows"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+// One line of text as the common style draws a view item's text (same rectangle, margins, pen,
+// vertical centring and right elision), laid out once per text, width and alignment and kept.
+void CellTextDelegate::drawCellText(QPainter* p, const QStyleOptionViewItem& opt, const QString& text, QStyle* style) const
+{
+    const QWidget* widget = opt.widget;
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    QStyleOptionViewItem withText = opt;
+    withText.text = text;
+    const QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &withText, widget).adjusted(margin, 0, -margin, 0);
+
+    if (opt.font != shapedFont_) {
+        shaped_.clear();
+        shapedFont_ = opt.font;
+    }
+    // Bounded: a long list scrolled through does not keep every text it ever showed.
+    if (shaped_.size() >= kShapedMax) shaped_.clear();
+    const ShapedKey key{text, rect.width(), static_cast<int>(opt.displayAlignment)};
+    auto it = shaped_.find(key);
+    if (it == shaped_.end()) {
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        option.setTextDirection(opt.direction);
+        option.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+        QTextLayout layout(text, opt.font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(rect.width());
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        Shaped s;
+        s.height = layout.boundingRect().size().toSize().height();
+        s.text.setTextFormat(Qt::PlainText);
+        s.text.setTextOption(option);
+        s.text.setTextWidth(rect.width());
+        s.text.setText(line.naturalTextWidth() > rect.width() ? QFontMetrics(opt.font).elidedText(text, opt.textElideMode, rect.width())
+                                                              : text);
+        s.text.prepare(p->transform(), opt.font);
+        it = shaped_.insert(key, s);
+    }
+    const QRect box = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment, QSize(rect.width(), it->height), rect);
+
+    QPalette::ColorGroup cg = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active)) cg = QPalette::Inactive;
+    p->save();
+    p->setClipRect(opt.rect, Qt::IntersectClip);
+    p->setPen(opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    p->setFont(opt.font);
+    p->drawStaticText(QPointF(rect.x(), box.top()), it->text);
+    p->restore();
+}
+
+void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    // The style lays a cell's text out to size it, again to elide it and again to draw it; a plain
+    // one-line text cell is drawn by the style without its text, and the text once here.
+    const bool plain = (opt.features & QStyleOptionViewItem::HasDisplay) && !opt.text.isEmpty()
+                       && !(opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration
+                                            | QStyleOptionViewItem::WrapText))
+                       && !(opt.state & QStyle::State_Editing) && opt.direction == Qt::LeftToRight
+                       && opt.decorationPosition == QStyleOptionViewItem::Left && opt.textElideMode == Qt::ElideRight
+                       && !opt.text.contains(QChar::LineSeparator) && drawsTextAsWeDo(style)
+                       // A style that highlights a chosen cell's text only sizes the highlight by it.
+                       && (!(opt.state & QStyle::State_Selected) || opt.showDecorationSelected);
+    if (!plain) {
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        return;
+    }
+    // The focus frame goes over the text (Fusion fills it translucently), so it comes last.
+    const QString text = std::exchange(opt.text, QString());
+    const bool focus = opt.state & QStyle::State_HasFocus;
+    opt.state &= ~QStyle::State_HasFocus;
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    drawCellText(painter, opt, text, style);
+    if (focus) {
+        opt.state |= QStyle::State_HasFocus;
+        QStyleOptionFocusRect frame;
+        frame.QStyleOption::operator=(opt);
+        frame.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+        frame.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        const QPalette::ColorGroup cg = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        frame.backgroundColor = opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+        painter->save();
+        painter->setClipRect(opt.rect, Qt::IntersectClip);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter, widget);
+        painter->restore();
+    }
+}
+
+}  // namespace hemora
