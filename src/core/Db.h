@@ -210,10 +210,15 @@ private:
     struct SchemaObjects {
         QStringList tables, indexes;
         std::map<QString, QString> guards;
+        std::map<QString, QString> digests;  // server, by schemaObjectsWithDigests: each guard's SHA-256
     };
     // With definitions false the guards come by name only: a check that asks only whether they
     // stand need not carry every trigger function's text over the network.
     SchemaObjects schemaObjects(bool definitions = true);
+    // On the server the guards' definitions come as digests (their table and function as the guard's
+    // text, for expectedGuards); on the file as schemaObjects gives them.
+    SchemaObjects schemaObjectsWithDigests();
+    GuardSetState guardSetState(const schema::Catalog& catalog, const SchemaObjects& present);
     void createMissingSiteViews(const schema::Catalog& catalog, const QStringList& tables);
     void ensureGuards(const schema::Catalog& catalog, const std::map<QString, QString>& present);
     std::vector<std::pair<QString, int>> createIdentityIndexes(const schema::Catalog& catalog, const QStringList& tables,

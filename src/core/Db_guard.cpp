@@ -243,36 +243,48 @@ QStringList Database::changedGuards(const schema::Catalog& catalog)
     return changed;
 }
 
+Database::SchemaObjects Database::schemaObjectsWithDigests()
+{
+    if (engine_ == schema::Engine::SQLite) return schemaObjects(true);
+    const Layer own(*this);
+    const Recordset rs = query(
+        QStringLiteral("SELECT CASE WHEN c.relkind IN ('i', 'I') THEN 'index' ELSE 'table' END, lower(c.relname), "
+                       "CAST(NULL AS text), CAST(NULL AS text) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'f', 'p', 'i', 'I') "
+                       "UNION ALL SELECT 'trigger', t.tgname, c.relname || '|' || p.proname || '|', "
+                       "encode(sha256(convert_to(") +
+        QString::fromLatin1(kServerGuardDefinition) +
+        QStringLiteral(", 'UTF8')), 'hex') FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                       "JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_proc p ON p.oid = t.tgfoid "
+                       "WHERE n.nspname = current_schema() AND t.tgname LIKE 'hemora_g_%'"));
+    SchemaObjects present;
+    for (const auto& row : rs.rows()) {
+        const QString type = row.at(0).toString(), name = row.at(1).toString();
+        if (type == QLatin1String("index")) present.indexes << name;
+        else if (type == QLatin1String("trigger")) {
+            // Its table and function: expectedGuards learns the printed form only for one naming its own.
+            present.guards[name] = row.at(2).toString();
+            present.digests[name] = row.at(3).toString();
+        } else present.tables << name;
+    }
+    return present;
+}
+
 Database::GuardSetState Database::guardSetState(const schema::Catalog& catalog)
 {
-    GuardSetState state;
-    SchemaObjects present;
-    std::map<QString, QString> digests;  // server: trigger name, the digest of its definition
-    if (engine_ == schema::Engine::SQLite) {
-        present = schemaObjects(true);
-    } else {
-        const Layer own(*this);
-        const Recordset rs = query(
-            QStringLiteral("SELECT CASE WHEN c.relkind IN ('i', 'I') THEN 'index' ELSE 'table' END, lower(c.relname), "
-                           "CAST(NULL AS text), CAST(NULL AS text) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                           "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'f', 'p', 'i', 'I') "
-                           "UNION ALL SELECT 'trigger', t.tgname, c.relname || '|' || p.proname || '|', "
-                           "encode(sha256(convert_to(") +
-            QString::fromLatin1(kServerGuardDefinition) +
-            QStringLiteral(", 'UTF8')), 'hex') FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-                           "JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_proc p ON p.oid = t.tgfoid "
-                           "WHERE n.nspname = current_schema() AND t.tgname LIKE 'hemora_g_%'"));
-        for (const auto& row : rs.rows()) {
-            const QString type = row.at(0).toString(), name = row.at(1).toString();
-            if (type == QLatin1String("index")) present.indexes << name;
-            else if (type == QLatin1String("trigger")) {
-                // Its table and function: expectedGuards learns the printed form only for one naming its own.
-                present.guards[name] = row.at(2).toString();
-                digests[name] = row.at(3).toString();
-            } else present.tables << name;
-        }
-    }
+    const SchemaObjects present = schemaObjectsWithDigests();
+    GuardSetState state = guardSetState(catalog, present);
     const QSet<QString> tables(present.tables.cbegin(), present.tables.cend()), indexes(present.indexes.cbegin(), present.indexes.cend());
+    for (const auto& [table, index] : catalog.identityIndexes())
+        if (tables.contains(table.toLower()) && !indexes.contains(index.name.toLower()))
+            state.missingIndexes.emplace_back(index.name, duplicateKeys(table, index));
+    return state;
+}
+
+Database::GuardSetState Database::guardSetState(const schema::Catalog& catalog, const SchemaObjects& present)
+{
+    GuardSetState state;
+    const QSet<QString> tables(present.tables.cbegin(), present.tables.cend());
     const auto wanted = catalog.guardTriggers(engine_);
     for (const auto& g : wanted)
         if (tables.contains(g.table.toLower()) && !present.guards.count(g.name)) state.missing << g.name;
@@ -281,15 +293,14 @@ Database::GuardSetState Database::guardSetState(const schema::Catalog& catalog)
         const auto it = present.guards.find(g.name);
         if (it == present.guards.end()) continue;
         const QString& want = expected.at(g.name);
+        const auto digest = present.digests.find(g.name);
         const bool same = engine_ == schema::Engine::SQLite
                               ? it->second == want
-                              : !want.isEmpty() && digests[g.name] ==
-                                                       QString::fromLatin1(QCryptographicHash::hash(want.toUtf8(), QCryptographicHash::Sha256).toHex());
+                              : !want.isEmpty() && digest != present.digests.end() &&
+                                    digest->second ==
+                                        QString::fromLatin1(QCryptographicHash::hash(want.toUtf8(), QCryptographicHash::Sha256).toHex());
         if (!same) state.changed << g.name;
     }
-    for (const auto& [table, index] : catalog.identityIndexes())
-        if (tables.contains(table.toLower()) && !indexes.contains(index.name.toLower()))
-            state.missingIndexes.emplace_back(index.name, duplicateKeys(table, index));
     return state;
 }
 

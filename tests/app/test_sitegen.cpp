@@ -672,7 +672,9 @@ TEST_P(SiteGen, AResultIsComparedWithTheNewestOrderOfItsAdmissionAndUnitBeforeIt
         for (const sitecheck::Violation& v : sitecheck::check(db_))
             if (v.rule == rule) found = v;
         EXPECT_EQ(found ? found->rows : 0, c.named) << c.what;
-        if (found && c.example) EXPECT_EQ(found->example, QString::fromLatin1(c.example)) << c.what;
+        if (found && c.example) {
+            EXPECT_EQ(found->example, QString::fromLatin1(c.example)) << c.what;
+        }
     }
 }
 
@@ -746,7 +748,9 @@ TEST_P(SiteGen, AReservationOrIssueListExpiryIsTheStockRowsInEitherForm)
         for (const sitecheck::Violation& v : sitecheck::check(db_))
             if (v.rule == rule) found = v;
         EXPECT_EQ(found ? found->rows : 0, c.named) << c.what;
-        if (found && c.example) EXPECT_EQ(found->example, QString::fromLatin1(c.example)) << c.what;
+        if (found && c.example) {
+            EXPECT_EQ(found->example, QString::fromLatin1(c.example)) << c.what;
+        }
     }
 }
 

@@ -72,7 +72,9 @@ struct GuardFacts : StatusTest {
     {
         const unitgate::Decision before = ask(unitgate::Road::Issue);
         ASSERT_FALSE(before);
-        if (cause) ASSERT_EQ(before.cause, *cause) << before.text.toStdString();
+        if (cause) {
+            ASSERT_EQ(before.cause, *cause) << before.text.toStdString();
+        }
         const int refused = inUnit(other, [&] { other.execute(sql); });
         const unitgate::Decision after = ask(unitgate::Road::Issue);
         EXPECT_FALSE(after) << "written " << (refused == 0 ? "ungranted" : "refused");
@@ -997,7 +999,7 @@ TEST_P(GuardFacts, EachRoadsGrantLetsThroughOnlyWhatThatRoadDecides)
             ASSERT_TRUE(unitgate::decide(db(), {QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), c.road}));
             db().execute(QString::fromLatin1(c.write));
         });
-        EXPECT_EQ(result, c.passes ? 0 : err::UngrantedWrite);
+        EXPECT_EQ(result, c.passes ? 0 : int(err::UngrantedWrite));
         if (c.passes) continue;
         EXPECT_EQ(value(rows), before);
         EXPECT_EQ(bool(ask(Road::Issue)), issuedBefore);
@@ -1074,8 +1076,10 @@ TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
             const QString at = decided(c.decided);
             for (const QString& sql : c.write.split(QLatin1Char(';'))) db().execute(QString(sql).replace(QStringLiteral("%AT%"), at));
         });
-        EXPECT_EQ(result, c.passes ? 0 : err::UngrantedWrite);
-        if (!c.passes) EXPECT_EQ(value(rows), before);
+        EXPECT_EQ(result, c.passes ? 0 : int(err::UngrantedWrite));
+        if (!c.passes) {
+            EXPECT_EQ(value(rows), before);
+        }
     }
 
     // The road's writer files what was decided over a standing release and "NEIN", retiring the release.

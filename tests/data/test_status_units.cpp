@@ -718,7 +718,9 @@ TEST_P(IssueListRebuild, LeavesTheListAsARebuildFromNothing)
     EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'TWICE' AND Name = '***'")), 1);
     EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'NEW'")), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT PatBgr || '@' || CompName FROM blutaust WHERE KNR = 'REGROUP'")), QStringLiteral("A  neg@WS1"));
-    if (local) EXPECT_EQ(value(QStringLiteral("SELECT rowid FROM blutaust WHERE KNR = 'REGROUP'")), regrouped);
+    if (local) {
+        EXPECT_EQ(value(QStringLiteral("SELECT rowid FROM blutaust WHERE KNR = 'REGROUP'")), regrouped);
+    }
     EXPECT_EQ(incremental, fullRebuild());
     EXPECT_EQ(errors(), 0);
 }

@@ -1226,7 +1226,9 @@ TEST_P(AstmRoad, ARunWithoutCompletionTimeSentBeforeItsOrderAnswersNoNewerOrder)
         f.close();
         now = QDateTime(day, QTime(14, 40, 0));
         EXPECT_EQ(server.collectResults(db()), c.filed) << errLog().toStdString();
-        if (*c.refusal) EXPECT_TRUE(errLog().contains(QString::fromUtf8(c.refusal))) << errLog().toStdString();
+        if (*c.refusal) {
+            EXPECT_TRUE(errLog().contains(QString::fromUtf8(c.refusal))) << errLog().toStdString();
+        }
     }
 }
 

@@ -682,8 +682,9 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         // A kill with the list open leaves WS1's module lock: the list stays closed, said with its
         // holder, until the lock's override lets the person in; nothing due waits past that.
         for (qsizetype n = 0; n < said.size(); ++n)
-            if (said.at(n) == QLatin1String("held"))
+            if (said.at(n) == QLatin1String("held")) {
                 EXPECT_TRUE(n > 0 && said.at(n - 1).contains(QLatin1String("auf dem Rechner WS1 "))) << said.join(QLatin1Char('|')).toStdString();
+            }
         db::Database db = site.open();
         expectConsistent(db, QStringLiteral("after the last opening"));
         expectArchiveDocumentsOnce(db, ackedAll, true);

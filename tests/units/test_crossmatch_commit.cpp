@@ -1620,7 +1620,7 @@ TEST_P(CrossmatchAutoVueRun, AJaFromTheFileTakesItsRunByItsRecordsForOneUnit)
     db().execute(QStringLiteral("DELETE FROM konszu"));
     unit(QStringLiteral("K10"));
     const QString upl = file(run, "lauf.upl");
-    for (const QString knr : {QStringLiteral("K10"), QStringLiteral("K11")}) {
+    for (const QString& knr : {QStringLiteral("K10"), QStringLiteral("K11")}) {
         SCOPED_TRACE(knr.toStdString());
         if (knr == QLatin1String("K11")) unit(QStringLiteral("K11"));
         frmKrtst* s = open();

@@ -41,7 +41,7 @@ void orderFilesRound(db::Database& db, const QString& home, const QString& first
             db.execute(QStringLiteral("INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('AUTOVUE_PATH', ?, -1)"), {folder});
     });
     Schnittstelle::PATIENT patient{pnr, QString(), QStringLiteral("Muster"), QStringLiteral("Max"), QStringLiteral("01.02.1960"),
-                                   QStringLiteral("M"), QString(), QStringLiteral("0001")};
+                                   QStringLiteral("M"), QString(), QStringLiteral("0001"), QString()};
     const std::vector<Schnittstelle::Order> orders{{pnr, QStringLiteral("ABO"), QStringLiteral("ABO"), QStringLiteral("R"), QString()},
                                                    {pnr, QStringLiteral("AKS"), QStringLiteral("AKS"), QStringLiteral("R"), QString()}};
     if (!Schnittstelle::Export_to_Ortho({clock::now()}, {patient}, orders, db)) return;
