@@ -450,6 +450,7 @@ void BM_CrossmatchCommit(benchmark::State& state)
     }
     tick(s->Timer2());
     GuardTime guard;
+    sitebench::StatementCount statements;
     size_t next = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -467,12 +468,15 @@ void BM_CrossmatchCommit(benchmark::State& state)
         guard.start();
         state.ResumeTiming();
         // The verdict opens unchosen: the person's one press chooses "JA", then the commit.
+        statements.resume();
         s->CommandButton1->click();
         s->Command8->click();
+        statements.pause();
         keepPrints("CrossmatchCommit");
         guard.stop(state);
     }
     guard.report(state);
+    statements.report(state);
     closeScreen("frmKrtst");
     auto db = openSite();
     for (size_t i = 0; i < next; ++i)

@@ -1175,6 +1175,20 @@ Upgrade endedStatesOnlyUnderTheirRoads() { return afterTheSteps(94); }
 // Version 95: a unit's history row is taken out only as it goes back into the stock (the re-issue
 // reads the newest one). The guard's triggers are made after the steps.
 Upgrade historyLeavesOnlyIntoTheStock() { return afterTheSteps(95); }
+// Version 96: the unit papers read the verdict standing now by its key without trailing blanks, at
+// each crossmatch commit twice: without an index of that key each read passed every verdict of the
+// site (66,000 at a tenth of a large one).
+Upgrade verdictsByTheirUnpaddedKey()
+{
+    Upgrade step;
+    step.version = 96;
+    step.add([](Engine e) {
+        QStringList out{Catalog::indexStatement(QStringLiteral("kr_anal"), verdictKeyIndex(), e)};
+        if (e == Engine::PostgreSQL) out << QStringLiteral("ANALYZE kr_anal");
+        return out;
+    });
+    return step;
+}
 
 // Version 84: a unit's papers its verdict owes stay due from the verdict's unit of work until they
 // went (a step left after the commit leaves them for the crossmatch screen's next opening); they
@@ -1285,6 +1299,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(verdictsKeepTheirFilingStamp());
     catalog.addUpgrade(endedStatesOnlyUnderTheirRoads());
     catalog.addUpgrade(historyLeavesOnlyIntoTheStock());
+    catalog.addUpgrade(verdictsByTheirUnpaddedKey());
 }
 
 }  // namespace hemora::schema

@@ -1,6 +1,7 @@
 #include "core/MainMenu.h"
 
 #include <QLabel>
+#include <QResizeEvent>
 #include <QStatusBar>
 
 #include <QAction>
@@ -130,11 +131,25 @@ struct KeepLine : QObject {
     bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::StatusTip; }
 };
 
+// The bar lays out the line's holder, which the line fills: a new text asks the holder, not the
+// bar, to lay itself out again (the bar answers that by repainting every panel in it).
+struct LineHolder : QWidget {
+    using QWidget::QWidget;
+    QLabel* line = nullptr;
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (line) line->setGeometry(rect());
+    }
+};
+
 QLabel* lineOf(QMainWindow& window)
 {
     QStatusBar* bar = window.statusBar();
-    if (auto* line = bar->findChild<QLabel*>(QStringLiteral("StatusLine"), Qt::FindDirectChildrenOnly)) return line;
-    auto* line = new QLabel(bar);
+    if (auto* line = bar->findChild<QLabel*>(QStringLiteral("StatusLine"))) return line;
+    auto* holder = new LineHolder(bar);
+    holder->setObjectName(QStringLiteral("StatusLineHolder"));
+    auto* line = new QLabel(holder);
+    holder->line = line;
     line->setObjectName(QStringLiteral("StatusLine"));
     line->setWordWrap(true);
     line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -142,8 +157,11 @@ QLabel* lineOf(QMainWindow& window)
     line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     line->ensurePolished();
     const QMargins m = line->contentsMargins();
-    line->setFixedHeight(2 * line->fontMetrics().lineSpacing() + m.top() + m.bottom());
-    bar->insertWidget(0, line, 1);
+    const int height = 2 * line->fontMetrics().lineSpacing() + m.top() + m.bottom();
+    line->setFixedHeight(height);
+    holder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    holder->setFixedHeight(height);
+    bar->insertWidget(0, holder, 1);
     window.installEventFilter(new KeepLine);
     return line;
 }

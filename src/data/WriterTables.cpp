@@ -193,6 +193,8 @@ Index patientNameIndex() { return Index{QStringLiteral("patstamm_name"), {QStrin
 
 Index findingKeyIndex() { return Index{QStringLiteral("ktstbef_knr_trim"), {QStringLiteral("TRIM(KNR)")}, false}; }
 
+Index verdictKeyIndex() { return Index{QStringLiteral("kr_anal_knr_rtrim"), {QStringLiteral("RTRIM(knr)")}, false}; }
+
 Index masterNumberKeyIndex()
 {
     Index i{QStringLiteral("patstamm_lic_key"), {QStringLiteral("UPPER(TRIM(dvnr1))")}, false};
@@ -529,7 +531,7 @@ void addWriterTables(Catalog& c)
     // Crossmatch results, remarks and findings.
     table(c, "kr_anal",
           "INTKRANAL:T90 " PNR AUF "knr:T30 bart:T10 KR_OK:T10 Anadatum:T10 Anadat:T10 " STAMP "aktiv:S",
-          {idx("kr_anal_knr", {"knr", "bart"})});
+          {idx("kr_anal_knr", {"knr", "bart"}), verdictKeyIndex()});
     // A crossmatch counts for her, and such a verdict goes, only under the issue gate's grant.
     {
         // Filed by the verdict road alone (moved with its unit by the switch).

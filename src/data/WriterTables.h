@@ -16,6 +16,9 @@ Index shortCaseIndex();
 Index masterNumberKeyIndex();
 // A unit's crossmatch findings by its trimmed number: the issue gate reads every one of them.
 Index findingKeyIndex();
+// A unit's crossmatch verdicts by its number without trailing blanks: the unit papers read the
+// verdict standing now by the key as the verdict's writers may have padded it.
+Index verdictKeyIndex();
 Index queueNumberKeyIndex();
 // A mark set by a release step only, under its grant for the row's key (Released::grant); a copy of a
 // marked row keeps its mark.

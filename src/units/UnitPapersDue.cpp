@@ -36,7 +36,8 @@ const QString kClaimed =
     QStringLiteral(" AND RTRIM(KROK) = ? AND RTRIM(WANNEIN) = ? AND RTRIM(DRUCKWER) = ? AND RTRIM(DRUCKWANN) = ?");
 db::Params claimedOf(const Due& due) { return {due.verdict, due.markedAt, due.claimedBy, due.claimedAt}; }
 
-// The verdict of the unit and patient as it stands now ("" without a current result row).
+// The verdict of the unit and patient as it stands now ("" without a current result row), found by
+// the unit's number as kr_anal_knr_rtrim holds it.
 QString verdictNow(db::Database& db, const db::Params& key)
 {
     const std::optional<QVariant> v =

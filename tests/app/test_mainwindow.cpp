@@ -1,5 +1,6 @@
 // The main window opens on the offscreen platform with its caption, MDI area and status bar.
 #include "core/MDIForm1.h"
+#include "core/MainMenu.h"
 #include "platform/Platform.h"
 
 #include <QDate>
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using hemora::MDIForm1;
@@ -75,6 +77,51 @@ TEST(MainWindow, OpensMaximisedWithVersionCaptionMdiAreaAndSixPanels)
     // Panels stand left to right in their order.
     for (int i = 1; i < 6; ++i) EXPECT_LT(w.panel(i)->x(), w.panel(i + 1)->x()) << i;
 
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(u'\n').toStdString();
+}
+
+// A commit's line goes into the status line alone: the bar is not laid out again and its panels are
+// not repainted for it (the bar repaints every panel whenever it is asked to lay itself out).
+TEST(MainWindow, ANewStatusLineLeavesTheBarAndItsPanelsAsTheyStand)
+{
+    NoQtWarnings guard;
+    MDIForm1 w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    if (auto* clock = w.findChild<QTimer*>(QStringLiteral("StatusBar1_Clock"))) clock->stop();
+    hemora::menus::say(QStringLiteral("Kurz"));
+    QCoreApplication::processEvents();
+    struct Count : QObject {
+        int layouts = 0, panelPaints = 0;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::LayoutRequest && o->objectName() == QLatin1String("StatusBar1")) ++layouts;
+            if (e->type() == QEvent::Paint && o->objectName().startsWith(QLatin1String("StatusBar1_Panel"))) ++panelPaints;
+            return false;
+        }
+    } count;
+    qApp->installEventFilter(&count);
+    const QString text = QStringLiteral("Antikörper-Suchtest negativ gespeichert für Patient P0000001, Aufnahme 0001 \u2013 "
+                                        "Kein Drucker eingerichtet: Ausdruck gespeichert als 20261130100000_Befund.pdf");
+    hemora::menus::say(text);
+    QCoreApplication::processEvents();
+    hemora::menus::say(QStringLiteral("Kurz"));
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&count);
+    EXPECT_EQ(count.layouts, 0);
+    EXPECT_EQ(count.panelPaints, 0);
+    auto* line = w.statusBar()->findChild<QLabel*>(QStringLiteral("StatusLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), "Kurz");
+    // The line still fills its place in the bar, left of the first panel, as the window narrows.
+    EXPECT_GT(line->width(), 0);
+    EXPECT_LE(line->mapTo(w.statusBar(), QPoint(line->width(), 0)).x(), w.panel(1)->x());
+    const int before = line->width();
+    w.showNormal();
+    w.resize(w.width() - 200, w.height());
+    QCoreApplication::processEvents();
+    EXPECT_LT(line->width(), before);
+    EXPECT_LE(line->mapTo(w.statusBar(), QPoint(line->width(), 0)).x(), w.panel(1)->x());
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(u'\n').toStdString();
 }
 

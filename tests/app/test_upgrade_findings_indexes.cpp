@@ -1,7 +1,8 @@
 // A patient's findings print, the crossmatch commit and the screens read a patient's remarks,
-// results, findings and donations by patient, an order's positions by its number, a queued
-// patient's row by patient and the assignment list its outstanding requests, through an index on
-// an upgraded site and on a new one, on both engines; the rows stay.
+// results, findings and donations by patient, a unit's verdict by its unpadded key, an order's
+// positions by its number, a queued patient's row by patient and the assignment list its
+// outstanding requests, through an index on an upgraded site and on a new one, on both engines;
+// the rows stay.
 #include "app/SiteSchema.h"
 #include "app/SiteSetup.h"
 #include "core/Db.h"
@@ -52,6 +53,9 @@ const Read kReads[] = {
     {"eigspend_pnr", "SELECT * FROM eigspend WHERE pnr = 'P1' AND aufnahme = 'A1' AND aktiv = -1"},
     {"b_pos_bnr", "SELECT bnr, posnr, anz FROM b_pos WHERE bnr = 1 AND aktiv = -1 ORDER BY posnr"},
     {"patein_pnr", "DELETE FROM patein WHERE pnr = 'P1' AND AUFNAHME = 'A1' AND Name IS NULL"},
+    // The verdict standing now, which the crossmatch commit's unit papers read twice by its unpadded key.
+    {"kr_anal_knr_rtrim", "SELECT KR_OK FROM kr_anal WHERE RTRIM(pnr) = 'P1' AND RTRIM(aufnahme) = 'A1' AND RTRIM(knr) = 'K1' "
+                          "AND RTRIM(bart) = 'EK' AND aktiv = -1"},
     // The assignment list's requests with units outstanding, read after every completion.
     {"patkr_a_open", "SELECT p.pnr, b.BARTTYP FROM Patkr_a p, patstamm s, blutart b WHERE p.aktiv = -1 AND s.pnr = p.pnr AND "
                      "s.aktiv = -1 AND b.blutart = p.BART AND b.aktiv = -1 AND b.EIGENBLUT = 0 AND p.K_rest > 0"},
