@@ -46,6 +46,17 @@ class SiteGen : public test::NewSiteTest {
 protected:
     void SetUp() override { openNewSite("sitegen"); }
     qint64 count(const QString& sql) { return db_.scalar(sql)->toLongLong(); }
+    // The check names `rule` for `named` rows, with `example` where one is given.
+    void expectNamed(const QString& rule, qint64 named, const char* example, const char* what)
+    {
+        std::optional<sitecheck::Violation> found;
+        for (const sitecheck::Violation& v : sitecheck::check(db_))
+            if (v.rule == rule) found = v;
+        EXPECT_EQ(found ? found->rows : 0, named) << what;
+        if (found && example) {
+            EXPECT_EQ(found->example, QString::fromLatin1(example)) << what;
+        }
+    }
     // The error of a plain issue of every current unit to P2 in a unit of work of its own (0: stored).
     long ungrantedIssue()
     {
@@ -668,13 +679,7 @@ TEST_P(SiteGen, AResultIsComparedWithTheNewestOrderOfItsAdmissionAndUnitBeforeIt
             db_.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, SENDETYP, WEREIN, WANNEIN, "
                                        "ASTMP, AKTIV) VALUES ('X0000001', ?, ?, ?, ?, 'B_A', 12, ?, ?, ?)"),
                         {text(o.aufnahme), text(o.test), text(o.status), text(o.knr), text(o.wannein), text(o.p), o.aktiv});
-        std::optional<sitecheck::Violation> found;
-        for (const sitecheck::Violation& v : sitecheck::check(db_))
-            if (v.rule == rule) found = v;
-        EXPECT_EQ(found ? found->rows : 0, c.named) << c.what;
-        if (found && c.example) {
-            EXPECT_EQ(found->example, QString::fromLatin1(c.example)) << c.what;
-        }
+        expectNamed(rule, c.named, c.example, c.what);
     }
 }
 
@@ -744,13 +749,7 @@ TEST_P(SiteGen, AReservationOrIssueListExpiryIsTheStockRowsInEitherForm)
                                            "VALUES (?, 'X0000001', '0001', ?, ?, 'RES', ?, ?)"),
                             {QStringLiteral("x%1").arg(++n), text(l.bart), text(l.knr), text(l.abldat), l.aktiv});
         }
-        std::optional<sitecheck::Violation> found;
-        for (const sitecheck::Violation& v : sitecheck::check(db_))
-            if (v.rule == rule) found = v;
-        EXPECT_EQ(found ? found->rows : 0, c.named) << c.what;
-        if (found && c.example) {
-            EXPECT_EQ(found->example, QString::fromLatin1(c.example)) << c.what;
-        }
+        expectNamed(rule, c.named, c.example, c.what);
     }
 }
 
