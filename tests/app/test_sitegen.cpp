@@ -814,6 +814,69 @@ TEST_P(SiteGen, AServerTriggerRecreatedWithItsFunctionIsNamedAndReplaced)
     }
 }
 
+// A guard function given a setting of its own, or a trigger of another name on the guarded table
+// that runs before the guards, leaves every guard trigger's text as it was: the start must still
+// not keep a guard that lets an ungranted write by.
+TEST_P(SiteGen, AServerGuardLetByBesideItsUnchangedTextIsReplaced)
+{
+    if (!db_.isServer()) GTEST_SKIP() << "the server's trigger functions";
+    generateSmallSite();
+    QStringList onStock;
+    for (const auto& g : schema::site().guardTriggers(db_.engine()))
+        if (g.table == QLatin1String("blutban1")) onStock << g.name;
+    ASSERT_FALSE(onStock.isEmpty());
+    const QString site = db_.scalar(QStringLiteral("SELECT current_schema()"))->toString();
+    const QString shadow = site + QStringLiteral("_shadow");
+    const struct {
+        const char* name;
+        std::function<void()> make, undo;
+    } cases[] = {
+        {"nothing changed", [] {}, [] {}},
+        {"the guard functions given a search path that reads a set-up from another schema",
+         [&] {
+             test::pastTheLayer(db_, QStringLiteral("CREATE SCHEMA ") + shadow);
+             test::pastTheLayer(db_, QStringLiteral("CREATE FUNCTION ") + shadow +
+                                         QStringLiteral(".current_setting(text, boolean) RETURNS text LANGUAGE sql AS $$ SELECT 'on'::text $$"));
+             test::pastTheLayer(db_, QStringLiteral("CREATE FUNCTION ") + shadow +
+                                         QStringLiteral(".pg_has_role(name, oid, text) RETURNS boolean LANGUAGE sql AS $$ SELECT true $$"));
+             for (const QString& g : onStock)
+                 test::pastTheLayer(db_, QStringLiteral("ALTER FUNCTION ") + g + QStringLiteral("() SET search_path = ") + shadow +
+                                             QStringLiteral(", pg_catalog, ") + site);
+         },
+         [&] {
+             for (const QString& g : onStock)
+                 test::pastTheLayer(db_, QStringLiteral("ALTER FUNCTION ") + g + QStringLiteral("() RESET ALL"));
+             test::pastTheLayer(db_, QStringLiteral("DROP SCHEMA ") + shadow + QStringLiteral(" CASCADE"));
+         }},
+        {"a trigger of another name sets up before the guards",
+         [&] {
+             test::pastTheLayer(db_, QStringLiteral("CREATE FUNCTION zz_lets_by() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                                    "PERFORM set_config('hemora.setup', 'on', true); RETURN NEW; END $$"));
+             test::pastTheLayer(db_, QStringLiteral("CREATE TRIGGER zz_lets_by BEFORE UPDATE ON blutban1 FOR EACH ROW EXECUTE FUNCTION zz_lets_by()"));
+         },
+         [&] {
+             test::pastTheLayer(db_, QStringLiteral("DROP TRIGGER IF EXISTS zz_lets_by ON blutban1"));
+             test::pastTheLayer(db_, QStringLiteral("DROP FUNCTION IF EXISTS zz_lets_by()"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        db_.upgradeSchema(schema::site());
+        long issued = 0;
+        try {
+            db_.transaction([&] {
+                db_.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2' WHERE AKTIV = -1"));
+                throw HemoraError(err::InternalError, QStringLiteral("undone"));
+            });
+        } catch (const HemoraError& e) {
+            issued = e.number();
+        }
+        c.undo();
+        EXPECT_EQ(issued, err::UngrantedWrite) << (issued == err::InternalError ? "went through" : "");
+    }
+}
+
 // On the server the check reads the guard's roles: a login granted the program's role that may set
 // up too is named; the set-up login, in hemora_setup and through it in hemora_program, is not.
 TEST_P(SiteGen, TheCheckNamesAWorkstationLoginThatMaySetUp)
