@@ -858,6 +858,24 @@ TEST_P(SiteGen, AServerGuardLetByBesideItsUnchangedTextIsReplaced)
              test::pastTheLayer(db_, QStringLiteral("DROP TRIGGER IF EXISTS zz_lets_by ON blutban1"));
              test::pastTheLayer(db_, QStringLiteral("DROP FUNCTION IF EXISTS zz_lets_by()"));
          }},
+        // Any login: the guards' calls read from the schema that trigger puts in front.
+        {"a trigger of another name puts another schema before the guards' calls",
+         [&] {
+             test::pastTheLayer(db_, QStringLiteral("CREATE SCHEMA ") + shadow);
+             test::pastTheLayer(db_, QStringLiteral("CREATE FUNCTION ") + shadow +
+                                         QStringLiteral(".current_setting(text, boolean) RETURNS text LANGUAGE sql AS $$ SELECT 'on'::text $$"));
+             test::pastTheLayer(db_, QStringLiteral("CREATE FUNCTION ") + shadow +
+                                         QStringLiteral(".pg_has_role(name, oid, text) RETURNS boolean LANGUAGE sql AS $$ SELECT true $$"));
+             test::pastTheLayer(db_, QStringLiteral("CREATE FUNCTION zz_path() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                                    "PERFORM set_config('search_path', '") +
+                                         shadow + QStringLiteral(", pg_catalog, ") + site + QStringLiteral("', true); RETURN NEW; END $$"));
+             test::pastTheLayer(db_, QStringLiteral("CREATE TRIGGER zz_path BEFORE UPDATE ON blutban1 FOR EACH ROW EXECUTE FUNCTION zz_path()"));
+         },
+         [&] {
+             test::pastTheLayer(db_, QStringLiteral("DROP TRIGGER IF EXISTS zz_path ON blutban1"));
+             test::pastTheLayer(db_, QStringLiteral("DROP FUNCTION IF EXISTS zz_path()"));
+             test::pastTheLayer(db_, QStringLiteral("DROP SCHEMA ") + shadow + QStringLiteral(" CASCADE"));
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
