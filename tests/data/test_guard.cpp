@@ -1321,3 +1321,35 @@ TEST_P(Guard, TheMasterHoldsOneCurrentRowPerTrimmedNumber)
 HEMORA_DB_TEST_SUITE(Guard);
 
 }  // namespace
+
+namespace hemora {
+// A text the layer let through on one engine is looked at anew on the other in the same thread,
+// and on a connection moved to another object: the local file's schema pragma passes on the
+// server (where it means nothing) and stays refused on the file.
+TEST(GuardTexts, ATextLetThroughOnTheServerStaysRefusedOnTheFile)
+{
+    if (test::odbcBase().isEmpty()) GTEST_SKIP() << "both engines";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    db::Database server = db::Database::openOdbc(test::odbcBase());
+    db::Database lite = db::Database::openSqlite(dir.filePath(QStringLiteral("x.db")), true);
+    const auto refusal = [](db::Database& d, const QString& sql) {
+        try {
+            d.execute(sql);
+        } catch (const HemoraError& e) {
+            return e.number();
+        }
+        return 0L;
+    };
+    for (const char* text : {"PRAGMA writable_schema = ON", "PRAGMA main.schema_version = 7"}) {
+        SCOPED_TRACE(text);
+        const QString sql = QString::fromLatin1(text);
+        EXPECT_NE(refusal(server, sql), err::UngrantedWrite);
+        EXPECT_NE(refusal(server, sql), err::UngrantedWrite);
+        EXPECT_EQ(refusal(lite, sql), err::UngrantedWrite);
+        db::Database moved = std::move(lite);
+        EXPECT_EQ(refusal(moved, sql), err::UngrantedWrite);
+        lite = std::move(moved);
+    }
+}
+}  // namespace hemora
