@@ -100,8 +100,11 @@ const char* const kLiteGuards = "SELECT name, sql FROM sqlite_master WHERE type 
 // so that one printed for another table compares).
 #define HEMORA_SERVER_PRINTED "regexp_replace(pg_get_triggerdef(t.oid), ' ON \\S+ FOR EACH ', ' ON - FOR EACH ')"
 const char* const Database::kServerPrinted = HEMORA_SERVER_PRINTED;
+// The function's own settings (a search path of its own) and its running as its owner count too:
+// either lets the same source read other functions than the catalogue's.
 const char* const Database::kServerGuardDefinition =
-    "c.relname || '|' || p.proname || '|' || CAST(t.tgenabled AS text) || '|' || p.prosrc || '|' || " HEMORA_SERVER_PRINTED;
+    "c.relname || '|' || p.proname || '|' || CAST(t.tgenabled AS text) || '|' || p.prosrc || '|' || " HEMORA_SERVER_PRINTED
+    " || '|' || COALESCE(array_to_string(p.proconfig, ' '), '') || CASE WHEN p.prosecdef THEN '|D' ELSE '' END";
 #undef HEMORA_SERVER_PRINTED
 
 std::map<QString, QString> Database::presentGuards()
@@ -128,7 +131,7 @@ QString Database::guardDefinition(const schema::Catalog::GuardTrigger& trigger, 
     const qsizetype to = f.lastIndexOf(QLatin1String("$$"));
     if (from < 0 || to <= from) return {};
     return trigger.table.toLower() + QLatin1Char('|') + trigger.name + QStringLiteral("|O|") + f.mid(from + 2, to - from - 2) +
-           QLatin1Char('|') + printed;
+           QLatin1Char('|') + printed + QLatin1Char('|');
 }
 
 namespace {
