@@ -40,6 +40,12 @@ struct GuardFacts : StatusTest {
         movement(QStringLiteral("M1"), QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"));
         verdict(QStringLiteral("V1"), QStringLiteral("JA"), -1, QStringLiteral("2020.09.29"), QStringLiteral("11"));
     }
+    // K1 taken back to reserved for her, its assignment beside it (inside the caller's set-up).
+    void reservedForHer()
+    {
+        db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'K1'"));
+        assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("RES"));
+    }
     void verdict(const QString& key, const QString& ok, int aktiv, const QString& day, const QString& hour)
     {
         db().execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
@@ -1049,8 +1055,7 @@ TEST_P(GuardFacts, TheVerdictRoadFilesOnlyTheVerdictItDecided)
         const guard::SetUp all(db());
         clear();
         issuable();
-        db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'K1'"));
-        assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("RES"));
+        reservedForHer();
         db().execute(QStringLiteral("DELETE FROM kr_anal"));
         if (st == Standing::Nothing) return;
         verdict(QStringLiteral("V1"), QStringLiteral("O_KT"), -1, QStringLiteral("2020.09.29"), QStringLiteral("11"));
@@ -1150,8 +1155,7 @@ TEST_P(GuardFacts, AVerdictHoldsFromTheDayItWasGivenOnly)
             const guard::SetUp all(db());
             clear();
             issuable();
-            db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'K1'"));
-            assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("RES"));
+            reservedForHer();
             db().execute(QStringLiteral("DELETE FROM kr_anal"));
         }
         const long filed = inUnit(db(), [&] {
@@ -1185,8 +1189,7 @@ TEST_P(GuardFacts, HerNeinLeavesOnlyUnderTheVerdictFiledOverIt)
         clear();
         issuable();
         verdict(QStringLiteral("V2"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"), QStringLiteral("10"));
-        db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'K1'"));
-        assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("RES"));
+        reservedForHer();
     }
     const long written = inUnit(db(), [&] {
         unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict};
@@ -1213,8 +1216,7 @@ TEST_P(GuardFacts, ANeinIsFiledOverAReleaseBesideAnOlderNein)
         clear();
         issuable();
         db().execute(QStringLiteral("UPDATE kr_anal SET KR_OK = 'NEIN' WHERE INTKRANAL = 'V1'"));
-        db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'K1'"));
-        assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("RES"));
+        reservedForHer();
     }
     // Released without crossmatch by the verdict road, its writer beside the standing "NEIN".
     ASSERT_EQ(inUnit(db(), [&] {
@@ -1267,8 +1269,7 @@ TEST_P(GuardFacts, TheVerdictRoadsJaTakesOnlyItsFilingsStamp)
             const guard::SetUp all(db());
             clear();
             issuable();
-            db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES' WHERE KNR = 'K1'"));
-            assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("RES"));
+            reservedForHer();
         }
         const long filed = inUnit(db(), [&] {
             unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict};
