@@ -169,7 +169,7 @@ TEST_P(LiteReads, AKeptReadStaysRightWhenItsTableOrItsRowsChange)
     EXPECT_EQ(inner, units * units);
     // Another workstation adds a column and a row: the kept read sees both.
     db::Database other = db::Database::openSqlite(dir_.filePath(QStringLiteral("site.db")));
-    hemora::test::pastTheLayer(other, QStringLiteral("ALTER TABLE blutban1 ADD COLUMN probe TEXT"));
+    hemora::test::upgradeOneStep(other, schema::site(), {QStringLiteral("ALTER TABLE blutban1 ADD COLUMN probe TEXT")}, {});
     other.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, AKTIV, probe) VALUES ('ZZ', 'Z1', 'EK', -1, 'p')"));
     expectSameRead(sql);
     EXPECT_EQ(db_.query(sql).RecordCount(), units + 1);

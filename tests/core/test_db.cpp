@@ -335,7 +335,11 @@ TEST_P(DbLayer, KeptStatementsFollowAChangeOfTheirTable)
     db().forEachRow(all, {"1"}, [&](const QVariantList& v) { EXPECT_EQ(v.size(), before); });  // the reader keeps it too
     db().transaction([&] { db().query(all, {"1"}); });
 
-    hemora::test::pastTheLayer(other, QString::fromLatin1("ALTER TABLE patstamm_t ADD COLUMN EXTRA INTEGER"));
+    const auto addColumn = [&](const char* name) {
+        const QString sql = QStringLiteral("ALTER TABLE patstamm_t ADD COLUMN %1 INTEGER").arg(QLatin1String(name));
+        hemora::test::upgradeOneStep(other, catalog(), {sql}, {sql});
+    };
+    addColumn("EXTRA");
     other.execute("UPDATE patstamm_t SET ANZ = 5");
     const db::Recordset outside = db().query(all, {"1"});
     EXPECT_EQ(outside.columns().size(), before + 1);
@@ -343,7 +347,7 @@ TEST_P(DbLayer, KeptStatementsFollowAChangeOfTheirTable)
     EXPECT_EQ(outside.field("ANZ").toInt(), 5);
     db().forEachRow(all, {"1"}, [&](const QVariantList& v) { EXPECT_EQ(v.size(), before + 1); });
 
-    hemora::test::pastTheLayer(other, QString::fromLatin1("ALTER TABLE patstamm_t ADD COLUMN EXTRA2 INTEGER"));
+    addColumn("EXTRA2");
     int runs = 0;
     db().transaction([&] {
         ++runs;
@@ -360,7 +364,7 @@ TEST_P(DbLayer, KeptStatementsFollowAChangeOfTheirTable)
         const db::KeepStatements keepWhole(whole);
         const QString named = QStringLiteral("SELECT NAME FROM patstamm_t WHERE PNR = ?");
         whole.query(named, {"1"});
-        hemora::test::pastTheLayer(other, QString::fromLatin1("ALTER TABLE patstamm_t ALTER COLUMN NAME TYPE varchar(80)"));
+        hemora::test::upgradeOneStep(other, catalog(), {}, {QStringLiteral("ALTER TABLE patstamm_t ALTER COLUMN NAME TYPE varchar(80)")});
         other.execute("UPDATE patstamm_t SET NAME = ?", {QString(70, QLatin1Char('x'))});
         runs = 0;
         whole.transaction([&] {

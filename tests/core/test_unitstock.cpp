@@ -163,7 +163,8 @@ TEST_P(UnitStock, MissingColumnLeavesThePropertyEmpty)
 {
     CDBTblBkutban1 gw;
     gw.Insert(unit(QStringLiteral("U1")), db());
-    hemora::test::pastTheLayer(db(), QStringLiteral("alter table blutban1 drop column LIEFERUNG"));
+    const QString drop = QStringLiteral("ALTER TABLE blutban1 DROP COLUMN LIEFERUNG");
+    hemora::test::upgradeOneStep(db(), catalog(), {drop}, {drop});
     auto units = all(gw);
     ASSERT_FALSE(gw.IsError());
     ASSERT_EQ(units.Count(), 1);

@@ -90,6 +90,14 @@ ServerSchema::~ServerSchema()
 
 QString ServerSchema::connect() const { return odbcBase() + QStringLiteral(";ConnSettings=SET search_path TO ") + name_; }
 
+void upgradeOneStep(db::Database& db, const schema::Catalog& base, const QStringList& sqlite, const QStringList& postgres)
+{
+    schema::Catalog next = base;
+    next.setVersion(db.schemaVersion() + 1);
+    next.addUpgrade({next.version(), sqlite, postgres});
+    db.upgradeSchema(next);
+}
+
 std::string engineName(const testing::TestParamInfo<DbEngine>& info)
 {
     return info.param == DbEngine::SQLite ? "SQLite" : "Odbc";

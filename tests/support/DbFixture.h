@@ -110,6 +110,10 @@ inline void takeTables(schema::Catalog& into, const schema::Catalog& from, std::
 // refuses one naming the guard's triggers or settings): its rows, raising std::runtime_error on failure.
 std::vector<QVariantList> pastTheLayer(const db::Database& db, const QString& sql);
 
+// A site upgrade of one step run on `db`, as another workstation's newer program runs it: `base`
+// (the catalogue the site was made from) with `sqlite` or `postgres` as its next version's step.
+void upgradeOneStep(db::Database& db, const schema::Catalog& base, const QStringList& sqlite, const QStringList& postgres);
+
 std::string engineName(const testing::TestParamInfo<DbEngine>& info);
 // SQLite always; the server through ODBC when HEMORA_TEST_ODBC is set.
 std::vector<DbEngine> engines();

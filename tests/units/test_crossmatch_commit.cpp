@@ -631,8 +631,8 @@ TEST_P(CrossmatchCommit, VerdictsOnKeptStatementsDecideOnWhatAnotherWorkstationC
     // The findings' and the reservations' tables changed (a site upgrade adds a column; the guard's
     // triggers keep the columns they read from changing type) and the month's count went on elsewhere.
     verdictPanel({"K3"}, s);
-    hemora::test::pastTheLayer(other, QString::fromLatin1("ALTER TABLE ktstbef ADD COLUMN EXTRA INTEGER"));
-    hemora::test::pastTheLayer(other, QString::fromLatin1("ALTER TABLE konszu ADD COLUMN EXTRA INTEGER"));
+    const QStringList added{QStringLiteral("ALTER TABLE ktstbef ADD COLUMN EXTRA INTEGER"), QStringLiteral("ALTER TABLE konszu ADD COLUMN EXTRA INTEGER")};
+    hemora::test::upgradeOneStep(other, catalog(), added, added);
     other.execute("UPDATE krtest SET vertr = vertr + 10");
     platform::script::clearShown();
     s->Command8->click();
