@@ -471,7 +471,7 @@ void checkGuards(db::Database& db, std::vector<Violation>& out)
     if (!changed.isEmpty())
         out.push_back({QStringLiteral("Schreibschutz-Trigger verändert"), qint64(changed.size()), changed.first()});
     if (version > schema::site().version()) {
-        const QStringList newer = db.unknownGuards(schema::site());
+        const QStringList& newer = guards.unknown;
         if (!newer.isEmpty())
             out.push_back({QStringLiteral("Schreibschutz eines neueren Programms"), qint64(newer.size()),
                            newer.first() + QStringLiteral(" (Datenbank Version %1, Programm Version %2)").arg(version).arg(schema::site().version())});

@@ -130,9 +130,10 @@ public:
     // What the site check asks of the guard set, the schema's names read once: the guard triggers
     // missing and changed (as missingGuards and changedGuards name them; on the server the
     // definitions compared by their SHA-256 digests, not carried over the network whole) and the
-    // identity indexes missing with their duplicate counts (as missingIdentityIndexes).
+    // identity indexes missing with their duplicate counts (as missingIdentityIndexes); `unknown`
+    // as unknownGuards names them.
     struct GuardSetState {
-        QStringList missing, changed;
+        QStringList missing, changed, unknown;
         std::vector<std::pair<QString, int>> missingIndexes;
     };
     GuardSetState guardSetState(const schema::Catalog& catalog);

@@ -246,6 +246,18 @@ QStringList Database::changedGuards(const schema::Catalog& catalog)
     return changed;
 }
 
+namespace {
+QStringList unknownOf(const std::vector<schema::Catalog::GuardTrigger>& wanted, const std::map<QString, QString>& present)
+{
+    QSet<QString> names;
+    for (const auto& g : wanted) names.insert(g.name);
+    QStringList unknown;
+    for (const auto& [name, definition] : present)
+        if (!names.contains(name)) unknown << name;
+    return unknown;
+}
+}  // namespace
+
 Database::SchemaObjects Database::schemaObjectsWithDigests()
 {
     if (engine_ == schema::Engine::SQLite) return schemaObjects(true);
@@ -304,18 +316,13 @@ Database::GuardSetState Database::guardSetState(const schema::Catalog& catalog, 
                                         QString::fromLatin1(QCryptographicHash::hash(want.toUtf8(), QCryptographicHash::Sha256).toHex());
         if (!same) state.changed << g.name;
     }
+    state.unknown = unknownOf(wanted, present.guards);
     return state;
 }
 
-QStringList Database::unknownGuards(const schema::Catalog& catalog)
-{
-    QSet<QString> names;
-    for (const auto& g : catalog.guardTriggers(engine_)) names.insert(g.name);
-    QStringList unknown;
-    for (const auto& [name, definition] : presentGuards())
-        if (!names.contains(name)) unknown << name;
-    return unknown;
-}
+
+// By name only: no definition need come over the network for it.
+QStringList Database::unknownGuards(const schema::Catalog& catalog) { return unknownOf(catalog.guardTriggers(engine_), schemaObjects(false).guards); }
 
 void Database::ensureGuards(const schema::Catalog& catalog) { ensureGuards(catalog, presentGuards()); }
 

@@ -2,8 +2,6 @@
 
 #include "core/HemoraError.h"
 
-#include <QSet>
-
 // Creating and upgrading the schema.
 
 namespace hemora::db {
@@ -75,23 +73,17 @@ std::vector<std::pair<QString, int>> Database::upgradeSchema(const schema::Catal
             execute(QStringLiteral("UPDATE hemora_schema SET version = ?"), {v});
         });
     }
-    if (engine_ == schema::Engine::SQLite) {
-        const SchemaObjects present = schemaObjects();
-        createMissingSiteViews(catalog, present.tables);
-        ensureGuards(catalog, present.guards);
-        return createIdentityIndexes(catalog, present.tables, present.indexes);
-    }
     // On the server the definitions are compared by their digests in the one read, as the site
     // check does: the whole definitions (some 600 kB) are read only when one differs, is missing or
     // is not the catalogue's.
     const SchemaObjects present = schemaObjectsWithDigests();
     createMissingSiteViews(catalog, present.tables);
-    QSet<QString> names;
-    for (const auto& g : catalog.guardTriggers(engine_)) names.insert(g.name);
-    bool foreign = false;
-    for (const auto& [name, definition] : present.guards) foreign = foreign || !names.contains(name);
-    const GuardSetState state = guardSetState(catalog, present);
-    if (foreign || !state.missing.isEmpty() || !state.changed.isEmpty()) ensureGuards(catalog);
+    if (engine_ == schema::Engine::SQLite) {
+        ensureGuards(catalog, present.guards);
+    } else {
+        const GuardSetState state = guardSetState(catalog, present);
+        if (!state.unknown.isEmpty() || !state.missing.isEmpty() || !state.changed.isEmpty()) ensureGuards(catalog);
+    }
     return createIdentityIndexes(catalog, present.tables, present.indexes);
 }
 
