@@ -488,6 +488,10 @@ void checkGuards(db::Database& db, std::vector<Violation>& out)
     // A workstations' login that may set up switches the guard off with one SET.
     const QStringList both = loginsOfRoleWithin(db, QStringLiteral("hemora_program"), QStringLiteral("hemora_setup"));
     if (!both.isEmpty()) out.push_back({QStringLiteral("Arbeitsplatz-Anmeldung in hemora_setup"), qint64(both.size()), both.first()});
+    // A site's own trigger on a guarded table runs in the writer's session: it can set the grants'
+    // or the set-up's setting, or put other functions before the guards' on the search path.
+    const QStringList foreign = db.foreignTriggersOnGuardedTables(schema::site());
+    if (!foreign.isEmpty()) out.push_back({QStringLiteral("Fremder Trigger auf geschützter Tabelle"), qint64(foreign.size()), foreign.first()});
 }
 
 // The active stock units and products, read once a check for the rules that judge every unit in

@@ -139,6 +139,9 @@ public:
     GuardSetState guardSetState(const schema::Catalog& catalog);
     // Our guard triggers the catalogue does not know: a newer program's where the database is newer.
     QStringList unknownGuards(const schema::Catalog& catalog);
+    // On the server the triggers on the catalogue's guarded tables that are not its guards ("table.trigger"):
+    // they run in the writer's session, before or beside the guards. None on the local file.
+    QStringList foreignTriggersOnGuardedTables(const schema::Catalog& catalog);
     // The catalogue's identity indexes the database lacks, each created under the version row's
     // lock once no duplicate key stands; with duplicates it is left (hemora-check names them) and a
     // later start tries again. Returns the indexes left, with their duplicate counts.

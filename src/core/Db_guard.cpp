@@ -324,6 +324,24 @@ Database::GuardSetState Database::guardSetState(const schema::Catalog& catalog, 
 // By name only: no definition need come over the network for it.
 QStringList Database::unknownGuards(const schema::Catalog& catalog) { return unknownOf(catalog.guardTriggers(engine_), schemaObjects(false).guards); }
 
+QStringList Database::foreignTriggersOnGuardedTables(const schema::Catalog& catalog)
+{
+    if (engine_ != schema::Engine::PostgreSQL) return {};
+    Params guarded;
+    for (const schema::Table& t : catalog.tables())
+        if (!t.guards.empty()) guarded << t.name.toLower();
+    if (guarded.isEmpty()) return {};
+    const Layer own(*this);
+    const Recordset rs = query(QStringLiteral("SELECT c.relname || '.' || t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                                              "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() "
+                                              "AND NOT t.tgisinternal AND left(t.tgname, 9) <> 'hemora_g_' AND lower(c.relname) IN (") +
+                                   QStringList(guarded.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QStringLiteral(") ORDER BY 1"),
+                               guarded);
+    QStringList out;
+    for (const auto& row : rs.rows()) out << row.at(0).toString();
+    return out;
+}
+
 void Database::ensureGuards(const schema::Catalog& catalog) { ensureGuards(catalog, presentGuards()); }
 
 void Database::ensureGuards(const schema::Catalog& catalog, const std::map<QString, QString>& present)

@@ -882,9 +882,8 @@ TEST_P(SiteGen, AServerGuardFunctionGivenASearchPathOfItsOwnIsMadeAnewAtTheStart
 // Shows: the start and the check look only at triggers named hemora_g_; one that sets the set-up
 // setting lets the set-up login's write by (which that login may make past the guard anyway), and one
 // that puts another schema before pg_catalog on the search path lets any login's write by, as the
-// guards call current_setting and pg_has_role unqualified. Left: the guard functions calling
-// pg_catalog's by name with a search path of their own (a new guard set), and the check naming
-// foreign triggers on guarded tables.
+// guards call current_setting and pg_has_role unqualified (or sets the grants' setting itself). The
+// check names such a trigger (below); the start leaves a site's own triggers standing.
 TEST_P(SiteGen, DISABLED_ATriggerOfAnotherNameBeforeTheGuardsLetsNoUngrantedWriteBy)
 {
     if (!db_.isServer()) GTEST_SKIP() << "the server's trigger functions";
@@ -915,6 +914,35 @@ TEST_P(SiteGen, DISABLED_ATriggerOfAnotherNameBeforeTheGuardsLetsNoUngrantedWrit
                    test::pastTheLayer(db_, QStringLiteral("DROP FUNCTION IF EXISTS zz_path()"));
                    test::pastTheLayer(db_, QStringLiteral("DROP SCHEMA ") + shadow + QStringLiteral(" CASCADE"));
                }}});
+}
+
+// A site's own trigger on a guarded table runs in the writer's session and can turn the guards'
+// settings or search path: the check names it, and no other trigger.
+TEST_P(SiteGen, TheCheckNamesASitesOwnTriggerOnAGuardedTable)
+{
+    if (!db_.isServer()) GTEST_SKIP() << "the server's trigger functions";
+    generateSmallSite();
+    const auto named = [&] {
+        QStringList out;
+        for (const sitecheck::Violation& v : sitecheck::check(db_))
+            if (v.rule == QStringLiteral("Fremder Trigger auf geschützter Tabelle")) out << QString::number(v.rows) + QLatin1Char(' ') + v.example;
+        return out;
+    };
+    EXPECT_EQ(named(), QStringList());
+    test::pastTheLayer(db_, QStringLiteral("CREATE FUNCTION zz_lets_by() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                           "PERFORM set_config('hemora.grants', ';', true); RETURN NEW; END $$"));
+    // On a table without guards it is the site's own business.
+    test::pastTheLayer(db_, QStringLiteral("CREATE TABLE zz_own (a integer)"));
+    test::pastTheLayer(db_, QStringLiteral("CREATE TRIGGER zz_lets_by BEFORE UPDATE ON zz_own FOR EACH ROW EXECUTE FUNCTION zz_lets_by()"));
+    EXPECT_EQ(named(), QStringList());
+    test::pastTheLayer(db_, QStringLiteral("CREATE TRIGGER zz_lets_by BEFORE UPDATE ON blutban1 FOR EACH ROW EXECUTE FUNCTION zz_lets_by()"));
+    test::pastTheLayer(db_, QStringLiteral("CREATE TRIGGER aa_lets_by BEFORE INSERT ON konszu FOR EACH ROW EXECUTE FUNCTION zz_lets_by()"));
+    EXPECT_EQ(named(), QStringList{QStringLiteral("2 blutban1.zz_lets_by")});
+    test::pastTheLayer(db_, QStringLiteral("DROP TABLE zz_own"));
+    test::pastTheLayer(db_, QStringLiteral("DROP TRIGGER zz_lets_by ON blutban1"));
+    test::pastTheLayer(db_, QStringLiteral("DROP TRIGGER aa_lets_by ON konszu"));
+    test::pastTheLayer(db_, QStringLiteral("DROP FUNCTION zz_lets_by()"));
+    EXPECT_EQ(named(), QStringList());
 }
 
 // On the server the check reads the guard's roles: a login granted the program's role that may set
