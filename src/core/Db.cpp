@@ -337,6 +337,22 @@ bool runsBuiltCode(const QString& sql, bool server)
     return textQuery.match(words).hasMatch();
 }
 
+// A statement that ends the unit of work, opens one or sets a point to undo to: only the layer's
+// own units do that. Committed halfway, a unit's first half would stand without its second.
+bool controlsTheUnit(const QString& sql, bool server)
+{
+    bool any = false;
+    for (const char* w : {"begin", "commit", "end", "rollback", "savepoint", "release", "start", "abort", "prepare"})
+        any = any || sql.contains(QLatin1String(w), Qt::CaseInsensitive);
+    if (!any) return false;
+    static const QRegularExpression control(
+        QStringLiteral("^\\s*(?:BEGIN|COMMIT|END|ROLLBACK|SAVEPOINT|RELEASE|START\\s+TRANSACTION|ABORT|PREPARE\\s+TRANSACTION)(?![A-Za-z0-9_$])"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString& statement : statementWords(sql, server).split(QLatin1Char(';')))
+        if (control.match(statement).hasMatch()) return true;
+    return false;
+}
+
 }  // namespace
 
 namespace {
@@ -352,9 +368,13 @@ constexpr qsizetype kPassedTexts = 2048;
 
 void Database::refuseGuardNames(const QString& sql) const
 {
-    if (layer_ > 0) return;
+    // The layer's own statements, and its unit's BEGIN and COMMIT, are its own.
+    if (layer_ > 0 || boundary_) return;
     QSet<QString>& passed = server_ ? tPassed.server : tPassed.local;
     if (passed.contains(sql)) return;
+    if (controlsTheUnit(sql, server_))
+        throw HemoraError(err::UngrantedWrite, QStringLiteral("Anweisung an der Arbeitseinheit vorbei abgewiesen: ") + sql.simplified().left(80),
+                          QString(), sql);
     if (runsBuiltCode(sql, server_))
         throw HemoraError(err::UngrantedWrite, QStringLiteral("Anweisung mit eigenem Code abgewiesen: ") + sql.simplified().left(80), QString(),
                           sql);

@@ -567,6 +567,41 @@ TEST_P(Guard, NoStatementReachesTheGuardUnnamed)
     }
 }
 
+// A unit of work stands or falls whole and its grants live as long as it: no statement of the
+// program ends it, opens another inside it or sets a point to undo to. Committed halfway, its
+// first half would stand without its second, and on the file its grant would reach past the
+// commit, after which another workstation may change what the gate decided on.
+TEST_P(Guard, NoStatementEndsOrSplitsAUnitOfWork)
+{
+    knownProduct(QStringLiteral("EK"));
+    db().execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, aktiv) VALUES ('P1K', 'P1', 'HUBER', -1)"));
+    unit(QStringLiteral("K1"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"));
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    QStringList texts{"COMMIT", "commit", "  End", "ROLLBACK", "BEGIN", "BEGIN IMMEDIATE", "START TRANSACTION", "SAVEPOINT s1",
+                      "RELEASE SAVEPOINT s1", "ROLLBACK TO SAVEPOINT s1", "/* eh */ COMMIT"};
+    if (db().isServer()) texts << QStringLiteral("ABORT") << QStringLiteral("SELECT 1; COMMIT") << QStringLiteral("COMMIT AND CHAIN");
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(inUnit(other, [&] {
+                      const unitgate::Decision gate =
+                          unitgate::decide(other, {QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Issue});
+                      ASSERT_TRUE(bool(gate)) << gate.text.toStdString();
+                      other.execute(QStringLiteral("UPDATE konszu SET stat = 'AUE' WHERE knr = 'K1'"));
+                      other.execute(text);
+                      other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'K1'"));
+                  }),
+                  err::UngrantedWrite);
+        EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("BER|P1"));
+        EXPECT_EQ(value(QStringLiteral("SELECT stat FROM konszu WHERE knr = 'K1'")), QStringLiteral("BER"));
+        // Nor outside a unit, where the next unit would begin inside it.
+        EXPECT_THROW(other.execute(text), HemoraError);
+    }
+    // The connection works on as before.
+    EXPECT_EQ(inUnit(other, [&] { other.query(QStringLiteral("SELECT stat FROM konszu WHERE knr = 'K1'")); }), 0);
+}
+
 // Nor does a statement that takes a table's guard away without naming it: the local file's schema
 // edited in place, a table renamed away from its triggers and made anew beside them, a setting's
 // name parted by a comment, a function that builds the name at run time, the settings' view given a
