@@ -1190,6 +1190,21 @@ Upgrade verdictsByTheirUnpaddedKey()
     return step;
 }
 
+// Version 97: the receipt asks for each unit whether a current stock row holds the bag by its
+// identity, also a row without a group: without an index of every current row each question passed
+// the whole stock (a receipt of 500 asked 500 times).
+Upgrade unitsHeldByTheirIdentity()
+{
+    Upgrade step;
+    step.version = 97;
+    step.add([](Engine e) {
+        QStringList out{Catalog::indexStatement(QStringLiteral("blutban1"), unitHeldIndex(), e)};
+        if (e == Engine::PostgreSQL) out << QStringLiteral("ANALYZE blutban1");
+        return out;
+    });
+    return step;
+}
+
 // Version 84: a unit's papers its verdict owes stay due from the verdict's unit of work until they
 // went (a step left after the commit leaves them for the crossmatch screen's next opening); they
 // end only by their gate.
@@ -1300,6 +1315,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(endedStatesOnlyUnderTheirRoads());
     catalog.addUpgrade(historyLeavesOnlyIntoTheStock());
     catalog.addUpgrade(verdictsByTheirUnpaddedKey());
+    catalog.addUpgrade(unitsHeldByTheirIdentity());
 }
 
 }  // namespace hemora::schema

@@ -44,6 +44,13 @@ View openAdministrationsView()
                                "and k.bart = b.bart and k.pnr = b.Pnr and k.aufnahme = b.AUFNAHME and k.aktiv = -1)))")};
 }
 
+Index unitHeldIndex()
+{
+    Index held{QStringLiteral("blutban1_unit_held"), {QLatin1String(kUnitIdentity), QStringLiteral("TRIM(bart)")}, false};
+    held.where = QStringLiteral("AKTIV = -1");
+    return held;
+}
+
 Table unitStockTable()
 {
     // The unit stock: one current row (AKTIV -1) per unit number and product. The row key holds the
@@ -66,6 +73,7 @@ Table unitStockTable()
     current.where = QStringLiteral("AKTIV = -1 AND TRIM(KNR) <> '' AND TRIM(BGR) <> ''");
     current.identity = true;
     t.indexes.push_back(current);
+    t.indexes.push_back(unitHeldIndex());
     // A unit is issued, made ready or recorded for a patient only under the issue gate's grant; an
     // older row in such a state made current again (after a take-back) too.
     for (Guard& g : unitStateGuards(QStringLiteral("stat"), QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("Pnr"),

@@ -6,6 +6,9 @@ namespace hemora::schema {
 inline constexpr const char* kUnitIdentity = "UPPER(REPLACE(KNR, ' ', ''))";
 // The identity index of the current stock: one row per unit number and product with a group.
 inline constexpr const char* kUnitIdentityIndex = "blutban1_unit_id";
+// Every current stock row by that identity, also one without a group (which the identity index
+// leaves out): the receipt asks for each of its units whether the stock holds the bag.
+Index unitHeldIndex();
 // Tables of the common helpers: the daily control row, the running-number and analysis counters,
 // the unit stock and the view of open administrations.
 void addCommonTables(Catalog& catalog);

@@ -268,9 +268,12 @@ void kreuz_dru(Database& db1, const QString& sPnr)
             // workstation at a time: a unit still unprinted that another workstation's sheet holds
             // (its rows open, aktiv -1, until that sheet ended) is on that sheet and not on this one.
             std::vector<worksheet::Unit> onSheet;
+            // The rows the unit of work wrote for this workstation: the sheet is completed from them.
+            std::vector<worksheet::Unit> written;
             p(2, [&] {
                 db1.transaction([&] {
                     onSheet.clear();
+                    written.clear();
                     hemora::db::lockKey(db1, QStringLiteral("k_az_tmp"), {QStringLiteral("kreuz_dru")});
                     Module5::delete_tabelle(QStringLiteral("K_AZ_TMP"), db1);
                     for (const worksheet::Unit& u : sheetUnits) {
@@ -283,6 +286,7 @@ void kreuz_dru(Database& db1, const QString& sPnr)
                         p(3, [&] {
                             const QString standort = worksheet::ward(db1, u.pnr);
                             Module5::write_to_k_az_tmp(u.knr, u.pnr, u.aufnahme, u.bart, standort, u.bgr, u.abldat, db1);
+                            written.push_back(u);
                         });
                         onSheet.push_back(u);
                     }
@@ -301,11 +305,10 @@ void kreuz_dru(Database& db1, const QString& sPnr)
                 struct Row {
                     QString pnr, aufnahme, knr, bart;
                 };
+                // This workstation's rows are the ones its claim above replaced them by, in the order
+                // written: read back, they would tell what the claim knows.
                 std::vector<Row> rows;
-                for (Recordset rs = db1.query(QStringLiteral("SELECT pnr, aufnahme, knr, bart FROM k_az_tmp WHERE compname = ?"),
-                                              {hemora::gWorkstation});
-                     !rs.isEOF(); rs.MoveNext())
-                    rows.push_back({trimmed(rs, "pnr"), trimmed(rs, "aufnahme"), trimmed(rs, "knr"), trimmed(rs, "bart")});
+                for (const worksheet::Unit& u : written) rows.push_back({u.pnr, u.aufnahme, u.knr, u.bart});
                 printed.clear();
                 for (const Row& r : rows) printed.emplace_back(r.knr, r.bart);
                 // The sheet's rows completed in one unit of work: one commit for all of them, and

@@ -83,6 +83,17 @@ QString frmKonsZuweis::settleDayNumber(const QString& pnr, const QString& aufnah
 
 void frmKonsZuweis::analyserStep(Proc& p)
 {
+    const int astm = settings::integer("ASTM");
+    const QString geraet = settings::text("ASTMGERAET");
+    const bool orders = astm == 1 && settings::integer("ASTM1_KP") == 1;
+    const bool dayNumbersOnly = geraet == QLatin1String("DIAMED1") && astm == 3 && settings::integer("AUTOVUE_PATNRTYP") == 4;
+    const bool bartInKnr = settings::integer("ASTM_BART4KNR") == 1;
+    const bool orthoExport = settings::integer("ORTHO_AUTOVIEW") == 1 && geraet != QLatin1String("DATAVUE");
+    // No analyser takes the units: their rows and products would be read for nobody.
+    if (!orders && !dayNumbersOnly && !orthoExport) {
+        p(77, [&] { platform::DoEvents(); });
+        return;
+    }
     const QString flag = QString::fromLatin1(Module5::konszuFlagColumn());
     std::vector<Flagged> rows;
     p(70, [&] {
@@ -94,12 +105,6 @@ void frmKonsZuweis::analyserStep(Proc& p)
             rows.push_back({r.at(0).toString(), r.at(1).toString(), r.at(2).toString(), r.at(3).toString()});
     });
     if (rows.empty() || p.left()) return;
-
-    const int astm = settings::integer("ASTM");
-    const QString geraet = settings::text("ASTMGERAET");
-    const bool orders = astm == 1 && settings::integer("ASTM1_KP") == 1;
-    const bool dayNumbersOnly = geraet == QLatin1String("DIAMED1") && astm == 3 && settings::integer("AUTOVUE_PATNRTYP") == 4;
-    const bool bartInKnr = settings::integer("ASTM_BART4KNR") == 1;
 
     std::vector<OrthoPatient> patients{{rows.front().pnr, vb::trim(rows.front().knr), vb::rtrim(rows.front().aufnahme)}};
     // The test list starts with one empty record and grows by one per unit; a unit without
@@ -150,7 +155,7 @@ void frmKonsZuweis::analyserStep(Proc& p)
         });
     }
     p(76, [&] {
-        if (settings::integer("ORTHO_AUTOVIEW") != 1 || geraet == QLatin1String("DATAVUE")) return;
+        if (!orthoExport) return;
         service(lookupServices().Ortho_Export, "Ortho_Export")(patients, tests, db1);
     });
     p(77, [&] { platform::DoEvents(); });

@@ -97,15 +97,17 @@ void frmKonsZuweis::completion(const std::function<const Released*(const Release
     p(2, [&] {
         rs = db1.query(QStringLiteral("SELECT pnr, Aufnahme, KNR, bart, konsbgr, abldat FROM konszu WHERE %1 = -1 AND aktiv = -1")
                            .arg(flag));
-        // Said before the documents print, which add their own notes: this admission's units.
-        const auto n = db1.scalar(QStringLiteral("SELECT COUNT(*) FROM konszu WHERE %1 = -1 AND aktiv = -1 AND RTRIM(pnr) = ? "
-                                                 "AND RTRIM(Aufnahme) = ?")
-                                      .arg(flag),
-                                  {vb::trim(sPnr), vb::trim(sAufnahme)});
-        if (n && n->toInt() > 0)
-            menus::say(QStringLiteral("Zuweisung gespeichert: ") + QString::number(n->toInt()) +
-                       (n->toInt() == 1 ? QStringLiteral(" Konserve") : QStringLiteral(" Konserven")) + QStringLiteral(" für Patient ") +
-                       vb::trim(sPnr) + QStringLiteral(", Aufnahme ") + vb::trim(sAufnahme));
+        // Said before the documents print, which add their own notes: this admission's units among
+        // the rows just read, compared as the stored keys without their trailing blanks.
+        const QString pnr = vb::trim(sPnr), auf = vb::trim(sAufnahme);
+        int n = 0;
+        for (const QVariantList& r : rs.rows())
+            if (!r.at(0).isNull() && !r.at(1).isNull() && vb::rtrim(r.at(0).toString()) == pnr && vb::rtrim(r.at(1).toString()) == auf)
+                ++n;
+        if (n > 0)
+            menus::say(QStringLiteral("Zuweisung gespeichert: ") + QString::number(n) +
+                       (n == 1 ? QStringLiteral(" Konserve") : QStringLiteral(" Konserven")) + QStringLiteral(" für Patient ") + pnr +
+                       QStringLiteral(", Aufnahme ") + auf);
     });
     // Only the rows read here whose movement was judged lose their mark at the end: a unit another
     // workstation assigns in the meantime, or one after a failed movement step answered "go on",

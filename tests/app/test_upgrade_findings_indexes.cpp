@@ -1,8 +1,8 @@
 // A patient's findings print, the crossmatch commit and the screens read a patient's remarks,
-// results, findings and donations by patient, a unit's verdict by its unpadded key, an order's
-// positions by its number, a queued patient's row by patient and the assignment list its
-// outstanding requests, through an index on an upgraded site and on a new one, on both engines;
-// the rows stay.
+// results, findings and donations by patient, a unit's verdict by its unpadded key, the receipt a
+// current unit by its identity, an order's positions by its number, a queued patient's row by
+// patient and the assignment list its outstanding requests, through an index on an upgraded site
+// and on a new one, on both engines; the rows stay.
 #include "app/SiteSchema.h"
 #include "app/SiteSetup.h"
 #include "core/Db.h"
@@ -56,6 +56,8 @@ const Read kReads[] = {
     // The verdict standing now, which the crossmatch commit's unit papers read twice by its unpadded key.
     {"kr_anal_knr_rtrim", "SELECT KR_OK FROM kr_anal WHERE RTRIM(pnr) = 'P1' AND RTRIM(aufnahme) = 'A1' AND RTRIM(knr) = 'K1' "
                           "AND RTRIM(bart) = 'EK' AND aktiv = -1"},
+    // The receipt's question for each unit: a current row holding the bag, with or without a group.
+    {"blutban1_unit_held", "SELECT 1 FROM blutban1 WHERE AKTIV = -1 AND UPPER(REPLACE(KNR, ' ', '')) = 'K1' AND TRIM(bart) = 'EK'"},
     // The assignment list's requests with units outstanding, read after every completion.
     {"patkr_a_open", "SELECT p.pnr, b.BARTTYP FROM Patkr_a p, patstamm s, blutart b WHERE p.aktiv = -1 AND s.pnr = p.pnr AND "
                      "s.aktiv = -1 AND b.blutart = p.BART AND b.aktiv = -1 AND b.EIGENBLUT = 0 AND p.K_rest > 0"},

@@ -2,6 +2,7 @@
 // the crossmatch request work sheet of an admission, printed through the engine on recording
 // printers; the values are read from the filled report, the rows from the database.
 #include "UnitDocsFixture.h"
+#include "support/AfterStatement.h"
 
 #include "core/ErrDesk.h"
 #include "core/Proc.h"
@@ -53,9 +54,21 @@ struct WorkSheet : UnitDocs {
     }
 };
 
+// The sheet's own reads of k_az_tmp while it is made: each unit's claim by another workstation and
+// the report's rows; the rows the claim wrote are not read back.
+int gSheetReads = 0;
+
 TEST_P(WorkSheet, ListsAndMarksExactlyThePatientsWaitingUnits)
 {
+    gSheetReads = 0;
+    db::setStatementWatcher([](const db::Database& db, const QString& sql) {
+        test::fixtureStatementWatcher()(db, sql);
+        if (sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) && sql.contains(QLatin1String(" FROM k_az_tmp"), Qt::CaseInsensitive))
+            ++gSheetReads;
+    });
     HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P  "));
+    db::setStatementWatcher(test::fixtureStatementWatcher());
+    EXPECT_EQ(gSheetReads, 3);
     EXPECT_EQ(rows(), (QStringList{"K1|31.12.2024|2024.12.31|Huber|Anna|1950.03.07|W|A +ccddee-|CHI|CHI|4711|Erythrozyten EK|17",
                                    "K2|31.12.2024|2024.12.31|Huber|Anna|1950.03.07|W|A +ccddee-|CHI|CHI|4711|Erythrozyten EK|17"}));
     EXPECT_EQ(rows(QStringLiteral("PC99")).size(), 1) << "another workstation's sheet stays";

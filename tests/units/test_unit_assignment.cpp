@@ -204,7 +204,7 @@ TEST_P(UnitAssignment, AUnitIssuedOrReleasedElsewhereBeforeItsMovementGetsNone)
             db().execute(QStringLiteral("DELETE FROM konszu WHERE KNR = ?"), {knr});
         };
         db::setStatementWatcher([](const db::Database&, const QString& sql) {
-            if (!elsewhere || !sql.startsWith(QStringLiteral("SELECT COUNT(*) FROM konszu"))) return;
+            if (!elsewhere || !sql.startsWith(QStringLiteral("SELECT pnr, Aufnahme, KNR, bart, konsbgr, abldat FROM konszu"))) return;
             const auto once = std::exchange(elsewhere, nullptr);
             once();
         });
@@ -242,6 +242,43 @@ TEST_P(UnitAssignment, ACompletionLocksEachUnitsStockRowOnceForItsMovement)
     db::setStatementWatcher(test::fixtureStatementWatcher());
     EXPECT_EQ(gStockLocks, int(units.size()));
     for (const QString& knr : units) EXPECT_EQ(konsbewCount(knr), 1) << knr.toStdString();
+}
+
+// The completion a person starts reads the flagged assignments once: the status line counts this
+// admission's among those rows (another admission's flagged row not), and with no analyser taking
+// the units nobody reads them again.
+namespace {
+int gAssignmentReads = 0;
+}
+TEST_P(UnitAssignment, ACompletionReadsTheFlaggedAssignmentsOnce)
+{
+    patient(P1, QStringLiteral("A +"));
+    request(P1, A1, "EK3", 2, 2);
+    unit("K1", "EK3", QStringLiteral("A +"));
+    unit("K2", "EK3", QStringLiteral("A +"));
+    // Left by a completion of another admission that never ran; its unit left the stock.
+    row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "konsbgr", "abldat", "new", "aktiv"},
+        {P2, A1, QStringLiteral("EK3"), QStringLiteral("K9"), QStringLiteral("RES"), QStringLiteral("A +"), QStringLiteral("2026.05.01"), -1, -1});
+    openScreen();
+    openRequestOf(P1);
+    selectCandidate(QStringLiteral("K1"));
+    selectCandidate(QStringLiteral("K2"));
+    zu_->Command4->click();
+    ASSERT_FALSE(zu_->Frame2->isHidden());
+    gAssignmentReads = 0;
+    db::setStatementWatcher([](const db::Database& db, const QString& sql) {
+        test::fixtureStatementWatcher()(db, sql);
+        if (sql.startsWith(QLatin1String("SELECT")) && sql.contains(QLatin1String(" FROM konszu WHERE"))) ++gAssignmentReads;
+    });
+    zu_->Command3->click();
+    db::setStatementWatcher(test::fixtureStatementWatcher());
+    // The read of the flagged rows, and each unit's assignment under its stock row's lock.
+    EXPECT_EQ(gAssignmentReads, 3);
+    EXPECT_TRUE(menus::said().startsWith(QStringLiteral("Zuweisung gespeichert: 2 Konserven für Patient 00000001, Aufnahme 0001")))
+        << menus::said().toStdString();
+    for (const char* knr : {"K1", "K2"}) EXPECT_EQ(konsbewCount(QString::fromLatin1(knr)), 1) << knr;
+    EXPECT_EQ(konsbewCount(QStringLiteral("K9")), 0);
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr FROM konszu WHERE new = -1")), QStringList{});
 }
 
 // Releasing several reserved units takes every unit's stock row and assignment before the
