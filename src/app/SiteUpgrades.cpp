@@ -1205,6 +1205,31 @@ Upgrade unitsHeldByTheirIdentity()
     return step;
 }
 
+// Version 98: the open requests of the Coombs-type tests with a work-list view. The file planned the
+// views (offene_MCoombs, offene_Coombs, offene_DU_Such, ...) from the patients' side, a pass over
+// every current master row for a list of a few (1.2 s at a large site); their own condition's
+// partial index puts the requests first. The server's planner, without statistics of the trimmed
+// result, took a fixed share of the history for open and read the master whole: the expression's
+// index gives them. The views are the site's and stay as they are.
+Upgrade openCoombsRequests()
+{
+    Upgrade step;
+    step.version = 98;
+    step.add([](Engine e) {
+        QStringList out;
+        for (const char* t : {"MCoombs", "Coombs", "IGGSUB", "DU_SUCH", "DU_BEST"}) {
+            const QString table = QString::fromLatin1(t);
+            Index open{table.toLower() + QStringLiteral("_open"), {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}, false};
+            open.where = QStringLiteral("aktiv = -1 AND (erg IS NULL OR TRIM(erg) = '')");
+            const Index trimmed{table.toLower() + QStringLiteral("_erg_trim"), {QStringLiteral("TRIM(erg)")}, false};
+            out << Catalog::indexStatement(table, open, e) << Catalog::indexStatement(table, trimmed, e);
+            if (e == Engine::PostgreSQL) out << QStringLiteral("ANALYZE ") + table.toLower();
+        }
+        return out;
+    });
+    return step;
+}
+
 // Version 84: a unit's papers its verdict owes stay due from the verdict's unit of work until they
 // went (a step left after the commit leaves them for the crossmatch screen's next opening); they
 // end only by their gate.
@@ -1316,6 +1341,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(historyLeavesOnlyIntoTheStock());
     catalog.addUpgrade(verdictsByTheirUnpaddedKey());
     catalog.addUpgrade(unitsHeldByTheirIdentity());
+    catalog.addUpgrade(openCoombsRequests());
 }
 
 }  // namespace hemora::schema

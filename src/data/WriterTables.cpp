@@ -195,6 +195,13 @@ Index findingKeyIndex() { return Index{QStringLiteral("ktstbef_knr_trim"), {QStr
 
 Index verdictKeyIndex() { return Index{QStringLiteral("kr_anal_knr_rtrim"), {QStringLiteral("RTRIM(knr)")}, false}; }
 
+Index openCoombsRequestIndex(const QString& table)
+{
+    Index open{table.toLower() + QStringLiteral("_open"), {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}, false};
+    open.where = QStringLiteral("aktiv = -1 AND (erg IS NULL OR TRIM(erg) = '')");
+    return open;
+}
+
 Index masterNumberKeyIndex()
 {
     Index i{QStringLiteral("patstamm_lic_key"), {QStringLiteral("UPPER(TRIM(dvnr1))")}, false};
@@ -467,13 +474,19 @@ void addWriterTables(Catalog& c)
     c.addGuard(QStringLiteral("AK_SCREE"), validatedMark(QStringLiteral("codevi"), {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}));
     c.addGuard(QStringLiteral("AK_SCREE"), rowValidatedMark(QStringLiteral("codevi"), QStringLiteral("INTAks")));
     // erg holds the IgG-subclass and D-variant lists of the Coombs screen (up to about 110 characters).
-    // The tables a patient's findings and the weak-D search read are found by patient.
+    // The tables a patient's findings and the weak-D search read are found by patient; those with a
+    // work-list view keep their open requests apart, and their trimmed result, whose statistics tell
+    // the server's planner how few are open.
     for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"}) {
-        std::vector<Index> byPatient;
+        std::vector<Index> indexes;
         if (qstrcmp(t, "dCoombs") == 0 || qstrcmp(t, "MCoombs") == 0 || qstrcmp(t, "Coombs") == 0 ||
             qstrcmp(t, "DU_SUCH") == 0)
-            byPatient.push_back(Index{QString::fromLatin1(t).toLower() + QStringLiteral("_pnr"), {QStringLiteral("pnr")}, false});
-        table(c, t, "INTDC:T60 " PNR AUF "aktiv:S erg:T255 Wannein:T18 Werein:S rhform:T20 codeVI:S wannVI:T18", std::move(byPatient));
+            indexes.push_back(Index{QString::fromLatin1(t).toLower() + QStringLiteral("_pnr"), {QStringLiteral("pnr")}, false});
+        if (qstrcmp(t, "dCoombs") != 0) {
+            indexes.push_back(openCoombsRequestIndex(QString::fromLatin1(t)));
+            indexes.push_back(Index{QString::fromLatin1(t).toLower() + QStringLiteral("_erg_trim"), {QStringLiteral("TRIM(erg)")}, false});
+        }
+        table(c, t, "INTDC:T60 " PNR AUF "aktiv:S erg:T255 Wannein:T18 Werein:S rhform:T20 codeVI:S wannVI:T18", std::move(indexes));
         c.addGuard(QString::fromLatin1(t), validatedMark(QStringLiteral("codeVI"), {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}));
         c.addGuard(QString::fromLatin1(t), rowValidatedMark(QStringLiteral("codeVI"), QStringLiteral("INTDC")));
     }

@@ -20,6 +20,10 @@ Index findingKeyIndex();
 // verdict standing now by the key as the verdict's writers may have padded it.
 Index verdictKeyIndex();
 Index queueNumberKeyIndex();
+// The open requests of a Coombs-type test with a work-list view ("offene_" + the table): a few rows
+// among the site's whole history. The condition is the view's own, word for word, so that the file
+// reads the view from the requests' side (without it, from every current master row).
+Index openCoombsRequestIndex(const QString& table);
 // A mark set by a release step only, under its grant for the row's key (Released::grant); a copy of a
 // marked row keeps its mark.
 Guard releaseMark(const QString& column, QStringList key, Guard::Kind kind, QStringList values);
