@@ -141,7 +141,22 @@ MoveResult moveUnitOutOfStock(const StockMove& move, db::Database& db, QString* 
                                 cell(rows, r, "abldat") + QLatin1Char(' ') + cell(rows, r, "WEREIN") + QLatin1Char(' ') +
                                 cell(rows, r, "WANNEIN") + QLatin1Char(' ') + gUserCode + QLatin1Char(' ') + today + time;
             }
-            Module2::DBExecute(QStringLiteral("DELETE FROM blutban1 WHERE stat IN ") + kLeaving, db);
+            // Only the rows copied leave: on the server a row another workstation set on its way out
+            // since the locked read (a bag destroyed at a ward) would go without its history row.
+            for (const auto& r : rows.rows()) {
+                QStringList where;
+                db::Params key;
+                for (const char* column : {"INTB1OLD", "KNR", "bart", "stat", "AKTIV"}) {
+                    const QVariant v = r.at(rows.indexOf(QString::fromLatin1(column)));
+                    if (v.isNull()) {
+                        where << QString::fromLatin1(column) + QStringLiteral(" IS NULL");
+                    } else {
+                        where << QString::fromLatin1(column) + QStringLiteral(" = ?");
+                        key << v;
+                    }
+                }
+                Module2::DBExecute(QStringLiteral("DELETE FROM blutban1 WHERE ") + where.join(QStringLiteral(" AND ")), db, key);
+            }
 
             if (!hemora::vb::trim(move.recipient).isEmpty() && externalHouses() && move.way == 0) {
                 // The number is drawn under the same lock as the delivery notes, inside this unit of work.

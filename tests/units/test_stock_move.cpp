@@ -1,5 +1,6 @@
 // Forwarding, return to the supplier and destruction of stock units.
 #include "StockFixture.h"
+#include "support/AfterStatement.h"
 
 #include <atomic>
 #include <chrono>
@@ -336,6 +337,41 @@ TEST_P(StockMove, ARowOnItsWayOutSweptByTwoWorkstationsAtOnceReachesTheHistoryOn
     other.join();
     EXPECT_EQ(count(QStringLiteral("ban1old"), QStringLiteral("KNR = 'L1'")), 1);
     EXPECT_EQ(count(QStringLiteral("ban1old"), QStringLiteral("KNR = 'F1'")), 1);
+}
+
+// A bag another workstation sets on its way out (destroyed at a ward) after the move read the
+// leaving rows under lock is not taken out of the stock by the move without its history row: it
+// stays until the next sweep copies it.
+TEST_P(StockMove, ARowSetLeavingAfterTheSweepsReadStaysUntilCopied)
+{
+    if (!db().isServer()) GTEST_SKIP() << "the file's unit of work holds every writer off";
+    unit("L2", "EK", QStringLiteral("AUS"));
+    unit("F2", "EK");
+    // The ward's workstation: a connection of its own on a thread of its own, as a process would be.
+    const AfterStatement between(db(), QStringLiteral("INSERT INTO ban1old"), [&] {
+        std::thread ward([&] {
+            db::Database own = openAnother();
+            own.execute(QStringLiteral("UPDATE blutban1 SET stat = 'VRN' WHERE KNR = 'L2'"));
+            own.close();
+        });
+        ward.join();
+    });
+    stock::StockMove move;
+    move.way = 2;
+    move.knr = QStringLiteral("F2");
+    move.bart = QStringLiteral("EK");
+    const stock::MoveResult moved = stock::moveUnitOutOfStock(move, db());
+    EXPECT_TRUE(between.fired());
+    EXPECT_EQ(moved, stock::MoveResult::Moved);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = 'L2'")) + count(QStringLiteral("ban1old"), QStringLiteral("KNR = 'L2'")), 1)
+        << "the ward's destroyed bag is lost";
+    EXPECT_EQ(count(QStringLiteral("ban1old"), QStringLiteral("KNR = 'F2'")), 1);
+    // The next sweep takes it along into the history.
+    move.knr = QStringLiteral("F3");
+    unit("F3", "EK");
+    EXPECT_EQ(stock::moveUnitOutOfStock(move, db()), stock::MoveResult::Moved);
+    EXPECT_EQ(count(QStringLiteral("ban1old"), QStringLiteral("KNR = 'L2' AND stat = 'VRN'")), 1);
+    EXPECT_EQ(count(QStringLiteral("blutban1")), 0);
 }
 
 HEMORA_DB_TEST_SUITE(StockMove);
