@@ -229,6 +229,9 @@ void expectJourneys(db::Database& db, const QStringList& acked)
         for (const auto& r : moves.rows()) o += " konsbew: " + r.at(0).toString().toStdString() + "/" + r.at(1).toString().toStdString();
         return o;
     };
+    QSet<QString> leftStock;
+    for (const QString& a : acked)
+        if (a.startsWith(QLatin1String("discarded "))) leftStock.insert(a.section(QLatin1Char(' '), 1, 1));
     for (qsizetype n = 0; n < acked.size(); ++n) {
         const QString& a = acked.at(n);
         const QString knr = a.section(QLatin1Char(' '), 1, 1), step = a.section(QLatin1Char(' '), 0, 0);
@@ -307,13 +310,21 @@ void expectJourneys(db::Database& db, const QStringList& acked)
             EXPECT_EQ(in("blutban1", " AND bart = 'EK'", knr), 0) << knr.toStdString();
             EXPECT_EQ(in("ban1old", " AND bart = 'EK' AND stat = 'CHG'", knr), 1) << knr.toStdString();
         } else if (step == QLatin1String("takenback")) {
-            // Taken back at the end of the road's round: free in the stock, no one's, never issued since.
-            EXPECT_EQ(in("blutban1", " AND TRIM(COALESCE(stat, '')) = '' AND TRIM(COALESCE(Pnr, '')) = ''", knr), 1)
-                << a.toStdString() << ": taken back and not free;" << where(knr);
+            // Taken back at the end of the road's round: free in the stock, no one's, never issued
+            // since; or sent out of the stock after.
+            if (!leftStock.contains(knr)) {
+                EXPECT_EQ(in("blutban1", " AND TRIM(COALESCE(stat, '')) = '' AND TRIM(COALESCE(Pnr, '')) = ''", knr), 1)
+                    << a.toStdString() << ": taken back and not free;" << where(knr);
+            }
             EXPECT_EQ(rows(db, QStringLiteral("konszu"), QStringLiteral("knr = ? AND aktiv = -1"), {knr}), 0)
                 << a.toStdString() << ": taken back and still assigned";
             EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}), 0)
                 << a.toStdString() << ": taken back and issued after;" << where(knr);
+        } else if (step == QLatin1String("discarded")) {
+            // Free at the round's end and moved out of the stock: wholly in the history, destroyed
+            // ("VRN") or returned to its supplier ("RET").
+            EXPECT_EQ(in("blutban1", "", knr), 0) << a.toStdString() << ": moved out and still in stock;" << where(knr);
+            EXPECT_EQ(in("ban1old", " AND stat = ?", knr, a.section(QLatin1Char(' '), 2, 2)), 1) << a.toStdString() << ": its move is lost;" << where(knr);
         } else if (step == QLatin1String("deleted")) {
             EXPECT_EQ(in("blutban1", "", knr), 0) << knr.toStdString() << ": a deleted unit is still in stock";
             EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = 0 AND NAUFN = '12'"), {knr}), 1) << knr.toStdString();

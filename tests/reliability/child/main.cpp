@@ -1145,6 +1145,27 @@ int main(int argc, char** argv)
                 record(knr, false, &db);
                 siteRulesHold(db, QStringLiteral("the ward's record of ") + knr, {knr});
             }
+            // What stays free of its own units leaves the stock, as a depot sends back what it will
+            // not need: an expired unit destroyed, any other returned to its supplier (the stock
+            // list's moves). The free stock every assignment offers stays the site's own.
+            QList<QStringList> free;
+            db.forEachRow(QStringLiteral("SELECT KNR, bart, abldat FROM blutban1 WHERE AKTIV = -1 AND TRIM(COALESCE(stat, '')) = '' "
+                                         "AND TRIM(COALESCE(Pnr, '')) = '' AND SUBSTR(KNR, 2, 1) = ? AND LENGTH(KNR) = 9 "
+                                         "AND KNR NOT LIKE 'S%' ORDER BY KNR"),
+                          {ours}, [&](const QVariantList& r) {
+                              free.append({r.at(0).toString().trimmed(), r.at(1).toString().trimmed(), r.at(2).toString().trimmed()});
+                          });
+            const QString today = clock::today().toString(QStringLiteral("yyyy.MM.dd"));
+            for (const QStringList& f : free) {
+                hemora::stock::StockMove m;
+                m.way = f.at(2) < today ? 2 : 1;
+                m.knr = f.at(0);
+                m.bart = f.at(1);
+                m.recipient = QStringLiteral("100");
+                const bool moved = hemora::stock::moveUnitOutOfStock(m, db) == hemora::stock::MoveResult::Moved;
+                ack((moved ? QStringLiteral("discarded ") : QStringLiteral("undiscarded ")) + m.knr + (m.way == 2 ? QStringLiteral(" VRN") : QStringLiteral(" RET")));
+                siteRulesHold(db, QStringLiteral("the stock's move of ") + m.knr, {m.knr});
+            }
         } else if (write == QLatin1String("sameround")) {
             // A road round whose person event (a retired case) and reading event (a formula stored
             // before the hospital's takeover) are numbered from one tag, as the road's round 14 of
