@@ -1147,11 +1147,13 @@ int main(int argc, char** argv)
             }
             // What stays free of its own units leaves the stock, as a depot sends back what it will
             // not need: an expired unit destroyed, any other returned to its supplier (the stock
-            // list's moves). The free stock every assignment offers stays the site's own.
+            // list's moves). The free stock every assignment offers stays the site's own. Units whose
+            // crossmatch documents the archive hand-over tells ("C…") stay, as their event reads
+            // them.
             QList<QStringList> free;
             db.forEachRow(QStringLiteral("SELECT KNR, bart, abldat FROM blutban1 WHERE AKTIV = -1 AND TRIM(COALESCE(stat, '')) = '' "
                                          "AND TRIM(COALESCE(Pnr, '')) = '' AND SUBSTR(KNR, 2, 1) = ? AND LENGTH(KNR) = 9 "
-                                         "AND KNR NOT LIKE 'S%' ORDER BY KNR"),
+                                         "AND KNR NOT LIKE 'S%' AND KNR NOT LIKE 'C%' ORDER BY KNR"),
                           {ours}, [&](const QVariantList& r) {
                               free.append({r.at(0).toString().trimmed(), r.at(1).toString().trimmed(), r.at(2).toString().trimmed()});
                           });
