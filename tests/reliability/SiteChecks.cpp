@@ -229,6 +229,9 @@ void expectJourneys(db::Database& db, const QStringList& acked)
         for (const auto& r : moves.rows()) o += " konsbew: " + r.at(0).toString().toStdString() + "/" + r.at(1).toString().toStdString();
         return o;
     };
+    QSet<QString> leftStock;
+    for (const QString& a : acked)
+        if (a.startsWith(QLatin1String("discarded "))) leftStock.insert(a.section(QLatin1Char(' '), 1, 1));
     for (qsizetype n = 0; n < acked.size(); ++n) {
         const QString& a = acked.at(n);
         const QString knr = a.section(QLatin1Char(' '), 1, 1), step = a.section(QLatin1Char(' '), 0, 0);
@@ -306,6 +309,22 @@ void expectJourneys(db::Database& db, const QStringList& acked)
             EXPECT_EQ(in("blutban1", " AND bart = 'EKB'", knr), 1) << knr.toStdString() << ": an acknowledged irradiation is lost";
             EXPECT_EQ(in("blutban1", " AND bart = 'EK'", knr), 0) << knr.toStdString();
             EXPECT_EQ(in("ban1old", " AND bart = 'EK' AND stat = 'CHG'", knr), 1) << knr.toStdString();
+        } else if (step == QLatin1String("takenback")) {
+            // Taken back at the end of the road's round: free in the stock, no one's, never issued
+            // since; or sent out of the stock after.
+            if (!leftStock.contains(knr)) {
+                EXPECT_EQ(in("blutban1", " AND TRIM(COALESCE(stat, '')) = '' AND TRIM(COALESCE(Pnr, '')) = ''", knr), 1)
+                    << a.toStdString() << ": taken back and not free;" << where(knr);
+            }
+            EXPECT_EQ(rows(db, QStringLiteral("konszu"), QStringLiteral("knr = ? AND aktiv = -1"), {knr}), 0)
+                << a.toStdString() << ": taken back and still assigned";
+            EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}), 0)
+                << a.toStdString() << ": taken back and issued after;" << where(knr);
+        } else if (step == QLatin1String("discarded")) {
+            // Free at the round's end and moved out of the stock: wholly in the history, destroyed
+            // ("VRN") or returned to its supplier ("RET").
+            EXPECT_EQ(in("blutban1", "", knr), 0) << a.toStdString() << ": moved out and still in stock;" << where(knr);
+            EXPECT_EQ(in("ban1old", " AND stat = ?", knr, a.section(QLatin1Char(' '), 2, 2)), 1) << a.toStdString() << ": its move is lost;" << where(knr);
         } else if (step == QLatin1String("deleted")) {
             EXPECT_EQ(in("blutban1", "", knr), 0) << knr.toStdString() << ": a deleted unit is still in stock";
             EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = 0 AND NAUFN = '12'"), {knr}), 1) << knr.toStdString();
@@ -313,19 +332,27 @@ void expectJourneys(db::Database& db, const QStringList& acked)
     }
     // A request's units still to provide, its assigned units and the units issued on it add up to
     // what was requested; a bag released in an emergency and recorded at her ward (never issued at
-    // the counter) is given on it too. A return into the free stock sets every request row of its
+    // the counter) is given on it too. A unit whose request was withdrawn (taken back ready from the
+    // issue list, its return row written) shrinks the request by the unit and its count still to
+    // provide by one. A return from the ward into the free stock sets every request row of its
     // admission to one count of its own (the site's rule): such admissions are not summed.
     db.forEachRow(QStringLiteral("SELECT r.pnr || ' ' || r.BART, r.K_rest, (SELECT COUNT(*) FROM konszu z WHERE z.pnr = r.pnr "
                                  "AND z.Aufnahme = r.aufnahme AND z.bart = r.BART AND z.aktiv = -1 AND z.stat IN ('RES', 'BER', 'BEE')), "
                                  "(SELECT COUNT(DISTINCT m.knr) FROM konsbew m WHERE m.pnr = r.pnr AND m.Aufnahme = r.aufnahme "
                                  "AND m.bart = r.BART AND (m.vonwo LIKE 'AUSGABE%' OR EXISTS (SELECT 1 FROM verabr_k v WHERE v.knr = m.knr "
-                                 "AND v.bart = m.bart AND v.pnr = m.pnr AND v.aufnahme = m.aufnahme AND v.aktiv = -1))) "
+                                 "AND v.bart = m.bart AND v.pnr = m.pnr AND v.aufnahme = m.aufnahme AND v.aktiv = -1))), "
+                                 "(SELECT COUNT(*) FROM retour t WHERE t.pnr = r.pnr AND t.aufnahme = r.aufnahme AND t.bart = r.BART), r.Kanz "
                                  "FROM Patkr_a r WHERE r.aktiv = -1 AND r.pnr LIKE 'R000%' "
-                                 "AND NOT EXISTS (SELECT 1 FROM retour t WHERE t.pnr = r.pnr AND t.aufnahme = r.aufnahme)"),
+                                 "AND NOT EXISTS (SELECT 1 FROM retour t, konsbew m WHERE t.pnr = r.pnr AND t.aufnahme = r.aufnahme "
+                                 "AND m.knr = t.knr AND m.bart = t.bart AND m.vonwo LIKE 'KNS_RETOUR%')"),
                   {}, [&](const QVariantList& r) {
-                      EXPECT_EQ(r.at(1).toLongLong() + r.at(2).toLongLong() + r.at(3).toLongLong(), Site::kRequested)
+                      const qint64 withdrawn = r.at(4).toLongLong();
+                      EXPECT_EQ(r.at(1).toLongLong() + r.at(2).toLongLong() + r.at(3).toLongLong() + 2 * withdrawn, Site::kRequested)
                           << r.at(0).toString().toStdString() << ": units still to provide " << r.at(1).toLongLong() << ", assigned "
-                          << r.at(2).toLongLong() << ", issued " << r.at(3).toLongLong() << " (a count update lost or doubled)";
+                          << r.at(2).toLongLong() << ", issued " << r.at(3).toLongLong() << ", withdrawn " << withdrawn
+                          << " (a count update lost or doubled)";
+                      EXPECT_EQ(r.at(5).toLongLong() + withdrawn, Site::kRequested)
+                          << r.at(0).toString().toStdString() << ": requested " << r.at(5).toLongLong() << " after " << withdrawn << " withdrawn";
                   });
     // A product of an admission that no unit of it ever moved for keeps its request as requested,
     // whatever the take-backs, issues and returns of the other product did.

@@ -560,6 +560,54 @@ void release(const QString& pnr, const QString& knr, const QString& product)
     z->close();
 }
 
+void takeBack(const QList<HeldUnit>& held, db::Database& db)
+{
+    const auto freed = [&](const HeldUnit& h) {
+        const bool free = db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND AKTIV = -1 AND TRIM(COALESCE(stat, '')) = '' "
+                                                   "AND NOT EXISTS (SELECT 1 FROM konszu WHERE knr = ? AND aktiv = -1)"),
+                                    {h.knr, h.knr})
+                              .has_value();
+        ack((free ? QStringLiteral("takenback ") : QStringLiteral("notfreed ")) + h.knr + QLatin1Char(' ') + h.pnr);
+    };
+    // Ready units: marked together on the issue screen's list and their requests withdrawn.
+    QList<HeldUnit> ready, reserved;
+    for (const HeldUnit& h : held) (h.stat == QLatin1String("RES") ? reserved : ready) << h;
+    if (!ready.isEmpty()) {
+        int at = -1;
+        auto s = openIssueList(QString(), at);
+        DataGrid& list = *s->SSDBGrid1();
+        bool marked = false;
+        for (int r = 0; r < list.rowCount(); ++r)
+            for (const HeldUnit& h : ready)
+                if (list.cell(r, QStringLiteral("KNR")) == h.knr && list.cell(r, QStringLiteral("PNR")).trimmed() == h.pnr) {
+                    test::userClickRow(list, r, Qt::ControlModifier);
+                    marked = true;
+                }
+        if (marked) control<QPushButton>(s.get(), "CmdAnforderungRuecknahme")->click();
+        s->Form_Unload();
+        for (const HeldUnit& h : ready) freed(h);
+    }
+    // Reserved units, still to be crossmatched: released on the assignment screen (one released in
+    // an emergency, its crossmatch to follow, stays hers).
+    for (const HeldUnit& h : reserved) {
+        auto z = std::make_unique<frmKonsZuweis>();
+        z->show();
+        bool listed = false;
+        for (int r = 0; r < z->SSDBGrid1->rowCount() && !listed; ++r)
+            if (z->SSDBGrid1->cell(r, QStringLiteral("PNR")) == h.pnr && z->SSDBGrid1->cell(r, QStringLiteral("BART")) == h.bart) {
+                listed = true;
+                z->SSDBGrid1->setCurrentRow(r);
+                z->SSdbGrid1_DblClick();
+            }
+        if (listed && pick(z->SSDBGrid2, h.knr) == h.knr) {
+            z->SSDBGRID2_Click();
+            z->Command5->click();
+        }
+        z->close();
+        freed(h);
+    }
+}
+
 namespace {
 // The unit's stored rows, for a failure's text.
 QString unitRows(db::Database& db, const QString& knr)

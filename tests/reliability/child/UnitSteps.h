@@ -82,6 +82,15 @@ QString pick(DataGrid* g, const QString& knr);
 
 // The assignment screen: the unit released from the request of `pnr`.
 void release(const QString& pnr, const QString& knr, const QString& product = QStringLiteral("EK"));
+// The end of a day's work: units ready or reserved for a patient that will not go out, taken
+// back into the free stock: the ready ones marked together on the issue screen's list and their
+// requests withdrawn ("Anforderung Rücknahme"), the reserved ones released on the assignment
+// screen. Each "takenback <knr> <pnr>" when free after, else "notfreed <knr> <pnr>" (released in an
+// emergency with its crossmatch to follow, or moved by another workstation meanwhile).
+struct HeldUnit {
+    QString knr, pnr, bart, stat;
+};
+void takeBack(const QList<HeldUnit>& held, db::Database& db);
 
 // The assignment screen on the standing request of `pnr`: the first offered unit whose number starts
 // with `knr` assigned and the assignment completed. Each step acknowledged with the unit's number;

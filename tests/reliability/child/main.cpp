@@ -1118,6 +1118,56 @@ int main(int argc, char** argv)
                     if (restore(old, QStringLiteral("FFP"))) fail(QStringLiteral("an expired unit was put to issued: ") + old);
                 }
             }
+            // The round's end, as a blood bank ends its day: what stays ready or reserved for her
+            // (or the returns' spare patient) goes back into the free stock, and what went out of
+            // this workstation's units and was not recorded is recorded by its ward. Only units of
+            // its own numbers: another workstation's units are its own to take back.
+            const QString spare = QStringLiteral("R%1").arg(own.mid(1).toInt() + 8, 7, 10, QLatin1Char('0'));
+            const QString ours = argument.mid(1, 1);
+            QList<HeldUnit> held;
+            db.forEachRow(QStringLiteral("SELECT knr, pnr, bart, stat FROM konszu WHERE aktiv = -1 AND stat IN ('RES', 'BER', 'BEE') "
+                                         "AND pnr IN (?, ?) AND SUBSTR(knr, 2, 1) = ? AND LENGTH(knr) = 9 ORDER BY knr"),
+                          {own, spare, ours}, [&](const QVariantList& r) {
+                              held.append({r.at(0).toString().trimmed(), r.at(1).toString().trimmed(), r.at(2).toString().trimmed(),
+                                           r.at(3).toString().trimmed()});
+                          });
+            if (!held.isEmpty()) {
+                takeBack(held, db);
+                QStringList touched;
+                for (const HeldUnit& h : held) touched << h.knr;
+                siteRulesHold(db, QStringLiteral("the take-back of ") + touched.join(QStringLiteral(", ")), touched << own << spare);
+            }
+            QStringList out;
+            db.forEachRow(QStringLiteral("SELECT KNR FROM blutban1 WHERE AKTIV = -1 AND stat = 'AUS' AND SUBSTR(KNR, 2, 1) = ? "
+                                         "AND LENGTH(KNR) = 9 ORDER BY KNR"),
+                          {ours}, [&](const QVariantList& r) { out << r.at(0).toString().trimmed(); });
+            for (const QString& knr : out) {
+                record(knr, false, &db);
+                siteRulesHold(db, QStringLiteral("the ward's record of ") + knr, {knr});
+            }
+            // What stays free of its own units leaves the stock, as a depot sends back what it will
+            // not need: an expired unit destroyed, any other returned to its supplier (the stock
+            // list's moves). The free stock every assignment offers stays the site's own. Units whose
+            // crossmatch documents the archive hand-over tells ("C…") stay, as their event reads
+            // them.
+            QList<QStringList> free;
+            db.forEachRow(QStringLiteral("SELECT KNR, bart, abldat FROM blutban1 WHERE AKTIV = -1 AND TRIM(COALESCE(stat, '')) = '' "
+                                         "AND TRIM(COALESCE(Pnr, '')) = '' AND SUBSTR(KNR, 2, 1) = ? AND LENGTH(KNR) = 9 "
+                                         "AND KNR NOT LIKE 'S%' AND KNR NOT LIKE 'C%' ORDER BY KNR"),
+                          {ours}, [&](const QVariantList& r) {
+                              free.append({r.at(0).toString().trimmed(), r.at(1).toString().trimmed(), r.at(2).toString().trimmed()});
+                          });
+            const QString today = clock::today().toString(QStringLiteral("yyyy.MM.dd"));
+            for (const QStringList& f : free) {
+                hemora::stock::StockMove m;
+                m.way = f.at(2) < today ? 2 : 1;
+                m.knr = f.at(0);
+                m.bart = f.at(1);
+                m.recipient = QStringLiteral("100");
+                const bool moved = hemora::stock::moveUnitOutOfStock(m, db) == hemora::stock::MoveResult::Moved;
+                ack((moved ? QStringLiteral("discarded ") : QStringLiteral("undiscarded ")) + m.knr + (m.way == 2 ? QStringLiteral(" VRN") : QStringLiteral(" RET")));
+                siteRulesHold(db, QStringLiteral("the stock's move of ") + m.knr, {m.knr});
+            }
         } else if (write == QLatin1String("sameround")) {
             // A road round whose person event (a retired case) and reading event (a formula stored
             // before the hospital's takeover) are numbered from one tag, as the road's round 14 of
