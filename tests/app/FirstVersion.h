@@ -81,6 +81,15 @@ protected:
         return db;
     }
 
+    // A statement's plan as the engine tells it, a line a step.
+    static QString plan(db::Database& db, const QString& sql)
+    {
+        QStringList lines;
+        db::Recordset rs = db.query((db.isServer() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql);
+        for (; !rs.isEOF(); rs.MoveNext()) lines << rs.field(rs.columns().size() - 1).toString();
+        return lines.join(QLatin1Char('\n'));
+    }
+
     QTemporaryDir dir_;
     std::optional<ServerSchema> old_, fresh_;
 

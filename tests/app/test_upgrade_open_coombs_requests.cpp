@@ -50,13 +50,6 @@ protected:
             db.executePassThrough(QStringLiteral("ANALYZE ") + table);
         }
     }
-    static QString plan(db::Database& db, const QString& sql)
-    {
-        QStringList lines;
-        db::Recordset rs = db.query((db.isServer() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql);
-        for (; !rs.isEOF(); rs.MoveNext()) lines << rs.field(rs.columns().size() - 1).toString();
-        return lines.join(QLatin1Char('\n'));
-    }
 };
 
 TEST_P(UpgradeOpenCoombsRequests, EachWorkListReadsItsOpenRequestsFirst)
