@@ -1219,10 +1219,7 @@ Upgrade openCoombsRequests()
         QStringList out;
         for (const char* t : {"MCoombs", "Coombs", "IGGSUB", "DU_SUCH", "DU_BEST"}) {
             const QString table = QString::fromLatin1(t);
-            Index open{table.toLower() + QStringLiteral("_open"), {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}, false};
-            open.where = QStringLiteral("aktiv = -1 AND (erg IS NULL OR TRIM(erg) = '')");
-            const Index trimmed{table.toLower() + QStringLiteral("_erg_trim"), {QStringLiteral("TRIM(erg)")}, false};
-            out << Catalog::indexStatement(table, open, e) << Catalog::indexStatement(table, trimmed, e);
+            out << Catalog::indexStatement(table, openCoombsRequestIndex(table), e) << Catalog::indexStatement(table, trimmedResultIndex(table), e);
             if (e == Engine::PostgreSQL) out << QStringLiteral("ANALYZE ") + table.toLower();
         }
         return out;

@@ -202,6 +202,11 @@ Index openCoombsRequestIndex(const QString& table)
     return open;
 }
 
+Index trimmedResultIndex(const QString& table)
+{
+    return Index{table.toLower() + QStringLiteral("_erg_trim"), {QStringLiteral("TRIM(erg)")}, false};
+}
+
 Index masterNumberKeyIndex()
 {
     Index i{QStringLiteral("patstamm_lic_key"), {QStringLiteral("UPPER(TRIM(dvnr1))")}, false};
@@ -484,7 +489,7 @@ void addWriterTables(Catalog& c)
             indexes.push_back(Index{QString::fromLatin1(t).toLower() + QStringLiteral("_pnr"), {QStringLiteral("pnr")}, false});
         if (qstrcmp(t, "dCoombs") != 0) {
             indexes.push_back(openCoombsRequestIndex(QString::fromLatin1(t)));
-            indexes.push_back(Index{QString::fromLatin1(t).toLower() + QStringLiteral("_erg_trim"), {QStringLiteral("TRIM(erg)")}, false});
+            indexes.push_back(trimmedResultIndex(QString::fromLatin1(t)));
         }
         table(c, t, "INTDC:T60 " PNR AUF "aktiv:S erg:T255 Wannein:T18 Werein:S rhform:T20 codeVI:S wannVI:T18", std::move(indexes));
         c.addGuard(QString::fromLatin1(t), validatedMark(QStringLiteral("codeVI"), {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}));

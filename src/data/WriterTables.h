@@ -24,6 +24,8 @@ Index queueNumberKeyIndex();
 // among the site's whole history. The condition is the view's own, word for word, so that the file
 // reads the view from the requests' side (without it, from every current master row).
 Index openCoombsRequestIndex(const QString& table);
+// Its trimmed result: the statistics that tell the server's planner how few are open.
+Index trimmedResultIndex(const QString& table);
 // A mark set by a release step only, under its grant for the row's key (Released::grant); a copy of a
 // marked row keeps its mark.
 Guard releaseMark(const QString& column, QStringList key, Guard::Kind kind, QStringList values);
