@@ -3,6 +3,7 @@
 // that upgrade such a database on each engine.
 #pragma once
 #include "app/SiteSchema.h"
+#include "app/SiteSetup.h"
 #include "core/Db.h"
 #include "support/DbFixture.h"
 
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace hemora::test {
@@ -81,6 +83,19 @@ protected:
         return db;
     }
 
+    // `each` on the first version's site upgraded to this program and on a new site beside it.
+    void onUpgradedAndNew(const std::function<void(db::Database&)>& each)
+    {
+        db::Database old = makeFirstVersion();
+        setup::upgradeSite(old);
+        ASSERT_EQ(old.schemaVersion(), schema::site().version());
+        db::Database fresh = openFresh();
+        ASSERT_TRUE(setup::createSite(fresh));
+        for (db::Database* db : {&old, &fresh}) {
+            SCOPED_TRACE(db == &old ? "upgraded" : "new");
+            each(*db);
+        }
+    }
     // A statement's plan as the engine tells it, a line a step.
     static QString plan(db::Database& db, const QString& sql)
     {

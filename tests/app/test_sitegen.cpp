@@ -932,13 +932,17 @@ TEST_P(SiteGen, TheCheckNamesASitesOwnTriggerOnAGuardedTable)
     test::pastTheLayer(db_, QStringLiteral("CREATE FUNCTION zz_lets_by() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                                            "PERFORM set_config('hemora.grants', ';', true); RETURN NEW; END $$"));
     // On a table without guards it is the site's own business.
-    test::pastTheLayer(db_, QStringLiteral("CREATE TABLE zz_own (a integer)"));
-    test::pastTheLayer(db_, QStringLiteral("CREATE TRIGGER zz_lets_by BEFORE UPDATE ON zz_own FOR EACH ROW EXECUTE FUNCTION zz_lets_by()"));
+    QString unguarded;
+    for (const schema::Table& t : schema::site().tables())
+        if (t.guards.empty() && unguarded.isEmpty()) unguarded = t.name.toLower();
+    ASSERT_FALSE(unguarded.isEmpty());
+    test::pastTheLayer(db_, QStringLiteral("CREATE TRIGGER zz_lets_by BEFORE UPDATE ON ") + unguarded +
+                                QStringLiteral(" FOR EACH ROW EXECUTE FUNCTION zz_lets_by()"));
     EXPECT_EQ(named(), QStringList());
     test::pastTheLayer(db_, QStringLiteral("CREATE TRIGGER zz_lets_by BEFORE UPDATE ON blutban1 FOR EACH ROW EXECUTE FUNCTION zz_lets_by()"));
     test::pastTheLayer(db_, QStringLiteral("CREATE TRIGGER aa_lets_by BEFORE INSERT ON konszu FOR EACH ROW EXECUTE FUNCTION zz_lets_by()"));
     EXPECT_EQ(named(), QStringList{QStringLiteral("2 blutban1.zz_lets_by")});
-    test::pastTheLayer(db_, QStringLiteral("DROP TABLE zz_own"));
+    test::pastTheLayer(db_, QStringLiteral("DROP TRIGGER zz_lets_by ON ") + unguarded);
     test::pastTheLayer(db_, QStringLiteral("DROP TRIGGER zz_lets_by ON blutban1"));
     test::pastTheLayer(db_, QStringLiteral("DROP TRIGGER aa_lets_by ON konszu"));
     test::pastTheLayer(db_, QStringLiteral("DROP FUNCTION zz_lets_by()"));

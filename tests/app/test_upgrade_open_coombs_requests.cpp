@@ -57,13 +57,8 @@ TEST_P(UpgradeOpenCoombsRequests, EachWorkListReadsItsOpenRequestsFirst)
     const char* views[] = {"offene_MCoombs", "offene_Coombs", "offene_IGGSUB", "offene_DU_Such", "offene_DU_BEST"};
     const QStringList expected = {"P1|0002|Name1|Eva|1960.02.01|A +|W", "P2|0002|Name2|Eva|1960.02.01|A +|W",
                                   "P3|0002|Name3|Eva|1960.02.01|A +|W", "P5|0002|Name5|Eva|1960.02.01|A +|W"};
-    db::Database old = makeFirstVersion();
-    setup::upgradeSite(old);
-    ASSERT_EQ(old.schemaVersion(), schema::site().version());
-    db::Database fresh = openFresh();
-    ASSERT_TRUE(setup::createSite(fresh));
-    for (db::Database* db : {&old, &fresh}) {
-        SCOPED_TRACE(db == &old ? "upgraded" : "new");
+    onUpgradedAndNew([&](db::Database& site) {
+        db::Database* db = &site;
         history(*db, 20000);
         for (const char* view : views) {
             SCOPED_TRACE(view);
@@ -82,7 +77,7 @@ TEST_P(UpgradeOpenCoombsRequests, EachWorkListReadsItsOpenRequestsFirst)
             }
             EXPECT_EQ(rows, expected);
         }
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, UpgradeOpenCoombsRequests, testing::ValuesIn(hemora::test::engines()), hemora::test::engineName);

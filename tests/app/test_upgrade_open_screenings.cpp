@@ -37,13 +37,8 @@ protected:
 TEST_P(UpgradeOpenScreenings, TheOpenRequestsListFindsEachPatientByTheMastersIndex)
 {
     const QString list = QStringLiteral("SELECT * FROM offene_ak_sc order by name, vorname, pnr, aufnahme");
-    db::Database old = makeFirstVersion();
-    setup::upgradeSite(old);
-    ASSERT_EQ(old.schemaVersion(), schema::site().version());
-    db::Database fresh = openFresh();
-    ASSERT_TRUE(setup::createSite(fresh));
-    for (db::Database* db : {&old, &fresh}) {
-        SCOPED_TRACE(db == &old ? "upgraded" : "new");
+    onUpgradedAndNew([&](db::Database& site) {
+        db::Database* db = &site;
         history(*db, 20000);
         const QString p = plan(*db, list);
         EXPECT_FALSE(p.contains(QStringLiteral("Seq Scan on patstamm"))) << p.toStdString();
@@ -52,7 +47,7 @@ TEST_P(UpgradeOpenScreenings, TheOpenRequestsListFindsEachPatientByTheMastersInd
         QStringList open;
         for (const QVariantList& r : rs.rows()) open << r.at(0).toString().trimmed() + QLatin1Char('/') + r.at(1).toString().trimmed();
         EXPECT_EQ(open, (QStringList{"P1/0002", "P2/0002", "P3/0002"}));
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, UpgradeOpenScreenings, testing::ValuesIn(hemora::test::engines()), hemora::test::engineName);
