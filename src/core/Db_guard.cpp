@@ -97,11 +97,8 @@ const char* const kLiteGuards = "SELECT name, sql FROM sqlite_master WHERE type 
 
 // A server trigger as the check compares it: its table, its function's name, its enabled state,
 // the function's source and the trigger's definition as the server prints it (its table left out,
-// so that one printed for another table compares: the server names it qualified, each part quoted
-// as quote_ident quotes; a plain replace costs less than a pattern's at every start).
-#define HEMORA_SERVER_PRINTED                                                                                              \
-    "replace(pg_get_triggerdef(t.oid), ' ON ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname) || ' FOR EACH ', " \
-    "' ON - FOR EACH ')"
+// so that one printed for another table compares).
+#define HEMORA_SERVER_PRINTED "regexp_replace(pg_get_triggerdef(t.oid), ' ON \\S+ FOR EACH ', ' ON - FOR EACH ')"
 const char* const Database::kServerPrinted = HEMORA_SERVER_PRINTED;
 // The function's own settings (a search path of its own) and its running as its owner count too:
 // either lets the same source read other functions than the catalogue's.
@@ -203,8 +200,7 @@ std::map<QString, QString> Database::printedGuards(const std::vector<schema::Cat
     transaction([&] {
         execute(made.join(QStringLiteral("; ")));
         const Recordset rs = query(QStringLiteral("SELECT t.tgname, ") + QString::fromLatin1(kServerPrinted) +
-                                   QStringLiteral(" FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                                  "WHERE t.tgrelid IN (") + probes.join(QStringLiteral(", ")) +
+                                   QStringLiteral(" FROM pg_trigger t WHERE t.tgrelid IN (") + probes.join(QStringLiteral(", ")) +
                                    QLatin1Char(')'));
         for (const auto& row : rs.rows()) printed[row.at(0).toString()] = row.at(1).toString();
     });

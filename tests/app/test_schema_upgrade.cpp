@@ -216,6 +216,27 @@ TEST_P(SchemaUpgrade, ACurrentDatabaseStartsWithoutLocksAndGetsMissingObjectsBac
     EXPECT_EQ(seen.size(), reads) << seen.join(QLatin1Char('\n')).toStdString();
 }
 
+// A process that did not make the guards learns how the server prints them on copies of their
+// tables (the temporary schema's name printed as the server names its own): its start finds
+// every one the catalogue's and replaces none.
+TEST_P(SchemaUpgrade, AStartThatLearnsTheServersPrintFindsEveryGuardUnchanged)
+{
+    if (sqlite()) GTEST_SKIP() << "the server's printed triggers";
+    const schema::Catalog& catalog = schema::site();
+    {
+        db::Database made = openFresh();
+        made.createSchema(catalog);
+    }
+    // Another connect string to the same schema: nothing noted for the first counts for it.
+    db::Database db = db::Database::openOdbc(fresh_->connect() + QLatin1Char(';'));
+    EXPECT_TRUE(db.guardSetState(catalog).changed.isEmpty());
+    static QStringList seen;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) { seen << sql; });
+    db.upgradeSchema(catalog);
+    db::setStatementWatcher(nullptr);
+    EXPECT_EQ(seen.size(), 1) << seen.join(QLatin1Char('\n')).toStdString();
+}
+
 // The server hands the schema's names over as joined lists: an index whose name holds the
 // separator and a missing identity index's name is no stand-in for that index.
 TEST_P(SchemaUpgrade, ANameHoldingTheListSeparatorStandsForNoMissingIndex)
