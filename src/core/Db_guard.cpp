@@ -197,13 +197,20 @@ std::map<QString, QString> Database::printedGuards(const std::vector<schema::Cat
         }
         probes << QStringLiteral("'pg_temp.") + probe + QStringLiteral("'::regclass");
     }
-    transaction([&] {
-        execute(made.join(QStringLiteral("; ")));
-        const Recordset rs = query(QStringLiteral("SELECT t.tgname, ") + QString::fromLatin1(kServerPrinted) +
-                                   QStringLiteral(" FROM pg_trigger t WHERE t.tgrelid IN (") + probes.join(QStringLiteral(", ")) +
-                                   QLatin1Char(')'));
-        for (const auto& row : rs.rows()) printed[row.at(0).toString()] = row.at(1).toString();
-    });
+    // Read, the copies are undone with their unit: a rollback costs a fifth of dropping them at a
+    // commit (inside a caller's unit they go with its end, as made ON COMMIT DROP).
+    struct CopiesRead {};
+    try {
+        transaction([&] {
+            execute(made.join(QStringLiteral("; ")));
+            const Recordset rs = query(QStringLiteral("SELECT t.tgname, ") + QString::fromLatin1(kServerPrinted) +
+                                       QStringLiteral(" FROM pg_trigger t WHERE t.tgrelid IN (") + probes.join(QStringLiteral(", ")) +
+                                       QLatin1Char(')'));
+            for (const auto& row : rs.rows()) printed[row.at(0).toString()] = row.at(1).toString();
+            throw CopiesRead{};
+        });
+    } catch (const CopiesRead&) {
+    }
     QMutexLocker lock(&gPrintedMutex);
     if (printedGuardCache().size() > 4096) printedGuardCache().clear();  // a test's sites come and go
     for (const auto& [table, triggers] : unknown)
