@@ -207,6 +207,13 @@ private:
     // The definitions presentGuards reads for each of the catalogue's triggers, by name; on the
     // server learnt for those `present` holds under the function and table they name.
     std::map<QString, QString> expectedGuards(const schema::Catalog& catalog, const std::map<QString, QString>& present);
+    // How the server prints each of `wanted` that `present` holds under the function and table it
+    // names, learnt once a process on temporary copies of their tables.
+    std::map<QString, QString> printedGuards(const std::vector<schema::Catalog::GuardTrigger>& wanted,
+                                             const std::map<QString, QString>& present);
+    // The digest schemaObjectsWithDigests reads for a trigger equal to `trigger` printed so ("" for
+    // one the catalogue renders no function for).
+    static QString expectedGuardDigest(const schema::Catalog::GuardTrigger& trigger, const QString& printed);
     bool hasIndex(const QString& name);
     // The schema's tables and views and its indexes (names in lower case), and our guard triggers
     // (as named), in one read: a start that finds every object present takes no lock and runs no
@@ -215,13 +222,14 @@ private:
         QStringList tables, indexes;
         std::map<QString, QString> guards;
         std::map<QString, QString> digests;  // server, by schemaObjectsWithDigests: each guard's SHA-256
+        QString version;                     // server, by schemaObjectsWithDigests(true): "" without a version row
     };
     // With definitions false the guards come by name only: a check that asks only whether they
     // stand need not carry every trigger function's text over the network.
     SchemaObjects schemaObjects(bool definitions = true);
     // On the server the guards' definitions come as digests (their table and function as the guard's
     // text, for expectedGuards); on the file as schemaObjects gives them.
-    SchemaObjects schemaObjectsWithDigests();
+    SchemaObjects schemaObjectsWithDigests(bool withVersion = false);
     GuardSetState guardSetState(const schema::Catalog& catalog, const SchemaObjects& present);
     void createMissingSiteViews(const schema::Catalog& catalog, const QStringList& tables);
     void ensureGuards(const schema::Catalog& catalog, const std::map<QString, QString>& present);

@@ -161,14 +161,9 @@ void Database::rememberPrintedGuards(const QStringList& names)
         if (made.contains(row.at(0).toString())) printedGuardCache()[site + row.at(0).toString()] = row.at(1).toString();
 }
 
-std::map<QString, QString> Database::expectedGuards(const schema::Catalog& catalog, const std::map<QString, QString>& present)
+std::map<QString, QString> Database::printedGuards(const std::vector<schema::Catalog::GuardTrigger>& wanted,
+                                                  const std::map<QString, QString>& present)
 {
-    const auto wanted = catalog.guardTriggers(engine_);
-    std::map<QString, QString> out;
-    if (engine_ == schema::Engine::SQLite) {
-        for (const auto& g : wanted) out[g.name] = guardDefinition(g, engine_);
-        return out;
-    }
     // The server prints a trigger's condition in its own words (casts, parentheses, IN as ANY):
     // what it prints for the catalogue's statement is learnt from the same statement run on a
     // temporary copy of the table, which locks nothing another workstation writes.
@@ -186,40 +181,90 @@ std::map<QString, QString> Database::expectedGuards(const schema::Catalog& catal
             else unknown[g.table].push_back(&g);
         }
     }
-    if (!unknown.empty()) {
-        const Layer own(*this);
-        // One round trip makes them all, one reads them; the copies go with the unit.
-        QStringList made, probes;
-        for (const auto& [table, triggers] : unknown) {
-            const QString probe = schema::Catalog::checkedName(QStringLiteral("hemora_probe_") + table.toLower());
-            const QString on = QStringLiteral(" ON ") + schema::Catalog::ident(table, engine_) + QStringLiteral(" FOR EACH ROW ");
-            made << QStringLiteral("CREATE TEMPORARY TABLE ") + probe + QStringLiteral(" (LIKE ") + schema::Catalog::ident(table, engine_) +
-                        QStringLiteral(") ON COMMIT DROP");
-            for (const auto* g : triggers) {
-                QString statement = g->statements.back();
-                if (!statement.contains(on)) throw HemoraError(err::InternalError, QStringLiteral("Schreibschutz-Trigger ohne Tabelle: ") + g->name);
-                made << statement.replace(on, QStringLiteral(" ON ") + probe + QStringLiteral(" FOR EACH ROW "));
-            }
-            probes << QStringLiteral("'pg_temp.") + probe + QStringLiteral("'::regclass");
+    if (unknown.empty()) return printed;
+    const Layer own(*this);
+    // One round trip makes them all, one reads them; the copies go with the unit.
+    QStringList made, probes;
+    for (const auto& [table, triggers] : unknown) {
+        const QString probe = schema::Catalog::checkedName(QStringLiteral("hemora_probe_") + table.toLower());
+        const QString on = QStringLiteral(" ON ") + schema::Catalog::ident(table, engine_) + QStringLiteral(" FOR EACH ROW ");
+        made << QStringLiteral("CREATE TEMPORARY TABLE ") + probe + QStringLiteral(" (LIKE ") + schema::Catalog::ident(table, engine_) +
+                    QStringLiteral(") ON COMMIT DROP");
+        for (const auto* g : triggers) {
+            QString statement = g->statements.back();
+            if (!statement.contains(on)) throw HemoraError(err::InternalError, QStringLiteral("Schreibschutz-Trigger ohne Tabelle: ") + g->name);
+            made << statement.replace(on, QStringLiteral(" ON ") + probe + QStringLiteral(" FOR EACH ROW "));
         }
+        probes << QStringLiteral("'pg_temp.") + probe + QStringLiteral("'::regclass");
+    }
+    // Read, the copies are undone with their unit: its rollback takes 3 ms where a commit dropping
+    // them took 20 (inside a caller's unit they go with its end, as made ON COMMIT DROP).
+    struct CopiesRead {};
+    try {
         transaction([&] {
             execute(made.join(QStringLiteral("; ")));
             const Recordset rs = query(QStringLiteral("SELECT t.tgname, ") + QString::fromLatin1(kServerPrinted) +
                                        QStringLiteral(" FROM pg_trigger t WHERE t.tgrelid IN (") + probes.join(QStringLiteral(", ")) +
                                        QLatin1Char(')'));
             for (const auto& row : rs.rows()) printed[row.at(0).toString()] = row.at(1).toString();
+            throw CopiesRead{};
         });
-        QMutexLocker lock(&gPrintedMutex);
-        if (printedGuardCache().size() > 4096) printedGuardCache().clear();  // a test's sites come and go
-        for (const auto& [table, triggers] : unknown)
-            for (const auto* g : triggers)
-                if (const auto it = printed.find(g->name); it != printed.end()) printedGuardCache()[site + g->name] = it->second;
+    } catch (const CopiesRead&) {
     }
+    QMutexLocker lock(&gPrintedMutex);
+    if (printedGuardCache().size() > 4096) printedGuardCache().clear();  // a test's sites come and go
+    for (const auto& [table, triggers] : unknown)
+        for (const auto* g : triggers)
+            if (const auto it = printed.find(g->name); it != printed.end()) printedGuardCache()[site + g->name] = it->second;
+    return printed;
+}
+
+std::map<QString, QString> Database::expectedGuards(const schema::Catalog& catalog, const std::map<QString, QString>& present)
+{
+    const auto wanted = catalog.guardTriggers(engine_);
+    std::map<QString, QString> out;
+    if (engine_ == schema::Engine::SQLite) {
+        for (const auto& g : wanted) out[g.name] = guardDefinition(g, engine_);
+        return out;
+    }
+    const std::map<QString, QString> printed = printedGuards(wanted, present);
     for (const auto& g : wanted) {
         const auto it = printed.find(g.name);
         out[g.name] = guardDefinition(g, engine_, it == printed.end() ? QString() : it->second);
     }
     return out;
+}
+
+namespace {
+// The SHA-256 of a catalogue trigger's definition with the server's print of it, as the server's
+// digest of a trigger equal to it reads: hashed once a process for the same function and print.
+struct GuardDigest {
+    QString function, printed, digest;
+};
+QMutex gDigestMutex;
+std::map<QString, GuardDigest>& guardDigestCache()
+{
+    static std::map<QString, GuardDigest> digests;
+    return digests;
+}
+}  // namespace
+
+QString Database::expectedGuardDigest(const schema::Catalog::GuardTrigger& trigger, const QString& printed)
+{
+    if (trigger.statements.isEmpty()) return {};
+    {
+        QMutexLocker lock(&gDigestMutex);
+        const auto it = guardDigestCache().find(trigger.name);
+        if (it != guardDigestCache().end() && it->second.function == trigger.statements.front() && it->second.printed == printed)
+            return it->second.digest;
+    }
+    const QString want = guardDefinition(trigger, schema::Engine::PostgreSQL, printed);
+    if (want.isEmpty()) return {};
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(want.toUtf8(), QCryptographicHash::Sha256).toHex());
+    QMutexLocker lock(&gDigestMutex);
+    if (guardDigestCache().size() > 4096) guardDigestCache().clear();
+    guardDigestCache()[trigger.name] = {trigger.statements.front(), printed, digest};
+    return digest;
 }
 
 QStringList Database::missingGuards(const schema::Catalog& catalog)
@@ -258,26 +303,71 @@ QStringList unknownOf(const std::vector<schema::Catalog::GuardTrigger>& wanted, 
 }
 }  // namespace
 
-Database::SchemaObjects Database::schemaObjectsWithDigests()
+namespace {
+// The schema's names and the guards' digests come as one row of joined lists, not a row each: the
+// driver converts every value it hands over on its own (some 2,400 of them as rows). Each list
+// comes with its count; a name holding a separator splits into more parts than the count, and
+// then the names are read row by row instead.
+constexpr QChar kRecord(0x1e), kField(0x1f);
+
+bool splitCounted(const QVariant& joined, const QVariant& count, QStringList& out)
+{
+    out = joined.isNull() ? QStringList() : joined.toString().split(kRecord);
+    return out.size() == count.toInt();
+}
+}  // namespace
+
+Database::SchemaObjects Database::schemaObjectsWithDigests(bool withVersion)
 {
     if (engine_ == schema::Engine::SQLite) return schemaObjects(true);
     const Layer own(*this);
-    const Recordset rs = query(
-        QStringLiteral("SELECT CASE WHEN c.relkind IN ('i', 'I') THEN 'index' ELSE 'table' END, lower(c.relname), "
-                       "CAST(NULL AS text), CAST(NULL AS text) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                       "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'f', 'p', 'i', 'I') "
-                       "UNION ALL SELECT 'trigger', t.tgname, c.relname || '|' || p.proname || '|', "
-                       "encode(sha256(convert_to(") +
-        QString::fromLatin1(kServerGuardDefinition) +
-        QStringLiteral(", 'UTF8')), 'hex') FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-                       "JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_proc p ON p.oid = t.tgfoid "
-                       "WHERE n.nspname = current_schema() AND t.tgname LIKE 'hemora_g_%'"));
+    const QString digest = QStringLiteral("encode(sha256(convert_to(") + QString::fromLatin1(kServerGuardDefinition) +
+                           QStringLiteral(", 'UTF8')), 'hex')");
+    const QString triggers = QStringLiteral(" FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                                            "JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_proc p ON p.oid = t.tgfoid "
+                                            "WHERE n.nspname = current_schema() AND t.tgname LIKE 'hemora_g_%'");
+    const QString relations = QStringLiteral(" FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                             "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'f', 'p', 'i', 'I')");
+    // The version row rides along: a start that finds the schema current needs no statement before.
+    const Recordset one = query(
+        QStringLiteral("SELECT ") +
+        (withVersion ? QStringLiteral("(SELECT COALESCE(CAST(version AS text), '0') FROM hemora_schema LIMIT 1)") : QStringLiteral("CAST(NULL AS text)")) +
+        QStringLiteral(", o.nt, o.t, o.ni, o.i, g.n, g.d FROM (SELECT count(*) FILTER (WHERE NOT x.i) AS nt, "
+                       "string_agg(x.name, chr(30)) FILTER (WHERE NOT x.i) AS t, count(*) FILTER (WHERE x.i) AS ni, "
+                       "string_agg(x.name, chr(30)) FILTER (WHERE x.i) AS i FROM (SELECT c.relkind IN ('i', 'I') AS i, lower(c.relname) AS name") +
+        relations + QStringLiteral(") x) o, (SELECT count(*) AS n, string_agg(t.tgname || chr(31) || c.relname || '|' || p.proname || '|' || chr(31) || ") +
+        digest + QStringLiteral(", chr(30)) AS d") + triggers + QStringLiteral(") g"));
     SchemaObjects present;
+    if (one.rows().size() == 1) {
+        const QVariantList& row = one.rows().front();
+        QStringList guards;
+        bool exact = splitCounted(row.at(2), row.at(1), present.tables) && splitCounted(row.at(4), row.at(3), present.indexes) &&
+                     splitCounted(row.at(6), row.at(5), guards);
+        for (const QString& g : std::as_const(guards)) {
+            const QStringList f = g.split(kField);
+            if (f.size() != 3) {
+                exact = false;
+                break;
+            }
+            // Its table and function: expectedGuards learns the printed form only for one naming its own.
+            present.guards[f.at(0)] = f.at(1);
+            present.digests[f.at(0)] = f.at(2);
+        }
+        if (withVersion) present.version = row.at(0).toString();
+        if (exact) return present;
+    }
+    const Recordset rs = query(QStringLiteral("SELECT CASE WHEN c.relkind IN ('i', 'I') THEN 'index' ELSE 'table' END, lower(c.relname), "
+                                              "CAST(NULL AS text), CAST(NULL AS text) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                              "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'f', 'p', 'i', 'I') "
+                                              "UNION ALL SELECT 'trigger', t.tgname, c.relname || '|' || p.proname || '|', ") +
+                               digest + triggers);
+    const QString version = present.version;
+    present = SchemaObjects();
+    present.version = version;
     for (const auto& row : rs.rows()) {
         const QString type = row.at(0).toString(), name = row.at(1).toString();
         if (type == QLatin1String("index")) present.indexes << name;
         else if (type == QLatin1String("trigger")) {
-            // Its table and function: expectedGuards learns the printed form only for one naming its own.
             present.guards[name] = row.at(2).toString();
             present.digests[name] = row.at(3).toString();
         } else present.tables << name;
@@ -303,17 +393,21 @@ Database::GuardSetState Database::guardSetState(const schema::Catalog& catalog, 
     const auto wanted = catalog.guardTriggers(engine_);
     for (const auto& g : wanted)
         if (tables.contains(g.table.toLower()) && !present.guards.count(g.name)) state.missing << g.name;
-    const auto expected = expectedGuards(catalog, present.guards);
+    const bool lite = engine_ == schema::Engine::SQLite;
+    const std::map<QString, QString> printed = lite ? std::map<QString, QString>{} : printedGuards(wanted, present.guards);
     for (const auto& g : wanted) {
         const auto it = present.guards.find(g.name);
         if (it == present.guards.end()) continue;
-        const QString& want = expected.at(g.name);
-        const auto digest = present.digests.find(g.name);
-        const bool same = engine_ == schema::Engine::SQLite
-                              ? it->second == want
-                              : !want.isEmpty() && digest != present.digests.end() &&
-                                    digest->second ==
-                                        QString::fromLatin1(QCryptographicHash::hash(want.toUtf8(), QCryptographicHash::Sha256).toHex());
+        bool same;
+        if (lite) {
+            same = it->second == guardDefinition(g, engine_);
+        } else {
+            // Only a trigger whose print was learnt can equal the catalogue's; its digest is the proof.
+            const auto print = printed.find(g.name);
+            const auto digest = present.digests.find(g.name);
+            const QString want = print == printed.end() ? QString() : expectedGuardDigest(g, print->second);
+            same = !want.isEmpty() && digest != present.digests.end() && digest->second == want;
+        }
         if (!same) state.changed << g.name;
     }
     state.unknown = unknownOf(wanted, present.guards);

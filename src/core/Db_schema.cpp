@@ -56,9 +56,19 @@ std::vector<std::pair<QString, int>> Database::upgradeSchema(const schema::Catal
 {
     const Layer own(*this);
     const int program = catalog.version();
-    const auto recorded = scalar(QStringLiteral("SELECT version FROM hemora_schema"));
-    if (!recorded) throw HemoraError(err::CannotOpenDb, QStringLiteral("Die Datenbank nennt keine Version (Tabelle hemora_schema ist leer)."));
-    const int have = recorded->toInt();
+    // On the server the version comes with the schema's objects in one read; read again only when
+    // a step changed them.
+    const bool server = engine_ != schema::Engine::SQLite;
+    SchemaObjects present;
+    QString recorded;
+    if (server) {
+        present = schemaObjectsWithDigests(true);
+        recorded = present.version;
+    } else if (const auto v = scalar(QStringLiteral("SELECT version FROM hemora_schema"))) {
+        recorded = QString::number(v->toInt());
+    }
+    if (recorded.isEmpty()) throw HemoraError(err::CannotOpenDb, QStringLiteral("Die Datenbank nennt keine Version (Tabelle hemora_schema ist leer)."));
+    const int have = recorded.toInt();
     if (have > program) throw HemoraError(err::CannotOpenDb, newerSchemaText(have, program));
     for (int v = have + 1; v <= program; ++v) {
         const schema::Upgrade* step = nullptr;
@@ -76,7 +86,7 @@ std::vector<std::pair<QString, int>> Database::upgradeSchema(const schema::Catal
     // On the server the definitions are compared by their digests in the one read, as the site
     // check does: the whole definitions (some 600 kB) are read only when one differs, is missing or
     // is not the catalogue's.
-    const SchemaObjects present = schemaObjectsWithDigests();
+    if (!server || have < program) present = schemaObjectsWithDigests();
     createMissingSiteViews(catalog, present.tables);
     if (engine_ == schema::Engine::SQLite) {
         ensureGuards(catalog, present.guards);

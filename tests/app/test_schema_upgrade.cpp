@@ -192,8 +192,10 @@ TEST_P(SchemaUpgrade, ACurrentDatabaseStartsWithoutLocksAndGetsMissingObjectsBac
         db::setStatementWatcher(nullptr);
     };
     start();
-    // The version, then the objects: no statement per object and no unit of work.
-    EXPECT_EQ(seen.size(), 2) << seen.join(QLatin1Char('\n')).toStdString();
+    // The version, then the objects (on the server both in one read): no statement per object and
+    // no unit of work.
+    const qsizetype reads = sqlite() ? 2 : 1;
+    EXPECT_EQ(seen.size(), reads) << seen.join(QLatin1Char('\n')).toStdString();
     for (const QString& s : seen)
         EXPECT_FALSE(s.contains(QLatin1String("FOR UPDATE")) || s.contains(QLatin1String("BEGIN"))) << s.toStdString();
 
@@ -211,7 +213,51 @@ TEST_P(SchemaUpgrade, ACurrentDatabaseStartsWithoutLocksAndGetsMissingObjectsBac
     EXPECT_TRUE(db.missingIdentityIndexes(catalog).empty());
     EXPECT_TRUE(db.missingGuards(catalog).isEmpty());
     start();
-    EXPECT_EQ(seen.size(), 2) << seen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(seen.size(), reads) << seen.join(QLatin1Char('\n')).toStdString();
+}
+
+// A process that did not make the guards learns how the server prints them on copies of their
+// tables (the temporary schema's name printed as the server names its own): its start finds
+// every one the catalogue's and replaces none.
+TEST_P(SchemaUpgrade, AStartThatLearnsTheServersPrintFindsEveryGuardUnchanged)
+{
+    if (sqlite()) GTEST_SKIP() << "the server's printed triggers";
+    const schema::Catalog& catalog = schema::site();
+    {
+        db::Database made = openFresh();
+        made.createSchema(catalog);
+    }
+    // Another connect string to the same schema: nothing noted for the first counts for it.
+    db::Database db = db::Database::openOdbc(fresh_->connect() + QLatin1Char(';'));
+    EXPECT_TRUE(db.guardSetState(catalog).changed.isEmpty());
+    static QStringList seen;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) { seen << sql; });
+    db.upgradeSchema(catalog);
+    db::setStatementWatcher(nullptr);
+    EXPECT_EQ(seen.size(), 1) << seen.join(QLatin1Char('\n')).toStdString();
+}
+
+// The server hands the schema's names over as joined lists: an index whose name holds the
+// separator and a missing identity index's name is no stand-in for that index.
+TEST_P(SchemaUpgrade, ANameHoldingTheListSeparatorStandsForNoMissingIndex)
+{
+    if (sqlite()) GTEST_SKIP() << "the server's joined names";
+    const schema::Catalog& catalog = schema::site();
+    db::Database db = openFresh();
+    db.createSchema(catalog);
+    const auto [table, index] = catalog.identityIndexes().front();
+    const auto ident = [&](const QString& name) { return schema::Catalog::ident(name, db.engine()); };
+    const QString& first = index.columns.front();
+    const QString column = first.contains(QLatin1Char('(')) ? QLatin1Char('(') + first + QLatin1Char(')') : ident(first);
+    db.execute(QStringLiteral("DROP INDEX ") + ident(index.name));
+    db.execute(QStringLiteral("CREATE INDEX \"x") + QChar(0x1e) + index.name.toLower() + QStringLiteral("\" ON ") + ident(table) +
+               QStringLiteral(" (") + column + QLatin1Char(')'));
+    const auto missing = db.guardSetState(catalog).missingIndexes;
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing.front().first, index.name);
+    EXPECT_TRUE(db.guardSetState(catalog).changed.isEmpty());
+    db.upgradeSchema(catalog);
+    EXPECT_TRUE(db.missingIdentityIndexes(catalog).empty());
 }
 
 // The guard triggers a start compares by name are rendered once for the same definitions, and
