@@ -59,6 +59,24 @@ class ScreenWindow : public QMdiSubWindow {
 public:
     explicit ScreenWindow(QString name) : name_(std::move(name)) {}
 
+    // Qt lays the frame's title out anew for each of its resize regions at every change of
+    // geometry, flags or title: while the opening runs (unpainted) the frame holds none. A title of
+    // its own first, or the frame would take the screen's.
+    void holdTitle(QWidget* screen)
+    {
+        setWindowTitle(QStringLiteral(" "));
+        setWidget(screen);
+        setWindowTitle(QString());
+    }
+
+    // The opening done: the frame shows its screen's title and follows it from here on (Qt's frame
+    // follows while its title is the screen's last one); a title given to the frame itself stays.
+    void showTitle()
+    {
+        QWidget* w = widget();
+        if (w && (windowTitle().isEmpty() || windowTitle() == w->windowTitle())) setWindowTitle(w->windowTitle());
+    }
+
     // The screen hides or shows itself (a question asked meanwhile, a pass at work): the window
     // goes with it, never a blank frame over the area.
     void followScreen(QWidget* screen) { screen->installEventFilter(this); }
@@ -260,7 +278,7 @@ QWidget* load(const QString& name)
         // A screen that gave itself a size opens at that size, not at its layout's smallest.
         const QSize given = w->testAttribute(Qt::WA_Resized) ? w->size() : QSize();
         auto* sub = new ScreenWindow(name);
-        sub->setWidget(w);
+        sub->holdTitle(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         mdi->addSubWindow(sub);
         frame = sub;
@@ -278,6 +296,14 @@ QWidget* load(const QString& name)
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
     }
+    // The title once the opening and the frame's growth are done (also when the opening failed).
+    struct TitleAfter {
+        QPointer<ScreenWindow> sub;
+        ~TitleAfter()
+        {
+            if (sub) sub->showTitle();
+        }
+    } titleAfter{static_cast<ScreenWindow*>(frame)};
     {
         struct PaintAfter {
             QPointer<QWidget> w;

@@ -5,6 +5,7 @@
 #include "core/ScreenRegistry.h"
 
 #include <QApplication>
+#include <functional>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -53,4 +54,42 @@ TEST(SubWindowPlaces, WindowsOpenCascadedFromTheTopLeftAndHideWhole)
 
     for (QWidget* w : {subs[1]->widget(), subs[2]->widget(), d, e}) screens::closeWindow(w);
     QApplication::processEvents();
+}
+
+// The frame shows its screen's title as the opening left it (set by the screen, by a caption, or
+// as created) and follows the screen's later titles.
+TEST(SubWindowPlaces, TheFrameShowsTheTitleTheOpeningLeftAndFollowsTheScreen)
+{
+    MDIForm1 main;
+    menus::build(main);
+    main.resize(1200, 900);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    struct Case {
+        const char* name;
+        std::function<void(QWidget*)> opened;
+        const char* shown;
+    } cases[] = {
+        {"frmTitleA", {}, "Erstellt"},
+        {"frmTitleB", [](QWidget* w) { w->setWindowTitle(QStringLiteral("Geladen")); }, "Geladen"},
+        {"frmTitleC", [](QWidget*) { screens::setCaption(QStringLiteral("frmTitleC"), QStringLiteral("Beschriftet")); }, "Beschriftet"},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        screens::registerScreen(name, {[] {
+                                           auto* l = new QLabel(QStringLiteral("Inhalt"));
+                                           l->setWindowTitle(QStringLiteral("Erstellt"));
+                                           return l;
+                                       },
+                                       {}, {}, c.opened, {}});
+        QWidget* w = screens::show(name);
+        ASSERT_TRUE(w) << c.name;
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        ASSERT_TRUE(sub) << c.name;
+        EXPECT_EQ(sub->windowTitle(), QString::fromLatin1(c.shown)) << c.name;
+        w->setWindowTitle(QStringLiteral("Später"));
+        EXPECT_EQ(sub->windowTitle(), QStringLiteral("Später")) << c.name;
+        screens::closeWindow(w);
+        QApplication::processEvents();
+    }
 }

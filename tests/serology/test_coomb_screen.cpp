@@ -488,6 +488,38 @@ TEST_P(CoombScreen, DerivationsWriteTheResultAndTheDetailText)
     EXPECT_EQ(s->sErgebnisvorschlag, "D VI");
 }
 
+// The list opens without the entry page; reached later, the page stands as the opening and the
+// mode laid it out, with the settings they read.
+TEST_P(CoombScreen, TheEntryPageIsBuiltWhenFirstReachedAsTheOpeningLaidItOut)
+{
+    setSetting(QStringLiteral("ANM1_MAX_LEN"), 7);
+    setSetting(QStringLiteral("MCOOMBS_LAYOUT"), 1);
+    setSetting(QStringLiteral("DU_SUCHE"), QStringLiteral("Dweak"));
+    frmCoomb* s = open("DW_SUCHE");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->findChild<QWidget*>(QStringLiteral("Frame1")), nullptr);
+    EXPECT_TRUE(s->findChildren<serology::ClickEntryBox*>().isEmpty());
+    setSetting(QStringLiteral("ANM1_MAX_LEN"), 30);  // read by the opening, not by the page's build
+    QWidget* page = s->entryPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page, s->findChild<QWidget*>(QStringLiteral("Frame1")));
+    EXPECT_TRUE(page->isHidden());
+    EXPECT_EQ(s->Txt_Anmerkung->maxLength(), 7);
+    EXPECT_TRUE(s->L_MonoC[1]->isHidden());
+    EXPECT_EQ(s->L_MonoC[4]->text(), QStringLiteral("C3d/3b"));
+    EXPECT_FALSE(s->Frame5->isHidden());
+    EXPECT_TRUE(s->Frame7->isHidden());
+    EXPECT_TRUE(s->Text_AK_Screening->isHidden());
+    EXPECT_EQ(s->Label20->text(), QStringLiteral("DW KO"));
+    EXPECT_FALSE(s->frRH->isHidden());
+    EXPECT_TRUE(s->Command1->isHidden());
+    // A mode set while the page stands lays it out at once.
+    command("DW_BEST");
+    s->Timer1_Timer();
+    EXPECT_TRUE(s->Frame5->isHidden());
+    EXPECT_FALSE(s->Frame7->isHidden());
+}
+
 HEMORA_DB_TEST_SUITE(CoombScreen);
 
 }  // namespace

@@ -129,7 +129,43 @@ frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
     listLayout->addLayout(listButtons);
     outer->addWidget(Frame2);
 
-    // ---- entry page
+
+    connect(Timer1, &QTimer::timeout, this, [this] { guarded("frmCoomb", "Timer1_Timer", [this] { Timer1_Timer(); }); });
+    connect(SSDataGrid1, &DataGrid::clicked, this, &frmCoomb::SSDataGrid1_Click);
+    connect(SSDataGrid1, &DataGrid::doubleClicked, this, &frmCoomb::SSDataGrid1_DblClick);
+    connect(Command2, &QPushButton::clicked, this, &frmCoomb::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &frmCoomb::Command3_Click);
+    connect(pbCheckASTM, &QPushButton::clicked, this, &frmCoomb::pbCheckASTM_Click);
+    CoombsScreen::setCurrent(this);
+}
+
+QWidget* frmCoomb::entryPage()
+{
+    ensureEntryPage();
+    return Frame1.w_;
+}
+
+void frmCoomb::ensureEntryPage()
+{
+    if (entryBuilt_) return;
+    entryBuilt_ = true;  // its controls are reached while it is built
+    buildEntryPage();
+    // What the opening and the modes did to the page so far, in their order.
+    const auto steps = std::move(entrySteps_);
+    entrySteps_.clear();
+    for (const auto& step : steps) step();
+}
+
+void frmCoomb::whenEntryBuilt(std::function<void()> step)
+{
+    if (entryBuilt_) step();
+    else entrySteps_.push_back(std::move(step));
+}
+
+// The entry page as designed: patient header, result frame with the detail frames of each mode,
+// the Rh controls, remarks and the buttons; hidden until a request is opened.
+void frmCoomb::buildEntryPage()
+{
     Frame1 = new QWidget(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     auto* entry = new QVBoxLayout(Frame1);
@@ -200,7 +236,8 @@ frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
             const int l = tab * 6 + i;
             L_MonoC[l] = coombLabel(page, QStringLiteral("L_MonoC_%1").arg(l), QString::fromLatin1(mono[i]));
             g->addWidget(L_MonoC[l], 0, i);
-            auto* box = tab == 0 ? (T_ID[i] = coombBox(page, "T_ID", i)) : (T_ROE[i] = coombBox(page, "T_ROE", i));
+            serology::ClickEntryBox* box = coombBox(page, tab == 0 ? "T_ID" : "T_ROE", i);
+            (tab == 0 ? T_ID[i] : T_ROE[i]) = box;
             g->addWidget(box, 1, i);
         }
         SSIndexTab1->addTab(page, tab == 0 ? QStringLiteral("ID") : QStringLiteral("RÖ"));
@@ -296,7 +333,7 @@ frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
     entryButtons->addWidget(CWeiter);
     entry->addLayout(entryButtons);
     entry->addStretch(1);
-    outer->addWidget(Frame1);
+    static_cast<QVBoxLayout*>(layout())->addWidget(Frame1);
     Frame1->setVisible(false);
 
     // The design state of the entry page.
@@ -306,12 +343,6 @@ frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
         w->setVisible(false);
     frRH->setEnabled(false);
 
-    connect(Timer1, &QTimer::timeout, this, [this] { guarded("frmCoomb", "Timer1_Timer", [this] { Timer1_Timer(); }); });
-    connect(SSDataGrid1, &DataGrid::clicked, this, &frmCoomb::SSDataGrid1_Click);
-    connect(SSDataGrid1, &DataGrid::doubleClicked, this, &frmCoomb::SSDataGrid1_DblClick);
-    connect(Command2, &QPushButton::clicked, this, &frmCoomb::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &frmCoomb::Command3_Click);
-    connect(pbCheckASTM, &QPushButton::clicked, this, &frmCoomb::pbCheckASTM_Click);
     connect(Command1, &QPushButton::clicked, this, &frmCoomb::Command1_Click);
     connect(CAbbrechen, &QPushButton::clicked, this, &frmCoomb::CAbbrechen_Click);
     connect(CWeiter, &QPushButton::clicked, this, &frmCoomb::CWeiter_Click);
@@ -330,7 +361,6 @@ frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
         connect(T_ROE[i], &serology::ClickEntryBox::clicked, this, [this, i] { T_ROE_Click(i); });
         connect(T_ROE[i], &serology::ClickEntryBox::keyPressed, this, [this, i](int& k) { T_ROE_KeyPress(i, k); });
     }
-    CoombsScreen::setCurrent(this);
 }
 
 frmCoomb::~frmCoomb()
@@ -345,7 +375,8 @@ void frmCoomb::Form_Load()
     Proc p("[frmCoomb] Private Sub Form_Load()");
     const short astm = settings::integer("ASTM");
     const short layout = settings::integer("MCOOMBS_LAYOUT");
-    const auto reduceMonoLabels = [&] {
+    // The entry page's part of each step reaches the page when it is built, with what the step read.
+    const auto reduceMonoLabels = [this] {
         for (int i : {1, 2, 3, 7, 8, 9}) L_MonoC[i]->setVisible(false);
         L_MonoC[4]->setText(QStringLiteral("C3d/3b"));
         L_MonoC[10]->setText(QStringLiteral("C3d/3b"));
@@ -360,11 +391,13 @@ void frmCoomb::Form_Load()
     });
     p(3, [&] {
         const int maxLen = settings::integer("ANM1_MAX_LEN");
-        Txt_Anmerkung->setMaxLength(maxLen);
-        txtIntAnmerkung->setMaxLength(maxLen);
+        whenEntryBuilt([this, maxLen] {
+            Txt_Anmerkung->setMaxLength(maxLen);
+            txtIntAnmerkung->setMaxLength(maxLen);
+        });
     });
     p(4, [&] {
-        if (layout == 1) reduceMonoLabels();
+        if (layout == 1) whenEntryBuilt(reduceMonoLabels);
     });
     p(5, [&] {
         if (astm <= 0) return;
@@ -372,22 +405,25 @@ void frmCoomb::Form_Load()
         pbCheckASTM->setVisible(true);
         if (astm == 3) {
             pbCheckASTM->setText(QStringLiteral("Prüfe Automaten Daten"));
-            reduceMonoLabels();
+            whenEntryBuilt(reduceMonoLabels);
         }
     });
     p(6, [&] {
         if (layout != 2) return;
-        static const char* captions[] = {"IgG", "IgA", "IgM", "C3c", "C3d", "Ctrl"};
-        for (int i = 0; i < 12; ++i) {
-            L_MonoC[i]->setVisible(true);
-            L_MonoC[i]->setText(QString::fromLatin1(captions[i % 6]));
-        }
+        whenEntryBuilt([this] {
+            static const char* captions[] = {"IgG", "IgA", "IgM", "C3c", "C3d", "Ctrl"};
+            for (int i = 0; i < 12; ++i) {
+                L_MonoC[i]->setVisible(true);
+                L_MonoC[i]->setText(QString::fromLatin1(captions[i % 6]));
+            }
+        });
     });
     p(7, [&] {
-        if (settings::integer("BEFUND_LINDGAU") != 1) {
-            Command1->setEnabled(false);
-            Command1->setVisible(false);
-        }
+        if (settings::integer("BEFUND_LINDGAU") != 1)
+            whenEntryBuilt([this] {
+                Command1->setEnabled(false);
+                Command1->setVisible(false);
+            });
     });
     // The configured database only: no account of the program's own.
     p(8, [&] {
@@ -422,11 +458,119 @@ int frmCoomb::extraTestIndex() const
 }
 
 // The entry page as designed, before a mode lays it out: a mode change while the screen is open
-// must not leave the previous mode's frames in front.
+// must not leave the previous mode's frames in front. The list's part is done now; the page's part
+// when the page stands, with the settings read now.
 void frmCoomb::setUpMode()
 {
     const QString mode = LTabelle->text();
-    const auto designState = [&] {
+    const auto caption = [&](const QString& t) { SSDataGrid1->setCaption(t); };
+    const auto rh = [this](bool on) {
+        frRH->setVisible(on);
+        frRH->setEnabled(on);
+    };
+    const auto front = [this](QWidget* w) {
+        frTabDetail->setVisible(true);
+        w->setVisible(true);
+        w->raise();
+    };
+    const auto weakD = [this, rh, front](QWidget* frameInFront) {
+        vlxICTSGP->setVisible(false);
+        front(frameInFront);
+        Label15->setVisible(true);
+        rh(true);
+    };
+    std::function<void()> page;
+    if (mode == QLatin1String("MCoombs")) {
+        const bool idFirst = settings::integer("MCT_ID_FIRST") == 1;
+        page = [this, rh, idFirst] {
+            frDetail->setVisible(false);
+            vlxICTSGP->setVisible(false);
+            rh(false);
+            if (idFirst) SSIndexTab1->setCurrentIndex(0);
+        };
+        caption(QStringLiteral("Offene Untersuchungen monospezifischer Coombs"));
+        sASTMTest = QStringLiteral("MCT");
+    } else if (mode == QLatin1String("Coombs")) {
+        page = [this, rh] {
+            frTabDetail->setVisible(false);
+            frDetail->setVisible(false);
+            vlxICTSGP->setVisible(true);
+            rh(false);
+        };
+        caption(QStringLiteral("Offene Untersuchungen ICT/SGP"));
+        sASTMTest = QStringLiteral("ICT");
+    } else if (mode == QLatin1String("DCoombs")) {
+        const bool detail = settings::integer("DC_DETAIL") == 1;
+        const QString name1 = detail ? settings::text(QStringLiteral("COOMBS_DETAIL_TEST_NAME1")) : QString();
+        const QString name2 = detail ? settings::text(QStringLiteral("COOMBS_DETAIL_TEST_NAME2")) : QString();
+        page = [this, rh, detail, name1, name2] {
+            vlxICTSGP->setVisible(false);
+            frTabDetail->setVisible(false);
+            frDetail->setVisible(detail);
+            if (detail) {
+                L_Bez[0]->setText(name1);
+                L_Bez[1]->setText(name2);
+            }
+            rh(false);
+        };
+        caption(QStringLiteral("Offene Untersuchungen direkter Coombs"));
+        sASTMTest = QStringLiteral("DCT");
+    } else if (mode == QLatin1String("IGG-Subklassen")) {
+        page = [this, rh, front] {
+            SSIndexTab1->setVisible(false);
+            vlxICTSGP->setVisible(false);
+            front(Frame3);
+            Text_AK_Screening->setVisible(false);
+            Label15->setVisible(true);
+            rh(false);
+        };
+        caption(QStringLiteral("Offene Untersuchungen ") + trim(settings::text(QStringLiteral("IGG_SUBKLASSEN"))));
+    } else if (mode == QLatin1String("Dweak-Suche") || mode == QLatin1String("Dweak")) {
+        const bool dweak = mode == QLatin1String("Dweak");
+        page = [this, weakD, dweak] {
+            weakD(Frame5);
+            Text_AK_Screening->setVisible(!dweak);
+            Label20->setText(dweak ? QStringLiteral("DW KO") : QStringLiteral("IgG"));
+            Label19->setText(QStringLiteral("Totem"));
+            Label18->setText(dweak ? QStringLiteral("DCT") : QStringLiteral("ctl"));
+            Label17->setText(dweak ? QStringLiteral("D-Human") : QStringLiteral("IgG"));
+            L_MonoC[13]->setText(dweak ? QStringLiteral("MonoKL") : QStringLiteral("Totem"));
+            Label16->setText(dweak ? QStringLiteral("ROE") : QStringLiteral("ctl"));
+            L_MonoC[15]->setText(dweak ? QString() : QStringLiteral("POSITIV-KONTROLLE"));
+            L_MonoC[19]->setText(dweak ? QStringLiteral("PATIENT -") : QStringLiteral("PATIENT"));
+        };
+        caption(QStringLiteral("Offene Untersuchungen ") + trim(settings::text(QStringLiteral("DU_SUCHE"))));
+    } else if (mode == QLatin1String("Dweak-Bestimmung")) {
+        page = [this, weakD] {
+            weakD(Frame7);
+            Text_AK_Screening->setVisible(false);
+        };
+        caption(QStringLiteral("Offene Untersuchungen ") + trim(settings::text(QStringLiteral("DU_BESTIMMUNG"))));
+    } else {
+        const int i = extraTestIndex();
+        if (i >= 0) {
+            LTabelle->setText(rtrim(gExtraTestTabelle[i]));
+            if (gExtraTestModus[i] == QLatin1String("DCT")) {
+                setWindowTitle(gExtraTestBez[i]);
+                if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->setWindowTitle(gExtraTestBez[i]);
+                const QString d1 = gExtraTestD1Bez[i], d2 = gExtraTestD2Bez[i];
+                page = [this, rh, d1, d2] {
+                    vlxICTSGP->setVisible(false);
+                    frTabDetail->setVisible(false);
+                    const bool detail = !d1.isEmpty();
+                    frDetail->setVisible(detail);
+                    if (detail) {
+                        L_Bez[0]->setText(d1);
+                        if (!d2.isEmpty()) L_Bez[1]->setText(d2);
+                    }
+                    rh(false);
+                };
+                caption(QStringLiteral("Offene Untersuchungen ") + gExtraTestBez[i]);
+            }
+        }
+        pbCheckASTM->setEnabled(false);
+    }
+    whenEntryBuilt([this, page] {
         for (QWidget* w : {static_cast<QWidget*>(frTabDetail), static_cast<QWidget*>(SSIndexTab1),
                            static_cast<QWidget*>(vlxICTSGP), static_cast<QWidget*>(Text_AK_Screening)})
             w->setVisible(true);
@@ -435,96 +579,8 @@ void frmCoomb::setUpMode()
             w->setVisible(false);
         frRH->setEnabled(false);
         SSIndexTab1->raise();
-    };
-    const auto rh = [&](bool on) {
-        frRH->setVisible(on);
-        frRH->setEnabled(on);
-    };
-    const auto front = [&](QWidget* w) {
-        frTabDetail->setVisible(true);
-        w->setVisible(true);
-        w->raise();
-    };
-    const auto caption = [&](const QString& t) { SSDataGrid1->setCaption(t); };
-    const auto weakD = [&](QWidget* frameInFront) {
-        vlxICTSGP->setVisible(false);
-        front(frameInFront);
-        Label15->setVisible(true);
-        rh(true);
-    };
-    designState();
-    if (mode == QLatin1String("MCoombs")) {
-        frDetail->setVisible(false);
-        vlxICTSGP->setVisible(false);
-        rh(false);
-        if (settings::integer("MCT_ID_FIRST") == 1) SSIndexTab1->setCurrentIndex(0);
-        caption(QStringLiteral("Offene Untersuchungen monospezifischer Coombs"));
-        sASTMTest = QStringLiteral("MCT");
-    } else if (mode == QLatin1String("Coombs")) {
-        frTabDetail->setVisible(false);
-        frDetail->setVisible(false);
-        vlxICTSGP->setVisible(true);
-        rh(false);
-        caption(QStringLiteral("Offene Untersuchungen ICT/SGP"));
-        sASTMTest = QStringLiteral("ICT");
-    } else if (mode == QLatin1String("DCoombs")) {
-        vlxICTSGP->setVisible(false);
-        frTabDetail->setVisible(false);
-        const bool detail = settings::integer("DC_DETAIL") == 1;
-        frDetail->setVisible(detail);
-        if (detail) {
-            L_Bez[0]->setText(settings::text(QStringLiteral("COOMBS_DETAIL_TEST_NAME1")));
-            L_Bez[1]->setText(settings::text(QStringLiteral("COOMBS_DETAIL_TEST_NAME2")));
-        }
-        rh(false);
-        caption(QStringLiteral("Offene Untersuchungen direkter Coombs"));
-        sASTMTest = QStringLiteral("DCT");
-    } else if (mode == QLatin1String("IGG-Subklassen")) {
-        SSIndexTab1->setVisible(false);
-        vlxICTSGP->setVisible(false);
-        front(Frame3);
-        Text_AK_Screening->setVisible(false);
-        Label15->setVisible(true);
-        rh(false);
-        caption(QStringLiteral("Offene Untersuchungen ") + trim(settings::text(QStringLiteral("IGG_SUBKLASSEN"))));
-    } else if (mode == QLatin1String("Dweak-Suche") || mode == QLatin1String("Dweak")) {
-        weakD(Frame5);
-        const bool dweak = mode == QLatin1String("Dweak");
-        Text_AK_Screening->setVisible(!dweak);
-        Label20->setText(dweak ? QStringLiteral("DW KO") : QStringLiteral("IgG"));
-        Label19->setText(QStringLiteral("Totem"));
-        Label18->setText(dweak ? QStringLiteral("DCT") : QStringLiteral("ctl"));
-        Label17->setText(dweak ? QStringLiteral("D-Human") : QStringLiteral("IgG"));
-        L_MonoC[13]->setText(dweak ? QStringLiteral("MonoKL") : QStringLiteral("Totem"));
-        Label16->setText(dweak ? QStringLiteral("ROE") : QStringLiteral("ctl"));
-        L_MonoC[15]->setText(dweak ? QString() : QStringLiteral("POSITIV-KONTROLLE"));
-        L_MonoC[19]->setText(dweak ? QStringLiteral("PATIENT -") : QStringLiteral("PATIENT"));
-        caption(QStringLiteral("Offene Untersuchungen ") + trim(settings::text(QStringLiteral("DU_SUCHE"))));
-    } else if (mode == QLatin1String("Dweak-Bestimmung")) {
-        weakD(Frame7);
-        Text_AK_Screening->setVisible(false);
-        caption(QStringLiteral("Offene Untersuchungen ") + trim(settings::text(QStringLiteral("DU_BESTIMMUNG"))));
-    } else {
-        const int i = extraTestIndex();
-        if (i >= 0) {
-            LTabelle->setText(rtrim(gExtraTestTabelle[i]));
-            if (gExtraTestModus[i] == QLatin1String("DCT")) {
-                vlxICTSGP->setVisible(false);
-                frTabDetail->setVisible(false);
-                setWindowTitle(gExtraTestBez[i]);
-                if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->setWindowTitle(gExtraTestBez[i]);
-                const bool detail = !gExtraTestD1Bez[i].isEmpty();
-                frDetail->setVisible(detail);
-                if (detail) {
-                    L_Bez[0]->setText(gExtraTestD1Bez[i]);
-                    if (!gExtraTestD2Bez[i].isEmpty()) L_Bez[1]->setText(gExtraTestD2Bez[i]);
-                }
-                rh(false);
-                caption(QStringLiteral("Offene Untersuchungen ") + gExtraTestBez[i]);
-            }
-        }
-        pbCheckASTM->setEnabled(false);
-    }
+        if (page) page();
+    });
 }
 
 bool frmCoomb::instrumentConditionHolds(const QString& pnr)

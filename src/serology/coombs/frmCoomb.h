@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -30,6 +32,40 @@ class vlxRhE;
 namespace serology {
 class ClickEntryBox;
 }  // namespace serology
+
+class frmCoomb;
+
+// A control of the entry page. The page is built when any of its controls is first reached, so a
+// person opening the list waits for no page they do not see, and every reach (the screen's own
+// code, the analyser takeover, the tests) finds it standing. Not copied: a copy would keep a null.
+template <class T>
+class EntryControl {
+public:
+    explicit EntryControl(frmCoomb* owner) : owner_(owner) {}
+    EntryControl(const EntryControl&) = delete;
+    EntryControl& operator=(const EntryControl&) = delete;
+    EntryControl& operator=(T* w)
+    {
+        w_ = w;
+        return *this;
+    }
+    T* get() const;
+    T* operator->() const { return get(); }
+    operator T*() const { return get(); }
+
+private:
+    friend class frmCoomb;
+    frmCoomb* owner_;
+    T* w_ = nullptr;
+};
+
+template <class T, std::size_t N>
+std::array<EntryControl<T>, N> entryControls(frmCoomb* owner)
+{
+    return [owner]<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<EntryControl<T>, N>{((void)I, EntryControl<T>(owner))...};
+    }(std::make_index_sequence<N>{});
+}
 
 class frmCoomb : public QWidget, public hemora::CoombsScreen {
     Q_OBJECT
@@ -107,49 +143,58 @@ public:
     QPushButton* Command3;
     QPushButton* pbCheckASTM;
     QLabel* stHinweis;
-    QWidget* Frame1;
-    QLabel* Label1;  // PNr.
-    QLabel* Label2;  // surname
-    QLabel* Label3;  // first name
-    QLabel* Label4;  // admission
-    QLabel* Label5;  // birth date
-    QLabel* Label6;  // sex
-    QLabel* Label7;  // blood group
-    QGroupBox* FAKErgebnis;
-    serology::ClickEntryBox* Text_AK_Screening;
-    QLabel* Label15;
-    QCheckBox* Check1;
-    QLineEdit* Txt_Anmerkung;
-    QLineEdit* txtIntAnmerkung;
-    QGroupBox* frDetail;
-    std::array<serology::ClickEntryBox*, 2> T_Erg{};
-    std::array<QLabel*, 2> L_Bez{};
-    QGroupBox* frTabDetail;
-    QTabWidget* SSIndexTab1;
-    QGroupBox* Frame3;
-    QGroupBox* Frame5;
-    QGroupBox* Frame7;
-    std::array<serology::ClickEntryBox*, 24> T_ID{};
-    std::array<serology::ClickEntryBox*, 6> T_ROE{};
-    std::array<QLabel*, 20> L_MonoC{};  // 0..11 on the tabs; 13, 15 and 19 on Frame5
-    QLabel* Label16;
-    QLabel* Label17;
-    QLabel* Label18;
-    QLabel* Label19;
-    QLabel* Label20;
-    hemora::vlxBgrDetail* vlxICTSGP;
-    QGroupBox* frRH;
-    hemora::vlxRhC* vlxRhC1;
-    hemora::vlxRhD_1_m* vlxRhD_1_m1;
-    hemora::vlxRhE* vlxRhE1;
-    QPushButton* CAbbrechen;
-    QPushButton* CWeiter;
-    QPushButton* Command1;
+    EntryControl<QWidget> Frame1{this};
+    EntryControl<QLabel> Label1{this};  // PNr.
+    EntryControl<QLabel> Label2{this};  // surname
+    EntryControl<QLabel> Label3{this};  // first name
+    EntryControl<QLabel> Label4{this};  // admission
+    EntryControl<QLabel> Label5{this};  // birth date
+    EntryControl<QLabel> Label6{this};  // sex
+    EntryControl<QLabel> Label7{this};  // blood group
+    EntryControl<QGroupBox> FAKErgebnis{this};
+    EntryControl<serology::ClickEntryBox> Text_AK_Screening{this};
+    EntryControl<QLabel> Label15{this};
+    EntryControl<QCheckBox> Check1{this};
+    EntryControl<QLineEdit> Txt_Anmerkung{this};
+    EntryControl<QLineEdit> txtIntAnmerkung{this};
+    EntryControl<QGroupBox> frDetail{this};
+    std::array<EntryControl<serology::ClickEntryBox>, 2> T_Erg = entryControls<serology::ClickEntryBox, 2>(this);
+    std::array<EntryControl<QLabel>, 2> L_Bez = entryControls<QLabel, 2>(this);
+    EntryControl<QGroupBox> frTabDetail{this};
+    EntryControl<QTabWidget> SSIndexTab1{this};
+    EntryControl<QGroupBox> Frame3{this};
+    EntryControl<QGroupBox> Frame5{this};
+    EntryControl<QGroupBox> Frame7{this};
+    std::array<EntryControl<serology::ClickEntryBox>, 24> T_ID = entryControls<serology::ClickEntryBox, 24>(this);
+    std::array<EntryControl<serology::ClickEntryBox>, 6> T_ROE = entryControls<serology::ClickEntryBox, 6>(this);
+    std::array<EntryControl<QLabel>, 20> L_MonoC = entryControls<QLabel, 20>(this);  // 0..11 on the tabs; 13, 15 and 19 on Frame5
+    EntryControl<QLabel> Label16{this};
+    EntryControl<QLabel> Label17{this};
+    EntryControl<QLabel> Label18{this};
+    EntryControl<QLabel> Label19{this};
+    EntryControl<QLabel> Label20{this};
+    EntryControl<hemora::vlxBgrDetail> vlxICTSGP{this};
+    EntryControl<QGroupBox> frRH{this};
+    EntryControl<hemora::vlxRhC> vlxRhC1{this};
+    EntryControl<hemora::vlxRhD_1_m> vlxRhD_1_m1{this};
+    EntryControl<hemora::vlxRhE> vlxRhE1{this};
+    EntryControl<QPushButton> CAbbrechen{this};
+    EntryControl<QPushButton> CWeiter{this};
+    EntryControl<QPushButton> Command1{this};
+
+    // The entry page, built on first use.
+    QWidget* entryPage();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    template <class T>
+    friend class EntryControl;
+    void buildEntryPage();
+    void ensureEntryPage();
+    // Runs a step of the opening on the entry page now if it stands, else when it is built.
+    void whenEntryBuilt(std::function<void()> step);
     void setUpMode();
     bool instrumentConditionHolds(const QString& pnr);
     void openSelected(int position);
@@ -159,4 +204,13 @@ private:
     void archiveCheckAndPrint(const QString& Pnr, const QString& AUFNAHME, const QString& erg, int extra, bool& stop);
 
     bool closing_ = false;
+    bool entryBuilt_ = false;
+    std::vector<std::function<void()>> entrySteps_;
 };
+
+template <class T>
+T* EntryControl<T>::get() const
+{
+    owner_->ensureEntryPage();
+    return w_;
+}

@@ -161,7 +161,7 @@ void frmCoomb::CWeiter_Click()
         }
         p(6, [&] {
             if (mode != QLatin1String("DCoombs") || !Module5::services().Write_Leistung) return;
-            for (auto* box : T_Erg)
+            for (serology::ClickEntryBox* box : T_Erg)
                 if (!trim(box->text()).isEmpty()) Module5::services().Write_Leistung(Pnr, AUFNAHME, QStringLiteral("DCT"), 1, dbCoomb);
         });
         p(8, [&] {

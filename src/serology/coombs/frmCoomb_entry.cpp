@@ -54,14 +54,14 @@ void frmCoomb::fill_pict2()
     p(4, [&] {
         // The boxes open empty: a result rests only on boxes a person set; the preset is a hint.
         const QString preset = resultPreset::hint(QStringLiteral("FILL_DCOOMBS_DEFAULT"));
-        for (auto* box : T_Erg) {
+        for (serology::ClickEntryBox* box : T_Erg) {
             box->clear();
             box->setHint(preset);
         }
     });
     p(5, [&] {
-        for (auto* box : T_ID) box->clear();
-        for (auto* box : T_ROE) box->clear();
+        for (serology::ClickEntryBox* box : T_ID) box->clear();
+        for (serology::ClickEntryBox* box : T_ROE) box->clear();
     });
     p(6, [&] { reset_vlxICTSGP(); });
     p(7, [&] {
@@ -204,7 +204,7 @@ void frmCoomb::Text_AK_Screening_Click()
                                 : value == QLatin1String("negativ") ? QStringLiteral("-")
                                                                     : QStringLiteral(" ");
         // A hint in the boxes: the details are filed only as a person reads them.
-        for (auto* box : T_Erg) box->setPlaceholderText(trim(reading));
+        for (serology::ClickEntryBox* box : T_Erg) box->setPlaceholderText(trim(reading));
     });
     p(5, [&] {
         const QString text = trim(settings::text(QStringLiteral("ICTSGP_POSITIV_TEXT")));
