@@ -546,22 +546,28 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
             const bool releasedBefore = !before.isEOF() && before.field(QStringLiteral("NACHTEST")).toInt() == -1;
             const bool incompatible = CommandButton1->text() == QLatin1String("NEIN");
             short pvis = short(bJaVisible_);
+            Module5::CrossmatchFindingWritten written;
             krtstWhole([&] {
                 short unused = 0;
-                Module5::kt_db_bef_write(d, pvis, unused, db);
+                Module5::kt_db_bef_write(d, pvis, unused, db, &written);
             });
             // Crossmatched anew, her finding names the group this verdict was given on, under its
             // grant: an older finding's group would hold it back for good. A "NEIN" refuses by
-            // itself and keeps the older group.
-            if (permit)
+            // itself and keeps the older group. A finding inserted just now holds that group already.
+            if (permit && !written.inserted)
                 krtstWhole([&] {
                     db.execute(QStringLiteral("UPDATE ktstbef SET Patbgr = ? WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?"),
                                {trim(d[7]), pnr, aufnahme, trim(knr.left(19)), bart});
                 });
-            const db::Recordset finding = db.query(
-                QStringLiteral("SELECT INTktstbef, K_BEF FROM ktstbef WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?"),
-                {pnr, aufnahme, knr, bart});
-            if (!finding.isEOF()) row = {finding.text(QStringLiteral("INTktstbef")), finding.text(QStringLiteral("K_BEF"))};
+            // The row inserted under this unit's own key is not read back.
+            if (written.inserted && trim(knr.left(19)) == knr) {
+                row = {written.key, written.verdict};
+            } else {
+                const db::Recordset finding = db.query(
+                    QStringLiteral("SELECT INTktstbef, K_BEF FROM ktstbef WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?"),
+                    {pnr, aufnahme, knr, bart});
+                if (!finding.isEOF()) row = {finding.text(QStringLiteral("INTktstbef")), finding.text(QStringLiteral("K_BEF"))};
+            }
             if (incompatible) {
                 d[16] = QStringLiteral("NEIN");
                 // A bag released before stays hers at her ward: her request keeps it as served.

@@ -605,10 +605,11 @@ TEST_P(CrossmatchCommit, AVerdictLocksTheStockRowBeforeTheReservationAndTheReque
 // A verdict reads the unit's stock row and her reservation once under lock in its unit of work:
 // the gate reads both for every verdict but "NEIN" and tells the commit what it read; a "NEIN",
 // which asks no gate, reads them itself. The papers' mark files the verdict her permit let the
-// result row take, not read back; only the papers' claim reads it. A unit no longer reserved for
-// her stores nothing either way.
+// result row take, not read back; only the papers' claim reads it. Her first finding of the unit is
+// inserted with her group and its key known: neither rewritten nor read back. A unit no longer
+// reserved for her stores nothing either way.
 namespace {
-int gStockReads = 0, gReservationReads = 0, gVerdictReads = 0;
+int gStockReads = 0, gReservationReads = 0, gVerdictReads = 0, gFindingRereads = 0;
 }
 TEST_P(CrossmatchCommit, AVerdictReadsTheStockRowAndHerReservationOnce)
 {
@@ -627,7 +628,7 @@ TEST_P(CrossmatchCommit, AVerdictReadsTheStockRowAndHerReservationOnce)
         s = verdictPanel({knr}, s);
         chooseVerdict(s, QString::fromLatin1(c.verdict));
         krtstRecord().clear();
-        gStockReads = gReservationReads = gVerdictReads = 0;
+        gStockReads = gReservationReads = gVerdictReads = gFindingRereads = 0;
         db::setStatementWatcher([](const db::Database&, const QString& sql) {
             if (sql.startsWith(QLatin1String("SELECT stat, ")) && sql.contains(QLatin1String(" FROM blutban1 WHERE knr = ? AND bart = ?")))
                 ++gStockReads;
@@ -635,12 +636,17 @@ TEST_P(CrossmatchCommit, AVerdictReadsTheStockRowAndHerReservationOnce)
                 sql.contains(QLatin1String("knr = ?")) && sql.contains(QLatin1String("stat = 'RES'")))
                 ++gReservationReads;
             if (sql.startsWith(QLatin1String("SELECT KR_OK FROM kr_anal WHERE RTRIM(pnr) = ?"))) ++gVerdictReads;
+            if (sql.startsWith(QLatin1String("UPDATE ktstbef SET Patbgr")) || sql.startsWith(QLatin1String("SELECT INTktstbef, K_BEF FROM ktstbef")))
+                ++gFindingRereads;
         });
         s->Command8->click();
         db::setStatementWatcher(nullptr);
         EXPECT_EQ(gStockReads, 1);
         EXPECT_EQ(gReservationReads, 1);
         EXPECT_EQ(gVerdictReads, papers ? 1 : 0);
+        EXPECT_EQ(gFindingRereads, 0);
+        // Printed by the key the insert gave it, with her group.
+        EXPECT_EQ(value("SELECT Patbgr, DRUCK FROM ktstbef WHERE KNR = ?", {knr}), "A +/-1");
         EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = ? AND aktiv = -1", {knr}), filed);
         EXPECT_EQ(docs("konsbegleitschein_bar"),
                   papers ? QStringList{"konsbegleitschein_bar|" + knr + "|EK|P1|1|" + filed + "|0|-1"} : QStringList());
