@@ -162,8 +162,16 @@ void write_to_kr_anal(const QString& Pnr, const QString& aufnahme, const QString
                       const QString& krtesterg, Database& db1);
 void write_to_kt_bef_a(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart,
                        const QString& Anmerkung, const QString& strnr, Database& db1);
+// The finding row a crossmatch's write left: its key and verdict where it inserted the row (then
+// with every column of datastr, the patient's group included); an existing row it rewrote is not
+// read back here.
+struct CrossmatchFindingWritten {
+    bool inserted = false;
+    QString key, verdict;
+};
 // datastr is indexed from 1 (element 0 unused); it must hold at least 20 elements.
-void kt_db_bef_write(std::vector<QString>& datastr, short& pvis, short& kanz_val, Database& db1);
+void kt_db_bef_write(std::vector<QString>& datastr, short& pvis, short& kanz_val, Database& db1,
+                     CrossmatchFindingWritten* written = nullptr);
 
 // Raw reaction readings.
 void write_to_rohdata(QString& introhdata, const QString& Pnr, const QString& aufnahme, const QString& bereich,

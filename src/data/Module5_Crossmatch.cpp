@@ -178,8 +178,9 @@ void write_to_kt_bef_a(const QString& Pnr, const QString& aufnahme, const QStrin
     });
 }
 
-void kt_db_bef_write(std::vector<QString>& datastr, short& pvis, short& kanz_val, Database& db1)
+void kt_db_bef_write(std::vector<QString>& datastr, short& pvis, short& kanz_val, Database& db1, CrossmatchFindingWritten* written)
 {
+    if (written) *written = {};
     Proc p("[Module5] Sub kt_db_bef_write(datastr() As String, pvis As Integer, kanz_val As Integer, db1 As Database)",
            {{"datastr", QStringLiteral("[ARRAY]")}, {"pvis", static_cast<int>(pvis)},
             {"kanz_val", static_cast<int>(kanz_val)}, {"db1", objParam}});
@@ -249,15 +250,16 @@ void kt_db_bef_write(std::vector<QString>& datastr, short& pvis, short& kanz_val
                 return;
             }
             const QString day = hemora::vb::trim(services().get_patdat_tagesnummer(PNR, AUFNAHME, db1));
+            const QString key = PNR + AUFNAHME + KNR + BART + today() + timeOfDay();
             Row row(QStringLiteral("ktstbef"));
-            row("INTktstbef", PNR + AUFNAHME + KNR + BART + today() + timeOfDay())("KNR", KNR)("BART", BART)("PNR", PNR)(
-                "AUFNAHME", AUFNAHME);
+            row("INTktstbef", key)("KNR", KNR)("BART", BART)("PNR", PNR)("AUFNAHME", AUFNAHME);
             const char* cols[] = {"Abldat", "Konsbgr", "Patbgr", "Name", "Vorname", "Gebdat", "Geschlecht", "BartBez", "Station", "Konto"};
             for (int i = 0; i < 10; ++i) row(cols[i], hemora::vb::trim(element(datastr, 5 + i)));
             row("AK", AK)("tagesnumm", day)("ZusText1", remarks[0])("ZusText2", remarks[1])("ZusText3", remarks[2])(
                 "ZusText4", remarks[3])("ZusText5", remarks[4])("ZusText6", remarks[5])("K_BEF", kbef)("K_ERG", static_cast<int>(K_ERG))(
                 "NACHTEST", static_cast<int>(NACHTEST))("DRUCK", 0);
             row.insert(db1);
+            if (written) *written = {true, key, kbef};
         });
     });
 }

@@ -523,7 +523,10 @@ Decision decide(db::Database& db, const Ask& ask)
     }
     const KonsStat stat = kons::fromStored(stock.field(QStringLiteral("stat")));
     d.seen.status = stock.isNull(QStringLiteral("status")) ? QString() : stock.text(QStringLiteral("status"));
+    d.seen.stat = stock.isNull(QStringLiteral("stat")) ? QString() : trim(stock.text(QStringLiteral("stat")));
     const QString ownerPnr = trim(stock.text(QStringLiteral("pnr"))), ownerAuf = trim(stock.text(QStringLiteral("aufnahme")));
+    d.seen.ownerPnr = ownerPnr;
+    d.seen.ownerAufnahme = ownerAuf;
     const bool owner = ownerPnr == pnr && (auf.isEmpty() || ownerAuf == auf);
 
     // Status and owner as the road needs them.
@@ -583,11 +586,12 @@ Decision decide(db::Database& db, const Ask& ask)
         const bool multiple = hemora::settings::integer("MEHRFACHKREUZEN") == 1;
         if (!(stat == KonsStat::Free || stat == KonsStat::RES || (multiple && kons::isReady(stat)))) return notReady();
         if (stat == KonsStat::RES && !owner && !multiple) return notReady();
-        if (!db.scalar(QStringLiteral("SELECT 1 FROM konszu WHERE knr = ? AND bart = ? AND pnr = ? AND aufnahme = ? AND aktiv = -1 "
-                                      "AND stat = 'RES'") +
-                           db.forUpdate(),
-                       {knr, bart, pnr, auf}))
-            return notReady();
+        d.seen.reservation = db.scalar(QStringLiteral("SELECT 1 FROM konszu WHERE knr = ? AND bart = ? AND pnr = ? AND aufnahme = ? "
+                                                      "AND aktiv = -1 AND stat = 'RES'") +
+                                           db.forUpdate(),
+                                       {knr, bart, pnr, auf})
+                                 .has_value();
+        if (!*d.seen.reservation) return notReady();
         break;
     }
     case Road::Autologous:
@@ -648,6 +652,7 @@ Decision decide(db::Database& db, const Ask& ask)
     const db::Recordset moves = db.query(QStringLiteral("SELECT aladat, Status FROM konsbew WHERE pnr = ? AND aufnahme = ? AND knr = ? "
                                                         "AND bart = ? AND aktiv = -1"),
                                          {pnr, auf, knr, bart});
+    d.seen.movement = !moves.isEOF();
     bool foreign = false;
     for (const auto& m : moves.rows()) foreign = foreign || trim(m.at(1).toString()) == kons::kStatusFK;
     QString newest, newestDay, newestAt;
@@ -743,7 +748,6 @@ Decision decide(db::Database& db, const Ask& ask)
         ask.road != Road::Assignment && ask.road != Road::Reservation) {
         const QString forPatient = QStringLiteral(" für den Patienten ") + pnr + QStringLiteral(" (Aufnahme ") + auf + QLatin1Char(')');
         QDate until;
-        d.seen.movement = !moves.isEOF();
         for (const auto& m : moves.rows()) {
             const QDate a = hemora::unitExpiryDate(m.at(0).isNull() ? QString() : m.at(0).toString());
             if (a.isValid() && (!until.isValid() || a > until)) until = a;

@@ -138,6 +138,10 @@ struct Seen {
     std::optional<QString> status;  // the stock row's `status`
     std::optional<short> krTest;    // the product's KR_TEST (its active row first)
     std::optional<bool> movement;   // an active movement of the unit for her admission
+    // The stock row as locked (empty: no current stock row); its owner's keys trimmed.
+    std::optional<QString> stat;
+    QString ownerPnr, ownerAufnahme;
+    std::optional<bool> reservation;  // Verdict: her active 'RES' assignment of the unit, locked
 };
 
 struct Decision {

@@ -30,6 +30,12 @@ struct Unit {
     QString knr, pnr, bart, aufnahme, bgr, abldat;
 };
 
+// The patient's ward as the sheet's claim read it, for the completion of the rows it wrote.
+struct Ward {
+    QString stat;
+    bool found = false;
+};
+
 // The DiaMed label template, on printer set 5 or 4, opened anew for every label.
 void printDiamed(const hemora::Released& r, const Pairs& pairs)
 {
@@ -94,8 +100,10 @@ QString patientDayNumber(const QString& pnr, const QString& aufnahme, Database& 
 // The rows of this workstation's sheet; every completion is limited to them.
 const QString kRows = QStringLiteral(" WHERE pnr = ? AND aktiv = -1 AND compname = ?");
 
+// `ward`: as the claim read it; `onlyProduct`: every row of the patient on this sheet is of `bart`,
+// so its product name goes with the patient's columns.
 void completeRow(Database& db, const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart,
-                 std::optional<Pairs>& patientLabelPairs)
+                 const Ward& ward, bool onlyProduct, std::optional<Pairs>& patientLabelPairs)
 {
     const QString ws = hemora::gWorkstation;
     const int labels = setting("DIAMED_KP_ETIKETTEN");
@@ -128,9 +136,8 @@ void completeRow(Database& db, const QString& pnr, const QString& aufnahme, cons
         }
     }
     // 2. Ward, 3. its account.
-    bool hasWard = false;
-    const QString stat = ward(db, pnr, &hasWard);
-    if (hasWard) put("station", stat);
+    const QString& stat = ward.stat;
+    if (ward.found) put("station", stat);
     if (!stat.trimmed().isEmpty()) {
         Recordset k = db.query(QStringLiteral("SELECT konto FROM konten WHERE stat = ? AND aktiv = -1"), {stat});
         if (!k.isEOF()) {
@@ -144,8 +151,11 @@ void completeRow(Database& db, const QString& pnr, const QString& aufnahme, cons
     if (!b.isEOF()) {
         QString name;
         for (; !b.isEOF(); b.MoveNext()) name = must(b, "bezeichnun");
-        Module2::DBExecute(QStringLiteral("UPDATE k_az_tmp SET bezeichnun = ?") + kRows + QStringLiteral(" AND bart = ?"), db,
-                           {name, pnr, ws, bart});
+        if (onlyProduct)
+            put("bezeichnun", name);
+        else
+            Module2::DBExecute(QStringLiteral("UPDATE k_az_tmp SET bezeichnun = ?") + kRows + QStringLiteral(" AND bart = ?"), db,
+                               {name, pnr, ws, bart});
     }
     // 5. Day number: one of its own per unit, or the patient's for all of the patient's rows.
     if (setting("KONSERVEN_TAGESNUMMER") == 1) {
@@ -268,8 +278,9 @@ void kreuz_dru(Database& db1, const QString& sPnr)
             // workstation at a time: a unit still unprinted that another workstation's sheet holds
             // (its rows open, aktiv -1, until that sheet ended) is on that sheet and not on this one.
             std::vector<worksheet::Unit> onSheet;
-            // The rows the unit of work wrote for this workstation: the sheet is completed from them.
-            std::vector<worksheet::Unit> written;
+            // The rows the unit of work wrote for this workstation, with the ward each was written
+            // with: the sheet is completed from them.
+            std::vector<std::pair<worksheet::Unit, worksheet::Ward>> written;
             p(2, [&] {
                 db1.transaction([&] {
                     onSheet.clear();
@@ -277,16 +288,17 @@ void kreuz_dru(Database& db1, const QString& sPnr)
                     hemora::db::lockKey(db1, QStringLiteral("k_az_tmp"), {QStringLiteral("kreuz_dru")});
                     Module5::delete_tabelle(QStringLiteral("K_AZ_TMP"), db1);
                     for (const worksheet::Unit& u : sheetUnits) {
-                        if (db1.scalar(QStringLiteral("SELECT 1 FROM k_az_tmp WHERE knr = ? AND bart = ? AND compname <> ? AND aktiv = -1"),
-                                       {u.knr, u.bart, hemora::gWorkstation}) ||
-                            !db1.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND druck = 0 AND aktiv = -1 "
-                                                       "AND (stat = 'RES' OR stat = 'BER')"),
-                                        {u.knr, u.bart}))
+                        // Still unprinted, and on no other workstation's open sheet.
+                        if (!db1.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND druck = 0 AND aktiv = -1 "
+                                                       "AND (stat = 'RES' OR stat = 'BER') AND NOT EXISTS (SELECT 1 FROM k_az_tmp "
+                                                       "WHERE knr = ? AND bart = ? AND compname <> ? AND aktiv = -1)"),
+                                        {u.knr, u.bart, u.knr, u.bart, hemora::gWorkstation}))
                             continue;
                         p(3, [&] {
-                            const QString standort = worksheet::ward(db1, u.pnr);
-                            Module5::write_to_k_az_tmp(u.knr, u.pnr, u.aufnahme, u.bart, standort, u.bgr, u.abldat, db1);
-                            written.push_back(u);
+                            worksheet::Ward w;
+                            w.stat = worksheet::ward(db1, u.pnr, &w.found);
+                            Module5::write_to_k_az_tmp(u.knr, u.pnr, u.aufnahme, u.bart, w.stat, u.bgr, u.abldat, db1);
+                            written.emplace_back(u, w);
                         });
                         onSheet.push_back(u);
                     }
@@ -304,11 +316,15 @@ void kreuz_dru(Database& db1, const QString& sPnr)
             p(6, [&] {
                 struct Row {
                     QString pnr, aufnahme, knr, bart;
+                    worksheet::Ward ward;
                 };
                 // This workstation's rows are the ones its claim above replaced them by, in the order
                 // written: read back, they would tell what the claim knows.
                 std::vector<Row> rows;
-                for (const worksheet::Unit& u : written) rows.push_back({u.pnr, u.aufnahme, u.knr, u.bart});
+                for (const auto& [u, w] : written) rows.push_back({u.pnr, u.aufnahme, u.knr, u.bart, w});
+                const auto onlyProduct = [&](const Row& of) {
+                    return std::all_of(rows.begin(), rows.end(), [&](const Row& r) { return r.pnr != of.pnr || r.bart == of.bart; });
+                };
                 printed.clear();
                 for (const Row& r : rows) printed.emplace_back(r.knr, r.bart);
                 // The sheet's rows completed in one unit of work: one commit for all of them, and
@@ -320,7 +336,7 @@ void kreuz_dru(Database& db1, const QString& sPnr)
                         lastPnr = r.pnr;
                         lastAufnahme = r.aufnahme;
                         if (!patients.contains(r.pnr)) patients << r.pnr;
-                        worksheet::completeRow(db1, r.pnr, r.aufnahme, r.knr, r.bart, patientLabelPairs);
+                        worksheet::completeRow(db1, r.pnr, r.aufnahme, r.knr, r.bart, r.ward, onlyProduct(r), patientLabelPairs);
                     }
                 });
             });

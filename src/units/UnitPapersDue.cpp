@@ -57,20 +57,45 @@ QString stamp(const QDateTime& t) { return t.toString(QStringLiteral("yyyy.MM.dd
 
 }  // namespace
 
-void markDue(db::Database& db, const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart, bool followUp,
-             const QString& station)
+namespace {
+
+void writeMark(db::Database& db, const db::Params& key, const QString& verdict, bool followUp, const QString& station)
 {
-    if (!db.inTransaction())
-        throw HemoraError(err::InternalError, QStringLiteral("Konservenbegleitschein außerhalb der Arbeitseinheit des Befunds vorgemerkt"));
-    const db::Params key = keyOf(pnr, aufnahme, knr, bart);
-    const QString verdict = verdictNow(db, key);
-    if (verdict.isEmpty())
-        throw HemoraError(err::NoCurrentRecord, QStringLiteral("Kein gespeichertes Ergebnis der Kreuzprobe für ") + named(key));
     endMark(db, key);
     db.execute(QStringLiteral("INSERT INTO KonsBeglVorgemerkt (PNR, AUFNAHME, KNR, BART, KROK, NACHKT, STATION, WANNEIN, WEREIN, FEHLER) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                db::Params(key) << verdict << (followUp ? -1 : 0) << vb::trim(station) << mod_tools::CreateWannein() << vb::trim(gUserCode)
                                << QStringLiteral("noch nicht gedruckt"));
+}
+
+void requireUnit(const db::Database& db)
+{
+    if (!db.inTransaction())
+        throw HemoraError(err::InternalError, QStringLiteral("Konservenbegleitschein außerhalb der Arbeitseinheit des Befunds vorgemerkt"));
+}
+
+}  // namespace
+
+void markDue(db::Database& db, const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart, bool followUp,
+             const QString& station)
+{
+    requireUnit(db);
+    const db::Params key = keyOf(pnr, aufnahme, knr, bart);
+    const QString verdict = verdictNow(db, key);
+    if (verdict.isEmpty())
+        throw HemoraError(err::NoCurrentRecord, QStringLiteral("Kein gespeichertes Ergebnis der Kreuzprobe für ") + named(key));
+    writeMark(db, key, verdict, followUp, station);
+}
+
+void markDue(db::Database& db, const unitgate::Permit& verdict, bool followUp, const QString& station)
+{
+    requireUnit(db);
+    verdict.require(db);
+    const db::Params key = keyOf(verdict.pnr(), verdict.aufnahme(), verdict.knr(), verdict.bart());
+    const QString filed = vb::trim(verdict.verdict()).toUpper();
+    if (verdict.road() != unitgate::Road::Verdict || filed.isEmpty())
+        throw HemoraError(err::NoCurrentRecord, QStringLiteral("Kein gespeichertes Ergebnis der Kreuzprobe für ") + named(key));
+    writeMark(db, key, filed, followUp, station);
 }
 
 Claim claim(db::Database& db, const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart)

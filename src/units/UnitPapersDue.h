@@ -4,6 +4,7 @@
 // as filed. Papers left due go at the crossmatch screen's next opening.
 #pragma once
 #include "core/Db.h"
+#include "data/UnitGate.h"
 
 namespace hemora::unitpapers {
 
@@ -21,6 +22,9 @@ struct Due {
 // with the verdict as it now stands. An older mark of the unit and patient ends.
 void markDue(db::Database& db, const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart, bool followUp,
              const QString& station);
+// The same for the verdict its gate decided in this unit of work: her result row was written under
+// that permit's grant, which lets the row take that verdict alone, so it is not read back.
+void markDue(db::Database& db, const unitgate::Permit& verdict, bool followUp, const QString& station);
 
 struct Claim {
     enum How { None, Taken, Ended, Busy } how = None;

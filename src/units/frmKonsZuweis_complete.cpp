@@ -71,11 +71,22 @@ void frmKonsZuweis::completion(const std::function<const Released*(const Release
         std::optional<short> written;
         Module9::frame::atomically(db1, [&] {
             written.reset();
-            const db::Recordset unit = db1.query(
-                QStringLiteral("SELECT stat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db1.forUpdate(), {knr, bart});
+            // A unit the gate is asked for is locked and read by the gate first; it tells what it
+            // read of the stock row and her movements, and nothing of either is read again here.
+            const bool gated = krTest == -1 || (krTest == 0 && fk == 1);
+            std::optional<unitgate::Decision> gate;
+            std::optional<QString> stockStat;
+            if (gated) {
+                gate.emplace(unitgate::decide(db1, {knr, bart, pnr, auf, unitgate::Road::Assignment}));
+                stockStat = gate->seen.stat;
+            } else {
+                const db::Recordset unit = db1.query(
+                    QStringLiteral("SELECT stat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db1.forUpdate(), {knr, bart});
+                if (!unit.isEOF()) stockStat = unit.isNull(QStringLiteral("stat")) ? QString() : unit.text(QStringLiteral("stat"));
+            }
             // A unit no longer in stock (deleted, moved out) gets none either.
-            if (unit.isEOF()) return;
-            const KonsStat stat = kons::fromStored(unit.field(QStringLiteral("stat")));
+            if (!stockStat) return;
+            const KonsStat stat = kons::fromStored(*stockStat);
             if (stat != KonsStat::RES && !kons::isReady(stat)) return;
             if (!db1.scalar(QStringLiteral("SELECT 1 FROM konszu WHERE RTRIM(pnr) = ? AND RTRIM(Aufnahme) = ? AND RTRIM(KNR) = ? "
                                            "AND RTRIM(bart) = ? AND aktiv = -1"),
@@ -84,11 +95,18 @@ void frmKonsZuweis::completion(const std::function<const Released*(const Release
             // A movement that lets the issue go without our crossmatch only as the issue gate lets
             // the unit be made ready for her; refused, the issue asks for the crossmatch.
             short stored = fk;
-            if (krTest == 0 && stored == 1 && !unitgate::decide(db1, {knr, bart, pnr, auf, unitgate::Road::Assignment})) stored = 0;
+            if (krTest == 0 && stored == 1 && !*gate) stored = 0;
             // A crossmatch's validity the issue reads is written only as the gate lets the unit be
             // assigned to her; refused, she gets no movement and the issue asks for the crossmatch.
-            if (krTest == -1 && !unitgate::decide(db1, {knr, bart, pnr, auf, unitgate::Road::Assignment})) return;
-            // The stock row stands locked by this unit's first read: the movement is read after it.
+            if (krTest == -1 && !*gate) return;
+            // The stock row stands locked by this unit's first read: the movement is read after it,
+            // by the gate where it read her movements.
+            if (gate && gate->seen.movement) {
+                if (*gate->seen.movement) return;
+                Module5::write_to_konsbew(pnr, auf, knr, bart, krTest, QStringLiteral("MANUKONS"), stored, db1);
+                written = stored;
+                return;
+            }
             if (Module5::write_to_konsbew_once(pnr, auf, knr, bart, krTest, QStringLiteral("MANUKONS"), stored, db1, true)) written = stored;
         });
         return written;

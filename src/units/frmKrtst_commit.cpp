@@ -457,27 +457,13 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
             groupChanged = groupChangedText(groupLeft, groupNow);
             if (groupChanged) return;
             // The stock row before the reservation, as the issue and the release take them: two
-            // units of work on one unit never wait for each other's rows.
-            const db::Recordset unit = db.query(
-                QStringLiteral("SELECT stat, Pnr, AUFNAHME FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db.forUpdate(),
-                {knr, bart});
-            const db::Recordset own = db.query(
-                QStringLiteral("SELECT stat FROM konszu WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? AND stat = 'RES' "
-                               "AND aktiv = -1") +
-                    db.forUpdate(),
-                {pnr, aufnahme, knr, bart});
-            // With several crossmatches the stock row may name another reservation of the unit, one
-            // already crossmatched for another patient included: her own reservation decides.
-            const QString stockStat = unit.isEOF() ? QString() : trim(unit.text(QStringLiteral("stat")));
-            reserved = !own.isEOF() && !unit.isEOF() &&
-                       (several ? (stockStat == QLatin1String("RES") || stockStat == QLatin1String("BER") || stockStat == QLatin1String("BEE"))
-                                : (stockStat == QLatin1String("RES") && trim(unit.text(QStringLiteral("Pnr"))) == pnr &&
-                                   trim(unit.text(QStringLiteral("AUFNAHME"))) == aufnahme));
-            if (!reserved) return;
-            // Every verdict but "NEIN" stands only under the gate's permit (a release with its
-            // crossmatch to follow too), asked before anything of it is written; a refusal writes
-            // nothing and is said once the unit ended.
+            // units of work on one unit never wait for each other's rows. Every verdict but "NEIN"
+            // stands only under the gate's permit (a release with its crossmatch to follow too),
+            // asked before anything of it is written; its gate reads both rows under lock first and
+            // tells what it read, so they are read here only for a "NEIN" or where the gate stopped
+            // before the reservation. A refusal writes nothing and is said once the unit ended.
             const QString code = CommandButton1->text();
+            std::optional<unitgate::Decision> gate;
             if (code != QLatin1String("NEIN")) {
                 unitgate::Ask ask{knr, bart, pnr, aufnahme, unitgate::Road::Verdict};
                 ask.files = storedVerdict(code);
@@ -485,12 +471,44 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
                 if (code == QLatin1String("JA") && !astm_.pnr.isEmpty())
                     ask.sample = unitgate::AnalyserSample{astm_.pnr, astm_.aufnahme, astm_.kisnr, astm_.wannein, astm_.hemoratest,
                                                           astm_.knr, astm_.bart};
-                unitgate::Decision gate = unitgate::decide(db, ask);
-                if (!gate) {
-                    refusal = gate.text;
+                gate.emplace(unitgate::decide(db, ask));
+            }
+            std::optional<QString> stockStat;
+            QString stockPnr, stockAufnahme;
+            if (gate) {
+                stockStat = gate->seen.stat;
+                stockPnr = gate->seen.ownerPnr;
+                stockAufnahme = gate->seen.ownerAufnahme;
+            } else {
+                const db::Recordset unit = db.query(
+                    QStringLiteral("SELECT stat, Pnr, AUFNAHME FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db.forUpdate(),
+                    {knr, bart});
+                if (!unit.isEOF()) {
+                    stockStat = trim(unit.text(QStringLiteral("stat")));
+                    stockPnr = trim(unit.text(QStringLiteral("Pnr")));
+                    stockAufnahme = trim(unit.text(QStringLiteral("AUFNAHME")));
+                }
+            }
+            const bool own = gate && gate->seen.reservation
+                                 ? *gate->seen.reservation
+                                 : db.scalar(QStringLiteral("SELECT stat FROM konszu WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? "
+                                                            "AND stat = 'RES' AND aktiv = -1") +
+                                                 db.forUpdate(),
+                                             {pnr, aufnahme, knr, bart})
+                                       .has_value();
+            // With several crossmatches the stock row may name another reservation of the unit, one
+            // already crossmatched for another patient included: her own reservation decides.
+            const QString stat = stockStat.value_or(QString());
+            reserved = own && stockStat &&
+                       (several ? (stat == QLatin1String("RES") || stat == QLatin1String("BER") || stat == QLatin1String("BEE"))
+                                : (stat == QLatin1String("RES") && stockPnr == pnr && stockAufnahme == aufnahme));
+            if (!reserved) return;
+            if (gate) {
+                if (!*gate) {
+                    refusal = gate->text;
                     return;
                 }
-                permit = std::move(gate.permit);
+                permit = std::move(gate->permit);
             }
             // A "JA" read from an AutoVue file takes its run by the records the screen showed: a run
             // changed in the file since, or taken for a unit already, stores nothing of the verdict.
@@ -528,22 +546,28 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
             const bool releasedBefore = !before.isEOF() && before.field(QStringLiteral("NACHTEST")).toInt() == -1;
             const bool incompatible = CommandButton1->text() == QLatin1String("NEIN");
             short pvis = short(bJaVisible_);
+            Module5::CrossmatchFindingWritten written;
             krtstWhole([&] {
                 short unused = 0;
-                Module5::kt_db_bef_write(d, pvis, unused, db);
+                Module5::kt_db_bef_write(d, pvis, unused, db, &written);
             });
             // Crossmatched anew, her finding names the group this verdict was given on, under its
             // grant: an older finding's group would hold it back for good. A "NEIN" refuses by
-            // itself and keeps the older group.
-            if (permit)
+            // itself and keeps the older group. A finding inserted just now holds that group already.
+            if (permit && !written.inserted)
                 krtstWhole([&] {
                     db.execute(QStringLiteral("UPDATE ktstbef SET Patbgr = ? WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?"),
                                {trim(d[7]), pnr, aufnahme, trim(knr.left(19)), bart});
                 });
-            const db::Recordset finding = db.query(
-                QStringLiteral("SELECT INTktstbef, K_BEF FROM ktstbef WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?"),
-                {pnr, aufnahme, knr, bart});
-            if (!finding.isEOF()) row = {finding.text(QStringLiteral("INTktstbef")), finding.text(QStringLiteral("K_BEF"))};
+            // The row inserted under this unit's own key is not read back.
+            if (written.inserted && trim(knr.left(19)) == knr) {
+                row = {written.key, written.verdict};
+            } else {
+                const db::Recordset finding = db.query(
+                    QStringLiteral("SELECT INTktstbef, K_BEF FROM ktstbef WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?"),
+                    {pnr, aufnahme, knr, bart});
+                if (!finding.isEOF()) row = {finding.text(QStringLiteral("INTktstbef")), finding.text(QStringLiteral("K_BEF"))};
+            }
             if (incompatible) {
                 d[16] = QStringLiteral("NEIN");
                 // A bag released before stays hers at her ward: her request keeps it as served.
@@ -562,10 +586,12 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
             set_screen_c8();
             trace("FRMKRTST - COMMAND8_CLICK - VOR Kr_ergebnis");
             krtstWhole([&] { Kr_ergebnis(); });
-            // Every verdict but "NEIN" owes the unit's papers from here on, whatever happens after it.
-            if (code != QLatin1String("NEIN"))
-                unitpapers::markDue(db, pnr, aufnahme, knr, bart, code == QLatin1String("OHNE KREUZTEST") && Check5->isChecked(),
-                                    LStation->text());
+            // Every verdict but "NEIN" owes the unit's papers from here on, whatever happens after it:
+            // marked with the verdict its permit let her result row take.
+            if (code != QLatin1String("NEIN")) {
+                if (!permit) throw HemoraError(err::InternalError, QStringLiteral("Kreuzprobe ohne Freigabe gespeichert: ") + knr);
+                unitpapers::markDue(db, *permit, code == QLatin1String("OHNE KREUZTEST") && Check5->isChecked(), LStation->text());
+            }
             if (archive) crossmatcharchive::markDue(db, *archive);
             pvisStored = pvis;
             stored = std::move(d);

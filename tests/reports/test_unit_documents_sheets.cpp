@@ -92,6 +92,47 @@ TEST_P(WorkSheet, ListsAndMarksExactlyThePatientsWaitingUnits)
     EXPECT_EQ(log().count('\n'), 1);
 }
 
+// The rows are completed from what the claim read and wrote: the ward read once per unit when it is
+// claimed, and a patient's product name written with her columns where all her rows are of that
+// product, row by row where they are not.
+int gWardReads = 0, gNameWrites = 0;
+
+TEST_P(WorkSheet, RowsAreCompletedFromTheClaimsWardAndEachProductsName)
+{
+    product(QStringLiteral("TK"), -1);
+    struct Case {
+        const char* name;
+        bool secondProduct;
+        int nameWrites;
+        QStringList names;
+    } cases[] = {{"one product", false, 0, {"Erythrozyten EK", "Erythrozyten EK"}},
+                 {"two products", true, 3, {"Erythrozyten EK", "Erythrozyten EK", "Erythrozyten TK"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("UPDATE blutban1 SET druck = 0 WHERE pnr = 'P'"));
+        if (c.secondProduct) unit(QStringLiteral("K5"), QStringLiteral("TK"), QStringLiteral("P"), QStringLiteral("RES"), 0);
+        gWardReads = gNameWrites = 0;
+        db::setStatementWatcher([](const db::Database& db, const QString& sql) {
+            test::fixtureStatementWatcher()(db, sql);
+            if (sql.contains(QLatin1String(" FROM pat_stat WHERE pnr = ?"), Qt::CaseInsensitive)) ++gWardReads;
+            if (sql.startsWith(QLatin1String("UPDATE k_az_tmp SET bezeichnun"))) ++gNameWrites;
+        });
+        HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P"));
+        db::setStatementWatcher(test::fixtureStatementWatcher());
+        EXPECT_EQ(gWardReads, int(c.names.size()));
+        EXPECT_EQ(gNameWrites, c.nameWrites);
+        const QStringList all = rows();
+        ASSERT_EQ(all.size(), c.names.size());
+        for (int i = 0; i < all.size(); ++i) {
+            const QStringList f = all[i].split(QLatin1Char('|'));
+            EXPECT_EQ(f[8], QStringLiteral("CHI")) << "standort";
+            EXPECT_EQ(f[9], QStringLiteral("CHI")) << "station";
+            EXPECT_EQ(f[10], QStringLiteral("4711")) << "konto";
+            EXPECT_EQ(f[11], c.names[i]);
+        }
+    }
+}
+
 TEST_P(WorkSheet, TemplateAndAntibodyPairsFollowTheSettings)
 {
     db().execute(QStringLiteral("INSERT INTO ak_scree (intaks, pnr, aufnahme, erg, wannein, aktiv) VALUES ('s1', 'P', '7', ' negativ', '2024.03.0508:00:00', -1)"));

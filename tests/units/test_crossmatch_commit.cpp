@@ -602,6 +602,66 @@ TEST_P(CrossmatchCommit, AVerdictLocksTheStockRowBeforeTheReservationAndTheReque
     EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K1'"), "NEIN");
 }
 
+// A verdict reads the unit's stock row and her reservation once under lock in its unit of work:
+// the gate reads both for every verdict but "NEIN" and tells the commit what it read; a "NEIN",
+// which asks no gate, reads them itself. The papers' mark files the verdict her permit let the
+// result row take, not read back; only the papers' claim reads it. Her first finding of the unit is
+// inserted with her group and its key known: neither rewritten nor read back. A unit no longer
+// reserved for her stores nothing either way.
+namespace {
+int gStockReads = 0, gReservationReads = 0, gVerdictReads = 0, gFindingRereads = 0;
+}
+TEST_P(CrossmatchCommit, AVerdictReadsTheStockRowAndHerReservationOnce)
+{
+    notesAtTheCrossmatch();
+    struct Case {
+        const char* verdict;
+        const char* knr;
+        const char* filed;  // kr_anal's KR_OK, and the verdict its papers go with
+    } cases[] = {{"JA", "K1", "JA"}, {"OHNE KREUZTEST", "K4", "O_KT"}, {"NEIN", "K2", "NEIN"}};
+    for (const char* k : {"KEEP", "K1", "K2", "K3", "K4"}) unit(QString::fromLatin1(k));  // KEEP keeps the list from running empty
+    frmKrtst* s = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verdict);
+        const QString knr = QString::fromLatin1(c.knr), filed = QString::fromLatin1(c.filed);
+        const bool papers = filed != QLatin1String("NEIN");
+        s = verdictPanel({knr}, s);
+        chooseVerdict(s, QString::fromLatin1(c.verdict));
+        krtstRecord().clear();
+        gStockReads = gReservationReads = gVerdictReads = gFindingRereads = 0;
+        db::setStatementWatcher([](const db::Database&, const QString& sql) {
+            if (sql.startsWith(QLatin1String("SELECT stat, ")) && sql.contains(QLatin1String(" FROM blutban1 WHERE knr = ? AND bart = ?")))
+                ++gStockReads;
+            if (sql.startsWith(QLatin1String("SELECT")) && sql.contains(QLatin1String(" FROM konszu WHERE")) &&
+                sql.contains(QLatin1String("knr = ?")) && sql.contains(QLatin1String("stat = 'RES'")))
+                ++gReservationReads;
+            if (sql.startsWith(QLatin1String("SELECT KR_OK FROM kr_anal WHERE RTRIM(pnr) = ?"))) ++gVerdictReads;
+            if (sql.startsWith(QLatin1String("UPDATE ktstbef SET Patbgr")) || sql.startsWith(QLatin1String("SELECT INTktstbef, K_BEF FROM ktstbef")))
+                ++gFindingRereads;
+        });
+        s->Command8->click();
+        db::setStatementWatcher(nullptr);
+        EXPECT_EQ(gStockReads, 1);
+        EXPECT_EQ(gReservationReads, 1);
+        EXPECT_EQ(gVerdictReads, papers ? 1 : 0);
+        EXPECT_EQ(gFindingRereads, 0);
+        // Printed by the key the insert gave it, with her group.
+        EXPECT_EQ(value("SELECT Patbgr, DRUCK FROM ktstbef WHERE KNR = ?", {knr}), "A +/-1");
+        EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = ? AND aktiv = -1", {knr}), filed);
+        EXPECT_EQ(docs("konsbegleitschein_bar"),
+                  papers ? QStringList{"konsbegleitschein_bar|" + knr + "|EK|P1|1|" + filed + "|0|-1"} : QStringList());
+    }
+    // Released elsewhere between the panel and the press: the gate's reads say so, and nothing is stored.
+    s = verdictPanel({"K3"}, s);
+    chooseVerdict(s, "JA");
+    openAnother().execute("UPDATE blutban1 SET stat = '', Pnr = '', AUFNAHME = '' WHERE KNR = 'K3'");
+    platform::script::clearShown();
+    s->Command8->click();
+    EXPECT_EQ(prompts(), QStringList{"Die Konserve K3 ist nicht mehr für diesen Patienten reserviert.\r\n"
+                                     "Das Ergebnis der Kreuzprobe wurde nicht gespeichert."});
+    EXPECT_EQ(value("SELECT COUNT(*) FROM kr_anal WHERE knr = 'K3'"), "0");
+}
+
 // The screen keeps its statements prepared while it is open: each verdict decides on the rows as
 // another workstation left them between two verdicts, and on a table it changed meanwhile.
 TEST_P(CrossmatchCommit, VerdictsOnKeptStatementsDecideOnWhatAnotherWorkstationChanged)

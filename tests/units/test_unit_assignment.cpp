@@ -244,6 +244,42 @@ TEST_P(UnitAssignment, ACompletionLocksEachUnitsStockRowOnceForItsMovement)
     for (const QString& knr : units) EXPECT_EQ(konsbewCount(knr), 1) << knr.toStdString();
 }
 
+// A crossmatched unit's movement is decided on the gate's reads: its stock row locked and her
+// movements read once, by the gate, and a unit that holds her movement already gets no second one.
+namespace {
+int gGatedStockReads = 0, gMovementReads = 0;
+}
+TEST_P(UnitAssignment, ACompletionWritesACrossmatchedUnitsMovementOnTheGatesReads)
+{
+    patient(P1, QStringLiteral("A +"));
+    request(P1, A1, "EK3", 2, 2);
+    unit("K1", "EK3", QStringLiteral("A +"));
+    unit("K2", "EK3", QStringLiteral("A +"));
+    openScreen();
+    openRequestOf(P1);
+    selectCandidate(QStringLiteral("K1"));
+    selectCandidate(QStringLiteral("K2"));
+    zu_->Command4->click();
+    ASSERT_FALSE(zu_->Frame2->isHidden());
+    // K2's movement stands already (written by a completion whose mark was not cleared).
+    row("konsbew", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "was", "aktiv"},
+        {QStringLiteral("K2LEFT"), P1, A1, QStringLiteral("K2"), QStringLiteral("EK3"), QStringLiteral("MANUKONS"), -1});
+    gGatedStockReads = gMovementReads = 0;
+    db::setStatementWatcher([](const db::Database& db, const QString& sql) {
+        test::fixtureStatementWatcher()(db, sql);
+        if (sql.startsWith(QLatin1String("SELECT stat")) && sql.contains(QLatin1String(" FROM blutban1 WHERE knr = ?"))) ++gGatedStockReads;
+        if (sql.startsWith(QLatin1String("SELECT")) && sql.contains(QLatin1String(" FROM konsbew WHERE pnr = ? AND aufnahme = ? AND knr = ?")))
+            ++gMovementReads;
+    });
+    zu_->Command3->click();
+    db::setStatementWatcher(test::fixtureStatementWatcher());
+    EXPECT_EQ(gGatedStockReads, 2);
+    EXPECT_EQ(gMovementReads, 2);
+    EXPECT_EQ(konsbewCount(QStringLiteral("K1")), 1);
+    EXPECT_EQ(konsbewCount(QStringLiteral("K2")), 1);
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT INTKRANAL FROM konsbew WHERE knr = 'K2'")), QStringList{"K2LEFT"});
+}
+
 // The completion a person starts reads the flagged assignments once: the status line counts this
 // admission's among those rows (another admission's flagged row not), and with no analyser taking
 // the units nobody reads them again.
