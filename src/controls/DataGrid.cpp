@@ -436,6 +436,31 @@ Bookmark DataGrid::addRow(const QStringList& cells)
     return append(cells);
 }
 
+void DataGrid::addRows(const QList<QStringList>& rows)
+{
+    if (rows.isEmpty()) return;
+    std::vector<QStringList> added;
+    added.reserve(static_cast<size_t>(rows.size()));
+    for (const QStringList& given : rows) {
+        QStringList cells = given;
+        if (cells.size() > columns_.size()) {
+            for (int i = static_cast<int>(columns_.size()); i < cells.size(); ++i)
+                if (!cells[i].isEmpty()) fail(err::SubscriptOutOfRange);
+            cells = cells.mid(0, columns_.size());
+        }
+        while (cells.size() < columns_.size()) cells.append(QString());
+        fitCells(cells);
+        added.push_back(std::move(cells));
+    }
+    const int first = static_cast<int>(rows_.size());
+    model_->beginInsert(first, first + static_cast<int>(added.size()) - 1);
+    for (QStringList& cells : added) {
+        rows_.push_back({nextBookmark(), std::move(cells)});
+        if (!indexDirty_) index_.insert(rows_.back().id, static_cast<int>(rows_.size()) - 1);
+    }
+    model_->endInsert();
+}
+
 Bookmark DataGrid::append(QStringList cells)
 {
     while (cells.size() < columns_.size()) cells.append(QString());

@@ -95,6 +95,9 @@ public:
 
     Bookmark addItem(const QString& line);
     Bookmark addRow(const QStringList& cells);
+    // As addRow for each, the rows inserted at once (the view lays them out once, not once a row);
+    // a row with a filled cell past the columns adds none of them.
+    void addRows(const QList<QStringList>& rows);
     void removeRow(int row);
     void removeAll();
     int rowCount() const;

@@ -410,31 +410,38 @@ void frmKonsZuweis::closeScreen()
     else close();
 }
 
+db::Recordset frmKonsZuweis::requestList(db::Database& db)
+{
+    // Only the requests the list shows: one with a pattern to search by, or of a product asked
+    // for without one. The others stay on the server, however many stand open.
+    const QString cols = QStringLiteral(
+        "SELECT p.pnr, s.Name, s.Vorname, s.Gdat, s.Bgr, s.Geschlecht, p.bgrMuster, p.aufnahme, p.BART, "
+        "p.autosearch, p.Kanz, p.K_rest, b.BARTTYP FROM Patkr_a p, patstamm s, blutart b "
+        "WHERE p.aktiv = -1 AND s.pnr = p.pnr AND s.aktiv = -1 AND b.blutart = p.BART AND b.aktiv = -1 "
+        "AND b.EIGENBLUT = 0 AND (TRIM(COALESCE(p.bgrMuster, '')) <> '' OR TRIM(COALESCE(b.BARTTYP, '')) IN ('KNO', 'APO')) ");
+    // The admissions with a reservation as one list the requests are looked up by (their index),
+    // not the reservations scanned again for every request of the site.
+    return db.query(cols +
+                    QStringLiteral("AND p.Kanz > 0 AND (p.pnr, p.aufnahme) IN (SELECT z.pnr, z.Aufnahme FROM konszu z WHERE "
+                                   "z.stat = 'RES' AND z.aktiv = -1) UNION ") +
+                    cols + QStringLiteral("AND p.K_rest > 0"));
+}
+
 void frmKonsZuweis::ssdbgrid1_fill()
 {
     Proc p("[frmKonsZuweis] Public Sub ssdbgrid1_fill(db1 As Database)", {{"db1", objParam}});
     db::Recordset rs;
-    p(1, [&] {
-        const QString cols = QStringLiteral(
-            "SELECT p.pnr, s.Name, s.Vorname, s.Gdat, s.Bgr, s.Geschlecht, p.bgrMuster, p.aufnahme, p.BART, "
-            "p.autosearch, p.Kanz, p.K_rest, b.BARTTYP FROM Patkr_a p, patstamm s, blutart b "
-            "WHERE p.aktiv = -1 AND s.pnr = p.pnr AND s.aktiv = -1 AND b.blutart = p.BART AND b.aktiv = -1 "
-            "AND b.EIGENBLUT = 0 ");
-        // The admissions with a reservation as one list the requests are looked up by (their index),
-        // not the reservations scanned again for every request of the site.
-        rs = db1.query(cols +
-                       QStringLiteral("AND p.Kanz > 0 AND (p.pnr, p.aufnahme) IN (SELECT z.pnr, z.Aufnahme FROM konszu z WHERE "
-                                      "z.stat = 'RES' AND z.aktiv = -1) UNION ") +
-                       cols + QStringLiteral("AND p.K_rest > 0"));
-    });
+    p(1, [&] { rs = requestList(db1); });
     p(3, [&] { SSDBGrid1->removeAll(); });
     p(4, [&] {
         auto t = [&](int i) { return rs.field(i).isNull() ? QString() : vb::trim(rs.field(i).toString()); };
+        QList<QStringList> rows;
         for (; !rs.isEOF(); rs.MoveNext()) {
             const QString muster = t(6), typ = t(12);
             if (muster.isEmpty() && typ != QLatin1String("KNO") && typ != QLatin1String("APO")) continue;
-            SSDBGrid1->addRow({t(0), t(7), t(1), t(2), t(3), t(5), t(4), t(8), t(11), t(10), t(9)});
+            rows.append({t(0), t(7), t(1), t(2), t(3), t(5), t(4), t(8), t(11), t(10), t(9)});
         }
+        SSDBGrid1->addRows(rows);
     });
 }
 

@@ -78,6 +78,8 @@ public:
     // The screen's procedures, public for the hooks and tests.
     void Form_Load();
     bool Form_Unload();  // false: the closing was cancelled
+    // The open requests the request list shows, as the list reads them.
+    static hemora::db::Recordset requestList(hemora::db::Database& db);
     void ssdbgrid1_fill();
     void SSdbGrid1_DblClick();
     void Command2_Click();

@@ -58,6 +58,9 @@ bool namesScreening(const QString& caption);
 QString joinedRhFormula(const QString& c, const QString& d, const QString& e);
 // A stored expiry date in either form ("dd.mm.yyyy" or "yyyy.mm.dd"); an invalid date when it is none.
 QDate expiryDate(const QString& stored);
+// The report rows that may be due on `today`: every one expiryDate() reads as not after it, and
+// perhaps some it cannot read.
+hemora::db::Recordset expiredReportCandidates(hemora::db::Database& db, const QDate& today);
 // Deletes the ktstbef rows whose unit expiry is today or earlier, in one unit of work; a value that
 // is no date is left alone. Returns the number of rows deleted.
 int deleteExpiredReports(hemora::db::Database& db);

@@ -63,6 +63,18 @@ QDate expiryDate(const QString& stored)
     return QDate::fromString(t, form);
 }
 
+db::Recordset expiredReportCandidates(db::Database& db, const QDate& today)
+{
+    // Only the rows whose day, put as yyyymmdd from either stored form, is not after today: a valid
+    // date has its eight digits there, so no row expiryDate() reads as due stays behind; what else
+    // comes (an invalid one) the caller skips. The rows of valid units stay on the server.
+    return db.query(QStringLiteral("SELECT INTktstbef, Abldat, KNR, BART, PNR, AUFNAHME, Patbgr FROM ktstbef WHERE Abldat IS NOT NULL "
+                                   "AND CASE WHEN SUBSTR(TRIM(Abldat), 5, 1) = '.' "
+                                   "THEN SUBSTR(TRIM(Abldat), 1, 4) || SUBSTR(TRIM(Abldat), 6, 2) || SUBSTR(TRIM(Abldat), 9, 2) "
+                                   "ELSE SUBSTR(TRIM(Abldat), 7, 4) || SUBSTR(TRIM(Abldat), 4, 2) || SUBSTR(TRIM(Abldat), 1, 2) END <= ?"),
+                    {today.toString(QStringLiteral("yyyyMMdd"))});
+}
+
 int deleteExpiredReports(db::Database& db)
 {
     // The stored form is read as a date here: compared as text, "dd.mm.yyyy" against "yyyy.mm.dd"
@@ -71,8 +83,7 @@ int deleteExpiredReports(db::Database& db)
     int deleted = 0;
     db.transaction([&] {
         deleted = 0;
-        const db::Recordset rs =
-            db.query(QStringLiteral("SELECT INTktstbef, Abldat, KNR, BART, PNR, AUFNAHME, Patbgr FROM ktstbef WHERE Abldat IS NOT NULL"));
+        const db::Recordset rs = expiredReportCandidates(db, today);
         for (const QVariantList& r : rs.rows()) {
             const QDate expiry = expiryDate(r.at(1).toString());
             if (!expiry.isValid() || expiry > today) continue;

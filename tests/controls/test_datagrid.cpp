@@ -146,6 +146,36 @@ TEST(DataGrid, LinesToCells)
     }
 }
 
+// Rows added at once are the rows addRow gives one by one, in one insertion the view lays out once.
+TEST(DataGrid, RowsAddedAtOnceAreThoseAddedOneByOne)
+{
+    const QList<QStringList> rows = {{"1", "2", "3"}, {"Mül\tler"}, {"a", "b", "c", ""}};
+    DataGrid one(QStringLiteral("one")), all(QStringLiteral("all"));
+    for (DataGrid* g : {&one, &all}) {
+        g->setColumns(abc());
+        g->addRow({QStringLiteral("0")});
+    }
+    for (const QStringList& r : rows) one.addRow(r);
+    int inserted = 0;
+    QObject::connect(all.tableView()->model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+        ++inserted;
+        EXPECT_EQ(first, 1);
+        EXPECT_EQ(last, 3);
+    });
+    all.addRows(rows);
+    EXPECT_EQ(inserted, 1);
+    ASSERT_EQ(all.rowCount(), 4);
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(all.row(r).cells, one.row(r).cells) << r;
+        EXPECT_EQ(all.rowOf(all.bookmark(r)), r);
+    }
+    // A value past the last column: error 9, and none of the rows.
+    EXPECT_EQ(errorOf([&] { all.addRows({{"x"}, {"a", "b", "c", "d"}}); }), 9);
+    EXPECT_EQ(all.rowCount(), 4);
+    all.addRows({});
+    EXPECT_EQ(inserted, 1);
+}
+
 TEST(DataGrid, ColumnKeys)
 {
     DataGrid g(QStringLiteral("g"));
@@ -287,6 +317,7 @@ TEST(DataGrid, CodeRaisesNoEvent)
     const std::pair<const char*, std::function<void()>> ops[] = {
         {"addItem", [&] { g.addItem(QStringLiteral("X\t1")); }},
         {"addRow", [&] { g.addRow({QStringLiteral("Y"), QStringLiteral("2")}); }},
+        {"addRows", [&] { g.addRows({{QStringLiteral("Z"), QStringLiteral("3")}}); }},
         {"setCurrentRow", [&] { g.setCurrentRow(1); }},
         {"setCurrentColumn", [&] { g.setCurrentColumn(1); }},
         {"moveFirst/Next", [&] { g.moveFirst(); g.moveNext(); }},

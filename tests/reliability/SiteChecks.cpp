@@ -320,6 +320,10 @@ void expectJourneys(db::Database& db, const QStringList& acked)
                 << a.toStdString() << ": taken back and still assigned";
             EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}), 0)
                 << a.toStdString() << ": taken back and issued after;" << where(knr);
+        } else if (step == QLatin1String("ended")) {
+            // Her request ended at its round (its count taken down): nothing left to provide since.
+            EXPECT_EQ(rows(db, QStringLiteral("Patkr_a"), QStringLiteral("pnr = ? AND aktiv = -1 AND K_rest > 0"), {knr}), 0)
+                << a.toStdString() << ": an ended request is open again";
         } else if (step == QLatin1String("discarded")) {
             // Free at the round's end and moved out of the stock: wholly in the history, destroyed
             // ("VRN") or returned to its supplier ("RET").

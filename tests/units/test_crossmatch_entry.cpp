@@ -95,17 +95,45 @@ TEST_P(CrossmatchEntry, WithNoRowMarkedTheEntryEndsAfterTheMessage)
 TEST_P(CrossmatchEntry, ExpiredReportRowsGoInEitherDateFormAndValidOnesStay)
 {
     // Today is 31.03.2026.
-    report(QStringLiteral("old1"), QStringLiteral("30.03.2026"));
-    report(QStringLiteral("old2"), QStringLiteral("2026.03.31"));
-    report(QStringLiteral("ok1"), QStringLiteral("15.04.2026"));
-    report(QStringLiteral("ok2"), QStringLiteral("2026.04.01"));
-    report(QStringLiteral("ok3"), QStringLiteral("01.13.2025"));
-    report(QStringLiteral("ok4"), QStringLiteral("unbekannt"));
-    report(QStringLiteral("ok5"), QVariant());
+    struct Case {
+        const char* id;
+        QVariant abldat;
+        bool goes;
+    };
+    const Case cases[] = {
+        {"old1", QStringLiteral("30.03.2026"), true},
+        {"old2", QStringLiteral("2026.03.31"), true},   // today, the admission's form
+        {"old3", QStringLiteral("31.03.2026"), true},   // today
+        {"old4", QStringLiteral("15.12.2025"), true},   // a later day and month of a year before
+        {"old5", QStringLiteral("2025.12.15"), true},
+        {"odd1", QStringLiteral(" 1.03.2026"), false},  // no two-digit day: no date
+        {"ok1", QStringLiteral("15.04.2026"), false},
+        {"ok2", QStringLiteral("2026.04.01"), false},   // tomorrow
+        {"ok3", QStringLiteral("01.04.2026"), false},   // tomorrow
+        {"ok4", QStringLiteral("01.01.2027"), false},   // an earlier day and month of a year on
+        {"ok5", QStringLiteral("01.13.2025"), false},   // no such month
+        {"ok6", QStringLiteral("2026.02.30"), false},   // no such day
+        {"ok7", QStringLiteral("unbekannt"), false},
+        {"ok8", QStringLiteral(""), false},
+        {"ok9", QStringLiteral("          "), false},
+        {"oka", QVariant(), false},
+    };
+    QStringList staying, future;
+    for (const Case& c : cases) {
+        report(QString::fromLatin1(c.id), c.abldat);
+        if (!c.goes) staying << QString::fromLatin1(c.id);
+        const QDate d = krtst::expiryDate(c.abldat.toString());
+        if (d.isValid() && d > QDate(2026, 3, 31)) future << QString::fromLatin1(c.id);
+    }
+    // The rows of valid units are not read to be judged.
+    QStringList read;
+    const db::Recordset candidates = krtst::expiredReportCandidates(db(), QDate(2026, 3, 31));
+    for (const QVariantList& r : candidates.rows()) read << r.at(0).toString();
+    for (const QString& id : future) EXPECT_FALSE(read.contains(id)) << id.toStdString();
     frmKrtst* s = entry();
     ASSERT_EQ(state(s), "entry");
-    EXPECT_EQ(dbColumn(QStringLiteral("SELECT INTktstbef FROM ktstbef ORDER BY INTktstbef")),
-              (QStringList{"ok1", "ok2", "ok3", "ok4", "ok5"}));
+    staying.sort();
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT INTktstbef FROM ktstbef ORDER BY INTktstbef")), staying);
     EXPECT_EQ(krtst::expiryDate(QStringLiteral("31.02.2026")), QDate());
     EXPECT_EQ(krtst::expiryDate(QStringLiteral(" 2026.03.31 ")), QDate(2026, 3, 31));
 }

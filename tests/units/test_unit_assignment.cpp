@@ -1099,6 +1099,7 @@ TEST_P(UnitAssignment, RequestListJoinsBothSelectionsOnce)
     row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "aktiv"}, {P1, A1, QStringLiteral("FFP"), QStringLiteral("X"), QStringLiteral("RES"), -1});
     row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "aktiv"}, {P1, A1, QStringLiteral("FFP"), QStringLiteral("Y"), QStringLiteral("RES"), -1});
     request(P2, A1, "EK3", 2, 1, QVariant());  // no pattern: not listed
+    request(P2, QStringLiteral("0004"), "EK3", 2, 1, QStringLiteral("   "));  // a blank one neither
     request(P2, QStringLiteral("0002"), "APO1", 2, 1, QVariant());  // pharmacy product: listed
     request(P2, QStringLiteral("0003"), "KNO1", 2, 1, QVariant());  // case counts
     request(QStringLiteral("00000003"), A1, "EB", 1, 1);
@@ -1111,6 +1112,13 @@ TEST_P(UnitAssignment, RequestListJoinsBothSelectionsOnce)
         rows << zu_->SSDBGrid1->cell(r, QStringLiteral("PNR")) + QLatin1Char('/') + zu_->SSDBGrid1->cell(r, QStringLiteral("AUFNAHME"));
     rows.sort();
     EXPECT_EQ(rows, (QStringList{QStringLiteral("00000001/0001"), QStringLiteral("00000002/0002")}));
+    // The requests it does not show are not read either.
+    QStringList read;
+    const db::Recordset list = frmKonsZuweis::requestList(db());
+    for (const QVariantList& r : list.rows())
+        read << r.at(0).toString().trimmed() + QLatin1Char('/') + r.at(7).toString().trimmed();
+    read.sort();
+    EXPECT_EQ(read, rows);
 }
 
 TEST_P(UnitAssignment, UnitCountAndScannedNumbers)

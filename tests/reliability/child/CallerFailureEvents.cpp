@@ -78,7 +78,9 @@ void documentHeld(db::Database& db, const QString& shared, const QString& own, c
     settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
     const QString mine = QStringLiteral("%") + vb::trim(gWorkstation);
     const QString byMe = QStringLiteral("SELECT COUNT(*) FROM LINDGAUKreuztest WHERE RTRIM(KNR) = ? AND RTRIM(BEFUNDID) LIKE ?");
+    const QString allByMe = QStringLiteral("SELECT COUNT(*) FROM LINDGAUKreuztest WHERE RTRIM(BEFUNDID) LIKE ?");
     const qsizetype pdfs = ownArchivePdfs(folder);
+    const qint64 handedBefore = count(db, allByMe, {mine});
     const int shownBefore = ErrDesk::instance().errorsShown();
     ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     Proc::failStepForTest(QStringLiteral("Command8_Click"), 20);
@@ -89,8 +91,10 @@ void documentHeld(db::Database& db, const QString& shared, const QString& own, c
         return;
     }
     if (ErrDesk::instance().errorsShown() == shownBefore) fail(QStringLiteral("the failed step never ran: ") + what);
-    // Another workstation's opening of the list may hand it over meanwhile, never this press.
-    if (count(db, byMe, {knr, mine}) != 0 || ownArchivePdfs(folder) != pdfs)
+    // Another workstation's opening of the list may hand it over meanwhile, never this press. The
+    // press's opening may hand over another workstation's held document: each such PDF is that
+    // row's, so this workstation's PDFs grow by its rows of other units only.
+    if (count(db, byMe, {knr, mine}) != 0 || ownArchivePdfs(folder) - pdfs != count(db, allByMe, {mine}) - handedBefore)
         fail(QStringLiteral("a document left over a failed step: ") + what + QLatin1Char(' ') + knr);
     if (count(db, QStringLiteral("SELECT COUNT(*) FROM LINDGAUKreuztest WHERE RTRIM(KNR) = ?"), {knr}) +
             count(db, QStringLiteral("SELECT COUNT(*) FROM LINDGAUKreuztestVorgemerkt WHERE RTRIM(KNR) = ?"), {knr}) != 1)

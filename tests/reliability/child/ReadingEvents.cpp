@@ -674,7 +674,7 @@ void anotherRoadInAGatesUnit(db::Database& db, const QString& pnr, long turn)
 
 }  // namespace
 
-void readingEvent(db::Database& db, const QString& tag, long round)
+QString readingEvent(db::Database& db, const QString& tag, long round)
 {
     // The analysis screen's work list and the DiaMed test table as the program has them.
     static const bool defaults = [] {
@@ -711,6 +711,7 @@ void readingEvent(db::Database& db, const QString& tag, long round)
     static const char* const names[] = {"ownpage ", "tube ", "diamed ", "takeover ", "withdrawn ", "oneperson ", "kpa ", "autovue ", "diagate ",
                                         "readonce ", "firstsrun ", "rejected ", "reentry ", "coombsempty ", "anotherroad ", "kellunasked "};
     ack(QStringLiteral("reading ") + QString::fromLatin1(names[kind]) + pnr);
+    return pnr;
 }
 
 void cellsReadByHand(db::Database& db, const QString& pnr, QRandomGenerator& rng)

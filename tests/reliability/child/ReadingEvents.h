@@ -28,8 +28,8 @@ namespace hemora::reliability {
 // One of the reading events by `round`, on a patient of its own ("R" + a letter + `tag`, six
 // characters); its
 // outcome acknowledged as "reading <event> <pnr>". Ends the workstation when a gate let a reading
-// through it must refuse, or a site rule on readings is broken.
-void readingEvent(db::Database& db, const QString& tag, long round);
+// through it must refuse, or a site rule on readings is broken. Returns her number.
+QString readingEvent(db::Database& db, const QString& tag, long round);
 
 // A mislabelled tube read "B +" as the first reading of `pnr` (admission 0002, no group), on a
 // site that selects units on the first reading (her master takes it), then withdrawn by another

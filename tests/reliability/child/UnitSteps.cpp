@@ -667,6 +667,47 @@ QString assign(const QString& pnr, const QString& knr, const QString& product) {
 
 QString assignAlternative(const QString& pnr, const QString& knr, const QString& product) { return assignFrom(pnr, knr, product, true); }
 
+bool endRequest(db::Database& db, const QString& pnr, const QString& product)
+{
+    const auto left = [&] {
+        return db.scalar(QStringLiteral("SELECT K_rest FROM Patkr_a WHERE pnr = ? AND RTRIM(BART) = ? AND aktiv = -1"), {pnr, product});
+    };
+    const auto before = left();
+    if (!before || before->isNull() || before->toInt() <= 0) return false;
+    const auto listedIn = [&](frmKonsZuweis& z) {
+        for (int r = 0; r < z.SSDBGrid1->rowCount(); ++r)
+            if (z.SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr && z.SSDBGrid1->cell(r, QStringLiteral("BART")) == product) return r;
+        return -1;
+    };
+    auto z = std::make_unique<frmKonsZuweis>();
+    z->show();
+    const int row = listedIn(*z);
+    // Not listed (no pattern to search units by yet): the list does not carry it.
+    if (row < 0) {
+        z->close();
+        return false;
+    }
+    const qsizetype said = platform::script::shownPrompts().size();
+    z->SSDBGrid1->setCurrentRow(row);
+    z->SSdbGrid1_DblClick();
+    if (!platform::script::shownPrompts().mid(said).filter(QStringLiteral("inzwischen")).isEmpty() || !z->Command7->isEnabled()) {
+        z->close();
+        fail(QStringLiteral("the request of ") + pnr + QStringLiteral(" did not open to be ended"));
+    }
+    for (int k = 0; k < 50 && z->Label9->text().trimmed().toInt() > 0 && z->Command7->isEnabled(); ++k) z->Command7->click();
+    z->close();
+    const auto after = left();
+    if (!after || after->toInt() != 0)
+        fail(QStringLiteral("the request of ") + pnr + QStringLiteral(" still has %1 left after its count was taken down").arg(after ? after->toInt() : -1));
+    auto again = std::make_unique<frmKonsZuweis>();
+    again->show();
+    const bool stillListed = listedIn(*again) >= 0;
+    again->close();
+    if (stillListed) fail(QStringLiteral("the ended request of ") + pnr + QStringLiteral(" is still listed"));
+    ack(QStringLiteral("ended ") + pnr + QLatin1Char(' ') + product);
+    return true;
+}
+
 // The stock list's free A units of EK: the first one of the pool irradiated (to EKB) or deleted as
 // entered in error, through its buttons. "irradiated", "deleted", or "passed" when another
 // workstation took it first; "unlisted" when the pool has no free unit left.

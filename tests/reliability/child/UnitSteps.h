@@ -98,6 +98,10 @@ void takeBack(const QList<HeldUnit>& held, db::Database& db);
 QString assign(const QString& pnr, const QString& knr, const QString& product = QStringLiteral("EK"));
 // The same for a unit of a product the request accepts in place of its own (the alternatives ticked).
 QString assignAlternative(const QString& pnr, const QString& knr, const QString& product);
+// Her open request of `product` ended as a depot ends one no longer needed: its count taken down on
+// the assignment screen until nothing is left to provide; fails the workstation when the count stays
+// or the list still shows it. Whether there was a listed request to end.
+bool endRequest(db::Database& db, const QString& pnr, const QString& product = QStringLiteral("EK"));
 
 // The stock list's free A units of EK: the first one of the pool irradiated (to EKB) or deleted as
 // entered in error, through its buttons. "irradiated", "deleted", or "passed" when another

@@ -1067,8 +1067,13 @@ int main(int argc, char** argv)
                 personRoadEvent(db, argument.mid(1).toLongLong() + i,
                                 i / 5 + argument.mid(1).toLongLong() / 10000 + argument.mid(1, 1).toLong());
             // Every fourth round, from the third on, a reading of the blood-group screens a gate must judge.
-            if (i % 4 == 2)
-                readingEvent(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')), i / 4);
+            // Her unit request, no longer needed once her readings are done, ended on the assignment
+            // screen: the depot's list does not carry every reading's patient for ever.
+            if (i % 4 == 2) {
+                const QString reader =
+                    readingEvent(db, QString::number(argument.mid(1).toLongLong() + i, 36).toUpper().rightJustified(6, QLatin1Char('0')), i / 4);
+                if (endRequest(db, reader)) siteRulesHold(db, QStringLiteral("the end of the request of ") + reader, {reader});
+            }
             // Every seventh round, from the fourth on, a caller's step failing before a print's own
             // release (her card, her labels, her finding, her crossmatch document): nothing out, the press
             // whole prints once.
