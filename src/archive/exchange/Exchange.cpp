@@ -130,9 +130,24 @@ void InsertBefundHeader4DokID(const modLindgau4dll::BefundHeader& h, QString& se
 
 qint32 MaxLfdNr4Befund(const QString& befundId, hemora::db::Database& db1)
 {
-    const auto max = db1.scalar(QStringLiteral("SELECT MAX(LFDNR) FROM LINDGAUBefundDetail WHERE RTRIM(BEFUNDID) = ?"),
-                                {hemora::vb::rtrim(befundId)});
+    hemora::db::Params params;
+    const auto max = db1.scalar(QStringLiteral("SELECT MAX(LFDNR) FROM LINDGAUBefundDetail WHERE ") + befundIdIs(db1, befundId, params),
+                                params);
     return max && !max->isNull() ? max->toInt() : 0;
+}
+
+QString befundIdIs(const hemora::db::Database& db, const QString& befundId, QVariantList& params)
+{
+    const QString id = hemora::vb::rtrim(befundId);
+    // The server orders texts by its collation, where a range says nothing about trailing blanks.
+    if (db.isServer()) {
+        params << id;
+        return QStringLiteral("RTRIM(BEFUNDID) = ?");
+    }
+    // The file orders texts bytewise: the id with any blanks after it lies in [id, id + "!"), as
+    // " " sorts just before "!"; the range is the index's, the trimmed comparison decides.
+    params << id << QString(id + QLatin1Char('!')) << id;
+    return QStringLiteral("BEFUNDID >= ? AND BEFUNDID < ? AND RTRIM(BEFUNDID) = ?");
 }
 
 }  // namespace Lindgau
