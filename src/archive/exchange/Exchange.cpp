@@ -29,8 +29,9 @@ const QString kHeaderColumns = QStringLiteral(
 void insertHeader(const BefundHeader& h, QString& sendeNr, const QString* dokIds, db::Database& db1)
 {
     db1.transaction([&] {
-        const auto max = db1.scalar(QStringLiteral("SELECT MAX(LFDNR) FROM LINDGAUBefundHeader WHERE RTRIM(BEFUNDID) = ?"),
-                                    {vb::rtrim(h.BEFUNDID)});
+        db::Params ofId;
+        const auto max = db1.scalar(QStringLiteral("SELECT MAX(LFDNR) FROM LINDGAUBefundHeader WHERE ") + Lindgau::befundIdIs(db1, h.BEFUNDID, ofId),
+                                    ofId);
         const qint32 lfdNr = (max && !max->isNull() ? max->toInt() : 0) + 1;
         const int n = db1.scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundHeader WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ?"),
                                  {vb::rtrim(h.PNR), vb::rtrim(h.AUFNAHME)})

@@ -50,8 +50,8 @@ void InsertBefundHeader4DokID(const modLindgau4dll::BefundHeader& h, QString& se
 // The greatest LFDNR of the document's detail rows, 0 without one.
 qint32 MaxLfdNr4Befund(const QString& befundId, hemora::db::Database& db1);
 // "RTRIM(BEFUNDID) = ?" for the document `befundId` (trimmed), its values added to `params`, in a
-// form the id's index answers on the file: the detail table grows by a document's rows with each
-// finding, and the trimmed column alone is read row by row.
+// form the id's index answers on the file: header and detail tables grow with each finding, and
+// the trimmed column alone is read row by row.
 QString befundIdIs(const hemora::db::Database& db, const QString& befundId, QVariantList& params);
 
 }  // namespace Lindgau
