@@ -134,6 +134,40 @@ TEST_P(Exchange, DetailRowsTakeTheNextNumberAndShowProgressAtEveryTenth)
     EXPECT_EQ(Lindgau::MaxLfdNr4Befund(QStringLiteral("B2"), db()), 0);
 }
 
+// A document's rows by its trimmed id: rows stored with blanks after the id count, neighbouring
+// ids do not, and on the file the id's index finds them (the table grows with every finding).
+TEST_P(Exchange, ADocumentsRowsAreFoundByItsTrimmedIdThroughTheIndex)
+{
+    const struct {
+        const char* id;
+        qint32 lfdnr;
+    } rows[] = {{"B1", 3}, {"B1   ", 7}, {"B1 X", 30}, {"B10", 40}, {"B1!", 50}, {"B1\t", 60}, {"B", 70}, {"A1", 80}};
+    for (const auto& r : rows) {
+        BefundDetail d{QString::fromLatin1(r.id), QString::fromLatin1(r.id), QStringLiteral("4711"), QStringLiteral("0001"),
+                       QStringLiteral("Analysenergebnisse_BGR"), QStringLiteral("BGR"), QString(), QStringLiteral("Wert"),
+                       QStringLiteral("A"), QStringLiteral("J"), QStringLiteral("2026.03.31"), QString(), QStringLiteral("2026.03.30")};
+        qint32 n = r.lfdnr - 1;
+        modLindgau4dll::WriteBefundDetail(d, n, 0, db());
+    }
+    ASSERT_EQ(count(QStringLiteral("LINDGAUBefundDetail"), QStringLiteral("BEFUNDID = 'B1   '")), 1);
+    EXPECT_EQ(Lindgau::MaxLfdNr4Befund(QStringLiteral("B1"), db()), 7);
+    EXPECT_EQ(Lindgau::MaxLfdNr4Befund(QStringLiteral("B1 "), db()), 7);
+    EXPECT_EQ(Lindgau::MaxLfdNr4Befund(QStringLiteral("B1 X"), db()), 30);
+
+    db::Params params;
+    const QString sql = QStringLiteral("SELECT LFDNR FROM LINDGAUBefundDetail WHERE ") + Lindgau::befundIdIs(db(), QStringLiteral("B1  "), params) +
+                        QStringLiteral(" ORDER BY LFDNR");
+    QStringList found;
+    for (auto rs = db().query(sql, params); !rs.isEOF(); rs.MoveNext()) found << rs.field(0).toString();
+    EXPECT_EQ(found.join(QLatin1Char(' ')), "3 7");
+    if (isServer()) return;
+    QStringList plan;
+    for (auto rs = db().query(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params); !rs.isEOF(); rs.MoveNext())
+        plan << rs.field(rs.columns().size() - 1).toString();
+    EXPECT_TRUE(plan.join(QLatin1Char('\n')).contains(QLatin1String("lindgaubefdetail_id (BEFUNDID>? AND BEFUNDID<?)"), Qt::CaseInsensitive))
+        << plan.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_P(Exchange, OwnConnectionRowIsCommittedWhileTheCallerReads)
 {
     detail(QStringLiteral("B1"), 1, "BGR", QStringLiteral("A"), "J", QStringLiteral("2026.03.31"));

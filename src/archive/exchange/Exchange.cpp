@@ -29,8 +29,9 @@ const QString kHeaderColumns = QStringLiteral(
 void insertHeader(const BefundHeader& h, QString& sendeNr, const QString* dokIds, db::Database& db1)
 {
     db1.transaction([&] {
-        const auto max = db1.scalar(QStringLiteral("SELECT MAX(LFDNR) FROM LINDGAUBefundHeader WHERE RTRIM(BEFUNDID) = ?"),
-                                    {vb::rtrim(h.BEFUNDID)});
+        db::Params ofId;
+        const auto max = db1.scalar(QStringLiteral("SELECT MAX(LFDNR) FROM LINDGAUBefundHeader WHERE ") + Lindgau::befundIdIs(db1, h.BEFUNDID, ofId),
+                                    ofId);
         const qint32 lfdNr = (max && !max->isNull() ? max->toInt() : 0) + 1;
         const int n = db1.scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundHeader WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ?"),
                                  {vb::rtrim(h.PNR), vb::rtrim(h.AUFNAHME)})
@@ -130,9 +131,24 @@ void InsertBefundHeader4DokID(const modLindgau4dll::BefundHeader& h, QString& se
 
 qint32 MaxLfdNr4Befund(const QString& befundId, hemora::db::Database& db1)
 {
-    const auto max = db1.scalar(QStringLiteral("SELECT MAX(LFDNR) FROM LINDGAUBefundDetail WHERE RTRIM(BEFUNDID) = ?"),
-                                {hemora::vb::rtrim(befundId)});
+    hemora::db::Params params;
+    const auto max = db1.scalar(QStringLiteral("SELECT MAX(LFDNR) FROM LINDGAUBefundDetail WHERE ") + befundIdIs(db1, befundId, params),
+                                params);
     return max && !max->isNull() ? max->toInt() : 0;
+}
+
+QString befundIdIs(const hemora::db::Database& db, const QString& befundId, QVariantList& params)
+{
+    const QString id = hemora::vb::rtrim(befundId);
+    // The server orders texts by its collation, where a range says nothing about trailing blanks.
+    if (db.isServer()) {
+        params << id;
+        return QStringLiteral("RTRIM(BEFUNDID) = ?");
+    }
+    // The file orders texts bytewise: the id with any blanks after it lies in [id, id + "!"), as
+    // " " sorts just before "!"; the range is the index's, the trimmed comparison decides.
+    params << id << QString(id + QLatin1Char('!')) << id;
+    return QStringLiteral("BEFUNDID >= ? AND BEFUNDID < ? AND RTRIM(BEFUNDID) = ?");
 }
 
 }  // namespace Lindgau

@@ -2,6 +2,7 @@
 // rows, the Coombs and further test areas, the raw readings, the blood-group readings, the
 // admissions of the finding and the header rows.
 #include "archive/Lindgau.h"
+#include "archive/exchange/Exchange.h"
 #include "archive/report/LindgauLauf.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
@@ -463,9 +464,12 @@ void readingRows(Lauf& l)
 void admissionRows(Lauf& l)
 {
     // 1. Each admission of the finding with its case number and ward account.
-    const db::Recordset rs = l.query(QStringLiteral("SELECT DISTINCT HMRAUFNAHMEDATUM, KH, PNR, AUFNAHME FROM LINDGAUBefundDetail "
-                                                    "WHERE RTRIM(BEFUNDID) = ? AND RTRIM(KH) = ? ORDER BY AUFNAHME, HMRAUFNAHMEDATUM"),
-                                     {vb::rtrim(l.befundId), textParam(vb::rtrim(l.kh))});
+    db::Params params;
+    const QString ofDocument = Lindgau::befundIdIs(l.db, l.befundId, params);
+    params << textParam(vb::rtrim(l.kh));
+    const db::Recordset rs = l.query(QStringLiteral("SELECT DISTINCT HMRAUFNAHMEDATUM, KH, PNR, AUFNAHME FROM LINDGAUBefundDetail WHERE ") +
+                                         ofDocument + QStringLiteral(" AND RTRIM(KH) = ? ORDER BY AUFNAHME, HMRAUFNAHMEDATUM"),
+                                     params);
     for (const QVariantList& r : rs.rows()) {
         if (vb::trim(l.aufnahme) == QLatin1String("0000")) break;
         const QString pnr = text(r.at(2));
