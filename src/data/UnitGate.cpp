@@ -372,15 +372,37 @@ QString groupRefusalText(const QString& knr, const QString& bart, const QString&
            QStringLiteral(") passt nicht zur Blutgruppe ") + stored.shown() + QStringLiteral(" des Patienten ") + trim(pnr);
 }
 
+Word herWord(db::Database& db, const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme, const QDate& byDay)
+{
+    QString sql = QStringLiteral("SELECT KR_OK, COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) AS tag, wannein FROM kr_anal WHERE pnr = ? "
+                                 "AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1");
+    db::Params keys{trim(pnr), trim(aufnahme), trim(knr), trim(bart)};
+    if (byDay.isValid())
+        sql += QStringLiteral(" AND COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) <= ?"), keys << byDay.toString(QStringLiteral("yyyy.MM.dd"));
+    // Two words of one second tell no order: the one that lets least go stands.
+    sql += QStringLiteral(" ORDER BY wannein DESC, CASE TRIM(COALESCE(KR_OK, '')) WHEN 'JA' THEN 3 WHEN 'OB' THEN 2 WHEN 'O_KT' THEN 1 "
+                          "ELSE 0 END");
+    const db::Recordset rs = db.query(sql, keys);
+    Word w;
+    const auto text = [](const QVariant& v) { return v.isNull() ? QString() : trim(v.toString()); };
+    bool first = true;
+    for (const QVariantList& row : rs.rows()) {
+        if (first) {
+            w = {text(row.at(0)), text(row.at(1)), text(row.at(2))};
+            first = false;
+        } else if (text(row.at(2)) == w.at && text(row.at(0)) != w.verdict) {
+            w.disputed = true;
+        }
+    }
+    return w;
+}
+
 bool releasedThenIncompatible(db::Database& db, const QString& knr_, const QString& bart_, const QString& pnr_, const QString& auf_)
 {
     const QString knr = trim(knr_), bart = trim(bart_), pnr = trim(pnr_), auf = trim(auf_);
     if (auf.isEmpty()) return false;
     const db::Params keys{pnr, auf, knr, bart};
-    const db::Recordset verdict = db.query(QStringLiteral("SELECT KR_OK FROM kr_anal WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? "
-                                                          "AND aktiv = -1 ORDER BY wannein DESC"),
-                                           keys);
-    if (verdict.isEOF() || trim(verdict.text(QStringLiteral("KR_OK"))) != QLatin1String("NEIN")) return false;
+    if (herWord(db, knr, bart, pnr, auf).verdict != QLatin1String("NEIN")) return false;
     return db.scalar(QStringLiteral("SELECT 1 FROM kr_anal WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -2 "
                                     "AND KR_OK = 'O_KT'"),
                      keys) &&
@@ -655,18 +677,8 @@ Decision decide(db::Database& db, const Ask& ask)
     d.seen.movement = !moves.isEOF();
     bool foreign = false;
     for (const auto& m : moves.rows()) foreign = foreign || trim(m.at(1).toString()) == kons::kStatusFK;
-    QString newest, newestDay, newestAt;
-    {
-        QString sql = QStringLiteral("SELECT KR_OK, COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) AS tag, wannein FROM kr_anal WHERE pnr = ? "
-                                     "AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1");
-        db::Params keys{pnr, auf, knr, bart};
-        if (onDay < today)
-            sql += QStringLiteral(" AND COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) <= ?"), keys << onDay.toString(QStringLiteral("yyyy.MM.dd"));
-        const db::Recordset verdict = db.query(sql + QStringLiteral(" ORDER BY wannein DESC"), keys);
-        newest = verdict.isEOF() || verdict.isNull(QStringLiteral("KR_OK")) ? QString() : trim(verdict.text(QStringLiteral("KR_OK")));
-        newestDay = verdict.isEOF() || verdict.isNull(QStringLiteral("tag")) ? QString() : trim(verdict.text(QStringLiteral("tag")));
-        newestAt = verdict.isEOF() || verdict.isNull(QStringLiteral("wannein")) ? QString() : trim(verdict.text(QStringLiteral("wannein")));
-    }
+    const Word word = herWord(db, knr, bart, pnr, auf, onDay < today ? onDay : QDate());
+    const QString &newest = word.verdict, &newestDay = word.day, &newestAt = word.at;
 
     // Group: against the stored group and her recipient mark, never the one the assignment copied.
     // Without a stored group only her compatible crossmatch lets more than every recipient

@@ -152,6 +152,16 @@ struct Decision {
     explicit operator bool() const { return permit.has_value(); }
 };
 
+// Her word on the unit among her current crossmatch verdicts, as the gate takes it: the newest by
+// its stamp, among equal stamps the most cautious ("NEIN", then "O_KT", "OB", "JA"); for a valid
+// `byDay` only one given by then. Empty without a current verdict.
+struct Word {
+    QString verdict, day, at;  // KR_OK, its day (yyyy.MM.dd) and its stamp, trimmed
+    bool disputed = false;     // another current verdict of the same stamp says otherwise
+};
+Word herWord(hemora::db::Database& db, const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme,
+             const QDate& byDay = {});
+
 // Whether her unit went out in an emergency and was crossmatched incompatible after (the caller
 // read it RES for her): her active verdict "NEIN" over this admission's "O_KT", her movement still
 // active. The bag is at her ward; recording and return take it, nothing else.

@@ -36,21 +36,26 @@ const QString kClaimed =
     QStringLiteral(" AND RTRIM(KROK) = ? AND RTRIM(WANNEIN) = ? AND RTRIM(DRUCKWER) = ? AND RTRIM(DRUCKWANN) = ?");
 db::Params claimedOf(const Due& due) { return {due.verdict, due.markedAt, due.claimedBy, due.claimedAt}; }
 
-// The verdict of the unit and patient as it stands now ("" without a current result row), found by
-// the unit's number as kr_anal_knr_rtrim holds it.
-QString verdictNow(db::Database& db, const db::Params& key)
+// Her word on the unit as the gate takes it; `disputed` where another current verdict of the same
+// stamp says otherwise.
+unitgate::Word verdictNow(db::Database& db, const db::Params& key)
 {
-    const std::optional<QVariant> v =
-        db.scalar(QStringLiteral("SELECT KR_OK FROM kr_anal WHERE RTRIM(pnr) = ? AND RTRIM(aufnahme) = ? AND RTRIM(knr) = ? AND RTRIM(bart) = ? "
-                                 "AND aktiv = -1"),
-                  key);
-    return !v || v->isNull() ? QString() : vb::trim(v->toString()).toUpper();
+    unitgate::Word w = unitgate::herWord(db, key.at(2).toString(), key.at(3).toString(), key.at(0).toString(), key.at(1).toString());
+    w.verdict = w.verdict.toUpper();
+    return w;
 }
 
 QString named(const db::Params& key)
 {
     return QStringLiteral("Konserve: ") + key.at(2).toString() + QLatin1Char(' ') + key.at(3).toString() + QStringLiteral("  Patient: ") +
            key.at(0).toString();
+}
+
+QString disputedText(const db::Params& key)
+{
+    return QStringLiteral("Zur selben Zeit sind verschiedene Ergebnisse der Kreuzprobe gespeichert: der vorgemerkte "
+                          "Konservenbegleitschein entfällt, bitte die Kreuzprobe prüfen.\r\n") +
+           named(key);
 }
 
 QString stamp(const QDateTime& t) { return t.toString(QStringLiteral("yyyy.MM.dd")) + t.toString(QStringLiteral("HH:mm:ss")); }
@@ -81,10 +86,14 @@ void markDue(db::Database& db, const QString& pnr, const QString& aufnahme, cons
 {
     requireUnit(db);
     const db::Params key = keyOf(pnr, aufnahme, knr, bart);
-    const QString verdict = verdictNow(db, key);
-    if (verdict.isEmpty())
+    const unitgate::Word now = verdictNow(db, key);
+    if (now.verdict.isEmpty())
         throw HemoraError(err::NoCurrentRecord, QStringLiteral("Kein gespeichertes Ergebnis der Kreuzprobe für ") + named(key));
-    writeMark(db, key, verdict, followUp, station);
+    // A "NEIN" owes no papers, and a word in doubt can be named on none.
+    if (now.disputed) throw HemoraError(err::NoCurrentRecord, disputedText(key));
+    if (now.verdict == QLatin1String("NEIN"))
+        throw HemoraError(err::NoCurrentRecord, QStringLiteral("Die Kreuzprobe ist unverträglich: kein Konservenbegleitschein für ") + named(key));
+    writeMark(db, key, now.verdict, followUp, station);
 }
 
 void markDue(db::Database& db, const unitgate::Permit& verdict, bool followUp, const QString& station)
@@ -109,12 +118,14 @@ Claim claim(db::Database& db, const QString& pnr, const QString& aufnahme, const
             key);
         if (rs.isEOF()) return;  // gone: printed by another workstation meanwhile
         const QString filed = vb::trim(rs.text(QStringLiteral("KROK"))).toUpper();
-        if (verdictNow(db, key) != filed) {
+        const unitgate::Word word = verdictNow(db, key);
+        if (word.disputed || word.verdict != filed || filed == QLatin1String("NEIN")) {
             endMark(db, key);
             out.how = Claim::Ended;
-            out.text = QStringLiteral("Das Ergebnis der Kreuzprobe steht nicht mehr wie gespeichert: der vorgemerkte Konservenbegleitschein "
-                                      "entfällt.\r\n") +
-                       named(key);
+            out.text = word.disputed ? disputedText(key)
+                                     : QStringLiteral("Das Ergebnis der Kreuzprobe steht nicht mehr wie gespeichert: der vorgemerkte "
+                                                      "Konservenbegleitschein entfällt.\r\n") +
+                                           named(key);
             return;
         }
         const QDateTime now = clock::now();

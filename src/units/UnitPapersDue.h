@@ -19,7 +19,8 @@ struct Due {
 };
 
 // In the verdict's open unit of work, after its result row is written: the unit's papers are due
-// with the verdict as it now stands. An older mark of the unit and patient ends.
+// with her word as the gate takes it. An older mark of the unit and patient ends. Throws where her
+// word is "NEIN", none, or in doubt (two words of one stamp).
 void markDue(db::Database& db, const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart, bool followUp,
              const QString& station);
 // The same for the verdict its gate decided in this unit of work: her result row was written under
@@ -33,7 +34,8 @@ struct Claim {
 };
 
 // The mark of the unit and patient, locked: taken for this workstation's print while its verdict
-// stands as filed and no other print holds it; ended (said) when the verdict no longer stands.
+// stands as filed and no other print holds it; ended (said) when her word, as the gate takes it,
+// is no longer the one filed, is "NEIN", or is in doubt.
 Claim claim(db::Database& db, const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart);
 
 // The papers of a taken mark went: the mark ends, if it still is the one claimed.

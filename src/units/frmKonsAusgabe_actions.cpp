@@ -97,12 +97,8 @@ bool frmKonsAusgabe::readyFor(const QString& pnr, const QString& auf, const QStr
 QString frmKonsAusgabe::GetKTErgebnis(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart,
                                       db::Database& db1)
 {
-    const db::Recordset rs = db1.query(QStringLiteral("SELECT KR_OK FROM kr_anal WHERE knr = ? AND bart = ? AND pnr = ? AND aufnahme = ? "
-                                                      "AND aktiv = -1"),
-                                       {trim(KNR), trim(bart), trim(Pnr), trim(aufnahme)});
-    QString result("");
-    for (const auto& r : rs.rows()) result = r.at(0).isNull() ? QString("") : trim(r.at(0).toString()).toUpper();
-    return result;
+    // Her word as the gate takes it: her "NEIN" may stay current beside it.
+    return unitgate::herWord(db1, KNR, bart, Pnr, aufnahme).verdict.toUpper();
 }
 
 // ---- switch to the irradiated product

@@ -53,7 +53,7 @@ const Read kReads[] = {
     {"eigspend_pnr", "SELECT * FROM eigspend WHERE pnr = 'P1' AND aufnahme = 'A1' AND aktiv = -1"},
     {"b_pos_bnr", "SELECT bnr, posnr, anz FROM b_pos WHERE bnr = 1 AND aktiv = -1 ORDER BY posnr"},
     {"patein_pnr", "DELETE FROM patein WHERE pnr = 'P1' AND AUFNAHME = 'A1' AND Name IS NULL"},
-    // The verdict standing now, which the crossmatch commit's unit papers read twice by its unpadded key.
+    // A verdict of the unit found by its unpadded key.
     {"kr_anal_knr_rtrim", "SELECT KR_OK FROM kr_anal WHERE RTRIM(pnr) = 'P1' AND RTRIM(aufnahme) = 'A1' AND RTRIM(knr) = 'K1' "
                           "AND RTRIM(bart) = 'EK' AND aktiv = -1"},
     // The receipt's question for each unit: a current row holding the bag, with or without a group.

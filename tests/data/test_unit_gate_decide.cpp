@@ -257,6 +257,27 @@ TEST_P(UnitGateDecide, APastIssueDayIsJudgedOnThatDay)
     EXPECT_EQ(before.cause, unitgate::Cause::Crossmatch);
 }
 
+// Two of her current verdicts of one stamp tell no order, whichever the engine returns first: the
+// one that lets least go is her word, and it is known to be in doubt.
+TEST_P(UnitGateDecide, VerdictsOfOneStampLeaveHerTheMostCautiousWord)
+{
+    const struct {
+        const char *first, *second, *word;
+    } cases[] = {{"JA", "NEIN", "NEIN"}, {"NEIN", "JA", "NEIN"}, {"JA", "O_KT", "O_KT"}};
+    readyUnit(QStringLiteral("A +"), 0, QStringLiteral("A +"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        db().execute(QStringLiteral("DELETE FROM kr_anal"));
+        verdict(QStringLiteral("V1"), QString::fromLatin1(c.first), -1, QStringLiteral("2020.09.30"));
+        verdict(QStringLiteral("W1"), QString::fromLatin1(c.second), -1, QStringLiteral("2020.09.30"));
+        unitgate::Word word;
+        db().transaction([&] { word = unitgate::herWord(db(), "K1", "EK", "P1", "0001"); });
+        EXPECT_EQ(word.verdict, QLatin1String(c.word));
+        EXPECT_TRUE(word.disputed);
+        EXPECT_EQ(bool(ask(on(unitgate::Road::Issue))), QLatin1String(c.word) != QLatin1String("NEIN"));
+    }
+}
+
 // Back from the history only under ReIssue, asked first: the gate reads the unit's latest history
 // row, which must be hers and have ended at her ward; the rows come back only with that permit.
 TEST_P(UnitGateDecide, HistoryRowsComeBackOnlyUnderReIssue)

@@ -605,7 +605,8 @@ TEST_P(CrossmatchCommit, AVerdictLocksTheStockRowBeforeTheReservationAndTheReque
 // A verdict reads the unit's stock row and her reservation once under lock in its unit of work:
 // the gate reads both for every verdict but "NEIN" and tells the commit what it read; a "NEIN",
 // which asks no gate, reads them itself. The papers' mark files the verdict her permit let the
-// result row take, not read back; only the papers' claim reads it. Her first finding of the unit is
+// result row take, not read back: her word is read by the gate's decision and the papers' claim
+// alone. Her first finding of the unit is
 // inserted with her group and its key known: neither rewritten nor read back. A unit no longer
 // reserved for her stores nothing either way.
 namespace {
@@ -635,7 +636,8 @@ TEST_P(CrossmatchCommit, AVerdictReadsTheStockRowAndHerReservationOnce)
             if (sql.startsWith(QLatin1String("SELECT")) && sql.contains(QLatin1String(" FROM konszu WHERE")) &&
                 sql.contains(QLatin1String("knr = ?")) && sql.contains(QLatin1String("stat = 'RES'")))
                 ++gReservationReads;
-            if (sql.startsWith(QLatin1String("SELECT KR_OK FROM kr_anal WHERE RTRIM(pnr) = ?"))) ++gVerdictReads;
+            if (sql.startsWith(QLatin1String("SELECT KR_OK, COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) AS tag, wannein FROM kr_anal")))
+                ++gVerdictReads;
             if (sql.startsWith(QLatin1String("UPDATE ktstbef SET Patbgr")) || sql.startsWith(QLatin1String("SELECT INTktstbef, K_BEF FROM ktstbef")))
                 ++gFindingRereads;
         });
@@ -643,7 +645,7 @@ TEST_P(CrossmatchCommit, AVerdictReadsTheStockRowAndHerReservationOnce)
         db::setStatementWatcher(nullptr);
         EXPECT_EQ(gStockReads, 1);
         EXPECT_EQ(gReservationReads, 1);
-        EXPECT_EQ(gVerdictReads, papers ? 1 : 0);
+        EXPECT_EQ(gVerdictReads, papers ? 2 : 0);
         EXPECT_EQ(gFindingRereads, 0);
         // Printed by the key the insert gave it, with her group.
         EXPECT_EQ(value("SELECT Patbgr, DRUCK FROM ktstbef WHERE KNR = ?", {knr}), "A +/-1");
@@ -996,6 +998,70 @@ TEST_P(CrossmatchCommit, DuePapersGoOnlyWhileTheirVerdictStandsAsFiled)
             said = said || m.prompt.contains("steht nicht mehr wie gespeichert: der vorgemerkte Konservenbegleitschein entfällt.\r\nKonserve: " + knr);
         EXPECT_EQ(said, !c.printed);
         closeScreen(again);
+    }
+}
+
+// Her "NEIN" on an emergency release stays current beside the "JA" filed after it: the unit's papers
+// name her newest word, on either road that marks them, as the issue does. A "JA" stamped in the
+// same second as her "NEIN" leaves her word in doubt: no paper goes, the person is told, and the
+// issue refuses the unit.
+TEST_P(CrossmatchCommit, TheUnitsPapersNameHerNewestWordBesideHerNein)
+{
+    unit("K0");  // keeps the list from running empty
+    struct Case {
+        const char* knr;
+        int jaAfterNein;  // seconds
+        bool printed;
+    };
+    const Case cases[] = {{"K3", 60, true}, {"K4", 0, false}};
+    QDateTime at(QDate(2026, 3, 31), QTime(10, 15, 0));
+    clock::setForTest([&at] { return at; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.knr);
+        const QString knr = QString::fromLatin1(c.knr);
+        unit(knr);
+        frmKrtst* s = verdictPanel({knr});
+        chooseVerdict(s, "OHNE KREUZTEST");
+        s->Check5->setChecked(true);
+        s->Command8->click();
+        at = at.addSecs(60);
+        verdictPanel({knr}, s);
+        chooseVerdict(s, "NEIN");
+        s->Command8->click();
+        at = at.addSecs(c.jaAfterNein);
+        krtstRecord().clear();
+        platform::script::clearShown();
+        verdictPanel({knr}, s);
+        s->Command8->click();
+        ASSERT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = ? AND aktiv = -1 ORDER BY KR_OK", {knr}), "JA,NEIN");
+        EXPECT_EQ(docs("konsbegleitschein_bar"), c.printed ? QStringList{"konsbegleitschein_bar|" + knr + "|EK|P1|1|JA|0|-1"} : QStringList());
+        EXPECT_EQ(value("SELECT KNR FROM KonsBeglVorgemerkt WHERE knr = ?", {knr}), "<none>");
+        QString said;
+        for (const auto& m : platform::script::shown()) said += m.prompt;
+        EXPECT_EQ(said.contains("Konservenbegleitschein entfällt"), !c.printed) << said.toStdString();
+        if (!c.printed) {
+            EXPECT_TRUE(said.contains("Zur selben Zeit sind verschiedene Ergebnisse der Kreuzprobe gespeichert") && said.endsWith("Konserve: " + knr + " EK  Patient: P1")) << said.toStdString();
+        }
+        closeScreen(s);
+
+        // The other road marks her word as it stands: "JA", or nothing while it is in doubt.
+        bool marked = false;
+        db().transaction([&] {
+            try {
+                unitpapers::markDue(db(), "P1", "1", knr, "EK", false, QStringLiteral("ST1"));
+                marked = true;
+            } catch (const HemoraError&) {
+            }
+        });
+        EXPECT_EQ(marked, c.printed);
+        EXPECT_EQ(value("SELECT RTRIM(KROK) FROM KonsBeglVorgemerkt WHERE knr = ?", {knr}), c.printed ? "JA" : "<none>");
+        const unitpapers::Claim claimed = unitpapers::claim(db(), "P1", "1", knr, "EK");
+        EXPECT_EQ(claimed.how, c.printed ? unitpapers::Claim::Taken : unitpapers::Claim::None);
+        if (c.printed) unitpapers::went(db(), claimed.due);
+
+        bool issued = false;
+        db().transaction([&] { issued = bool(unitgate::decide(db(), unitgate::Ask(knr, "EK", "P1", "1", unitgate::Road::Issue))); });
+        EXPECT_EQ(issued, c.printed);
     }
 }
 

@@ -165,6 +165,19 @@ TEST_P(IssueActions, SwitchMovesTheMarkedUnitsAndPassesOverARefusedProduct)
     EXPECT_TRUE(c<QPushButton>("CMD_Bestrahlt")->isEnabled());
 }
 
+// Her older "NEIN" stays current beside the "JA" the unit was made ready on: the switched unit's
+// note names her newest word, whichever row the engine returns last.
+TEST_P(IssueActions, ASwitchedUnitsNoteNamesHerNewestWord)
+{
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    row("kr_anal", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "KR_OK", "Anadatum", "Anadat", "wannein", "aktiv"},
+        {"N1", "100", "0001", "U1", "EK", "NEIN", "2026.03.29", "29.03.2026", "2026.03.2908:00:00", -1});
+    open();
+    mark({QStringLiteral("U1")});
+    click("CMD_Bestrahlt");
+    EXPECT_EQ(docs_, QStringList{"NOTE|U1|EKB|100|0001|JA|0"});
+}
+
 TEST_P(IssueActions, SwitchShelfLifeKeyAndStampAsOneTable)
 {
     struct Case {
