@@ -211,11 +211,10 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
         hemora::gSapBookOnUnitSlip = 0;
         short fk = 0;
         QString result = eigen ? QStringLiteral("AUTOLOG") : QString("");
+        // Her word as the gate took it: an older "NEIN" may stand current beside it.
         const auto fromKrAnal = [&] {
-            const Recordset kr = db1.query(QStringLiteral("SELECT KR_OK FROM kr_anal WHERE bart = ? AND knr = ? AND pnr = ? "
-                                                          "AND aufnahme = ? AND aktiv = -1"),
-                                           {txt(bart), txt(KNR), txt(Pnr), txt(aufnahme)});
-            if (!kr.isEOF() && !kr.isNull(QStringLiteral("KR_OK"))) result = hemora::vb::trim(kr.text(QStringLiteral("KR_OK")));
+            const unitgate::Word word = unitgate::herWord(db1, txt(KNR), txt(bart), txt(Pnr), txt(aufnahme));
+            if (!word.verdict.isEmpty()) result = word.verdict;
         };
         if (krTest) {
             const Recordset mv = db1.query(QStringLiteral("SELECT Status FROM konsbew WHERE bart = ? AND knr = ? AND pnr = ? "

@@ -361,13 +361,24 @@ TEST_P(StatusUnits, IssueNoteResults)
     db().execute(QStringLiteral("UPDATE konsbew SET Status = 'X' WHERE INTKRANAL = 'M1'"));
     QString pnr("P1"), auf("0001"), knr("U1"), bart("EK");
     issue(pnr, auf, knr, bart, 0);
+    // Her older "NEIN" stays current beside the "JA" filed after it: the note names her newest word.
+    db().execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, wannein, aktiv) VALUES "
+                                "('K3a', 'P1', '0001', 'U3', 'EK', 'NEIN', '2026.12.0108:00:00', -1), "
+                                "('K3b', 'P1', '0001', 'U3', 'EK', 'JA', '2026.12.0109:00:00', -1)"));
+    unit(QStringLiteral("U3"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    issueList(QStringLiteral("U3"), QStringLiteral("P1"), QStringLiteral("0001"));
+    movement(QStringLiteral("M3"), QStringLiteral("U3"), QStringLiteral("P1"), QStringLiteral("0001"));
+    db().execute(QStringLiteral("UPDATE konsbew SET Status = 'X' WHERE INTKRANAL = 'M3'"));
+    knr = QStringLiteral("U3");
+    issue(pnr, auf, knr, bart, 0);
     // An autologous product without crossmatch and OHNE_KT = 1: "VERTRÄGLICH".
     settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 1);
     unit(QStringLiteral("U2"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EB"));
     issueList(QStringLiteral("U2"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("HUBER"), QStringLiteral("EB"));
     knr = QStringLiteral("U2"), bart = QStringLiteral("EB");
     issue(pnr, auf, knr, bart, 0);
-    EXPECT_EQ(notes, QStringList({QStringLiteral("U1|EK|P1|0001|JA|0"), QStringLiteral("U2|EB|P1|0001|VERTRÄGLICH|0")}));
+    EXPECT_EQ(notes, QStringList({QStringLiteral("U1|EK|P1|0001|JA|0"), QStringLiteral("U3|EK|P1|0001|JA|0"),
+                                  QStringLiteral("U2|EB|P1|0001|VERTRÄGLICH|0")}));
     EXPECT_EQ(gSapBookOnUnitSlip, 0);
     gSapBookOnUnitSlip = -1;
 }
