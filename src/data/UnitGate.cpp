@@ -372,6 +372,15 @@ QString groupRefusalText(const QString& knr, const QString& bart, const QString&
            QStringLiteral(") passt nicht zur Blutgruppe ") + stored.shown() + QStringLiteral(" des Patienten ") + trim(pnr);
 }
 
+bool reservedForHer(db::Database& db, const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM konszu WHERE knr = ? AND bart = ? AND pnr = ? AND aufnahme = ? AND aktiv = -1 "
+                                    "AND stat = 'RES'") +
+                         db.forUpdate(),
+                     {knr, bart, pnr, aufnahme})
+        .has_value();
+}
+
 Word herWord(db::Database& db, const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme, const QDate& byDay)
 {
     QString sql = QStringLiteral("SELECT KR_OK, COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) AS tag, wannein FROM kr_anal WHERE pnr = ? "
@@ -608,11 +617,7 @@ Decision decide(db::Database& db, const Ask& ask)
         const bool multiple = hemora::settings::integer("MEHRFACHKREUZEN") == 1;
         if (!(stat == KonsStat::Free || stat == KonsStat::RES || (multiple && kons::isReady(stat)))) return notReady();
         if (stat == KonsStat::RES && !owner && !multiple) return notReady();
-        d.seen.reservation = db.scalar(QStringLiteral("SELECT 1 FROM konszu WHERE knr = ? AND bart = ? AND pnr = ? AND aufnahme = ? "
-                                                      "AND aktiv = -1 AND stat = 'RES'") +
-                                           db.forUpdate(),
-                                       {knr, bart, pnr, auf})
-                                 .has_value();
+        d.seen.reservation = reservedForHer(db, knr, bart, pnr, auf);
         if (!*d.seen.reservation) return notReady();
         break;
     }

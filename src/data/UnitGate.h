@@ -161,6 +161,8 @@ struct Word {
 };
 Word herWord(hemora::db::Database& db, const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme,
              const QDate& byDay = {});
+// Her active 'RES' assignment of the unit, locked in the open unit of work (keys as given).
+bool reservedForHer(hemora::db::Database& db, const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme);
 
 // Whether her unit went out in an emergency and was crossmatched incompatible after (the caller
 // read it RES for her): her active verdict "NEIN" over this admission's "O_KT", her movement still

@@ -489,13 +489,7 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
                     stockAufnahme = trim(unit.text(QStringLiteral("AUFNAHME")));
                 }
             }
-            const bool own = gate && gate->seen.reservation
-                                 ? *gate->seen.reservation
-                                 : db.scalar(QStringLiteral("SELECT stat FROM konszu WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? "
-                                                            "AND stat = 'RES' AND aktiv = -1") +
-                                                 db.forUpdate(),
-                                             {pnr, aufnahme, knr, bart})
-                                       .has_value();
+            const bool own = gate && gate->seen.reservation ? *gate->seen.reservation : unitgate::reservedForHer(db, knr, bart, pnr, aufnahme);
             // With several crossmatches the stock row may name another reservation of the unit, one
             // already crossmatched for another patient included: her own reservation decides.
             const QString stat = stockStat.value_or(QString());
