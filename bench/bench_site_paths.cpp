@@ -215,6 +215,14 @@ void BM_Startup(benchmark::State& state)
 }
 BENCHMARK(BM_Startup)->Unit(benchmark::kMillisecond);
 
+std::string guardRead()
+{
+    if (!onServer()) return "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'hemora_g_%'";
+    return std::string("SELECT t.tgname, encode(sha256(convert_to(") + hemora::db::Database::kServerGuardDefinition +
+           ", 'UTF8')), 'hex') FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+           "JOIN pg_proc p ON p.oid = t.tgfoid WHERE n.nspname = current_schema() AND t.tgname LIKE 'hemora_g_%'";
+}
+
 void BM_StartupFloor(benchmark::State& state)
 {
     const QString reg = writeRegistry();
@@ -228,6 +236,12 @@ void BM_StartupFloor(benchmark::State& state)
         Bare b;
         if (!b.ok() || b.run("select BEZEICHNUN, WERT from syspara where wert is not null", {}) == 0) {
             state.SkipWithError("no settings on the site");
+            break;
+        }
+        // A start proves the guard before anything is written: the engine's least for it is one read
+        // of the guard triggers as stored (the server's digest of what it prints for each).
+        if (b.run(guardRead().c_str(), {}) == 0) {
+            state.SkipWithError("no guard on the site");
             break;
         }
         if (!b.error.empty()) {

@@ -171,6 +171,10 @@ public:
     // of its own beside the caller's asks it first.
     void refuseBesideOpenUnit(const QString& what) const;
 
+    // A server guard trigger's definition as the start-up check compares it, and its printed form.
+    static const char* const kServerGuardDefinition;
+    static const char* const kServerPrinted;
+
 private:
     friend class hemora::guard::Access;
     friend class KeepStatements;
@@ -197,8 +201,6 @@ private:
     // local file: its statement; the server: its table, its function's name, enabled state and
     // source, and the trigger as the server prints it).
     std::map<QString, QString> presentGuards();
-    static const char* const kServerGuardDefinition;
-    static const char* const kServerPrinted;
     // Notes how the server prints the guard triggers `names` this unit just made from the catalogue.
     void rememberPrintedGuards(const QStringList& names);
     // The definition presentGuards reads for a trigger the catalogue renders; on the server with
