@@ -10,6 +10,7 @@
 #include "core/VbStrings.h"
 #include "data/LookupServices.h"
 #include "data/Module7_lookups.h"
+#include "data/UnitGate.h"
 #include "reports/HMLOCREP_1_unitdocs.h"
 
 namespace Lindgau {
@@ -107,11 +108,13 @@ void KonsVerabBefund(const KonsVerabDruck& d, db::Database& db1)
     QString station, aufnahme = d.aufnahme;
     Module7::get_station(d.pnr, aufnahme, station, db1);
 
-    // The latest crossmatch row with a result gives the result and its day.
+    // The latest crossmatch row with a result gives the result and its day; of two of one stamp the
+    // most cautious, as the issue gate takes her word.
     QString ergebnis, ktDatum;
-    db1.forEachRow(QStringLiteral("SELECT KR_OK, Wannein FROM kr_anal") + ofUnit + QStringLiteral(" ORDER BY Wannein"), unit,
-                   [&](const QVariantList& r) {
-                       if (r.at(0).isNull() || vb::rtrim(r.at(0).toString()).isEmpty()) return;
+    db1.forEachRow(QStringLiteral("SELECT KR_OK, Wannein FROM kr_anal") + ofUnit + QStringLiteral(" ORDER BY ") +
+                       QLatin1String(unitgate::kHerWordOrder),
+                   unit, [&](const QVariantList& r) {
+                       if (!ergebnis.isEmpty() || r.at(0).isNull() || vb::rtrim(r.at(0).toString()).isEmpty()) return;
                        ergebnis = r.at(0).toString();
                        ktDatum = r.at(1).toString().left(10);
                    });

@@ -381,6 +381,13 @@ bool reservedForHer(db::Database& db, const QString& knr, const QString& bart, c
         .has_value();
 }
 
+// Two words of one second tell no order: the one that lets least go stands. A refusal without a
+// stamp cannot be shown older than any word, so it stands first; a word that lets go needs its
+// stamp to stand, so without one it comes last (alike on both engines, which order NULL apart).
+const char* const kHerWordOrder =
+    "CASE WHEN TRIM(COALESCE(wannein, '')) = '' AND TRIM(COALESCE(KR_OK, '')) NOT IN ('JA', 'OB', 'O_KT') THEN 0 ELSE 1 END, "
+    "COALESCE(wannein, '') DESC, CASE TRIM(COALESCE(KR_OK, '')) WHEN 'JA' THEN 3 WHEN 'OB' THEN 2 WHEN 'O_KT' THEN 1 ELSE 0 END";
+
 Word herWord(db::Database& db, const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme, const QDate& byDay)
 {
     QString sql = QStringLiteral("SELECT KR_OK, COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) AS tag, wannein FROM kr_anal WHERE pnr = ? "
@@ -388,9 +395,7 @@ Word herWord(db::Database& db, const QString& knr, const QString& bart, const QS
     db::Params keys{trim(pnr), trim(aufnahme), trim(knr), trim(bart)};
     if (byDay.isValid())
         sql += QStringLiteral(" AND COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) <= ?"), keys << byDay.toString(QStringLiteral("yyyy.MM.dd"));
-    // Two words of one second tell no order: the one that lets least go stands.
-    sql += QStringLiteral(" ORDER BY wannein DESC, CASE TRIM(COALESCE(KR_OK, '')) WHEN 'JA' THEN 3 WHEN 'OB' THEN 2 WHEN 'O_KT' THEN 1 "
-                          "ELSE 0 END");
+    sql += QStringLiteral(" ORDER BY ") + QLatin1String(kHerWordOrder);
     const db::Recordset rs = db.query(sql, keys);
     Word w;
     const auto text = [](const QVariant& v) { return v.isNull() ? QString() : trim(v.toString()); };

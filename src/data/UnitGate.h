@@ -161,6 +161,9 @@ struct Word {
 };
 Word herWord(hemora::db::Database& db, const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme,
              const QDate& byDay = {});
+// The ORDER BY of her current `kr_anal` rows that puts her word first, for a reader that needs more
+// of that row than `Word` holds.
+extern const char* const kHerWordOrder;
 // Her active 'RES' assignment of the unit, locked in the open unit of work (keys as given).
 bool reservedForHer(hemora::db::Database& db, const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme);
 

@@ -11,6 +11,7 @@
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 #include "data/SAPKonsbe.h"
+#include "data/UnitGate.h"
 #include "reports/UnitDocsCommon.h"
 
 namespace HMLOCREP_1 {
@@ -138,11 +139,13 @@ void konsbegleitschein_bar(const QString& KNR, const QString& bart, const QStrin
     QString result = ergebnis, kpDatum, buser;
     p(8, [&] {
         if (!trim(ergebnis).isEmpty() && !anm) return;
+        // Her word as the gate takes it: two verdicts of one second leave the most cautious.
         Recordset rs = db1.query(QStringLiteral("SELECT kr_ok, werein, anadat FROM kr_anal WHERE pnr = ? AND knr = ? AND bart = ? "
-                                                "AND aufnahme = ? AND aktiv = -1 ORDER BY wannein"),
+                                                "AND aufnahme = ? AND aktiv = -1 ORDER BY ") +
+                                     QLatin1String(unitgate::kHerWordOrder),
                                  {Pnr, KNR, bart, aufnahme});
         int userCode = 0;
-        for (; !rs.isEOF(); rs.MoveNext()) {
+        if (!rs.isEOF()) {
             result = must(rs, "kr_ok");
             if (trim(result) == QLatin1String("O_KT")) result = QStringLiteral("OHNE KREUZTEST!");
             else if (trim(result) == QLatin1String("OB")) result = QStringLiteral("OHNE BEFUND!");

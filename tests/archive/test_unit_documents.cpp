@@ -206,6 +206,23 @@ TEST_P(KonsVerabPrint, ThePrintGetsTheLatestCrossmatchItsDaysRemarksAndTheWardsA
     EXPECT_EQ(count(QStringLiteral("LINDGAUKonserveVerab")), 0);
 }
 
+// Two results of one stamp tell no order, whichever the engine returns first: the print names the
+// most cautious, as the issue gate takes her word.
+TEST_P(KonsVerabPrint, TwoResultsOfOneStampPrintTheMostCautious)
+{
+    for (const char* first : {"JA", "NEIN"}) {
+        SCOPED_TRACE(first);
+        db().execute(QStringLiteral("DELETE FROM kr_anal WHERE knr = 'U4'"));
+        for (const char* ok : {first, QByteArray(first) == "JA" ? "NEIN" : "JA"})
+            row("kr_anal", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "KR_OK", "Wannein", "aktiv"},
+                {QStringLiteral("U4") + QString::fromLatin1(ok), "P1", "0001", "U4", "EK", ok, "2026.03.3009:00:00", -1});
+        clearPrinted();
+        Lindgau::KonsVerabBefund(druck("U4", 0), db());
+        ASSERT_EQ(printed().size(), 1);
+        EXPECT_TRUE(printed().front().contains(QStringLiteral("|UNVERTRÄGLICH|"))) << printed().front().toStdString();
+    }
+}
+
 // Two workstations of one name record a unit of one admission at the same moment, each on its own
 // connection: each document gets its own id, row and PDF, and no PDF is left under a name of its own.
 TEST_P(UnitDocuments, TwoDocumentsOfOneAdmissionInOneSecondShareNoIdRowOrPdf)

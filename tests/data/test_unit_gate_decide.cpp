@@ -278,6 +278,29 @@ TEST_P(UnitGateDecide, VerdictsOfOneStampLeaveHerTheMostCautiousWord)
     }
 }
 
+// A word without its stamp: a refusal of unknown time stands over any word, a word that lets go
+// stands over none, alike on both engines (they order a missing stamp apart).
+TEST_P(UnitGateDecide, AVerdictWithoutItsStampLetsNothingGoOverARefusal)
+{
+    const struct {
+        const char *stamped, *unstamped, *word;
+        bool null;
+    } cases[] = {{"JA", "NEIN", "NEIN", true}, {"JA", "NEIN", "NEIN", false}, {"NEIN", "JA", "NEIN", true}, {"NEIN", "JA", "NEIN", false},
+                 {"O_KT", "JA", "O_KT", true}};
+    readyUnit(QStringLiteral("A +"), 0, QStringLiteral("A +"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stamped) + " stamped, " + c.unstamped + (c.null ? " NULL" : " blank"));
+        db().execute(QStringLiteral("DELETE FROM kr_anal"));
+        verdict(QStringLiteral("V1"), QString::fromLatin1(c.stamped), -1, QStringLiteral("2020.09.30"));
+        verdict(QStringLiteral("W1"), QString::fromLatin1(c.unstamped), -1, QStringLiteral("2020.09.30"));
+        db().execute(QStringLiteral("UPDATE kr_anal SET Wannein = ? WHERE INTKRANAL = 'W1'"), {c.null ? QVariant() : QVariant(QString())});
+        unitgate::Word word;
+        db().transaction([&] { word = unitgate::herWord(db(), "K1", "EK", "P1", "0001"); });
+        EXPECT_EQ(word.verdict, QLatin1String(c.word));
+        EXPECT_EQ(bool(ask(on(unitgate::Road::Issue))), QLatin1String(c.word) != QLatin1String("NEIN"));
+    }
+}
+
 // Back from the history only under ReIssue, asked first: the gate reads the unit's latest history
 // row, which must be hers and have ended at her ward; the rows come back only with that permit.
 TEST_P(UnitGateDecide, HistoryRowsComeBackOnlyUnderReIssue)

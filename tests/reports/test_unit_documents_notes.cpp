@@ -141,6 +141,25 @@ TEST_P(Note, KellTextsRemarksBedsideBatchAndStoredResult)
     EXPECT_EQ(f.value("Buser"), QStringLiteral("Kreuzer"));
 }
 
+// Two stored results of one stamp tell no order, whichever the engine returns first: the note names
+// the most cautious, as the issue gate takes her word.
+TEST_P(Note, TwoStoredResultsOfOneStampNameTheMostCautious)
+{
+    setInt("ANM_AUF_KONS_BEGL", 1);
+    for (const QStringList& order : {QStringList{"JA", "NEIN"}, QStringList{"NEIN", "JA"}}) {
+        SCOPED_TRACE(order.join(' ').toStdString());
+        db().execute(QStringLiteral("DELETE FROM kr_anal"));
+        for (const QString& ok : order)
+            db().execute(QStringLiteral("INSERT INTO kr_anal (intkranal, pnr, aufnahme, knr, bart, kr_ok, anadat, werein, wannein, aktiv) "
+                                        "VALUES (?, 'P1', '0001', 'K1', 'EK', ?, '04.03.2024', 3, '2024.03.0409:00:00', -1)"),
+                         {QStringLiteral("X") + ok, ok});
+        clearJobs();
+        note("EK", QString());
+        ASSERT_EQ(documents().size(), 1);
+        EXPECT_EQ(last(documents().front()).value("Bergebnis"), QStringLiteral("NEIN"));
+    }
+}
+
 // The note that goes with the bag to the bedside names the patient's antibodies when the site
 // prints them on it; the printed page is read, not only the field.
 TEST_P(Note, TheNoteNamesThePatientsAntibodyWhenTheSitePrintsThem)
