@@ -81,6 +81,8 @@ hemora::MDIForm1& mainWindow()
         hemora::menus::build(*m);
         m->resize(1280, 1024);
         m->show();
+        // Its first paint is the program's start, not the first opening timed after it.
+        QCoreApplication::processEvents();
         return m;
     }();
     return *main;

@@ -19,6 +19,18 @@ bool drawsTextAsWeDo(const QStyle* style)
            || name.compare(QLatin1String("windows"), Qt::CaseInsensitive) == 0;
 }
 
+// A static text's line counts the font's leading, the style's line does not: where the text's font
+// has none (every character in the cell's own font, which adds none), the static text's own
+// measure is the style's, and it lays the text out once instead of twice.
+bool measuredByItsOwnLine(const QFont& font, const QString& text)
+{
+    const QFontMetricsF metrics(font);
+    if (metrics.leading() > 0) return false;
+    for (const QChar c : text)
+        if (!metrics.inFont(c)) return false;
+    return true;
+}
+
 }  // namespace
 
 // One line of text as the common style draws a view item's text (same rectangle, margins, pen,
@@ -44,21 +56,34 @@ void CellTextDelegate::drawCellText(QPainter* p, const QStyleOptionViewItem& opt
         option.setWrapMode(QTextOption::ManualWrap);
         option.setTextDirection(opt.direction);
         option.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
-        QTextLayout layout(text, opt.font);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(rect.width());
-        line.setPosition(QPointF(0, 0));
-        layout.endLayout();
         Shaped s;
-        s.height = layout.boundingRect().size().toSize().height();
         s.text.setTextFormat(Qt::PlainText);
         s.text.setTextOption(option);
         s.text.setTextWidth(rect.width());
-        s.text.setText(line.naturalTextWidth() > rect.width() ? QFontMetrics(opt.font).elidedText(text, opt.textElideMode, rect.width())
-                                                              : text);
-        s.text.prepare(p->transform(), opt.font);
+        if (measuredByItsOwnLine(opt.font, text)) {
+            // The static text lays the line out once and measures it; only a text too wide is laid
+            // out again, elided.
+            s.text.setText(text);
+            s.text.prepare(p->transform(), opt.font);
+            const QSizeF size = s.text.size();
+            s.height = size.toSize().height();
+            if (size.width() > rect.width()) {
+                s.text.setText(QFontMetrics(opt.font).elidedText(text, opt.textElideMode, rect.width()));
+                s.text.prepare(p->transform(), opt.font);
+            }
+        } else {
+            QTextLayout layout(text, opt.font);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(rect.width());
+            line.setPosition(QPointF(0, 0));
+            layout.endLayout();
+            s.height = layout.boundingRect().size().toSize().height();
+            s.text.setText(line.naturalTextWidth() > rect.width() ? QFontMetrics(opt.font).elidedText(text, opt.textElideMode, rect.width())
+                                                                  : text);
+            s.text.prepare(p->transform(), opt.font);
+        }
         it = shaped_.insert(key, s);
     }
     const QRect box = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment, QSize(rect.width(), it->height), rect);

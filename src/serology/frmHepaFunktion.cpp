@@ -370,8 +370,13 @@ frmHepaFunktion::frmHepaFunktion(QWidget* parent) : QWidget(parent)
 
     // ---- work-list panel, with the old-findings panel in the same place behind its grid and buttons
     hs::buildListFaces(this, outer, *this, QStringLiteral("Label9"), QStringLiteral("Label10"));
+    // ---- result panel, built when first reached
+    entryFace.buildWith([this] { buildEntryFace(); });
+    hs::connectListFaces(this);
+}
 
-    // ---- result panel
+void frmHepaFunktion::buildEntryFace()
+{
     Frame1 = new QWidget(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     auto* entry = new QVBoxLayout(Frame1);
@@ -480,10 +485,9 @@ frmHepaFunktion::frmHepaFunktion(QWidget* parent) : QWidget(parent)
     entryButtons->addStretch(1);
     entryButtons->addWidget(CWeiter);
     entry->addLayout(entryButtons);
-    outer->addWidget(Frame1);
+    static_cast<QVBoxLayout*>(layout())->addWidget(Frame1);
     Frame1->setVisible(false);
 
-    hs::connectListFaces(this);
     // A paste as well as typing stays within ANM1_MAX_LEN.
     connect(Text1, &QPlainTextEdit::textChanged, this, &frmHepaFunktion::limitText1);
     // Mouse presses land on the text area's viewport.
@@ -511,7 +515,7 @@ const QStringList& frmHepaFunktion::interpretationCaptions()
 bool frmHepaFunktion::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this)) {
-        if (watched == Text3) text3_lostfocus();
+        if (watched == Text3.ifBuilt()) text3_lostfocus();
         else if (watched == Text16) Text16_LostFocus();
         else if (watched == TVname) TVname_LostFocus();
     } else if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
@@ -539,10 +543,13 @@ void frmHepaFunktion::Form_Load()
     Proc p("[frmHepaFunktion] Private Sub Form_Load()");
     p(1, [&] { Module2::SetHourglass(this); });
     p(2, [&] { hs::dockSubWindow(this); });
+    // The entry face takes its part of the opening when it is built.
     p(3, [&] {
         anm1MaxLen_ = settings::integer("ANM1_MAX_LEN");
-        Text2->setMaxLength(anm1MaxLen_);
-        limitText1();
+        entryFace.whenStanding([this, maxLen = anm1MaxLen_] {
+            Text2->setMaxLength(maxLen);
+            limitText1();
+        });
     });
     // The configured database only: no account of the program's own.
     p(4, [&] { db = db::Database::open(gDbArt, gDbName, gDbConnect); });

@@ -9,8 +9,11 @@
 #include "serology/ScreenParts.h"
 
 #include <QLineEdit>
-
 #include <QWidget>
+#include <array>
+#include <functional>
+#include <utility>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -55,9 +58,82 @@ void searchOldFindingsInto(hemora::Proc& p, int firstStep, hemora::db::Database&
 // The screens' green commit button (bold, its font scaled).
 void green(QPushButton* b, double scale);
 
+// A face of a screen hidden at its opening, built when any of its controls is first reached, so a
+// person opening the list waits for no face they do not see. A face given no builder stands from
+// the start (built with its screen).
+class Face {
+public:
+    void buildWith(std::function<void()> build) { build_ = std::move(build); }
+    bool standing() const { return !build_; }
+    // Builds the face now if it does not stand yet, then runs what was waiting for it, in order.
+    void reach()
+    {
+        if (!build_) return;
+        const auto build = std::exchange(build_, nullptr);  // its controls are reached while it is built
+        build();
+        const auto steps = std::exchange(steps_, {});
+        for (const auto& step : steps) step();
+    }
+    // Runs a step on the face now if it stands, else once it is built.
+    void whenStanding(std::function<void()> step)
+    {
+        if (standing()) step();
+        else steps_.push_back(std::move(step));
+    }
+
+private:
+    std::function<void()> build_;
+    std::vector<std::function<void()>> steps_;
+};
+
+// A control of a Face: reaching it builds its face first. Not copied: a copy would keep a null.
+template <class T>
+class FaceControl {
+public:
+    explicit FaceControl(Face& face) : face_(&face) {}
+    FaceControl(const FaceControl&) = delete;
+    FaceControl& operator=(const FaceControl&) = delete;
+    FaceControl& operator=(T* w)
+    {
+        w_ = w;
+        return *this;
+    }
+    T* get() const
+    {
+        face_->reach();
+        return w_;
+    }
+    T* operator->() const { return get(); }
+    operator T*() const { return get(); }
+    // The control if its face stands, else null; its face is not built for it (an event filter's
+    // comparison must not build a face).
+    T* ifBuilt() const { return w_; }
+
+private:
+    Face* face_;
+    T* w_ = nullptr;
+};
+
+template <class T, std::size_t N>
+std::array<FaceControl<T>, N> faceControls(Face& face)
+{
+    return [&face]<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<FaceControl<T>, N>{((void)I, FaceControl<T>(face))...};
+    }(std::make_index_sequence<N>{});
+}
+
 // The controls both haemostasis screens have: the work list with the old-findings face behind it,
-// the request header, the summary and internal remark and the entry face's two buttons.
-struct ScreenControls : serology::RequestHeader {
+// the request header, the summary and internal remark and the entry face's two buttons. The list
+// and old-findings faces stand with the screen (the old-findings name box, first in the tab order,
+// takes the focus at the opening); the entry face is built when first reached if its screen gives
+// it a builder.
+struct ScreenControls {
+    ScreenControls() = default;
+    ScreenControls(const ScreenControls&) = delete;
+    ScreenControls& operator=(const ScreenControls&) = delete;
+
+    Face entryFace;
+
     QWidget* Frame2;
     hemora::DataGrid* SSDBGrid1;
     QPushButton* Command4;
@@ -70,12 +146,20 @@ struct ScreenControls : serology::RequestHeader {
     hemora::ListView* ListView1;
     QPushButton* CBefDrucken;
     QPushButton* Command3;
-    QWidget* Frame1;
-    QGroupBox* FAKErgebnis;
-    QPlainTextEdit* Text1;  // remark or summary of the finding
-    QLineEdit* Text2;       // internal remark
-    QPushButton* CAbbrechen;
-    QPushButton* CWeiter;
+    FaceControl<QWidget> Frame1{entryFace};
+    // The header naming the request; Label1 and Label4 hold the keys the commit stores into.
+    FaceControl<QLabel> Label1{entryFace};  // PNr.
+    FaceControl<QLabel> Label2{entryFace};  // surname
+    FaceControl<QLabel> Label3{entryFace};  // first name
+    FaceControl<QLabel> Label4{entryFace};  // admission
+    FaceControl<QLabel> Label5{entryFace};  // birth date
+    FaceControl<QLabel> Label6{entryFace};  // sex
+    FaceControl<QLabel> Label7{entryFace};  // blood group
+    FaceControl<QGroupBox> FAKErgebnis{entryFace};
+    FaceControl<QPlainTextEdit> Text1{entryFace};  // remark or summary of the finding
+    FaceControl<QLineEdit> Text2{entryFace};       // internal remark
+    FaceControl<QPushButton> CAbbrechen{entryFace};
+    FaceControl<QPushButton> CWeiter{entryFace};
 };
 
 // Frame2 with the work list and, behind it, the old-findings face, added to `outer`; the labels of
@@ -93,13 +177,15 @@ void connectListFaces(Screen* s)
     QObject::connect(s->Command3, &QPushButton::clicked, s, &Screen::Command3_Click);
     QObject::connect(s->CSuchen, &QPushButton::clicked, s, &Screen::CSuchen_Click);
     QObject::connect(s->CBefDrucken, &QPushButton::clicked, s, &Screen::CBefDrucken_Click);
-    QObject::connect(s->CWeiter, &QPushButton::clicked, s, &Screen::CWeiter_Click);
-    QObject::connect(s->CAbbrechen, &QPushButton::clicked, s, &Screen::CAbbrechen_Click);
     // The search button is the window's default: Return in a name box searches.
     QObject::connect(s->Text16, &QLineEdit::returnPressed, s->CSuchen, &QPushButton::click);
     QObject::connect(s->TVname, &QLineEdit::returnPressed, s->CSuchen, &QPushButton::click);
     s->Text16->installEventFilter(s);
     s->TVname->installEventFilter(s);
+    s->entryFace.whenStanding([s] {
+        QObject::connect(s->CWeiter, &QPushButton::clicked, s, &Screen::CWeiter_Click);
+        QObject::connect(s->CAbbrechen, &QPushButton::clicked, s, &Screen::CAbbrechen_Click);
+    });
 }
 // The old-findings list set to full-row selection with its columns shared out over its laid-out width.
 void prepareOldFindingsList(QWidget* screen, hemora::ListView& list);
@@ -160,21 +246,22 @@ public:
 
     hemora::db::Database db;  // the screen's database, open from load to close
 
-    // ---- controls beside the shared ones (ScreenControls)
-    QLabel* Label8;
-    QRadioButton* Option1[4];
-    QWidget* Picture1;
-    QRadioButton* Option2[4];
-    QLineEdit* Text3;
-    QGroupBox* Frame4;
-    QLabel* Label11;  // result display
-    QLabel* Label12;  // interpretation display
+    // ---- controls beside the shared ones (ScreenControls), all on the entry face
+    serology::haemostasis::FaceControl<QLabel> Label8{entryFace};
+    std::array<serology::haemostasis::FaceControl<QRadioButton>, 4> Option1 = serology::haemostasis::faceControls<QRadioButton, 4>(entryFace);
+    serology::haemostasis::FaceControl<QWidget> Picture1{entryFace};
+    std::array<serology::haemostasis::FaceControl<QRadioButton>, 4> Option2 = serology::haemostasis::faceControls<QRadioButton, 4>(entryFace);
+    serology::haemostasis::FaceControl<QLineEdit> Text3{entryFace};
+    serology::haemostasis::FaceControl<QGroupBox> Frame4{entryFace};
+    serology::haemostasis::FaceControl<QLabel> Label11{entryFace};  // result display
+    serology::haemostasis::FaceControl<QLabel> Label12{entryFace};  // interpretation display
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildEntryFace();
     void limitText1();
 
     // What this opening of a request chose; each opening replaces it first.

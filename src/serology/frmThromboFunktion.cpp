@@ -112,10 +112,10 @@ frmThromboFunktion::frmThromboFunktion(QWidget* parent) : QWidget(parent)
     auto* entry = new QVBoxLayout(Frame1);
     entry->setContentsMargins(0, 0, 0, 0);
     auto* header = new QGridLayout;
-    QLabel** values[] = {&Label1, &Label4, &Label2, &Label3, &Label5, &Label6, &Label7};
+    hs::FaceControl<QLabel>* values[] = {&Label1, &Label4, &Label2, &Label3, &Label5, &Label6, &Label7};
     const char* valueNames[] = {"Label1", "Label4", "Label2", "Label3", "Label5", "Label6", "Label7"};
     for (int i = 0; i < 7; ++i) *values[i] = namedLabel(Frame1, QString::fromLatin1(valueNames[i]), QString(), true);
-    for (QLabel* big : {Label2, Label3}) {
+    for (QLabel* big : std::initializer_list<QLabel*>{Label2, Label3}) {
         QFont f = big->font();
         f.setPointSize(12);
         f.setItalic(true);

@@ -138,7 +138,8 @@ struct Paints : QObject {
 }  // namespace
 
 // The rows look exactly as the item view's standard delegate draws them: plain, elided, empty,
-// with umlauts, a chosen row across all columns, disabled; in each style the cells draw themselves.
+// with umlauts or a character of another font, a chosen row across all columns, disabled; in each
+// style the cells draw themselves.
 TEST(ListView, RowsMatchTheStandardDelegatePixelForPixel)
 {
     struct Case {
@@ -164,7 +165,9 @@ TEST(ListView, RowsMatchTheStandardDelegatePixelForPixel)
             ListView l(QStringLiteral("ListView1"));
             l.setColumns({QStringLiteral("Aufnahme"), QStringLiteral("Datum"), QStringLiteral("Station")}, {60, 90, 40});
             for (const QStringList& r : {QStringList{"1", "01.03.2026 08:00:00", "Intensivstation Süd"}, QStringList{"2", "", "ST1"},
-                                         QStringList{"WWWWWWWWWW", "Übergabe später", "Ä"}})
+                                         QStringList{"WWWWWWWWWW", "Übergabe später", "Ä"},
+                                         // A character the list's font lacks: drawn from another font, measured by the style's line.
+                                         QStringList{"3", "Zhōng 中", "Ω"}})
                 l.addRow(r);
             l.filled();
             l.resize(320, 160);

@@ -127,6 +127,37 @@ TEST_P(HepaTest, OpeningShowsTheRequestWithEmptyDisplaysAndNoChoice)
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 
+// The list opens without the result panel; reached later (by code before any request, as an
+// analyser or a test would), it stands as the opening set it up, with the setting the opening read,
+// and its handlers answer.
+TEST_P(HepaTest, TheResultPanelIsBuiltWhenFirstReachedAsTheOpeningSetItUp)
+{
+    setSetting(QStringLiteral("ANM1_MAX_LEN"), 7);
+    patient(QStringLiteral("P1"), QStringLiteral("MAYER"), QStringLiteral("ANNA"));
+    request(QStringLiteral("P1"), QStringLiteral("0001"));
+    frmHepaFunktion* s = open();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->findChild<QWidget*>(QStringLiteral("Frame1")), nullptr);
+    EXPECT_TRUE(s->findChildren<QRadioButton*>().isEmpty());
+    setSetting(QStringLiteral("ANM1_MAX_LEN"), 30);  // read by the opening, not by the panel's build
+    EXPECT_EQ(s->Text2->maxLength(), 7);
+    EXPECT_EQ(s->findChild<QWidget*>(QStringLiteral("Frame1")), s->Frame1);
+    EXPECT_EQ(s->findChildren<QRadioButton*>().size(), 8);
+    EXPECT_EQ(face(s), "list");
+    s->Text1->setPlainText(QStringLiteral("zu langer Text"));
+    EXPECT_EQ(s->Text1->toPlainText(), "zu lang");
+    click(s->Option1[1]);
+    EXPECT_EQ(displays(s), kPos + QLatin1Char('|'));
+    // Opening the request empties what code put there and shows the panel with its header.
+    userDoubleClickRow(*s->SSDBGrid1, rowOf(s, QStringLiteral("P1")));
+    EXPECT_EQ(face(s), "result");
+    EXPECT_EQ(s->Label1->text(), "P1");
+    EXPECT_EQ(displays(s), "|");
+    EXPECT_EQ(marks(s), "----/----");
+    click(s->CAbbrechen);
+    EXPECT_EQ(face(s), "list");
+}
+
 TEST_P(HepaTest, OptionsAndTypingFillTheDisplays)
 {
     patient(QStringLiteral("P1"), QStringLiteral("MAYER"), QStringLiteral("ANNA"));
