@@ -1295,6 +1295,26 @@ TEST_P(Guard, ManyGrantsLetInOnlyTheirOwnRowsOnTheirOwnConnection)
                   }),
                   err::UngrantedWrite);
     }
+    // Granted a few at a time, each sent with the next statement: the first ones still stand behind
+    // the later ones, and they still let in only their own rows.
+    const auto grantSent = [&](std::initializer_list<int> units) {
+        for (const int i : units) {
+            unitlabel::openFor(db(), readings[static_cast<size_t>(i)]);
+            expirygate::openForReceipt(db(), readings[static_cast<size_t>(i)]);
+            db().execute(QStringLiteral("UPDATE blutban1 SET STANDORT = 'S' WHERE 1 = 0"));
+        }
+    };
+    EXPECT_EQ(inUnit(db(), [&] {
+                  grantSent({10, 11, 12});
+                  insert(db(), QStringLiteral("K4000010"));
+                  insert(db(), QStringLiteral("K4000012"));
+              }),
+              0);
+    EXPECT_EQ(inUnit(db(), [&] {
+                  grantSent({20, 21});
+                  insert(db(), QStringLiteral("K4000022"));
+              }),
+              err::UngrantedWrite);
     // Ended with its unit: the next unit on the same connection holds none of them.
     EXPECT_EQ(inUnit(db(), [&] { insert(db(), QStringLiteral("K4000001")); }), err::UngrantedWrite);
     EXPECT_EQ(inUnit(other, [&] { insert(other, QStringLiteral("K4000002")); }), err::UngrantedWrite);
@@ -1314,7 +1334,7 @@ TEST_P(Guard, ManyGrantsLetInOnlyTheirOwnRowsOnTheirOwnConnection)
                   0);
         EXPECT_EQ(refused, err::UngrantedWrite);
     }
-    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR LIKE 'K4%'")), isServer() ? 3 : 2);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR LIKE 'K4%'")), isServer() ? 5 : 4);
 }
 
 // One current stock row per unit: the index refuses a second whatever the blanks.
