@@ -26,14 +26,11 @@ std::map<QString, std::unique_ptr<Kept>>& keptByConnection()
     return kept;
 }
 
-// Resets a kept SQLite statement after its run, so it holds no read of the file between runs.
+// Resets a kept SQLite statement after its run, so it holds no read of the file between runs. Its
+// bindings stay until the next run binds every one of them anew (the count must match to reuse it).
 struct ResetAfter {
     sqlite3_stmt* st;
-    ~ResetAfter()
-    {
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-    }
+    ~ResetAfter() { sqlite3_reset(st); }
 };
 
 }  // namespace
