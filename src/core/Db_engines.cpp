@@ -13,6 +13,7 @@
 #include <sqlext.h>
 
 #include <array>
+#include <cstring>
 
 // The engines' side of the database layer: the local file's functions of the original dialect,
 // the errors both engines raise, and the local file's values.
@@ -161,7 +162,7 @@ QString joinedArgs(sqlite3_value** v, int from, int count)
 // A trigger's own names: its gates (the guard's first, then those whose grant lets the row through
 // too), its table and the valued gate of its first column.
 struct GuardNames {
-    QByteArray raw;
+    std::array<QByteArray, 3> raw;
     QString gate, table, valued;
     QStringList also;
 };
@@ -170,25 +171,36 @@ struct GuardNames {
 // every row's guard passes the same few texts.
 const GuardNames& guardNames(sqlite3_value** v)
 {
-    QByteArray raw;
+    const char* text[3];
+    int bytes[3];
+    bool all = true;
     for (int i = 0; i < 3; ++i) {
-        const auto* b = reinterpret_cast<const char*>(sqlite3_value_text(v[i]));
-        const int n = b ? sqlite3_value_bytes(v[i]) : -1;
-        raw.append(QByteArray::number(n)).append(':').append(b ? b : "", n < 0 ? 0 : n);
+        text[i] = reinterpret_cast<const char*>(sqlite3_value_text(v[i]));
+        bytes[i] = text[i] ? sqlite3_value_bytes(v[i]) : 0;
+        all = all && text[i];
     }
     thread_local std::array<GuardNames, 16> seen;
     thread_local size_t next = 0;
-    for (const GuardNames& n : seen)
-        if (!n.raw.isNull() && n.raw == raw) return n;
-    GuardNames& n = seen[next];
-    next = (next + 1) % seen.size();
+    thread_local GuardNames once;
+    const auto same = [&](const GuardNames& n) {
+        for (int i = 0; i < 3; ++i)
+            if (n.raw[i].isNull() || n.raw[i].size() != bytes[i] || std::memcmp(n.raw[i].constData(), text[i], bytes[i]) != 0) return false;
+        return true;
+    };
+    if (all)
+        for (const GuardNames& n : seen)
+            if (same(n)) return n;
+    // A NULL among them is parsed each time, never kept.
+    GuardNames& n = all ? seen[next] : once;
+    if (all) next = (next + 1) % seen.size();
+    // Copied before the names are read: a UTF-16 reading may move the bytes.
+    for (int i = 0; i < 3; ++i) n.raw[i] = all ? QByteArray(text[i], bytes[i]) : QByteArray();
     const QString gates = argText(v[0]);
     const qsizetype comma = gates.indexOf(QLatin1Char(','));
     n.gate = comma < 0 ? gates : gates.left(comma);
     n.also = comma < 0 ? QStringList() : gates.mid(comma + 1).split(QLatin1Char(','));
     n.table = argText(v[1]);
     n.valued = schema::valuedGate(n.gate, argText(v[2]));
-    n.raw = raw;
     return n;
 }
 

@@ -26,11 +26,14 @@ std::map<QString, std::unique_ptr<Kept>>& keptByConnection()
     return kept;
 }
 
-// Resets a kept SQLite statement after its run, so it holds no read of the file between runs. Its
-// bindings stay until the next run binds every one of them anew (the count must match to reuse it).
+// Resets a kept SQLite statement after its run, so it holds no read of the file between runs.
 struct ResetAfter {
     sqlite3_stmt* st;
-    ~ResetAfter() { sqlite3_reset(st); }
+    ~ResetAfter()
+    {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
 };
 
 }  // namespace
