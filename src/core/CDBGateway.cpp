@@ -102,6 +102,26 @@ void CDBGateway::insertRow(db::Database& db, const QString& table,
     }
 }
 
+QString CDBGateway::insertRow(const QString& table, const QStringList& columns)
+{
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+           QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+void CDBGateway::insertText(db::Database& db, const QString& text, const std::function<void(QVariantList& values)>& build)
+{
+    try {
+        QVariantList values;
+        build(values);
+        db.executePassThrough(text, values);
+        clearError();
+    } catch (const HemoraError& e) {
+        storeError(e);
+    } catch (const std::exception& e) {
+        storeError(HemoraError(err::InternalError, QString::fromLocal8Bit(e.what())));
+    }
+}
+
 void CDBUpdate::Update(const QString& sUpdate, const QString& sTable, const CSQLWheres& CWheres, db::Database& db,
                        const QVariantList& assignmentValues)
 {

@@ -47,6 +47,10 @@ protected:
     // may raise, for a property that is no number); a failure is stored.
     void insertRow(db::Database& db, const QString& table,
                    const std::function<void(QStringList& columns, QVariantList& values)>& build);
+    // The text of that insert for fixed columns, for a gateway that keeps it between its rows.
+    static QString insertRow(const QString& table, const QStringList& columns);
+    // Runs a text made by insertRow with the values `build` makes (it may raise); a failure is stored.
+    void insertText(db::Database& db, const QString& text, const std::function<void(QVariantList& values)>& build);
     void clearError();
     void storeError(const HemoraError& error);
     // A property as a number for a numeric column; raises 13 when it is not one.

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 
+#include <array>
 #include <cstdio>
 
 namespace {
@@ -27,6 +28,7 @@ QString stamp()
 
 using hemora::vb::rtrim;
 using hemora::vb::trim;
+
 }  // namespace
 
 cBlutban1s CDBTblBkutban1::Query(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db)
@@ -66,6 +68,28 @@ cBlutban1s CDBTblBkutban1::Query(const CSQLWheres& CWheres, const CSQLOrderBys& 
     return units;
 }
 
+const QString& CDBTblBkutban1::insertStatement(bool barcode, bool ttk, bool sap)
+{
+    // Its columns in the order Insert binds them.
+    static const std::array<QString, 8> texts = [] {
+        std::array<QString, 8> out;
+        for (int i = 0; i < 8; ++i) {
+            QStringList c{QStringLiteral("bgr"), QStringLiteral("pnr"), QStringLiteral("kell"), QStringLiteral("rh"),
+                          QStringLiteral("INTB1OLD"), QStringLiteral("bart"), QStringLiteral("abldatum"), QStringLiteral("abldat"),
+                          QStringLiteral("knr"), QStringLiteral("standort"), QStringLiteral("Aktiv"), QStringLiteral("Druck"),
+                          QStringLiteral("Werein"), QStringLiteral("Wannein"), QStringLiteral("STAT"), QStringLiteral("INSTNR"),
+                          QStringLiteral("LIEFERSCHEIN_NR"), QStringLiteral("WANNEIN_LS")};
+            if (i & 1) c << QStringLiteral("BARTCODE");
+            if (i & 2) c << QStringLiteral("TTKONTROLLE");
+            if (i & 4) c << QStringLiteral("SAPMATERIALNR");
+            c << QStringLiteral("aufnahme");
+            out[static_cast<size_t>(i)] = insertRow(QStringLiteral("blutban1"), c);
+        }
+        return out;
+    }();
+    return texts[static_cast<size_t>((barcode ? 1 : 0) | (ttk ? 2 : 0) | (sap ? 4 : 0))];
+}
+
 void CDBTblBkutban1::Insert(const CBlutban1& r, hemora::db::Database& db, bool printed)
 {
     // A new stock row is never issued, ready or administered: only the issue gate's permit makes it so.
@@ -75,29 +99,18 @@ void CDBTblBkutban1::Insert(const CBlutban1& r, hemora::db::Database& db, bool p
         throw hemora::HemoraError(hemora::err::InternalError, QStringLiteral("Die Konserve ") + trim(r.KNR) + QLatin1Char(' ') + trim(r.bart) +
                                                                   QStringLiteral(" wird nicht als ") + trim(r.stat) +
                                                                   QStringLiteral(" angelegt: das gibt nur die Ausgabeprüfung frei."));
-    insertRow(db, QStringLiteral("blutban1"), [&](QStringList& c, QVariantList& v) {
-        c << QStringLiteral("bgr") << QStringLiteral("pnr") << QStringLiteral("kell") << QStringLiteral("rh")
-          << QStringLiteral("INTB1OLD") << QStringLiteral("bart") << QStringLiteral("abldatum") << QStringLiteral("abldat")
-          << QStringLiteral("knr") << QStringLiteral("standort") << QStringLiteral("Aktiv") << QStringLiteral("Druck")
-          << QStringLiteral("Werein") << QStringLiteral("Wannein") << QStringLiteral("STAT") << QStringLiteral("INSTNR")
-          << QStringLiteral("LIEFERSCHEIN_NR") << QStringLiteral("WANNEIN_LS");
+    // Each setting read once a row, as before; the column list they make is one of eight, its text
+    // written once a process (a receipt of 500 stores 500 rows through the same kept statement).
+    const bool barcode = withBarcode(), ttk = !rtrim(r.TTKontrolle).isEmpty(), sap = withSapMaterial();
+    insertText(db, insertStatement(barcode, ttk, sap), [&](QVariantList& v) {
+        v.reserve(22);
         v << trim(r.BGR) << trim(r.Pnr) << trim(r.KELL) << trim(r.rh) << trim(r.INTB1OLD)
           << trim(r.bart) << trim(r.ABLDATUM) << trim(r.abldat) << trim(r.KNR) << trim(r.STANDORT)
           << -1 << (printed ? -1 : 0) << number(r.WEREIN) << stamp() << trim(r.stat) << trim(r.instnr)
           << trim(r.LIEFERSCHEIN_NR) << trim(r.WANNEIN_LS);
-        if (withBarcode()) {
-            c << QStringLiteral("BARTCODE");
-            v << trim(r.bartcode);
-        }
-        if (!rtrim(r.TTKontrolle).isEmpty()) {
-            c << QStringLiteral("TTKONTROLLE");
-            v << number(rtrim(r.TTKontrolle));
-        }
-        if (withSapMaterial()) {
-            c << QStringLiteral("SAPMATERIALNR");
-            v << trim(r.SAPMATNR);
-        }
-        c << QStringLiteral("aufnahme");
+        if (barcode) v << trim(r.bartcode);
+        if (ttk) v << number(rtrim(r.TTKontrolle));
+        if (sap) v << trim(r.SAPMATNR);
         v << trim(r.AUFNAHME);
     });
 }

@@ -42,4 +42,8 @@ public:
     // The row goes in with the print mark Druck 0 (waiting for the next work sheet), or -1 when
     // `printed` (a receipt's unit that waits for none); the record's own druck is not taken.
     void Insert(const CBlutban1& TBLBLUTBAN1, hemora::db::Database& db, bool printed = false);
+
+private:
+    // The insert's text for the optional columns present, made once a process.
+    static const QString& insertStatement(bool barcode, bool ttk, bool sap);
 };

@@ -12,6 +12,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <array>
+#include <cstring>
+
 // The engines' side of the database layer: the local file's functions of the original dialect,
 // the errors both engines raise, and the local file's values.
 
@@ -23,6 +26,14 @@ namespace detail {
 
 QString argText(sqlite3_value* v)
 {
+    // An ASCII text from the file's own bytes: the same characters, without SQLite's translation.
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        const auto* b = sqlite3_value_text(v);
+        const int n = sqlite3_value_bytes(v);
+        bool ascii = b != nullptr;
+        for (int i = 0; ascii && i < n; ++i) ascii = b[i] < 0x80;
+        if (ascii) return QString(QLatin1StringView(reinterpret_cast<const char*>(b), n));
+    }
     const auto* t = reinterpret_cast<const char16_t*>(sqlite3_value_text16(v));
     return t ? QString::fromUtf16(t, sqlite3_value_bytes16(v) / 2) : QString();
 }
@@ -110,18 +121,87 @@ void dropLiteGrants(void* p)
     delete g;
 }
 
-// A value as the grants compare it: its text trimmed of blanks, "" for NULL.
+// A value as the grants compare it, appended: its text trimmed of blanks, "" for NULL. An ASCII
+// text is taken from the file's own bytes (the same characters its UTF-16 form has, without the
+// translation each row's guard would pay); any other as UTF-16, as always.
+void appendGuardText(QString& to, sqlite3_value* v)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL) return;
+    const auto* b = sqlite3_value_text(v);
+    const int n = sqlite3_value_bytes(v);
+    bool ascii = b != nullptr;
+    for (int i = 0; ascii && i < n; ++i) ascii = b[i] < 0x80;
+    if (!ascii) {
+        to += vb::trim(argText(v));
+        return;
+    }
+    int from = 0, end = n;
+    while (from < end && b[from] == ' ') ++from;
+    while (end > from && b[end - 1] == ' ') --end;
+    to += QLatin1StringView(reinterpret_cast<const char*>(b) + from, end - from);
+}
+
 QString guardText(sqlite3_value* v)
 {
-    if (sqlite3_value_type(v) == SQLITE_NULL) return {};
-    return vb::trim(argText(v));
+    QString s;
+    appendGuardText(s, v);
+    return s;
 }
 
 QString joinedArgs(sqlite3_value** v, int from, int count)
 {
-    QStringList parts;
-    for (int i = from; i < from + count; ++i) parts << guardText(v[i]);
-    return parts.join(QChar(31));
+    QString out;
+    out.reserve(16 * count);
+    for (int i = from; i < from + count; ++i) {
+        if (i > from) out += QChar(31);
+        appendGuardText(out, v[i]);
+    }
+    return out;
+}
+
+// A trigger's own names: its gates (the guard's first, then those whose grant lets the row through
+// too), its table and the valued gate of its first column.
+struct GuardNames {
+    std::array<QByteArray, 3> raw;
+    QString gate, table, valued;
+    QStringList also;
+};
+
+// Read from the trigger's first three arguments, and parsed once a thread for the same bytes:
+// every row's guard passes the same few texts.
+const GuardNames& guardNames(sqlite3_value** v)
+{
+    const char* text[3];
+    int bytes[3];
+    bool all = true;
+    for (int i = 0; i < 3; ++i) {
+        text[i] = reinterpret_cast<const char*>(sqlite3_value_text(v[i]));
+        bytes[i] = text[i] ? sqlite3_value_bytes(v[i]) : 0;
+        all = all && text[i];
+    }
+    thread_local std::array<GuardNames, 16> seen;
+    thread_local size_t next = 0;
+    thread_local GuardNames once;
+    const auto same = [&](const GuardNames& n) {
+        for (int i = 0; i < 3; ++i)
+            if (n.raw[i].isNull() || n.raw[i].size() != bytes[i] || std::memcmp(n.raw[i].constData(), text[i], bytes[i]) != 0) return false;
+        return true;
+    };
+    if (all)
+        for (const GuardNames& n : seen)
+            if (same(n)) return n;
+    // A NULL among them is parsed each time, never kept.
+    GuardNames& n = all ? seen[next] : once;
+    if (all) next = (next + 1) % seen.size();
+    // Copied before the names are read: a UTF-16 reading may move the bytes.
+    for (int i = 0; i < 3; ++i) n.raw[i] = all ? QByteArray(text[i], bytes[i]) : QByteArray();
+    const QString gates = argText(v[0]);
+    const qsizetype comma = gates.indexOf(QLatin1Char(','));
+    n.gate = comma < 0 ? gates : gates.left(comma);
+    n.also = comma < 0 ? QStringList() : gates.mid(comma + 1).split(QLatin1Char(','));
+    n.table = argText(v[1]);
+    n.valued = schema::valuedGate(n.gate, argText(v[2]));
+    return n;
 }
 
 // The row triggers' question: hemora_guard(gate, table, column, key count, owner count, key…,
@@ -135,13 +215,9 @@ void fnGuard(sqlite3_context* c, int n, sqlite3_value** v)
         return sqlite3_result_int(c, 1);
     const int keys = n > 3 ? sqlite3_value_int(v[3]) : 0, owners = n > 4 ? sqlite3_value_int(v[4]) : 0;
     if (n < 5 + keys + owners + 1) return sqlite3_result_error(c, "hemora_guard: falsche Argumente", -1);
-    // The guard's gate first, then those whose grant lets the row through too.
-    const QString gates = argText(v[0]);
-    const qsizetype comma = gates.indexOf(QLatin1Char(','));
-    const QString gate = comma < 0 ? gates : gates.left(comma);
-    const QStringList also = comma < 0 ? QStringList() : gates.mid(comma + 1).split(QLatin1Char(','));
-    const QString table = argText(v[1]);
-    const QString valued = schema::valuedGate(gate, argText(v[2]));
+    const GuardNames& names = guardNames(v);
+    const QString &gate = names.gate, &table = names.table, &valued = names.valued;
+    const QStringList& also = names.also;
     const QString key = joinedArgs(v, 5, keys);
     // The owner and the values only once a grant of this row asks for them.
     std::optional<QString> owner, vals;
@@ -334,6 +410,22 @@ void liteBind(sqlite3_stmt* st, int i, const QVariant& v)
     }
     default: {
         const QString t = v.toString();
+        // The files hold UTF-8: a short ASCII text goes in as its bytes, which SQLite would
+        // otherwise translate from UTF-16 for every row; any other text as UTF-16, as always.
+        constexpr qsizetype kShort = 256;
+        if (t.size() <= kShort) {
+            char bytes[kShort];
+            const char16_t* u = reinterpret_cast<const char16_t*>(t.utf16());
+            qsizetype n = 0;
+            while (n < t.size() && u[n] < 0x80) {
+                bytes[n] = static_cast<char>(u[n]);
+                ++n;
+            }
+            if (n == t.size()) {
+                sqlite3_bind_text(st, i, bytes, static_cast<int>(n), SQLITE_TRANSIENT);
+                return;
+            }
+        }
         sqlite3_bind_text16(st, i, t.utf16(), static_cast<int>(t.size() * 2), SQLITE_TRANSIENT);
         return;
     }

@@ -35,7 +35,9 @@ bool Database::carryGrants(QString& text, Params& params)
     for (const auto& r : pendingGrants_)
         records += ';' + field(r[0]) + ':' + field(r[1]) + ':' + field(r[2]) + ':' + field(r[3]) + ':' + field(r[4]) + ';';
     pendingGrants_.clear();
-    const QString grant = QStringLiteral("SELECT set_config('hemora.grants', COALESCE(current_setting('hemora.grants', true), '') || ?, true)");
+    // The newest in front: the row a statement writes is nearly always the one just granted, and the
+    // triggers' search finds it there, not after every grant the unit holds (a receipt's 1,000).
+    const QString grant = QStringLiteral("SELECT set_config('hemora.grants', ? || COALESCE(current_setting('hemora.grants', true), ''), true)");
     text = grant + QStringLiteral("; ") + text;
     params.prepend(QString::fromLatin1(records));
     return true;

@@ -8,21 +8,32 @@ namespace hemora::guard {
 
 namespace {
 
-QString valueText(const QVariant& v)
+void appendValueText(QString& to, const QVariant& v)
 {
-    if (v.isNull() || !v.isValid()) return {};
-    if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
+    if (v.isNull() || !v.isValid()) return;
+    if (v.typeId() == QMetaType::Bool) {
+        to += v.toBool() ? QLatin1StringView("-1") : QLatin1StringView("0");
+        return;
+    }
     // Trimmed of blanks as the triggers' TRIM does (not of other white space).
-    return vb::trim(v.toString());
+    const QString s = v.toString();
+    qsizetype from = 0, end = s.size();
+    while (from < end && s.at(from) == QLatin1Char(' ')) ++from;
+    while (end > from && s.at(end - 1) == QLatin1Char(' ')) --end;
+    to += QStringView(s).sliced(from, end - from);
 }
 
 }  // namespace
 
 QString rowText(const QVariantList& values)
 {
-    QStringList parts;
-    for (const QVariant& v : values) parts << valueText(v);
-    return parts.join(QChar(31));
+    QString out;
+    out.reserve(16 * values.size());
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0) out += QChar(31);
+        appendValueText(out, values.at(i));
+    }
+    return out;
 }
 
 void Access::grant(db::Database& db, const char* gate, const QStringList& tables, const QVariantList& key, const QVariantList& owner)

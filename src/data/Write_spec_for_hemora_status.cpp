@@ -15,6 +15,7 @@
 
 #include <QSet>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -406,8 +407,42 @@ struct ListSettings {
     bool sap = hemora::settings::integer("SAPMAT_GET_SAPMATNR") == 2;
 };
 
-ListedUnit listed(const KonsEinRow& row, const ListSettings& set)
+// Where a list's captions stand, found as KonsEinRow::cell finds them: the rows of one list share
+// their captions, so they are looked up once a list, not seven times a row.
+struct ListColumns {
+    enum Column { Standort, Pnr, Hersteller, BartTyp, Suchlaenge, Barcode, Remark, Sap, Count };
+    QStringList captions;
+    std::array<qsizetype, Count> at{};
+    bool known = false;
+
+    const ListColumns& of(const KonsEinRow& row)
+    {
+        if (known && captions == row.captions) return *this;
+        static const char* const names[Count] = {"Standort", "Pnr", "Hersteller", "BartTyp", "Suchlänge", "BARTCODE", "KONSANM", "SAPMATNR"};
+        captions = row.captions;
+        for (int c = 0; c < Count; ++c) {
+            const QString name = QString::fromUtf8(names[c]);
+            at[static_cast<size_t>(c)] = -1;
+            for (qsizetype i = 0; i < captions.size(); ++i)
+                if (captions[i].compare(name, Qt::CaseInsensitive) == 0) {
+                    at[static_cast<size_t>(c)] = i;
+                    break;
+                }
+        }
+        known = true;
+        return *this;
+    }
+    QString cell(const KonsEinRow& row, Column c) const
+    {
+        const qsizetype i = at[static_cast<size_t>(c)];
+        return i < 0 ? QString("") : row.cells.value(i);
+    }
+};
+
+ListedUnit listed(const KonsEinRow& row, const ListSettings& set, ListColumns& columns)
 {
+    const ListColumns& col = columns.of(row);
+    const auto cell = [&](ListColumns::Column c) { return col.cell(row, c); };
     ListedUnit u;
     // Number, product, group and expiry as the unit's reading has them, never a grid's cells.
     u.reading = row.reading;
@@ -415,14 +450,14 @@ ListedUnit listed(const KonsEinRow& row, const ListSettings& set)
         u.sbgr = hemora::vb::trim(u.reading->group()), u.sbart = u.reading->bart.text;
         u.sabldat = u.reading->expiry.text, u.sknr = u.reading->knr.text;
     }
-    u.sort = hemora::vb::trim(row.cell(QStringLiteral("Standort"))), u.pnr = hemora::vb::trim(row.cell(QStringLiteral("Pnr")));
-    u.hersteller = hemora::vb::trim(row.cell(QStringLiteral("Hersteller"))), u.typ = hemora::vb::trim(row.cell(QStringLiteral("BartTyp")));
+    u.sort = hemora::vb::trim(cell(ListColumns::Standort)), u.pnr = hemora::vb::trim(cell(ListColumns::Pnr));
+    u.hersteller = hemora::vb::trim(cell(ListColumns::Hersteller)), u.typ = hemora::vb::trim(cell(ListColumns::BartTyp));
     bool ok = false;
-    const double len = row.cell(QStringLiteral("Suchlänge")).trimmed().toDouble(&ok);
+    const double len = cell(ListColumns::Suchlaenge).trimmed().toDouble(&ok);
     u.such = ok ? static_cast<short>(std::nearbyint(len)) : 0;
-    u.bartcode = set.barcode ? hemora::vb::trim(row.cell(QStringLiteral("BARTCODE"))) : QString("");
-    u.anm = set.remark ? hemora::vb::rtrim(row.cell(QStringLiteral("KONSANM"))) : QString("");
-    u.sap = set.sap ? hemora::vb::rtrim(row.cell(QStringLiteral("SAPMATNR"))) : QString("");
+    u.bartcode = set.barcode ? hemora::vb::trim(cell(ListColumns::Barcode)) : QString("");
+    u.anm = set.remark ? hemora::vb::rtrim(cell(ListColumns::Remark)) : QString("");
+    u.sap = set.sap ? hemora::vb::rtrim(cell(ListColumns::Sap)) : QString("");
     u.noNumber = (u.typ == QLatin1String("APO") || u.typ == QLatin1String("KNO")) && u.such == 0;
     return u;
 }
@@ -458,8 +493,9 @@ bool sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
     std::vector<ListedUnit> units;
     short lfd = 0;
     const ListSettings set;
+    ListColumns columns;
     for (const KonsEinRow& row : grdGrid1) {
-        units.push_back(listed(row, set));
+        units.push_back(listed(row, set, columns));
         if (units.back().noNumber) ++lfd;
         units.back().lfd = lfd;
     }

@@ -159,6 +159,37 @@ TEST_P(UnitStock, TemperatureCheckAndUserCode)
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from blutban1 where KNR = 'U3'"))->toInt(), 0);
 }
 
+// The optional columns come and go with the settings and the row, one after another on the same
+// gateway: each value lands in its own column whatever the others, and nothing in an absent one.
+TEST_P(UnitStock, OptionalColumnsTakeTheirOwnValuesInEveryCombination)
+{
+    CDBTblBkutban1 gw;
+    for (int i = 0; i < 8; ++i) {
+        const bool barcode = i & 1, ttk = i & 2, sap = i & 4;
+        SCOPED_TRACE(i);
+        settings.set(QStringLiteral("BARTCODE4LIEFERUNG"), barcode ? QStringLiteral("1") : QStringLiteral("0"));
+        settings.set(QStringLiteral("SAPMAT_GET_SAPMATNR"), sap ? QStringLiteral("2") : QStringLiteral("0"));
+        CBlutban1 u = unit(QStringLiteral("C%1").arg(i));
+        u.TTKontrolle = ttk ? QStringLiteral("4") : QString();
+        u.AUFNAHME = QStringLiteral("0003");
+        u.STANDORT = QStringLiteral(" Kühlraum ß ");
+        gw.Insert(u, db());
+        ASSERT_FALSE(gw.IsError()) << gw.Error().description().toStdString();
+        const auto rs = db().query(QStringLiteral("SELECT BARTCODE, TTKONTROLLE, SAPMATERIALNR, aufnahme, LIEFERSCHEIN_NR, standort FROM blutban1 "
+                                                  "WHERE KNR = ?"),
+                                   {u.KNR});
+        ASSERT_EQ(rs.rows().size(), 1u);
+        const QVariantList& r = rs.rows().front();
+        EXPECT_EQ(r.at(0).toString(), barcode ? QStringLiteral("BC1") : QString());
+        EXPECT_EQ(r.at(1).isNull(), !ttk);
+        EXPECT_EQ(r.at(1).toDouble(), ttk ? 4.0 : 0.0);
+        EXPECT_EQ(r.at(2).toString(), sap ? QStringLiteral("SAP9") : QString());
+        EXPECT_EQ(r.at(3).toString(), QStringLiteral("0003"));
+        EXPECT_EQ(r.at(4).toString(), QStringLiteral("LS'1"));
+        EXPECT_EQ(r.at(5).toString(), QStringLiteral("Kühlraum ß"));
+    }
+}
+
 TEST_P(UnitStock, MissingColumnLeavesThePropertyEmpty)
 {
     CDBTblBkutban1 gw;

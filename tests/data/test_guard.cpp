@@ -1112,6 +1112,41 @@ TEST_P(Guard, ARowRenamedToHerNeedsTheGrantOfTheOneItLeaves)
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("AUS|P1"));
 }
 
+// The guard compares a row's key and owner as the grant holds them, trimmed of blanks, whatever
+// their characters: an owner with an umlaut is hers exactly, not a look-alike's or a neighbour's.
+TEST_P(Guard, AGrantMatchesItsOwnerWhateverItsCharacters)
+{
+    endFixtureSetUp();
+    const struct {
+        const char* name;
+        QString granted, written;
+        long result;
+    } cases[] = {
+        {"the same owner", QStringLiteral("PÜ1"), QStringLiteral("PÜ1"), 0},
+        {"padded in the grant", QStringLiteral(" PÜ1  "), QStringLiteral("PÜ1"), 0},
+        {"padded in the row", QStringLiteral("PÜ1"), QStringLiteral("  PÜ1 "), 0},
+        {"a look-alike", QStringLiteral("PU1"), QStringLiteral("PÜ1"), err::UngrantedWrite},
+        {"another umlaut", QStringLiteral("PÖ1"), QStringLiteral("PÜ1"), err::UngrantedWrite},
+        {"an ASCII owner", QStringLiteral("P1"), QStringLiteral("P1"), 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString knr = QStringLiteral("K7%1").arg(++n);
+        EXPECT_EQ(inUnit(db(), [&] {
+                      guard::grantValues(guard::GatePass<LabelStandIn>::make(), db(), QStringLiteral("blutban1"), QStringLiteral("KNR"),
+                                         {knr, QStringLiteral("EK")}, {knr, QString(), QString(), QString()});
+                      guard::grant(guard::GatePass<IssueStandIn>::make(), db(), QStringLiteral("blutban1"), {knr, QStringLiteral("EK")},
+                                   {c.granted, QStringLiteral("0001")});
+                      db().execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, stat, Pnr, AUFNAHME, AKTIV) "
+                                                  "VALUES (?, ?, 'EK', 'AUS', ?, '0001', -1)"),
+                                   {QStringLiteral("EK") + knr, knr, c.written});
+                  }),
+                  c.result);
+    }
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR LIKE 'K7%'")), 4);
+}
+
 // A version copy of a unit's current row, read under lock, may carry its guarded values and no other.
 TEST_P(Guard, AVersionCopyCarriesTheLockedRowsValuesOnly)
 {
@@ -1295,6 +1330,26 @@ TEST_P(Guard, ManyGrantsLetInOnlyTheirOwnRowsOnTheirOwnConnection)
                   }),
                   err::UngrantedWrite);
     }
+    // Granted a few at a time, each sent with the next statement: the first ones still stand behind
+    // the later ones, and they still let in only their own rows.
+    const auto grantSent = [&](std::initializer_list<int> units) {
+        for (const int i : units) {
+            unitlabel::openFor(db(), readings[static_cast<size_t>(i)]);
+            expirygate::openForReceipt(db(), readings[static_cast<size_t>(i)]);
+            db().execute(QStringLiteral("UPDATE blutban1 SET STANDORT = 'S' WHERE 1 = 0"));
+        }
+    };
+    EXPECT_EQ(inUnit(db(), [&] {
+                  grantSent({10, 11, 12});
+                  insert(db(), QStringLiteral("K4000010"));
+                  insert(db(), QStringLiteral("K4000012"));
+              }),
+              0);
+    EXPECT_EQ(inUnit(db(), [&] {
+                  grantSent({20, 21});
+                  insert(db(), QStringLiteral("K4000022"));
+              }),
+              err::UngrantedWrite);
     // Ended with its unit: the next unit on the same connection holds none of them.
     EXPECT_EQ(inUnit(db(), [&] { insert(db(), QStringLiteral("K4000001")); }), err::UngrantedWrite);
     EXPECT_EQ(inUnit(other, [&] { insert(other, QStringLiteral("K4000002")); }), err::UngrantedWrite);
@@ -1314,7 +1369,7 @@ TEST_P(Guard, ManyGrantsLetInOnlyTheirOwnRowsOnTheirOwnConnection)
                   0);
         EXPECT_EQ(refused, err::UngrantedWrite);
     }
-    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR LIKE 'K4%'")), isServer() ? 3 : 2);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR LIKE 'K4%'")), isServer() ? 5 : 4);
 }
 
 // One current stock row per unit: the index refuses a second whatever the blanks.
