@@ -172,13 +172,15 @@ void limitStatement(const QSqlQuery& query, int seconds)
 
 namespace {
 
-bool alive(const IdleConnection& c)
+// `probe` false: a server session is taken on trust, its taker's first statement asking it instead.
+bool alive(const IdleConnection& c, bool probe)
 {
     if (!c.server) return fileOf(c.key) == std::pair{c.device, c.inode} && liteAtRest(c.name);
-    QSqlQuery probe(QSqlDatabase::database(c.name, false));
-    if (!probe.prepare(QStringLiteral("SELECT 1"))) return false;
-    if (c.key.startsWith(kPeerKey)) limitStatement(probe, peerStatementTimeout());
-    return probe.exec() && probe.next();
+    if (!probe) return true;
+    QSqlQuery one(QSqlDatabase::database(c.name, false));
+    if (!one.prepare(QStringLiteral("SELECT 1"))) return false;
+    if (c.key.startsWith(kPeerKey)) limitStatement(one, peerStatementTimeout());
+    return one.exec() && one.next();
 }
 
 void expireIdle()
@@ -195,8 +197,9 @@ void expireIdle()
     }
 }
 
-// The newest idle connection of `key` that still works; empty when there is none.
-QString takeIdle(const QString& key, int& setUp)
+// The newest idle connection of `key` that still works; empty when there is none. `probe` false:
+// a server session is not asked first (the caller's set-up asks it, and closes one that has gone).
+QString takeIdle(const QString& key, int& setUp, bool probe = true)
 {
     setUp = 0;
     if (!poolingThread()) return {};
@@ -207,12 +210,12 @@ QString takeIdle(const QString& key, int& setUp)
         if (it->key != key) continue;
         const IdleConnection c = *it;
         idle.erase(it);
-        if (alive(c)) {
+        if (alive(c, probe)) {
             setUp = c.setUp;
             return c.name;
         }
         closeConnection(c.name, c.server);
-        return takeIdle(key, setUp);
+        return takeIdle(key, setUp, probe);
     }
     return {};
 }
@@ -388,13 +391,23 @@ Database Database::openServer(const QString& connect, const QString& dbArt, bool
     d.engine_ = schema::Engine::PostgreSQL;
     d.statementTimeout_ = peer ? peerStatementTimeout() : 0;
     d.poolKey_ = (peer ? kPeerKey : QStringLiteral("odbc\n")) + connect;
-    int left = 0;
-    d.connectionName_ = takeIdle(d.poolKey_ + (readOnly ? kReaderKey : QString()), left);
-    if (!d.connectionName_.isEmpty()) {
+    // Our own sessions are set up anew at each hand-over (a statement on the server): that
+    // statement is the probe, and a session that has gone is closed and the next one tried. A
+    // peer's, set up by nobody, is probed first.
+    const QString own = d.poolKey_;
+    for (int left = 0; !(d.connectionName_ = takeIdle(own + (readOnly ? kReaderKey : QString()), left, peer)).isEmpty();) {
         d.setUp_ = static_cast<SetUp>(left);
-        if (readOnly) d.becomeReader(false);
-        else if (!peer) d.applySiteSetUp();
-        return d;
+        if (peer && !readOnly) return d;
+        try {
+            if (readOnly) d.becomeReader(false);
+            else d.applySiteSetUp();
+            return d;
+        } catch (const HemoraError&) {
+            closeConnection(d.connectionName_, true);
+            d.connectionName_.clear();
+            d.poolKey_ = own;
+            d.setUp_ = SetUp::None;
+        }
     }
     d.connectionName_ = QStringLiteral("hemora_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     {

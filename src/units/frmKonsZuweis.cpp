@@ -129,7 +129,7 @@ frmKonsZuweis::frmKonsZuweis(QWidget* parent) : QWidget(parent)
     Form_Load();
 }
 
-frmKonsZuweis::~frmKonsZuweis() = default;
+frmKonsZuweis::~frmKonsZuweis() { keep_.reset(); }
 
 void frmKonsZuweis::buildControls()
 {
@@ -359,7 +359,11 @@ void frmKonsZuweis::Form_Load()
         Frame1->raise();
         Picture12->hide();
     });
-    p(5, [&] { db1 = db::Database::open(gDbArt, gDbName, gDbConnect); });
+    p(5, [&] {
+        keep_.reset();
+        db1 = db::Database::open(gDbArt, gDbName, gDbConnect);
+        keep_.emplace(db1);
+    });
     // The opening takes no assignment's mark: a marked row is a movement still due, another
     // workstation's between its assignment and its completion, or one whose completion never ran.
     // Only a completion, having judged the row's movement under the unit's lock, takes the mark off.
@@ -398,6 +402,7 @@ bool frmKonsZuweis::Form_Unload()
     if (cancel) return false;
     p(3, [&] { Module10::konszu_check_on_login(); });
     p(4, [&] {
+        keep_.reset();
         if (db1.isSet()) db1.close();
     });
     unloaded_ = true;

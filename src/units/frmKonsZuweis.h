@@ -75,6 +75,9 @@ public:
     explicit frmKonsZuweis(QWidget* parent = nullptr);
     ~frmKonsZuweis() override;
 
+    // The screen's connection, for tests of what it keeps prepared.
+    const hemora::db::Database& connection() const { return db1; }
+
     // The screen's procedures, public for the hooks and tests.
     void Form_Load();
     bool Form_Unload();  // false: the closing was cancelled
@@ -157,6 +160,9 @@ private:
     bool opened_ = false;  // a request was opened by the last double-click
 
     hemora::db::Database db1;
+    // The list, the assignments and each completion run the same statements all day: kept prepared
+    // on the screen's connection while it is open (the local file compiles the guard's triggers into each).
+    std::optional<hemora::db::KeepStatements> keep_;
     bool unloaded_ = false;
 
 public:

@@ -223,6 +223,15 @@ TEST_P(DbLayer, AClosedReaderServesTheNextReaderOnly)
     EXPECT_EQ(again.scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 1);
     EXPECT_THROW(again.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"r"}), HemoraError);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 1);
+    if (!isServer()) return;
+    // A reader whose session has gone while it waited is never handed over: the next reader gets
+    // one that answers, read-only as well.
+    const int gone = again.scalar(session)->toInt();
+    again.close();
+    db().scalar("SELECT pg_terminate_backend(?, 5000)", {gone});
+    db::Database next = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+    EXPECT_NE(next.scalar(session)->toInt(), gone);
+    EXPECT_THROW(next.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"r"}), HemoraError);
 }
 
 TEST_P(DbLayer, SchemaVersionIsRecordedUpgradedAndANewerOneRefused)

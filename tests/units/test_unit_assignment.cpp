@@ -216,6 +216,45 @@ TEST_P(UnitAssignment, AUnitIssuedOrReleasedElsewhereBeforeItsMovementGetsNone)
     }
 }
 
+// The screen keeps its statements prepared while it is open: once one completion ran, the next
+// patients' prepare none anew, and each still decides on the rows as another workstation left them.
+TEST_P(UnitAssignment, CompletionsOnKeptStatementsPrepareNoneAnewAndSeeWhatChangedElsewhere)
+{
+    const QStringList patients{QStringLiteral("00000301"), QStringLiteral("00000302"), QStringLiteral("00000303"),
+                               QStringLiteral("00000304")};
+    for (int i = 0; i < patients.size(); ++i) {
+        patient(patients[i], QStringLiteral("A +"));
+        request(patients[i], A1, "EK3", 2, 2);
+        unit(QStringLiteral("K30%1").arg(i + 1), "EK3", QStringLiteral("A +"));
+    }
+    openScreen();
+    int kept = 0;
+    for (int i = 0; i < patients.size(); ++i) {
+        SCOPED_TRACE(patients[i].toStdString());
+        const QString knr = QStringLiteral("K30%1").arg(i + 1);
+        openRequestOf(patients[i]);
+        selectCandidate(knr);
+        zu_->Command4->click();
+        const bool released = i == patients.size() - 1;
+        // The last unit goes back to the stock elsewhere between its assignment and its completion.
+        if (released) {
+            db::Database other = openAnother();
+            other.transaction([&] {
+                other.execute(QStringLiteral("DELETE FROM konszu WHERE KNR = ?"), {knr});
+                other.execute(QStringLiteral("UPDATE blutban1 SET stat = ' ', Pnr = NULL, AUFNAHME = NULL WHERE KNR = ?"), {knr});
+            });
+        }
+        zu_->Command3->click();
+        EXPECT_EQ(konsbewCount(knr), released ? 0 : 1);
+        const int now = db::KeepStatements::kept(zu_->connection());
+        EXPECT_GT(now, 0);
+        if (i == 2) {
+            EXPECT_EQ(now, kept);
+        }
+        kept = now;
+    }
+}
+
 // Each unit's movement is written under the stock row's lock its unit took first, and read after
 // it: the lock is taken once a unit, not again by the movement's writer.
 namespace {
