@@ -49,9 +49,8 @@ void InsertBefundHeader4DokID(const modLindgau4dll::BefundHeader& h, QString& se
                               const QString& portwerkDokIdT, hemora::db::Database& db1);
 // The greatest LFDNR of the document's detail rows, 0 without one.
 qint32 MaxLfdNr4Befund(const QString& befundId, hemora::db::Database& db1);
-// "RTRIM(BEFUNDID) = ?" for the document `befundId` (trimmed), its values added to `params`, in a
-// form the id's index answers on the file: header and detail tables grow with each finding, and
-// the trimmed column alone is read row by row.
-QString befundIdIs(const hemora::db::Database& db, const QString& befundId, QVariantList& params);
+// "RTRIM(BEFUNDID) = ?" for the document `befundId` (trimmed), its value added to `params`: the
+// form the header's and detail's trimmed-id indexes answer (the tables grow with each finding).
+QString befundIdIs(const QString& befundId, QVariantList& params);
 
 }  // namespace Lindgau
