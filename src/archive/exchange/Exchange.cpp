@@ -54,6 +54,13 @@ void insertHeader(const BefundHeader& h, QString& sendeNr, const QString* dokIds
         columns += QStringLiteral(", SVNR");
         marks += QStringLiteral(", ?");
         values << t(h.SVNR);
+        for (const auto& [name, mark] : {std::pair{"VIDMODUL", h.VIDMODUL}, std::pair{"BEFUNDVORSCHAU", h.BEFUNDVORSCHAU},
+                                         std::pair{"VIDDRUCK", h.VIDDRUCK}}) {
+            if (!mark) continue;
+            columns += QStringLiteral(", ") + QLatin1String(name);
+            marks += QStringLiteral(", ?");
+            values << *mark;
+        }
         Module2::DBExecute(QStringLiteral("INSERT INTO LINDGAUBefundHeader (") + columns + QStringLiteral(") VALUES (") + marks +
                                QLatin1Char(')'),
                            db1, values);

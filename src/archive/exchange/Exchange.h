@@ -2,6 +2,7 @@
 // lookups of a document's lines and of a request's answer.
 #pragma once
 #include <QString>
+#include <optional>
 #include <QVariantList>
 
 namespace hemora::db {
@@ -15,6 +16,8 @@ struct BefundHeader {
     QString BEFUNDID, KH, PNR, AUFNAHME, VALIDSTATUS, HMRSTATUS, HMRSTATUSWANN, SENDESTATUS, BEGINNWANNEIN, ENDEWANNEIN,
         ERRORTEXT, ERRORNR, WANNEIN, VALIDWER, VALIDNAME, XMLVERSION, HEMORAVERSION, NAME, VORNAME, GEBDAT, GESCHLECHT,
         PID, AZ, STATION, BEFUNDDATEI, SVNR;
+    // The validation module's and print marks and the preview's, written with the header where given.
+    std::optional<short> VIDMODUL, VIDDRUCK, BEFUNDVORSCHAU;
 };
 
 // The values of one detail row (LFDNR comes from the running number).
