@@ -271,7 +271,10 @@ Upgrade archiveValidationMarks()
 {
     Upgrade step;
     step.version = 14;
-    step.createTable(kommunikationTable());
+    // Without the trimmed key's index, which version 99 adds.
+    Table mailbox = kommunikationTable();
+    std::erase_if(mailbox.indexes, [](const Index& i) { return i.name == kommunikationTrimmedIdIndex().name; });
+    step.createTable(mailbox);
     for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"}) {
         step.addColumn(QString::fromLatin1(t), shortNum("codeVI"));
         step.addColumn(QString::fromLatin1(t), text("wannVI", 18));
@@ -450,7 +453,11 @@ Upgrade archiveFindingsDocuments()
 {
     Upgrade step;
     step.version = 27;
-    step.createTable(befundHeaderTable()).createTable(befundDetailTable());
+    // Without the trimmed keys' indexes, which version 99 adds.
+    const QStringList later{befundHeaderTrimmedIdIndex().name, befundHeaderTrimmedAdmissionIndex().name, befundDetailTrimmedIdIndex().name};
+    Table header = befundHeaderTable(), detail = befundDetailTable();
+    for (Table* t : {&header, &detail}) std::erase_if(t->indexes, [&](const Index& i) { return later.contains(i.name); });
+    step.createTable(header).createTable(detail);
     return step;
 }
 
@@ -1227,6 +1234,28 @@ Upgrade openCoombsRequests()
     return step;
 }
 
+// Version 99: the archive findings read a document's header and detail rows by the id without
+// trailing blanks (the running number's maximum, the document's admissions, the header's updates),
+// count an admission's headers and ask for the archive's answer by trimmed keys. The server orders
+// texts by its collation, so no range of the stored id answers that: each read passed every
+// finding's rows. The trimmed expressions' own indexes serve both engines.
+Upgrade archiveDocumentsByTheirTrimmedIds()
+{
+    Upgrade step;
+    step.version = 99;
+    step.add([](Engine e) {
+        QStringList out{Catalog::indexStatement(QStringLiteral("LINDGAUBefundHeader"), befundHeaderTrimmedIdIndex(), e),
+                        Catalog::indexStatement(QStringLiteral("LINDGAUBefundHeader"), befundHeaderTrimmedAdmissionIndex(), e),
+                        Catalog::indexStatement(QStringLiteral("LINDGAUBefundDetail"), befundDetailTrimmedIdIndex(), e),
+                        Catalog::indexStatement(QStringLiteral("LINDGAUBefundKommunikation"), kommunikationTrimmedIdIndex(), e)};
+        if (e == Engine::PostgreSQL)
+            for (const char* t : {"lindgaubefundheader", "lindgaubefunddetail", "lindgaubefundkommunikation"})
+                out << QStringLiteral("ANALYZE ") + QLatin1String(t);
+        return out;
+    });
+    return step;
+}
+
 // Version 84: a unit's papers its verdict owes stay due from the verdict's unit of work until they
 // went (a step left after the commit leaves them for the crossmatch screen's next opening); they
 // end only by their gate.
@@ -1339,6 +1368,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(verdictsByTheirUnpaddedKey());
     catalog.addUpgrade(unitsHeldByTheirIdentity());
     catalog.addUpgrade(openCoombsRequests());
+    catalog.addUpgrade(archiveDocumentsByTheirTrimmedIds());
 }
 
 }  // namespace hemora::schema

@@ -31,13 +31,19 @@ Guard endsOnlyBy(const QString& gate, const QStringList& columns)
 }
 }  // namespace
 
+Index kommunikationTrimmedIdIndex()
+{
+    return Index{QStringLiteral("lindgaubefkomm_id_rtrim"), {QStringLiteral("RTRIM(BefundId)"), QStringLiteral("RTRIM(AZ)")}, false};
+}
+
 Table kommunikationTable()
 {
     Table t;
     t.name = QStringLiteral("LINDGAUBefundKommunikation");
     // The request key holds "CHK", patient, admission, date, time and the workstation name.
     t.columns = {text("BefundId", 120), text("AZ", 30), text("BGROK", 20), text("ANMerkung", 255)};
-    t.indexes = {{QStringLiteral("lindgaubefkomm_id"), {QStringLiteral("BefundId"), QStringLiteral("AZ")}, false}};
+    t.indexes = {{QStringLiteral("lindgaubefkomm_id"), {QStringLiteral("BefundId"), QStringLiteral("AZ")}, false},
+                 kommunikationTrimmedIdIndex()};
     return t;
 }
 
@@ -135,6 +141,19 @@ Table patientKommunikationTable()
     return t;
 }
 
+Index befundHeaderTrimmedIdIndex()
+{
+    return Index{QStringLiteral("lindgaubefheader_id_rtrim"), {QStringLiteral("RTRIM(BEFUNDID)"), QStringLiteral("LFDNR")}, false};
+}
+Index befundHeaderTrimmedAdmissionIndex()
+{
+    return Index{QStringLiteral("lindgaubefheader_adm_rtrim"), {QStringLiteral("RTRIM(PNR)"), QStringLiteral("RTRIM(AUFNAHME)")}, false};
+}
+Index befundDetailTrimmedIdIndex()
+{
+    return Index{QStringLiteral("lindgaubefdetail_id_rtrim"), {QStringLiteral("RTRIM(BEFUNDID)"), QStringLiteral("LFDNR")}, false};
+}
+
 Table befundHeaderTable()
 {
     Table t;
@@ -150,6 +169,7 @@ Table befundHeaderTable()
     // A second header under one id (two documents of one workstation in one second) takes the next number.
     t.indexes = {{QStringLiteral("lindgaubefheader_id"), {QStringLiteral("BEFUNDID"), QStringLiteral("LFDNR")}, true},
                  {QStringLiteral("lindgaubefheader_adm"), {QStringLiteral("PNR"), QStringLiteral("AUFNAHME")}, false}};
+    t.indexes.insert(t.indexes.end(), {befundHeaderTrimmedIdIndex(), befundHeaderTrimmedAdmissionIndex()});
     // A finding or its cancellation goes to the archive only from its release step.
     t.guards.push_back(openDocumentGuard());
     // And the validation the archive takes with it: a handed-over header's only from its release.
@@ -172,7 +192,8 @@ Table befundDetailTable()
                  text("BEREICH1", 60), text("BEREICH2", 60), text("BEREICH3", 60), text("WAS", 30), col("WERT", Type::Memo),
                  text("DRUCK_J_N", 1), text("WANNEIN", 19), text("WEREIN", 20), text("HMRAUFNAHMEDATUM", 19)};
     // Not unique: the archive side writes its duplicate-marker rows with numbers of its own.
-    t.indexes = {{QStringLiteral("lindgaubefdetail_id"), {QStringLiteral("BEFUNDID"), QStringLiteral("LFDNR")}, false}};
+    t.indexes = {{QStringLiteral("lindgaubefdetail_id"), {QStringLiteral("BEFUNDID"), QStringLiteral("LFDNR")}, false},
+                 befundDetailTrimmedIdIndex()};
     return t;
 }
 

@@ -3,11 +3,14 @@
 
 namespace hemora::schema {
 class Catalog;
+struct Index;
 struct Table;
 struct View;
 
 // LINDGAUBefundKommunikation: one row per request; the archive reader writes its answer into it.
 Table kommunikationTable();
+// Its rows by trimmed request key and case number: the run asks for the archive's answer so.
+Index kommunikationTrimmedIdIndex();
 // LINDGAUKreuztest: the crossmatch findings handed to the archive, one row per document.
 Table kreuztestTable();
 // LINDGAUKonserveVerab: the transfusion reports handed to the archive and their cancellations.
@@ -21,6 +24,12 @@ Table patientKommunikationTable();
 // The findings documents for the archive: one header row per document, its lines in the detail table.
 Table befundHeaderTable();
 Table befundDetailTable();
+// A document's header and detail rows by its id without trailing blanks, with the running number
+// (the number's maximum read from the index), and its admission's headers by trimmed patient and
+// admission: the tables grow with every finding, and the trimmed columns alone are read row by row.
+Index befundHeaderTrimmedIdIndex();
+Index befundHeaderTrimmedAdmissionIndex();
+Index befundDetailTrimmedIdIndex();
 // vw_offene_vidierungen: (pnr, aufnahme) of every open validation; a site's own definition stays.
 View openValidationsView();
 void addArchiveTables(Catalog& catalog);

@@ -218,6 +218,7 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
     befund::Run run(p, db);
     Finding f;
     bool refused = false;
+    QString newestFirstReading;
     const QString aufnahmeIn = aufnahme;
     const QString pnr = trim(Pnr);
 
@@ -244,7 +245,13 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
         gHl7BefundPnr = hl7 ? Pnr : QString();
         gHl7BefundAufnahme = hl7 ? aufnahme : QString();
     });
-    run.step(5, [&] { Module5::delete_tabelle_select_datum(QStringLiteral("Befuakan"), db); });
+    // The workstation's rows of earlier days go before the run writes its own; the end clears them
+    // again only when this did not complete or the day turned meanwhile.
+    QDate clearedOn;
+    run.step(5, [&] {
+        Module5::delete_tabelle_select_datum(QStringLiteral("Befuakan"), db);
+        clearedOn = clock::now().date();
+    });
     run.step(6, [&] {
         platform::DoEvents();
         Module7::get_patdat_tagesnummer(Pnr, aufnahmeIn, f.tagesnummer, db);
@@ -253,13 +260,14 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
         if (trim(jobnr).size() < 2) jobnr = neueBefundJobNr();
     });
     run.step(8, [&] {
-        db::Recordset rs = run.query(QStringLiteral("SELECT aufnahme, code1, code2, code3, Reagenz FROM patbgr_a "
+        db::Recordset rs = run.query(QStringLiteral("SELECT aufnahme, code1, code2, code3, Reagenz, wanncode1 FROM patbgr_a "
                                                     "WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
                                      {pnr});
         platform::DoEvents();
         f.bestaetigung = 0;
         if (rs.BOF()) return;
         rs.MoveLast();
+        newestFirstReading = rs.text(QStringLiteral("wanncode1"));
         if (vb::rtrim(rs.text(QStringLiteral("aufnahme"))) == vb::rtrim(aufnahmeIn))
             f.bestaetigung = static_cast<short>(whole(rs.text(QStringLiteral("code2"))));
         else
@@ -297,15 +305,14 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
                                      {static_cast<qlonglong>(f.firstUserCode)});
         if (!rs.isEOF() && !rs.text(QStringLiteral("name")).isEmpty()) f.firstUserName = trim(rs.text(QStringLiteral("name")));
     });
+    // The newest admission's first reading, from the rows step 8 read (a failure there leaves the
+    // print out whatever the user chooses).
     run.step(10, [&] {
-        db::Recordset rs = run.query(QStringLiteral("SELECT wanncode1 FROM patbgr_a WHERE pnr = ? AND aktiv = -1 "
-                                                    "ORDER BY aufnahme DESC"),
-                                     {pnr});
-        if (rs.isEOF()) return;
-        const QString w = rs.text(QStringLiteral("wanncode1"));
-        if (!w.isEmpty()) f.firstEntryDate = befund::findingDate(w);
+        if (!newestFirstReading.isEmpty()) f.firstEntryDate = befund::findingDate(newestFirstReading);
     });
+    // The confirming user's name shows only on a duplicate that names the physician.
     run.step(11, [&] {
+        if (duplikat == 0 || settings::integer("BEFUND_DUPLIKAT_ARZTBGR") != 1) return;
         db::Recordset rs = run.query(QStringLiteral("SELECT name, vorname FROM pcode WHERE code = ?"),
                                      {static_cast<qlonglong>(whole(f.confirmingCode))});
         if (rs.isEOF()) return;
@@ -519,7 +526,9 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
                 exports.befundschreiben_MPA(r, f.kisnr, Pnr);
         });
     }
-    run.step(306, [&] { Module5::delete_tabelle_select_datum(QStringLiteral("BefuAkAn"), db); });
+    run.step(306, [&] {
+        if (clearedOn != clock::now().date()) Module5::delete_tabelle_select_datum(QStringLiteral("BefuAkAn"), db);
+    });
     run.step(307, [&] {
         gHl7BefundName.clear();
         gHl7BefundPatId.clear();

@@ -1,8 +1,9 @@
 // A patient's findings print, the crossmatch commit and the screens read a patient's remarks,
 // results, findings and donations by patient, a unit's verdict by its unpadded key, the receipt a
 // current unit by its identity, an order's positions by its number, a queued patient's row by
-// patient and the assignment list its outstanding requests, through an index on an upgraded site
-// and on a new one, on both engines; the rows stay.
+// patient, the assignment list its outstanding requests and the archive findings a document's rows
+// by its trimmed id, through an index on an upgraded site and on a new one, on both engines; the
+// rows stay.
 #include "app/SiteSchema.h"
 #include "app/SiteSetup.h"
 #include "core/Db.h"
@@ -58,6 +59,12 @@ const Read kReads[] = {
                           "AND RTRIM(bart) = 'EK' AND aktiv = -1"},
     // The receipt's question for each unit: a current row holding the bag, with or without a group.
     {"blutban1_unit_held", "SELECT 1 FROM blutban1 WHERE AKTIV = -1 AND UPPER(REPLACE(KNR, ' ', '')) = 'K1' AND TRIM(bart) = 'EK'"},
+    // An archive document's running number, its claim, its admission's count of headers and the archive's
+    // answer, by trimmed keys.
+    {"lindgaubefdetail_id_rtrim", "SELECT MAX(LFDNR) FROM LINDGAUBefundDetail WHERE RTRIM(BEFUNDID) = 'B1'"},
+    {"lindgaubefheader_id_rtrim", "SELECT 1 FROM LINDGAUBefundHeader WHERE RTRIM(BefundId) = 'B1'"},
+    {"lindgaubefheader_adm_rtrim", "SELECT COUNT(*) FROM LINDGAUBefundHeader WHERE RTRIM(PNR) = 'P1' AND RTRIM(AUFNAHME) = 'A1'"},
+    {"lindgaubefkomm_id_rtrim", "SELECT BGROK FROM LINDGAUBefundKommunikation WHERE RTRIM(BefundId) = 'B1' AND RTRIM(AZ) = 'K1'"},
     // The assignment list's requests with units outstanding, read after every completion.
     {"patkr_a_open", "SELECT p.pnr, b.BARTTYP FROM Patkr_a p, patstamm s, blutart b WHERE p.aktiv = -1 AND s.pnr = p.pnr AND "
                      "s.aktiv = -1 AND b.blutart = p.BART AND b.aktiv = -1 AND b.EIGENBLUT = 0 AND p.K_rest > 0"},

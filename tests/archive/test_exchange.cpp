@@ -135,7 +135,8 @@ TEST_P(Exchange, DetailRowsTakeTheNextNumberAndShowProgressAtEveryTenth)
 }
 
 // A document's rows by its trimmed id: rows stored with blanks after the id count, neighbouring
-// ids do not, and on the file the id's index finds them (the table grows with every finding).
+// ids do not, and on both engines the trimmed id's index finds them (the table grows with every
+// finding; the server told to prefer an index where one serves, its table here being small).
 TEST_P(Exchange, ADocumentsRowsAreFoundByItsTrimmedIdThroughTheIndex)
 {
     const struct {
@@ -155,16 +156,19 @@ TEST_P(Exchange, ADocumentsRowsAreFoundByItsTrimmedIdThroughTheIndex)
     EXPECT_EQ(Lindgau::MaxLfdNr4Befund(QStringLiteral("B1 X"), db()), 30);
 
     db::Params params;
-    const QString sql = QStringLiteral("SELECT LFDNR FROM LINDGAUBefundDetail WHERE ") + Lindgau::befundIdIs(db(), QStringLiteral("B1  "), params) +
+    const QString sql = QStringLiteral("SELECT LFDNR FROM LINDGAUBefundDetail WHERE ") + Lindgau::befundIdIs(QStringLiteral("B1  "), params) +
                         QStringLiteral(" ORDER BY LFDNR");
     QStringList found;
     for (auto rs = db().query(sql, params); !rs.isEOF(); rs.MoveNext()) found << rs.field(0).toString();
     EXPECT_EQ(found.join(QLatin1Char(' ')), "3 7");
-    if (isServer()) return;
     QStringList plan;
-    for (auto rs = db().query(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params); !rs.isEOF(); rs.MoveNext())
-        plan << rs.field(rs.columns().size() - 1).toString();
-    EXPECT_TRUE(plan.join(QLatin1Char('\n')).contains(QLatin1String("lindgaubefdetail_id (BEFUNDID>? AND BEFUNDID<?)"), Qt::CaseInsensitive))
+    db().transaction([&] {
+        if (isServer()) db().executePassThrough(QStringLiteral("SET LOCAL enable_seqscan = off"));
+        for (auto rs = db().query((isServer() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql, params); !rs.isEOF();
+             rs.MoveNext())
+            plan << rs.field(rs.columns().size() - 1).toString();
+    });
+    EXPECT_TRUE(plan.join(QLatin1Char('\n')).contains(QLatin1String("lindgaubefdetail_id_rtrim"), Qt::CaseInsensitive))
         << plan.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTimer>
 
 namespace hemora::test {
@@ -171,6 +172,52 @@ TEST_P(LindgauRoad, AValidatingPrintEndToEnd)
     EXPECT_EQ(gBefundValidateOnPrint, -1);
     EXPECT_EQ(gMpaFileName, "KH000002    0000CD34");
     EXPECT_EQ(frmBefInfo::loaded(), nullptr);  // "ENDE" closed the status box
+}
+
+int maxReads = 0, headerUpdates = 0;
+void watchNumberReads(const db::Database&, const QString& sql)
+{
+    if (sql.startsWith(QLatin1String("SELECT MAX(LFDNR) FROM LINDGAUBefundDetail"))) ++maxReads;
+    if (sql.startsWith(QLatin1String("UPDATE LINDGAUBefundHeader"))) ++headerUpdates;
+}
+
+// After the archive's answer the rows go on numbered after every row of the document: once the
+// archive was asked, its reader's too (read back); without a case number nobody else wrote one, and
+// the run goes on after its own. The header takes its marks as it is written.
+TEST_P(LindgauRoad, TheRowsAfterTheAnswerAreNumberedOnFromEveryRowOfTheDocument)
+{
+    validatingFixture();
+    const struct {
+        const char* name;
+        bool caseNumbers;
+        int maxReads;
+        const char* antibodyText;  // "number:area/was" of the document's antibody text row
+    } cases[] = {{"asked, the reader's row 801", true, 1, "805:AKALL/Wert"}, {"not asked", false, 0, "50:AKALL/Wert"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nextRound();
+        if (!c.caseNumbers) db().execute(QStringLiteral("UPDATE Patdat SET kisnr = NULL"));
+        QSettings script(folder.filePath(QStringLiteral("script.ini")), QSettings::IniFormat);
+        script.setValue(QStringLiteral("answer/values"), 1);
+        for (const char* k : {"area", "wert", "wannein", "kh"})
+            script.setValue(QStringLiteral("answer/value_1_") + QLatin1String(k), k == std::string_view("area") ? QStringLiteral("Archiv") : QStringLiteral("x"));
+        script.sync();
+        maxReads = headerUpdates = 0;
+        db::setStatementWatcher(&watchNumberReads);
+        QString aufnahme = QStringLiteral("0002");
+        run(QStringLiteral("P1"), aufnahme, 3);
+        db::setStatementWatcher(nullptr);
+        ASSERT_TRUE(waitDone());
+        EXPECT_EQ(maxReads, c.maxReads);
+        EXPECT_EQ(headerUpdates, 0);
+        EXPECT_EQ(header("VIDMODUL, VIDDRUCK, BEFUNDVORSCHAU"), "0|0|0");
+        QStringList antibodyText;
+        for (const QString& r : details())
+            if (r.section(QLatin1Char('|'), 3, 3) == QLatin1String("AKALL"))
+                antibodyText << r.section(QLatin1Char('|'), 0, 0) + QLatin1Char(':') + r.section(QLatin1Char('|'), 3, 3) + QLatin1Char('/') +
+                                    r.section(QLatin1Char('|'), 5, 5);
+        EXPECT_EQ(antibodyText, QStringList{QString::fromLatin1(c.antibodyText)}) << details().join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_P(LindgauRoad, AFindingWithAFailedStepIsNeitherPrintedNorSent)

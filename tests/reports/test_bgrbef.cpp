@@ -9,6 +9,7 @@
 #include "data/Module5.h"
 
 #include <QRandomGenerator>
+#include <atomic>
 
 using namespace hemora;
 using namespace hemora::test;
@@ -442,6 +443,45 @@ TEST_P(Bgrbef, OldPrintRowsAreClearedForThisWorkstationOnly)
         left << rs.text(QStringLiteral("intbakan"));
     left.sort();
     EXPECT_EQ(left, (QStringList{"job 0 there", "other", "today", "two days"}));
+}
+
+std::atomic<int> groupReads{0}, userReads{0}, clearings{0};
+void watchFindingReads(const db::Database&, const QString& sql)
+{
+    if (sql.contains(QLatin1String("FROM patbgr_a"), Qt::CaseInsensitive)) ++groupReads;
+    if (sql.contains(QLatin1String("FROM pcode"), Qt::CaseInsensitive)) ++userReads;
+    if (sql.contains(QLatin1String("DELETE FROM befuakan"), Qt::CaseInsensitive)) ++clearings;
+}
+
+// A print reads the patient's blood-group rows once (the newest admission's first reading with
+// them), the confirming user only where a duplicate names the physician, and clears the
+// workstation's old print rows once; what the paper shows stays.
+TEST_P(Bgrbef, APrintReadsTheGroupRowsOnceAndTheConfirmingUserOnlyWhereShown)
+{
+    confirmedPatient();
+    db().execute(QStringLiteral("UPDATE patbgr_a SET code3 = NULL, code2 = 17, code1 = 12"));
+    setText("BEFUND_REPORT", QStringLiteral("BGRBEF1.rpt"));
+    const struct {
+        short dup, arztBgr;
+        int userReads;
+        const char* doctor;  // on the paper, or nullptr: "Koch Paul" absent
+    } cases[] = {{0, 1, 0, nullptr}, {-1, 0, 0, nullptr}, {-1, 1, 1, "Koch Paul"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dup << " " << c.arztBgr);
+        setInt("BEFUND_DUPLIKAT_ARZTBGR", c.arztBgr);
+        printers->clear();
+        groupReads = userReads = clearings = 0;
+        db::setStatementWatcher(&watchFindingReads);
+        print(P, QStringLiteral("0002"), 1, c.dup);
+        db::setStatementWatcher(nullptr);
+        EXPECT_EQ(groupReads, 1);
+        EXPECT_EQ(userReads, c.userReads);
+        EXPECT_EQ(clearings, 1);
+        ASSERT_EQ(printers->jobs().size(), 1);
+        const QString page = printedText();
+        EXPECT_TRUE(page.contains(QStringLiteral("Analysedatum: 04.03.2024"))) << page.toStdString();
+        EXPECT_EQ(page.contains(QStringLiteral("Koch Paul")), c.doctor != nullptr) << page.toStdString();
+    }
 }
 
 TEST_P(Bgrbef, ThePrintLogLinesByteForByte)

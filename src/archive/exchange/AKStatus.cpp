@@ -393,7 +393,7 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
     // 10. The admissions of the document with their case number and ward account.
     if (latest != QLatin1String("0000")) {
         db::Params params;
-        const QString ofDocument = Lindgau::befundIdIs(db1, doc.id, params);
+        const QString ofDocument = Lindgau::befundIdIs(doc.id, params);
         params << textParam(vb::rtrim(doc.kh));
         const db::Recordset rs = db1.query(QStringLiteral("SELECT DISTINCT HMRAUFNAHMEDATUM, KH, PNR, AUFNAHME FROM LINDGAUBefundDetail WHERE ") +
                                                ofDocument + QStringLiteral(" AND RTRIM(KH) = ? ORDER BY AUFNAHME, HMRAUFNAHMEDATUM"),

@@ -30,7 +30,7 @@ void insertHeader(const BefundHeader& h, QString& sendeNr, const QString* dokIds
 {
     db1.transaction([&] {
         db::Params ofId;
-        const auto max = db1.scalar(QStringLiteral("SELECT MAX(LFDNR) FROM LINDGAUBefundHeader WHERE ") + Lindgau::befundIdIs(db1, h.BEFUNDID, ofId),
+        const auto max = db1.scalar(QStringLiteral("SELECT MAX(LFDNR) FROM LINDGAUBefundHeader WHERE ") + Lindgau::befundIdIs(h.BEFUNDID, ofId),
                                     ofId);
         const qint32 lfdNr = (max && !max->isNull() ? max->toInt() : 0) + 1;
         const int n = db1.scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundHeader WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ?"),
@@ -54,6 +54,13 @@ void insertHeader(const BefundHeader& h, QString& sendeNr, const QString* dokIds
         columns += QStringLiteral(", SVNR");
         marks += QStringLiteral(", ?");
         values << t(h.SVNR);
+        for (const auto& [name, mark] : {std::pair{"VIDMODUL", h.VIDMODUL}, std::pair{"BEFUNDVORSCHAU", h.BEFUNDVORSCHAU},
+                                         std::pair{"VIDDRUCK", h.VIDDRUCK}}) {
+            if (!mark) continue;
+            columns += QStringLiteral(", ") + QLatin1String(name);
+            marks += QStringLiteral(", ?");
+            values << *mark;
+        }
         Module2::DBExecute(QStringLiteral("INSERT INTO LINDGAUBefundHeader (") + columns + QStringLiteral(") VALUES (") + marks +
                                QLatin1Char(')'),
                            db1, values);
@@ -132,23 +139,17 @@ void InsertBefundHeader4DokID(const modLindgau4dll::BefundHeader& h, QString& se
 qint32 MaxLfdNr4Befund(const QString& befundId, hemora::db::Database& db1)
 {
     hemora::db::Params params;
-    const auto max = db1.scalar(QStringLiteral("SELECT MAX(LFDNR) FROM LINDGAUBefundDetail WHERE ") + befundIdIs(db1, befundId, params),
+    const auto max = db1.scalar(QStringLiteral("SELECT MAX(LFDNR) FROM LINDGAUBefundDetail WHERE ") + befundIdIs(befundId, params),
                                 params);
     return max && !max->isNull() ? max->toInt() : 0;
 }
 
-QString befundIdIs(const hemora::db::Database& db, const QString& befundId, QVariantList& params)
+QString befundIdIs(const QString& befundId, QVariantList& params)
 {
-    const QString id = hemora::vb::rtrim(befundId);
-    // The server orders texts by its collation, where a range says nothing about trailing blanks.
-    if (db.isServer()) {
-        params << id;
-        return QStringLiteral("RTRIM(BEFUNDID) = ?");
-    }
-    // The file orders texts bytewise: the id with any blanks after it lies in [id, id + "!"), as
-    // " " sorts just before "!"; the range is the index's, the trimmed comparison decides.
-    params << id << QString(id + QLatin1Char('!')) << id;
-    return QStringLiteral("BEFUNDID >= ? AND BEFUNDID < ? AND RTRIM(BEFUNDID) = ?");
+    // The expression as the tables' trimmed-id indexes hold it, so both engines read by the index
+    // (the server orders texts by its collation: no range of the stored id would do there).
+    params << hemora::vb::rtrim(befundId);
+    return QStringLiteral("RTRIM(BEFUNDID) = ?");
 }
 
 }  // namespace Lindgau

@@ -2,6 +2,7 @@
 // lookups of a document's lines and of a request's answer.
 #pragma once
 #include <QString>
+#include <optional>
 #include <QVariantList>
 
 namespace hemora::db {
@@ -15,6 +16,8 @@ struct BefundHeader {
     QString BEFUNDID, KH, PNR, AUFNAHME, VALIDSTATUS, HMRSTATUS, HMRSTATUSWANN, SENDESTATUS, BEGINNWANNEIN, ENDEWANNEIN,
         ERRORTEXT, ERRORNR, WANNEIN, VALIDWER, VALIDNAME, XMLVERSION, HEMORAVERSION, NAME, VORNAME, GEBDAT, GESCHLECHT,
         PID, AZ, STATION, BEFUNDDATEI, SVNR;
+    // The validation module's and print marks and the preview's, written with the header where given.
+    std::optional<short> VIDMODUL, VIDDRUCK, BEFUNDVORSCHAU;
 };
 
 // The values of one detail row (LFDNR comes from the running number).
@@ -49,9 +52,8 @@ void InsertBefundHeader4DokID(const modLindgau4dll::BefundHeader& h, QString& se
                               const QString& portwerkDokIdT, hemora::db::Database& db1);
 // The greatest LFDNR of the document's detail rows, 0 without one.
 qint32 MaxLfdNr4Befund(const QString& befundId, hemora::db::Database& db1);
-// "RTRIM(BEFUNDID) = ?" for the document `befundId` (trimmed), its values added to `params`, in a
-// form the id's index answers on the file: header and detail tables grow with each finding, and
-// the trimmed column alone is read row by row.
-QString befundIdIs(const hemora::db::Database& db, const QString& befundId, QVariantList& params);
+// "RTRIM(BEFUNDID) = ?" for the document `befundId` (trimmed), its value added to `params`: the
+// form the header's and detail's trimmed-id indexes answer (the tables grow with each finding).
+QString befundIdIs(const QString& befundId, QVariantList& params);
 
 }  // namespace Lindgau

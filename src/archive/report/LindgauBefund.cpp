@@ -222,22 +222,23 @@ void openDocument(Lauf& l)
         h.STATION = l.station;
         h.BEFUNDDATEI = l.pdfName;
         h.SVNR = l.svnr;
+        // The marks of the validation module and the preview go in with the header.
+        const short vid = l.vidmodul == -1 ? -1 : 0;
+        h.VIDMODUL = vid;
+        h.VIDDRUCK = vid;
+        h.BEFUNDVORSCHAU = l.vorschau == -1 ? -1 : 0;
         // The writer numbers LFDNR and SENDENR itself.
         l.setLast(
             QStringLiteral("INSERT INTO LINDGAUBefundHeader (BEFUNDID, KH, PNR, AUFNAHME, VALIDSTATUS, HMRSTATUS, HMRSTATUSWANN, "
                            "SENDESTATUS, BEGINNWANNEIN, ENDEWANNEIN, ERRORTEXT, ERRORNR, WANNEIN, VALIDWER, VALIDNAME, XMLVERSION, "
-                           "HEMORAVERSION, NAME, VORNAME, GEBDAT, GESCHLECHT, PID, AZ, STATION, BEFUNDDATEI, SVNR) VALUES (?, ?, ?, ?, ?, "
-                           "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           "HEMORAVERSION, NAME, VORNAME, GEBDAT, GESCHLECHT, PID, AZ, STATION, BEFUNDDATEI, SVNR, VIDMODUL, "
+                           "BEFUNDVORSCHAU, VIDDRUCK) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                           "?, ?, ?, ?)"),
             {h.BEFUNDID, h.KH, h.PNR, h.AUFNAHME, h.VALIDSTATUS, h.HMRSTATUS, h.HMRSTATUSWANN, h.SENDESTATUS, h.BEGINNWANNEIN,
              h.ENDEWANNEIN, h.ERRORTEXT, h.ERRORNR, h.WANNEIN, h.VALIDWER, h.VALIDNAME, h.XMLVERSION, h.HEMORAVERSION, h.NAME,
-             h.VORNAME, h.GEBDAT, h.GESCHLECHT, h.PID, h.AZ, h.STATION, h.BEFUNDDATEI, h.SVNR});
+             h.VORNAME, h.GEBDAT, h.GESCHLECHT, h.PID, h.AZ, h.STATION, h.BEFUNDDATEI, h.SVNR, vid, *h.BEFUNDVORSCHAU, vid});
         modLindgau4dll::InsertBefundHeader(h, l.sendeNr, l.db);
     });
-    const short vid = l.vidmodul == -1 ? -1 : 0;
-    const QString sql = QStringLiteral("UPDATE LINDGAUBefundHeader SET VIDMODUL = ?, VIDDRUCK = ?, BEFUNDVORSCHAU = ? WHERE RTRIM(BEFUNDID) = ?");
-    const db::Params params{vid, vid, l.vorschau == -1 ? -1 : 0, vb::rtrim(l.befundId)};
-    l.setLast(sql, params);
-    Module2::DBExecute(sql, l.db, params);
     if (l.vorschau == -1) {
         QLabel* bid = frmBefundVorschau::instance().label("lBID");
         bid->setText(l.befundId);
@@ -358,6 +359,7 @@ void Lauf::detail(const QString& auf, const QString& bereich1, const QString& be
                                                           vb::rtrim(d.HMRAUFNAHMEDATUM)});
     if (!held) {
         modLindgau4dll::WriteBefundDetail(d, lfdNr, vorschau, db);
+        storedMax = std::max(storedMax, lfdNr);
         return;
     }
     // Held for the stretch's unit of work: the number and the status the writer would give it now.
@@ -400,6 +402,7 @@ void Lauf::storeHeld()
             Module2::DBExecute(head + tuples.join(QStringLiteral(", ")), db, values);
         }
     });
+    for (const auto& row : rows) storedMax = std::max(storedMax, row.second + 1);
 }
 
 QString Lauf::logHead() const

@@ -46,6 +46,9 @@ struct Lauf {
     QString befundId, validZeit, pdfName, sendeNr;
     QString rhRemark;
     qint32 lfdNr = 0;
+    // The greatest running number among the detail rows this run stored (committed) so far: until
+    // the archive is asked, nobody else writes rows under the document's id.
+    qint32 storedMax = 0;
     QString headerDate;
     // The admissions read so far (patient, admission): the run writes no admission, and each row of
     // an admission takes the same stamp; its case number comes with the stamp's read.

@@ -68,9 +68,10 @@ void archiveWait(Lauf& l)
 void validationStatus(Lauf& l)
 {
     const QString head = l.logHead();
-    // Restart of the running number after every row written so far (the reader's included).
+    // Restart of the running number after every row written so far: once the archive was asked,
+    // its reader's rows are read; before, the run's own stored rows are all there are.
     l.az = modLindgau4dll::widenAZ(l.az);
-    l.lfdNr = Lindgau::MaxLfdNr4Befund(l.befundId, l.db) + 1;
+    l.lfdNr = (l.queried ? Lindgau::MaxLfdNr4Befund(l.befundId, l.db) : l.storedMax) + 1;
 
     // Validation status, rules 1 to 6.
     const bool doctor = !vb::trim(l.arztcode).isEmpty();

@@ -465,7 +465,7 @@ void admissionRows(Lauf& l)
 {
     // 1. Each admission of the finding with its case number and ward account.
     db::Params params;
-    const QString ofDocument = Lindgau::befundIdIs(l.db, l.befundId, params);
+    const QString ofDocument = Lindgau::befundIdIs(l.befundId, params);
     params << textParam(vb::rtrim(l.kh));
     const db::Recordset rs = l.query(QStringLiteral("SELECT DISTINCT HMRAUFNAHMEDATUM, KH, PNR, AUFNAHME FROM LINDGAUBefundDetail WHERE ") +
                                          ofDocument + QStringLiteral(" AND RTRIM(KH) = ? ORDER BY AUFNAHME, HMRAUFNAHMEDATUM"),
