@@ -112,7 +112,7 @@ frmThromboFunktion::frmThromboFunktion(QWidget* parent) : QWidget(parent)
     auto* entry = new QVBoxLayout(Frame1);
     entry->setContentsMargins(0, 0, 0, 0);
     auto* header = new QGridLayout;
-    hs::FaceControl<QLabel>* values[] = {&Label1, &Label4, &Label2, &Label3, &Label5, &Label6, &Label7};
+    serology::FaceControl<QLabel>* values[] = {&Label1, &Label4, &Label2, &Label3, &Label5, &Label6, &Label7};
     const char* valueNames[] = {"Label1", "Label4", "Label2", "Label3", "Label5", "Label6", "Label7"};
     for (int i = 0; i < 7; ++i) *values[i] = namedLabel(Frame1, QString::fromLatin1(valueNames[i]), QString(), true);
     for (QLabel* big : std::initializer_list<QLabel*>{Label2, Label3}) {

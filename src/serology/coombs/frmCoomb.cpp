@@ -83,6 +83,8 @@ QGroupBox* coombFrame(QWidget* parent, const char* name, const QString& caption)
 
 frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
 {
+    // What the opening and the modes do to the entry page waits for it, in their order.
+    entryFace_.buildWith([this] { buildEntryPage(); });
     setObjectName(QStringLiteral("frmCoomb"));
     setWindowTitle(kCoombCaption);
     resize(960, 680);
@@ -141,25 +143,8 @@ frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
 
 QWidget* frmCoomb::entryPage()
 {
-    ensureEntryPage();
-    return Frame1.w_;
-}
-
-void frmCoomb::ensureEntryPage()
-{
-    if (entryBuilt_) return;
-    entryBuilt_ = true;  // its controls are reached while it is built
-    buildEntryPage();
-    // What the opening and the modes did to the page so far, in their order.
-    const auto steps = std::move(entrySteps_);
-    entrySteps_.clear();
-    for (const auto& step : steps) step();
-}
-
-void frmCoomb::whenEntryBuilt(std::function<void()> step)
-{
-    if (entryBuilt_) step();
-    else entrySteps_.push_back(std::move(step));
+    entryFace_.reach();
+    return Frame1.ifBuilt();
 }
 
 // The entry page as designed: patient header, result frame with the detail frames of each mode,
@@ -391,13 +376,13 @@ void frmCoomb::Form_Load()
     });
     p(3, [&] {
         const int maxLen = settings::integer("ANM1_MAX_LEN");
-        whenEntryBuilt([this, maxLen] {
+        entryFace_.whenStanding([this, maxLen] {
             Txt_Anmerkung->setMaxLength(maxLen);
             txtIntAnmerkung->setMaxLength(maxLen);
         });
     });
     p(4, [&] {
-        if (layout == 1) whenEntryBuilt(reduceMonoLabels);
+        if (layout == 1) entryFace_.whenStanding(reduceMonoLabels);
     });
     p(5, [&] {
         if (astm <= 0) return;
@@ -405,12 +390,12 @@ void frmCoomb::Form_Load()
         pbCheckASTM->setVisible(true);
         if (astm == 3) {
             pbCheckASTM->setText(QStringLiteral("Prüfe Automaten Daten"));
-            whenEntryBuilt(reduceMonoLabels);
+            entryFace_.whenStanding(reduceMonoLabels);
         }
     });
     p(6, [&] {
         if (layout != 2) return;
-        whenEntryBuilt([this] {
+        entryFace_.whenStanding([this] {
             static const char* captions[] = {"IgG", "IgA", "IgM", "C3c", "C3d", "Ctrl"};
             for (int i = 0; i < 12; ++i) {
                 L_MonoC[i]->setVisible(true);
@@ -420,7 +405,7 @@ void frmCoomb::Form_Load()
     });
     p(7, [&] {
         if (settings::integer("BEFUND_LINDGAU") != 1)
-            whenEntryBuilt([this] {
+            entryFace_.whenStanding([this] {
                 Command1->setEnabled(false);
                 Command1->setVisible(false);
             });
@@ -570,7 +555,7 @@ void frmCoomb::setUpMode()
         }
         pbCheckASTM->setEnabled(false);
     }
-    whenEntryBuilt([this, page] {
+    entryFace_.whenStanding([this, page] {
         for (QWidget* w : {static_cast<QWidget*>(frTabDetail), static_cast<QWidget*>(SSIndexTab1),
                            static_cast<QWidget*>(vlxICTSGP), static_cast<QWidget*>(Text_AK_Screening)})
             w->setVisible(true);

@@ -7,6 +7,7 @@
 #include "controls/DataGrid.h"
 #include "core/Db.h"
 #include "data/CoombsScreen.h"
+#include "serology/Face.h"
 
 #include <QWidget>
 #include <array>
@@ -34,38 +35,6 @@ class ClickEntryBox;
 }  // namespace serology
 
 class frmCoomb;
-
-// A control of the entry page. The page is built when any of its controls is first reached, so a
-// person opening the list waits for no page they do not see, and every reach (the screen's own
-// code, the analyser takeover, the tests) finds it standing. Not copied: a copy would keep a null.
-template <class T>
-class EntryControl {
-public:
-    explicit EntryControl(frmCoomb* owner) : owner_(owner) {}
-    EntryControl(const EntryControl&) = delete;
-    EntryControl& operator=(const EntryControl&) = delete;
-    EntryControl& operator=(T* w)
-    {
-        w_ = w;
-        return *this;
-    }
-    T* get() const;
-    T* operator->() const { return get(); }
-    operator T*() const { return get(); }
-
-private:
-    friend class frmCoomb;
-    frmCoomb* owner_;
-    T* w_ = nullptr;
-};
-
-template <class T, std::size_t N>
-std::array<EntryControl<T>, N> entryControls(frmCoomb* owner)
-{
-    return [owner]<std::size_t... I>(std::index_sequence<I...>) {
-        return std::array<EntryControl<T>, N>{((void)I, EntryControl<T>(owner))...};
-    }(std::make_index_sequence<N>{});
-}
 
 class frmCoomb : public QWidget, public hemora::CoombsScreen {
     Q_OBJECT
@@ -143,44 +112,48 @@ public:
     QPushButton* Command3;
     QPushButton* pbCheckASTM;
     QLabel* stHinweis;
-    EntryControl<QWidget> Frame1{this};
-    EntryControl<QLabel> Label1{this};  // PNr.
-    EntryControl<QLabel> Label2{this};  // surname
-    EntryControl<QLabel> Label3{this};  // first name
-    EntryControl<QLabel> Label4{this};  // admission
-    EntryControl<QLabel> Label5{this};  // birth date
-    EntryControl<QLabel> Label6{this};  // sex
-    EntryControl<QLabel> Label7{this};  // blood group
-    EntryControl<QGroupBox> FAKErgebnis{this};
-    EntryControl<serology::ClickEntryBox> Text_AK_Screening{this};
-    EntryControl<QLabel> Label15{this};
-    EntryControl<QCheckBox> Check1{this};
-    EntryControl<QLineEdit> Txt_Anmerkung{this};
-    EntryControl<QLineEdit> txtIntAnmerkung{this};
-    EntryControl<QGroupBox> frDetail{this};
-    std::array<EntryControl<serology::ClickEntryBox>, 2> T_Erg = entryControls<serology::ClickEntryBox, 2>(this);
-    std::array<EntryControl<QLabel>, 2> L_Bez = entryControls<QLabel, 2>(this);
-    EntryControl<QGroupBox> frTabDetail{this};
-    EntryControl<QTabWidget> SSIndexTab1{this};
-    EntryControl<QGroupBox> Frame3{this};
-    EntryControl<QGroupBox> Frame5{this};
-    EntryControl<QGroupBox> Frame7{this};
-    std::array<EntryControl<serology::ClickEntryBox>, 24> T_ID = entryControls<serology::ClickEntryBox, 24>(this);
-    std::array<EntryControl<serology::ClickEntryBox>, 6> T_ROE = entryControls<serology::ClickEntryBox, 6>(this);
-    std::array<EntryControl<QLabel>, 20> L_MonoC = entryControls<QLabel, 20>(this);  // 0..11 on the tabs; 13, 15 and 19 on Frame5
-    EntryControl<QLabel> Label16{this};
-    EntryControl<QLabel> Label17{this};
-    EntryControl<QLabel> Label18{this};
-    EntryControl<QLabel> Label19{this};
-    EntryControl<QLabel> Label20{this};
-    EntryControl<hemora::vlxBgrDetail> vlxICTSGP{this};
-    EntryControl<QGroupBox> frRH{this};
-    EntryControl<hemora::vlxRhC> vlxRhC1{this};
-    EntryControl<hemora::vlxRhD_1_m> vlxRhD_1_m1{this};
-    EntryControl<hemora::vlxRhE> vlxRhE1{this};
-    EntryControl<QPushButton> CAbbrechen{this};
-    EntryControl<QPushButton> CWeiter{this};
-    EntryControl<QPushButton> Command1{this};
+private:
+    serology::Face entryFace_;  // the entry page, built when any of its controls is first reached
+
+public:
+    serology::FaceControl<QWidget> Frame1{entryFace_};
+    serology::FaceControl<QLabel> Label1{entryFace_};  // PNr.
+    serology::FaceControl<QLabel> Label2{entryFace_};  // surname
+    serology::FaceControl<QLabel> Label3{entryFace_};  // first name
+    serology::FaceControl<QLabel> Label4{entryFace_};  // admission
+    serology::FaceControl<QLabel> Label5{entryFace_};  // birth date
+    serology::FaceControl<QLabel> Label6{entryFace_};  // sex
+    serology::FaceControl<QLabel> Label7{entryFace_};  // blood group
+    serology::FaceControl<QGroupBox> FAKErgebnis{entryFace_};
+    serology::FaceControl<serology::ClickEntryBox> Text_AK_Screening{entryFace_};
+    serology::FaceControl<QLabel> Label15{entryFace_};
+    serology::FaceControl<QCheckBox> Check1{entryFace_};
+    serology::FaceControl<QLineEdit> Txt_Anmerkung{entryFace_};
+    serology::FaceControl<QLineEdit> txtIntAnmerkung{entryFace_};
+    serology::FaceControl<QGroupBox> frDetail{entryFace_};
+    std::array<serology::FaceControl<serology::ClickEntryBox>, 2> T_Erg = serology::faceControls<serology::ClickEntryBox, 2>(entryFace_);
+    std::array<serology::FaceControl<QLabel>, 2> L_Bez = serology::faceControls<QLabel, 2>(entryFace_);
+    serology::FaceControl<QGroupBox> frTabDetail{entryFace_};
+    serology::FaceControl<QTabWidget> SSIndexTab1{entryFace_};
+    serology::FaceControl<QGroupBox> Frame3{entryFace_};
+    serology::FaceControl<QGroupBox> Frame5{entryFace_};
+    serology::FaceControl<QGroupBox> Frame7{entryFace_};
+    std::array<serology::FaceControl<serology::ClickEntryBox>, 24> T_ID = serology::faceControls<serology::ClickEntryBox, 24>(entryFace_);
+    std::array<serology::FaceControl<serology::ClickEntryBox>, 6> T_ROE = serology::faceControls<serology::ClickEntryBox, 6>(entryFace_);
+    std::array<serology::FaceControl<QLabel>, 20> L_MonoC = serology::faceControls<QLabel, 20>(entryFace_);  // 0..11 on the tabs; 13, 15 and 19 on Frame5
+    serology::FaceControl<QLabel> Label16{entryFace_};
+    serology::FaceControl<QLabel> Label17{entryFace_};
+    serology::FaceControl<QLabel> Label18{entryFace_};
+    serology::FaceControl<QLabel> Label19{entryFace_};
+    serology::FaceControl<QLabel> Label20{entryFace_};
+    serology::FaceControl<hemora::vlxBgrDetail> vlxICTSGP{entryFace_};
+    serology::FaceControl<QGroupBox> frRH{entryFace_};
+    serology::FaceControl<hemora::vlxRhC> vlxRhC1{entryFace_};
+    serology::FaceControl<hemora::vlxRhD_1_m> vlxRhD_1_m1{entryFace_};
+    serology::FaceControl<hemora::vlxRhE> vlxRhE1{entryFace_};
+    serology::FaceControl<QPushButton> CAbbrechen{entryFace_};
+    serology::FaceControl<QPushButton> CWeiter{entryFace_};
+    serology::FaceControl<QPushButton> Command1{entryFace_};
 
     // The entry page, built on first use.
     QWidget* entryPage();
@@ -189,12 +162,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    template <class T>
-    friend class EntryControl;
     void buildEntryPage();
-    void ensureEntryPage();
-    // Runs a step of the opening on the entry page now if it stands, else when it is built.
-    void whenEntryBuilt(std::function<void()> step);
     void setUpMode();
     bool instrumentConditionHolds(const QString& pnr);
     void openSelected(int position);
@@ -204,13 +172,5 @@ private:
     void archiveCheckAndPrint(const QString& Pnr, const QString& AUFNAHME, const QString& erg, int extra, bool& stop);
 
     bool closing_ = false;
-    bool entryBuilt_ = false;
-    std::vector<std::function<void()>> entrySteps_;
 };
 
-template <class T>
-T* EntryControl<T>::get() const
-{
-    owner_->ensureEntryPage();
-    return w_;
-}
