@@ -391,9 +391,10 @@ const char* const kHerWordOrder =
 
 Word herWord(db::Database& db, const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme, const QDate& byDay)
 {
-    QString sql = QStringLiteral("SELECT KR_OK, COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) AS tag, wannein FROM kr_anal WHERE pnr = ? "
-                                 "AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1");
-    db::Params keys{trim(pnr), trim(aufnahme), trim(knr), trim(bart)};
+    // Her rows as the grants read their keys, a blank beside one too (the unit's number by its index).
+    QString sql = QStringLiteral("SELECT KR_OK, COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) AS tag, wannein FROM kr_anal WHERE RTRIM(knr) = ? "
+                                 "AND TRIM(pnr) = ? AND TRIM(aufnahme) = ? AND TRIM(bart) = ? AND aktiv = -1");
+    db::Params keys{trim(knr), trim(pnr), trim(aufnahme), trim(bart)};
     // A refusal whose day does not read as one cannot be shown to have come after that day.
     if (byDay.isValid())
         sql += QStringLiteral(" AND (COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) <= ? OR (TRIM(COALESCE(KR_OK, '')) NOT IN ('JA', 'OB', 'O_KT') "
