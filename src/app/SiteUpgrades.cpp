@@ -1182,6 +1182,10 @@ Upgrade endedStatesOnlyUnderTheirRoads() { return afterTheSteps(94); }
 // Version 95: a unit's history row is taken out only as it goes back into the stock (the re-issue
 // reads the newest one). The guard's triggers are made after the steps.
 Upgrade historyLeavesOnlyIntoTheStock() { return afterTheSteps(95); }
+// Version 100: a current word that lets nothing go, as the gate reads it ("NEIN", "nein", any but
+// the compatible ones), is retired, removed or restamped only under the verdict road's grant. The
+// guard's triggers are made after the steps.
+Upgrade aRefusingWordLeavesOnlyUnderTheVerdictRoad() { return afterTheSteps(100); }
 // Version 96: the unit papers read the verdict standing now by its key without trailing blanks, at
 // each crossmatch commit twice: without an index of that key each read passed every verdict of the
 // site (66,000 at a tenth of a large one).
@@ -1369,6 +1373,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(unitsHeldByTheirIdentity());
     catalog.addUpgrade(openCoombsRequests());
     catalog.addUpgrade(archiveDocumentsByTheirTrimmedIds());
+    catalog.addUpgrade(aRefusingWordLeavesOnlyUnderTheVerdictRoad());
 }
 
 }  // namespace hemora::schema

@@ -382,19 +382,24 @@ bool reservedForHer(db::Database& db, const QString& knr, const QString& bart, c
 }
 
 // Two words of one second tell no order: the one that lets least go stands. A refusal without a
-// stamp cannot be shown older than any word, so it stands first; a word that lets go needs its
-// stamp to stand, so without one it comes last (alike on both engines, which order NULL apart).
+// stamp in the gate's form ("yyyy.MM.dd..."; none, blank, "dd.MM.yyyy", a blank before it) cannot
+// be shown older than any word, so it stands first; a word that lets go needs such a stamp to stand,
+// so without one it comes last (alike on both engines, which order NULL apart).
 const char* const kHerWordOrder =
-    "CASE WHEN TRIM(COALESCE(wannein, '')) = '' AND TRIM(COALESCE(KR_OK, '')) NOT IN ('JA', 'OB', 'O_KT') THEN 0 ELSE 1 END, "
+    "CASE WHEN COALESCE(wannein, '') LIKE '____.__.__%' THEN 1 WHEN TRIM(COALESCE(KR_OK, '')) IN ('JA', 'OB', 'O_KT') THEN 2 ELSE 0 END, "
     "COALESCE(wannein, '') DESC, CASE TRIM(COALESCE(KR_OK, '')) WHEN 'JA' THEN 3 WHEN 'OB' THEN 2 WHEN 'O_KT' THEN 1 ELSE 0 END";
 
 Word herWord(db::Database& db, const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme, const QDate& byDay)
 {
-    QString sql = QStringLiteral("SELECT KR_OK, COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) AS tag, wannein FROM kr_anal WHERE pnr = ? "
-                                 "AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1");
-    db::Params keys{trim(pnr), trim(aufnahme), trim(knr), trim(bart)};
+    // Her rows as the grants read their keys, a blank beside one too (the unit's number by its index).
+    QString sql = QStringLiteral("SELECT KR_OK, COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) AS tag, wannein FROM kr_anal WHERE RTRIM(knr) = ? "
+                                 "AND TRIM(pnr) = ? AND TRIM(aufnahme) = ? AND TRIM(bart) = ? AND aktiv = -1");
+    db::Params keys{trim(knr), trim(pnr), trim(aufnahme), trim(bart)};
+    // A refusal whose day does not read as one cannot be shown to have come after that day.
     if (byDay.isValid())
-        sql += QStringLiteral(" AND COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) <= ?"), keys << byDay.toString(QStringLiteral("yyyy.MM.dd"));
+        sql += QStringLiteral(" AND (COALESCE(Anadatum, SUBSTR(wannein, 1, 10)) <= ? OR (TRIM(COALESCE(KR_OK, '')) NOT IN ('JA', 'OB', 'O_KT') "
+                              "AND COALESCE(Anadatum, SUBSTR(wannein, 1, 10), '') NOT LIKE '____.__.__%'))"),
+            keys << byDay.toString(QStringLiteral("yyyy.MM.dd"));
     sql += QStringLiteral(" ORDER BY ") + QLatin1String(kHerWordOrder);
     const db::Recordset rs = db.query(sql, keys);
     Word w;

@@ -153,8 +153,9 @@ struct Decision {
 };
 
 // Her word on the unit among her current crossmatch verdicts, as the gate takes it: the newest by
-// its stamp, among equal stamps the most cautious ("NEIN", then "O_KT", "OB", "JA"); for a valid
-// `byDay` only one given by then. Empty without a current verdict.
+// its stamp, among equal stamps the most cautious ("NEIN", then "O_KT", "OB", "JA"); a refusal
+// whose stamp does not read as "yyyy.MM.dd..." before all; for a valid `byDay` only one given by
+// then (or a refusal whose day does not read as one). Empty without a current verdict.
 struct Word {
     QString verdict, day, at;  // KR_OK, its day (yyyy.MM.dd) and its stamp, trimmed
     bool disputed = false;     // another current verdict of the same stamp says otherwise

@@ -574,8 +574,9 @@ void addWriterTables(Catalog& c)
     }
     {
         // The gate takes her newest current verdict: a compatible one made current again or stamped
-        // newer, and a current "NEIN" retired, removed or stamped older, would let the unit go.
-        // A "NEIN" inserted, and any verdict retired, can only refuse.
+        // newer, and a current word that lets nothing go ("NEIN", or one the gate reads as none of
+        // the compatible, as "nein") retired, removed or stamped older, would let the unit go.
+        // Such a word inserted, and a compatible verdict retired, can only refuse.
         Guard verdict = currentOnly(onRoads(unitStatusGuard(QStringLiteral("KR_OK"), QStringLiteral("knr"), QStringLiteral("bart"),
                                                             QStringLiteral("pnr"), QStringLiteral("Aufnahme")),
                                             verdictRoads()),
@@ -587,7 +588,8 @@ void addWriterTables(Catalog& c)
         Guard refusal = onRoads(unitStatusGuard(QStringLiteral("KR_OK"), QStringLiteral("knr"), QStringLiteral("bart"), QStringLiteral("pnr"),
                                                 QStringLiteral("Aufnahme")),
                                 verdictRoads());
-        refusal.values = {QStringLiteral("NEIN")};
+        refusal.kind = Guard::Kind::NotValues;
+        refusal.values = {QStringLiteral("JA"), QStringLiteral("O_KT"), QStringLiteral("OB")};
         refusal.conditionColumns = {QStringLiteral("aktiv"), QStringLiteral("Wannein"), QStringLiteral("Anadatum")};
         refusal.rowCondition = QStringLiteral("COALESCE(OLD.aktiv, -1) = -1");
         refusal.onInsert = false;

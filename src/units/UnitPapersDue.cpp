@@ -6,6 +6,7 @@
 #include "core/HemoraError.h"
 #include "core/VbStrings.h"
 #include "core/mod_tools.h"
+#include "data/KonsStat.h"
 
 namespace hemora::unitpapers {
 
@@ -36,13 +37,16 @@ const QString kClaimed =
     QStringLiteral(" AND RTRIM(KROK) = ? AND RTRIM(WANNEIN) = ? AND RTRIM(DRUCKWER) = ? AND RTRIM(DRUCKWANN) = ?");
 db::Params claimedOf(const Due& due) { return {due.verdict, due.markedAt, due.claimedBy, due.claimedAt}; }
 
-// Her word on the unit as the gate takes it; `disputed` where another current verdict of the same
-// stamp says otherwise.
+// Her word on the unit as the gate takes it, letter for letter (a "ja" lets nothing go there);
+// `disputed` where another current verdict of the same stamp says otherwise.
 unitgate::Word verdictNow(db::Database& db, const db::Params& key)
 {
-    unitgate::Word w = unitgate::herWord(db, key.at(2).toString(), key.at(3).toString(), key.at(0).toString(), key.at(1).toString());
-    w.verdict = w.verdict.toUpper();
-    return w;
+    return unitgate::herWord(db, key.at(2).toString(), key.at(3).toString(), key.at(0).toString(), key.at(1).toString());
+}
+
+bool compatible(const QString& verdict)
+{
+    return verdict == kons::kKrJa || verdict == kons::kKrOhneBefund || verdict == kons::kKrOhneKt;
 }
 
 QString named(const db::Params& key)
@@ -93,6 +97,9 @@ void markDue(db::Database& db, const QString& pnr, const QString& aufnahme, cons
     if (now.disputed) throw HemoraError(err::NoCurrentRecord, disputedText(key));
     if (now.verdict == QLatin1String("NEIN"))
         throw HemoraError(err::NoCurrentRecord, QStringLiteral("Die Kreuzprobe ist unverträglich: kein Konservenbegleitschein für ") + named(key));
+    if (!compatible(now.verdict))
+        throw HemoraError(err::NoCurrentRecord, QStringLiteral("Das Ergebnis der Kreuzprobe \"") + now.verdict +
+                                                    QStringLiteral("\" gibt die Konserve nicht frei: kein Konservenbegleitschein für ") + named(key));
     writeMark(db, key, now.verdict, followUp, station);
 }
 

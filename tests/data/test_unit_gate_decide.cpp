@@ -7,6 +7,7 @@
 
 #include "data/BloodGroupCheck.h"
 #include "data/UnitGate.h"
+#include "support/InUnit.h"
 
 #include <atomic>
 #include <thread>
@@ -465,6 +466,77 @@ TEST_P(UnitGateDecide, AnAutologousBagGoesWithoutCrossmatchOnlyToItsDonor)
     EXPECT_EQ(other.cause, unitgate::Cause::Crossmatch) << other.text.toStdString();
     db().execute(QStringLiteral("INSERT INTO eigblut (INTPD, pnr, Aufnahme, knr, bart, aktiv) VALUES ('e1', 'P1', '0001', 'K1', 'EK', -1)"));
     EXPECT_TRUE(ask(on(unitgate::Road::Issue)));
+}
+
+// A refusal whose time does not read as the gate's stamp (a stamp or day written "dd.mm.yyyy", a
+// blank before it, neither day nor stamp) cannot be shown older than her "JA": it stands, today and
+// on a past day alike.
+TEST_P(UnitGateDecide, ARefusalOfUnreadableTimeStandsOverHerJa)
+{
+    const struct {
+        const char* name;
+        QVariant day, at;
+        QDate onDay;
+    } cases[] = {
+        {"stamp dd.mm.yyyy", QStringLiteral("01.10.2020"), QStringLiteral("01.10.202008:00:00"), {}},
+        {"blank before the stamp", QStringLiteral("2020.10.01"), QStringLiteral(" 2020.10.0108:00"), {}},
+        {"neither day nor stamp, past day", QVariant(), QVariant(), QDate(2020, 9, 30)},
+        {"day dd.mm.yyyy, past day", QStringLiteral("30.09.2020"), QVariant(), QDate(2020, 9, 30)},
+        {"day dd.mm.yyyy with its stamp, past day", QStringLiteral("30.09.2020"), QStringLiteral("30.09.202008:00:00"), QDate(2020, 9, 30)},
+    };
+    readyUnit(QStringLiteral("A +"), 0, QStringLiteral("A +"));
+    clock = QDateTime(QDate(2020, 10, 1), QTime(9, 0, 0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unitgate::Road road = c.onDay.isValid() ? unitgate::Road::Correction : unitgate::Road::Issue;
+        db().execute(QStringLiteral("DELETE FROM kr_anal WHERE INTKRANAL = 'W1'"));
+        ASSERT_TRUE(ask(on(road, c.onDay))) << "her JA alone";
+        db().execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Wannein, aktiv) "
+                                    "VALUES ('W1', 'P1', '0001', 'K1', 'EK', 'NEIN', ?, ?, -1)"),
+                     {c.day, c.at});
+        unitgate::Word word;
+        db().transaction([&] { word = unitgate::herWord(db(), "K1", "EK", "P1", "0001", c.onDay); });
+        EXPECT_EQ(word.verdict, QStringLiteral("NEIN"));
+        const unitgate::Decision d = ask(on(road, c.onDay));
+        EXPECT_FALSE(d);
+        EXPECT_EQ(d.cause, unitgate::Cause::Crossmatch) << d.text.toStdString();
+    }
+}
+
+// Her refusal filed with a blank beside a key (the grants read it as her row of the unit) is hers.
+TEST_P(UnitGateDecide, HerRefusalWithABlankBesideItsKeysStands)
+{
+    const char* const writes[] = {"UPDATE kr_anal SET knr = 'K1 ' WHERE INTKRANAL = 'W1'",
+                                  "UPDATE kr_anal SET Aufnahme = '0001 ' WHERE INTKRANAL = 'W1'",
+                                  "UPDATE kr_anal SET pnr = ' P1', bart = 'EK ' WHERE INTKRANAL = 'W1'"};
+    readyUnit(QStringLiteral("A +"), 0, QStringLiteral("A +"));
+    for (const char* write : writes) {
+        SCOPED_TRACE(write);
+        db().execute(QStringLiteral("DELETE FROM kr_anal WHERE INTKRANAL = 'W1'"));
+        verdict(QStringLiteral("W1"), QStringLiteral("NEIN"), -1, QStringLiteral("2020.09.30"));
+        db().execute(QString::fromLatin1(write));
+        const unitgate::Decision d = ask(on(unitgate::Road::Issue));
+        EXPECT_FALSE(d);
+        EXPECT_EQ(d.cause, unitgate::Cause::Crossmatch) << d.text.toStdString();
+    }
+}
+
+// Her newest word that the gate reads as no compatible one ("nein" in small letters) goes out of
+// her way only under a grant, as her "NEIN" does: retired, removed or stamped older on another
+// workstation without one, her older "JA" would let the unit go.
+TEST_P(UnitGateDecide, HerNewestRefusingWordInAnotherCaseGoesOnlyUnderAGrant)
+{
+    readyUnit(QStringLiteral("A +"), 0, QStringLiteral("A +"));
+    verdict(QStringLiteral("W1"), QStringLiteral("nein"), -1, QStringLiteral("2020.09.30"));
+    ASSERT_FALSE(ask(on(unitgate::Road::Issue)));
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    for (const char* write : {"UPDATE kr_anal SET aktiv = 0 WHERE INTKRANAL = 'W1'", "DELETE FROM kr_anal WHERE INTKRANAL = 'W1'",
+                              "UPDATE kr_anal SET Wannein = '2020.09.2800:00:00', Anadatum = '2020.09.28' WHERE INTKRANAL = 'W1'"}) {
+        SCOPED_TRACE(write);
+        EXPECT_EQ(inUnit(other, [&] { other.execute(QString::fromLatin1(write)); }), err::UngrantedWrite);
+        EXPECT_FALSE(ask(on(unitgate::Road::Issue)));
+    }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "reports/HMLOCREP_1_unitdocs.h"
 #include "reports/Printers.h"
 #include "units/UnitPapersDue.h"
+#include "data/KonsStat.h"
+#include "data/UnitGate.h"
 #include "units/frmKrtst_documents.h"
 
 #include <QRandomGenerator>
@@ -1063,6 +1065,35 @@ TEST_P(CrossmatchCommit, TheUnitsPapersNameHerNewestWordBesideHerNein)
         db().transaction([&] { issued = bool(unitgate::decide(db(), unitgate::Ask(knr, "EK", "P1", "1", unitgate::Road::Issue))); });
         EXPECT_EQ(issued, c.printed);
     }
+}
+
+// Her newest word "ja" in small letters is no "JA" to the issue gate: no paper of the unit names it
+// compatible, neither claimed on a mark made under her "JA" before nor marked from her word.
+TEST_P(CrossmatchCommit, HerWordInSmallLettersNamesNoCompatibleWordOnTheUnitsPapers)
+{
+    unit("K5");
+    const auto filed = [&](const char* key, const char* ok, const char* at) {
+        row("kr_anal", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "KR_OK", "Anadatum", "Wannein", "aktiv"},
+            {key, "P1", "1", "K5", "EK", ok, "2026.03.31", at, -1});
+    };
+    filed("j1", "JA", "2026.03.3109:00:00");
+    db().transaction([&] { unitpapers::markDue(db(), "P1", "1", "K5", "EK", false, QStringLiteral("ST1")); });
+    filed("n1", "NEIN", "2026.03.3110:00:00");
+    filed("j2", "ja", "2026.03.3111:00:00");
+    unitgate::Word word;
+    db().transaction([&] { word = unitgate::herWord(db(), "K5", "EK", "P1", "1"); });
+    ASSERT_NE(word.verdict, kons::kKrJa);
+    EXPECT_NE(unitpapers::claim(db(), "P1", "1", "K5", "EK").how, unitpapers::Claim::Taken);
+    bool marked = false;
+    db().transaction([&] {
+        try {
+            unitpapers::markDue(db(), "P1", "1", "K5", "EK", false, QStringLiteral("ST1"));
+            marked = true;
+        } catch (const HemoraError&) {
+        }
+    });
+    EXPECT_FALSE(marked);
+    EXPECT_EQ(value("SELECT RTRIM(KROK) FROM KonsBeglVorgemerkt WHERE knr = 'K5'"), "<none>");
 }
 
 // Two workstations opening the screen at once print a unit's due papers once: the first claims the
