@@ -393,11 +393,8 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
     // 10. The admissions of the document with their case number and ward account.
     if (latest != QLatin1String("0000")) {
         db::Params params;
-        const QString ofDocument = Lindgau::befundIdIs(doc.id, params);
-        params << textParam(vb::rtrim(doc.kh));
-        const db::Recordset rs = db1.query(QStringLiteral("SELECT DISTINCT HMRAUFNAHMEDATUM, KH, PNR, AUFNAHME FROM LINDGAUBefundDetail WHERE ") +
-                                               ofDocument + QStringLiteral(" AND RTRIM(KH) = ? ORDER BY AUFNAHME, HMRAUFNAHMEDATUM"),
-                                           params);
+        const QString admissions = Lindgau::documentAdmissions(doc.id, doc.kh, params);
+        const db::Recordset rs = db1.query(admissions, params);
         for (const QVariantList& r : rs.rows()) {
             const QString pnr = cellText(r.at(2));
             const QString auf = cellText(r.at(3));

@@ -152,4 +152,13 @@ QString befundIdIs(const QString& befundId, QVariantList& params)
     return QStringLiteral("RTRIM(BEFUNDID) = ?");
 }
 
+QString documentAdmissions(const QString& befundId, const QString& kh, QVariantList& params)
+{
+    const QString ofDocument = befundIdIs(befundId, params);
+    const QString house = hemora::vb::rtrim(kh);
+    params << (house.isNull() ? QVariant(QStringLiteral("")) : QVariant(house));
+    return QStringLiteral("SELECT DISTINCT HMRAUFNAHMEDATUM, KH, PNR, AUFNAHME FROM LINDGAUBefundDetail WHERE ") + ofDocument +
+           QStringLiteral(" AND RTRIM(KH) = ? ORDER BY AUFNAHME, HMRAUFNAHMEDATUM");
+}
+
 }  // namespace Lindgau

@@ -55,5 +55,8 @@ qint32 MaxLfdNr4Befund(const QString& befundId, hemora::db::Database& db1);
 // "RTRIM(BEFUNDID) = ?" for the document `befundId` (trimmed), its value added to `params`: the
 // form the header's and detail's trimmed-id indexes answer (the tables grow with each finding).
 QString befundIdIs(const QString& befundId, QVariantList& params);
+// The document's admissions of house `kh` (HMRAUFNAHMEDATUM, KH, PNR, AUFNAHME), by admission and
+// date, read from its detail rows; its values added to `params`.
+QString documentAdmissions(const QString& befundId, const QString& kh, QVariantList& params);
 
 }  // namespace Lindgau

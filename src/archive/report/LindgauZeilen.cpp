@@ -465,11 +465,8 @@ void admissionRows(Lauf& l)
 {
     // 1. Each admission of the finding with its case number and ward account.
     db::Params params;
-    const QString ofDocument = Lindgau::befundIdIs(l.befundId, params);
-    params << textParam(vb::rtrim(l.kh));
-    const db::Recordset rs = l.query(QStringLiteral("SELECT DISTINCT HMRAUFNAHMEDATUM, KH, PNR, AUFNAHME FROM LINDGAUBefundDetail WHERE ") +
-                                         ofDocument + QStringLiteral(" AND RTRIM(KH) = ? ORDER BY AUFNAHME, HMRAUFNAHMEDATUM"),
-                                     params);
+    const QString admissions = Lindgau::documentAdmissions(l.befundId, l.kh, params);
+    const db::Recordset rs = l.query(admissions, params);
     for (const QVariantList& r : rs.rows()) {
         if (vb::trim(l.aufnahme) == QLatin1String("0000")) break;
         const QString pnr = text(r.at(2));
