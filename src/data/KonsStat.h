@@ -119,6 +119,8 @@ inline const QString kKrJa = QStringLiteral("JA");
 inline const QString kKrNein = QStringLiteral("NEIN");
 inline const QString kKrOhneKt = QStringLiteral("O_KT");
 inline const QString kKrOhneBefund = QStringLiteral("OB");
+// A verdict that lets the unit go to her, letter for letter (a "ja" does not).
+inline bool isCompatibleVerdict(const QString& ok) { return ok == kKrJa || ok == kKrOhneKt || ok == kKrOhneBefund; }
 
 // BLUTAUST.Name of a row that no longer offers its unit.
 inline const QString kBlutaustGone = QStringLiteral("***");

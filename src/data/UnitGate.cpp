@@ -619,7 +619,7 @@ Decision decide(db::Database& db, const Ask& ask)
             return notReady();
         break;
     case Road::Verdict: {
-        if (filed != kons::kKrJa && filed != kons::kKrOhneKt && filed != kons::kKrOhneBefund)
+        if (!kons::isCompatibleVerdict(filed))
             return refuse(Cause::Crossmatch, QStringLiteral("Für die Konserve ") + unitName(knr, bart) + QStringLiteral(" und den Patienten ") +
                                                  pnr + QStringLiteral(" ist kein verträgliches Kreuzprobenergebnis genannt (\"") + filed +
                                                  QStringLiteral("\")") + notDone(ask.road));
@@ -781,7 +781,7 @@ Decision decide(db::Database& db, const Ask& ask)
         }
         if (!foreign) {
             const QString& ok = newest;
-            if (ok != kons::kKrJa && ok != kons::kKrOhneKt && ok != kons::kKrOhneBefund)
+            if (!kons::isCompatibleVerdict(ok))
                 return refuse(Cause::Crossmatch, QStringLiteral("Die Konserve ") + unitName(knr, bart) + QStringLiteral(" hat") + forPatient +
                                                      QStringLiteral(" keine verträgliche Kreuzprobe") + notDone(ask.road));
             // A release without crossmatch stands for its own day: no crossmatch ever vouched for later ones.

@@ -44,11 +44,6 @@ unitgate::Word verdictNow(db::Database& db, const db::Params& key)
     return unitgate::herWord(db, key.at(2).toString(), key.at(3).toString(), key.at(0).toString(), key.at(1).toString());
 }
 
-bool compatible(const QString& verdict)
-{
-    return verdict == kons::kKrJa || verdict == kons::kKrOhneBefund || verdict == kons::kKrOhneKt;
-}
-
 QString named(const db::Params& key)
 {
     return QStringLiteral("Konserve: ") + key.at(2).toString() + QLatin1Char(' ') + key.at(3).toString() + QStringLiteral("  Patient: ") +
@@ -97,7 +92,7 @@ void markDue(db::Database& db, const QString& pnr, const QString& aufnahme, cons
     if (now.disputed) throw HemoraError(err::NoCurrentRecord, disputedText(key));
     if (now.verdict == QLatin1String("NEIN"))
         throw HemoraError(err::NoCurrentRecord, QStringLiteral("Die Kreuzprobe ist unverträglich: kein Konservenbegleitschein für ") + named(key));
-    if (!compatible(now.verdict))
+    if (!kons::isCompatibleVerdict(now.verdict))
         throw HemoraError(err::NoCurrentRecord, QStringLiteral("Das Ergebnis der Kreuzprobe \"") + now.verdict +
                                                     QStringLiteral("\" gibt die Konserve nicht frei: kein Konservenbegleitschein für ") + named(key));
     writeMark(db, key, now.verdict, followUp, station);
