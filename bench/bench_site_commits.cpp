@@ -1153,6 +1153,17 @@ void BM_AKStatus(benchmark::State& state)
     hemora::settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
     auto db = openSite();
     qint64 rows = 0;
+    // Three rounds are timed: one before them, untimed, so none pays the process's first reads of
+    // the archive's tables alone (the floor's first round likewise).
+    const auto nextSecond = [] {
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        while (QDateTime::currentSecsSinceEpoch() == second) QThread::msleep(5);
+    };
+    {
+        QString status, last;
+        modLindgau4dll::AKStatus4Patient(kStatusPnr, status, last, QString(), 0, db);
+        nextSecond();
+    }
     for (auto _ : state) {
         QString status, last;
         modLindgau4dll::AKStatus4Patient(kStatusPnr, status, last, QString(), 0, db);
@@ -1163,8 +1174,7 @@ void BM_AKStatus(benchmark::State& state)
             state.SkipWithError("the status document was not built whole");
             break;
         }
-        const qint64 second = QDateTime::currentSecsSinceEpoch();
-        while (QDateTime::currentSecsSinceEpoch() == second) QThread::msleep(5);
+        nextSecond();
         state.ResumeTiming();
     }
     hemora::settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 0);
@@ -1194,14 +1204,16 @@ void BM_AKStatusFloor(benchmark::State& state)
     QTemporaryDir dir;
     Bare b;
     int run = 0;
-    for (auto _ : state) {
-        // The same rows under a document id of their own, each committed on its own as the insert does.
+    // The same rows under a document id of their own, each committed on its own as the insert does.
+    const auto copy = [&] {
         const std::string id = "AKSFLOOR" + std::to_string(++run);
         for (const auto& v : rows)
             b.run("INSERT INTO LINDGAUBefundDetail (BEFUNDID, LFDNR, KH, PNR, AUFNAHME, BEREICH1, BEREICH2, BEREICH3, WAS, WERT, "
                   "DRUCK_J_N, WANNEIN, WEREIN, HMRAUFNAHMEDATUM) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                   {id, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12]});
-    }
+    };
+    copy();  // untimed, as the path's first round
+    for (auto _ : state) copy();
     b.check(state);
     state.SetLabel(std::to_string(rows.size()) + " rows");
 }
