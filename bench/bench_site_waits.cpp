@@ -657,6 +657,13 @@ void BM_AssignmentCompletion(benchmark::State& state)
             state.SkipWithError("a completion did not write the unit's movement");
             break;
         }
+    // The run's requests end with it: each half served, they would stand on the request list of
+    // every later run on the site and the list would grow run after run.
+    SetUpSite own;
+    own.db.transaction([&] {
+        for (const Admission& a : requested)
+            own.db.execute(QStringLiteral("UPDATE patkr_a SET aktiv = 0 WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1"), {a.pnr, a.aufnahme});
+    });
 }
 
 // The flagged assignment rows read; per unit in one transaction its stock row read under lock, its
