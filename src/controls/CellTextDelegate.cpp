@@ -114,8 +114,10 @@ void CellTextDelegate::drawPlainCell(QPainter* p, const QStyleOptionViewItem& op
     if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active)) cg = QPalette::Inactive;
     p->save();
     p->setClipRect(opt.rect, Qt::IntersectClip);
-    // The style's item without text, check, icon or focus frame is its panel in the cell's clip.
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, widget);
+    // The style's item without text, check, icon or focus frame is its panel in the cell's clip,
+    // which fills a chosen cell or the cell's own background and draws nothing on a plain one.
+    if ((opt.state & QStyle::State_Selected) || opt.backgroundBrush.style() != Qt::NoBrush)
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, widget);
     p->setPen(opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
     p->setFont(opt.font);
     p->drawStaticText(QPointF(rect.x(), box.top()), it->text);
