@@ -657,6 +657,21 @@ void BM_AssignmentCompletion(benchmark::State& state)
             state.SkipWithError("a completion did not write the unit's movement");
             break;
         }
+    // The run's requests and reservations end with it: each request half served, its unit
+    // reserved, they would stand on the request list and the open crossmatches of every later run
+    // on the site, and the lists would grow run after run. The units go back to the free stock in
+    // the form the site holds free units.
+    SetUpSite own;
+    own.db.transaction([&] {
+        for (const Admission& a : requested) {
+            own.db.execute(QStringLiteral("UPDATE patkr_a SET aktiv = 0 WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1"), {a.pnr, a.aufnahme});
+            own.db.execute(QStringLiteral("UPDATE konszu SET aktiv = 0 WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1"), {a.pnr, a.aufnahme});
+            own.db.execute(QStringLiteral("UPDATE konsbew SET aktiv = 0 WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1"), {a.pnr, a.aufnahme});
+            own.db.execute(QStringLiteral("UPDATE blutban1 SET stat = '', Pnr = '', AUFNAHME = '', druck = 0 WHERE Pnr = ? AND AUFNAHME = ? "
+                                          "AND aktiv = -1"),
+                           {a.pnr, a.aufnahme});
+        }
+    });
 }
 
 // The flagged assignment rows read; per unit in one transaction its stock row read under lock, its

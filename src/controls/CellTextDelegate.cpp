@@ -33,15 +33,37 @@ bool measuredByItsOwnLine(const QFont& font, const QString& text)
 
 }  // namespace
 
-// One line of text as the common style draws a view item's text (same rectangle, margins, pen,
-// vertical centring and right elision), laid out once per text, width and alignment and kept.
-void CellTextDelegate::drawCellText(QPainter* p, const QStyleOptionViewItem& opt, const QString& text, QStyle* style) const
+// The style's text rectangle of a plain cell. Where the selection covers the whole cell (every
+// table), the style gives the text the whole display area, whatever the text: asked once per cell
+// size and kept, instead of the style measuring each cell's text for a rectangle it then ignores.
+QRect CellTextDelegate::textRect(const QStyleOptionViewItem& opt, const QString& text, QStyle* style) const
+{
+    const auto ask = [&] {
+        QStyleOptionViewItem withText = opt;
+        withText.text = text;
+        return style->subElementRect(QStyle::SE_ItemViewItemText, &withText, opt.widget);
+    };
+    if (!opt.showDecorationSelected) return ask();
+    if (rectStyle_ != style) {
+        rects_.clear();
+        rectStyle_ = style;
+    }
+    if (rects_.size() >= kShapedMax) rects_.clear();
+    const auto it = rects_.constFind(opt.rect.size());
+    if (it != rects_.constEnd()) return it->translated(opt.rect.topLeft());
+    const QRect r = ask();
+    rects_.insert(opt.rect.size(), r.translated(-opt.rect.topLeft()));
+    return r;
+}
+
+// A plain cell as the common style draws a view item (its panel, then one line of text in the same
+// rectangle, margins, pen, vertical centring and right elision), under one clip; the text laid out
+// once per text, width and alignment and kept.
+void CellTextDelegate::drawPlainCell(QPainter* p, const QStyleOptionViewItem& opt, const QString& text, QStyle* style) const
 {
     const QWidget* widget = opt.widget;
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    QStyleOptionViewItem withText = opt;
-    withText.text = text;
-    const QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &withText, widget).adjusted(margin, 0, -margin, 0);
+    const QRect rect = textRect(opt, text, style).adjusted(margin, 0, -margin, 0);
 
     if (opt.font != shapedFont_) {
         shaped_.clear();
@@ -92,6 +114,10 @@ void CellTextDelegate::drawCellText(QPainter* p, const QStyleOptionViewItem& opt
     if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active)) cg = QPalette::Inactive;
     p->save();
     p->setClipRect(opt.rect, Qt::IntersectClip);
+    // The style's item without text, check, icon or focus frame is its panel in the cell's clip,
+    // which fills a chosen cell or the cell's own background and draws nothing on a plain one.
+    if ((opt.state & QStyle::State_Selected) || opt.backgroundBrush.style() != Qt::NoBrush)
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, widget);
     p->setPen(opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
     p->setFont(opt.font);
     p->drawStaticText(QPointF(rect.x(), box.top()), it->text);
@@ -122,8 +148,7 @@ void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QString text = std::exchange(opt.text, QString());
     const bool focus = opt.state & QStyle::State_HasFocus;
     opt.state &= ~QStyle::State_HasFocus;
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-    drawCellText(painter, opt, text, style);
+    drawPlainCell(painter, opt, text, style);
     if (focus) {
         opt.state |= QStyle::State_HasFocus;
         QStyleOptionFocusRect frame;

@@ -3,6 +3,8 @@
 // repaint or a list of repeated values shapes nothing again. Any other cell goes to the style.
 #pragma once
 #include <QHash>
+#include <QPointer>
+#include <QRect>
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
@@ -14,7 +16,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    void drawCellText(QPainter* p, const QStyleOptionViewItem& opt, const QString& text, QStyle* style) const;
+    void drawPlainCell(QPainter* p, const QStyleOptionViewItem& opt, const QString& text, QStyle* style) const;
+    QRect textRect(const QStyleOptionViewItem& opt, const QString& text, QStyle* style) const;
 
     struct ShapedKey {
         QString text;
@@ -30,6 +33,9 @@ private:
     static constexpr qsizetype kShapedMax = 4096;
     mutable QHash<ShapedKey, Shaped> shaped_;
     mutable QFont shapedFont_;
+    // The style's text rectangle by cell size, relative to the cell, for the style it came from.
+    mutable QHash<QSize, QRect> rects_;
+    mutable QPointer<QStyle> rectStyle_;
 };
 
 }  // namespace hemora
