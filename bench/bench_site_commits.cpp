@@ -1088,10 +1088,13 @@ void BM_ArchiveFindingsPrintFloor(benchmark::State& state)
     QTemporaryDir dir;
     Bare b;
     int run = 0;
+    // An id of this program's own: a site benchmarked again must not gather the floor's rows of
+    // every earlier run under one id, where its read of the document reads them all.
+    const std::string program = std::to_string(QDateTime::currentMSecsSinceEpoch());
     for (auto _ : state) {
         // The same rows under a document id of their own, in one unit of work and forty rows a
         // statement (the writer stores each stretch's rows so).
-        const std::string id = "FLOOR" + std::to_string(++run);
+        const std::string id = "FLOOR" + program + "_" + std::to_string(++run);
         b.begin();
         for (size_t from = 0; from < rows.size(); from += 40) {
             std::string sql = "INSERT INTO LINDGAUBefundDetail (BEFUNDID, LFDNR, KH, PNR, AUFNAHME, BEREICH1, BEREICH2, BEREICH3, WAS, "

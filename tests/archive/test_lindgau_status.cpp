@@ -177,6 +177,16 @@ TEST_P(LindgauStatus, TheWait)
     }
 }
 
+int valueReads = 0;
+void watchValueReads(const db::Database&, const QString& sql)
+{
+    if (sql.startsWith(QLatin1String("SELECT ")) && sql.contains(QLatin1String("FROM LINDGAUBefundDetail WHERE BEFUNDID = ? AND BEREICH2")))
+        ++valueReads;
+}
+
+// The passes read the printed values of an area once: the screenings' pass answers which negative
+// and whether a positive stays printed, the antibody text's read serves the titres, one read
+// serves both Coombs areas.
 TEST_P(LindgauStatus, PrintFlagPassesOnTheRunsOwnDocument)
 {
     user(7, QStringLiteral("Berger"), QStringLiteral("Eva"), QVariant(), QStringLiteral("A77"));
@@ -215,8 +225,14 @@ TEST_P(LindgauStatus, PrintFlagPassesOnTheRunsOwnDocument)
         {QStringLiteral("A1"), QStringLiteral("P1"), QStringLiteral("0001"), 0, QStringLiteral("Anti-Jka"), 7, QStringLiteral("2024.02.15"), -1});
     reader(QStringLiteral("JA"), 1);
     aufnahme = QStringLiteral("0001");
+    valueReads = 0;
+    db::setStatementWatcher(&watchValueReads);
     run(QStringLiteral("P1"), aufnahme, 3);
+    db::setStatementWatcher(nullptr);
     ASSERT_TRUE(waitDone());
+    // Screenings, antibodies (the antibody check of the negative on its own connection again), the
+    // two Coombs areas together.
+    EXPECT_EQ(valueReads, 4);
     got.clear();
     for (const QString& r : details())
         if (r.section(QLatin1Char('|'), 3, 3) == QLatin1String("AK-Suchtest")) got << r.section(QLatin1Char('|'), 6, 7);

@@ -291,7 +291,7 @@ void watchAreaReads(const db::Database&, const QString& sql)
 // A test's readings are those of its own area, patient and admission as stored: the admission's
 // blanks around it trimmed as given, nothing else folded (a blank inside the stored key, another
 // case, another area's name are other readings), an admission's readings in the order of their
-// keys; the patient's readings of an area are read once for all its admissions.
+// keys; the patient's readings of every area are read once, by one statement, for all its admissions.
 TEST_P(LindgauTests, ATestsReadingsAreThoseOfItsOwnAdmissionAndArea)
 {
     const QString stamp = QStringLiteral("2024.03.0108:00:00");
@@ -332,7 +332,62 @@ TEST_P(LindgauTests, ATestsReadingsAreThoseOfItsOwnAdmissionAndArea)
                            "10|0001|negativ|V|2024.03.0108:00:00|5", "12|0003|negativ, A1 ++, , ,|V|2024.03.0108:00:00|5"})
                   .join(QLatin1Char('\n'))
                   .toStdString());
-    EXPECT_EQ(areaReads, 3);
+    EXPECT_EQ(areaReads, 1);
+}
+
+// The readings change while the run is between the direct test's area and the ICT/SGP area: both
+// results carry the readings of one moment, the ones read with the first area.
+int changedBetweenAreas = 0;
+db::Database* fixtureDb = nullptr;
+void changeReadingsBetweenAreas(const db::Database&, const QString& sql)
+{
+    if (changedBetweenAreas || !sql.contains(QLatin1String("FROM coombs WHERE"))) return;
+    changedBetweenAreas = 1;
+    fixtureDb->execute(QStringLiteral("UPDATE rohdata SET Ergebnis = '++++' WHERE introhdata IN ('R01', 'R12')"));
+}
+
+TEST_P(LindgauTests, ReadingsThatChangeBetweenTwoAreasShowAsTheyStoodForBoth)
+{
+    const QString stamp = QStringLiteral("2024.03.0108:00:00");
+    set("DETAIL_BEI_BLUTGRUPPE", 1);
+    set("DCOOMBS_DETAIL_AUF_BEFUND", 1);
+    test("dCoombs", "D1", "0001", QStringLiteral("positiv"), stamp);
+    raw("R01", "0001", QStringLiteral("DCMBS"), QStringLiteral("IgG"), QVariant(), QVariant(), QStringLiteral("+"));
+    test("Coombs", "C1", "0001", QStringLiteral("negativ"), stamp);
+    raw("R12", "0001", QStringLiteral("ICTSGP"), QStringLiteral("ID"), QVariant(), QStringLiteral("A1"), QStringLiteral("+"));
+    changedBetweenAreas = 0;
+    fixtureDb = &db();
+    db::setStatementWatcher(&changeReadingsBetweenAreas);
+    const QStringList rows = asWritten(QStringLiteral("0001"));
+    db::setStatementWatcher(nullptr);
+    ASSERT_EQ(changedBetweenAreas, 1);
+    EXPECT_EQ(area(rows, "DirekterCoombs").value(0).section(QLatin1Char('|'), 2, 2), "positiv, IgG +");
+    EXPECT_EQ(area(rows, "ICT/SGP").value(0).section(QLatin1Char('|'), 2, 2), "negativ, A1 +, , ,");
+}
+
+// A reading changes after the two-person rule read the readings: the document's reading rows are
+// the rows the rule judged, read once.
+int readingReads = 0;
+void changeReadingAfterTheRule(const db::Database&, const QString& sql)
+{
+    if (sql.contains(QLatin1String("FROM patbgr_a"))) ++readingReads;
+    if (changedBetweenAreas || !sql.contains(QLatin1String("FROM pcode"))) return;
+    changedBetweenAreas = 1;
+    fixtureDb->execute(QStringLiteral("UPDATE patbgr_a SET BGR = 'A +' WHERE Aufnahme = '0002'"));
+}
+
+TEST_P(LindgauTests, TheReadingRowsAreTheReadingsTheTwoPersonRuleJudged)
+{
+    changedBetweenAreas = readingReads = 0;
+    fixtureDb = &db();
+    db::setStatementWatcher(&changeReadingAfterTheRule);
+    const QStringList rows = asWritten(QStringLiteral("0003"));
+    db::setStatementWatcher(nullptr);
+    ASSERT_EQ(changedBetweenAreas, 1);
+    QStringList groups;
+    for (const QString& r : rows.filter(QStringLiteral("|DETAIL_PATBGRA|BGR|"))) groups << r.section(QLatin1Char('|'), 1, 1) + QLatin1Char(' ') + r.section(QLatin1Char('|'), 6, 6);
+    EXPECT_EQ(groups, (QStringList{"0001 0", "0002 0", "0003 0"}));
+    EXPECT_EQ(readingReads, 1);
 }
 
 // The progress line of a long run is painted at every tenth row, alone: a window beside it, which
@@ -446,7 +501,7 @@ TEST_P(LindgauTests, AResultWithoutItsUserOrTimeIsAnErrorOfTheRun)
         QVariant wannein, werein;
         const char* statement;  // the last statement, in the error file
     } cases[] = {
-        {"dCoombs", QStringLiteral("2024.03.01"), QVariant(), "SELECT aufnahme, bestimmung, ergebnis FROM rohdata"},
+        {"dCoombs", QStringLiteral("2024.03.01"), QVariant(), "SELECT CASE WHEN bereich = 'DCMBS' THEN 0 END, aufnahme, bestimmung, art, ergebnis FROM rohdata"},
         {"MCoombs", QVariant(), 5, "SELECT aufnahme, erg, wannein, werein, codevi FROM mcoombs"},
         {"Coombs", QStringLiteral("2024.03.01"), QVariant(), "SELECT aufnahme, erg, wannein, werein, codevi FROM coombs"},
     };
@@ -473,10 +528,12 @@ TEST_P(LindgauTests, AResultWithoutItsUserOrTimeIsAnErrorOfTheRun)
     }
 }
 
-int stampReads = 0, caseNumberReads = 0, wardReads = 0;
+int stampReads = 0, caseNumberReads = 0, wardReads = 0, admissionReads = 0;
 void watchStampReads(const db::Database&, const QString& sql)
 {
-    if (sql.startsWith(QLatin1String("SELECT aufnahme, wannein, kisnr FROM patdat"))) ++stampReads;
+    if (sql.contains(QLatin1String("FROM patdat"))) ++admissionReads;
+    if (sql.startsWith(QLatin1String("SELECT aufnahme, kisnr, eindat, werein, wannein,")) && sql.contains(QLatin1String("FROM patdat")))
+        ++stampReads;
     if (sql.startsWith(QLatin1String("SELECT Tagesnumm, kisnr, INTNUMMER FROM patdat"))) ++caseNumberReads;
     if (sql.contains(QLatin1String("FROM pat_stat")) || sql.contains(QLatin1String("FROM konten"))) ++wardReads;
 }
@@ -495,15 +552,17 @@ TEST_P(LindgauTests, AValidatingPrintWithCoombsIctSgpAndRawReadings)
     raw("P10002ICTB", "0002", QStringLiteral("ICTSGP"), QStringLiteral("ID"), QStringLiteral("SGP"), QStringLiteral("B"), QStringLiteral("-"));
     reader(QStringLiteral("JA"), 1);
     QString aufnahme = QStringLiteral("0002");
-    stampReads = caseNumberReads = wardReads = 0;
+    stampReads = caseNumberReads = wardReads = admissionReads = 0;
     db::setStatementWatcher(&watchStampReads);
     run(QStringLiteral("P1"), aufnahme, 1);
     db::setStatementWatcher(nullptr);
     // The stamps and case numbers of the patient's three admissions are read once for all their
-    // rows and the document's head, their wards with the accounts once; the validation's check reads
-    // one case number again, the head its own ward and account.
+    // rows and the document's head, with the admission the document is of, their wards with the
+    // accounts once; the validation's check reads one case number again, the head its own ward and
+    // account.
     EXPECT_EQ(stampReads, 1);
     EXPECT_EQ(caseNumberReads, 1);
+    EXPECT_EQ(admissionReads, 2);
     EXPECT_EQ(wardReads, 1 + 2);
     ASSERT_TRUE(waitDone());
     ASSERT_TRUE(platform::script::shown().isEmpty()) << platform::script::shownPrompts().join(QLatin1Char('\n')).toStdString();

@@ -59,12 +59,13 @@ TEST_P(PrintSelection, NewestCoombsValueWithinTheDayLimit)
         const char* area;
         QVariant newest;
         const char* expected;
+        const char* other;  // the other area's two values, its newest of 30.09.2020
     } cases[] = {
-        {QDate(2020, 10, 1), "DirekterCoombs", "2020.09.0108:00:00", "1:N 2:N 3:J 4:N"},
-        {QDate(2020, 10, 2), "DirekterCoombs", "2020.09.0108:00:00", "1:N 2:N 3:N 4:N"},
-        {QDate(2030, 1, 1), "MonospezifischerCoombs", "2020.09.0108:00:00", "1:N 2:N 3:J 4:N"},
+        {QDate(2020, 10, 1), "DirekterCoombs", "2020.09.0108:00:00", "1:N 2:N 3:J 4:N", "5:N 6:J"},
+        {QDate(2020, 10, 2), "DirekterCoombs", "2020.09.0108:00:00", "1:N 2:N 3:N 4:N", "5:N 6:J"},
+        {QDate(2030, 1, 1), "MonospezifischerCoombs", "2020.09.0108:00:00", "1:N 2:N 3:J 4:N", "5:N 6:N"},
         // The only printed value has no time: it counts as of 1900.01.01.
-        {QDate(2020, 10, 1), "DirekterCoombs", QVariant(), "1:N 2:N 3:N 4:N"},
+        {QDate(2020, 10, 1), "DirekterCoombs", QVariant(), "1:N 2:N 3:N 4:N", "5:N 6:J"},
     };
     for (const Case& c : cases) {
         clear();
@@ -74,10 +75,20 @@ TEST_P(PrintSelection, NewestCoombsValueWithinTheDayLimit)
         detail(kId, 2, c.area, "negativ", only ? "N" : "J", "2020.05.02");
         detail(kId, 3, c.area, "positiv", "J", c.newest);
         detail(kId, 4, c.area, "negativ", "V", "2020.12.01");
-        Lindgau::DCTDruck4Befund(kId, db());
-        Lindgau::MCTDruck4Befund(kId, db());
+        // The other area's values, newer than every one of this area: each area keeps its own newest.
+        const char* other = QLatin1String(c.area) == QLatin1String("DirekterCoombs") ? "MonospezifischerCoombs" : "DirekterCoombs";
+        detail(kId, 5, other, "negativ", "J", "2020.09.30");
+        detail(kId, 6, other, "positiv", "J", "2020.09.3010:00:00");
+        Lindgau::CoombsDruck4Befund(kId, db());
         EXPECT_EQ(marks(kId, c.area), c.expected) << c.area << c.today.toString().toStdString();
+        EXPECT_EQ(marks(kId, other), c.other) << c.area << c.today.toString().toStdString();
     }
+    // One area at a time, as before.
+    clear();
+    detail(kId, 1, "MonospezifischerCoombs", "negativ", "J", "2020.01.10");
+    detail(kId, 2, "MonospezifischerCoombs", "positiv", "J", "2020.05.02");
+    Lindgau::MCTDruck4Befund(kId, db());
+    EXPECT_EQ(marks(kId, "MonospezifischerCoombs"), "1:N 2:J");
     // Without a printed value nothing changes, not even the "V" rows.
     clear();
     detail(kId, 1, "DirekterCoombs", "negativ", "N", "2020.01.10");

@@ -23,6 +23,10 @@ constexpr int kMaxSegments = 500;
 const QString kRows = QStringLiteral(
     "SELECT LFDNR, WERT, WANNEIN, KH FROM LINDGAUBefundDetail WHERE BEFUNDID = ? AND BEREICH2 = ? AND WAS = 'Wert' "
     "AND DRUCK_J_N = 'J' ORDER BY COALESCE(WANNEIN, '')");
+// The same rows with what a titre row takes over from its value.
+const QString kAntibodyRows = QStringLiteral(
+    "SELECT LFDNR, WERT, WANNEIN, KH, PNR, AUFNAHME, WEREIN FROM LINDGAUBefundDetail WHERE BEFUNDID = ? AND BEREICH2 = 'Antikoerper' "
+    "AND WAS = 'Wert' AND DRUCK_J_N = 'J' ORDER BY COALESCE(WANNEIN, '') ASC");
 
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
@@ -64,13 +68,17 @@ bool AKSPositiv4Befund(const QString& befundId, db::Database& db1)
     return false;
 }
 
-QString AKText4Befund(const QString& befundId, const QString& pnr, qint32& lfdNr, db::Database& db1)
+QString AKText4Befund(const QString& befundId, const QString& pnr, qint32& lfdNr, db::Database& db1, std::optional<bool> screenedPositive,
+                      std::optional<std::vector<QVariantList>>* antibodyValues)
 {
     Proc p("[Lindgau] Function AKText4Befund(sLDGABID As String, sPNR As String, iCount As Integer) As String",
            {{"iCount", static_cast<int>(lfdNr)}, {"sPNR", pnr}, {"sLDGABID", befundId}});
     std::vector<Segment> table;
     p(1, [&] {
-        for (const QVariantList& r : valueRows(befundId, "Antikoerper", db1)) {
+        const std::vector<QVariantList> rows = antibodyValues ? db1.query(kAntibodyRows, {vb::rtrim(befundId)}).rows()
+                                                              : valueRows(befundId, "Antikoerper", db1);
+        if (antibodyValues) *antibodyValues = rows;
+        for (const QVariantList& r : rows) {
             for (QString s : segments(text(r.at(1)))) {
                 if (static_cast<int>(table.size()) >= kMaxSegments)
                     throw HemoraError(err::SubscriptOutOfRange, err::text(err::SubscriptOutOfRange) +
@@ -111,7 +119,7 @@ QString AKText4Befund(const QString& befundId, const QString& pnr, qint32& lfdNr
         }
     });
     bool positive = false;
-    p(3, [&] { positive = AKSPositiv4Befund(befundId, db1); });
+    p(3, [&] { positive = screenedPositive ? *screenedPositive : AKSPositiv4Befund(befundId, db1); });
     QString chosen;
     p(4, [&] {
         if (named) {

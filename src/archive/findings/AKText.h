@@ -2,6 +2,10 @@
 // cold-agglutinin remark, and the screening lines.
 #pragma once
 #include <QString>
+#include <QVariantList>
+
+#include <optional>
+#include <vector>
 
 namespace hemora::db {
 class Database;
@@ -12,7 +16,12 @@ namespace modLindgau4dll {
 // The antibody summary of the document (the named antibodies, or one of the standard sentences).
 // A cold-agglutinin finding becomes a remark row (lfdNr then comes back two higher). More than 500
 // segments are an error for the handler; leaving gives an empty summary.
-QString AKText4Befund(const QString& befundId, const QString& pnr, qint32& lfdNr, hemora::db::Database& db1);
+// `screenedPositive`: whether a printed screening value reads positive, where the caller knows it
+// from its own read; `antibodyValues` gets the printed antibody values as read (LFDNR, WERT,
+// WANNEIN, KH, PNR, AUFNAHME, WEREIN, oldest first), left unset when their read failed.
+QString AKText4Befund(const QString& befundId, const QString& pnr, qint32& lfdNr, hemora::db::Database& db1,
+                      std::optional<bool> screenedPositive = std::nullopt,
+                      std::optional<std::vector<QVariantList>>* antibodyValues = nullptr);
 // Whether an antibody is named in the document's values up to the cut-off (text comparison; the
 // cut-off falls back to its date when the forms differ, and comes back so). Own connection.
 bool AKFound4AKSNegativ(const QString& befundId, QString& cutoff);

@@ -35,12 +35,13 @@ void markArea(const QString& befundId, const QString& area, const QString& extra
                 params);
 }
 
-void newestCoombsOnly(const QString& befundId, const QString& area, const char* limitKey, db::Database& db1)
+// The area's newest printed value (its number and time) stays printed, and not even that one once
+// older than the limit's days.
+void newestCoombsOnly(const QString& befundId, const QString& area, const char* limitKey, const QVariantList& newest,
+                      db::Database& db1)
 {
-    const db::Recordset rs = db1.query(kValueRows + QStringLiteral("DESC"), {vb::rtrim(befundId), area});
-    if (rs.isEOF()) return;
-    const qint32 kept = rs.field(0).toInt();
-    const QString stamp = vb::rtrim(text(rs.field(2)));
+    const qint32 kept = newest.at(0).toInt();
+    const QString stamp = vb::rtrim(text(newest.at(1)));
     const QString date = stamp.size() < 10 ? QStringLiteral("1900.01.01") : stamp.left(10);
     markArea(befundId, area, QStringLiteral(" AND LFDNR <> ?"), {kept}, db1);
     const qint32 limit = settings::longValue(QString::fromLatin1(limitKey));
@@ -48,6 +49,13 @@ void newestCoombsOnly(const QString& befundId, const QString& area, const char* 
     const QDate d = QDate::fromString(date, QStringLiteral("yyyy.MM.dd"));
     if (!d.isValid()) throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch) + QStringLiteral(": \"") + date + QLatin1Char('"'));
     if (d.daysTo(clock::now().date()) > limit) markArea(befundId, area, QStringLiteral(" AND LFDNR = ?"), {kept}, db1);
+}
+
+void newestCoombsOnly(const QString& befundId, const QString& area, const char* limitKey, db::Database& db1)
+{
+    const db::Recordset rs = db1.query(kValueRows + QStringLiteral("DESC"), {vb::rtrim(befundId), area});
+    if (rs.isEOF()) return;
+    newestCoombsOnly(befundId, area, limitKey, {rs.field(0), rs.field(2)}, db1);
 }
 
 }  // namespace
@@ -58,7 +66,7 @@ void SetDruck4Befund(const QString& befundId, const QString& druckJN, db::Databa
                 {vb::rtrim(druckJN), vb::rtrim(befundId)});
 }
 
-void AKSDruck4Befund(const QString& befundId, db::Database& db1)
+PrintedScreenings AKSDruck4Befund(const QString& befundId, db::Database& db1)
 {
     const QString area = QStringLiteral("AK-Suchtest");
     std::optional<qint32> positive, negative;
@@ -68,7 +76,20 @@ void AKSDruck4Befund(const QString& befundId, db::Database& db1)
         if (!positive && wert == QLatin1String("POSITIV")) positive = row.at(0).toInt();
         if (!negative && wert == QLatin1String("NEGATIV")) negative = row.at(0).toInt();
     }
-    if (!positive && !negative) return;
+    // What stays printed: every row without a kept value, else the rows of the kept numbers.
+    PrintedScreenings left;
+    left.known = true;
+    int negatives = 0;
+    for (const QVariantList& row : rs.rows()) {
+        const qint32 n = row.at(0).toInt();
+        if ((positive || negative) && n != positive && n != negative) continue;
+        const QString wert = vb::rtrim(text(row.at(1))).toUpper();
+        if (wert.contains(QLatin1String("POSITIV"))) left.positive = true;
+        if (wert == QLatin1String("NEGATIV") && ++negatives == 1) left.negative = std::pair{vb::rtrim(text(row.at(2))), n};
+    }
+    // Two printed negatives: which one a later pass takes is its own statement's order.
+    if (negatives > 1) left = {};
+    if (!positive && !negative) return left;
     QString extra;
     db::Params params;
     for (const auto& kept : {positive, negative}) {
@@ -77,6 +98,7 @@ void AKSDruck4Befund(const QString& befundId, db::Database& db1)
         params << *kept;
     }
     markArea(befundId, area, extra, params, db1);
+    return left;
 }
 
 void DCTDruck4Befund(const QString& befundId, db::Database& db1)
@@ -87,6 +109,24 @@ void DCTDruck4Befund(const QString& befundId, db::Database& db1)
 void MCTDruck4Befund(const QString& befundId, db::Database& db1)
 {
     newestCoombsOnly(befundId, QStringLiteral("MonospezifischerCoombs"), "MCT_MAXZEIT4BEFUNDDRUCK", db1);
+}
+
+void CoombsDruck4Befund(const QString& befundId, db::Database& db1)
+{
+    const QString direct = QStringLiteral("DirekterCoombs"), mono = QStringLiteral("MonospezifischerCoombs");
+    // Both areas' printed values by one read, each area newest first as its own read had them; the
+    // engine tells the areas apart. The direct test's marks go first, as the passes ran before.
+    const db::Recordset rs = db1.query(
+        QStringLiteral("SELECT CASE WHEN BEREICH2 = ? THEN 0 ELSE 1 END, LFDNR, WANNEIN FROM LINDGAUBefundDetail WHERE BEFUNDID = ? "
+                       "AND BEREICH2 IN (?, ?) AND WAS = 'Wert' AND DRUCK_J_N = 'J' ORDER BY 1, COALESCE(WANNEIN, '') DESC"),
+        {direct, vb::rtrim(befundId), direct, mono});
+    std::optional<QVariantList> newest[2];
+    for (const QVariantList& r : rs.rows()) {
+        const int i = r.at(0).toInt();
+        if (!newest[i]) newest[i] = QVariantList{r.at(1), r.at(2)};
+    }
+    if (newest[0]) newestCoombsOnly(befundId, direct, "DCT_MAXZEIT4BEFUNDDRUCK", *newest[0], db1);
+    if (newest[1]) newestCoombsOnly(befundId, mono, "MCT_MAXZEIT4BEFUNDDRUCK", *newest[1], db1);
 }
 
 void ResetDruck4Bereiche(const QString& befundId, db::Database& db1)
@@ -137,16 +177,18 @@ QString TiterText4Wert(const QString& wert)
     return result;
 }
 
-void AKTiter4Befund(const QString& befundId, qint32& lfdNr, db::Database& db1)
+void AKTiter4Befund(const QString& befundId, qint32& lfdNr, db::Database& db1, const std::vector<QVariantList>* antibodyValues)
 {
     Proc p("[Lindgau] Sub AKTiter4Befund(sLDGABID As String)", {{"sLDGABID", befundId}});
     const short months = settings::integer("AKTITER_MONATE4BEFUND");
-    db::Recordset rs;
+    std::vector<QVariantList> read;
     // The titre rows are committed whatever the caller's connection is doing, as before each on a
     // connection of its own; one private connection for the document serves them all.
     std::optional<db::Database> own;
-    p(1, [&] { rs = db1.query(kValueRows + QStringLiteral("ASC"), {vb::rtrim(befundId), QStringLiteral("Antikoerper")}); });
-    for (const QVariantList& row : rs.rows()) {
+    p(1, [&] {
+        if (!antibodyValues) read = db1.query(kValueRows + QStringLiteral("ASC"), {vb::rtrim(befundId), QStringLiteral("Antikoerper")}).rows();
+    });
+    for (const QVariantList& row : antibodyValues ? *antibodyValues : read) {
         if (p.left()) break;
         const QString wert = vb::rtrim(text(row.at(1)));
         if (wert.isEmpty()) continue;

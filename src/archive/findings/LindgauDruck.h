@@ -3,6 +3,11 @@
 // duplicate markers.
 #pragma once
 #include <QString>
+#include <QVariantList>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace hemora::db {
 class Database;
@@ -17,17 +22,30 @@ inline QString gDuplWannein;
 
 // Every "V" row of the document takes the given mark.
 void SetDruck4Befund(const QString& befundId, const QString& druckJN, hemora::db::Database& db1);
+// The printed screening values as the screening pass left them, from the rows it read: the
+// negative value a later pass looks at (its time and number) and whether a printed value reads
+// positive. Not known where two negatives stay printed (the archive's markers under a kept number).
+struct PrintedScreenings {
+    bool known = false;
+    std::optional<std::pair<QString, qint32>> negative;  // WANNEIN right-trimmed, LFDNR
+    bool positive = false;
+};
 // Only the newest "POSITIV" and the newest "NEGATIV" screening value stay printed.
-void AKSDruck4Befund(const QString& befundId, hemora::db::Database& db1);
+PrintedScreenings AKSDruck4Befund(const QString& befundId, hemora::db::Database& db1);
 // Only the newest direct / monospecific Coombs value stays printed, and not even that one when it
 // is older than DCT_MAXZEIT4BEFUNDDRUCK / MCT_MAXZEIT4BEFUNDDRUCK days (0: no limit).
 void DCTDruck4Befund(const QString& befundId, hemora::db::Database& db1);
 void MCTDruck4Befund(const QString& befundId, hemora::db::Database& db1);
+// Both, the printed values of the two areas read once.
+void CoombsDruck4Befund(const QString& befundId, hemora::db::Database& db1);
 // The value rows of the areas whose site switch is 0 are not printed.
 void ResetDruck4Bereiche(const QString& befundId, hemora::db::Database& db1);
 // One "AK-Titer" row per printed antibody value that holds a titre (AKTITER_MONATE4BEFUND months
 // back at most); lfdNr comes back two higher per row written.
-void AKTiter4Befund(const QString& befundId, qint32& lfdNr, hemora::db::Database& db1);
+// `antibodyValues`: the document's printed antibody values as read just before (LFDNR, WERT,
+// WANNEIN, KH, PNR, AUFNAHME, WEREIN, oldest first); without them they are read.
+void AKTiter4Befund(const QString& befundId, qint32& lfdNr, hemora::db::Database& db1,
+                    const std::vector<QVariantList>* antibodyValues = nullptr);
 // The titre parts of an antibody value joined by "; ", each once; "" without one. More than 201
 // parts raise an error.
 QString TiterText4Wert(const QString& wert);

@@ -86,15 +86,19 @@ bool twoPersonRule(Lauf& l, bool& anyRow)
 {
     db::Params params{vb::trim(l.pnr)};
     l.addPreviewParam(params);
-    const db::Recordset rs = l.query(QStringLiteral("SELECT aufnahme, code1, code2, code3 FROM patbgr_a WHERE pnr = ? AND aktiv = -1") +
+    // The readings as the document's reading rows take them too: the rows the rule judged are the
+    // rows it shows.
+    const db::Recordset rs = l.query(QStringLiteral("SELECT ") + Lauf::kReadingColumns + QStringLiteral(" FROM patbgr_a WHERE pnr = ? AND aktiv = -1") +
                                          l.previewFilter("aufnahme") + QStringLiteral(" ORDER BY aufnahme"),
                                      params);
+    l.judgedReadings = {params, rs.rows()};
     std::vector<QVariantList> rows;
     for (const QVariantList& r : rs.rows()) {
         // Readings of the migration user (or without both codes) do not count at the migration hospital.
-        if (l.migrationSite && (r.at(1).isNull() || r.at(2).isNull() || l.isMigUser(r.at(1)) || l.isMigUser(r.at(2))))
+        if (l.migrationSite && (r.at(4).isNull() || r.at(5).isNull() || l.isMigUser(r.at(4)) || l.isMigUser(r.at(5))))
             continue;
-        rows.push_back(r);
+        // aufnahme, code1, code2, code3
+        rows.push_back({r.at(0), r.at(4), r.at(5), r.at(9)});
     }
     anyRow = !rows.empty();
     platform::Pause(0);
@@ -169,14 +173,36 @@ void readPatient(Lauf& l)
 
 void readAdmission(Lauf& l)
 {
-    db::Params params{vb::trim(l.pnr), vb::trim(l.aufnahme)};
-    l.addPreviewParam(params);
-    const db::Recordset rs = l.query(QStringLiteral("SELECT aufnahme, kisnr, eindat, werein FROM patdat WHERE pnr = ? AND aufnahme = ? "
-                                                    "AND aktiv = -1") +
-                                         l.previewFilter("aufnahme") + QStringLiteral(" ORDER BY aufnahme"),
-                                     params);
+    std::vector<QVariantList> rows;
+    if (vb::trim(l.pnr) == l.pnr) {
+        // Every current admission of the patient at once: the rows' stamps and case numbers come
+        // with it; the engine tells which rows are the admission's, as its own comparison found them.
+        db::Params params{vb::trim(l.aufnahme)};
+        l.addPreviewParam(params);
+        params << l.pnr;
+        const db::Recordset rs =
+            l.query(QStringLiteral("SELECT aufnahme, kisnr, eindat, werein, wannein, CASE WHEN aufnahme = ?") + l.previewFilter("aufnahme") +
+                        QStringLiteral(" THEN 1 ELSE 0 END FROM patdat WHERE pnr = ? AND aktiv = -1"),
+                    params);
+        std::vector<QVariantList> stamps;
+        for (const QVariantList& r : rs.rows()) {
+            stamps.push_back({r.at(0), r.at(4), r.at(1)});
+            if (r.at(5).toInt() == 1) rows.push_back(r.mid(0, 4));
+        }
+        QHash<QString, Lauf::AdmissionFacts> facts;
+        admissionFacts(l.pnr, stamps, facts);
+        l.admissions.insert(facts);
+        l.patientsRead.insert(l.pnr, true);
+    } else {
+        db::Params params{vb::trim(l.pnr), vb::trim(l.aufnahme)};
+        l.addPreviewParam(params);
+        rows = l.query(QStringLiteral("SELECT aufnahme, kisnr, eindat, werein FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") +
+                           l.previewFilter("aufnahme") + QStringLiteral(" ORDER BY aufnahme"),
+                       params)
+                   .rows();
+    }
     platform::Pause(0);
-    for (const QVariantList& r : rs.rows()) {
+    for (const QVariantList& r : rows) {
         if (l.migrationSite && l.isMigUser(r.at(3))) continue;
         if (!r.at(0).isNull() && !blank(r.at(0).toString())) l.aufnahme = r.at(0).toString();
         if (!r.at(1).isNull() && !blank(r.at(1).toString())) l.az = vb::trim(r.at(1).toString());

@@ -59,9 +59,15 @@ struct Lauf {
     QHash<QString, bool> patientsRead;  // whose admissions stand in `admissions`
     // The accounts of a patient's wards by admission, read once for all the patient's admissions.
     QHash<QString, QHash<QString, QString>> wardAccounts;
-    // The patient's raw readings of one area (its statement), by admission, as each engine ordered
-    // them: one read a stretch instead of one an admission.
+    // The patient's raw readings of the areas the results carry, by area and admission, as each
+    // engine ordered them: one read for every area and admission.
     QHash<QString, QHash<QString, std::vector<QVariantList>>> readings;
+    bool readingsRead = false;
+    // The patient's readings as the two-person rule read them (with that read's values), for the
+    // document's reading rows.
+    static inline const QString kReadingColumns =
+        QStringLiteral("aufnahme, bgr, rh, kell, code1, code2, wanncode1, wanncode2, wanncode3, code3");
+    std::optional<std::pair<hemora::db::Params, std::vector<QVariantList>>> judgedReadings;
     QString abo, rh, rhform, kell = QStringLiteral(" "), konto, abtname;
     QString templateName;
     QString lastReading;
@@ -182,6 +188,10 @@ void printFlagPasses(Lauf& l);
 void reportAndPrint(const hemora::Released& r, Lauf& l);
 
 // Helpers shared by the stretches.
+// The stamp and case number of each admission of the patient's current rows (aufnahme, wannein,
+// kisnr), keyed by patient and admission as stored; the last row of an admission decides for both
+// (NULL gives ""); the stamp is its date when longer than ten characters.
+void admissionFacts(const QString& pnr, const std::vector<QVariantList>& rows, QHash<QString, Lauf::AdmissionFacts>& out);
 QString text(const QVariant& v);
 // A text as a statement value: an empty text is "", never NULL.
 QVariant textParam(const QString& s);

@@ -113,30 +113,40 @@ void finalStatus(Lauf& l)
 void printFlagPasses(Lauf& l)
 {
     // 1. Only the newest positive and the newest negative screening stay printed.
-    Lindgau::AKSDruck4Befund(l.befundId, l.db);
+    const Lindgau::PrintedScreenings screenings = Lindgau::AKSDruck4Befund(l.befundId, l.db);
 
     // 2 and 4. The run holds no transaction and no open record set: the rows written so far, on
     // this connection or another, are visible to the passes below without a reconnect.
 
-    // 3. A negative screen at whose time an antibody was known is below the detection limit.
-    const db::Recordset rs = l.query(QStringLiteral("SELECT WERT, WANNEIN, LFDNR FROM LINDGAUBefundDetail WHERE BEFUNDID = ? "
-                                                    "AND BEREICH2 = 'AK-Suchtest' AND WAS = 'Wert' AND DRUCK_J_N = 'J' "
-                                                    "ORDER BY WANNEIN DESC, KH, AUFNAHME"),
-                                     {l.befundId});
+    // 3. A negative screen at whose time an antibody was known is below the detection limit; the
+    // printed screenings are those the first pass read and left.
     QString time, lfdnr;
-    for (const QVariantList& r : rs.rows()) {
-        if (vb::rtrim(text(r.at(0))).toUpper() != QLatin1String("NEGATIV")) continue;
-        time = vb::rtrim(text(r.at(1)));
-        lfdnr = r.at(2).toString();
+    if (screenings.known) {
+        if (screenings.negative) {
+            time = screenings.negative->first;
+            lfdnr = QString::number(screenings.negative->second);
+        }
+    } else {
+        const db::Recordset rs = l.query(QStringLiteral("SELECT WERT, WANNEIN, LFDNR FROM LINDGAUBefundDetail WHERE BEFUNDID = ? "
+                                                        "AND BEREICH2 = 'AK-Suchtest' AND WAS = 'Wert' AND DRUCK_J_N = 'J' "
+                                                        "ORDER BY WANNEIN DESC, KH, AUFNAHME"),
+                                         {l.befundId});
+        for (const QVariantList& r : rs.rows()) {
+            if (vb::rtrim(text(r.at(0))).toUpper() != QLatin1String("NEGATIV")) continue;
+            time = vb::rtrim(text(r.at(1)));
+            lfdnr = r.at(2).toString();
+        }
     }
     if (!time.isEmpty() && modLindgau4dll::AKFound4AKSNegativ(l.befundId, time))
         l.execute(QStringLiteral("UPDATE LINDGAUBefundDetail SET WERT = ? WHERE BEFUNDID = ? AND LFDNR = ? AND BEREICH2 = 'AK-Suchtest' "
                                  "AND WAS = 'Wert'"),
                   {QStringLiteral("Antikörper unter der Nachweisgrenze"), l.befundId, lfdnr.toInt()});
 
-    // 5. The antibody text row.
+    // 5. The antibody text row; its read of the antibody values serves the titres.
     ++l.lfdNr;
-    l.akText = modLindgau4dll::AKText4Befund(l.befundId, l.pnr, l.lfdNr, l.db);
+    std::optional<std::vector<QVariantList>> antibodyValues;
+    l.akText = modLindgau4dll::AKText4Befund(l.befundId, l.pnr, l.lfdNr, l.db,
+                                             screenings.known ? std::optional<bool>(screenings.positive) : std::nullopt, &antibodyValues);
     if (!vb::rtrim(l.akText).isEmpty()) {
         ++l.lfdNr;
         l.detail(QStringLiteral("0000"), QStringLiteral("Analysenergebnisse_BGR"), QStringLiteral("AKALL"), QString(),
@@ -145,11 +155,10 @@ void printFlagPasses(Lauf& l)
 
     // 6. Antibody titres.
     ++l.lfdNr;
-    Lindgau::AKTiter4Befund(l.befundId, l.lfdNr, l.db);
+    Lindgau::AKTiter4Befund(l.befundId, l.lfdNr, l.db, antibodyValues ? &*antibodyValues : nullptr);
 
     // 7 to 9. Newest Coombs values only, and the areas a site leaves off.
-    Lindgau::DCTDruck4Befund(l.befundId, l.db);
-    Lindgau::MCTDruck4Befund(l.befundId, l.db);
+    Lindgau::CoombsDruck4Befund(l.befundId, l.db);
     Lindgau::ResetDruck4Bereiche(l.befundId, l.db);
 }
 

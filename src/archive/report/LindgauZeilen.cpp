@@ -59,6 +59,22 @@ bool validated(const Lauf& l, const QVariant& codevi)
     return c != -10 && c != -777;
 }
 
+}  // namespace
+
+void admissionFacts(const QString& pnr, const std::vector<QVariantList>& rows, QHash<QString, Lauf::AdmissionFacts>& out)
+{
+    for (const QVariantList& r : rows) {
+        if (r.at(0).isNull()) continue;
+        Lauf::AdmissionFacts& f = out[pnr + QChar(0x1F) + r.at(0).toString()];
+        f.date = r.at(1).isNull() ? QString() : r.at(1).toString();
+        f.az = r.at(2).isNull() ? QString() : r.at(2).toString();
+    }
+    for (Lauf::AdmissionFacts& f : out)
+        if (vb::rtrim(f.date).size() > 10) f.date = f.date.left(10);
+}
+
+namespace {
+
 // The stamp and case number of each of the patient's admissions from one read of its current
 // rows, matched by the admission as stored (as the read of one admission compared it), the last row
 // of an admission deciding for both (NULL gives ""); the stamp is its date when longer than ten
@@ -69,14 +85,7 @@ void readAdmissions(const QString& pnr, db::Database& db, QHash<QString, Lauf::A
            {{"sPNR", pnr}, {"db1", objParam}});
     p(1, [&] {
         const db::Recordset rs = db.query(QStringLiteral("SELECT aufnahme, wannein, kisnr FROM patdat WHERE pnr = ? AND aktiv = -1"), {pnr});
-        for (const QVariantList& r : rs.rows()) {
-            if (r.at(0).isNull()) continue;
-            Lauf::AdmissionFacts& f = out[pnr + QChar(0x1F) + r.at(0).toString()];
-            f.date = r.at(1).isNull() ? QString() : r.at(1).toString();
-            f.az = r.at(2).isNull() ? QString() : r.at(2).toString();
-        }
-        for (Lauf::AdmissionFacts& f : out)
-            if (vb::rtrim(f.date).size() > 10) f.date = f.date.left(10);
+        admissionFacts(pnr, rs.rows(), out);
     });
     if (p.left()) out.clear();
 }
@@ -176,26 +185,60 @@ QString areaTime(const QString& wannein, bool yearFirst)
     return t;
 }
 
-// The raw readings of one area of one admission (trimmed, compared as stored), in `order`: the
-// patient's readings of the area are read once, ordered by admission first, so that each engine
-// still orders an admission's rows by its own comparison; a row without admission matches none.
-const std::vector<QVariantList>& testReadings(Lauf& l, const char* bereich, const char* columns, const char* order, const QString& auf)
+// The areas whose raw readings the results carry, each with the order of an admission's readings.
+struct ReadingArea {
+    const char* bereich;
+    bool artFirst;  // an admission's readings by art, then key (the ICT/SGP cells); else by key
+};
+constexpr ReadingArea kReadingAreas[] = {{"DCMBS", false}, {"MCMBS", false}, {"ICTSGP", true}};
+
+// The raw readings of one area of one admission (trimmed, compared as stored) as bestimmung, art,
+// ergebnis. The patient's readings of every area the site's results carry are read once, by one
+// statement, ordered by area and admission first, so that each engine still orders an admission's
+// rows by its own comparison; a row without admission matches none. A failed read leaves nothing
+// kept: the next area's need reads again.
+const std::vector<QVariantList>& testReadings(Lauf& l, const char* bereich, const QString& auf)
 {
-    const QString area = QString::fromLatin1(bereich) + QChar(0x1F) + QString::fromLatin1(columns);
-    auto it = l.readings.find(area);
-    if (it == l.readings.end()) {
-        const db::Recordset rs = l.query(QStringLiteral("SELECT aufnahme, %1 FROM rohdata WHERE bereich = ? AND pnr = ? AND aktiv = -1 "
-                                                        "ORDER BY aufnahme, %2")
-                                             .arg(QString::fromLatin1(columns), QString::fromLatin1(order)),
-                                         {QString::fromLatin1(bereich), vb::trim(l.pnr)});
-        QHash<QString, std::vector<QVariantList>> byAdmission;
+    if (!l.readingsRead) {
+        const bool details = setting("DETAIL_BEI_BLUTGRUPPE") == 1;
+        const bool wanted[] = {setting("DCOOMBS_DETAIL_AUF_BEFUND") == 1, details && setting("BGR_DETAIL_DRUCK_BEI_BGR_BEFUND") > 0,
+                               details && setting("BGR_DETAIL_DRUCK_BEI_BGR_BEFUND") == 1};
+        QStringList tags, marks, orders;
+        db::Params tagValues, areaValues, orderValues;
+        std::vector<int> read;
+        for (int i = 0; i < int(std::size(kReadingAreas)); ++i) {
+            const ReadingArea& a = kReadingAreas[i];
+            if (!wanted[i] && qstrcmp(a.bereich, bereich) != 0) continue;
+            read.push_back(i);
+            // The engine tells the areas apart, as its own comparison of the area found the rows.
+            tags << QStringLiteral("WHEN bereich = ? THEN %1").arg(i);
+            tagValues << QString::fromLatin1(a.bereich);
+            marks << QStringLiteral("?");
+            areaValues << QString::fromLatin1(a.bereich);
+            if (a.artFirst) {
+                orders << QStringLiteral("CASE WHEN bereich = ? THEN art END");
+                orderValues << QString::fromLatin1(a.bereich);
+            }
+        }
+        orders << QStringLiteral("introhdata");
+        db::Params params = tagValues;
+        params << areaValues << vb::trim(l.pnr) << orderValues;
+        const db::Recordset rs =
+            l.query(QStringLiteral("SELECT CASE %1 END, aufnahme, bestimmung, art, ergebnis FROM rohdata WHERE bereich IN (%2) AND pnr = ? "
+                                   "AND aktiv = -1 ORDER BY 1, aufnahme, %3")
+                        .arg(tags.join(QLatin1Char(' ')), marks.join(QStringLiteral(", ")), orders.join(QStringLiteral(", "))),
+                    params);
+        for (const int i : read) l.readings[QString::fromLatin1(kReadingAreas[i].bereich)];
         for (const QVariantList& r : rs.rows())
-            if (!r.at(0).isNull()) byAdmission[r.at(0).toString()].push_back(r.mid(1));
-        it = l.readings.insert(area, std::move(byAdmission));
+            if (!r.at(1).isNull())
+                l.readings[QString::fromLatin1(kReadingAreas[r.at(0).toInt()].bereich)][r.at(1).toString()].push_back(r.mid(2));
+        l.readingsRead = true;
     }
     static const std::vector<QVariantList> none;
-    const auto rows = it->constFind(vb::trim(auf));
-    return rows == it->constEnd() ? none : *rows;
+    const auto area = l.readings.constFind(QString::fromLatin1(bereich));
+    if (area == l.readings.constEnd()) return none;
+    const auto rows = area->constFind(vb::trim(auf));
+    return rows == area->constEnd() ? none : *rows;
 }
 
 }  // namespace
@@ -310,14 +353,14 @@ void coombsRows(Lauf& l)
         if (!r.at(1).isNull() && !r.at(2).isNull()) {
             QString value = r.at(1).toString();
             if (setting("DCOOMBS_DETAIL_AUF_BEFUND") == 1) {
-                for (const QVariantList& d : testReadings(l, "DCMBS", "bestimmung, ergebnis", "introhdata", auf)) {
-                    if (d.at(0).isNull() || d.at(1).isNull()) continue;
+                for (const QVariantList& d : testReadings(l, "DCMBS", auf)) {
+                    if (d.at(0).isNull() || d.at(2).isNull()) continue;
                     const QString method = vb::rtrim(d.at(0).toString());
                     QString name = method;
                     if (method.toUpper() == QLatin1String("ID1")) name = vb::rtrim(settings::text(QStringLiteral("COOMBS_DETAIL_TEST_NAME1")));
                     else if (method.toUpper() == QLatin1String("ID2"))
                         name = vb::rtrim(settings::text(QStringLiteral("COOMBS_DETAIL_TEST_NAME2")));
-                    value += QStringLiteral(", ") + name + QLatin1Char(' ') + vb::trim(d.at(1).toString());
+                    value += QStringLiteral(", ") + name + QLatin1Char(' ') + vb::trim(d.at(2).toString());
                 }
             }
             resultRow(l, auf, QStringLiteral("DirekterCoombs"), value, areaTime(r.at(2).toString(), true),
@@ -338,10 +381,10 @@ void coombsRows(Lauf& l)
         if (!r.at(1).isNull()) {
             QString value = r.at(1).toString();
             if (details) {
-                for (const QVariantList& d : testReadings(l, "MCMBS", "art, ergebnis", "introhdata", auf)) {
-                    if (d.at(0).isNull() || d.at(1).isNull()) continue;
-                    value += QStringLiteral(", ") + (anti.isEmpty() ? QString() : anti + QLatin1Char(' ')) + vb::trim(d.at(0).toString()) +
-                             QLatin1Char(' ') + vb::trim(d.at(1).toString());
+                for (const QVariantList& d : testReadings(l, "MCMBS", auf)) {
+                    if (d.at(1).isNull() || d.at(2).isNull()) continue;
+                    value += QStringLiteral(", ") + (anti.isEmpty() ? QString() : anti + QLatin1Char(' ')) + vb::trim(d.at(1).toString()) +
+                             QLatin1Char(' ') + vb::trim(d.at(2).toString());
                 }
             }
             resultRow(l, auf, QStringLiteral("MonospezifischerCoombs"), value, areaTime(required(r.at(2), "mcoombs.wannein"), false),
@@ -385,11 +428,11 @@ void furtherTestRows(Lauf& l)
                     // The reverse-grouping cells A1, A2, B and 0; the last reading of a cell counts.
                     const QStringList names{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B"), QStringLiteral("0")};
                     QStringList parts(names.size());
-                    const std::vector<QVariantList>& rs = testReadings(l, "ICTSGP", "art, ergebnis", "art, introhdata", auf);
+                    const std::vector<QVariantList>& rs = testReadings(l, "ICTSGP", auf);
                     for (const QVariantList& d : rs) {
-                        const QString cell = vb::trim(text(d.at(0)));
+                        const QString cell = vb::trim(text(d.at(1)));
                         const qsizetype i = names.indexOf(cell);
-                        if (i >= 0) parts[i] = cell + QLatin1Char(' ') + vb::trim(text(d.at(1)));
+                        if (i >= 0) parts[i] = cell + QLatin1Char(' ') + vb::trim(text(d.at(2)));
                     }
                     if (!rs.empty())
                         for (const QString& part : parts) value += QStringLiteral(", ") + part;
@@ -433,12 +476,17 @@ void readingRows(Lauf& l)
 {
     db::Params params{vb::trim(l.pnr)};
     l.addPreviewParam(params);
-    const db::Recordset rs = l.query(QStringLiteral("SELECT aufnahme, bgr, rh, kell, code1, code2, wanncode1, wanncode2, wanncode3 "
-                                                    "FROM patbgr_a WHERE pnr = ? AND aktiv = -1") +
-                                         l.previewFilter("aufnahme") + QStringLiteral(" ORDER BY aufnahme"),
-                                     params);
+    // The rows the two-person rule judged, unless its read failed or asked for other admissions.
+    const bool judged = l.judgedReadings && l.judgedReadings->first == params;
+    std::vector<QVariantList> read;
+    if (!judged)
+        read = l.query(QStringLiteral("SELECT ") + Lauf::kReadingColumns + QStringLiteral(" FROM patbgr_a WHERE pnr = ? AND aktiv = -1") +
+                           l.previewFilter("aufnahme") + QStringLiteral(" ORDER BY aufnahme"),
+                       params)
+                   .rows();
+    const std::vector<QVariantList>& rows = judged ? l.judgedReadings->second : read;
     const QString area = QStringLiteral("DETAIL_PATBGRA");
-    for (const QVariantList& r : rs.rows()) {
+    for (const QVariantList& r : rows) {
         if (l.migrationSite && (r.at(4).isNull() || r.at(5).isNull() || l.isMigUser(r.at(4)) || l.isMigUser(r.at(5)))) continue;
         if (r.at(0).isNull()) continue;
         const QString auf = r.at(0).toString();
