@@ -1186,6 +1186,10 @@ Upgrade historyLeavesOnlyIntoTheStock() { return afterTheSteps(95); }
 // the compatible ones), is retired, removed or restamped only under the verdict road's grant. The
 // guard's triggers are made after the steps.
 Upgrade aRefusingWordLeavesOnlyUnderTheVerdictRoad() { return afterTheSteps(100); }
+// Version 101: on the server a trigger finds its row's grants in the one setting its table and key
+// name, not after every grant of the unit (a receipt's thousand). The guard's triggers are made
+// after the steps.
+Upgrade grantsFoundByTheirRow() { return afterTheSteps(101); }
 // Version 96: the unit papers read the verdict standing now by its key without trailing blanks, at
 // each crossmatch commit twice: without an index of that key each read passed every verdict of the
 // site (66,000 at a tenth of a large one).
@@ -1374,6 +1378,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(openCoombsRequests());
     catalog.addUpgrade(archiveDocumentsByTheirTrimmedIds());
     catalog.addUpgrade(aRefusingWordLeavesOnlyUnderTheVerdictRoad());
+    catalog.addUpgrade(grantsFoundByTheirRow());
 }
 
 }  // namespace hemora::schema

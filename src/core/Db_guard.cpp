@@ -29,17 +29,31 @@ void Database::grantRows(const std::vector<std::array<QString, 5>>& rows)
 bool Database::carryGrants(QString& text, Params& params)
 {
     if (pendingGrants_.empty()) return false;
-    // As the guard's triggers read them: ";gate:table:key:owner:values;", each field in hex, a NULL "-".
+    // As the guard's triggers read them: ";gate:table:key:owner:values;", each field in hex, a NULL "-",
+    // each in the setting its table and key name (schema::grantSetting).
     const auto field = [](const QString& s) { return s.isNull() ? QByteArrayLiteral("-") : s.toUtf8().toHex(); };
-    QByteArray records;
-    for (const auto& r : pendingGrants_)
-        records += ';' + field(r[0]) + ':' + field(r[1]) + ':' + field(r[2]) + ':' + field(r[3]) + ':' + field(r[4]) + ';';
+    std::map<QString, QByteArray> bySetting;
+    // The newest in front: the row a statement writes is nearly always the one just granted.
+    for (auto r = pendingGrants_.crbegin(); r != pendingGrants_.crend(); ++r)
+        bySetting[schema::grantSetting((*r)[1], (*r)[2])] +=
+            ';' + field((*r)[0]) + ':' + field((*r)[1]) + ':' + field((*r)[2]) + ':' + field((*r)[3]) + ':' + field((*r)[4]) + ';';
     pendingGrants_.clear();
-    // The newest in front: the row a statement writes is nearly always the one just granted, and the
-    // triggers' search finds it there, not after every grant the unit holds (a receipt's 1,000).
-    const QString grant = QStringLiteral("SELECT set_config('hemora.grants', ? || COALESCE(current_setting('hemora.grants', true), ''), true)");
+    QByteArray names, records;
+    for (const auto& [name, recorded] : bySetting) {
+        if (!names.isEmpty()) {
+            names += ',';
+            records += ',';
+        }
+        names += name.toLatin1();
+        records += recorded;
+    }
+    // Each setting once: its grants before those it holds already.
+    const QString grant = QStringLiteral(
+        "SELECT count(set_config(g.n, g.r || COALESCE(current_setting(g.n, true), ''), true)) "
+        "FROM unnest(string_to_array(?, ','), string_to_array(?, ',')) AS g(n, r)");
     text = grant + QStringLiteral("; ") + text;
     params.prepend(QString::fromLatin1(records));
+    params.prepend(QString::fromLatin1(names));
     return true;
 }
 

@@ -187,6 +187,18 @@ QStringList distinctColumns(QStringList columns)
 
 }  // namespace
 
+QString grantSetting(const QString& table, const QString& key)
+{
+    const QByteArray digest = QCryptographicHash::hash((table + QLatin1Char(':') + key).toUtf8(), QCryptographicHash::Md5).toHex();
+    return QStringLiteral("hemora.grants_") + QString::fromLatin1(digest.left(2));
+}
+
+QString grantSettingSql(const QString& table, const QString& keyExpression)
+{
+    return QStringLiteral("'hemora.grants_' || left(md5(convert_to(") + quoted(table + QLatin1Char(':')) + QStringLiteral(" || COALESCE(") +
+           keyExpression + QStringLiteral(", ''), 'UTF8')), 2)");
+}
+
 std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine e)
 {
     std::vector<GuardTrigger> out;
@@ -313,7 +325,8 @@ std::vector<Catalog::GuardTrigger> Catalog::guardTriggers(const Table& t, Engine
                             QStringLiteral("IF current_setting('hemora.setup', true) = 'on' AND "
                                            "COALESCE(pg_has_role(session_user, to_regrole('hemora_setup')::oid, 'MEMBER'), false) THEN RETURN ") +
                             op.ret +
-                            QStringLiteral("; END IF; v_g := current_setting('hemora.grants', true); "
+                            QStringLiteral("; END IF; v_g := current_setting(") + grantSettingSql(t.name.toLower(), QStringLiteral("v_key")) +
+                            QStringLiteral(", true); "
                                            "IF v_g IS NOT NULL AND v_g <> '' AND "
                                            "COALESCE(pg_has_role(session_user, to_regrole('hemora_program')::oid, 'MEMBER'), false) AND (strpos(v_g, ") +
                             quoted(head) + QStringLiteral(" || ") + hexed.arg(QStringLiteral("v_key")) +

@@ -88,6 +88,14 @@ struct Guard {
 // The name a gate's valued grant is recorded under for its guard whose first column is `column`.
 inline QString valuedGate(const QString& gate, const QString& column) { return gate + QLatin1Char('=') + column.toLower(); }
 
+// On the server a unit's grants stand in 256 settings of its transaction, each grant in the one its
+// row names: "hemora.grants_" and the first two hex digits of the MD5 of "table:key" (the key as
+// the grants join it), its text in UTF-8. A trigger reads its own row's setting only, not every
+// grant the unit holds; which record lets the row by is asked there as before.
+QString grantSetting(const QString& table, const QString& key);
+// The same name as the server's triggers compute it, for the lower-case table and a key expression.
+QString grantSettingSql(const QString& table, const QString& keyExpression);
+
 struct Table {
     QString name;
     std::vector<Column> columns;

@@ -15,6 +15,7 @@
 #include "data/UnitLabel.h"
 #include "test_status_fixture.h"
 
+#include <QCryptographicHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -709,10 +710,12 @@ TEST_P(Guard, NoStatementForgesAGrantUnderTheWorkstationsLogin)
     const QString forged = QString::fromLatin1(";" + hex(QStringLiteral("unit:Issue")) + ":" + hex(QStringLiteral("blutban1")) + ":" +
                                                hex(QStringLiteral("K1") + QChar(31) + QStringLiteral("EK")) + ":" +
                                                hex(QStringLiteral("P2") + QChar(31) + QStringLiteral("0001")) + ":-;");
-    for (const char* form : {"SET LOCAL hemora/**/.grants = '%1'", "SET LOCAL hemora--\n.grants = '%1'"}) {
+    // In the row's own setting, where the program's grant would stand.
+    const QString setting = schema::grantSetting(QStringLiteral("blutban1"), QStringLiteral("K1") + QChar(31) + QStringLiteral("EK")).mid(7);
+    for (const char* form : {"SET LOCAL hemora/**/.%1 = '%2'", "SET LOCAL hemora--\n.%1 = '%2'"}) {
         SCOPED_TRACE(form);
         EXPECT_NE(inUnit(program, [&] {
-                      program.execute(QString::fromLatin1(form).arg(forged));
+                      program.execute(QString::fromLatin1(form).arg(setting, forged));
                       program.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2', AUFNAHME = '0001' WHERE KNR = 'K1'"));
                   }),
                   0);
@@ -847,6 +850,10 @@ TEST_P(Guard, OnTheServerTheGuardsSettingsCountOnlyForTheirRoles)
                                                hex(QStringLiteral("K1") + QChar(31) + QStringLiteral("EK")) + ":" +
                                                hex(QStringLiteral("P2") + QChar(31) + QStringLiteral("0001")) + ":-;");
     const QString issue = QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2', AUFNAHME = '0001' WHERE KNR = 'K1'");
+    // The row's own setting, as the program names it: the MD5 of "table:key" in UTF-8, two hex digits.
+    const QString setting = QStringLiteral("hemora.grants_") +
+                            QString::fromLatin1(QCryptographicHash::hash("blutban1:K1\x1f" "EK", QCryptographicHash::Md5).toHex().left(2));
+    const QString forging = QStringLiteral("SELECT set_config('") + setting + QStringLiteral("', '") + forged + QStringLiteral("', true)");
     const struct {
         const char* what;
         const QString& login;
@@ -856,10 +863,9 @@ TEST_P(Guard, OnTheServerTheGuardsSettingsCountOnlyForTheirRoles)
         {"workstation sets up its session", workstation, {QStringLiteral("SET hemora.setup = 'on'"), issue}, false},
         {"workstation sets up its transaction", workstation,
          {QStringLiteral("SELECT set_config('hemora.setup', 'on', true)"), issue}, false},
-        {"peer forges a grant", peer, {QStringLiteral("SELECT set_config('hemora.grants', '") + forged + QStringLiteral("', true)"), issue}, false},
+        {"peer forges a grant", peer, {forging, issue}, false},
         {"peer sets up its session", peer, {QStringLiteral("SET hemora.setup = 'on'"), issue}, false},
-        {"workstation sends the program's grant", workstation,
-         {QStringLiteral("SELECT set_config('hemora.grants', '") + forged + QStringLiteral("', true)"), issue}, true},
+        {"workstation sends the program's grant", workstation, {forging, issue}, true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -1370,6 +1376,66 @@ TEST_P(Guard, ManyGrantsLetInOnlyTheirOwnRowsOnTheirOwnConnection)
         EXPECT_EQ(refused, err::UngrantedWrite);
     }
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR LIKE 'K4%'")), isServer() ? 5 : 4);
+}
+
+// A grant lets in its own row and statement only, wherever the server keeps it: beside another
+// unit's grant in the same setting, for the same key on another table, under another gate, from an
+// earlier unit, for a look-alike key. A key's blanks and umlauts find the grant as the row holds them.
+TEST_P(Guard, AGrantLetsInItsOwnRowWhateverItSitsBeside)
+{
+    // A unit whose grant the server keeps in the same setting as K1's.
+    const auto settingOf = [](const QString& knr) { return schema::grantSetting(QStringLiteral("blutban1"), knr + QChar(31) + QStringLiteral("EK")); };
+    QString beside;
+    for (int i = 2; beside.isEmpty(); ++i)
+        if (settingOf(QStringLiteral("K%1").arg(i)) == settingOf(QStringLiteral("K1"))) beside = QStringLiteral("K%1").arg(i);
+    for (const QString& knr : {QStringLiteral("K1"), beside, QStringLiteral("KÜ1"), QStringLiteral("KU1"), QStringLiteral("  KÖ1 ")})
+        unit(knr, QStringLiteral("FRE"));
+    endFixtureSetUp();
+    const auto issue = [&](db::Database& d, const QString& table, const QString& knr) {
+        guard::grant(guard::GatePass<IssueStandIn>::make(), d, table, {knr, QStringLiteral("EK")}, {QStringLiteral("P1"), QStringLiteral("0001")});
+    };
+    const auto issued = [](db::Database& d, const QString& knr) {
+        d.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P1', AUFNAHME = '0001' WHERE KNR = ?"), {knr});
+    };
+    using Write = std::function<void(db::Database&)>;
+    const struct {
+        const char* name;
+        Write write;
+        long result;
+    } cases[] = {
+        {"its own row", [&](db::Database& d) { issue(d, QStringLiteral("blutban1"), QStringLiteral("K1")); issued(d, QStringLiteral("K1")); }, 0},
+        {"the row beside it in its setting",
+         [&](db::Database& d) { issue(d, QStringLiteral("blutban1"), QStringLiteral("K1")); issued(d, beside); }, err::UngrantedWrite},
+        {"its key on another table", [&](db::Database& d) { issue(d, QStringLiteral("konszu"), beside); issued(d, beside); }, err::UngrantedWrite},
+        {"another gate's grant of the row",
+         [&](db::Database& d) {
+             guard::grant(guard::GatePass<LabelStandIn>::make(), d, QStringLiteral("blutban1"), {beside, QStringLiteral("EK")},
+                          {QStringLiteral("P1"), QStringLiteral("0001")});
+             issued(d, beside);
+         },
+         err::UngrantedWrite},
+        {"another statement on the granted row",
+         [&](db::Database& d) {
+             issue(d, QStringLiteral("blutban1"), beside);
+             d.execute(QStringLiteral("UPDATE blutban1 SET KNR = 'K1X' WHERE KNR = ?"), {beside});
+         },
+         err::UngrantedWrite},
+        {"a look-alike without the umlaut",
+         [&](db::Database& d) { issue(d, QStringLiteral("blutban1"), QStringLiteral("KU1")); issued(d, QStringLiteral("KÜ1")); }, err::UngrantedWrite},
+        {"its umlaut", [&](db::Database& d) { issue(d, QStringLiteral("blutban1"), QStringLiteral("KÜ1")); issued(d, QStringLiteral("KÜ1")); }, 0},
+        {"its key stored with blanks",
+         [&](db::Database& d) { issue(d, QStringLiteral("blutban1"), QStringLiteral("KÖ1")); issued(d, QStringLiteral("  KÖ1 ")); }, 0},
+    };
+    db::Database other = openAnother();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(inUnit(other, [&] { c.write(other); }), c.result);
+    }
+    // A grant of the unit before on the same connection, committed unused.
+    EXPECT_EQ(inUnit(other, [&] { issue(other, QStringLiteral("blutban1"), beside); }), 0);
+    EXPECT_EQ(inUnit(other, [&] { issued(other, beside); }), err::UngrantedWrite);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("stat = 'AUS'")), 3);
+    EXPECT_EQ(stock(beside), QStringLiteral("FRE|"));
 }
 
 // One current stock row per unit: the index refuses a second whatever the blanks.
