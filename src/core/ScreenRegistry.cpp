@@ -315,9 +315,8 @@ QWidget* load(const QString& name)
         } paintAfter{frame};
         const auto opened = it->hooks.opened;
         if (opened) opened(w);
-        // The opening filled the screen (panels shown, columns set): the window grows to show it,
-        // still unpainted, so the frame is painted once at its final size, not once as it stood
-        // and once more for the part that grew.
+        // The opening filled the screen (panels shown, columns set): the window grows to show it
+        // while still unpainted, so its growth invalidates nothing already marked for painting.
         if (mdi && frame) growToContent(static_cast<QMdiSubWindow*>(frame), *mdi);
     }
     return entries().value(name).instance.data();
