@@ -504,6 +504,12 @@ void DataGrid::clearRowState()
 
 void DataGrid::resetRows(std::vector<Row> rows)
 {
+    // Nothing shown and nothing to show: the view is not reset, laid out and repainted for it.
+    if (rows.empty() && rows_.empty()) {
+        clearRowState();
+        setPointer(0, currentColumn_);
+        return;
+    }
     for (Row& r : rows) {
         r.id = nextBookmark();
         fitCells(r.cells);

@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
@@ -314,9 +315,10 @@ QWidget* load(const QString& name)
         } paintAfter{frame};
         const auto opened = it->hooks.opened;
         if (opened) opened(w);
+        // The opening filled the screen (panels shown, columns set): the window grows to show it
+        // while still unpainted, so its growth invalidates nothing already marked for painting.
+        if (mdi && frame) growToContent(static_cast<QMdiSubWindow*>(frame), *mdi);
     }
-    // The opening filled the screen (panels shown, columns set): the window grows to show it.
-    if (mdi && frame) growToContent(static_cast<QMdiSubWindow*>(frame), *mdi);
     return entries().value(name).instance.data();
 }
 
@@ -356,8 +358,22 @@ void roomForCaptions(QPushButton* button, std::initializer_list<const char*> cap
 void greenButton(QPushButton* button)
 {
     if (!button) return;
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: #00ff00; } "
-                                         "QPushButton:disabled { background-color: #b8e6b8; color: #505050; }"));
+    // The style draws the button in these colours, its frame shaded from the same green; a style
+    // sheet would give the same picture but is polished and drawn at many times the cost.
+    QPalette pal = button->palette();
+    const auto fill = [&pal](QPalette::ColorGroup group, const QColor& c) {
+        pal.setColor(group, QPalette::Button, c);
+        pal.setColor(group, QPalette::Window, c);
+        pal.setColor(group, QPalette::Light, c.lighter(115));
+        pal.setColor(group, QPalette::Midlight, c.lighter(107));
+        pal.setColor(group, QPalette::Dark, c.darker(150));
+        pal.setColor(group, QPalette::Shadow, c.darker(300));
+    };
+    fill(QPalette::Active, QColor(0x00, 0xff, 0x00));
+    fill(QPalette::Inactive, QColor(0x00, 0xff, 0x00));
+    fill(QPalette::Disabled, QColor(0xb8, 0xe6, 0xb8));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x50, 0x50, 0x50));
+    button->setPalette(pal);
 }
 
 void closeWindow(QWidget* screen)

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -265,6 +266,26 @@ TEST(DataGrid, MarkingOrderAndRowPointer)
     EXPECT_EQ(g.selectedBookmarks(), (QList<Bookmark>{b[5]}));
 
     g.removeAll();
+    EXPECT_EQ(g.selectedCount(), 0);
+    EXPECT_EQ(g.currentRow(), -1);
+}
+
+// A list refilled empty while it is empty (an opening with nothing open) gives its view nothing to
+// lay out or repaint; one with rows is emptied as before.
+TEST(DataGrid, EmptyingAnEmptyGridLeavesItsViewAlone)
+{
+    DataGrid g(QStringLiteral("g"));
+    g.setColumns({col("Nr"), col("Name")});
+    QSignalSpy resets(g.tableView()->model(), &QAbstractItemModel::modelReset);
+    g.removeAll();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(g.currentRow(), -1);
+
+    g.addItem(QStringLiteral("a"));
+    g.addToSelection(g.bookmark(0));
+    g.removeAll();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(g.tableView()->model()->rowCount(), 0);
     EXPECT_EQ(g.selectedCount(), 0);
     EXPECT_EQ(g.currentRow(), -1);
 }

@@ -54,8 +54,14 @@ TEST_P(CoombScreen, ModesFromTheirMenuItems)
     };
     for (const Case& c : cases) {
         setSetting(QStringLiteral("DU_SUCHE"), QString::fromLatin1(c.duSuche));
-        frmCoomb* s = open(c.item);
+        item(c.item)->trigger();
+        frmCoomb* s = screen();
         ASSERT_TRUE(s) << c.item;
+        // A mode of its own has its caption before the first fill, in the window's first picture;
+        // an extra test gets its name with the fill.
+        const bool extraTest = QLatin1String(c.item).startsWith(QLatin1String("mnuExtratest"));
+        EXPECT_EQ(s->SSDataGrid1->caption(), extraTest ? QString() : QString::fromUtf8(c.gridCaption)) << c.item << " before the fill";
+        s->Timer1_Timer();
         EXPECT_FALSE(item(c.item)->isEnabled()) << c.item;
         EXPECT_EQ(s->LTabelle->text(), QString::fromUtf8(c.lTabelle)) << c.item;
         EXPECT_EQ(s->sTestTabelle, QString::fromLatin1(c.table)) << c.item;
@@ -90,10 +96,12 @@ TEST_P(CoombScreen, ALaterMenuCommandChangesTheModeAtTheNextRefill)
     EXPECT_EQ(screen(), s);  // one instance
     EXPECT_EQ(s->LTabelle->text(), "MCoombs");
     EXPECT_EQ(s->sTestTabelle, "DCoombs");  // until the next refill
+    EXPECT_EQ(s->SSDataGrid1->caption(), "Offene Untersuchungen direkter Coombs");  // the caption of the rows it shows
     EXPECT_FALSE(item("dcoombs")->isEnabled());
     EXPECT_FALSE(item("mcoombs")->isEnabled());
     s->Timer1_Timer();
     EXPECT_EQ(s->sTestTabelle, "MCoombs");
+    EXPECT_EQ(s->SSDataGrid1->caption(), "Offene Untersuchungen monospezifischer Coombs");
     EXPECT_EQ(listed(s), QStringList{});
     EXPECT_EQ(panel(s), "11000 0000 10");
     closeScreen(s);

@@ -442,6 +442,19 @@ int frmCoomb::extraTestIndex() const
     return -1;
 }
 
+// The list's caption for a mode of its own (empty for an extra test: its name comes with its set-up).
+QString frmCoomb::listCaption(const QString& mode)
+{
+    const auto named = [](const char* setting) { return QStringLiteral("Offene Untersuchungen ") + trim(settings::text(QString::fromLatin1(setting))); };
+    if (mode == QLatin1String("MCoombs")) return QStringLiteral("Offene Untersuchungen monospezifischer Coombs");
+    if (mode == QLatin1String("Coombs")) return QStringLiteral("Offene Untersuchungen ICT/SGP");
+    if (mode == QLatin1String("DCoombs")) return QStringLiteral("Offene Untersuchungen direkter Coombs");
+    if (mode == QLatin1String("IGG-Subklassen")) return named("IGG_SUBKLASSEN");
+    if (mode == QLatin1String("Dweak-Suche") || mode == QLatin1String("Dweak")) return named("DU_SUCHE");
+    if (mode == QLatin1String("Dweak-Bestimmung")) return named("DU_BESTIMMUNG");
+    return {};
+}
+
 // The entry page as designed, before a mode lays it out: a mode change while the screen is open
 // must not leave the previous mode's frames in front. The list's part is done now; the page's part
 // when the page stands, with the settings read now.
@@ -473,7 +486,7 @@ void frmCoomb::setUpMode()
             rh(false);
             if (idFirst) SSIndexTab1->setCurrentIndex(0);
         };
-        caption(QStringLiteral("Offene Untersuchungen monospezifischer Coombs"));
+        caption(listCaption(mode));
         sASTMTest = QStringLiteral("MCT");
     } else if (mode == QLatin1String("Coombs")) {
         page = [this, rh] {
@@ -482,7 +495,7 @@ void frmCoomb::setUpMode()
             vlxICTSGP->setVisible(true);
             rh(false);
         };
-        caption(QStringLiteral("Offene Untersuchungen ICT/SGP"));
+        caption(listCaption(mode));
         sASTMTest = QStringLiteral("ICT");
     } else if (mode == QLatin1String("DCoombs")) {
         const bool detail = settings::integer("DC_DETAIL") == 1;
@@ -498,7 +511,7 @@ void frmCoomb::setUpMode()
             }
             rh(false);
         };
-        caption(QStringLiteral("Offene Untersuchungen direkter Coombs"));
+        caption(listCaption(mode));
         sASTMTest = QStringLiteral("DCT");
     } else if (mode == QLatin1String("IGG-Subklassen")) {
         page = [this, rh, front] {
@@ -509,7 +522,7 @@ void frmCoomb::setUpMode()
             Label15->setVisible(true);
             rh(false);
         };
-        caption(QStringLiteral("Offene Untersuchungen ") + trim(settings::text(QStringLiteral("IGG_SUBKLASSEN"))));
+        caption(listCaption(mode));
     } else if (mode == QLatin1String("Dweak-Suche") || mode == QLatin1String("Dweak")) {
         const bool dweak = mode == QLatin1String("Dweak");
         page = [this, weakD, dweak] {
@@ -524,13 +537,13 @@ void frmCoomb::setUpMode()
             L_MonoC[15]->setText(dweak ? QString() : QStringLiteral("POSITIV-KONTROLLE"));
             L_MonoC[19]->setText(dweak ? QStringLiteral("PATIENT -") : QStringLiteral("PATIENT"));
         };
-        caption(QStringLiteral("Offene Untersuchungen ") + trim(settings::text(QStringLiteral("DU_SUCHE"))));
+        caption(listCaption(mode));
     } else if (mode == QLatin1String("Dweak-Bestimmung")) {
         page = [this, weakD] {
             weakD(Frame7);
             Text_AK_Screening->setVisible(false);
         };
-        caption(QStringLiteral("Offene Untersuchungen ") + trim(settings::text(QStringLiteral("DU_BESTIMMUNG"))));
+        caption(listCaption(mode));
     } else {
         const int i = extraTestIndex();
         if (i >= 0) {
@@ -728,7 +741,15 @@ void frmCoomb::Command1_Click()
 
 // ---- the interface of the menu commands and the analyser takeover --------------------------------
 
-void frmCoomb::setTestMode(const QString& lTabelle) { LTabelle->setText(lTabelle); }
+void frmCoomb::setTestMode(const QString& lTabelle)
+{
+    LTabelle->setText(lTabelle);
+    // Opening, before the first fill: the caption stands in the window's first picture, so the
+    // fill does not lay the whole window out again for it. An open list keeps its caption until it
+    // is filled for the new mode.
+    if (Timer1->isActive())
+        if (const QString c = listCaption(lTabelle); !c.isEmpty()) SSDataGrid1->setCaption(c);
+}
 QString frmCoomb::testMode() const { return LTabelle->text(); }
 
 CoombsScreen::AstmSample frmCoomb::astmSample() const

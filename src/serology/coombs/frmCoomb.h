@@ -164,6 +164,7 @@ protected:
 private:
     void buildEntryPage();
     void setUpMode();
+    static QString listCaption(const QString& mode);
     bool instrumentConditionHolds(const QString& pnr);
     void openSelected(int position);
     void loadAnalyserResult();
