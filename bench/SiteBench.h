@@ -58,6 +58,10 @@ struct Site {
             if (!db.hasTableOrView(QStringLiteral("patstamm"))) {
                 hemora::setup::createSite(db);
                 hemora::sitegen::generate(db, o);
+            } else {
+                // A site filled ahead, perhaps by an earlier build: brought to this program's schema
+                // and guard first, as a workstation's start brings it.
+                hemora::setup::upgradeSite(db);
             }
         } else {
             path = qEnvironmentVariable("HEMORA_BENCH_SITE");

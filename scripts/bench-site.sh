@@ -26,7 +26,7 @@ run() {
   if ! HEMORA_BENCH_EIGHT=1 "$build/bench/bench_site_commits" --benchmark_format=csv >"$work/out" 2>"$work/err" ||
     grep -qE 'ERROR OCCURRED|,true,"' "$work/out" "$work/err"; then
     echo "the eight workstations' issue failed on $1 at scale $2:" >&2
-    tail -40 "$work/err" "$work/out" >&2
+    tail -n 40 "$work/err" "$work/out" >&2
     exit 1
   fi
   awk -F, -v e="$1" -v s="$2" '
@@ -39,7 +39,7 @@ run() {
   for bench in bench_site_commits bench_site_paths bench_site_waits; do
     if ! "$build/bench/$bench" --benchmark_format=csv >"$work/out" 2>"$work/err"; then
       echo "$bench failed on $1 at scale $2:" >&2
-      tail -40 "$work/err" >&2
+      tail -n 40 "$work/err" >&2
       exit 1
     fi
     # An error: the console's text, or the CSV row's error column.
