@@ -691,6 +691,38 @@ TEST_P(Guard, NoStatementTakesTheGuardAwayUnnamed)
     }
 }
 
+// A locked read's copy grant is taken from the table itself: no object of the session stands in
+// for it, however the session spells it. A temporary copy issued to P2, read through a view made
+// temporary by its source, would grant the write of that issue to the site's own row.
+TEST_P(Guard, NoSessionObjectStandsInForTheTableALockedReadCopies)
+{
+    if (!isServer()) GTEST_SKIP() << "the server reads a session's own objects before the site's";
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    const QString site = other.scalar(QStringLiteral("SELECT current_schema()"))->toString();
+    EXPECT_EQ(inUnit(other, [&] {
+                  for (const char* sql : {"SELECT * INTO TEMP zz_stock FROM blutban1",
+                                          "UPDATE zz_stock SET stat = 'AUS', Pnr = 'P2', AUFNAHME = '0001'",
+                                          "CREATE VIEW blutban1 AS SELECT * FROM zz_stock"})
+                      other.execute(QString::fromLatin1(sql));
+                  db::readCurrentForUpdate(other, QStringLiteral("blutban1"), {QStringLiteral("K1"), QStringLiteral("EK")},
+                                           QStringLiteral("SELECT * FROM blutban1 WHERE KNR = ?"), {QStringLiteral("K1")});
+                  other.execute(QStringLiteral("UPDATE ") + site +
+                                QStringLiteral(".blutban1 SET stat = 'AUS', Pnr = 'P2', AUFNAHME = '0001' WHERE KNR = 'K1'"));
+              }),
+              err::UngrantedWrite);
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+    // Each spelling that makes a session's object is refused as sent.
+    for (const char* sql : {"SELECT * INTO TEMPORARY TABLE zz1 FROM kr_anal", "SELECT * INTO pg_temp.zz2 FROM kr_anal",
+                            "SELECT * INTO \"pg_temp\".zz3 FROM kr_anal", "CREATE OR REPLACE TEMP VIEW kr_anal AS SELECT 1 AS x",
+                            "CREATE OR REPLACE VIEW pg_temp.zz4 AS SELECT 1 AS x", "CREATE SEQUENCE pg_temp.zz5",
+                            "CREATE TABLE IF NOT EXISTS \"pg_temp\".zz6 (a integer)"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(inUnit(other, [&] { other.execute(QString::fromLatin1(sql)); }), err::UngrantedWrite);
+    }
+}
+
 // Under the workstations' login the grants' setting is the program's alone: no statement through
 // the layer writes it, however its name is parted, so no grant the program's gate did not make
 // issues K1 to P2.
