@@ -717,7 +717,9 @@ TEST_P(Guard, NoSessionObjectStandsInForTheTableALockedReadCopies)
     for (const char* sql : {"SELECT * INTO TEMPORARY TABLE zz1 FROM kr_anal", "SELECT * INTO pg_temp.zz2 FROM kr_anal",
                             "SELECT * INTO \"pg_temp\".zz3 FROM kr_anal", "CREATE OR REPLACE TEMP VIEW kr_anal AS SELECT 1 AS x",
                             "CREATE OR REPLACE VIEW pg_temp.zz4 AS SELECT 1 AS x", "CREATE SEQUENCE pg_temp.zz5",
-                            "CREATE TABLE IF NOT EXISTS \"pg_temp\".zz6 (a integer)"}) {
+                            "CREATE TABLE IF NOT EXISTS \"pg_temp\".zz6 (a integer)",
+                            "EXPLAIN ANALYZE CREATE TEMP TABLE zz7 AS SELECT * FROM kr_anal",
+                            "EXPLAIN (ANALYZE) CREATE TABLE pg_temp.zz8 AS SELECT * FROM kr_anal"}) {
         SCOPED_TRACE(sql);
         EXPECT_EQ(inUnit(other, [&] { other.execute(QString::fromLatin1(sql)); }), err::UngrantedWrite);
     }
