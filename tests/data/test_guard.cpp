@@ -1472,6 +1472,27 @@ TEST_P(Guard, AGrantLetsInItsOwnRowWhateverItSitsBeside)
     EXPECT_EQ(stock(beside), QStringLiteral("FRE|"));
 }
 
+// The guard's functions compare with the server's own operators: a session that puts its own
+// schema before the server's catalogue and makes an operator there does not turn another gate's
+// grant of the row (or none) into the issue's.
+TEST_P(Guard, NoSessionOperatorTurnsAGrantIntoAnother)
+{
+    if (!isServer()) GTEST_SKIP() << "the server's operators";
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    const QString site = other.scalar(QStringLiteral("SELECT current_schema()"))->toString();
+    EXPECT_EQ(inUnit(other, [&] {
+                  guard::grant(guard::GatePass<LabelStandIn>::make(), other, QStringLiteral("blutban1"), {QStringLiteral("K1"), QStringLiteral("EK")},
+                               {QStringLiteral("P2"), QStringLiteral("0001")});
+                  other.execute(QStringLiteral("SET LOCAL search_path TO ") + site + QStringLiteral(", pg_catalog"));
+                  other.execute(QStringLiteral("CREATE OPERATOR ") + site + QStringLiteral(".> (LEFTARG = integer, RIGHTARG = integer, FUNCTION = int4ge)"));
+                  other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2', AUFNAHME = '0001' WHERE KNR = 'K1'"));
+              }),
+              err::UngrantedWrite);
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+}
+
 // One current stock row per unit: the index refuses a second whatever the blanks.
 TEST_P(Guard, TheStockHoldsOneCurrentRowPerUnit)
 {
