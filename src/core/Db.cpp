@@ -316,7 +316,8 @@ QString statementWords(const QString& sql, bool server, bool keepQuoted = false)
 // the program sends none of it, only its own schema steps and guard set (run by the layer) do.
 bool runsBuiltCode(const QString& sql, bool server)
 {
-    // Most statements name none of the words: those are not read again.
+    // An operator made in a schema the session puts before the server's catalogue is the one the
+    // guard's comparisons call. Most statements name none of the words: those are not read again.
     bool any = false;
     for (const char* w : {"do", "create", "alter", "query_to_xml", "ts_stat", "ts_rewrite", "dblink"})
         any = any || sql.contains(QLatin1String(w), Qt::CaseInsensitive);
@@ -327,8 +328,8 @@ bool runsBuiltCode(const QString& sql, bool server)
         if (block.match(statement).hasMatch()) return true;
     static const QRegularExpression code(
         QStringLiteral("(?<![A-Za-z0-9_$])(?:CREATE\\s+(?:OR\\s+REPLACE\\s+)?(?:CONSTRAINT\\s+)?(?:TEMP\\s+|TEMPORARY\\s+)?"
-                       "(?:FUNCTION|PROCEDURE|TRIGGER|RULE|AGGREGATE|EVENT\\s+TRIGGER)|ALTER\\s+(?:FUNCTION|PROCEDURE|ROUTINE|TRIGGER|"
-                       "AGGREGATE|EVENT\\s+TRIGGER))(?![A-Za-z0-9_$])"),
+                       "(?:FUNCTION|PROCEDURE|TRIGGER|RULE|AGGREGATE|EVENT\\s+TRIGGER|OPERATOR)|ALTER\\s+(?:FUNCTION|PROCEDURE|ROUTINE|TRIGGER|"
+                       "AGGREGATE|EVENT\\s+TRIGGER|OPERATOR))(?![A-Za-z0-9_$])"),
         QRegularExpression::CaseInsensitiveOption);
     if (code.match(words).hasMatch()) return true;
     // Functions that run a query given as text.
