@@ -316,7 +316,8 @@ QString statementWords(const QString& sql, bool server, bool keepQuoted = false)
 // the program sends none of it, only its own schema steps and guard set (run by the layer) do.
 bool runsBuiltCode(const QString& sql, bool server)
 {
-    // Most statements name none of the words: those are not read again.
+    // An operator made in a schema the session puts before the server's catalogue is the one the
+    // guard's comparisons call. Most statements name none of the words: those are not read again.
     bool any = false;
     for (const char* w : {"do", "create", "alter", "query_to_xml", "ts_stat", "ts_rewrite", "dblink"})
         any = any || sql.contains(QLatin1String(w), Qt::CaseInsensitive);
@@ -327,8 +328,8 @@ bool runsBuiltCode(const QString& sql, bool server)
         if (block.match(statement).hasMatch()) return true;
     static const QRegularExpression code(
         QStringLiteral("(?<![A-Za-z0-9_$])(?:CREATE\\s+(?:OR\\s+REPLACE\\s+)?(?:CONSTRAINT\\s+)?(?:TEMP\\s+|TEMPORARY\\s+)?"
-                       "(?:FUNCTION|PROCEDURE|TRIGGER|RULE|AGGREGATE|EVENT\\s+TRIGGER)|ALTER\\s+(?:FUNCTION|PROCEDURE|ROUTINE|TRIGGER|"
-                       "AGGREGATE|EVENT\\s+TRIGGER))(?![A-Za-z0-9_$])"),
+                       "(?:FUNCTION|PROCEDURE|TRIGGER|RULE|AGGREGATE|EVENT\\s+TRIGGER|OPERATOR)|ALTER\\s+(?:FUNCTION|PROCEDURE|ROUTINE|TRIGGER|"
+                       "AGGREGATE|EVENT\\s+TRIGGER|OPERATOR))(?![A-Za-z0-9_$])"),
         QRegularExpression::CaseInsensitiveOption);
     if (code.match(words).hasMatch()) return true;
     // Functions that run a query given as text.
@@ -427,14 +428,23 @@ void Database::refuseGuardNames(const QString& sql) const
     // steps drop a table, and the program makes no temporary ones.
     if (!named && (sql.contains(QLatin1String("drop"), Qt::CaseInsensitive) || sql.contains(QLatin1String("truncate"), Qt::CaseInsensitive) ||
                    sql.contains(QLatin1String("temp"), Qt::CaseInsensitive))) {
+        // A view reading a temporary object is itself temporary: none may be made, in any spelling
+        // (a replaced one, a sequence, a query's result put into one).
         static const QRegularExpression dropped(
             QStringLiteral("^\\s*(?:DROP\\s+(?:TABLE|SCHEMA|OWNED|DATABASE)|TRUNCATE)(?![A-Za-z0-9_$])"
-                           "|^\\s*CREATE\\s+(?:GLOBAL\\s+|LOCAL\\s+)?(?:TEMP|TEMPORARY)(?![A-Za-z0-9_$])"
+                           // also behind EXPLAIN ANALYZE, which makes the table it explains
+                           "|(?<![A-Za-z0-9_$])CREATE\\s+(?:OR\\s+REPLACE\\s+)?(?:GLOBAL\\s+|LOCAL\\s+)?(?:TEMP|TEMPORARY)(?![A-Za-z0-9_$])"
                            // a quoted schema's name stands as "" here
-                           "|^\\s*CREATE\\s+(?:TABLE|VIEW)\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(?:temp|pg_temp\\w*|\"\")\\s*\\."),
+                           "|(?<![A-Za-z0-9_$])CREATE\\s+(?:OR\\s+REPLACE\\s+)?(?:UNLOGGED\\s+|RECURSIVE\\s+|MATERIALIZED\\s+)?(?:TABLE|VIEW|SEQUENCE)\\s+"
+                           "(?:IF\\s+NOT\\s+EXISTS\\s+)?(?:temp|pg_temp\\w*|\"\")\\s*\\."
+                           "|(?<![A-Za-z0-9_$])INTO\\s+(?:(?:GLOBAL|LOCAL)\\s+)?(?:TEMP|TEMPORARY|UNLOGGED)(?![A-Za-z0-9_$])"),
             QRegularExpression::CaseInsensitiveOption);
+        // Its schema quoted as a result's table: read with the quoted names kept.
+        static const QRegularExpression intoTemporary(QStringLiteral("(?<![A-Za-z0-9_$])INTO\\s+(?:TABLE\\s+)?\"?(?:temp|pg_temp\\w*)\"?\\s*\\."),
+                                                      QRegularExpression::CaseInsensitiveOption);
         for (const QString& statement : statementWords(sql, server_).split(QLatin1Char(';')))
             if (dropped.match(statement).hasMatch()) named = true;
+        if (!named && intoTemporary.match(statementWords(sql, server_, true)).hasMatch()) named = true;
     }
     // A table's triggers switched off at once name none of them.
     static const QRegularExpression switched(QStringLiteral("\\b(DISABLE|ENABLE)\\s+(ALWAYS\\s+|REPLICA\\s+)?TRIGGER\\b"),

@@ -691,6 +691,40 @@ TEST_P(Guard, NoStatementTakesTheGuardAwayUnnamed)
     }
 }
 
+// A locked read's copy grant is taken from the table itself: no object of the session stands in
+// for it, however the session spells it. A temporary copy issued to P2, read through a view made
+// temporary by its source, would grant the write of that issue to the site's own row.
+TEST_P(Guard, NoSessionObjectStandsInForTheTableALockedReadCopies)
+{
+    if (!isServer()) GTEST_SKIP() << "the server reads a session's own objects before the site's";
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    const QString site = other.scalar(QStringLiteral("SELECT current_schema()"))->toString();
+    EXPECT_EQ(inUnit(other, [&] {
+                  for (const char* sql : {"SELECT * INTO TEMP zz_stock FROM blutban1",
+                                          "UPDATE zz_stock SET stat = 'AUS', Pnr = 'P2', AUFNAHME = '0001'",
+                                          "CREATE VIEW blutban1 AS SELECT * FROM zz_stock"})
+                      other.execute(QString::fromLatin1(sql));
+                  db::readCurrentForUpdate(other, QStringLiteral("blutban1"), {QStringLiteral("K1"), QStringLiteral("EK")},
+                                           QStringLiteral("SELECT * FROM blutban1 WHERE KNR = ?"), {QStringLiteral("K1")});
+                  other.execute(QStringLiteral("UPDATE ") + site +
+                                QStringLiteral(".blutban1 SET stat = 'AUS', Pnr = 'P2', AUFNAHME = '0001' WHERE KNR = 'K1'"));
+              }),
+              err::UngrantedWrite);
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
+    // Each spelling that makes a session's object is refused as sent.
+    for (const char* sql : {"SELECT * INTO TEMPORARY TABLE zz1 FROM kr_anal", "SELECT * INTO pg_temp.zz2 FROM kr_anal",
+                            "SELECT * INTO \"pg_temp\".zz3 FROM kr_anal", "CREATE OR REPLACE TEMP VIEW kr_anal AS SELECT 1 AS x",
+                            "CREATE OR REPLACE VIEW pg_temp.zz4 AS SELECT 1 AS x", "CREATE SEQUENCE pg_temp.zz5",
+                            "CREATE TABLE IF NOT EXISTS \"pg_temp\".zz6 (a integer)",
+                            "EXPLAIN ANALYZE CREATE TEMP TABLE zz7 AS SELECT * FROM kr_anal",
+                            "EXPLAIN (ANALYZE) CREATE TABLE pg_temp.zz8 AS SELECT * FROM kr_anal"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(inUnit(other, [&] { other.execute(QString::fromLatin1(sql)); }), err::UngrantedWrite);
+    }
+}
+
 // Under the workstations' login the grants' setting is the program's alone: no statement through
 // the layer writes it, however its name is parted, so no grant the program's gate did not make
 // issues K1 to P2.
@@ -1436,6 +1470,27 @@ TEST_P(Guard, AGrantLetsInItsOwnRowWhateverItSitsBeside)
     EXPECT_EQ(inUnit(other, [&] { issued(other, beside); }), err::UngrantedWrite);
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("stat = 'AUS'")), 3);
     EXPECT_EQ(stock(beside), QStringLiteral("FRE|"));
+}
+
+// The guard's functions compare with the server's own operators: a session that puts its own
+// schema before the server's catalogue and makes an operator there does not turn another gate's
+// grant of the row (or none) into the issue's.
+TEST_P(Guard, NoSessionOperatorTurnsAGrantIntoAnother)
+{
+    if (!isServer()) GTEST_SKIP() << "the server's operators";
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    const QString site = other.scalar(QStringLiteral("SELECT current_schema()"))->toString();
+    EXPECT_EQ(inUnit(other, [&] {
+                  guard::grant(guard::GatePass<LabelStandIn>::make(), other, QStringLiteral("blutban1"), {QStringLiteral("K1"), QStringLiteral("EK")},
+                               {QStringLiteral("P2"), QStringLiteral("0001")});
+                  other.execute(QStringLiteral("SET LOCAL search_path TO ") + site + QStringLiteral(", pg_catalog"));
+                  other.execute(QStringLiteral("CREATE OPERATOR ") + site + QStringLiteral(".> (LEFTARG = integer, RIGHTARG = integer, FUNCTION = int4ge)"));
+                  other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P2', AUFNAHME = '0001' WHERE KNR = 'K1'"));
+              }),
+              err::UngrantedWrite);
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
 }
 
 // One current stock row per unit: the index refuses a second whatever the blanks.
