@@ -1158,10 +1158,6 @@ void BM_AKStatus(benchmark::State& state)
     qint64 rows = 0;
     // Three rounds are timed: one before them, untimed, so none pays the process's first reads of
     // the archive's tables alone (the floor's first round likewise).
-    const auto nextSecond = [] {
-        const qint64 second = QDateTime::currentSecsSinceEpoch();
-        while (QDateTime::currentSecsSinceEpoch() == second) QThread::msleep(5);
-    };
     {
         QString status, last;
         modLindgau4dll::AKStatus4Patient(kStatusPnr, status, last, QString(), 0, db);

@@ -87,13 +87,13 @@ TEST_P(PrintSelection, NewestCoombsValueWithinTheDayLimit)
     clear();
     detail(kId, 1, "MonospezifischerCoombs", "negativ", "J", "2020.01.10");
     detail(kId, 2, "MonospezifischerCoombs", "positiv", "J", "2020.05.02");
-    Lindgau::MCTDruck4Befund(kId, db());
+    Lindgau::CoombsDruck4Befund(kId, db());
     EXPECT_EQ(marks(kId, "MonospezifischerCoombs"), "1:N 2:J");
     // Without a printed value nothing changes, not even the "V" rows.
     clear();
     detail(kId, 1, "DirekterCoombs", "negativ", "N", "2020.01.10");
     detail(kId, 2, "DirekterCoombs", "negativ", "V", "2020.01.11");
-    Lindgau::DCTDruck4Befund(kId, db());
+    Lindgau::CoombsDruck4Befund(kId, db());
     EXPECT_EQ(marks(kId, "DirekterCoombs"), "1:N 2:V");
 }
 

@@ -20,13 +20,10 @@ namespace {
 
 constexpr int kMaxSegments = 500;
 
+// With what a titre row takes over from its value (PNR, AUFNAHME, WEREIN).
 const QString kRows = QStringLiteral(
-    "SELECT LFDNR, WERT, WANNEIN, KH FROM LINDGAUBefundDetail WHERE BEFUNDID = ? AND BEREICH2 = ? AND WAS = 'Wert' "
-    "AND DRUCK_J_N = 'J' ORDER BY COALESCE(WANNEIN, '')");
-// The same rows with what a titre row takes over from its value.
-const QString kAntibodyRows = QStringLiteral(
-    "SELECT LFDNR, WERT, WANNEIN, KH, PNR, AUFNAHME, WEREIN FROM LINDGAUBefundDetail WHERE BEFUNDID = ? AND BEREICH2 = 'Antikoerper' "
-    "AND WAS = 'Wert' AND DRUCK_J_N = 'J' ORDER BY COALESCE(WANNEIN, '') ASC");
+    "SELECT LFDNR, WERT, WANNEIN, KH, PNR, AUFNAHME, WEREIN FROM LINDGAUBefundDetail WHERE BEFUNDID = ? AND BEREICH2 = ? "
+    "AND WAS = 'Wert' AND DRUCK_J_N = 'J' ORDER BY COALESCE(WANNEIN, '')");
 
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
@@ -75,8 +72,7 @@ QString AKText4Befund(const QString& befundId, const QString& pnr, qint32& lfdNr
            {{"iCount", static_cast<int>(lfdNr)}, {"sPNR", pnr}, {"sLDGABID", befundId}});
     std::vector<Segment> table;
     p(1, [&] {
-        const std::vector<QVariantList> rows = antibodyValues ? db1.query(kAntibodyRows, {vb::rtrim(befundId)}).rows()
-                                                              : valueRows(befundId, "Antikoerper", db1);
+        const std::vector<QVariantList> rows = valueRows(befundId, "Antikoerper", db1);
         if (antibodyValues) *antibodyValues = rows;
         for (const QVariantList& r : rows) {
             for (QString s : segments(text(r.at(1)))) {

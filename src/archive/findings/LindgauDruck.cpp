@@ -51,13 +51,6 @@ void newestCoombsOnly(const QString& befundId, const QString& area, const char* 
     if (d.daysTo(clock::now().date()) > limit) markArea(befundId, area, QStringLiteral(" AND LFDNR = ?"), {kept}, db1);
 }
 
-void newestCoombsOnly(const QString& befundId, const QString& area, const char* limitKey, db::Database& db1)
-{
-    const db::Recordset rs = db1.query(kValueRows + QStringLiteral("DESC"), {vb::rtrim(befundId), area});
-    if (rs.isEOF()) return;
-    newestCoombsOnly(befundId, area, limitKey, {rs.field(0), rs.field(2)}, db1);
-}
-
 }  // namespace
 
 void SetDruck4Befund(const QString& befundId, const QString& druckJN, db::Database& db1)
@@ -99,16 +92,6 @@ PrintedScreenings AKSDruck4Befund(const QString& befundId, db::Database& db1)
     }
     markArea(befundId, area, extra, params, db1);
     return left;
-}
-
-void DCTDruck4Befund(const QString& befundId, db::Database& db1)
-{
-    newestCoombsOnly(befundId, QStringLiteral("DirekterCoombs"), "DCT_MAXZEIT4BEFUNDDRUCK", db1);
-}
-
-void MCTDruck4Befund(const QString& befundId, db::Database& db1)
-{
-    newestCoombsOnly(befundId, QStringLiteral("MonospezifischerCoombs"), "MCT_MAXZEIT4BEFUNDDRUCK", db1);
 }
 
 void CoombsDruck4Befund(const QString& befundId, db::Database& db1)

@@ -33,10 +33,8 @@ struct PrintedScreenings {
 // Only the newest "POSITIV" and the newest "NEGATIV" screening value stay printed.
 PrintedScreenings AKSDruck4Befund(const QString& befundId, hemora::db::Database& db1);
 // Only the newest direct / monospecific Coombs value stays printed, and not even that one when it
-// is older than DCT_MAXZEIT4BEFUNDDRUCK / MCT_MAXZEIT4BEFUNDDRUCK days (0: no limit).
-void DCTDruck4Befund(const QString& befundId, hemora::db::Database& db1);
-void MCTDruck4Befund(const QString& befundId, hemora::db::Database& db1);
-// Both, the printed values of the two areas read once.
+// is older than DCT_MAXZEIT4BEFUNDDRUCK / MCT_MAXZEIT4BEFUNDDRUCK days (0: no limit); the printed
+// values of the two areas read once.
 void CoombsDruck4Befund(const QString& befundId, hemora::db::Database& db1);
 // The value rows of the areas whose site switch is 0 are not printed.
 void ResetDruck4Bereiche(const QString& befundId, hemora::db::Database& db1);
