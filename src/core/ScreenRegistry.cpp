@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <functional>
+#include <optional>
 
 #include "core/HemoraError.h"
 #include "core/MainMenu.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <QCloseEvent>
+#include <QFont>
 #include <QHash>
 #include <QLayout>
 #include <QMainWindow>
@@ -88,8 +90,33 @@ protected:
         if (watched == widget()) {
             if (event->type() == QEvent::HideToParent && isVisible()) hide();
             else if (event->type() == QEvent::ShowToParent && !isVisible()) show();
+            else if (event->type() == QEvent::LayoutRequest && limitsUnchanged()) return false;
         }
         return QMdiSubWindow::eventFilter(watched, event);
+    }
+    // Qt works the frame's limits and its resize regions out anew (the title elided for each region)
+    // at every layout request of the frame and of its screen, two for each change a screen makes to
+    // itself; they are worked out once for as long as what they stand on stays as it was.
+    bool event(QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::LayoutRequest:
+            if (limitsUnchanged()) return QWidget::event(event);
+            break;
+        case QEvent::StyleChange:
+        case QEvent::FontChange:
+        case QEvent::ParentAboutToChange:
+        case QEvent::ParentChange:
+        case QEvent::WindowStateChange:
+        case QEvent::LayoutDirectionChange:
+        case QEvent::Show:
+        case QEvent::Hide:
+            limits_.reset();  // Qt works them out itself here, or they no longer hold
+            break;
+        default:
+            break;
+        }
+        return QMdiSubWindow::event(event);
     }
     // A press and release on the close box close the window with one click, also when the press
     // activated it and its screen then moved it (the blood-group screen goes to the corner): the
@@ -119,6 +146,40 @@ protected:
     }
 
 private:
+    // What the frame's limits and regions are worked out from. True when they were last worked out
+    // from the same; otherwise it notes them, for Qt works them out now.
+    bool limitsUnchanged()
+    {
+        const QMdiArea* area = mdiArea();
+        Limits now{size(),
+                   minimumSize(),
+                   maximumSize(),
+                   minimumSizeHint(),
+                   windowState(),
+                   windowFlags(),
+                   isShaded(),
+                   area && area->activeSubWindow() == this,
+                   style(),
+                   font(),
+                   windowTitle(),
+                   layoutDirection()};
+        if (limits_ && *limits_ == now) return true;
+        limits_ = std::move(now);
+        return false;
+    }
+    struct Limits {
+        QSize size, minimum, maximum, minimumHint;
+        Qt::WindowStates state;
+        Qt::WindowFlags flags;
+        bool shaded = false, active = false;
+        const QStyle* style = nullptr;
+        QFont font;
+        QString title;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        bool operator==(const Limits&) const = default;
+    };
+    std::optional<Limits> limits_;
+
     bool onCloseBox(QPoint at) const
     {
         if (!(windowFlags() & Qt::WindowCloseButtonHint) && !(windowFlags() & Qt::WindowSystemMenuHint)) return false;

@@ -1,0 +1,82 @@
+// A child window follows the limits of the face its screen shows: a person dragging its corner can
+// make it no smaller than the face now shown needs, after any number of switches between faces.
+#include "core/MDIForm1.h"
+#include "core/MainMenu.h"
+#include "core/ScreenRegistry.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace hemora;
+
+namespace {
+
+// A screen of two faces, one shown at a time, as the screening entry and its list.
+struct Faces : QWidget {
+    QWidget* tall = new QWidget(this);
+    QWidget* low = new QWidget(this);
+    Faces()
+    {
+        auto* layout = new QVBoxLayout(this);
+        tall->setMinimumSize(200, 320);
+        low->setMinimumSize(200, 60);
+        layout->addWidget(tall);
+        layout->addWidget(low);
+        low->hide();
+    }
+    void showTall(bool yes)
+    {
+        tall->setVisible(yes);
+        low->setVisible(!yes);
+    }
+};
+
+// The bottom right corner dragged far up and left, as a person shrinks the window.
+void shrinkByCorner(MDIForm1& main, QMdiSubWindow* sub)
+{
+    const QPoint corner = sub->mapTo(&main, QPoint(sub->width() - 2, sub->height() - 2));
+    QTest::mouseMove(main.windowHandle(), corner);
+    QTest::mousePress(main.windowHandle(), Qt::LeftButton, {}, corner);
+    for (int step = 1; step <= 4; ++step) QTest::mouseMove(main.windowHandle(), corner - QPoint(60, 110) * step);
+    QTest::mouseRelease(main.windowHandle(), Qt::LeftButton, {}, corner - QPoint(240, 440));
+    QApplication::processEvents();
+}
+
+TEST(SubWindowLimits, ACornerDragStopsAtTheShownFacesMinimumAfterEverySwitch)
+{
+    MDIForm1 main;
+    menus::build(main);
+    main.resize(1200, 900);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    screens::registerScreen(QStringLiteral("frmFaces"), {[] { return new Faces; }, {}, {}, {}, {}});
+    auto* faces = static_cast<Faces*>(screens::show(QStringLiteral("frmFaces")));
+    ASSERT_TRUE(faces);
+    auto* sub = qobject_cast<QMdiSubWindow*>(faces->parentWidget());
+    ASSERT_TRUE(sub);
+    // Switched back and forth, each switch settled and then a change that moves no limit (the
+    // screen's own layout asked again), as a commit does before the list comes back.
+    for (const bool tall : {false, true, false, true, true, false}) {
+        sub->setGeometry(100, 80, 500, 600);
+        QApplication::processEvents();
+        faces->showTall(tall);
+        QApplication::processEvents();
+        faces->layout()->invalidate();
+        QApplication::processEvents();
+        shrinkByCorner(main, sub);
+        if (tall)
+            EXPECT_GE(faces->height(), 320) << "the tall face cut after a switch";
+        else
+            EXPECT_LT(faces->height(), 200) << "the low face kept the tall face's minimum";
+        EXPECT_LT(sub->width(), 500) << "the corner drag did not take: " << (tall ? "tall" : "low");
+    }
+    screens::closeWindow(faces);
+    QApplication::processEvents();
+    screens::resetRegistry();
+}
+
+}  // namespace
