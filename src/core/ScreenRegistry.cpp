@@ -353,6 +353,11 @@ QWidget* load(const QString& name)
         // No window opens on another's spot, at the lower edge or under another's title.
         sub->move(firstFreeStep(sub, [&](QPoint step) { return mdi->viewport()->mapToGlobal(step); }));
         sub->followScreen(w);
+        // A screen that fills its own background with the frame's colour looks the same and lets a
+        // change inside it repaint only itself: otherwise each shows a control or hides one paints
+        // the frame's title bar and border under it again.
+        if (!w->autoFillBackground() && w->palette().brush(QPalette::Window) == sub->palette().brush(QPalette::Window))
+            w->setAutoFillBackground(true);
     } else {
         new CloseWatch(w, name);
         w->setAttribute(Qt::WA_DeleteOnClose);
