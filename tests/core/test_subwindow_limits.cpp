@@ -1,5 +1,6 @@
 // A child window follows the limits of the face its screen shows: a person dragging its corner can
-// make it no smaller than the face now shown needs, after any number of switches between faces.
+// make it no smaller than the face now shown needs, after any number of switches between faces. A
+// screen looks the same in its child window whether it fills its own background or not.
 #include "core/MDIForm1.h"
 #include "core/MainMenu.h"
 #include "core/ScreenRegistry.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPalette>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -76,6 +78,43 @@ TEST(SubWindowLimits, ACornerDragStopsAtTheShownFacesMinimumAfterEverySwitch)
     }
     screens::closeWindow(faces);
     QApplication::processEvents();
+    screens::resetRegistry();
+}
+
+// The colour a person sees in the middle of the screen's window, as the main window shows it.
+QColor seenInTheMiddle(MDIForm1& main, QWidget* screen)
+{
+    QApplication::processEvents();
+    const QImage shown = main.grab().toImage();
+    return shown.pixelColor(screen->mapTo(&main, screen->rect().center()));
+}
+
+TEST(SubWindowLimits, AScreenShowsTheColourItShowedBeforeItsWindowFilledItsBackground)
+{
+    MDIForm1 main;
+    menus::build(main);
+    main.resize(1200, 900);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    // A plain screen, and one whose own window colour was set for its children alone.
+    screens::registerScreen(QStringLiteral("frmPlain"), {[] { return new QWidget; }, {}, {}, {}, {}});
+    screens::registerScreen(QStringLiteral("frmTinted"), {[] {
+                                                              auto* w = new QWidget;
+                                                              QPalette red = w->palette();
+                                                              red.setColor(QPalette::Window, Qt::red);
+                                                              w->setPalette(red);
+                                                              return w;
+                                                          },
+                                                          {}, {}, {}, {}});
+    for (const char* name : {"frmPlain", "frmTinted"}) {
+        QWidget* screen = screens::show(QString::fromLatin1(name));
+        ASSERT_TRUE(screen);
+        screen->parentWidget()->resize(300, 200);
+        const QColor frame = screen->parentWidget()->palette().color(QPalette::Window);
+        EXPECT_EQ(seenInTheMiddle(main, screen), frame) << name;
+        screens::closeWindow(screen);
+        QApplication::processEvents();
+    }
     screens::resetRegistry();
 }
 
