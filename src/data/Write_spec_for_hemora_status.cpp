@@ -17,7 +17,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 namespace Write_spec_for_hemora {
 
@@ -42,19 +41,8 @@ void rohdata(QString key, const QString& Pnr, const QString& aufnahme, const QSt
     Module5::write_to_rohdata(key, Pnr, aufnahme, bereich, bestimmung, gruppe, art, ergebnis, db1);
 }
 
-// today() + timeOfDay() of one reading of the clock, written out by hand: Qt's formatter went
-// through the locale for every row key.
-QString dateTime()
-{
-    const QDateTime t = hemora::clock::now();
-    const QDate d = t.date();
-    const QTime time = t.time();
-    if (d.year() < 1000 || d.year() > 9999 || !time.isValid()) return today() + timeOfDay();
-    char text[24];
-    std::snprintf(text, sizeof text, "%04d.%02d.%02d%02d:%02d:%02d", d.year(), d.month(), d.day(), time.hour(), time.minute(),
-                  time.second());
-    return QString::fromLatin1(text);
-}
+// today() + timeOfDay() of one reading of the clock.
+QString dateTime() { return hemora::clock::stampText(); }
 
 }  // namespace
 
