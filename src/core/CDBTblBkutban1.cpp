@@ -5,26 +5,13 @@
 #include "core/VbStrings.h"
 
 #include <array>
-#include <cstdio>
 
 namespace {
 // Settings read at the moment of the call: barcode at 1, SAP material number at 2.
 bool withBarcode() { return hemora::settings::integer(QStringLiteral("BARTCODE4LIEFERUNG")) == 1; }
 bool withSapMaterial() { return hemora::settings::integer(QStringLiteral("SAPMAT_GET_SAPMATNR")) == 2; }
 
-QString stamp()
-{
-    const QDateTime t = hemora::clock::now();
-    const QDate d = t.date();
-    const QTime time = t.time();
-    if (d.year() < 1000 || d.year() > 9999 || !time.isValid())
-        return t.toString(QStringLiteral("yyyy.MM.dd")) + t.toString(QStringLiteral("HH:mm:ss"));
-    // Written out by hand: Qt's formatter goes through the locale, once for every stored unit.
-    char text[24];
-    std::snprintf(text, sizeof text, "%04d.%02d.%02d%02d:%02d:%02d", d.year(), d.month(), d.day(), time.hour(), time.minute(),
-                  time.second());
-    return QString::fromLatin1(text);
-}
+QString stamp() { return hemora::clock::stampText(); }
 
 using hemora::vb::rtrim;
 using hemora::vb::trim;

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
+#include <limits>
+
 namespace hemora::clock {
 
 namespace {
@@ -32,6 +34,49 @@ QDateTime now()
     return QDateTime::currentDateTime();
 }
 QDate today() { return now().date(); }
+
+namespace {
+QString stampOf(const QDateTime& t)
+{
+    const QDate d = t.date();
+    const QTime time = t.time();
+    if (d.year() < 1000 || d.year() > 9999 || !time.isValid())
+        return t.toString(QStringLiteral("yyyy.MM.dd")) + t.toString(QStringLiteral("HH:mm:ss"));
+    // Written out by hand: Qt's formatter goes through the locale.
+    char text[18];
+    const auto two = [&](int at, int v) {
+        text[at] = char('0' + v / 10);
+        text[at + 1] = char('0' + v % 10);
+    };
+    two(0, d.year() / 100);
+    two(2, d.year() % 100);
+    text[4] = text[7] = '.';
+    two(5, d.month());
+    two(8, d.day());
+    two(10, time.hour());
+    text[12] = text[15] = ':';
+    two(13, time.minute());
+    two(16, time.second());
+    return QString::fromLatin1(text, 18);
+}
+}  // namespace
+
+QString stampText()
+{
+    if (slot()) return stampOf(slot()());
+    settleZone();
+    struct Last {
+        qint64 second = std::numeric_limits<qint64>::min();
+        QString text;
+    };
+    thread_local Last last;
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    if (second != last.second) {
+        last.text = stampOf(QDateTime::fromSecsSinceEpoch(second));
+        last.second = second;
+    }
+    return last.text;
+}
 bool& heldFlag()
 {
     static bool held = false;

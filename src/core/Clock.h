@@ -8,6 +8,10 @@ namespace hemora::clock {
 
 QDateTime now();
 QDate today();
+// now() as the stamp the stock, its log and the writers keep: "yyyy.MM.ddHH:mm:ss". The
+// workstation's clock is turned into local time once a second (a thread's own), by Qt as now()
+// does, so a change of summer time shows in the very second it happens.
+QString stampText();
 // True while a test holds the clock.
 bool fixed();
 

@@ -567,8 +567,9 @@ void Database::forEachRow(const QString& sql, const Params& params, const std::f
             else lite->statements.insert(sql, fresh);
             st = fresh;
         }
+        detail::LiteBinder bind(st);
         detail::LiteRunDone done{st, own != nullptr};
-        for (int i = 0; i < params.size(); ++i) liteBind(st, i + 1, bindValue(params[i]));
+        for (int i = 0; i < params.size(); ++i) bind(i + 1, bindValue(params[i]));
         int rc = sqlite3_step(st);
         // The columns only after the first step: a kept statement whose table changed is prepared
         // again there, with its new columns.

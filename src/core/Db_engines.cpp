@@ -432,6 +432,31 @@ void liteBind(sqlite3_stmt* st, int i, const QVariant& v)
     }
 }
 
+void LiteBinder::operator()(int i, const QVariant& v)
+{
+    const int type = v.typeId();
+    if (!v.isNull() && (type == QMetaType::QString || type == QMetaType::QChar)) {
+        const QString t = v.toString();
+        if (t.size() < qsizetype(sizeof bytes_) - used_) {
+            char* bytes = bytes_ + used_;
+            const char16_t* u = reinterpret_cast<const char16_t*>(t.utf16());
+            qsizetype n = 0;
+            while (n < t.size() && u[n] < 0x80 && u[n] != 0) {
+                bytes[n] = static_cast<char>(u[n]);
+                ++n;
+            }
+            if (n == t.size()) {
+                // Ended by NUL and bound so: SQLite knows it ended and never copies it to end it.
+                bytes[n] = '\0';
+                used_ += n + 1;
+                sqlite3_bind_text(st_, i, bytes, -1, SQLITE_STATIC);
+                return;
+            }
+        }
+    }
+    liteBind(st_, i, v);
+}
+
 }  // namespace detail
 
 using namespace detail;

@@ -67,6 +67,21 @@ QVariant liteValue(sqlite3_stmt* st, int i);
 // statement whose table changed is prepared again there, with its new columns.
 QStringList liteColumnNames(sqlite3_stmt* st);
 void liteBind(sqlite3_stmt* st, int i, const QVariant& v);
+// Binds one run's values: short ASCII texts as bytes this binder keeps, which SQLite then reads
+// in place instead of copying each. It must outlive the run: declared before what resets the
+// statement, it ends after it.
+class LiteBinder {
+public:
+    explicit LiteBinder(sqlite3_stmt* st) : st_(st) {}
+    LiteBinder(const LiteBinder&) = delete;
+    LiteBinder& operator=(const LiteBinder&) = delete;
+    void operator()(int i, const QVariant& v);
+
+private:
+    sqlite3_stmt* st_;
+    qsizetype used_ = 0;
+    char bytes_[4096];
+};
 
 // Ends one run of a statement: a statement made for this call only is finalized, a kept one is
 // reset and its bindings cleared for the next call.

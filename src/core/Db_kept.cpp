@@ -146,8 +146,9 @@ std::optional<int> Kept::execute(const QSqlDatabase& db, const QString& text, co
         return onServer(db, text, sql, params, timeout, inTransaction, [](QSqlQuery& q) { return q.numRowsAffected(); });
     sqlite3_stmt* st = liteStatement(text, static_cast<int>(params.size()));
     if (!st) return std::nullopt;
+    LiteBinder bind(st);
     ResetAfter reset{st};
-    for (int i = 0; i < params.size(); ++i) liteBind(st, i + 1, bindValue(params[i]));
+    for (int i = 0; i < params.size(); ++i) bind(i + 1, bindValue(params[i]));
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }
@@ -163,8 +164,9 @@ std::optional<Recordset> Kept::read(const QSqlDatabase& db, const QString& text,
     }
     sqlite3_stmt* st = liteStatement(text, static_cast<int>(params.size()));
     if (!st) return std::nullopt;
+    LiteBinder bind(st);
     ResetAfter reset{st};
-    for (int i = 0; i < params.size(); ++i) liteBind(st, i + 1, bindValue(params[i]));
+    for (int i = 0; i < params.size(); ++i) bind(i + 1, bindValue(params[i]));
     int rc = sqlite3_step(st);
     QStringList cols = liteColumnNames(st);
     const int n = int(cols.size());

@@ -25,6 +25,7 @@
 
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace hemora {
@@ -100,15 +101,15 @@ QString ErrDesk::timeOfEntry()
     return lastEntryTime_;
 }
 
-void ErrDesk::push(QString line, bool asParameter)
+void ErrDesk::push(Entry entry)
 {
     const std::lock_guard<std::mutex> guard(entriesMutex());
     if (lines_.empty()) {
-        lines_.push_back(std::move(line));
-    } else if (asParameter) {
-        lines_.insert(lines_.begin() + 1, std::move(line));
+        lines_.push_back(std::move(entry));
+    } else if (entry.parameter) {
+        lines_.insert(lines_.begin() + 1, std::move(entry));
     } else {
-        lines_.push_front(std::move(line));
+        lines_.push_front(std::move(entry));
     }
     if (lines_.size() > static_cast<size_t>(kMaxLines)) lines_.pop_back();
 }
@@ -126,18 +127,24 @@ void appendUtf8(QString& to, const char* text)
     to += QLatin1StringView(text, static_cast<qsizetype>(n));
 }
 
+unsigned codeOf(QChar c) { return c.unicode(); }
+unsigned codeOf(char c) { return static_cast<unsigned char>(c); }
+
 // Passwords and connect strings never reach the protocol or the screen, should a procedure ever
-// register one: the value of a parameter so named is masked.
-bool isSecretName(QStringView name)
+// register one: the value of a parameter so named is masked as it is registered. A name as a text
+// or in UTF-8 (its characters beyond ASCII match no word either way).
+template <class Name>
+bool isSecretName(const Name& name)
 {
     // A plain scan: this runs for every parameter of every procedure entered.
-    const auto lower = [](QChar c) { return c.unicode() < 128 ? char(std::tolower(c.unicode())) : '\0'; };
+    const auto lower = [](auto c) { return codeOf(c) < 128 ? char(std::tolower(static_cast<int>(codeOf(c)))) : '\0'; };
+    const auto size = static_cast<qsizetype>(name.size());
     const auto at = [&](qsizetype i, const char* word) {
         for (qsizetype k = 0; word[k]; ++k)
-            if (i + k >= name.size() || lower(name[i + k]) != word[k]) return false;
+            if (i + k >= size || lower(name[i + k]) != word[k]) return false;
         return true;
     };
-    for (qsizetype i = 0; i < name.size(); ++i) {
+    for (qsizetype i = 0; i < size; ++i) {
         switch (lower(name[i])) {
         case 'p':
             if (at(i, "pwd") || at(i, "passw")) return true;
@@ -154,56 +161,63 @@ bool isSecretName(QStringView name)
     return false;
 }
 
-void appendParamValue(QString& line, const QString& valueText)
+QString shownValue(bool secret, const QString& valueText)
 {
-    const QStringView name = QStringView(line).sliced(1, line.size() - 3);
-    if (isSecretName(name) && !valueText.isEmpty()) line += QLatin1StringView("*****");
-    else line += valueText;
+    return secret && !valueText.isEmpty() ? QStringLiteral("*****") : valueText;
 }
 }  // namespace
+
+QString ErrDesk::Entry::line() const
+{
+    if (!parameter) return text;
+    QString out;
+    out.reserve(3 + (name ? static_cast<qsizetype>(std::strlen(name)) : text.size()) + value.size());
+    out += QLatin1Char('\t');
+    if (name) appendUtf8(out, name);
+    else out += text;
+    out += QLatin1StringView(":\t");
+    out += value;
+    return out;
+}
 
 void ErrDesk::CallStack(const QString& signature)
 {
     ErrDesk& desk = instance();
-    QString line;
-    line.reserve(9 + signature.size());
-    line += desk.timeOfEntry();
-    line += QLatin1Char(' ');
-    line += signature;
-    desk.push(std::move(line), false);
+    Entry e;
+    e.text.reserve(9 + signature.size());
+    e.text += desk.timeOfEntry();
+    e.text += QLatin1Char(' ');
+    e.text += signature;
+    desk.push(std::move(e));
 }
 
 void ErrDesk::CallStackUtf8(const char* signature)
 {
     ErrDesk& desk = instance();
-    QString line;
-    line.reserve(9 + static_cast<qsizetype>(std::strlen(signature)));
-    line += desk.timeOfEntry();
-    line += QLatin1Char(' ');
-    appendUtf8(line, signature);
-    desk.push(std::move(line), false);
+    Entry e;
+    e.text.reserve(9 + static_cast<qsizetype>(std::strlen(signature)));
+    e.text += desk.timeOfEntry();
+    e.text += QLatin1Char(' ');
+    appendUtf8(e.text, signature);
+    desk.push(std::move(e));
 }
 
 void ErrDesk::CallStackParamText(const QString& name, const QString& valueText)
 {
-    QString line;
-    line.reserve(3 + name.size() + valueText.size());
-    line += QLatin1Char('\t');
-    line += name;
-    line += QLatin1StringView(":\t");
-    appendParamValue(line, valueText);
-    instance().push(std::move(line), true);
+    Entry e;
+    e.text = name;
+    e.value = shownValue(isSecretName(QStringView(name)), valueText);
+    e.parameter = true;
+    instance().push(std::move(e));
 }
 
-void ErrDesk::CallStackParamUtf8(const char* name, const QString& valueText)
+void ErrDesk::CallStackParamUtf8(ParamName name, const QString& valueText)
 {
-    QString line;
-    line.reserve(3 + static_cast<qsizetype>(std::strlen(name)) + valueText.size());
-    line += QLatin1Char('\t');
-    appendUtf8(line, name);
-    line += QLatin1StringView(":\t");
-    appendParamValue(line, valueText);
-    instance().push(std::move(line), true);
+    Entry e;
+    e.name = name.text;
+    e.value = shownValue(isSecretName(std::string_view(name.text)), valueText);
+    e.parameter = true;
+    instance().push(std::move(e));
 }
 
 void ErrDesk::CallStackParam(const QString& name, const QVariant& value)
@@ -248,7 +262,15 @@ QStringList ErrDesk::callStackLines() const
     const std::lock_guard<std::mutex> guard(entriesMutex());
     QStringList out;
     out.reserve(static_cast<qsizetype>(lines_.size()));
-    for (const auto& l : lines_) out << l;
+    for (const Entry& e : lines_) out << e.line();
+    return out;
+}
+
+std::deque<QString> ErrDesk::lines() const
+{
+    const std::lock_guard<std::mutex> guard(entriesMutex());
+    std::deque<QString> out;
+    for (const Entry& e : lines_) out.push_back(e.line());
     return out;
 }
 

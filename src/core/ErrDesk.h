@@ -24,6 +24,13 @@ inline constexpr ObjParam objParam{};
 // A null value ("[NULL]"); an invalid QVariant is an empty one ("[EMPTY]").
 struct NullParam {};
 inline constexpr NullParam nullParam{};
+// A parameter's name as written in the procedure's source: only a literal (or another text of
+// static storage) passes, so the call stack keeps the name itself and writes its line out only
+// when the list is read.
+struct ParamName {
+    consteval ParamName(const char* name) : text(name) {}
+    const char* text;
+};
 
 // What the error window shows for one error; the protocol is built from it.
 struct ErrorReport {
@@ -52,7 +59,7 @@ public:
     static void CallStackParamText(const QString& name, const QString& valueText);
     // The same for texts in UTF-8 as the procedure mechanism holds them (no text made in between).
     static void CallStackUtf8(const char* signature);
-    static void CallStackParamUtf8(const char* name, const QString& valueText);
+    static void CallStackParamUtf8(ParamName name, const QString& valueText);
     // The value text of a parameter, as the call stack shows it.
     static QString ValueText(const QVariant& value);
 
@@ -89,7 +96,7 @@ public:
     void pressProtocol(int index);
 
     // What the window and protocol show.
-    const std::deque<QString>& lines() const { return lines_; }
+    std::deque<QString> lines() const;
     QStringList callStackLines() const;
     QString progInfo() const { return progInfo_; }
     QString caption() const;
@@ -133,7 +140,16 @@ public:
 private:
     struct Pending;
     ErrDesk() = default;
-    void push(QString line, bool asParameter);
+    // One line as registered: a procedure's as shown, a parameter's (its name and value text,
+    // masked where its name asks) put into words only when the list is read.
+    struct Entry {
+        QString text;                // a procedure's line as shown, or a parameter's name as a text
+        const char* name = nullptr;  // or its name as written in the source (UTF-8, lives as long as the program)
+        QString value;
+        bool parameter = false;
+        QString line() const;
+    };
+    void push(Entry entry);
     QString timeOfEntry();
     int onError(const QString& module, const QString& procedure, int mask);
     ErrorReport makeReport(const QString& module, const QString& procedure, int mask);
@@ -145,7 +161,7 @@ private:
     void saveProtocol(const QString& protocol);
     void mailProtocol(const QString& protocol);
 
-    std::deque<QString> lines_;
+    std::deque<Entry> lines_;
     QString progInfo_;
     int choice_ = 0;
     long errNumber_ = 0;

@@ -94,17 +94,17 @@ private:
 };
 
 struct ProcParam {
-    ProcParam(const char* n, const QVariant& v) : name(n), text(ErrDesk::ValueText(v)) {}
-    ProcParam(const char* n, const QString& v) : name(n), text(v) {}
-    ProcParam(const char* n, const char* v) : name(n), text(QString::fromUtf8(v)) {}
-    ProcParam(const char* n, int v) : name(n), text(QString::number(v)) {}
-    ProcParam(const char* n, long v) : name(n), text(QString::number(v)) {}
-    ProcParam(const char* n, long long v) : name(n), text(QString::number(v)) {}
-    ProcParam(const char* n, double v) : name(n), text(ErrDesk::ValueText(v)) {}
-    ProcParam(const char* n, bool v) : name(n), text(ErrDesk::ValueText(v)) {}
-    ProcParam(const char* n, ObjParam) : name(n), text(QStringLiteral("[TYPE]")) {}
-    ProcParam(const char* n, NullParam) : name(n), text(QStringLiteral("[NULL]")) {}
-    const char* name;
+    ProcParam(ParamName n, const QVariant& v) : name(n), text(ErrDesk::ValueText(v)) {}
+    ProcParam(ParamName n, const QString& v) : name(n), text(v) {}
+    ProcParam(ParamName n, const char* v) : name(n), text(QString::fromUtf8(v)) {}
+    ProcParam(ParamName n, int v) : name(n), text(QString::number(v)) {}
+    ProcParam(ParamName n, long v) : name(n), text(QString::number(v)) {}
+    ProcParam(ParamName n, long long v) : name(n), text(QString::number(v)) {}
+    ProcParam(ParamName n, double v) : name(n), text(ErrDesk::ValueText(v)) {}
+    ProcParam(ParamName n, bool v) : name(n), text(ErrDesk::ValueText(v)) {}
+    ProcParam(ParamName n, ObjParam) : name(n), text(QStringLiteral("[TYPE]")) {}
+    ProcParam(ParamName n, NullParam) : name(n), text(QStringLiteral("[NULL]")) {}
+    ParamName name;
     QString text;
 };
 

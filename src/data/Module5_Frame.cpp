@@ -90,11 +90,7 @@ namespace frame {
 QString today() { return hemora::clock::now().date().toString(QStringLiteral("yyyy.MM.dd")); }
 QString todayDisplay() { return hemora::clock::now().date().toString(QStringLiteral("dd.MM.yyyy")); }
 QString timeOfDay() { return hemora::clock::now().time().toString(QStringLiteral("HH:mm:ss")); }
-QString stamp()
-{
-    const QDateTime t = hemora::clock::now();
-    return t.date().toString(QStringLiteral("yyyy.MM.dd")) + t.time().toString(QStringLiteral("HH:mm:ss"));
-}
+QString stamp() { return hemora::clock::stampText(); }
 
 double rnd()
 {

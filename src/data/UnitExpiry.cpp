@@ -168,7 +168,7 @@ bool openForSwitch(db::Database& db, const QString& knr, const QString& fromBart
 
 void openForReceipt(db::Database& db, const unitlabel::Reading& reading)
 {
-    const unitlabel::StockColumns s = unitlabel::stockColumns(reading);
+    const unitlabel::ExpiryColumns s = unitlabel::expiryColumns(reading);
     guard::grantValues(guard::GatePass<ExpiryGatePass>::make(), db, QStringLiteral("blutban1"), QStringLiteral("abldat"),
                        {vb::trim(reading.knr.text), vb::trim(reading.bart.text)}, {s.abldat, s.abldatum});
 }

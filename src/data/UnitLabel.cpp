@@ -25,6 +25,15 @@ StockColumns stockColumns(const Reading& reading)
     const QString& t = s.bgr;
     s.kell = (t.length() > 3 && (t.endsWith(QLatin1Char('+')) || t.endsWith(QLatin1Char('-')))) ? t.right(1) : QString("");
     s.rh = t.length() <= 3 ? QString("") : trim(t.mid(3, t.length() - 3 - s.kell.length()));
+    ExpiryColumns e = expiryColumns(reading);
+    s.abldat = std::move(e.abldat);
+    s.abldatum = std::move(e.abldatum);
+    return s;
+}
+
+ExpiryColumns expiryColumns(const Reading& reading)
+{
+    ExpiryColumns s;
     const QString e = trim(reading.expiry.text);
     if (e.length() != 10) return s;
     if (e.at(2) == QLatin1Char('.')) {
@@ -37,12 +46,13 @@ StockColumns stockColumns(const Reading& reading)
     return s;
 }
 
-void openFor(hemora::db::Database& db, const Reading& reading)
+StockColumns openFor(hemora::db::Database& db, const Reading& reading)
 {
     // Bound to the reading's values: under its unit's key nothing but what the label says goes in.
-    const StockColumns s = stockColumns(reading);
+    StockColumns s = stockColumns(reading);
     hemora::guard::grantValues(hemora::guard::GatePass<LabelGatePass>::make(), db, QStringLiteral("blutban1"), QStringLiteral("KNR"),
                                {trim(reading.knr.text), trim(reading.bart.text)}, {s.knr, s.bgr, s.rh, s.kell});
+    return s;
 }
 
 bool openFromHistory(hemora::db::Database& db, const QString& knr, const QString& bart)

@@ -71,10 +71,16 @@ struct StockColumns {
     QString knr, bgr, rh, kell, abldat, abldatum;
 };
 StockColumns stockColumns(const Reading& reading);
+// The expiry's two forms alone, as stockColumns gives them.
+struct ExpiryColumns {
+    QString abldat, abldatum;
+};
+ExpiryColumns expiryColumns(const Reading& reading);
 
 // The label gate's grant, in the open unit of work: the stock row of the reading's unit may be
-// written with its number and group as stockColumns gives them, and no other.
-void openFor(hemora::db::Database& db, const Reading& reading);
+// written with its number and group as stockColumns gives them, and no other. Returns those
+// columns: the row is written with exactly what was granted.
+StockColumns openFor(hemora::db::Database& db, const Reading& reading);
 // The same for a unit coming back from its own history: only when its current history row stands
 // (read under lock), for the number and group its current history rows hold. False when there is none.
 bool openFromHistory(hemora::db::Database& db, const QString& knr, const QString& bart);

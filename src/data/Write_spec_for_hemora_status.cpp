@@ -17,7 +17,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 namespace Write_spec_for_hemora {
 
@@ -42,19 +41,8 @@ void rohdata(QString key, const QString& Pnr, const QString& aufnahme, const QSt
     Module5::write_to_rohdata(key, Pnr, aufnahme, bereich, bestimmung, gruppe, art, ergebnis, db1);
 }
 
-// today() + timeOfDay() of one reading of the clock, written out by hand: Qt's formatter went
-// through the locale for every row key.
-QString dateTime()
-{
-    const QDateTime t = hemora::clock::now();
-    const QDate d = t.date();
-    const QTime time = t.time();
-    if (d.year() < 1000 || d.year() > 9999 || !time.isValid()) return today() + timeOfDay();
-    char text[24];
-    std::snprintf(text, sizeof text, "%04d.%02d.%02d%02d:%02d:%02d", d.year(), d.month(), d.day(), time.hour(), time.minute(),
-                  time.second());
-    return QString::fromLatin1(text);
-}
+// today() + timeOfDay() of one reading of the clock.
+QString dateTime() { return hemora::clock::stampText(); }
 
 }  // namespace
 
@@ -262,9 +250,6 @@ ReceivedUnit storeUnit(const unitlabel::Reading& reading, const QString& sort, c
         (sBartTyp == QLatin1String("APO") || sBartTyp == QLatin1String("KNO")) && iSuchlaenge == 0;
     if (!((!blank(sbgr) || noNumber) && !blank(sbart) && hemora::vb::trim(sabldat).length() == 10)) return done;
 
-    // The stock row's values as the label gate grants them.
-    const unitlabel::StockColumns columns = unitlabel::stockColumns(reading);
-    const QString kell = columns.kell, rh = columns.rh, abldatum = columns.abldatum, abldat = columns.abldat;
     // Units without numbers of their own share a unit number: the running number keeps their
     // row ids apart, for both types.
     const QString key = hemora::vb::trim(sbart) + hemora::vb::trim(sknr) + dateTime() + (noNumber ? QString::number(iLfdNr) : QString());
@@ -294,17 +279,18 @@ ReceivedUnit storeUnit(const unitlabel::Reading& reading, const QString& sort, c
                 anf = 1;
             }
         }
+        // The stock row's values as the label gate grants them.
+        const unitlabel::StockColumns columns = unitlabel::openFor(db1, reading);
+        hemora::expirygate::openForReceipt(db1, reading);
         CBlutban1 r;
         // Stored free as its label says: a donor's binding is written only under the gate's permit.
-        r.BGR = sbgr, r.Pnr = pnr, r.KELL = kell, r.rh = rh, r.INTB1OLD = key, r.bart = sbart, r.ABLDATUM = abldatum;
-        r.abldat = abldat, r.KNR = sknr, r.STANDORT = txt(sort), r.WEREIN = hemora::gUserCode;
+        r.BGR = sbgr, r.Pnr = pnr, r.KELL = columns.kell, r.rh = columns.rh, r.INTB1OLD = key, r.bart = sbart, r.ABLDATUM = columns.abldatum;
+        r.abldat = columns.abldat, r.KNR = sknr, r.STANDORT = txt(sort), r.WEREIN = hemora::gUserCode;
         r.stat = stat;
         r.instnr = txt(hersteller), r.LIEFERSCHEIN_NR = txt(ls_nr), r.WANNEIN_LS = txt(ls_wannein);
         r.bartcode = txt(sBartcode), r.TTKontrolle = sTTKontrolle, r.SAPMATNR = txt(sSAPMATNR), r.AUFNAHME = QString("");
         r.lfdnr = QString::number(iLfdNr);
         CDBTblBkutban1 gateway;
-        unitlabel::openFor(db1, reading);
-        hemora::expirygate::openForReceipt(db1, reading);
         // A receipt leaves its units without a pending print mark; a donor's unit loses it at the
         // receipt's end, after her request and the gate changed its row.
         gateway.Insert(r, db1, known && !autologous);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QTimeZone>
+
+#include <utility>
 
 using namespace hemora;
 
@@ -34,4 +37,34 @@ TEST(Clock, ReadsTheZoneOnceWhenTzIsUnset)
     EXPECT_EQ(localReadings(), unset);
     EXPECT_LE(qAbs(now.secsTo(QDateTime::currentDateTime())), 2);
     EXPECT_EQ(now.timeSpec(), Qt::LocalTime);
+}
+
+// The stamp the stock and its log keep is the local wall time as Qt gives it, to the second, and
+// a held clock's time where a test holds one, on either side of a change to summer time.
+TEST(Clock, TheStampIsTheLocalTimeToTheSecond)
+{
+    const auto qtStamp = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyy.MM.dd")) + t.toString(QStringLiteral("HH:mm:ss")); };
+    bool compared = false;
+    for (int tries = 0; tries < 5 && !compared; ++tries) {
+        const QDateTime before = QDateTime::currentDateTime();
+        const QString stamp = clock::stampText(), again = clock::stampText();
+        const QDateTime after = QDateTime::currentDateTime();
+        if (before.toSecsSinceEpoch() != after.toSecsSinceEpoch()) continue;
+        EXPECT_EQ(stamp, qtStamp(before));
+        EXPECT_EQ(again, stamp);
+        compared = true;
+    }
+    EXPECT_TRUE(compared);
+
+    const QTimeZone berlin("Europe/Berlin");
+    if (!berlin.isValid()) GTEST_SKIP() << "no zone database";
+    qint64 at = 0;
+    clock::setForTest([&] { return QDateTime::fromSecsSinceEpoch(at, berlin); });
+    for (const auto& [secs, text] : {std::pair{1774745999LL, "2026.03.2901:59:59"}, std::pair{1774746000LL, "2026.03.2903:00:00"},
+                                     std::pair{1792889999LL, "2026.10.2502:59:59"}, std::pair{1792890000LL, "2026.10.2502:00:00"}}) {
+        at = secs;
+        EXPECT_EQ(clock::stampText(), QString::fromLatin1(text)) << secs;
+    }
+    clock::setForTest({});
+    EXPECT_NE(clock::stampText(), QStringLiteral("2026.10.2502:00:00"));
 }

@@ -118,6 +118,33 @@ TEST_P(StatusWriters, ReceiptNamesEveryUnitItDidNotStore)
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR IN ('902', '903')")), 0);
 }
 
+// A unit whose storing fails undoes the receipt; its protocol shows the unit's frame as it was
+// entered, the procedure and each parameter line by line.
+TEST_P(StatusWriters, AFailingReceiptShowsTheUnitsFrameInItsProtocol)
+{
+    platform::ScriptedDialogs dialogs;
+    QFile::remove(ErrDesk::instance().eptPath());
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    Proc::failStepForTest(QStringLiteral("f_write_to_kons"), 2);
+    short vorhanden = 0;
+    EXPECT_FALSE(Write_spec_for_hemora::sel_kons_to_write(
+        QStringLiteral("2020.09.3014:00:00"), QStringLiteral("LS1"), vorhanden, QString(""),
+        {receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("815"), QString(""))}, db()));
+    EXPECT_EQ(count(QStringLiteral("blutban1")), 0);
+    ASSERT_EQ(errors(), 1);
+    QFile ept(ErrDesk::instance().eptPath());
+    ASSERT_TRUE(ept.open(QIODevice::ReadOnly));
+    const QString protocol = QString::fromLatin1(ept.readAll());
+    QString frame;
+    for (const char* line : {"14:05:09 [Module5] Sub f_write_to_kons(sbgr As String, sbart As String, sabldat As String, sknr As String, "
+                             "sort As String, eblutpnr As String, hersteller As String, ls_wannein As String, ls_nr As String, "
+                             "db1 As Database)",
+                             "\tsbgr:\tA  pos", "\tsbart:\tEK", "\tsabldat:\t30.09.2020", "\tsknr:\t815", "\tsort:\tKS1", "\teblutpnr:\t",
+                             "\thersteller:\t100", "\tls_wannein:\t2020.09.3014:00:00", "\tls_nr:\tLS1", "\tdb1:\t[TYPE]"})
+        frame += QString(10, QLatin1Char(' ')) + QString::fromLatin1(line) + QStringLiteral("\r\n");
+    EXPECT_TRUE(protocol.contains(frame)) << protocol.toStdString();
+}
+
 TEST_P(StatusWriters, ReceiptStoresOrdinaryUnitsAndSplitsTheirData)
 {
     unit(QStringLiteral("PENDING"), QStringLiteral("RES"), QStringLiteral("P9"), QStringLiteral("0001"), QStringLiteral("EK"), 0);
