@@ -137,19 +137,24 @@ void GridView::paintEvent(QPaintEvent* e)
     if (gridStyle() != Qt::NoPen || !showGrid() || !model()) return;
     const QHeaderView* hh = horizontalHeader();
     const QHeaderView* vh = verticalHeader();
-    if (hh->count() == 0 || vh->count() == 0 || isRightToLeft()) return;
+    if (hh->count() == 0 || vh->count() == 0) return;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const QColor color = QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
     const bool leftTopWhenHidden = style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, this);
-    const int lastX = hh->length() - hh->offset() - 1;
+    const bool rtl = isRightToLeft();
+    const int lastX = hh->length() - hh->offset() - (rtl ? 0 : 1);
     const int lastY = vh->length() - vh->offset() - 1;
     QPainter painter(viewport());
     for (QRect dirty : e->region()) {
         dirty.setBottom(qMin(dirty.bottom(), lastY));
-        dirty.setRight(qMin(dirty.right(), lastX));
+        if (rtl)
+            dirty.setLeft(qMax(dirty.left(), viewport()->width() - lastX));
+        else
+            dirty.setRight(qMin(dirty.right(), lastX));
         if (!dirty.isValid()) continue;
         int left = hh->visualIndexAt(dirty.left()), right = hh->visualIndexAt(dirty.right());
+        if (rtl) std::swap(left, right);
         if (left == -1) left = 0;
         if (right == -1) right = hh->count() - 1;
         int top = vh->visualIndexAt(dirty.top()), bottom = vh->visualIndexAt(dirty.bottom());
@@ -163,7 +168,8 @@ void GridView::paintEvent(QPaintEvent* e)
         for (int h = left; h <= right; ++h) {
             const int col = hh->logicalIndex(h);
             if (hh->isSectionHidden(col)) continue;
-            painter.fillRect(QRect(columnViewportPosition(col) + columnWidth(col) - 1, dirty.top(), 1, dirty.height()), color);
+            const int x = columnViewportPosition(col) + (rtl ? 0 : columnWidth(col) - 1);
+            painter.fillRect(QRect(x, dirty.top(), 1, dirty.height()), color);
         }
         if (leftTopWhenHidden && hh->isHidden()) {
             const int row = vh->logicalIndex(top);

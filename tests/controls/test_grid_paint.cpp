@@ -176,6 +176,7 @@ TEST_P(GridPaint, GridLinesMatchTheTablesOwnPixelForPixel)
          },
          {}},
         {"two strips painted apart", 40, [](DataGrid&) {}, QRegion(0, 5, 300, 23) + QRegion(120, 60, 90, 200)},
+        {"right to left", 5, [](DataGrid& g) { g.setLayoutDirection(Qt::RightToLeft); }, {}},
         {"no row pointer and no captions", 5,
          [](DataGrid& g) {
              g.tableView()->verticalHeader()->hide();
