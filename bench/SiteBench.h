@@ -94,6 +94,17 @@ inline Site& site()
     return s;
 }
 
+// While it stands, the program's connections of the site work as a workstation's: without the
+// benchmark's set-up outside units of work, whose end every unit of work on the server would send
+// first (a `set_config` no workstation sends). Rows of the benchmark's own meanwhile go in through
+// SetUpSite. Connections are handed the site's setting when they are taken: open the screens after it.
+struct AsWorkstation {
+    AsWorkstation() { site().setUp.reset(); }
+    ~AsWorkstation() { site().setUp.emplace(site().keeper, true); }
+    AsWorkstation(const AsWorkstation&) = delete;
+    AsWorkstation& operator=(const AsWorkstation&) = delete;
+};
+
 // The site through the program's database layer, and the globals its screens open it from.
 inline hemora::db::Database openSite()
 {

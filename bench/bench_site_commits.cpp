@@ -443,6 +443,7 @@ void BM_CrossmatchCommit(benchmark::State& state)
 {
     asUser();
     const std::vector<QString> units = reserveUnits(commits(), QStringLiteral("RES"));
+    const sitebench::AsWorkstation workstation;
     auto* s = qobject_cast<frmKrtst*>(openFromMenu("Kreuztest", "frmKrtst"));
     if (!s || units.size() < size_t(commits())) {
         state.SkipWithError("the crossmatch screen did not open, or too few units to reserve");

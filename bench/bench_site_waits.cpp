@@ -600,6 +600,7 @@ void BM_AssignmentCompletion(benchmark::State& state)
     asUser();
     hemora::settings::setInteger(QStringLiteral("DAYLY_CHECK"), 0);
     const std::vector<Admission> requested = requestUnits(commits());
+    const AsWorkstation workstation;
     auto zu = std::make_unique<frmKonsZuweis>();
     zu->resize(1280, 900);
     zu->show();

@@ -123,6 +123,65 @@ GridView::GridView(DataGrid* g) : QTableView(g), g_(g)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("\u25B6")) + 10);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    // The grid lines are drawn below (paintEvent); the table's own stay off.
+    setGridStyle(Qt::NoPen);
+}
+
+// The table draws each grid line with the pen, pixel by pixel, which costs as much as the cells'
+// texts; the same solid lines as filled rectangles, in the same places (the table keeps a grid's
+// pixel per cell, its cells stand where they stand with its own lines). Where the table's own lines
+// are on (another grid style), it draws them.
+void GridView::paintEvent(QPaintEvent* e)
+{
+    QTableView::paintEvent(e);
+    if (gridStyle() != Qt::NoPen || !showGrid() || !model()) return;
+    const QHeaderView* hh = horizontalHeader();
+    const QHeaderView* vh = verticalHeader();
+    if (hh->count() == 0 || vh->count() == 0) return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor color = QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const bool leftTopWhenHidden = style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, this);
+    const bool rtl = isRightToLeft();
+    const int lastX = hh->length() - hh->offset() - (rtl ? 0 : 1);
+    const int lastY = vh->length() - vh->offset() - 1;
+    QPainter painter(viewport());
+    for (QRect dirty : e->region()) {
+        dirty.setBottom(qMin(dirty.bottom(), lastY));
+        if (rtl)
+            dirty.setLeft(qMax(dirty.left(), viewport()->width() - lastX));
+        else
+            dirty.setRight(qMin(dirty.right(), lastX));
+        if (!dirty.isValid()) continue;
+        int left = hh->visualIndexAt(dirty.left()), right = hh->visualIndexAt(dirty.right());
+        if (rtl) std::swap(left, right);
+        if (left == -1) left = 0;
+        if (right == -1) right = hh->count() - 1;
+        int top = vh->visualIndexAt(dirty.top()), bottom = vh->visualIndexAt(dirty.bottom());
+        if (bottom == -1) bottom = vh->count() - 1;
+        if (top == -1 || top > bottom) continue;
+        for (int v = top; v <= bottom; ++v) {
+            const int row = vh->logicalIndex(v);
+            if (vh->isSectionHidden(row)) continue;
+            painter.fillRect(QRect(dirty.left(), rowViewportPosition(row) + rowHeight(row) - 1, dirty.width(), 1), color);
+        }
+        for (int h = left; h <= right; ++h) {
+            const int col = hh->logicalIndex(h);
+            if (hh->isSectionHidden(col)) continue;
+            const int x = columnViewportPosition(col) + (rtl ? 0 : columnWidth(col) - 1);
+            painter.fillRect(QRect(x, dirty.top(), 1, dirty.height()), color);
+        }
+        if (leftTopWhenHidden && hh->isHidden()) {
+            const int row = vh->logicalIndex(top);
+            if (!vh->isSectionHidden(row) && rowViewportPosition(row) == dirty.top())
+                painter.fillRect(QRect(dirty.left(), dirty.top(), dirty.width(), 1), color);
+        }
+        if (leftTopWhenHidden && vh->isHidden()) {
+            const int col = hh->logicalIndex(left);
+            if (!hh->isSectionHidden(col) && columnViewportPosition(col) == dirty.left())
+                painter.fillRect(QRect(dirty.left(), dirty.top(), 1, dirty.height()), color);
+        }
+    }
 }
 
 void GridView::mousePressEvent(QMouseEvent* e)

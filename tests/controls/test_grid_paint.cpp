@@ -4,7 +4,9 @@
 #include "controls/DataGrid_p.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleFactory>
@@ -142,6 +144,63 @@ TEST_P(GridPaint, AlignedCellsMatchTheStandardDelegate)
     const auto [mine, theirs] = bothWays(&view);
     EXPECT_TRUE(mine == theirs);
     view.setItemDelegate(nullptr);
+}
+
+// The viewport painted for `region` only (the whole of it when empty), as the paint system does.
+QImage painted(QWidget* viewport, const QRegion& region = {})
+{
+    QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    viewport->render(&image, QPoint(), region.isEmpty() ? QRegion(viewport->rect()) : region);
+    return image;
+}
+
+// The grid draws its lines itself: the same pixels as the table's own solid lines, wherever the
+// rows end, a column is hidden, the rows are scrolled or only part of the viewport is painted.
+TEST_P(GridPaint, GridLinesMatchTheTablesOwnPixelForPixel)
+{
+    StyleScope style(QString::fromLatin1(GetParam()));
+    struct Case {
+        const char* what;
+        int rows;
+        std::function<void(DataGrid&)> set;
+        QRegion region;
+    };
+    const std::vector<Case> cases{
+        {"fewer rows than the view holds", 3, [](DataGrid&) {}, {}},
+        {"a hidden column", 3, [](DataGrid& g) { g.setColumnVisible(QStringLiteral("Gruppe"), false); }, {}},
+        {"rows scrolled down and right", 40,
+         [](DataGrid& g) {
+             g.tableView()->verticalScrollBar()->setValue(7);
+             g.tableView()->horizontalScrollBar()->setValue(35);
+         },
+         {}},
+        {"two strips painted apart", 40, [](DataGrid&) {}, QRegion(0, 5, 300, 23) + QRegion(120, 60, 90, 200)},
+        {"right to left", 5, [](DataGrid& g) { g.setLayoutDirection(Qt::RightToLeft); }, {}},
+        {"no row pointer and no captions", 5,
+         [](DataGrid& g) {
+             g.tableView()->verticalHeader()->hide();
+             g.tableView()->horizontalHeader()->hide();
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataGrid grid(QStringLiteral("SSDBGrid1"));
+        grid.setColumns({column("Konserve", 1400), column("Gruppe", 900), column("Bemerkung", 2400), column("Tag", 2000)});
+        for (int r = 0; r < c.rows; ++r)
+            grid.addRow({QStringLiteral("E1234 26 %1").arg(r), QStringLiteral("A Rh pos"), QStringLiteral("gekreuzt"), QStringLiteral("30.12.2026")});
+        grid.resize(400, 300);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        c.set(grid);
+        QTableView* view = grid.tableView();
+        const QImage mine = painted(view->viewport(), c.region);
+        view->setGridStyle(Qt::SolidLine);
+        const QImage theirs = painted(view->viewport(), c.region);
+        view->setGridStyle(Qt::NoPen);
+        EXPECT_TRUE(mine == theirs);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, GridPaint, ::testing::Values("Fusion", "Windows"));
