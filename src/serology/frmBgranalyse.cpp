@@ -489,6 +489,9 @@ void frmBgranalyse::Form_Activate()
 void frmBgranalyse::Form_Opened()
 {
     Form_Load();
+    // The activation below starts the list load again once its events ran: the load Form_Load
+    // started would run inside those events first and read the list twice for one opening.
+    timer(gRhFormulaMode == -1 ? 5 : 4)->stop();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
         if (QMdiArea* mdi = sub->mdiArea())
             connect(mdi, &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow* w) {

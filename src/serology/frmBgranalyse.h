@@ -401,7 +401,9 @@ private:
     void connectSideCommands();
     void setPage(int page);
     void listLoadCommon();
-    QString listStatement(bool rhFormula, const QString& restriction = QString()) const;
+    // The list's read; `withOwnFirst`: with the determinations this user read first, each row
+    // marked whether the list shows it (columns bgr_listed, bgr_own_first, bgr_own_pnr).
+    QString listStatement(bool rhFormula, const QString& restriction = QString(), bool withOwnFirst = false) const;
     // The list's condition on an open analysis (patbgr_a with its patstamm row), bound to the user's code.
     static QString openAnalysisCondition();
     QVariant userCodeParam() const;
