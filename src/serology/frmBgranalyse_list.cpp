@@ -111,8 +111,11 @@ void frmBgranalyse::listLoadCommon()
 void frmBgranalyse::Timer4_Timer()
 {
     Proc p("[frmBgranalyse] Private Sub Timer4_Timer()");
+    const bool justRead = std::exchange(listJustRead_, false);
     p(1, [&] { timer(4)->stop(); });
-    p(2, [&] { reset_patbgr_a_intdruck(); });
+    p(2, [&] {
+        if (!justRead) reset_patbgr_a_intdruck();
+    });
     p(3, [&] { resetKTDetails(); });
     p(4, [&] {
         if (settings::integer("ORTHO_AUTOVIEW") == 1) {
@@ -138,7 +141,8 @@ void frmBgranalyse::Timer4_Timer()
     });
     p(8, [&] {
         // While marked patients wait to be worked, the grid keeps its rows and marks.
-        if (gridPatienten->selectedCount() - 1 == iMarkIndex || gridPatienten->selectedCount() == 0) ssdbgrid_fill(dbBgr);
+        if (justRead) return;
+        if (gridPatienten->selectedCount() - 1 == iMarkIndex || gridPatienten->selectedCount() == 0) listLoadFill();
     });
     p(9, [&] { listLoadCommon(); });
 }
@@ -146,6 +150,7 @@ void frmBgranalyse::Timer4_Timer()
 void frmBgranalyse::Timer5_Timer()
 {
     Proc p("[frmBgranalyse] Private Sub Timer5_Timer()");
+    const bool justRead = std::exchange(listJustRead_, false);
     p(1, [&] {
         timer(5)->stop();
         bRhFormelListe = true;
@@ -171,8 +176,18 @@ void frmBgranalyse::Timer5_Timer()
         sListSQL = sSQL;
         sListParams.clear();
     });
-    p(8, [&] { ssdbgrid_fill(dbBgr); });
+    p(8, [&] {
+        if (!justRead) listLoadFill();
+    });
     p(9, [&] { listLoadCommon(); });
+}
+
+// A list load's fill: counted as a load once its list was read.
+void frmBgranalyse::listLoadFill()
+{
+    const int before = listReads_;
+    ssdbgrid_fill(dbBgr);
+    if (listReads_ != before) ++listLoads_;
 }
 
 void frmBgranalyse::ssdbgrid_fill(db::Database& db1)
@@ -187,7 +202,10 @@ void frmBgranalyse::ssdbgrid_fill(db::Database& db1)
     // No list loaded yet (a cancel or store before the first load): there is nothing to refill.
     if (sListSQL.isEmpty()) return;
     db::Recordset rsBgr;
-    p(2, [&] { rsBgr = db1.query(sListSQL, sListParams); });
+    p(2, [&] {
+        rsBgr = db1.query(sListSQL, sListParams);
+        ++listReads_;
+    });
     p(3, [&] {
         const int listed = rsBgr.indexOf(QStringLiteral("bgr_listed"));
         if (listed >= 0) ownFirst.emplace();
