@@ -475,7 +475,11 @@ void frmBgranalyse::Form_Activate()
         dbBgr = std::move(fresh);
         keepBgr_.emplace(dbBgr);
     });
+    const int loadsBefore = listLoads_;
     p(5, [&] { platform::DoEvents(); });
+    // A load already started (at an opening, Form_Load's) ran in those events on this activation's
+    // connection: the load started next shows the list it read rather than reading it again.
+    listJustRead_ = listLoads_ != loadsBefore;
     p(6, [&] { timer(gRhFormulaMode == -1 ? 5 : 4)->start(); });
     p(7, [&] {
         if (settings::integer("DWLANG") == 1) LoadDWLang(dbBgr);

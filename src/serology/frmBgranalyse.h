@@ -286,6 +286,9 @@ public:
     hemora::Bookmark vMarkBookmark = 0;
     QString sListSQL;
     QVariantList sListParams;  // the values bound into sListSQL
+    int listReads_ = 0;          // lists read by the fill
+    int listLoads_ = 0;          // list loads (Timer4, Timer5) whose fill read the list
+    bool listJustRead_ = false;  // the next load follows one the activation's own events ran
     QString sSQL;
     bool bRhFormelListe = false;
     bool bASTMListe = false;
@@ -401,7 +404,10 @@ private:
     void connectSideCommands();
     void setPage(int page);
     void listLoadCommon();
-    QString listStatement(bool rhFormula, const QString& restriction = QString()) const;
+    void listLoadFill();
+    // The list's read; `withOwnFirst`: with the determinations this user read first, each row
+    // marked whether the list shows it (columns bgr_listed, bgr_own_first, bgr_own_pnr).
+    QString listStatement(bool rhFormula, const QString& restriction = QString(), bool withOwnFirst = false) const;
     // The list's condition on an open analysis (patbgr_a with its patstamm row), bound to the user's code.
     static QString openAnalysisCondition();
     QVariant userCodeParam() const;

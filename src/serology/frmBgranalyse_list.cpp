@@ -57,22 +57,31 @@ QString gridCellText(const QVariant& v) { return v.isNull() ? QString() : trim(v
 
 }  // namespace
 
-QString frmBgranalyse::openAnalysisCondition()
-{
-    return QStringLiteral("COALESCE(patbgr_a.code1, 0) <> ? AND COALESCE(patbgr_a.code2, 0) = 0 AND patbgr_a.intdruck = 0 AND patstamm.aktiv = -1");
-}
+namespace {
+// An open determination whoever read it first.
+const QString kOpenWhoeverRead =
+    QStringLiteral("COALESCE(patbgr_a.code2, 0) = 0 AND patbgr_a.intdruck = 0 AND patstamm.aktiv = -1");
+}  // namespace
 
-QString frmBgranalyse::listStatement(bool rhFormula, const QString& restriction) const
+QString frmBgranalyse::openAnalysisCondition() { return QStringLiteral("COALESCE(patbgr_a.code1, 0) <> ? AND ") + kOpenWhoeverRead; }
+
+QString frmBgranalyse::listStatement(bool rhFormula, const QString& restriction, bool withOwnFirst) const
 {
+    // With the user's own first readings: each row says whether the list condition takes it and
+    // whether the count of those waiting for another person's reading does, both bound to the code.
+    const QString own = withOwnFirst ? QStringLiteral(", CASE WHEN COALESCE(patbgr_a.code1, 0) <> ? THEN 1 ELSE 0 END AS bgr_listed, "
+                                                      "CASE WHEN patbgr_a.code1 = ? THEN 1 ELSE 0 END AS bgr_own_first, "
+                                                      "patbgr_a.pnr AS bgr_own_pnr")
+                                     : QString();
     const QString head = QStringLiteral(
         "SELECT patbgr_a.bgr AS %1, patbgr_a.code1, patbgr_a.code2, patbgr_a.intpatbgr, patstamm.pnr, patbgr_a.aufnahme, "
-        "patstamm.name, patstamm.vorname, patstamm.gdat, patstamm.geschlecht, patstamm.bgr "
+        "patstamm.name, patstamm.vorname, patstamm.gdat, patstamm.geschlecht, patstamm.bgr%2 "
         "FROM patbgr_a, patstamm WHERE patbgr_a.pnr = patstamm.pnr AND patbgr_a.aktiv = -1 AND ");
-    const QString conditions = rhFormula
-        ? QStringLiteral("patbgr_a.AB0D3 = 'RH' AND patbgr_a.code1 = -9999 AND patstamm.aktiv = -1")
-        : openAnalysisCondition();
+    const QString conditions = rhFormula ? QStringLiteral("patbgr_a.AB0D3 = 'RH' AND patbgr_a.code1 = -9999 AND patstamm.aktiv = -1")
+                               : withOwnFirst ? kOpenWhoeverRead
+                                              : openAnalysisCondition();
     const bool local = !dbBgr.isSet() || dbBgr.engine() == schema::Engine::SQLite;
-    return head.arg(rhFormula ? QStringLiteral("patbgr_abgr") : QStringLiteral("patbgra_bgr")) + conditions + restriction +
+    return head.arg(rhFormula ? QStringLiteral("patbgr_abgr") : QStringLiteral("patbgra_bgr"), own) + conditions + restriction +
            QStringLiteral(" ORDER BY ") + serology::worklistSortExpression(gDatabase, gDbArt, local);
 }
 
@@ -102,8 +111,11 @@ void frmBgranalyse::listLoadCommon()
 void frmBgranalyse::Timer4_Timer()
 {
     Proc p("[frmBgranalyse] Private Sub Timer4_Timer()");
+    const bool justRead = std::exchange(listJustRead_, false);
     p(1, [&] { timer(4)->stop(); });
-    p(2, [&] { reset_patbgr_a_intdruck(); });
+    p(2, [&] {
+        if (!justRead) reset_patbgr_a_intdruck();
+    });
     p(3, [&] { resetKTDetails(); });
     p(4, [&] {
         if (settings::integer("ORTHO_AUTOVIEW") == 1) {
@@ -122,13 +134,15 @@ void frmBgranalyse::Timer4_Timer()
     });
     p(6, [&] { gridPatienten->setVisibleFlag(false); });
     p(7, [&] {
-        sSQL = listStatement(false);
+        // The whole list: the count of those waiting for another person's reading comes with it.
+        sSQL = listStatement(false, QString(), true);
         sListSQL = sSQL;
-        sListParams = {userCodeParam()};
+        sListParams = {userCodeParam(), userCodeParam()};
     });
     p(8, [&] {
         // While marked patients wait to be worked, the grid keeps its rows and marks.
-        if (gridPatienten->selectedCount() - 1 == iMarkIndex || gridPatienten->selectedCount() == 0) ssdbgrid_fill(dbBgr);
+        if (justRead) return;
+        if (gridPatienten->selectedCount() - 1 == iMarkIndex || gridPatienten->selectedCount() == 0) listLoadFill();
     });
     p(9, [&] { listLoadCommon(); });
 }
@@ -136,6 +150,7 @@ void frmBgranalyse::Timer4_Timer()
 void frmBgranalyse::Timer5_Timer()
 {
     Proc p("[frmBgranalyse] Private Sub Timer5_Timer()");
+    const bool justRead = std::exchange(listJustRead_, false);
     p(1, [&] {
         timer(5)->stop();
         bRhFormelListe = true;
@@ -161,8 +176,18 @@ void frmBgranalyse::Timer5_Timer()
         sListSQL = sSQL;
         sListParams.clear();
     });
-    p(8, [&] { ssdbgrid_fill(dbBgr); });
+    p(8, [&] {
+        if (!justRead) listLoadFill();
+    });
     p(9, [&] { listLoadCommon(); });
+}
+
+// A list load's fill: counted as a load once its list was read.
+void frmBgranalyse::listLoadFill()
+{
+    const int before = listReads_;
+    ssdbgrid_fill(dbBgr);
+    if (listReads_ != before) ++listLoads_;
 }
 
 void frmBgranalyse::ssdbgrid_fill(db::Database& db1)
@@ -171,20 +196,31 @@ void frmBgranalyse::ssdbgrid_fill(db::Database& db1)
     QString prevPnr, prevAuf;
     // The ASTM view of the Rh-formula list: the patients with a waiting result, read once.
     std::optional<QSet<QString>> waiting;
+    // The patients whose determination this user read first, when the list's read brings them.
+    std::optional<QSet<QString>> ownFirst;
     p(1, [&] { gridPatienten->removeAll(); });
     // No list loaded yet (a cancel or store before the first load): there is nothing to refill.
     if (sListSQL.isEmpty()) return;
     db::Recordset rsBgr;
-    p(2, [&] { rsBgr = db1.query(sListSQL, sListParams); });
+    p(2, [&] {
+        rsBgr = db1.query(sListSQL, sListParams);
+        ++listReads_;
+    });
     p(3, [&] {
+        const int listed = rsBgr.indexOf(QStringLiteral("bgr_listed"));
+        if (listed >= 0) ownFirst.emplace();
+        QList<QStringList> rows;
         QString pnr, auf;
         for (rsBgr.MoveFirst(); !rsBgr.isEOF(); rsBgr.MoveNext()) {
             // Columns: bgr, code1, code2, intpatbgr, pnr, aufnahme, name, vorname, gdat, geschlecht, master bgr.
             const auto f = [&](int i) { return rsBgr.field(i); };
+            // A row the list condition leaves out is passed by as if it had not been read.
+            if (ownFirst && f(listed).toInt() != 1) {
+                if (f(listed + 1).toInt() == 1) ownFirst->insert(f(listed + 2).toString());
+                continue;
+            }
             if (!f(4).isNull()) pnr = rtrim(f(4).toString());
             if (!f(5).isNull()) auf = f(5).toString();
-            const QStringList cells = {gridCellText(f(4)), gridCellText(f(5)), gridCellText(f(6)), gridCellText(f(7)), gridCellText(f(8)),
-                                       gridCellText(f(10)), QString(), gridCellText(f(1)), gridCellText(f(2)), gridCellText(f(9))};
             if (pnr == prevPnr && auf == prevAuf) continue;
             if (bASTMListe && bRhFormelListe) {
                 // A failed read raises: it is no "nothing open".
@@ -192,20 +228,28 @@ void frmBgranalyse::ssdbgrid_fill(db::Database& db1)
                     waiting = serology::rhFormulaResultPatients(db1, QStringLiteral("RHFO") + settings::text(QStringLiteral("SQL_DELI1")));
                 if (pnr.isNull() || !waiting->contains(pnr)) continue;
             }
-            gridPatienten->addRow(cells);
+            rows.append({gridCellText(f(4)), gridCellText(f(5)), gridCellText(f(6)), gridCellText(f(7)), gridCellText(f(8)),
+                         gridCellText(f(10)), QString(), gridCellText(f(1)), gridCellText(f(2)), gridCellText(f(9))});
             prevPnr = pnr;
             prevAuf = auf;
         }
+        // The rows in one insertion: the grid is laid out once, not once a row.
+        gridPatienten->addRows(rows);
     });
     // Determinations whose first reading is this user's own leave the list for another person's
     // second reading: the list says how many wait so, nobody takes them for lost.
     if (!bRhFormelListe) p(4, [&] {
-        const auto waiting = db1.scalar(
-            QStringLiteral("SELECT COUNT(DISTINCT patbgr_a.pnr) FROM patbgr_a, patstamm WHERE patbgr_a.pnr = patstamm.pnr AND "
-                           "patbgr_a.aktiv = -1 AND patstamm.aktiv = -1 AND patbgr_a.code1 = ? AND COALESCE(patbgr_a.code2, 0) = 0 AND "
-                           "patbgr_a.intdruck = 0"),
-            {userCodeParam()});
-        const int n = waiting ? waiting->toInt() : 0;
+        int n = 0;
+        if (ownFirst) {
+            n = static_cast<int>(ownFirst->size());
+        } else {
+            const auto waiting = db1.scalar(
+                QStringLiteral("SELECT COUNT(DISTINCT patbgr_a.pnr) FROM patbgr_a, patstamm WHERE patbgr_a.pnr = patstamm.pnr AND "
+                               "patbgr_a.aktiv = -1 AND patstamm.aktiv = -1 AND patbgr_a.code1 = ? AND COALESCE(patbgr_a.code2, 0) = 0 AND "
+                               "patbgr_a.intdruck = 0"),
+                {userCodeParam()});
+            n = waiting ? waiting->toInt() : 0;
+        }
         gridPatienten->setCaption(QStringLiteral("Offene Blutgruppenbestimmung") +
                                   (n == 0 ? QString()
                                           : QStringLiteral(" – ") + QString::number(n) +

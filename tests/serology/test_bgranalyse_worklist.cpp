@@ -117,6 +117,35 @@ TEST_P(BgrWorkList, ConsecutiveRowsOfOneAdmissionShowOnce)
     EXPECT_EQ(listed(s), (QStringList{"100/0001", "200/0001", "100/0001"}));
 }
 
+// The user's own first readings come in the list's one read and are passed by there: a row of
+// them between two rows of one admission does not part them, a patient with two of them counts
+// once, a row nobody has read (code NULL) is listed; no second statement counts them.
+TEST_P(BgrWorkList, OwnFirstReadingsAreCountedFromTheListsOneRead)
+{
+    for (const char* p : {"100", "200", "300", "400"}) patient(QString::fromLatin1(p), QStringLiteral("N") + QString::fromLatin1(p));
+    analysis("100", "0001", 0, 0, 0, "A");
+    analysis("200", "0001", 12, 0, 0, "B");  // this user's own
+    analysis("100", "0001", 7, 0, 0, "C");
+    analysis("200", "0002", 12, 0, 0, "D");  // her second admission, own again
+    analysis("300", "0001", 12, 0, 0, "E");  // own
+    analysis("400", "0001", 0, 0, 0, "F");
+    db().execute(QStringLiteral("UPDATE patbgr_a SET code1 = NULL WHERE pnr = '400'"));
+    static int reads = 0, counts = 0;
+    reads = counts = 0;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        reads += sql.contains(QStringLiteral("FROM patbgr_a, patstamm"));
+        counts += sql.contains(QStringLiteral("COUNT(DISTINCT patbgr_a.pnr)"));
+    });
+    frmBgranalyse* s = open();
+    db::setStatementWatcher(nullptr);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(listed(s), (QStringList{"100/0001", "400/0001"}));
+    EXPECT_EQ(s->gridPatienten->caption(),
+              QStringLiteral("Offene Blutgruppenbestimmung – 2 Patienten warten auf die zweite Ablesung einer anderen Person"));
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(counts, 0);
+}
+
 TEST_P(BgrWorkList, AnEmptyListShowsTheGridAndADisabledButton)
 {
     frmBgranalyse* s = open();
