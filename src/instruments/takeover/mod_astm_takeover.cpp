@@ -57,7 +57,7 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
     CSQLOrderBys order;
     order.Add(QStringLiteral("wannein"));
     cASTMSampless samples;
-    bool readError = false;
+    bool readError = false, detailUnread = false;
     p(3, [&] {
         CSQLWheres w;
         w.Add(QStringLiteral("PNR = ?"), QString(), {sPNR});
@@ -67,10 +67,21 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
         addKeys(w, request.furtherKeys);
         w.Add(QStringLiteral("aktiv = -1"));
         CASTMDBWork gw;
-        samples = gw.QueryASTMSamples(w, order, db1);
+        samples = gw.QueryASTMSamplesJudged(w, order, db1);
         readError = gw.IsError();
+        // The judged read also reads the detail rows: which table failed decides the message.
+        if (readError) {
+            CASTMDBWork plain;
+            plain.QueryASTMSamples(w, order, db1);
+            detailUnread = !plain.IsError();
+            readError = !detailUnread;
+        }
     });
     if (p.left()) return false;
+    if (detailUnread) {
+        platform::MsgBox(QStringLiteral("Kann nicht aus Tabelle ASTMSampleDetail lesen"), platform::vbCritical, kCaption);
+        return false;
+    }
     if (readError) {
         platform::MsgBox(QStringLiteral("Kann aus Tabelle ASTMSamples nicht lesen !"), platform::vbCritical, kCaption);
         return false;
@@ -82,7 +93,7 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
         chosen.kisnr = r.kisnr;
         found = true;
     };
-    bool declined = false, detailUnread = false;
+    bool declined = false;
     p(4, [&] {
         if (request.additionalQuestion.isEmpty() || samples.Count() == 0) return;
         declined = platform::MsgBox(request.additionalQuestion, platform::vbQuestion | platform::vbYesNo | platform::vbDefaultButton1,
@@ -96,10 +107,10 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
         for (int i = 1; i <= samples.Count(); ++i) {
             const auto r = samples.Item(i);
             // Ordered again since: the new order waits for its own run, this answer is not offered.
-            if (const std::optional<QString> order = CASTMWork::newerOrder(db1, r->Pnr, r->HemoraTest, r->KNR, r->WANNEIN)) {
+            if (!r->newerOrder.isEmpty()) {
                 platform::MsgBox(QStringLiteral("Das Ergebnis von: ") + r->WANNEIN + QStringLiteral(" gehört zu einem älteren Auftrag und wird nicht "
                                                                                                   "angeboten: der Auftrag vom ") +
-                                     *order + QStringLiteral(" wartet auf sein eigenes Ergebnis"),
+                                     r->newerOrder + QStringLiteral(" wartet auf sein eigenes Ergebnis"),
                                  platform::vbInformation, kCaption);
                 continue;
             }
@@ -123,7 +134,8 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
         // values and enters the reading, the screen shows neither as the run's.
         // A failed read of the detail rows ends the lookup as the detail read's own failure does.
         const auto corrected = [&](const cASTMSamples& r) {
-            if (detailUnread) return QString();
+            // The samples' read marked the corrected runs; only their refusal is read here.
+            if (detailUnread || !r.corrected) return QString();
             try {
                 return CASTMWork::correctionOf(db1, sPNR, r.HemoraTest, r.kisnr, r.WANNEIN, r.KNR);
             } catch (const hemora::HemoraError&) {
