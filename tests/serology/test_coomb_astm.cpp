@@ -187,10 +187,10 @@ TEST_P(CoombAstm, EachEndingHasItsMessageAndChangesNothing)
     }
 }
 
-// The lookup reads the day number, the samples, the chosen run's line and its definitions: the
-// newer order waiting and the analyser's correction come with the samples and still keep a run
+// The lookup reads the day number, the samples with the newer order waiting for each, the offered
+// run's correction, its line and its definitions; a newer order or a correction still keeps the run
 // from being offered.
-TEST_P(CoombAstm, TheTakeoverReadsFourStatementsAndStillSeesANewerOrderOrACorrection)
+TEST_P(CoombAstm, TheTakeoverReadsFiveStatementsAndStillSeesANewerOrderOrACorrection)
 {
     result("DCT", "M3+^M-");
     frmCoomb* s = open("dcoombs");
@@ -225,7 +225,7 @@ TEST_P(CoombAstm, TheTakeoverReadsFourStatementsAndStillSeesANewerOrderOrACorrec
         if (!c.shown) {
             EXPECT_TRUE(okay) << c.name << prompts.toStdString();
             EXPECT_EQ(s->astmSample().hemoratest, "DCT") << c.name;
-            EXPECT_EQ(seen.size(), 4) << c.name << seen.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(seen.size(), 5) << c.name << seen.join(QLatin1Char('\n')).toStdString();
         } else {
             EXPECT_FALSE(okay) << c.name;
             EXPECT_TRUE(prompts.contains(QString::fromUtf8(c.shown))) << c.name << prompts.toStdString();

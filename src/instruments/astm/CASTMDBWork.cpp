@@ -228,10 +228,7 @@ cASTMSampless CASTMDBWork::querySamples(const QString& head, const CSQLWheres& C
         r.bart = text(rs, "BART");
         r.WannEinErg = text(rs, "WannEinErg");
         r.WerEinErg = text(rs, "WerEinErg");
-        if (judged) {
-            r.newerOrder = trim(text(rs, "NEWERORDER"));
-            r.corrected = trim(text(rs, "CORRECTED")) == QLatin1String("1");
-        }
+        if (judged) r.newerOrder = trim(text(rs, "NEWERORDER"));
         result.Add(r);
     });
     return result;
@@ -244,15 +241,12 @@ cASTMSampless CASTMDBWork::QueryASTMSamples(const CSQLWheres& CWheres, const CSQ
 
 cASTMSampless CASTMDBWork::QueryASTMSamplesJudged(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db)
 {
-    // The newer order as CASTMWork::newerOrder asks it, the correction as CASTMWork::correctionOf
-    // finds it; the outer conditions name the sample row's own columns.
+    // The newer order as CASTMWork::newerOrder asks it (the orders waiting found by their status);
+    // the outer conditions name the sample row's own columns.
     return querySamples(QStringLiteral("Select s.*, (SELECT MAX(o.WANNEIN) FROM ASTMSamples o WHERE TRIM(o.PNR) = TRIM(s.PNR) "
                                        "AND TRIM(o.HEMORATEST) = TRIM(s.HEMORATEST) AND COALESCE(NULLIF(TRIM(o.KNR), '-'), '') = "
                                        "COALESCE(NULLIF(TRIM(s.KNR), '-'), '') AND o.ASTMSTATUS IN ('NEW', 'WAITR') AND TRIM(o.WANNEIN) > "
-                                       "TRIM(s.WANNEIN)) AS NEWERORDER, CASE WHEN EXISTS (SELECT 1 FROM ASTMSampleDetail d WHERE "
-                                       "TRIM(d.PNR) = TRIM(s.PNR) AND TRIM(d.HEMORATEST) = TRIM(s.HEMORATEST) AND TRIM(d.KISNR) = "
-                                       "TRIM(s.KISNR) AND TRIM(d.WANNEIN) = TRIM(s.WANNEIN) AND COALESCE(TRIM(d.KNR), '') = "
-                                       "COALESCE(TRIM(s.KNR), '') AND d.DETAILSTATUS = 'KORR') THEN 1 ELSE 0 END AS CORRECTED from ASTMSamples s "),
+                                       "TRIM(s.WANNEIN)) AS NEWERORDER from ASTMSamples s "),
                         CWheres, COrderBys, db, true);
 }
 

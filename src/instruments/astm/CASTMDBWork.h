@@ -41,8 +41,8 @@ public:
     CASTMResultDefOrthos QueryASTMResultDefOrtho(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys,
                                                  hemora::db::Database& db);
     cASTMSampless QueryASTMSamples(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db);
-    // The same rows, each with the newer order waiting for its own run and the correction mark
-    // (cASTMSamples::newerOrder, ::corrected) in the same statement.
+    // The same rows, each with the newer order waiting for its own run (cASTMSamples::newerOrder)
+    // in the same statement.
     cASTMSampless QueryASTMSamplesJudged(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db);
     cASTMSampleDetails QueryASTMSampleDetail(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys,
                                              hemora::db::Database& db);

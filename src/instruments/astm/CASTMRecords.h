@@ -41,9 +41,8 @@ public:
     QString WerEinErg, WannEinErg, bart, KNR, kisnr, SenderID, AKTIV, WEREIN, WANNEIN, ASTMStatus, HemoraTest, AUFNAHME,
         Pnr;
     // Read only by CASTMDBWork::QueryASTMSamplesJudged: the stamp of a newer order waiting for its
-    // own run (as CASTMWork::newerOrder), and whether the analyser filed a correction of the run.
+    // own run (as CASTMWork::newerOrder).
     QString newerOrder;
-    bool corrected = false;
 };
 
 // One row of ASTMSampleDetail; every column as text.

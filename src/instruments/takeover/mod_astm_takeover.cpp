@@ -57,7 +57,7 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
     CSQLOrderBys order;
     order.Add(QStringLiteral("wannein"));
     cASTMSampless samples;
-    bool readError = false, detailUnread = false;
+    bool readError = false;
     p(3, [&] {
         CSQLWheres w;
         w.Add(QStringLiteral("PNR = ?"), QString(), {sPNR});
@@ -69,19 +69,8 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
         CASTMDBWork gw;
         samples = gw.QueryASTMSamplesJudged(w, order, db1);
         readError = gw.IsError();
-        // The judged read also reads the detail rows: which table failed decides the message.
-        if (readError) {
-            CASTMDBWork plain;
-            plain.QueryASTMSamples(w, order, db1);
-            detailUnread = !plain.IsError();
-            readError = !detailUnread;
-        }
     });
     if (p.left()) return false;
-    if (detailUnread) {
-        platform::MsgBox(QStringLiteral("Kann nicht aus Tabelle ASTMSampleDetail lesen"), platform::vbCritical, kCaption);
-        return false;
-    }
     if (readError) {
         platform::MsgBox(QStringLiteral("Kann aus Tabelle ASTMSamples nicht lesen !"), platform::vbCritical, kCaption);
         return false;
@@ -93,7 +82,7 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
         chosen.kisnr = r.kisnr;
         found = true;
     };
-    bool declined = false;
+    bool declined = false, detailUnread = false;
     p(4, [&] {
         if (request.additionalQuestion.isEmpty() || samples.Count() == 0) return;
         declined = platform::MsgBox(request.additionalQuestion, platform::vbQuestion | platform::vbYesNo | platform::vbDefaultButton1,
@@ -134,8 +123,7 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
         // values and enters the reading, the screen shows neither as the run's.
         // A failed read of the detail rows ends the lookup as the detail read's own failure does.
         const auto corrected = [&](const cASTMSamples& r) {
-            // The samples' read marked the corrected runs; only their refusal is read here.
-            if (detailUnread || !r.corrected) return QString();
+            if (detailUnread) return QString();
             try {
                 return CASTMWork::correctionOf(db1, sPNR, r.HemoraTest, r.kisnr, r.WANNEIN, r.KNR);
             } catch (const hemora::HemoraError&) {
