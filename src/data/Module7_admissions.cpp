@@ -84,17 +84,25 @@ void get_patdat_tagesnummer(const QString& Pnr, const QString& AUFNAHME, QString
            "Database)",
            {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"tagesnummer", tagesnummer}, {"db1", objParam}});
     p(1, [&] {
-        db::Recordset rs = admissionRows(db1, Pnr, AUFNAHME);
-        tagesnummer.clear();
-        const QString key = settings::text("KONSBEGLEITSCHEIN_AZ_TAGESNUMMER");
-        for (; !rs.isEOF(); rs.MoveNext()) {
-            if (!rs.isNull(QStringLiteral("Tagesnumm")) && key == QLatin1String("TAGESNUMMER")) {
-                if (filled(rs, "Tagesnumm")) tagesnummer = rs.text(QStringLiteral("Tagesnumm"));
-            } else if (!rs.isNull(QStringLiteral("kisnr")) && key == QLatin1String("AZ")) {
-                tagesnummer = rs.text(QStringLiteral("kisnr"));
-            }
-        }
+        const db::Recordset rs = admissionRows(db1, Pnr, AUFNAHME);
+        std::vector<std::pair<QVariant, QVariant>> rows;
+        for (const QVariantList& r : rs.rows()) rows.emplace_back(r.at(0), r.at(1));
+        tagesnummer = patdatTagesnummer(rows);
     });
+}
+
+QString patdatTagesnummer(const std::vector<std::pair<QVariant, QVariant>>& rows)
+{
+    QString tagesnummer;
+    const QString key = settings::text("KONSBEGLEITSCHEIN_AZ_TAGESNUMMER");
+    for (const auto& [tagesnumm, kisnr] : rows) {
+        if (!tagesnumm.isNull() && key == QLatin1String("TAGESNUMMER")) {
+            if (!hemora::vb::trim(tagesnumm.toString()).isEmpty()) tagesnummer = tagesnumm.toString();
+        } else if (!kisnr.isNull() && key == QLatin1String("AZ")) {
+            tagesnummer = kisnr.toString();
+        }
+    }
+    return tagesnummer;
 }
 
 void get_patdat_tagesnummer4KONSAL_AZ_TAGESNUMMER(const QString& Pnr, const QString& AUFNAHME, QString& tagesnummer,

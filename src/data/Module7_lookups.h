@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 namespace Module7 {
 
 using hemora::db::Database;
@@ -61,6 +64,9 @@ namespace Module7 {
 // ---- admissions, case and day numbers
 void get_Patdat_TagesnummerOrtho(const QString& Pnr, const QString& AUFNAHME, QString& tagesnummer, Database& db1);
 void get_patdat_tagesnummer(const QString& Pnr, const QString& AUFNAHME, QString& tagesnummer, Database& db1);
+// The day number get_patdat_tagesnummer finds in the admission's current rows (Tagesnumm, kisnr of
+// each, in the read's order), for a caller that read them with others.
+QString patdatTagesnummer(const std::vector<std::pair<QVariant, QVariant>>& rows);
 void get_patdat_tagesnummer4KONSAL_AZ_TAGESNUMMER(const QString& Pnr, const QString& AUFNAHME, QString& tagesnummer,
                                                   Database& db1);
 QString GetAZ(const QString& sPNR, const QString& sAUFNAHME, Database& db1);

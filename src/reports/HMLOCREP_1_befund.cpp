@@ -252,9 +252,11 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
         Module5::delete_tabelle_select_datum(QStringLiteral("Befuakan"), db);
         clearedOn = clock::now().date();
     });
+    // The day number comes with the patient's admissions (step 13), unless her number has blanks
+    // about it, which that read trims.
     run.step(6, [&] {
         platform::DoEvents();
-        Module7::get_patdat_tagesnummer(Pnr, aufnahmeIn, f.tagesnummer, db);
+        if (Pnr != pnr) Module7::get_patdat_tagesnummer(Pnr, aufnahmeIn, f.tagesnummer, db);
     });
     run.step(7, [&] {
         if (trim(jobnr).size() < 2) jobnr = neueBefundJobNr();
@@ -356,16 +358,20 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
     });
     run.step(13, [&] {
         QString kisnr, auf, klasse;
-        db::Recordset rs = run.query(QStringLiteral("SELECT aufnahme, kisnr, klasse FROM patdat WHERE pnr = ? "
-                                                    "AND aktiv = -1 ORDER BY aufnahme"),
-                                     {pnr});
+        db::Recordset rs = run.query(QStringLiteral("SELECT aufnahme, kisnr, klasse, Tagesnumm, CASE WHEN aufnahme = ? THEN 1 ELSE 0 END "
+                                                    "FROM patdat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
+                                     {aufnahmeIn, pnr});
         aufnahme.clear();
         platform::DoEvents();
+        std::vector<std::pair<QVariant, QVariant>> dayRows;
         for (; !rs.isEOF(); rs.MoveNext()) {
             if (!blank(rs.text(QStringLiteral("aufnahme")))) aufnahme = rs.text(QStringLiteral("aufnahme"));
             if (!blank(rs.text(QStringLiteral("kisnr")))) kisnr = trim(rs.text(QStringLiteral("kisnr")));
             if (!rs.text(QStringLiteral("klasse")).isEmpty()) klasse = rs.text(QStringLiteral("klasse"));
         }
+        for (const QVariantList& r : rs.rows())
+            if (r.at(4).toInt() == 1) dayRows.emplace_back(r.at(3), r.at(1));
+        if (Pnr == pnr) f.tagesnummer = Module7::patdatTagesnummer(dayRows);
         f.kisnr = kisnr;
         f.klasse = klasse;
         gHl7BefundKisNr = f.kisnr;

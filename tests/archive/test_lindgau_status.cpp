@@ -177,11 +177,12 @@ TEST_P(LindgauStatus, TheWait)
     }
 }
 
-int valueReads = 0;
+int valueReads = 0, markWrites = 0;
 void watchValueReads(const db::Database&, const QString& sql)
 {
     if (sql.startsWith(QLatin1String("SELECT ")) && sql.contains(QLatin1String("FROM LINDGAUBefundDetail WHERE BEFUNDID = ? AND BEREICH2")))
         ++valueReads;
+    if (sql.startsWith(QLatin1String("UPDATE LINDGAUBefundDetail SET DRUCK_J_N = 'N'"))) ++markWrites;
 }
 
 // The passes read the printed values of an area once: the screenings' pass answers which negative
@@ -225,7 +226,7 @@ TEST_P(LindgauStatus, PrintFlagPassesOnTheRunsOwnDocument)
         {QStringLiteral("A1"), QStringLiteral("P1"), QStringLiteral("0001"), 0, QStringLiteral("Anti-Jka"), 7, QStringLiteral("2024.02.15"), -1});
     reader(QStringLiteral("JA"), 1);
     aufnahme = QStringLiteral("0001");
-    valueReads = 0;
+    valueReads = markWrites = 0;
     db::setStatementWatcher(&watchValueReads);
     run(QStringLiteral("P1"), aufnahme, 3);
     db::setStatementWatcher(nullptr);
@@ -233,6 +234,8 @@ TEST_P(LindgauStatus, PrintFlagPassesOnTheRunsOwnDocument)
     // Screenings, antibodies (the antibody check of the negative on its own connection again), the
     // two Coombs areas together.
     EXPECT_EQ(valueReads, 4);
+    // The screenings' marks, then the Coombs values' and the areas left off together.
+    EXPECT_EQ(markWrites, 2);
     got.clear();
     for (const QString& r : details())
         if (r.section(QLatin1Char('|'), 3, 3) == QLatin1String("AK-Suchtest")) got << r.section(QLatin1Char('|'), 6, 7);

@@ -552,19 +552,22 @@ TEST_P(LindgauTests, AValidatingPrintWithCoombsIctSgpAndRawReadings)
     raw("P10002ICTB", "0002", QStringLiteral("ICTSGP"), QStringLiteral("ID"), QStringLiteral("SGP"), QStringLiteral("B"), QStringLiteral("-"));
     reader(QStringLiteral("JA"), 1);
     QString aufnahme = QStringLiteral("0002");
+    setText("KONSBEGLEITSCHEIN_AZ_TAGESNUMMER", QStringLiteral("TAGESNUMMER"));
     stampReads = caseNumberReads = wardReads = admissionReads = 0;
     db::setStatementWatcher(&watchStampReads);
     run(QStringLiteral("P1"), aufnahme, 1);
     db::setStatementWatcher(nullptr);
-    // The stamps and case numbers of the patient's three admissions are read once for all their
-    // rows and the document's head, with the admission the document is of, their wards with the
-    // accounts once; the validation's check reads one case number again, the head its own ward and
-    // account.
+    // The stamps, case and day numbers of the patient's three admissions are read once for all
+    // their rows and the document's head, with the admission the document is of, their wards with
+    // the accounts once; the head its own ward and account.
     EXPECT_EQ(stampReads, 1);
-    EXPECT_EQ(caseNumberReads, 1);
-    EXPECT_EQ(admissionReads, 2);
+    EXPECT_EQ(caseNumberReads, 0);
+    EXPECT_EQ(admissionReads, 1);
     EXPECT_EQ(wardReads, 1 + 2);
     ASSERT_TRUE(waitDone());
+    // The day number is the document's admission's, not another's of the same read.
+    ASSERT_FALSE(printers->formulas.isEmpty());
+    EXPECT_EQ(printers->formulas.last().value(QStringLiteral("tagesnummer")), "T0002");
     ASSERT_TRUE(platform::script::shown().isEmpty()) << platform::script::shownPrompts().join(QLatin1Char('\n')).toStdString();
 
     // The older direct Coombs value is held back by the newest-value pass, ICT/SGP by its default

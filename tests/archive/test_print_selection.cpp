@@ -115,6 +115,19 @@ TEST_P(PrintSelection, AreasSwitchedOffAreNotPrinted)
         for (int i = 0; i < 7; ++i) EXPECT_EQ(marks(kId, areas[i]), QStringLiteral("%1:%2").arg(i + 1).arg(QLatin1Char(isOff(i) ? 'N' : 'J'))) << off;
         EXPECT_EQ(marks(kId, "AK-Titer"), "8:J");
     }
+    // With the Coombs values' marks in one statement: each area as its own pass leaves it.
+    for (int i = 0; i < 7; ++i) settings::setInteger(QString::fromLatin1(keys[i]), i == 0 ? 0 : 1);
+    settings::setLong(QStringLiteral("DCT_MAXZEIT4BEFUNDDRUCK"), 0);
+    clear();
+    detail(kId, 1, "DirekterCoombs", "negativ", "J", "2020.01.10");
+    detail(kId, 2, "DirekterCoombs", "positiv", "J", "2020.05.02");
+    detail(kId, 3, "MonospezifischerCoombs", "negativ", "J", "2020.01.10");
+    detail(kId, 4, "MonospezifischerCoombs", "negativ", "J", "2020.02.10");
+    detail(kId, 5, "Antikoerper", "x", "J", "2020.01.01");
+    Lindgau::CoombsUndBereiche4Befund(kId, db());
+    EXPECT_EQ(marks(kId, "DirekterCoombs"), "1:N 2:J");
+    EXPECT_EQ(marks(kId, "MonospezifischerCoombs"), "3:N 4:N");
+    EXPECT_EQ(marks(kId, "Antikoerper"), "5:J");
 }
 
 TEST_P(PrintSelection, TitreTexts)

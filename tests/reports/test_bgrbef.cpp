@@ -445,17 +445,19 @@ TEST_P(Bgrbef, OldPrintRowsAreClearedForThisWorkstationOnly)
     EXPECT_EQ(left, (QStringList{"job 0 there", "other", "today", "two days"}));
 }
 
-std::atomic<int> groupReads{0}, userReads{0}, clearings{0};
+std::atomic<int> groupReads{0}, userReads{0}, clearings{0}, admissionReads{0};
 void watchFindingReads(const db::Database&, const QString& sql)
 {
     if (sql.contains(QLatin1String("FROM patbgr_a"), Qt::CaseInsensitive)) ++groupReads;
+    if (sql.contains(QLatin1String("FROM patdat"), Qt::CaseInsensitive)) ++admissionReads;
     if (sql.contains(QLatin1String("FROM pcode"), Qt::CaseInsensitive)) ++userReads;
     if (sql.contains(QLatin1String("DELETE FROM befuakan"), Qt::CaseInsensitive)) ++clearings;
 }
 
 // A print reads the patient's blood-group rows once (the newest admission's first reading with
-// them), the confirming user only where a duplicate names the physician, and clears the
-// workstation's old print rows once; what the paper shows stays.
+// them), her admissions once (the day number with them), the confirming user only where a
+// duplicate names the physician, and clears the workstation's old print rows once; what the paper
+// shows stays.
 TEST_P(Bgrbef, APrintReadsTheGroupRowsOnceAndTheConfirmingUserOnlyWhereShown)
 {
     confirmedPatient();
@@ -470,11 +472,12 @@ TEST_P(Bgrbef, APrintReadsTheGroupRowsOnceAndTheConfirmingUserOnlyWhereShown)
         SCOPED_TRACE(testing::Message() << c.dup << " " << c.arztBgr);
         setInt("BEFUND_DUPLIKAT_ARZTBGR", c.arztBgr);
         printers->clear();
-        groupReads = userReads = clearings = 0;
+        groupReads = userReads = clearings = admissionReads = 0;
         db::setStatementWatcher(&watchFindingReads);
         print(P, QStringLiteral("0002"), 1, c.dup);
         db::setStatementWatcher(nullptr);
         EXPECT_EQ(groupReads, 1);
+        EXPECT_EQ(admissionReads, 1);
         EXPECT_EQ(userReads, c.userReads);
         EXPECT_EQ(clearings, 1);
         ASSERT_EQ(printers->jobs().size(), 1);

@@ -10,6 +10,7 @@
 #include "instruments/takeover/mod_astm_takeover.h"
 #include "serology/CoombFixture.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace hemora::test {
@@ -183,6 +184,53 @@ TEST_P(CoombAstm, EachEndingHasItsMessageAndChangesNothing)
         EXPECT_EQ(s->astmSample().pnr, "X") << c.test;
         EXPECT_FALSE(okay) << c.test;
         EXPECT_EQ(fields(s), ",,,,,,,,,,,") << c.test;
+    }
+}
+
+// The lookup reads the day number, the samples with the newer order waiting for each, the offered
+// run's correction, its line and its definitions; a newer order or a correction still keeps the run
+// from being offered.
+TEST_P(CoombAstm, TheTakeoverReadsFiveStatementsAndStillSeesANewerOrderOrACorrection)
+{
+    result("DCT", "M3+^M-");
+    frmCoomb* s = open("dcoombs");
+    ASSERT_TRUE(s);
+    static QStringList seen;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) { seen << sql.simplified(); });
+    const auto unwatch = qScopeGuard([] { db::setStatementWatcher(nullptr); });
+    struct Case {
+        const char* name;
+        const char* arrange;  // nullptr: the run as filed
+        const char* shown;    // nullptr: taken over
+    } cases[] = {
+        {"filed", nullptr, nullptr},
+        {"corrected",
+         "INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KNR, KISNR, WANNEIN, DETAILSTATUS, ASTMR, AKTIV) SELECT PNR, AUFNAHME, "
+         "HEMORATEST, KNR, KISNR, WANNEIN, 'KORR', 'R|1|^^^X|M-^M-|||||C', -1 FROM ASTMSamples WHERE HEMORATEST = 'DCT'",
+         "hat der Analysator korrigiert"},
+        {"correction gone", "DELETE FROM ASTMSampleDetail WHERE DETAILSTATUS = 'KORR'", nullptr},
+        {"ordered again",
+         "INSERT INTO ASTMSamples (PNR, HEMORATEST, ASTMSTATUS, WANNEIN, KISNR, AKTIV) VALUES ('P1', 'DCT', 'WAITR', "
+         "'2024.03.1514:30:00', 'K2', -1)",
+         "gehört zu einem älteren Auftrag und wird nicht angeboten: der Auftrag vom 2024.03.1514:30:00 wartet"},
+    };
+    for (const Case& c : cases) {
+        if (c.arrange) db().executePassThrough(QString::fromUtf8(c.arrange));
+        s->ClearASTMVAR();
+        platform::script::clearShown();
+        seen.clear();
+        bool okay = false;
+        mod_astm::LoadResult4Coombs(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("DCT"), okay, db());
+        const QString prompts = platform::script::shownPrompts().join(QLatin1Char('|'));
+        if (!c.shown) {
+            EXPECT_TRUE(okay) << c.name << prompts.toStdString();
+            EXPECT_EQ(s->astmSample().hemoratest, "DCT") << c.name;
+            EXPECT_EQ(seen.size(), 5) << c.name << seen.join(QLatin1Char('\n')).toStdString();
+        } else {
+            EXPECT_FALSE(okay) << c.name;
+            EXPECT_TRUE(prompts.contains(QString::fromUtf8(c.shown))) << c.name << prompts.toStdString();
+            EXPECT_EQ(s->astmSample().hemoratest, "") << c.name;
+        }
     }
 }
 

@@ -35,20 +35,80 @@ void markArea(const QString& befundId, const QString& area, const QString& extra
                 params);
 }
 
+// Value rows of the document no longer printed: each entry an area's condition with its values;
+// all of them set by one statement (each marks its own area's rows, none reads another's).
+struct Marks {
+    QStringList conditions;
+    db::Params params;
+};
+
+void runMarks(const QString& befundId, const Marks& m, db::Database& db1)
+{
+    if (m.conditions.isEmpty()) return;
+    db::Params params{vb::rtrim(befundId)};
+    params << m.params;
+    db1.execute(QStringLiteral("UPDATE LINDGAUBefundDetail SET DRUCK_J_N = 'N' WHERE BEFUNDID = ? AND WAS = 'Wert' AND (") +
+                    m.conditions.join(QStringLiteral(" OR ")) + QLatin1Char(')'),
+                params);
+}
+
 // The area's newest printed value (its number and time) stays printed, and not even that one once
 // older than the limit's days.
-void newestCoombsOnly(const QString& befundId, const QString& area, const char* limitKey, const QVariantList& newest,
-                      db::Database& db1)
+void newestCoombsOnly(const QString& area, const char* limitKey, const QVariantList& newest, Marks& m)
 {
     const qint32 kept = newest.at(0).toInt();
     const QString stamp = vb::rtrim(text(newest.at(1)));
     const QString date = stamp.size() < 10 ? QStringLiteral("1900.01.01") : stamp.left(10);
-    markArea(befundId, area, QStringLiteral(" AND LFDNR <> ?"), {kept}, db1);
+    bool all = false;
     const qint32 limit = settings::longValue(QString::fromLatin1(limitKey));
-    if (limit <= 0) return;
-    const QDate d = QDate::fromString(date, QStringLiteral("yyyy.MM.dd"));
-    if (!d.isValid()) throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch) + QStringLiteral(": \"") + date + QLatin1Char('"'));
-    if (d.daysTo(clock::now().date()) > limit) markArea(befundId, area, QStringLiteral(" AND LFDNR = ?"), {kept}, db1);
+    if (limit > 0) {
+        const QDate d = QDate::fromString(date, QStringLiteral("yyyy.MM.dd"));
+        if (!d.isValid()) throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch) + QStringLiteral(": \"") + date + QLatin1Char('"'));
+        all = d.daysTo(clock::now().date()) > limit;
+    }
+    if (all) {
+        m.conditions << QStringLiteral("BEREICH2 = ?");
+        m.params << area;
+    } else {
+        m.conditions << QStringLiteral("(BEREICH2 = ? AND LFDNR <> ?)");
+        m.params << area << kept;
+    }
+}
+
+void coombsMarks(const QString& befundId, db::Database& db1, Marks& m)
+{
+    const QString direct = QStringLiteral("DirekterCoombs"), mono = QStringLiteral("MonospezifischerCoombs");
+    // Both areas' printed values by one read, each area newest first as its own read had them; the
+    // engine tells the areas apart.
+    const db::Recordset rs = db1.query(
+        QStringLiteral("SELECT CASE WHEN BEREICH2 = ? THEN 0 ELSE 1 END, LFDNR, WANNEIN FROM LINDGAUBefundDetail WHERE BEFUNDID = ? "
+                       "AND BEREICH2 IN (?, ?) AND WAS = 'Wert' AND DRUCK_J_N = 'J' ORDER BY 1, COALESCE(WANNEIN, '') DESC"),
+        {direct, vb::rtrim(befundId), direct, mono});
+    std::optional<QVariantList> newest[2];
+    for (const QVariantList& r : rs.rows()) {
+        const int i = r.at(0).toInt();
+        if (!newest[i]) newest[i] = QVariantList{r.at(1), r.at(2)};
+    }
+    if (newest[0]) newestCoombsOnly(direct, "DCT_MAXZEIT4BEFUNDDRUCK", *newest[0], m);
+    if (newest[1]) newestCoombsOnly(mono, "MCT_MAXZEIT4BEFUNDDRUCK", *newest[1], m);
+}
+
+void areasOffMarks(Marks& m)
+{
+    static const struct {
+        const char* area;
+        const char* key;
+    } areas[] = {{"MonospezifischerCoombs", "LDGA_MCOOMBS_AUF_BEFUND_JA"}, {"DirekterCoombs", "LDGA_DCOOMBS_AUF_BEFUND_JA"},
+                 {"Antikoerper", "LDGA_AK_AUF_BEFUND_JA"},            {"DweakBestimmung", "LDGA_DWBEST_AUF_BEFUND_JA"},
+                 {"DweakSuche", "LDGA_DWSUCHE_AUF_BEFUND_JA"},         {"IGG-SUB", "G_LDGA_IGGSUB_AUF_BEFUND_JA"},
+                 {"ICT/SGP", "LDGA_ICTSGP_AUF_BEFUND_JA"}};
+    QStringList marks;
+    for (const auto& a : areas) {
+        if (settings::integer(QString::fromLatin1(a.key)) != 0) continue;
+        m.params << QString::fromLatin1(a.area);
+        marks << QStringLiteral("?");
+    }
+    if (!marks.isEmpty()) m.conditions << QStringLiteral("BEREICH2 IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 }  // namespace
@@ -96,43 +156,24 @@ PrintedScreenings AKSDruck4Befund(const QString& befundId, db::Database& db1)
 
 void CoombsDruck4Befund(const QString& befundId, db::Database& db1)
 {
-    const QString direct = QStringLiteral("DirekterCoombs"), mono = QStringLiteral("MonospezifischerCoombs");
-    // Both areas' printed values by one read, each area newest first as its own read had them; the
-    // engine tells the areas apart. The direct test's marks go first, as the passes ran before.
-    const db::Recordset rs = db1.query(
-        QStringLiteral("SELECT CASE WHEN BEREICH2 = ? THEN 0 ELSE 1 END, LFDNR, WANNEIN FROM LINDGAUBefundDetail WHERE BEFUNDID = ? "
-                       "AND BEREICH2 IN (?, ?) AND WAS = 'Wert' AND DRUCK_J_N = 'J' ORDER BY 1, COALESCE(WANNEIN, '') DESC"),
-        {direct, vb::rtrim(befundId), direct, mono});
-    std::optional<QVariantList> newest[2];
-    for (const QVariantList& r : rs.rows()) {
-        const int i = r.at(0).toInt();
-        if (!newest[i]) newest[i] = QVariantList{r.at(1), r.at(2)};
-    }
-    if (newest[0]) newestCoombsOnly(befundId, direct, "DCT_MAXZEIT4BEFUNDDRUCK", *newest[0], db1);
-    if (newest[1]) newestCoombsOnly(befundId, mono, "MCT_MAXZEIT4BEFUNDDRUCK", *newest[1], db1);
+    Marks m;
+    coombsMarks(befundId, db1, m);
+    runMarks(befundId, m, db1);
 }
 
 void ResetDruck4Bereiche(const QString& befundId, db::Database& db1)
 {
-    static const struct {
-        const char* area;
-        const char* key;
-    } areas[] = {{"MonospezifischerCoombs", "LDGA_MCOOMBS_AUF_BEFUND_JA"}, {"DirekterCoombs", "LDGA_DCOOMBS_AUF_BEFUND_JA"},
-                 {"Antikoerper", "LDGA_AK_AUF_BEFUND_JA"},            {"DweakBestimmung", "LDGA_DWBEST_AUF_BEFUND_JA"},
-                 {"DweakSuche", "LDGA_DWSUCHE_AUF_BEFUND_JA"},         {"IGG-SUB", "G_LDGA_IGGSUB_AUF_BEFUND_JA"},
-                 {"ICT/SGP", "LDGA_ICTSGP_AUF_BEFUND_JA"}};
-    // The areas left off in one statement: each marks its own rows, none reads another's.
-    db::Params params{vb::rtrim(befundId)};
-    QStringList marks;
-    for (const auto& a : areas) {
-        if (settings::integer(QString::fromLatin1(a.key)) != 0) continue;
-        params << QString::fromLatin1(a.area);
-        marks << QStringLiteral("?");
-    }
-    if (marks.isEmpty()) return;
-    db1.execute(QStringLiteral("UPDATE LINDGAUBefundDetail SET DRUCK_J_N = 'N' WHERE BEFUNDID = ? AND WAS = 'Wert' AND BEREICH2 IN (") +
-                    marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                params);
+    Marks m;
+    areasOffMarks(m);
+    runMarks(befundId, m, db1);
+}
+
+void CoombsUndBereiche4Befund(const QString& befundId, db::Database& db1)
+{
+    Marks m;
+    coombsMarks(befundId, db1, m);
+    areasOffMarks(m);
+    runMarks(befundId, m, db1);
 }
 
 QString TiterText4Wert(const QString& wert)

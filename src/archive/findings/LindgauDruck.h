@@ -38,6 +38,8 @@ PrintedScreenings AKSDruck4Befund(const QString& befundId, hemora::db::Database&
 void CoombsDruck4Befund(const QString& befundId, hemora::db::Database& db1);
 // The value rows of the areas whose site switch is 0 are not printed.
 void ResetDruck4Bereiche(const QString& befundId, hemora::db::Database& db1);
+// Both of the above in one statement: the Coombs values' marks and the areas left off.
+void CoombsUndBereiche4Befund(const QString& befundId, hemora::db::Database& db1);
 // One "AK-Titer" row per printed antibody value that holds a titre (AKTITER_MONATE4BEFUND months
 // back at most); lfdNr comes back two higher per row written.
 // `antibodyValues`: the document's printed antibody values as read just before (LFDNR, WERT,

@@ -177,23 +177,29 @@ void readAdmission(Lauf& l)
     if (vb::trim(l.pnr) == l.pnr) {
         // Every current admission of the patient at once: the rows' stamps and case numbers come
         // with it; the engine tells which rows are the admission's, as its own comparison found them.
+        // The day number's rows too: the admission as the caller named it, untrimmed.
         db::Params params{vb::trim(l.aufnahme)};
         l.addPreviewParam(params);
-        params << l.pnr;
+        params << l.aufnahme << l.pnr;
         const db::Recordset rs =
             l.query(QStringLiteral("SELECT aufnahme, kisnr, eindat, werein, wannein, CASE WHEN aufnahme = ?") + l.previewFilter("aufnahme") +
-                        QStringLiteral(" THEN 1 ELSE 0 END FROM patdat WHERE pnr = ? AND aktiv = -1"),
+                        QStringLiteral(" THEN 1 ELSE 0 END, Tagesnumm, CASE WHEN aufnahme = ? THEN 1 ELSE 0 END FROM patdat WHERE pnr = ? "
+                                       "AND aktiv = -1"),
                     params);
         std::vector<QVariantList> stamps;
+        std::vector<std::pair<QVariant, QVariant>> dayRows;
         for (const QVariantList& r : rs.rows()) {
             stamps.push_back({r.at(0), r.at(4), r.at(1)});
             if (r.at(5).toInt() == 1) rows.push_back(r.mid(0, 4));
+            if (r.at(7).toInt() == 1) dayRows.emplace_back(r.at(6), r.at(1));
         }
+        l.tagesnummer = Module7::patdatTagesnummer(dayRows);
         QHash<QString, Lauf::AdmissionFacts> facts;
         admissionFacts(l.pnr, stamps, facts);
         l.admissions.insert(facts);
         l.patientsRead.insert(l.pnr, true);
     } else {
+        Module7::get_patdat_tagesnummer(l.pnr, l.aufnahme, l.tagesnummer, l.db);
         db::Params params{vb::trim(l.pnr), vb::trim(l.aufnahme)};
         l.addPreviewParam(params);
         rows = l.query(QStringLiteral("SELECT aufnahme, kisnr, eindat, werein FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") +
@@ -528,7 +534,7 @@ void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, s
             closeDb();
             return Ended::Quietly;
         }
-        l.step(7, [&] { Module7::get_patdat_tagesnummer(l.pnr, l.aufnahme, l.tagesnummer, l.db); });
+        // Step 7, the day number, is read with the admissions (readAdmission).
         l.step(8, [&] {
             const QDateTime now = clock::now();
             l.jobnr = now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("HH:mm:ss")) +

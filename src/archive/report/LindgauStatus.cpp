@@ -158,8 +158,7 @@ void printFlagPasses(Lauf& l)
     Lindgau::AKTiter4Befund(l.befundId, l.lfdNr, l.db, antibodyValues ? &*antibodyValues : nullptr);
 
     // 7 to 9. Newest Coombs values only, and the areas a site leaves off.
-    Lindgau::CoombsDruck4Befund(l.befundId, l.db);
-    Lindgau::ResetDruck4Bereiche(l.befundId, l.db);
+    Lindgau::CoombsUndBereiche4Befund(l.befundId, l.db);
 }
 
 }  // namespace HMLOCREP_1::lindgau

@@ -209,10 +209,11 @@ void CASTMDBWork::DeactivateASTMSamplesOrtho(const CSQLWheres& CWheresSamples, c
 
 // ---- reading
 
-cASTMSampless CASTMDBWork::QueryASTMSamples(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db)
+cASTMSampless CASTMDBWork::querySamples(const QString& head, const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys,
+                                        hemora::db::Database& db, bool judged)
 {
     cASTMSampless result;
-    readRows(db, QStringLiteral("Select * from ASTMSamples "), CWheres, COrderBys, [&](const hemora::db::Recordset& rs) {
+    readRows(db, head, CWheres, COrderBys, [&](const hemora::db::Recordset& rs) {
         cASTMSamples r;
         r.ASTMStatus = text(rs, "ASTMSTATUS");
         r.AUFNAHME = text(rs, "AUFNAHME");
@@ -227,9 +228,26 @@ cASTMSampless CASTMDBWork::QueryASTMSamples(const CSQLWheres& CWheres, const CSQ
         r.bart = text(rs, "BART");
         r.WannEinErg = text(rs, "WannEinErg");
         r.WerEinErg = text(rs, "WerEinErg");
+        if (judged) r.newerOrder = trim(text(rs, "NEWERORDER"));
         result.Add(r);
     });
     return result;
+}
+
+cASTMSampless CASTMDBWork::QueryASTMSamples(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db)
+{
+    return querySamples(QStringLiteral("Select * from ASTMSamples "), CWheres, COrderBys, db, false);
+}
+
+cASTMSampless CASTMDBWork::QueryASTMSamplesJudged(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db)
+{
+    // The newer order as CASTMWork::newerOrder asks it (the orders waiting found by their status);
+    // the outer conditions name the sample row's own columns.
+    return querySamples(QStringLiteral("Select s.*, (SELECT MAX(o.WANNEIN) FROM ASTMSamples o WHERE TRIM(o.PNR) = TRIM(s.PNR) "
+                                       "AND TRIM(o.HEMORATEST) = TRIM(s.HEMORATEST) AND COALESCE(NULLIF(TRIM(o.KNR), '-'), '') = "
+                                       "COALESCE(NULLIF(TRIM(s.KNR), '-'), '') AND o.ASTMSTATUS IN ('NEW', 'WAITR') AND TRIM(o.WANNEIN) > "
+                                       "TRIM(s.WANNEIN)) AS NEWERORDER from ASTMSamples s "),
+                        CWheres, COrderBys, db, true);
 }
 
 cASTMSampleDetails CASTMDBWork::QueryASTMSampleDetail(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys,

@@ -41,6 +41,9 @@ public:
     CASTMResultDefOrthos QueryASTMResultDefOrtho(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys,
                                                  hemora::db::Database& db);
     cASTMSampless QueryASTMSamples(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db);
+    // The same rows, each with the newer order waiting for its own run (cASTMSamples::newerOrder)
+    // in the same statement.
+    cASTMSampless QueryASTMSamplesJudged(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db);
     cASTMSampleDetails QueryASTMSampleDetail(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys,
                                              hemora::db::Database& db);
 
@@ -60,6 +63,8 @@ private:
     // the statement running when it fails; with appendStatement it ends the error text.
     void write(hemora::db::Database& db, const std::function<void(QString& statement)>& body, bool appendStatement = false);
     void insertSamples(cASTMSamples& r, hemora::db::Database& db, bool replace);
+    cASTMSampless querySamples(const QString& head, const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db,
+                               bool judged);
     void insertDetail(cASTMSampleDetail& r, hemora::db::Database& db, bool ortho);
 };
 

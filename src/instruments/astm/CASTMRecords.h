@@ -40,6 +40,9 @@ class cASTMSamples {
 public:
     QString WerEinErg, WannEinErg, bart, KNR, kisnr, SenderID, AKTIV, WEREIN, WANNEIN, ASTMStatus, HemoraTest, AUFNAHME,
         Pnr;
+    // Read only by CASTMDBWork::QueryASTMSamplesJudged: the stamp of a newer order waiting for its
+    // own run (as CASTMWork::newerOrder).
+    QString newerOrder;
 };
 
 // One row of ASTMSampleDetail; every column as text.

@@ -67,7 +67,7 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
         addKeys(w, request.furtherKeys);
         w.Add(QStringLiteral("aktiv = -1"));
         CASTMDBWork gw;
-        samples = gw.QueryASTMSamples(w, order, db1);
+        samples = gw.QueryASTMSamplesJudged(w, order, db1);
         readError = gw.IsError();
     });
     if (p.left()) return false;
@@ -96,10 +96,10 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
         for (int i = 1; i <= samples.Count(); ++i) {
             const auto r = samples.Item(i);
             // Ordered again since: the new order waits for its own run, this answer is not offered.
-            if (const std::optional<QString> order = CASTMWork::newerOrder(db1, r->Pnr, r->HemoraTest, r->KNR, r->WANNEIN)) {
+            if (!r->newerOrder.isEmpty()) {
                 platform::MsgBox(QStringLiteral("Das Ergebnis von: ") + r->WANNEIN + QStringLiteral(" gehört zu einem älteren Auftrag und wird nicht "
                                                                                                   "angeboten: der Auftrag vom ") +
-                                     *order + QStringLiteral(" wartet auf sein eigenes Ergebnis"),
+                                     r->newerOrder + QStringLiteral(" wartet auf sein eigenes Ergebnis"),
                                  platform::vbInformation, kCaption);
                 continue;
             }
