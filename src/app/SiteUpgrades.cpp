@@ -1,6 +1,7 @@
 // Each step is written once and keeps its own column definitions: a later change of a table gets a
 // step of its own, so a database of any earlier version passes through the same states.
 #include "app/SiteUpgrades.h"
+#include "core/AnalyserTables.h"
 #include "core/CommonTables.h"
 
 #include "core/Schema.h"
@@ -1264,6 +1265,21 @@ Upgrade archiveDocumentsByTheirTrimmedIds()
     return step;
 }
 
+// Version 102: an analyser's correction of a run is asked for by the run's trimmed keys (the Coombs
+// takeover for the run it offers, the filing for each answer): without an index of them each question
+// passed every detail row the analysers ever sent. Corrections are few: their own partial index.
+Upgrade analyserCorrectionsByPatient()
+{
+    Upgrade step;
+    step.version = 102;
+    step.add([](Engine e) {
+        QStringList out{Catalog::indexStatement(QStringLiteral("ASTMSampleDetail"), analyserCorrectionIndex(), e)};
+        if (e == Engine::PostgreSQL) out << QStringLiteral("ANALYZE astmsampledetail");
+        return out;
+    });
+    return step;
+}
+
 // Version 84: a unit's papers its verdict owes stay due from the verdict's unit of work until they
 // went (a step left after the commit leaves them for the crossmatch screen's next opening); they
 // end only by their gate.
@@ -1379,6 +1395,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(archiveDocumentsByTheirTrimmedIds());
     catalog.addUpgrade(aRefusingWordLeavesOnlyUnderTheVerdictRoad());
     catalog.addUpgrade(grantsFoundByTheirRow());
+    catalog.addUpgrade(analyserCorrectionsByPatient());
 }
 
 }  // namespace hemora::schema

@@ -106,7 +106,8 @@ void addAnalyserTables(Catalog& catalog)
         for (const char* c : {"ASTMP", "ASTMO", "ASTMR", "ASTMT"}) t.columns.push_back(col(c, Type::Memo));
         t.indexes = {{QStringLiteral("astmsampledetail_key"),
                       {QStringLiteral("PNR"), QStringLiteral("AUFNAHME"), QStringLiteral("HEMORATEST"), QStringLiteral("AKTIV")},
-                      false}};
+                      false},
+                     analyserCorrectionIndex()};
         // The order link's detail row carries no sample number: its order is its patient, test and unit.
         // An analyser's correction of a run not yet taken over ("KORR") is filed under the same grant.
         t.guards = {filingGuard("DETAILSTATUS", {QStringLiteral("PNR"), QStringLiteral("HEMORATEST"), QStringLiteral("KNR")},
@@ -120,6 +121,13 @@ void addAnalyserTables(Catalog& catalog)
         for (Guard& g : filedStatusGuards("DETAILSTATUS")) t.guards.push_back(std::move(g));
         catalog.add(t);
     }
+}
+
+Index analyserCorrectionIndex()
+{
+    Index i{QStringLiteral("astmsampledetail_korr"), {QStringLiteral("TRIM(PNR)")}, false};
+    i.where = QStringLiteral("DETAILSTATUS = 'KORR'");
+    return i;
 }
 
 }  // namespace hemora::schema

@@ -99,6 +99,7 @@ TEST(SiteCatalogue, EachGuardSetHasItsOwnVersion)
         {99, QByteArrayLiteral("fe1119703ee0")},
         {100, QByteArrayLiteral("1deea40467fc")},
         {101, QByteArrayLiteral("1b21090e6f7f")},
+        {102, QByteArrayLiteral("1b21090e6f7f")},
     };
     const auto it = pinned.find(schema::site().version());
     ASSERT_NE(it, pinned.end()) << "guard set of version " << schema::site().version() << ": " << h.result().toHex().left(12).constData();

@@ -2,7 +2,7 @@
 // results, findings and donations by patient, a unit's verdict by its unpadded key, the receipt a
 // current unit by its identity, an order's positions by its number, a queued patient's row by
 // patient, the assignment list its outstanding requests and the archive findings a document's rows
-// by its trimmed id, through an index on an upgraded site and on a new one, on both engines; the
+// by its trimmed id, an analyser's correction by its run's keys, through an index on an upgraded site and on a new one, on both engines; the
 // rows stay.
 #include "app/SiteSchema.h"
 #include "app/SiteSetup.h"
@@ -65,6 +65,9 @@ const Read kReads[] = {
     {"lindgaubefheader_id_rtrim", "SELECT 1 FROM LINDGAUBefundHeader WHERE RTRIM(BefundId) = 'B1'"},
     {"lindgaubefheader_adm_rtrim", "SELECT COUNT(*) FROM LINDGAUBefundHeader WHERE RTRIM(PNR) = 'P1' AND RTRIM(AUFNAHME) = 'A1'"},
     {"lindgaubefkomm_id_rtrim", "SELECT BGROK FROM LINDGAUBefundKommunikation WHERE RTRIM(BefundId) = 'B1' AND RTRIM(AZ) = 'K1'"},
+    // An analyser's correction of a run, by the run's trimmed keys.
+    {"astmsampledetail_korr", "SELECT ASTMR FROM ASTMSampleDetail WHERE TRIM(PNR) = 'P1' AND TRIM(HEMORATEST) = 'DC' AND TRIM(KISNR) = 'S1' "
+                              "AND TRIM(WANNEIN) = 'W1' AND COALESCE(TRIM(KNR), '') = '' AND DETAILSTATUS = 'KORR' ORDER BY WannEinErg DESC"},
     // The assignment list's requests with units outstanding, read after every completion.
     {"patkr_a_open", "SELECT p.pnr, b.BARTTYP FROM Patkr_a p, patstamm s, blutart b WHERE p.aktiv = -1 AND s.pnr = p.pnr AND "
                      "s.aktiv = -1 AND b.blutart = p.BART AND b.aktiv = -1 AND b.EIGENBLUT = 0 AND p.K_rest > 0"},
