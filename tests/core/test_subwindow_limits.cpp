@@ -37,6 +37,20 @@ struct Faces : QWidget {
     }
 };
 
+// The main window as a workstation shows it, the screens registered for a test gone after it.
+class SubWindowLimits : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        menus::build(main);
+        main.resize(1200, 900);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    }
+    void TearDown() override { screens::resetRegistry(); }
+    MDIForm1 main;
+};
+
 // The bottom right corner dragged far up and left, as a person shrinks the window.
 void shrinkByCorner(MDIForm1& main, QMdiSubWindow* sub)
 {
@@ -48,13 +62,8 @@ void shrinkByCorner(MDIForm1& main, QMdiSubWindow* sub)
     QApplication::processEvents();
 }
 
-TEST(SubWindowLimits, ACornerDragStopsAtTheShownFacesMinimumAfterEverySwitch)
+TEST_F(SubWindowLimits, ACornerDragStopsAtTheShownFacesMinimumAfterEverySwitch)
 {
-    MDIForm1 main;
-    menus::build(main);
-    main.resize(1200, 900);
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     screens::registerScreen(QStringLiteral("frmFaces"), {[] { return new Faces; }, {}, {}, {}, {}});
     auto* faces = static_cast<Faces*>(screens::show(QStringLiteral("frmFaces")));
     ASSERT_TRUE(faces);
@@ -78,7 +87,6 @@ TEST(SubWindowLimits, ACornerDragStopsAtTheShownFacesMinimumAfterEverySwitch)
     }
     screens::closeWindow(faces);
     QApplication::processEvents();
-    screens::resetRegistry();
 }
 
 // The colour a person sees in the middle of the screen's window, as the main window shows it.
@@ -89,13 +97,8 @@ QColor seenInTheMiddle(MDIForm1& main, QWidget* screen)
     return shown.pixelColor(screen->mapTo(&main, screen->rect().center()));
 }
 
-TEST(SubWindowLimits, AScreenShowsTheColourItShowedBeforeItsWindowFilledItsBackground)
+TEST_F(SubWindowLimits, AScreenShowsTheColourItShowedBeforeItsWindowFilledItsBackground)
 {
-    MDIForm1 main;
-    menus::build(main);
-    main.resize(1200, 900);
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     // A plain screen, and one whose own window colour was set for its children alone.
     screens::registerScreen(QStringLiteral("frmPlain"), {[] { return new QWidget; }, {}, {}, {}, {}});
     screens::registerScreen(QStringLiteral("frmTinted"), {[] {
@@ -115,7 +118,6 @@ TEST(SubWindowLimits, AScreenShowsTheColourItShowedBeforeItsWindowFilledItsBackg
         screens::closeWindow(screen);
         QApplication::processEvents();
     }
-    screens::resetRegistry();
 }
 
 }  // namespace
