@@ -1,9 +1,12 @@
 #include "core/Clock.h"
 #include "core/ClockMoving.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QFileInfo>
 #include <QtGlobal>
 
+#include <cstdlib>
 #include <limits>
 
 namespace hemora::clock {
@@ -65,15 +68,21 @@ QString stampText()
 {
     if (slot()) return stampOf(slot()());
     settleZone();
+    // Kept for the second and the zone it was read in: a zone named anew within the second (TZ set by
+    // the program) reads the time again.
     struct Last {
         qint64 second = std::numeric_limits<qint64>::min();
+        QByteArray zone;
         QString text;
     };
     thread_local Last last;
     const qint64 second = QDateTime::currentSecsSinceEpoch();
-    if (second != last.second) {
+    const char* zone = std::getenv("TZ");
+    const QByteArrayView named = zone ? QByteArrayView(zone) : QByteArrayView();
+    if (second != last.second || named != QByteArrayView(last.zone) || last.zone.isNull() != (zone == nullptr)) {
         last.text = stampOf(QDateTime::fromSecsSinceEpoch(second));
         last.second = second;
+        last.zone = zone ? QByteArray(zone) : QByteArray();
     }
     return last.text;
 }

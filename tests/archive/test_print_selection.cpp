@@ -97,6 +97,22 @@ TEST_P(PrintSelection, NewestCoombsValueWithinTheDayLimit)
     EXPECT_EQ(marks(kId, "DirekterCoombs"), "1:N 2:V");
 }
 
+// A printed value whose time is no date stops the passes there, as it always did: the marks the
+// passes before it set stay set, so a print gone on from the error leaves those values off.
+TEST_P(PrintSelection, ACoombsTimeThatIsNoDateKeepsTheMarksSetBeforeIt)
+{
+    settings::setLong(QStringLiteral("DCT_MAXZEIT4BEFUNDDRUCK"), 30);
+    settings::setLong(QStringLiteral("MCT_MAXZEIT4BEFUNDDRUCK"), 30);
+    FixedClock clock(QDateTime(QDate(2020, 6, 1), QTime(9, 0)));
+    detail(kId, 1, "DirekterCoombs", "negativ", "J", "2020.01.10");
+    detail(kId, 2, "DirekterCoombs", "positiv", "J", "2020.05.20");
+    detail(kId, 3, "MonospezifischerCoombs", "negativ", "J", "2020.01.10");
+    detail(kId, 4, "MonospezifischerCoombs", "positiv", "J", "2020.13.4508:00:00");
+    EXPECT_THROW(Lindgau::CoombsDruck4Befund(kId, db()), HemoraError);
+    EXPECT_EQ(marks(kId, "DirekterCoombs"), "1:N 2:J");
+    EXPECT_EQ(marks(kId, "MonospezifischerCoombs"), "3:N 4:J");
+}
+
 TEST_P(PrintSelection, AreasSwitchedOffAreNotPrinted)
 {
     const char* areas[] = {"MonospezifischerCoombs", "DirekterCoombs", "Antikoerper", "DweakBestimmung", "DweakSuche", "IGG-SUB", "ICT/SGP"};

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
+#include <ctime>
 #include <utility>
 
 using namespace hemora;
@@ -67,4 +68,35 @@ TEST(Clock, TheStampIsTheLocalTimeToTheSecond)
     }
     clock::setForTest({});
     EXPECT_NE(clock::stampText(), QStringLiteral("2026.10.2502:00:00"));
+}
+
+// The stamp is now() to the second also when the zone is named anew within that second (a
+// workstation's TZ set by the program or a test): the text follows the zone it is read in.
+TEST(Clock, TheStampFollowsAZoneNamedAnewWithinTheSecond)
+{
+    if (!QTimeZone("Asia/Tokyo").isValid() || !QTimeZone("UTC").isValid()) GTEST_SKIP() << "no zone database";
+    const QByteArray before = qgetenv("TZ");
+    const auto restore = [&] {
+        if (before.isNull()) qunsetenv("TZ");
+        else qputenv("TZ", before);
+        tzset();
+    };
+    const auto qtStamp = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyy.MM.dd")) + t.toString(QStringLiteral("HH:mm:ss")); };
+    bool compared = false;
+    for (int tries = 0; tries < 5 && !compared; ++tries) {
+        qputenv("TZ", "UTC");
+        tzset();
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        const QString utc = clock::stampText();
+        qputenv("TZ", "Asia/Tokyo");
+        tzset();
+        const QString tokyo = clock::stampText();
+        const QDateTime now = clock::now();
+        if (QDateTime::currentSecsSinceEpoch() != second) continue;
+        EXPECT_NE(utc.toStdString(), tokyo.toStdString());
+        EXPECT_EQ(tokyo.toStdString(), qtStamp(now).toStdString());
+        compared = true;
+    }
+    restore();
+    EXPECT_TRUE(compared);
 }

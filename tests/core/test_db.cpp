@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <future>
+#include <optional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -328,6 +329,73 @@ TEST_P(DbLayer, KeptStatementsGiveWhatPlainCallsGiveAndGoWithTheirConnection)
         EXPECT_EQ(next.query("SELECT PNR FROM patstamm_t WHERE PNR = ?", {"1"}).RecordCount(), 1);
     }
     EXPECT_EQ(db::KeepStatements::kept(db()), 0);
+}
+
+// Texts go to the local file byte for byte on every road: with a NUL inside, beyond ASCII, at and
+// past the binder's room, many of them in one statement, a statement read again from inside its own
+// rows, run again after a row's callback threw, and prepared again by SQLite after another
+// workstation changed its table.
+TEST_P(DbLayer, BoundTextsReachTheFileByteForByte)
+{
+    if (isServer()) GTEST_SKIP() << "the local file's own binding";
+    db().execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {"1", "A"});
+    db().execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {"2", "B"});
+    const QString nul = QString::fromLatin1("a\0b", 3);
+    const QStringList texts = {QStringLiteral(""), nul, QStringLiteral("Müller"), QString(4095, QLatin1Char('x')),
+                               QString(4096, QLatin1Char('y')), QString(4097, QLatin1Char('z')), QString(3000, QLatin1Char('u')) + QChar(0x20AC)};
+    const auto hex = [](const QString& t) { return QString::fromLatin1(t.toUtf8().toHex().toUpper()); };
+    const QString echo = QStringLiteral("SELECT hex(?), hex(?), hex(?) FROM patstamm_t WHERE PNR = ?");
+    const QString marked = QStringLiteral("UPDATE patstamm_t SET ANZ = COALESCE(ANZ, 0) + 1 WHERE PNR = ? AND 'h' || hex(?) = ? AND 'h' || hex(?) = ?");
+    for (int keep = 0; keep < 2; ++keep) {
+        std::optional<db::KeepStatements> kept;
+        if (keep) kept.emplace(db());
+        for (const QString& t : texts) {
+            const QString other = t + QStringLiteral("-2");  // the room shared by three texts
+            const auto check = [&](const QVariantList& v, const QString& a) {
+                ASSERT_EQ(v.size(), 3);
+                EXPECT_EQ(v[0].toString(), hex(a)) << t.size() << " keep " << keep;
+                EXPECT_EQ(v[1].toString(), hex(other)) << t.size() << " keep " << keep;
+                EXPECT_EQ(v[2].toString(), hex(a)) << t.size() << " keep " << keep;
+            };
+            const db::Recordset rs = db().query(echo, {t, other, t, "1"});
+            ASSERT_FALSE(rs.isEOF());
+            check(rs.rows().front(), t);
+            EXPECT_EQ(db().execute(marked, {"1", t, QStringLiteral("h") + hex(t), other, QStringLiteral("h") + hex(other)}), 1) << t.size() << " keep " << keep;
+            // Read again from inside its own rows, with other texts; the outer rows keep theirs.
+            int outer = 0;
+            db().forEachRow(QStringLiteral("SELECT hex(?), hex(?), hex(?) FROM patstamm_t WHERE PNR <> ?"), {t, other, t, "9"},
+                            [&](const QVariantList& v) {
+                                check(v, t);
+                                ++outer;
+                                const QString inner = QStringLiteral("inner") + QString::number(outer);
+                                int inners = 0;
+                                db().forEachRow(QStringLiteral("SELECT hex(?), hex(?), hex(?) FROM patstamm_t WHERE PNR <> ?"),
+                                                {inner, other, inner, "9"}, [&](const QVariantList& w) {
+                                                    check(w, inner);
+                                                    ++inners;
+                                                });
+                                EXPECT_EQ(inners, 2);
+                            });
+            EXPECT_EQ(outer, 2);
+            // A callback that throws ends the run; the next run binds its own texts.
+            EXPECT_THROW(db().forEachRow(echo, {t, other, t, "1"}, [](const QVariantList&) { throw HemoraError(err::InternalError); }),
+                         HemoraError);
+            db().forEachRow(echo, {nul, other, nul, "1"}, [&](const QVariantList& v) { check(v, nul); });
+        }
+        // Prepared again at its first step: the texts bound before go with it.
+        db::Database another = openAnother();
+        const QString sql = QStringLiteral("ALTER TABLE patstamm_t ADD COLUMN X%1 INTEGER").arg(keep);
+        hemora::test::upgradeOneStep(another, catalog(), {sql}, {sql});
+        int rows = 0;
+        db().forEachRow(echo, {texts[3], texts[4], texts[3], "1"}, [&](const QVariantList& v) {
+            EXPECT_EQ(v[0].toString(), hex(texts[3]));
+            EXPECT_EQ(v[1].toString(), hex(texts[4]));
+            ++rows;
+        });
+        EXPECT_EQ(rows, 1);
+        EXPECT_EQ(db().query(echo, {texts[3], texts[5], texts[3], "1"}).rows().front()[1].toString(), hex(texts[5]));
+    }
+    EXPECT_EQ(db().scalar("SELECT ANZ FROM patstamm_t WHERE PNR = '1'")->toInt(), 2 * int(texts.size()));
 }
 
 // Another workstation changes a table (a site upgrade) while a path keeps its statements: SQLite

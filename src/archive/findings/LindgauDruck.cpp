@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QStringList>
+#include <exception>
 #include <optional>
 
 namespace Lindgau {
@@ -40,16 +41,22 @@ void markArea(const QString& befundId, const QString& area, const QString& extra
 struct Marks {
     QStringList conditions;
     db::Params params;
+    // A pass that failed: the marks before it are set, then its error goes on.
+    std::exception_ptr failed;
 };
 
 void runMarks(const QString& befundId, const Marks& m, db::Database& db1)
 {
-    if (m.conditions.isEmpty()) return;
+    if (m.conditions.isEmpty()) {
+        if (m.failed) std::rethrow_exception(m.failed);
+        return;
+    }
     db::Params params{vb::rtrim(befundId)};
     params << m.params;
     db1.execute(QStringLiteral("UPDATE LINDGAUBefundDetail SET DRUCK_J_N = 'N' WHERE BEFUNDID = ? AND WAS = 'Wert' AND (") +
                     m.conditions.join(QStringLiteral(" OR ")) + QLatin1Char(')'),
                 params);
+    if (m.failed) std::rethrow_exception(m.failed);
 }
 
 // The area's newest printed value (its number and time) stays printed, and not even that one once
@@ -63,7 +70,14 @@ void newestCoombsOnly(const QString& area, const char* limitKey, const QVariantL
     const qint32 limit = settings::longValue(QString::fromLatin1(limitKey));
     if (limit > 0) {
         const QDate d = QDate::fromString(date, QStringLiteral("yyyy.MM.dd"));
-        if (!d.isValid()) throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch) + QStringLiteral(": \"") + date + QLatin1Char('"'));
+        // The older values go off the print before the newest one's time is judged.
+        if (!d.isValid()) {
+            m.conditions << QStringLiteral("(BEREICH2 = ? AND LFDNR <> ?)");
+            m.params << area << kept;
+            m.failed = std::make_exception_ptr(
+                HemoraError(err::TypeMismatch, err::text(err::TypeMismatch) + QStringLiteral(": \"") + date + QLatin1Char('"')));
+            return;
+        }
         all = d.daysTo(clock::now().date()) > limit;
     }
     if (all) {
@@ -90,7 +104,7 @@ void coombsMarks(const QString& befundId, db::Database& db1, Marks& m)
         if (!newest[i]) newest[i] = QVariantList{r.at(1), r.at(2)};
     }
     if (newest[0]) newestCoombsOnly(direct, "DCT_MAXZEIT4BEFUNDDRUCK", *newest[0], m);
-    if (newest[1]) newestCoombsOnly(mono, "MCT_MAXZEIT4BEFUNDDRUCK", *newest[1], m);
+    if (newest[1] && !m.failed) newestCoombsOnly(mono, "MCT_MAXZEIT4BEFUNDDRUCK", *newest[1], m);
 }
 
 void areasOffMarks(Marks& m)
@@ -172,7 +186,7 @@ void CoombsUndBereiche4Befund(const QString& befundId, db::Database& db1)
 {
     Marks m;
     coombsMarks(befundId, db1, m);
-    areasOffMarks(m);
+    if (!m.failed) areasOffMarks(m);
     runMarks(befundId, m, db1);
 }
 
