@@ -2,12 +2,12 @@
 #include "core/ClockMoving.h"
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QFileInfo>
 #include <QtGlobal>
 
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace hemora::clock {
 
@@ -72,17 +72,17 @@ QString stampText()
     // the program) reads the time again.
     struct Last {
         qint64 second = std::numeric_limits<qint64>::min();
-        QByteArray zone;
+        std::optional<QByteArray> zone;  // TZ as it was, none when unset
         QString text;
     };
     thread_local Last last;
     const qint64 second = QDateTime::currentSecsSinceEpoch();
     const char* zone = std::getenv("TZ");
-    const QByteArrayView named = zone ? QByteArrayView(zone) : QByteArrayView();
-    if (second != last.second || named != QByteArrayView(last.zone) || last.zone.isNull() != (zone == nullptr)) {
+    const bool sameZone = zone ? last.zone && *last.zone == zone : !last.zone;
+    if (second != last.second || !sameZone) {
         last.text = stampOf(QDateTime::fromSecsSinceEpoch(second));
         last.second = second;
-        last.zone = zone ? QByteArray(zone) : QByteArray();
+        last.zone = zone ? std::optional<QByteArray>(zone) : std::nullopt;
     }
     return last.text;
 }

@@ -26,16 +26,6 @@ const QString kValueRows = QStringLiteral(
 
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
-void markArea(const QString& befundId, const QString& area, const QString& extra, const db::Params& extraParams,
-              db::Database& db1)
-{
-    db::Params params{vb::rtrim(befundId), area};
-    params << extraParams;
-    db1.execute(QStringLiteral("UPDATE LINDGAUBefundDetail SET DRUCK_J_N = 'N' WHERE BEFUNDID = ? AND BEREICH2 = ? AND WAS = 'Wert'") +
-                    extra,
-                params);
-}
-
 // Value rows of the document no longer printed: each entry an area's condition with its values;
 // all of them set by one statement (each marks its own area's rows, none reads another's).
 struct Marks {
@@ -71,14 +61,11 @@ void newestCoombsOnly(const QString& area, const char* limitKey, const QVariantL
     if (limit > 0) {
         const QDate d = QDate::fromString(date, QStringLiteral("yyyy.MM.dd"));
         // The older values go off the print before the newest one's time is judged.
-        if (!d.isValid()) {
-            m.conditions << QStringLiteral("(BEREICH2 = ? AND LFDNR <> ?)");
-            m.params << area << kept;
+        if (!d.isValid())
             m.failed = std::make_exception_ptr(
                 HemoraError(err::TypeMismatch, err::text(err::TypeMismatch) + QStringLiteral(": \"") + date + QLatin1Char('"')));
-            return;
-        }
-        all = d.daysTo(clock::now().date()) > limit;
+        else
+            all = d.daysTo(clock::now().date()) > limit;
     }
     if (all) {
         m.conditions << QStringLiteral("BEREICH2 = ?");
@@ -157,14 +144,16 @@ PrintedScreenings AKSDruck4Befund(const QString& befundId, db::Database& db1)
     // Two printed negatives: which one a later pass takes is its own statement's order.
     if (negatives > 1) left = {};
     if (!positive && !negative) return left;
-    QString extra;
-    db::Params params;
+    Marks m;
+    QString condition = QStringLiteral("(BEREICH2 = ?");
+    m.params << area;
     for (const auto& kept : {positive, negative}) {
         if (!kept) continue;
-        extra += QStringLiteral(" AND LFDNR <> ?");
-        params << *kept;
+        condition += QStringLiteral(" AND LFDNR <> ?");
+        m.params << *kept;
     }
-    markArea(befundId, area, extra, params, db1);
+    m.conditions << condition + QLatin1Char(')');
+    runMarks(befundId, m, db1);
     return left;
 }
 

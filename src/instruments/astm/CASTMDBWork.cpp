@@ -239,14 +239,20 @@ cASTMSampless CASTMDBWork::QueryASTMSamples(const CSQLWheres& CWheres, const CSQ
     return querySamples(QStringLiteral("Select * from ASTMSamples "), CWheres, COrderBys, db, false);
 }
 
+QString CASTMDBWork::newerOrderRead(const QString& pnr, const QString& test, const QString& unit, const QString& filed)
+{
+    return QStringLiteral("SELECT MAX(o.WANNEIN) FROM ASTMSamples o WHERE TRIM(o.PNR) = ") + pnr + QStringLiteral(" AND TRIM(o.HEMORATEST) = ") +
+           test + QStringLiteral(" AND COALESCE(NULLIF(TRIM(o.KNR), '-'), '') = ") + unit +
+           QStringLiteral(" AND o.ASTMSTATUS IN ('NEW', 'WAITR') AND TRIM(o.WANNEIN) > ") + filed;
+}
+
 cASTMSampless CASTMDBWork::QueryASTMSamplesJudged(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db)
 {
-    // The newer order as CASTMWork::newerOrder asks it (the orders waiting found by their status);
-    // the outer conditions name the sample row's own columns.
-    return querySamples(QStringLiteral("Select s.*, (SELECT MAX(o.WANNEIN) FROM ASTMSamples o WHERE TRIM(o.PNR) = TRIM(s.PNR) "
-                                       "AND TRIM(o.HEMORATEST) = TRIM(s.HEMORATEST) AND COALESCE(NULLIF(TRIM(o.KNR), '-'), '') = "
-                                       "COALESCE(NULLIF(TRIM(s.KNR), '-'), '') AND o.ASTMSTATUS IN ('NEW', 'WAITR') AND TRIM(o.WANNEIN) > "
-                                       "TRIM(s.WANNEIN)) AS NEWERORDER from ASTMSamples s "),
+    // The outer conditions name the sample row's own columns.
+    return querySamples(QStringLiteral("Select s.*, (") +
+                            newerOrderRead(QStringLiteral("TRIM(s.PNR)"), QStringLiteral("TRIM(s.HEMORATEST)"),
+                                           QStringLiteral("COALESCE(NULLIF(TRIM(s.KNR), '-'), '')"), QStringLiteral("TRIM(s.WANNEIN)")) +
+                            QStringLiteral(") AS NEWERORDER from ASTMSamples s "),
                         CWheres, COrderBys, db, true);
 }
 

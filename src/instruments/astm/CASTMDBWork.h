@@ -44,6 +44,10 @@ public:
     // The same rows, each with the newer order waiting for its own run (cASTMSamples::newerOrder)
     // in the same statement.
     cASTMSampless QueryASTMSamplesJudged(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db);
+    // The read of the newest order of a sample's patient, test and unit placed after its answer and
+    // still waiting ("NEW", "WAITR"): each argument the expression of the sample's trimmed value
+    // (its unit without "-"), a bound "?" or the outer row's column.
+    static QString newerOrderRead(const QString& pnr, const QString& test, const QString& unit, const QString& filed);
     cASTMSampleDetails QueryASTMSampleDetail(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys,
                                              hemora::db::Database& db);
 

@@ -41,7 +41,7 @@ public:
     QString WerEinErg, WannEinErg, bart, KNR, kisnr, SenderID, AKTIV, WEREIN, WANNEIN, ASTMStatus, HemoraTest, AUFNAHME,
         Pnr;
     // Read only by CASTMDBWork::QueryASTMSamplesJudged: the stamp of a newer order waiting for its
-    // own run (as CASTMWork::newerOrder).
+    // own run (CASTMDBWork::newerOrderRead, as CASTMWork::newerOrder asks it).
     QString newerOrder;
 };
 

@@ -927,9 +927,8 @@ std::optional<QString> newerOrder(hemora::db::Database& db, const QString& pnr, 
 {
     using hemora::vb::trim;
     const QString unit = trim(knr) == QLatin1String("-") ? QString() : trim(knr);
-    const auto order = db.scalar(QStringLiteral("SELECT MAX(WANNEIN) FROM ASTMSamples WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? "
-                                                "AND COALESCE(NULLIF(TRIM(KNR), '-'), '') = COALESCE(?, '') AND ASTMSTATUS IN ('NEW', 'WAITR') "
-                                                "AND TRIM(WANNEIN) > ?"),
+    const auto order = db.scalar(CASTMDBWork::newerOrderRead(QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("COALESCE(?, '')"),
+                                                             QStringLiteral("?")),
                                  {trim(pnr), trim(test), unit, trim(filed)});
     if (!order || order->isNull()) return std::nullopt;
     return trim(order->toString());
