@@ -678,7 +678,8 @@ void BM_AssignmentCompletion(benchmark::State& state)
 // The flagged assignment rows read; per unit in one transaction its stock row read under lock, its
 // assignment and movement looked up and the movement written; the work sheet's rows read and
 // printed as a bare PDF of the same pages in the faces the sheet carries; the flags cleared; the
-// request list read again.
+// request list read again as the screen reads it (its open requests with their patients' names) and
+// its eleven columns painted on a bare table.
 void BM_AssignmentCompletionFloor(benchmark::State& state)
 {
     const std::string lock = onServer() ? " FOR UPDATE" : "";
@@ -691,8 +692,23 @@ void BM_AssignmentCompletionFloor(benchmark::State& state)
         for (const auto& r : rs.rows())
             units.push_back({r.at(0).toString().toStdString(), r.at(1).toString().toStdString(), r.at(2).toString().toStdString()});
     }
+    const std::string cols =
+        "SELECT p.pnr, s.Name, s.Vorname, s.Gdat, s.Bgr, s.Geschlecht, p.bgrMuster, p.aufnahme, p.BART, p.autosearch, p.Kanz, p.K_rest, "
+        "b.BARTTYP FROM Patkr_a p, patstamm s, blutart b WHERE p.aktiv = -1 AND s.pnr = p.pnr AND s.aktiv = -1 AND b.blutart = p.BART "
+        "AND b.aktiv = -1 AND b.EIGENBLUT = 0 AND (TRIM(COALESCE(p.bgrMuster, '')) <> '' OR TRIM(COALESCE(b.BARTTYP, '')) IN ('KNO', "
+        "'APO')) ";
+    const std::string requests = cols +
+                                 "AND p.Kanz > 0 AND (p.pnr, p.aufnahme) IN (SELECT z.pnr, z.Aufnahme FROM konszu z WHERE z.stat = 'RES' "
+                                 "AND z.aktiv = -1) UNION " +
+                                 cols + "AND p.K_rest > 0";
+    // The screen's column order of the row read.
+    const QList<int> shown{0, 7, 1, 2, 3, 5, 4, 8, 11, 10, 9};
+    sitebench::BareList list(int(shown.size()));
+    std::vector<QStringList> rows;
     QTemporaryDir dir;
     Bare b;
+    b.run(requests.c_str(), {}, &rows);
+    list.show(rows, shown);
     size_t next = 0;
     for (auto _ : state) {
         if (units.empty()) {
@@ -719,7 +735,9 @@ void BM_AssignmentCompletionFloor(benchmark::State& state)
         b.run("UPDATE konszu SET new = 0 WHERE new = -1 AND aktiv = -1 AND pnr = ? AND Aufnahme = ? AND KNR = ? AND bart = 'EK'",
               {pnr, auf, knr});
         b.commit();
-        b.run("SELECT * FROM patkr_a WHERE aktiv = -1 AND K_rest > 0");
+        rows.clear();
+        b.run(requests.c_str(), {}, &rows);
+        list.show(rows, shown);
     }
     b.check(state);
 }

@@ -135,27 +135,28 @@ void completeRow(Database& db, const QString& pnr, const QString& aufnahme, cons
             if (!sex.isNull()) put("geschlecht", sex.toString());
         }
     }
-    // 2. Ward, 3. its account.
+    // 2. Ward, 3. its account, 4. the product's name: the account and the name in one read (on the
+    // server each statement is a round trip), told apart by `src`.
     const QString& stat = ward.stat;
     if (ward.found) put("station", stat);
-    if (!stat.trimmed().isEmpty()) {
-        Recordset k = db.query(QStringLiteral("SELECT konto FROM konten WHERE stat = ? AND aktiv = -1"), {stat});
-        if (!k.isEOF()) {
-            QString konto;
-            for (; !k.isEOF(); k.MoveNext()) konto = trimmed(k, "konto");
-            put("konto", konto);
-        }
+    Recordset names = !stat.trimmed().isEmpty()
+                          ? db.query(QStringLiteral("SELECT 0 AS src, konto, NULL AS bezeichnun FROM konten WHERE stat = ? AND aktiv = -1 "
+                                                    "UNION ALL SELECT 1, NULL, bezeichnun FROM blutart WHERE blutart = ? AND aktiv = -1"),
+                                     {stat, bart})
+                          : db.query(QStringLiteral("SELECT 1 AS src, NULL AS konto, bezeichnun FROM blutart WHERE blutart = ? AND aktiv = -1"),
+                                     {bart});
+    std::optional<QString> konto, product;
+    for (; !names.isEOF(); names.MoveNext()) {
+        if (names.field(QStringLiteral("src")).toInt() == 0) konto = trimmed(names, "konto");
+        else product = must(names, "bezeichnun");
     }
-    // 4. Product name.
-    Recordset b = db.query(QStringLiteral("SELECT bezeichnun FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});
-    if (!b.isEOF()) {
-        QString name;
-        for (; !b.isEOF(); b.MoveNext()) name = must(b, "bezeichnun");
+    if (konto) put("konto", *konto);
+    if (product) {
         if (onlyProduct)
-            put("bezeichnun", name);
+            put("bezeichnun", *product);
         else
             Module2::DBExecute(QStringLiteral("UPDATE k_az_tmp SET bezeichnun = ?") + kRows + QStringLiteral(" AND bart = ?"), db,
-                               {name, pnr, ws, bart});
+                               {*product, pnr, ws, bart});
     }
     // 5. Day number: one of its own per unit, or the patient's for all of the patient's rows.
     if (setting("KONSERVEN_TAGESNUMMER") == 1) {

@@ -17,6 +17,7 @@
 #include "data/Module7_lookups.h"
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
+#include "data/SqlDialect.h"
 #include "data/UnitGate.h"
 #include "platform/Platform.h"
 
@@ -88,10 +89,12 @@ void frmKonsZuweis::completion(const std::function<const Released*(const Release
             if (!stockStat) return;
             const KonsStat stat = kons::fromStored(*stockStat);
             if (stat != KonsStat::RES && !kons::isReady(stat)) return;
-            if (!db1.scalar(QStringLiteral("SELECT 1 FROM konszu WHERE RTRIM(pnr) = ? AND RTRIM(Aufnahme) = ? AND RTRIM(KNR) = ? "
-                                           "AND RTRIM(bart) = ? AND aktiv = -1"),
-                            {vb::trim(pnr), vb::trim(auf), knr, bart}))
-                return;
+            // Found by the unit's index: RTRIM alone would read every assignment the site ever made.
+            QString assigned = QStringLiteral("SELECT 1 FROM konszu WHERE RTRIM(pnr) = ? AND RTRIM(Aufnahme) = ? AND RTRIM(KNR) = ? "
+                                              "AND RTRIM(bart) = ? AND aktiv = -1");
+            db::Params keys{vb::trim(pnr), vb::trim(auf), knr, bart};
+            sqldialect::rtrimKeyRange(db1, assigned, keys, QStringLiteral("konszu"), QStringLiteral("knr"), knr);
+            if (!db1.scalar(assigned, keys)) return;
             // A movement that lets the issue go without our crossmatch only as the issue gate lets
             // the unit be made ready for her; refused, the issue asks for the crossmatch.
             short stored = fk;

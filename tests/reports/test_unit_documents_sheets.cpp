@@ -94,8 +94,8 @@ TEST_P(WorkSheet, ListsAndMarksExactlyThePatientsWaitingUnits)
 
 // The rows are completed from what the claim read and wrote: the ward read once per unit when it is
 // claimed, and a patient's product name written with her columns where all her rows are of that
-// product, row by row where they are not.
-int gWardReads = 0, gNameWrites = 0;
+// product, row by row where they are not; a row's account and product name come in one read.
+int gWardReads = 0, gNameWrites = 0, gLookupReads = 0;
 
 TEST_P(WorkSheet, RowsAreCompletedFromTheClaimsWardAndEachProductsName)
 {
@@ -111,16 +111,18 @@ TEST_P(WorkSheet, RowsAreCompletedFromTheClaimsWardAndEachProductsName)
         SCOPED_TRACE(c.name);
         db().execute(QStringLiteral("UPDATE blutban1 SET druck = 0 WHERE pnr = 'P'"));
         if (c.secondProduct) unit(QStringLiteral("K5"), QStringLiteral("TK"), QStringLiteral("P"), QStringLiteral("RES"), 0);
-        gWardReads = gNameWrites = 0;
+        gWardReads = gNameWrites = gLookupReads = 0;
         db::setStatementWatcher([](const db::Database& db, const QString& sql) {
             test::fixtureStatementWatcher()(db, sql);
             if (sql.contains(QLatin1String(" FROM pat_stat WHERE pnr = ?"), Qt::CaseInsensitive)) ++gWardReads;
             if (sql.startsWith(QLatin1String("UPDATE k_az_tmp SET bezeichnun"))) ++gNameWrites;
+            if (sql.contains(QLatin1String(" FROM konten WHERE")) || sql.contains(QLatin1String(" FROM blutart WHERE"))) ++gLookupReads;
         });
         HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P"));
         db::setStatementWatcher(test::fixtureStatementWatcher());
         EXPECT_EQ(gWardReads, int(c.names.size()));
         EXPECT_EQ(gNameWrites, c.nameWrites);
+        EXPECT_EQ(gLookupReads, int(c.names.size()));
         const QStringList all = rows();
         ASSERT_EQ(all.size(), c.names.size());
         for (int i = 0; i < all.size(); ++i) {

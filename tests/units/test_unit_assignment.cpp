@@ -160,6 +160,24 @@ TEST_P(UnitAssignment, AMarkLeftOnAnotherProductOfTheAdmissionIsCompletedByItsOw
     EXPECT_EQ(konszu(QStringLiteral("K8")), QStringLiteral("00000001|0001|RES|0|A +|2026.04.20"));
 }
 
+// The mark as a peer stores it, its keys padded with blanks: the completion still finds it among the
+// current assignments and writes the unit's movement.
+TEST_P(UnitAssignment, AMarkWithPaddedKeysIsCompleted)
+{
+    patient(P1, QStringLiteral("A +"));
+    request(P1, A1, "FFP", 1, 1);
+    unit("F1", "FFP", QStringLiteral("A +"));
+    unit("K8", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"), QStringLiteral("RES"), P1, A1);
+    row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "konsbgr", "abldat", "new", "aktiv"},
+        {P1 + QStringLiteral("  "), A1, QStringLiteral("EK3  "), QStringLiteral("K8   "), QStringLiteral("RES"), QStringLiteral("A +"),
+         QStringLiteral("2026.04.20"), -1, -1});
+    openScreen();
+    openRequestOf(P1, "FFP");
+    selectCandidate(QStringLiteral("F1"));
+    zu_->Command4->click();
+    EXPECT_EQ(konsbewCount(QStringLiteral("K8")), 1);
+}
+
 // The completion's movement fails and the person answers "go on": the row keeps its mark, so the
 // next completion writes its movement instead of leaving the bag without one.
 TEST_P(UnitAssignment, AMovementThatFailedKeepsItsMarkForTheNextCompletion)
