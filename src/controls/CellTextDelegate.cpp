@@ -1,5 +1,7 @@
 #include "controls/CellTextDelegate.h"
 
+#include "core/ScreenRegistry.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
@@ -14,7 +16,7 @@ namespace {
 bool drawsTextAsWeDo(const QStyle* style)
 {
     if (style->inherits("QStyleSheetStyle")) return false;
-    const QString name = style->name();
+    const QString name = hemora::screens::drawingStyle(style)->name();
     return name.compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0
            || name.compare(QLatin1String("windows"), Qt::CaseInsensitive) == 0;
 }

@@ -1,4 +1,5 @@
 #include "core/MDIForm1.h"
+#include "core/ScreenRegistry.h"
 
 #include "core/Clock.h"
 #include "core/IdleWatch.h"
@@ -34,6 +35,7 @@ const char* const kDesignCaption = "MDIForm1";
 
 MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent)
 {
+    screens::keepTitleBarImages();
     setObjectName(QStringLiteral("MDIForm1"));
     setWindowTitle(QString::fromLatin1(kDesignCaption));
     setWindowIcon(ProgramIcon());

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include "core/HemoraError.h"
 #include "core/MainMenu.h"
@@ -16,11 +17,13 @@
 #include <QHash>
 #include <QLayout>
 #include <QMainWindow>
+#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QWidget>
@@ -56,6 +59,73 @@ void closedScreen(const QString& name)
     if (closed) closed();
     else menus::restoreFor(name);
 }
+
+// The application's style with the child windows' title-bar images decoded once: Qt's child window
+// asks for them anew at each opening (its window menu's five) and for each title it paints. The
+// style hands out the same pixels for the same image, state, direction and pixel ratio; a palette
+// or theme change (the style polishes the new palette) forgets them, a new style replaces this one.
+class KeptImagesStyle : public QProxyStyle {
+public:
+    explicit KeptImagesStyle(QStyle* base) : QProxyStyle(base) {}
+
+    QIcon standardIcon(StandardPixmap sp, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (!titleBarImage(sp)) return QProxyStyle::standardIcon(sp, option, widget);
+        const Key k = key(sp, option, widget);
+        if (const auto it = icons_.constFind(k); it != icons_.constEnd()) return *it;
+        return *icons_.insert(k, QProxyStyle::standardIcon(sp, option, widget));
+    }
+    QPixmap standardPixmap(StandardPixmap sp, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (!titleBarImage(sp)) return QProxyStyle::standardPixmap(sp, option, widget);
+        const Key k = key(sp, option, widget);
+        if (const auto it = pixmaps_.constFind(k); it != pixmaps_.constEnd()) return *it;
+        return *pixmaps_.insert(k, QProxyStyle::standardPixmap(sp, option, widget));
+    }
+    void polish(QPalette& palette) override
+    {
+        forget();
+        QProxyStyle::polish(palette);
+    }
+    void polish(QApplication* app) override
+    {
+        forget();
+        QProxyStyle::polish(app);
+    }
+    using QProxyStyle::polish;
+
+private:
+    using Key = std::tuple<int, int, int, qreal>;
+    static Key key(StandardPixmap sp, const QStyleOption* option, const QWidget* widget)
+    {
+        return {int(sp), option ? int(option->state) : -1, option ? int(option->direction) : int(QGuiApplication::layoutDirection()),
+                widget ? widget->devicePixelRatioF() : qApp->devicePixelRatio()};
+    }
+    // Fixed pictures of the frame, in no colour of the palette.
+    static bool titleBarImage(StandardPixmap sp)
+    {
+        switch (sp) {
+        case SP_TitleBarMenuButton:
+        case SP_TitleBarMinButton:
+        case SP_TitleBarMaxButton:
+        case SP_TitleBarCloseButton:
+        case SP_TitleBarNormalButton:
+        case SP_TitleBarShadeButton:
+        case SP_TitleBarUnshadeButton:
+        case SP_TitleBarContextHelpButton:
+            return true;
+        default:
+            return false;
+        }
+    }
+    void forget()
+    {
+        icons_.clear();
+        pixmaps_.clear();
+    }
+    mutable QMap<Key, QIcon> icons_;
+    mutable QMap<Key, QPixmap> pixmaps_;
+};
 
 // The child window of a screen: its closing, once the screen has accepted it, is the screen's.
 class ScreenWindow : public QMdiSubWindow {
@@ -222,6 +292,21 @@ private:
     bool closing_ = false;
 };
 }  // namespace
+
+void keepTitleBarImages()
+{
+    QStyle* app = QApplication::style();
+    if (!app || dynamic_cast<KeptImagesStyle*>(app)) return;
+    // The style in use goes under the new one (which owns it from here on): the same instance
+    // draws, so every picture stays as it was.
+    QApplication::setStyle(new KeptImagesStyle(app));
+}
+
+const QStyle* drawingStyle(const QStyle* style)
+{
+    if (const auto* kept = dynamic_cast<const KeptImagesStyle*>(style)) return kept->baseStyle();
+    return style;
+}
 
 void registerScreen(const QString& name, ScreenHooks hooks)
 {

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 class QPushButton;
+class QStyle;
 class QWidget;
 
 namespace hemora::screens {
@@ -28,6 +29,12 @@ struct ScreenHooks {
     // A top-level window of its own instead of a child window.
     bool topLevel = false;
 };
+
+// The application's style keeps the child windows' title-bar images once decoded (the main window
+// calls this; once a process). Nothing painted changes.
+void keepTitleBarImages();
+// The style that draws for `style`: the application's own under the kept images, else `style`.
+const QStyle* drawingStyle(const QStyle* style);
 
 void registerScreen(const QString& name, ScreenHooks hooks);
 void unregisterScreen(const QString& name);
