@@ -879,6 +879,7 @@ std::pair<QString, QString> finishedDetermination()
 void BM_FindingsPrint(benchmark::State& state)
 {
     asUser();
+    const sitebench::AsWorkstation workstation;
     auto db = openSite();
     const auto [pnr, aufnahme] = finishedDetermination();
     if (pnr.isEmpty()) {
@@ -1007,6 +1008,7 @@ void nextSecond()
 void BM_ArchiveFindingsPrint(benchmark::State& state)
 {
     asArchiveSite();
+    const sitebench::AsWorkstation workstation;
     auto db = openSite();
     qint64 rows = 0;
     // The program's first print opens the connections later prints take from the pool (the run's
@@ -1155,6 +1157,7 @@ void BM_AKStatus(benchmark::State& state)
     asUser();
     makeStatusPatient();
     hemora::settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    const sitebench::AsWorkstation workstation;
     auto db = openSite();
     qint64 rows = 0;
     // Three rounds are timed: one before them, untimed, so none pays the process's first reads of
@@ -1236,6 +1239,7 @@ constexpr int kOrders = 10;  // a "10er Paket"
 void BM_WorkListSeries(benchmark::State& state)
 {
     asUser();
+    const sitebench::AsWorkstation workstation;
     auto db = openSite();
     QString serie = QStringLiteral(" 1");
     // What earlier runs left queued (each admission store queues its order) is listed first, untimed,

@@ -570,6 +570,7 @@ hemora::reports::PrintJob& storeLabel()
 void BM_AdmissionStore(benchmark::State& state)
 {
     using S = hemora::IAdmissionScreen;
+    const sitebench::AsWorkstation workstation;
     auto probe = openSite();
     const QString ward = probe.query(QStringLiteral("SELECT stat FROM konten WHERE aktiv = -1 ORDER BY stat")).text(QStringLiteral("stat"));
     probe.close();
@@ -688,6 +689,7 @@ constexpr int kReceiptUnits = 500;
 
 void BM_Receipt500(benchmark::State& state)
 {
+    const sitebench::AsWorkstation workstation;
     auto db = openSite();
     useSiteGlobals();
     hemora::gLogKonserven = QStringLiteral("\\bench_konserven.log");

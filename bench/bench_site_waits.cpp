@@ -882,6 +882,7 @@ void BM_FurtherAdmissionStore(benchmark::State& state)
     mainWindow();
     const bool warm = !firstOfAFreshProgram();
     const std::vector<Admission> known = newPatients("WA", commits() + (warm ? 1 : 0), QStringLiteral("A +"));
+    const AsWorkstation workstation;
     QString ward;
     auto* s = openAdmission(state, ward);
     if (!s) return;
@@ -993,6 +994,7 @@ void BM_NewAdmissionStore(benchmark::State& state)
     mainWindow();
     hemora::settings::setInteger(QStringLiteral("PAT_LFDNR"), 1);
     hemora::settings::setInteger(QStringLiteral("ANZAHL_TAGESETIKETTEN"), 2);
+    const AsWorkstation workstation;
     QString ward;
     auto* s = openAdmission(state, ward);
     if (!s) return;

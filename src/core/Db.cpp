@@ -468,6 +468,7 @@ int Database::run(const QString& sql, const Params& params, bool local)
     refuseBesideOpenUnit(sql);
     QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
     if (!q.isOpen()) throw HemoraError(err::ObjectInvalid);
+    return sending([&] {
     QString text = local && !server_ ? prepareLocal(sql) : sql;
     Params all = params;
     const bool carried = server_ && carryGrants(text, all);
@@ -493,6 +494,7 @@ int Database::run(const QString& sql, const Params& params, bool local)
     if (!ok) raise(query.lastError(), sql, server_, server_ ? odbcStates(query.result()->handle(), SQL_HANDLE_STMT) : QString());
     if (gWatcher) gWatcher(*this, sql);
     return query.numRowsAffected();
+    });
 }
 
 int Database::execute(const QString& sql, const Params& params) { return run(sql, params, true); }
@@ -506,6 +508,7 @@ QSqlQuery Database::runRead(const QString& sql, const Params& params)
     if (tOpenUnits > 0 && lockingRead(sql)) refuseBesideOpenUnit(sql);
     QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
     if (!q.isOpen()) throw HemoraError(err::ObjectInvalid);
+    return sending([&] {
     QString text = server_ ? sql : prepareLocal(sql);
     Params all = params;
     const bool carried = server_ && carryGrants(text, all);
@@ -521,6 +524,7 @@ QSqlQuery Database::runRead(const QString& sql, const Params& params)
     if (!ok) raise(query.lastError(), sql, server_, server_ ? odbcStates(query.result()->handle(), SQL_HANDLE_STMT) : QString());
     if (gWatcher) gWatcher(*this, sql);
     return query;
+    });
 }
 
 Recordset Database::query(const QString& sql, const Params& params)
@@ -531,7 +535,7 @@ Recordset Database::query(const QString& sql, const Params& params)
         checkUsable();
         QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
         if (!q.isOpen()) throw HemoraError(err::ObjectInvalid);
-        if (auto rs = kept->read(q, server_ ? sql : prepareLocal(sql), sql, params, statementTimeout_, inTransaction())) {
+        if (auto rs = sending([&] { return kept->read(q, server_ ? sql : prepareLocal(sql), sql, params, statementTimeout_, inTransaction()); })) {
             if (gWatcher) gWatcher(*this, sql);
             return std::move(*rs);
         }
@@ -543,7 +547,7 @@ Recordset Database::query(const QString& sql, const Params& params)
         return rs;
     }
     QSqlQuery query = runRead(sql, params);
-    return readAll(query, sql, server_);
+    return sending([&] { return readAll(query, sql, server_); });
 }
 
 void Database::forEachRow(const QString& sql, const Params& params, const std::function<void(const QVariantList& values)>& row)
@@ -590,7 +594,7 @@ void Database::forEachRow(const QString& sql, const Params& params, const std::f
         for (int i = 0; i < columns; ++i) values[i] = query.value(i);
         row(values);
     }
-    if (query.lastError().isValid()) raise(query.lastError(), sql, server_);
+    if (query.lastError().isValid()) sending([&] { raise(query.lastError(), sql, server_); });
 }
 
 std::optional<QVariant> Database::scalar(const QString& sql, const Params& params)
@@ -624,6 +628,7 @@ void Database::transaction(const std::function<void()>& body, int attempts)
     const auto rollback = [this, &endGrants] {
         txDepth_ = 0;
         boundary_ = false;
+        refused_.reset();
         endGrants();
         if (!isSet() || closed_) return;
         QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
@@ -654,6 +659,7 @@ void Database::transaction(const std::function<void()>& body, int attempts)
                     boundary_ = false;
                 }
                 txDepth_ = 1;
+                refused_.reset();
                 unitSerial_ = ++gUnitSerial;
                 endGrants();
                 // A fixture's set-up lets its own rows in, never the writes of the code under test.
@@ -664,6 +670,8 @@ void Database::transaction(const std::function<void()>& body, int attempts)
                 body();
                 // A loop turned or a handler failed inside: the unit is undone, whatever its body made of it.
                 if (outermost && tUnitFault) throw HemoraError(*tUnitFault);
+                // A refusal caught inside: the server has undone the unit, its COMMIT would only say ROLLBACK.
+                if (refused_) throw HemoraError(*refused_);
                 txDepth_ = 0;
                 if (server_) {
                     if (!q.commit())

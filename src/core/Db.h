@@ -3,6 +3,7 @@
 // server kinds "SQLSERVER", "ORACLE", "INFORMIX" are reached through ODBC with the connect string.
 // Every failure is raised as HemoraError; every value is a bound parameter ("?" placeholders).
 #pragma once
+#include "core/HemoraError.h"
 #include "core/Schema.h"
 
 #include <QString>
@@ -248,6 +249,21 @@ private:
     int run(const QString& sql, const Params& params, bool local);
     // Prepares, binds and runs a read, forward only; raises on failure.
     QSqlQuery runRead(const QString& sql, const Params& params);
+    // Sends a statement of the open unit to the server. The driver undoes no statement on its own
+    // (connectOptions): a refused one has ended the server's transaction, so the unit raises that
+    // refusal again at each later statement and at its commit, and ends undone, caught or not.
+    template <class Send>
+    decltype(auto) sending(Send&& send)
+    {
+        if (!server_ || txDepth_ == 0) return send();
+        if (refused_) throw *refused_;
+        try {
+            return send();
+        } catch (const HemoraError& e) {
+            refused_ = e;
+            throw;
+        }
+    }
     int lockedSchemaVersion();
 
     QString connectionName_;
@@ -266,6 +282,7 @@ private:
     // The open unit's grants not yet on the server: they go in front of its next statement, in the
     // same round trip, into a setting of the transaction (gone with its end) the guard's triggers read.
     std::vector<std::array<QString, 5>> pendingGrants_;
+    std::optional<HemoraError> refused_;  // the server's refusal that ended the open unit
     // Puts the pending grants in front of `text` (their values before `params`); false if none.
     bool carryGrants(QString& text, Params& params);
     // The guard's settings, functions and triggers are named by the layer's own statements only:

@@ -181,6 +181,20 @@ void limitStatement(const QSqlQuery& query, int seconds)
 
 namespace {
 
+// The site's own sessions: the driver undoes nothing on its own when a statement fails ("7.4-0").
+// Its default sets a savepoint before each statement of a unit (one more round trip a statement,
+// and a subtransaction each, which past 64 in a unit every other session's snapshot must look up);
+// a unit never goes on after a refused statement (Database::sending), it is undone whole. A level
+// the site's connect string names itself (Protocol, or its short form A1) is the site's.
+QString withOwnOptions(const QString& connect)
+{
+    static const QRegularExpression protocol(QStringLiteral("(^|;)\\s*(PROTOCOL|A1)\\s*="), QRegularExpression::CaseInsensitiveOption);
+    if (connect.contains(protocol)) return connect;
+    QString c = connect.trimmed();
+    if (!c.isEmpty() && !c.endsWith(QLatin1Char(';'))) c += QLatin1Char(';');
+    return c + QStringLiteral("Protocol=7.4-0");
+}
+
 // `probe` false: a server session is taken on trust, its taker's first statement asking it instead.
 bool alive(const IdleConnection& c, bool probe)
 {
@@ -279,6 +293,7 @@ Database& Database::operator=(Database&& o) noexcept
         setUp_ = std::exchange(o.setUp_, SetUp::None);
         statementTimeout_ = o.statementTimeout_;
         pendingGrants_ = std::exchange(o.pendingGrants_, {});
+        refused_ = std::exchange(o.refused_, std::nullopt);
     }
     return *this;
 }
@@ -428,7 +443,7 @@ Database Database::openServer(const QString& connect, const QString& dbArt, bool
         QString qtConnect = connect;
         if (!connect.contains(driverOrServer) && !connect.contains(QLatin1String(".dsn"), Qt::CaseInsensitive))
             qtConnect.remove(leadingDsn);
-        q.setDatabaseName(qtConnect);
+        q.setDatabaseName(peer ? qtConnect : withOwnOptions(qtConnect));
         if (const int seconds = loginTimeout(); seconds > 0)
             q.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(seconds));
         if (!q.open()) {

@@ -141,6 +141,81 @@ TEST_P(DbLayer, RolledBackUnitLeavesNothingAndErrorsCarryTheirNumbers)
     try { other.execute("DELETE FROM patstamm_t"); FAIL(); } catch (const HemoraError& e) { EXPECT_EQ(e.number(), err::ObjectInvalid); }
 }
 
+// On the server a refused statement ends the unit's transaction (the driver sets no savepoint of
+// its own): the unit ends undone with that refusal even where its body caught it, and a later
+// statement raises it again instead of running in a transaction the server has given up.
+TEST_P(DbLayer, ARefusalCaughtInsideAServerUnitStillUndoesTheUnit)
+{
+    if (!isServer()) GTEST_SKIP() << "the file undoes the refused statement alone, as it always did";
+    const auto duplicate = [&] {
+        try {
+            db().execute("INSERT INTO patstamm_t (PNR) VALUES ('1')");
+        } catch (const HemoraError& e) {
+            EXPECT_EQ(e.number(), err::DuplicateKey);
+            EXPECT_TRUE(e.sqlState().contains("23505")) << e.sqlState().toStdString();
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> after;  // what the body does once it caught the refusal
+    };
+    const std::vector<Case> cases = {
+        {"commits at once", [] {}},
+        {"writes on", [&] { db().execute("INSERT INTO patstamm_t (PNR) VALUES ('2')"); }},
+        {"reads on", [&] { db().query("SELECT COUNT(*) FROM patstamm_t"); }},
+        {"writes on and swallows that too", [&] {
+             try {
+                 db().execute("INSERT INTO patstamm_t (PNR) VALUES ('2')");
+             } catch (const HemoraError&) {
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int attempts = 0;
+        try {
+            db().transaction([&] {
+                ++attempts;
+                db().execute("INSERT INTO patstamm_t (PNR) VALUES ('1')");
+                duplicate();
+                c.after();
+            });
+            ADD_FAILURE() << "the unit committed";
+        } catch (const HemoraError& e) {
+            EXPECT_EQ(e.number(), err::DuplicateKey) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains("patstamm_t")) << e.description().toStdString();
+        }
+        EXPECT_EQ(attempts, 1);
+        EXPECT_FALSE(db().inTransaction());
+        EXPECT_EQ(count("patstamm_t"), 0);
+    }
+    // The next unit starts afresh.
+    db().transaction([&] { db().execute("INSERT INTO patstamm_t (PNR) VALUES ('3')"); });
+    EXPECT_EQ(count("patstamm_t"), 1);
+}
+
+// The driver sets no savepoint around each statement of a unit on the program's own sessions (a
+// row written under one carries that subtransaction's id, not the unit's); a level of rollback the
+// site's connect string names is the site's.
+TEST_P(DbLayer, TheDriverWrapsNoStatementInASavepointUnlessTheSiteSaysSo)
+{
+    if (!isServer()) GTEST_SKIP() << "the server's driver";
+    const auto ownTransaction = [&](db::Database& db, const QString& key) {
+        int rows = -1;
+        db.transaction([&] {
+            db.execute("INSERT INTO patstamm_t (PNR) VALUES (?)", {key});
+            rows = db.scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ? AND xmin = xid(pg_current_xact_id())", {key})->toInt();
+        });
+        return rows;
+    };
+    EXPECT_EQ(ownTransaction(db(), "own"), 1);
+    for (const char* site : {";Protocol=7.4-2", ";A1=7.4-2"}) {
+        SCOPED_TRACE(site);
+        db::Database theirs = db::Database::open(dbArt(), dbName(), dbConnect() + QString::fromLatin1(site));
+        EXPECT_EQ(ownTransaction(theirs, QString::fromLatin1(site).mid(1, 8)), 0);
+    }
+}
+
 TEST_P(DbLayer, TwoConnectionsSeeEachOthersCommittedRows)
 {
     db::Database other = openAnother();
