@@ -664,6 +664,8 @@ TEST_P(LindgauStatus, Failures)
                                               "'KH1', 'P1', '0001', 'DETAIL_PATBGRA', 'RHFA', '', '', '+', 'N', '2024.03.01', '0', '2024.03.01')")))
         << err.toStdString() << ErrDesk::instance().errorsShown();
     EXPECT_TRUE(err.endsWith(QStringLiteral("\r\n")));
+    // The reading's stretch stands or falls whole: its blood-group row, before the refused one, is gone too.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundDetail WHERE BEREICH1 = 'DETAIL_PATBGRA'"))->toInt(), 0);
     EXPECT_EQ(header("SENDESTATUS"), "WAIT");
     EXPECT_TRUE(starts().isEmpty());  // left before the archive query
     EXPECT_EQ(frmBefInfo::loaded(), nullptr);

@@ -417,7 +417,10 @@ void Lauf::storeHeld()
     // One text for every full statement, prepared once (and on the local file bound as "?": a
     // prepare that names each of its 560 values costs more than the rows).
     const db::KeepStatements keep(db);
-    db.transaction([&] {
+    // A stretch of one statement stands or falls with that statement: no unit of work around it
+    // (its begin and commit are two more round trips). Its error goes on as inside a unit: no retry.
+    const bool single = rows.size() <= kRowsAStatement;
+    const auto store = [&] {
         for (size_t from = 0; from < rows.size(); from += kRowsAStatement) {
             const size_t to = std::min(rows.size(), from + kRowsAStatement);
             QStringList tuples;
@@ -431,9 +434,12 @@ void Lauf::storeHeld()
                        << textParam(vb::rtrim(d.WERT)) << textParam(d.DRUCK_J_N) << textParam(d.WANNEIN)
                        << textParam(d.WEREIN.isEmpty() ? QStringLiteral("0") : d.WEREIN) << textParam(vb::rtrim(d.HMRAUFNAHMEDATUM));
             }
-            Module2::DBExecute(head + tuples.join(QStringLiteral(", ")), db, values);
+            if (single) db.execute(head + tuples.join(QStringLiteral(", ")), values);
+            else Module2::DBExecute(head + tuples.join(QStringLiteral(", ")), db, values);
         }
-    });
+    };
+    if (single) store();
+    else db.transaction(store);
     for (const auto& row : rows) storedMax = std::max(storedMax, row.second + 1);
 }
 
