@@ -390,6 +390,7 @@ void Lauf::detail(const QString& auf, const QString& bereich1, const QString& be
                                                           d.WEREIN.isEmpty() ? QStringLiteral("0") : d.WEREIN,
                                                           vb::rtrim(d.HMRAUFNAHMEDATUM)});
     if (!held) {
+        if (vb::rtrim(d.DRUCK_J_N) == QLatin1String("V")) heldBack = true;
         modLindgau4dll::WriteBefundDetail(d, lfdNr, vorschau, db);
         storedMax = std::max(storedMax, lfdNr);
         return;
@@ -410,6 +411,8 @@ void Lauf::storeHeld()
     auto rows = std::move(*held);
     held.reset();
     if (rows.empty()) return;
+    for (const auto& row : rows)
+        if (vb::rtrim(row.first.DRUCK_J_N) == QLatin1String("V")) heldBack = true;
     // Several rows a statement: on the server each statement is a round trip.
     constexpr size_t kRowsAStatement = 40;
     const QString one = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");

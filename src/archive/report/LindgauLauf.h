@@ -49,6 +49,8 @@ struct Lauf {
     // The greatest running number among the detail rows this run stored (committed) so far: until
     // the archive is asked, nobody else writes rows under the document's id.
     qint32 storedMax = 0;
+    // A row held back ("V") was stored, or its store tried: the validation status settles it.
+    bool heldBack = false;
     QString headerDate;
     // The admissions read so far (patient, admission): the run writes no admission, and each row of
     // an admission takes the same stamp; its case number comes with the stamp's read.
