@@ -9,6 +9,7 @@
 #include "core/Clock.h"
 #include "core/FindingsState.h"
 #include "core/Globals.h"
+#include "core/HemoraError.h"
 #include "core/Module2.h"
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QStringList>
 #include <QRandomGenerator>
+#include <QThread>
 
 namespace HMLOCREP_1::lindgau {
 
@@ -335,6 +337,22 @@ void closeDocument(const hemora::Released& r, Lauf& l)
     }
 }
 
+// One statement as a unit of work would run it: turned away for a lock or a serialization
+// conflict (nothing of it stands) it is sent again, as often and as late as the unit would rerun.
+void executeAsAUnit(db::Database& db, const QString& sql, const db::Params& values)
+{
+    constexpr int kAttempts = 4;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            db.execute(sql, values);
+            return;
+        } catch (const HemoraError& e) {
+            if ((e.number() != err::Locked && e.number() != err::SerializationFailure) || attempt >= kAttempts) throw;
+            QThread::msleep(static_cast<unsigned long>(25 * attempt * attempt));
+        }
+    }
+}
+
 bool& running()
 {
     static bool r = false;
@@ -421,7 +439,7 @@ void Lauf::storeHeld()
     // prepare that names each of its 560 values costs more than the rows).
     const db::KeepStatements keep(db);
     // A stretch of one statement stands or falls with that statement: no unit of work around it
-    // (its begin and commit are two more round trips). Its error goes on as inside a unit: no retry.
+    // (its begin and commit are two more round trips). Its error goes on as inside a unit.
     const bool single = rows.size() <= kRowsAStatement;
     const auto store = [&] {
         for (size_t from = 0; from < rows.size(); from += kRowsAStatement) {
@@ -437,7 +455,7 @@ void Lauf::storeHeld()
                        << textParam(vb::rtrim(d.WERT)) << textParam(d.DRUCK_J_N) << textParam(d.WANNEIN)
                        << textParam(d.WEREIN.isEmpty() ? QStringLiteral("0") : d.WEREIN) << textParam(vb::rtrim(d.HMRAUFNAHMEDATUM));
             }
-            if (single) db.execute(head + tuples.join(QStringLiteral(", ")), values);
+            if (single) executeAsAUnit(db, head + tuples.join(QStringLiteral(", ")), values);
             else Module2::DBExecute(head + tuples.join(QStringLiteral(", ")), db, values);
         }
     };
