@@ -117,6 +117,50 @@ TEST_P(LindgauStatus, ValidationStatus)
     }
 }
 
+int heldBackUpdates = 0;
+void watchHeldBackUpdates(const db::Database&, const QString& sql)
+{
+    if (sql.startsWith(QLatin1String("UPDATE LINDGAUBefundDetail SET DRUCK_J_N = ? WHERE"))) ++heldBackUpdates;
+}
+
+// The held-back rows are settled by the status; before the archive is asked only the run's own rows
+// stand under the document, so without one held back there is nothing to settle. Once asked, its
+// reader's rows are settled too.
+TEST_P(LindgauStatus, TheHeldBackRowsAreSettledWhereThereAreAny)
+{
+    user(7, QStringLiteral("Berger"), QStringLiteral("Eva"), QVariant(), QStringLiteral("A77"));
+    const struct {
+        const char* name;
+        bool heldBack, asked;
+        int updates;
+        const char* vFlag;
+    } cases[] = {
+        {"held back, not asked", true, false, 1, "N"},
+        {"none held back, not asked", false, false, 0, "J"},
+        {"none held back, asked", false, true, 1, "J"},
+        {"held back, asked", true, true, 1, "N"},
+    };
+    for (const auto& c : cases) {
+        clearDocuments();
+        db().execute(QStringLiteral("UPDATE AK_SCREE SET codevi = ? WHERE INTAks = 'S9'"), {c.heldBack ? -10 : 7});
+        db().execute(QStringLiteral("UPDATE Patdat SET kisnr = ? WHERE Aufnahme = '0001'"),
+                     {c.asked ? QVariant(QStringLiteral("KH000001    0000AB12")) : QVariant()});
+        reading(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("0 +"), QVariant(), QVariant(), 5, QVariant(6));
+        gBefundValidateOnPrint = -1;
+        reader(QStringLiteral("JA"), 1);
+        heldBackUpdates = 0;
+        db::setStatementWatcher(&watchHeldBackUpdates);
+        QString aufnahme = QStringLiteral("0001");
+        run(QStringLiteral("P1"), aufnahme, 3);
+        db::setStatementWatcher(nullptr);
+        ASSERT_TRUE(waitDone()) << c.name;
+        EXPECT_EQ(heldBackUpdates, c.updates) << c.name;
+        EXPECT_EQ(vFlag(), QString::fromLatin1(c.vFlag)) << c.name;
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundDetail WHERE BEFUNDID = ? AND DRUCK_J_N = 'V'"), {befundId()})->toInt(), 0)
+            << c.name;
+    }
+}
+
 TEST_P(LindgauStatus, TheWait)
 {
     user(7, QStringLiteral("Berger"), QStringLiteral("Eva"), QVariant(), QStringLiteral("A77"));
@@ -664,6 +708,8 @@ TEST_P(LindgauStatus, Failures)
                                               "'KH1', 'P1', '0001', 'DETAIL_PATBGRA', 'RHFA', '', '', '+', 'N', '2024.03.01', '0', '2024.03.01')")))
         << err.toStdString() << ErrDesk::instance().errorsShown();
     EXPECT_TRUE(err.endsWith(QStringLiteral("\r\n")));
+    // The reading's stretch stands or falls whole: its blood-group row, before the refused one, is gone too.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundDetail WHERE BEREICH1 = 'DETAIL_PATBGRA'"))->toInt(), 0);
     EXPECT_EQ(header("SENDESTATUS"), "WAIT");
     EXPECT_TRUE(starts().isEmpty());  // left before the archive query
     EXPECT_EQ(frmBefInfo::loaded(), nullptr);

@@ -29,14 +29,17 @@ const QString kHeaderColumns = QStringLiteral(
 void insertHeader(const BefundHeader& h, QString& sendeNr, const QString* dokIds, db::Database& db1)
 {
     db1.transaction([&] {
-        db::Params ofId;
-        const auto max = db1.scalar(QStringLiteral("SELECT MAX(LFDNR) FROM LINDGAUBefundHeader WHERE ") + Lindgau::befundIdIs(h.BEFUNDID, ofId),
-                                    ofId);
-        const qint32 lfdNr = (max && !max->isNull() ? max->toInt() : 0) + 1;
-        const int n = db1.scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundHeader WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ?"),
-                                 {vb::rtrim(h.PNR), vb::rtrim(h.AUFNAHME)})
-                          ->toInt() +
-                      1;
+        // The id's highest number and the admission's documents so far, by one read.
+        db::Params params;
+        const QString ofId = Lindgau::befundIdIs(h.BEFUNDID, params);
+        params << vb::rtrim(h.PNR) << vb::rtrim(h.AUFNAHME);
+        const db::Recordset rs = db1.query(QStringLiteral("SELECT (SELECT MAX(LFDNR) FROM LINDGAUBefundHeader WHERE ") + ofId +
+                                               QStringLiteral("), (SELECT COUNT(*) FROM LINDGAUBefundHeader WHERE RTRIM(PNR) = ? AND "
+                                                              "RTRIM(AUFNAHME) = ?)"),
+                                           params);
+        const QVariantList& counts = rs.rows().front();
+        const qint32 lfdNr = (counts.at(0).isNull() ? 0 : counts.at(0).toInt()) + 1;
+        const int n = counts.at(1).toInt() + 1;
         // The writer numbers every document itself, cancellations included.
         const QString nr = vb::rtrim(h.PNR) + QLatin1Char('_') + vb::rtrim(h.AUFNAHME) + QLatin1Char('_') + QString::number(n);
         db::Params values{t(h.BEFUNDID), lfdNr, t(h.KH), t(h.PNR), t(h.AUFNAHME), t(h.VALIDSTATUS), t(h.HMRSTATUS),

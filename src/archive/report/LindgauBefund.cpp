@@ -9,6 +9,7 @@
 #include "core/Clock.h"
 #include "core/FindingsState.h"
 #include "core/Globals.h"
+#include "core/HemoraError.h"
 #include "core/Module2.h"
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QStringList>
 #include <QRandomGenerator>
+#include <QThread>
 
 namespace HMLOCREP_1::lindgau {
 
@@ -335,6 +337,22 @@ void closeDocument(const hemora::Released& r, Lauf& l)
     }
 }
 
+// One statement as a unit of work would run it: turned away for a lock or a serialization
+// conflict (nothing of it stands) it is sent again, as often and as late as the unit would rerun.
+void executeAsAUnit(db::Database& db, const QString& sql, const db::Params& values)
+{
+    constexpr int kAttempts = 4;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            db.execute(sql, values);
+            return;
+        } catch (const HemoraError& e) {
+            if ((e.number() != err::Locked && e.number() != err::SerializationFailure) || attempt >= kAttempts) throw;
+            QThread::msleep(static_cast<unsigned long>(25 * attempt * attempt));
+        }
+    }
+}
+
 bool& running()
 {
     static bool r = false;
@@ -390,6 +408,7 @@ void Lauf::detail(const QString& auf, const QString& bereich1, const QString& be
                                                           d.WEREIN.isEmpty() ? QStringLiteral("0") : d.WEREIN,
                                                           vb::rtrim(d.HMRAUFNAHMEDATUM)});
     if (!held) {
+        if (vb::rtrim(d.DRUCK_J_N) == QLatin1String("V")) heldBack = true;
         modLindgau4dll::WriteBefundDetail(d, lfdNr, vorschau, db);
         storedMax = std::max(storedMax, lfdNr);
         return;
@@ -410,6 +429,8 @@ void Lauf::storeHeld()
     auto rows = std::move(*held);
     held.reset();
     if (rows.empty()) return;
+    for (const auto& row : rows)
+        if (vb::rtrim(row.first.DRUCK_J_N) == QLatin1String("V")) heldBack = true;
     // Several rows a statement: on the server each statement is a round trip.
     constexpr size_t kRowsAStatement = 40;
     const QString one = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -417,7 +438,10 @@ void Lauf::storeHeld()
     // One text for every full statement, prepared once (and on the local file bound as "?": a
     // prepare that names each of its 560 values costs more than the rows).
     const db::KeepStatements keep(db);
-    db.transaction([&] {
+    // A stretch of one statement stands or falls with that statement: no unit of work around it
+    // (its begin and commit are two more round trips). Its error goes on as inside a unit.
+    const bool single = rows.size() <= kRowsAStatement;
+    const auto store = [&] {
         for (size_t from = 0; from < rows.size(); from += kRowsAStatement) {
             const size_t to = std::min(rows.size(), from + kRowsAStatement);
             QStringList tuples;
@@ -431,9 +455,12 @@ void Lauf::storeHeld()
                        << textParam(vb::rtrim(d.WERT)) << textParam(d.DRUCK_J_N) << textParam(d.WANNEIN)
                        << textParam(d.WEREIN.isEmpty() ? QStringLiteral("0") : d.WEREIN) << textParam(vb::rtrim(d.HMRAUFNAHMEDATUM));
             }
-            Module2::DBExecute(head + tuples.join(QStringLiteral(", ")), db, values);
+            if (single) executeAsAUnit(db, head + tuples.join(QStringLiteral(", ")), values);
+            else Module2::DBExecute(head + tuples.join(QStringLiteral(", ")), db, values);
         }
-    });
+    };
+    if (single) store();
+    else db.transaction(store);
     for (const auto& row : rows) storedMax = std::max(storedMax, row.second + 1);
 }
 

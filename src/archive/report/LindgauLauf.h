@@ -49,6 +49,8 @@ struct Lauf {
     // The greatest running number among the detail rows this run stored (committed) so far: until
     // the archive is asked, nobody else writes rows under the document's id.
     qint32 storedMax = 0;
+    // A row held back ("V") was stored, or its store tried: the validation status settles it.
+    bool heldBack = false;
     QString headerDate;
     // The admissions read so far (patient, admission): the run writes no admission, and each row of
     // an admission takes the same stamp; its case number comes with the stamp's read.
@@ -136,11 +138,11 @@ struct Lauf {
                 const QString& was, const QString& wert, const QString& druck, const QString& wannein,
                 const QString& werein, const QString& hmrDatum, const QString& pnrOfRow = QString());
 
-    // The detail rows `body` writes, stored in one unit of work once it returned: a stretch's rows
-    // stand or fall together, and a run of many rows commits once instead of once a row (on the
-    // server a flush each, on the local file a WAL that soon needs its checkpoint). The body's
-    // status texts and loop turns stay where they were, outside the unit; a body that failed
-    // stores none of its rows. Only for bodies that read no detail row back.
+    // The detail rows `body` writes, stored in one unit of work (or one statement) once it
+    // returned: a stretch's rows stand or fall together, and a run of many rows commits once
+    // instead of once a row (on the server a flush each, on the local file a WAL that soon needs
+    // its checkpoint). The body's status texts and loop turns stay where they were, outside the
+    // unit; a body that failed stores none of its rows. Only for bodies that read no detail row back.
     template <class F>
     void heldRows(F&& body)
     {

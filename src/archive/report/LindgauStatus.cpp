@@ -100,7 +100,9 @@ void validationStatus(Lauf& l)
         }
     }
     const bool held = l.status == QLatin1String("VID") || l.status == QLatin1String("TVID");
-    Lindgau::SetDruck4Befund(l.befundId, held ? QStringLiteral("N") : QStringLiteral("J"), l.db);
+    // Until the archive is asked only this run writes rows under the document's id: without a row
+    // of its own held back there is none to settle.
+    if (l.queried || l.heldBack) Lindgau::SetDruck4Befund(l.befundId, held ? QStringLiteral("N") : QStringLiteral("J"), l.db);
 }
 
 void finalStatus(Lauf& l)
