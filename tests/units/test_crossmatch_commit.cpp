@@ -616,7 +616,7 @@ TEST_P(CrossmatchCommit, AVerdictLocksTheStockRowBeforeTheReservationAndTheReque
 // inserted with her group and its key known: neither rewritten nor read back. A unit no longer
 // reserved for her stores nothing either way.
 namespace {
-int gStockReads = 0, gReservationReads = 0, gVerdictReads = 0, gFindingRereads = 0, gWardReads = 0;
+int gStockReads = 0, gReservationReads = 0, gVerdictReads = 0, gFindingRereads = 0, gWardReads = 0, gDayNumberReads = 0;
 }
 TEST_P(CrossmatchCommit, AVerdictReadsTheStockRowAndHerReservationOnce)
 {
@@ -635,11 +635,12 @@ TEST_P(CrossmatchCommit, AVerdictReadsTheStockRowAndHerReservationOnce)
         s = verdictPanel({knr}, s);
         chooseVerdict(s, QString::fromLatin1(c.verdict));
         krtstRecord().clear();
-        gStockReads = gReservationReads = gVerdictReads = gFindingRereads = gWardReads = 0;
+        gStockReads = gReservationReads = gVerdictReads = gFindingRereads = gWardReads = gDayNumberReads = 0;
         db::setStatementWatcher([](const db::Database&, const QString& sql) {
             if (sql.startsWith(QLatin1String("SELECT stat")) && sql.contains(QLatin1String(" FROM blutban1 WHERE knr = ? AND bart = ?")))
                 ++gStockReads;
             if (sql.startsWith(QLatin1String("SELECT * FROM pat_stat WHERE pnr = ?"))) ++gWardReads;
+            if (sql.startsWith(QLatin1String("SELECT Tagesnumm, kisnr"))) ++gDayNumberReads;
             if (sql.startsWith(QLatin1String("SELECT")) && sql.contains(QLatin1String(" FROM konszu WHERE")) &&
                 sql.contains(QLatin1String("knr = ?")) && sql.contains(QLatin1String("stat = 'RES'")))
                 ++gReservationReads;
@@ -652,6 +653,7 @@ TEST_P(CrossmatchCommit, AVerdictReadsTheStockRowAndHerReservationOnce)
         db::setStatementWatcher(nullptr);
         EXPECT_EQ(gStockReads, 1);
         EXPECT_EQ(gWardReads, 1);
+        EXPECT_EQ(gDayNumberReads, 1);  // the finding's
         EXPECT_EQ(gReservationReads, 1);
         EXPECT_EQ(gVerdictReads, papers ? 2 : 0);
         EXPECT_EQ(gFindingRereads, 0);
