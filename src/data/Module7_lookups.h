@@ -101,6 +101,11 @@ QString GetStation(const QString& sPNR, const QString& sAUFNAHME, Database& db1)
 // Station of the patient's highest-numbered admission; AUFNAHME is not used and comes back unchanged.
 void get_station(const QString& Pnr, QString& AUFNAHME, QString& station, Database& db1);
 void get_last_station(const QString& Pnr, QString& AUFNAHME, QString& station, Database& db1);
+// The patient's current ward rows (every admission's) in one read, for a unit of work that asks both
+// get_station and get_aktual_station: the two below pick from these rows what their own reads pick.
+hemora::db::Recordset patientWardRows(const QString& Pnr, Database& db1);
+void get_station(const QString& Pnr, QString& AUFNAHME, QString& station, const hemora::db::Recordset& wardRows);
+void get_aktual_station(const QString& AUFNAHME, QString& station, const hemora::db::Recordset& wardRows);
 QString GetKonto4Station(const QString& sStation, Database& db1);
 void GET_KONTO_F_KONTEN(const QString& station, QString& konto, QString& Abtname, Database& db1);
 void GET_STATION_FROM_KONTO(const QString& konto, QString& station, Database& db1);

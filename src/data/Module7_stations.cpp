@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 
+#include <functional>
+
 using namespace hemora;
 using lookups::rtrim;
 
@@ -33,11 +35,17 @@ QString accountOf(db::Database& db, const QString& station)
     return konto;
 }
 
+// The patient's current ward rows, every admission's.
+db::Recordset wardRowsOf(db::Database& db, const QString& pnr)
+{
+    return db.query(QStringLiteral("SELECT * FROM pat_stat WHERE pnr = ? AND aktiv = -1"), {pnr});
+}
+
 // The station of the highest admission number; `aufnahme` receives that number ("0001" start).
-void highestAdmission(db::Database& db, const QString& pnr, QString& aufnahme, QString& station, hemora::Proc& p)
+void highestAdmission(const std::function<db::Recordset()>& read, QString& aufnahme, QString& station, hemora::Proc& p)
 {
     db::Recordset rs;
-    p(1, [&] { rs = db.query(QStringLiteral("SELECT * FROM pat_stat WHERE pnr = ? AND aktiv = -1"), {pnr}); });
+    p(1, [&] { rs = read(); });
     p(2, [&] {
         aufnahme = QStringLiteral("0001");
         station.clear();
@@ -110,14 +118,51 @@ void get_station(const QString& Pnr, QString& AUFNAHME, QString& station, Databa
     Proc p("[Module7] Sub get_station(Pnr As String, AUFNAHME As String, station As String, db1 As Database)",
            {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"station", station}, {"db1", objParam}});
     QString highest = AUFNAHME;
-    highestAdmission(db1, Pnr, highest, station, p);
+    highestAdmission([&] { return wardRowsOf(db1, Pnr); }, highest, station, p);
+}
+
+db::Recordset patientWardRows(const QString& Pnr, Database& db1)
+{
+    Proc p("[Module7] patientWardRows", {{"Pnr", Pnr}, {"db1", objParam}});
+    db::Recordset rs;
+    p(1, [&] { rs = wardRowsOf(db1, Pnr); });
+    return rs;
+}
+
+void get_station(const QString& Pnr, QString& AUFNAHME, QString& station, const db::Recordset& wardRows)
+{
+    Proc p("[Module7] Sub get_station(Pnr As String, AUFNAHME As String, station As String, db1 As Database)",
+           {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"station", station}});
+    QString highest = AUFNAHME;
+    highestAdmission([&] {
+        db::Recordset rs = wardRows;
+        rs.MoveFirst();
+        return rs;
+    }, highest, station, p);
+}
+
+void get_aktual_station(const QString& AUFNAHME, QString& station, const db::Recordset& wardRows)
+{
+    Proc p("[Module7] Sub get_aktual_station(Pnr As String, AUFNAHME As String, station As String, db1 As Database)",
+           {{"AUFNAHME", AUFNAHME}, {"station", station}});
+    p(1, [&] {
+        station.clear();
+        // The admission's first row in the read's order, as its own read by the admission finds it
+        // (both come by the patient's index, in its order).
+        db::Recordset rs = wardRows;
+        for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())
+            if (!rs.isNull(QStringLiteral("aufnahme")) && rs.text(QStringLiteral("aufnahme")) == AUFNAHME) {
+                station = notNull(rs, "stat");
+                return;
+            }
+    });
 }
 
 void get_last_station(const QString& Pnr, QString& AUFNAHME, QString& station, Database& db1)
 {
     Proc p("[Module7] Sub get_last_station(Pnr As String, AUFNAHME As String, station As String, db1 As Database)",
            {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"station", station}, {"db1", objParam}});
-    highestAdmission(db1, Pnr, AUFNAHME, station, p);
+    highestAdmission([&] { return wardRowsOf(db1, Pnr); }, AUFNAHME, station, p);
 }
 
 QString GetKonto4Station(const QString& sStation, Database& db1)

@@ -133,8 +133,9 @@ void konsbegleitschein_bar(const QString& KNR, const QString& bart, const QStrin
                                  {Pnr, aufnahme});
         if (!rs.isEOF() && !trimmed(rs, "stat").isEmpty()) station = trimmed(rs, "stat");
     });
+    // The day number stands on the note only beside its remarks.
     QString tagesnummer;
-    p(7, [&] { Module7::get_patdat_tagesnummer(Pnr, aufnahme, tagesnummer, db1); });
+    if (anm) p(7, [&] { Module7::get_patdat_tagesnummer(Pnr, aufnahme, tagesnummer, db1); });
     // The crossmatch result as the caller has it, or the unit's latest stored one.
     QString result = ergebnis, kpDatum, buser;
     p(8, [&] {

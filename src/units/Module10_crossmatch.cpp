@@ -74,7 +74,7 @@ void kr_kons_anzahl_zurueck(const QString& Pnr, const QString& aufnahme, const Q
 }
 
 void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::Database& db1, const unitgate::Permit* herPermit,
-                        bool releasedBefore)
+                        bool releasedBefore, const std::optional<QString>* lockedStat)
 {
     Proc p("[Module10] Public Sub kr_blutbank_status(datastr() As String, p_vis As Integer, db1 As Database)",
            {{"datastr", QStringLiteral("[ARRAY]")}, {"p_vis", int(p_vis)}, {"db1", objParam}});
@@ -91,11 +91,25 @@ void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::
     });
     bool inStock = false;
     p(2, [&] {
+        // The stock row as the caller's unit of work holds it under lock: not read again.
+        if (lockedStat) {
+            inStock = lockedStat->has_value();
+            if (inStock) oldStat = **lockedStat;
+            return;
+        }
         const hemora::db::Recordset rs =
             db1.query(QStringLiteral("SELECT stat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"), {KNR, BART});
         inStock = !rs.isEOF();
         if (inStock) oldStat = rs.text(QStringLiteral("stat"));
     });
+    // Her current ward rows, read once for this unit: the station deciding whether her unit goes to
+    // an external house and her admission's ward the statistics count stand on one read, so a
+    // transfer at another workstation in between cannot split them.
+    std::optional<hemora::db::Recordset> wardRows;
+    const auto wards = [&]() -> const hemora::db::Recordset& {
+        if (!wardRows) wardRows = Module7::patientWardRows(PNR, db1);
+        return *wardRows;
+    };
     if (!inStock) {
         p(3, [&] { DB_UPDATE::UPDATE_KONSZU_AKTIV0_BY_KNR_BART(KNR, BART, db1); });
     } else {
@@ -103,7 +117,7 @@ void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::
         p(4, [&] {
             const auto wardStatus = [&] {
                 QString auf = A0, station, ext;
-                Module7::get_station(PNR, auf, station, db1);
+                Module7::get_station(PNR, auf, station, wards());
                 Module7::get_station_extern(station, ext, db1);
                 return trim(ext).isEmpty() ? QStringLiteral("BER") : QStringLiteral("BEE");
             };
@@ -161,7 +175,7 @@ void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::
         });
     }
     QString ward;
-    p(7, [&] { Module7::get_aktual_station(PNR, A0, ward, db1); });
+    p(7, [&] { Module7::get_aktual_station(A0, ward, wards()); });
     p(8, [&] {
         if (verdict == QLatin1String("NEIN") && releasedBefore) return;
         if (verdict == QLatin1String("NEIN")) {

@@ -28,8 +28,9 @@ void kr_kons_anzahl_zurueck(const QString& Pnr, const QString& aufnahme, const Q
 // unit of work before its first write (a verdict it refused is said by the caller, nothing stored);
 // a verdict that makes it ready without one is a broken invariant. `releasedBefore`: the
 // unit already went out as an emergency without crossmatch; an incompatible verdict then keeps it
-// reserved for her with its movement, since the bag is at her ward.
+// reserved for her with its movement, since the bag is at her ward. `lockedStat`, when given: the
+// unit's stock row as this unit of work read it under lock and left it (no value: no current row).
 void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::Database& db1, const unitgate::Permit* verdict = nullptr,
-                        bool releasedBefore = false);
+                        bool releasedBefore = false, const std::optional<QString>* lockedStat = nullptr);
 
 }  // namespace Module10

@@ -562,11 +562,17 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
                     {pnr, aufnahme, knr, bart});
                 if (!finding.isEOF()) row = {finding.text(QStringLiteral("INTktstbef")), finding.text(QStringLiteral("K_BEF"))};
             }
+            // The stock row stands as read under lock above until the status below writes it, but
+            // where her reservation is withdrawn with the unit's.
+            bool stockAsRead = true;
             if (incompatible) {
                 d[16] = QStringLiteral("NEIN");
                 // A bag released before stays hers at her ward: her request keeps it as served.
                 if (!releasedBefore) krtstWhole([&] { Module10::kr_kons_anzahl_zurueck(pnr, aufnahme, knr, bart, db); });
-                if (several && !releasedBefore) krtstWhole([&] { Module9::delete_konszu_select(knr, bart, pnr, aufnahme, db); });
+                if (several && !releasedBefore) {
+                    stockAsRead = false;
+                    krtstWhole([&] { Module9::delete_konszu_select(knr, bart, pnr, aufnahme, db); });
+                }
                 if (releasedBefore) {
                     QString ward;
                     Module7::get_aktual_station(pnr, aufnahme, ward, db);
@@ -575,7 +581,8 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
             }
             trace("FRMKRTST - COMMAND8_CLICK - VOR kr_blutbank_status");
             krtstWhole([&] {
-                Module10::kr_blutbank_status(d, pvis, db, permit ? &*permit : nullptr, releasedBefore && incompatible);
+                Module10::kr_blutbank_status(d, pvis, db, permit ? &*permit : nullptr, releasedBefore && incompatible,
+                                             stockAsRead ? &stockStat : nullptr);
             });
             set_screen_c8();
             trace("FRMKRTST - COMMAND8_CLICK - VOR Kr_ergebnis");

@@ -143,6 +143,28 @@ TEST_P(Note, KellTextsRemarksBedsideBatchAndStoredResult)
 
 // Two stored results of one stamp tell no order, whichever the engine returns first: the note names
 // the most cautious, as the issue gate takes her word.
+// The admission's day number is read only for a note that shows it, beside its remarks.
+namespace {
+int gDayNumberReads = 0;
+}
+TEST_P(Note, TheDayNumberIsReadOnlyForANoteThatShowsIt)
+{
+    for (const int anm : {0, 1}) {
+        SCOPED_TRACE(anm);
+        setInt("ANM_AUF_KONS_BEGL", anm);
+        clearJobs();
+        gDayNumberReads = 0;
+        db::setStatementWatcher([](const db::Database&, const QString& sql) {
+            if (sql.contains(QLatin1String("Tagesnumm"), Qt::CaseInsensitive)) ++gDayNumberReads;
+        });
+        note("EKT", QStringLiteral("JA"));
+        db::setStatementWatcher(nullptr);
+        ASSERT_EQ(documents().size(), 1);
+        EXPECT_EQ(gDayNumberReads, anm);
+        EXPECT_EQ(last(documents().front()).value("BTagesnummer"), anm ? QStringLiteral("17") : QString());
+    }
+}
+
 TEST_P(Note, TwoStoredResultsOfOneStampNameTheMostCautious)
 {
     setInt("ANM_AUF_KONS_BEGL", 1);

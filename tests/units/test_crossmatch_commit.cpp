@@ -21,6 +21,9 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
+#include <functional>
+#include <thread>
+
 namespace hemora::test {
 namespace {
 
@@ -606,13 +609,14 @@ TEST_P(CrossmatchCommit, AVerdictLocksTheStockRowBeforeTheReservationAndTheReque
 
 // A verdict reads the unit's stock row and her reservation once under lock in its unit of work:
 // the gate reads both for every verdict but "NEIN" and tells the commit what it read; a "NEIN",
-// which asks no gate, reads them itself. The papers' mark files the verdict her permit let the
+// which asks no gate, reads them itself. The unit's status and statistics go on that stock row and
+// on one read of her wards. The papers' mark files the verdict her permit let the
 // result row take, not read back: her word is read by the gate's decision and the papers' claim
 // alone. Her first finding of the unit is
 // inserted with her group and its key known: neither rewritten nor read back. A unit no longer
 // reserved for her stores nothing either way.
 namespace {
-int gStockReads = 0, gReservationReads = 0, gVerdictReads = 0, gFindingRereads = 0;
+int gStockReads = 0, gReservationReads = 0, gVerdictReads = 0, gFindingRereads = 0, gWardReads = 0, gDayNumberReads = 0;
 }
 TEST_P(CrossmatchCommit, AVerdictReadsTheStockRowAndHerReservationOnce)
 {
@@ -631,10 +635,12 @@ TEST_P(CrossmatchCommit, AVerdictReadsTheStockRowAndHerReservationOnce)
         s = verdictPanel({knr}, s);
         chooseVerdict(s, QString::fromLatin1(c.verdict));
         krtstRecord().clear();
-        gStockReads = gReservationReads = gVerdictReads = gFindingRereads = 0;
+        gStockReads = gReservationReads = gVerdictReads = gFindingRereads = gWardReads = gDayNumberReads = 0;
         db::setStatementWatcher([](const db::Database&, const QString& sql) {
-            if (sql.startsWith(QLatin1String("SELECT stat, ")) && sql.contains(QLatin1String(" FROM blutban1 WHERE knr = ? AND bart = ?")))
+            if (sql.startsWith(QLatin1String("SELECT stat")) && sql.contains(QLatin1String(" FROM blutban1 WHERE knr = ? AND bart = ?")))
                 ++gStockReads;
+            if (sql.startsWith(QLatin1String("SELECT * FROM pat_stat WHERE pnr = ?"))) ++gWardReads;
+            if (sql.startsWith(QLatin1String("SELECT Tagesnumm, kisnr"))) ++gDayNumberReads;
             if (sql.startsWith(QLatin1String("SELECT")) && sql.contains(QLatin1String(" FROM konszu WHERE")) &&
                 sql.contains(QLatin1String("knr = ?")) && sql.contains(QLatin1String("stat = 'RES'")))
                 ++gReservationReads;
@@ -646,6 +652,8 @@ TEST_P(CrossmatchCommit, AVerdictReadsTheStockRowAndHerReservationOnce)
         s->Command8->click();
         db::setStatementWatcher(nullptr);
         EXPECT_EQ(gStockReads, 1);
+        EXPECT_EQ(gWardReads, 1);
+        EXPECT_EQ(gDayNumberReads, 1);  // the finding's
         EXPECT_EQ(gReservationReads, 1);
         EXPECT_EQ(gVerdictReads, papers ? 2 : 0);
         EXPECT_EQ(gFindingRereads, 0);
@@ -664,6 +672,49 @@ TEST_P(CrossmatchCommit, AVerdictReadsTheStockRowAndHerReservationOnce)
     EXPECT_EQ(prompts(), QStringList{"Die Konserve K3 ist nicht mehr für diesen Patienten reserviert.\r\n"
                                      "Das Ergebnis der Kreuzprobe wurde nicht gespeichert."});
     EXPECT_EQ(value("SELECT COUNT(*) FROM kr_anal WHERE knr = 'K3'"), "0");
+}
+
+// Another workstation moves her to an external ward while the verdict's unit of work runs, just
+// after it read her wards: the unit's status (ready at her ward, or for the external house) and the
+// month's statistics both follow the one read, never the old ward for one and the new for the other.
+namespace {
+std::function<void()> gMoveHer;
+bool gMoved = false;
+}
+TEST_P(CrossmatchCommit, HerWardMovedDuringTheVerdictLeavesStatusAndStatisticsOnOneWard)
+{
+    if (db().engine() != schema::Engine::PostgreSQL) GTEST_SKIP() << "SQLite lets no other workstation write while the unit runs";
+    row("konten", {"stat", "konto", "ext_kurz", "aktiv"}, {"EXT", "K9", "HAUS2", -1});
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 1);
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS_NAME_TABELLE"), 1);
+    for (const char* k : {"KEEP", "K1", "K2"}) unit(k);  // KEEP keeps the list from running empty
+    frmKrtst* s = verdictPanel({"K1"});
+    // The other workstation's connection, of its own thread; its row is no unit's lock.
+    gMoveHer = [this] {
+        std::thread other([this] {
+            db::Database own = openAnother();
+            own.execute("UPDATE pat_stat SET stat = 'EXT' WHERE pnr = 'P1' AND aktiv = -1");
+            own.close();
+        });
+        other.join();
+    };
+    gMoved = false;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (gMoved || !sql.startsWith(QLatin1String("SELECT * FROM pat_stat WHERE pnr = ?"))) return;
+        gMoved = true;
+        gMoveHer();
+    });
+    s->Command8->click();
+    db::setStatementWatcher(nullptr);
+    gMoveHer = nullptr;
+    EXPECT_TRUE(gMoved);
+    EXPECT_EQ(value("SELECT stat FROM blutban1 WHERE KNR = 'K1'"), "BER");
+    EXPECT_EQ(value("SELECT Station, vertr FROM krtest"), "ST1/1");
+    // Her next verdict reads where she lies now.
+    verdictPanel({"K2"}, s);
+    s->Command8->click();
+    EXPECT_EQ(value("SELECT stat FROM blutban1 WHERE KNR = 'K2'"), "BEE");
+    EXPECT_EQ(value("SELECT Station, vertr FROM krtest ORDER BY Station"), "EXT/1,ST1/1");
 }
 
 // The screen keeps its statements prepared while it is open: each verdict decides on the rows as
