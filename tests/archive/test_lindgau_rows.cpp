@@ -2,6 +2,7 @@
 // remark and the first test-area number, the antibody, screening and remark rows, the blood-group
 // readings, the admissions and the header rows.
 #include "LindgauReportFixture.h"
+#include "support/AfterStatement.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -310,6 +311,41 @@ TEST_P(LindgauRows, AProgressTextAtEveryTenthRowOnly)
     EXPECT_EQ(numbers.join(QLatin1Char(' ')).toStdString(), tenths.join(QLatin1Char(' ')).toStdString())
         << texts.join(QLatin1Char('\n')).toStdString();
     EXPECT_GE(tenths.size(), 2);
+}
+
+// With the statement trace switched on every detail row's insert is in it, whether a row went alone,
+// with a short stretch in one statement or with a long stretch in its unit.
+int gDetailInserts = 0;
+
+TEST_P(LindgauRows, TheStatementTraceListsEveryDetailInsert)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("0 +"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"), QVariant());
+    for (int i = 1; i <= 3; ++i)
+        screening(QByteArray("S").append(QByteArray::number(i)).constData(), "0001", QStringLiteral("NEGATIV"),
+                  QStringLiteral("2024.03.0%1").arg(i));
+    const QString trace = platform::ProgramFile(QStringLiteral("log_idu.txt"));
+    QFile::remove(trace);
+    gDetailInserts = 0;
+    db::setStatementWatcher([](const db::Database& db, const QString& sql) {
+        test::fixtureStatementWatcher()(db, sql);
+        if (sql.startsWith(QLatin1String("INSERT INTO LINDGAUBefundDetail"))) ++gDetailInserts;
+    });
+    const int was = gIduTrace;
+    gIduTrace = 1;
+    const QStringList rows = build(QStringLiteral("P1"), QStringLiteral("0001"));
+    gIduTrace = was;
+    db::setStatementWatcher(test::fixtureStatementWatcher());
+    ASSERT_FALSE(rows.isEmpty());
+    ASSERT_GT(gDetailInserts, 0);
+    QFile f(trace);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray lines = f.readAll();
+    EXPECT_TRUE(lines.contains("INSERT INTO LINDGAUBefundHeader")) << lines.toStdString();
+    int traced = 0;
+    for (const QByteArray& line : lines.split('\n'))
+        if (line.startsWith("INSERT INTO LINDGAUBefundDetail")) ++traced;
+    EXPECT_EQ(traced, gDetailInserts) << lines.toStdString();
 }
 
 HEMORA_DB_TEST_SUITE(LindgauRows);
