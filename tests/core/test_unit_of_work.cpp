@@ -104,6 +104,45 @@ TEST_P(UnitOfWork, ADeadlockOnTheServerIsRerunWhole)
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 
+// As above, with the failed statement caught where it was sent (a gateway keeps its error and goes
+// on): the server has undone that unit, so it is still rerun whole, never committed without it.
+TEST_P(UnitOfWork, ADeadlockCaughtInsideTheUnitIsStillRerunWhole)
+{
+    if (!isServer()) GTEST_SKIP() << "SQLite serialises writers at BEGIN IMMEDIATE: no deadlock";
+    const auto swallowing = [](db::Database& db, const char* k, int by) {
+        try {
+            db.execute(QStringLiteral("UPDATE uw_rows SET n = n + ? WHERE k = ?"), {by, QString::fromLatin1(k)});
+        } catch (const HemoraError&) {
+        }
+    };
+    std::atomic<int> phase{0};
+    int otherRuns = 0, runs = 0;
+    std::thread other([&] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            ++otherRuns;
+            own.execute(QStringLiteral("UPDATE uw_rows SET n = n + 10 WHERE k = 'B'"));
+            int first = 0;
+            phase.compare_exchange_strong(first, 1);
+            while (phase < 2) std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            swallowing(own, "A", 10);
+        });
+        own.close();
+    });
+    while (phase < 1) std::this_thread::yield();
+    db().transaction([&] {
+        ++runs;
+        db().execute(QStringLiteral("UPDATE uw_rows SET n = n + 1 WHERE k = 'A'"));
+        phase = 2;
+        swallowing(db(), "B", 1);
+    });
+    other.join();
+    EXPECT_EQ(runs + otherRuns, 3);
+    EXPECT_EQ(n("A"), 11);
+    EXPECT_EQ(n("B"), 11);
+}
+
 // Any other failure undoes the unit first; then the first step outside every unit shows the report
 // of the step that failed inside it, and choice 1 goes on after the undone unit.
 TEST_P(UnitOfWork, AnotherFailureIsShownAfterTheRollbackAsTheStepThatFailed)
