@@ -190,8 +190,13 @@ QString withOwnOptions(const QString& connect)
 {
     static const QRegularExpression protocol(QStringLiteral("(^|;)\\s*(PROTOCOL|A1)\\s*="), QRegularExpression::CaseInsensitiveOption);
     if (connect.contains(protocol)) return connect;
-    QString c = connect.trimmed();
-    if (!c.isEmpty() && !c.endsWith(QLatin1Char(';'))) c += QLatin1Char(';');
+    // Blanks after the last value may be its own (an unbraced password): only those after a ';' go.
+    QString c = connect;
+    qsizetype end = c.size();
+    while (end > 0 && c.at(end - 1).isSpace()) --end;
+    if (end == 0) c.clear();
+    else if (c.at(end - 1) == QLatin1Char(';')) c.truncate(end);
+    else c += QLatin1Char(';');
     return c + QStringLiteral("Protocol=7.4-0");
 }
 

@@ -339,12 +339,13 @@ void closeDocument(const hemora::Released& r, Lauf& l)
 
 // One statement as a unit of work would run it: turned away for a lock or a serialization
 // conflict (nothing of it stands) it is sent again, as often and as late as the unit would rerun.
+// Through the statement writer, so the trace lists it as every other insert of the print.
 void executeAsAUnit(db::Database& db, const QString& sql, const db::Params& values)
 {
     constexpr int kAttempts = 4;
     for (int attempt = 1;; ++attempt) {
         try {
-            db.execute(sql, values);
+            Module2::DBExecute(sql, db, values);
             return;
         } catch (const HemoraError& e) {
             if ((e.number() != err::Locked && e.number() != err::SerializationFailure) || attempt >= kAttempts) throw;
