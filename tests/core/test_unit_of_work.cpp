@@ -41,6 +41,24 @@ struct UnitOfWork : test::DbTest {
         db().execute(QStringLiteral("INSERT INTO uw_rows (k, n) VALUES ('B', 0)"));
     }
     int n(const char* k) { return db().scalar(QStringLiteral("SELECT n FROM uw_rows WHERE k = ?"), {QString::fromLatin1(k)})->toInt(); }
+    // A second workstation's unit: it takes row B, lets this one go on (phase 1), waits until this one
+    // holds A (phase 2) and then, second, asks for A through `second`.
+    std::thread takingBThenA(std::atomic<int>& phase, int& runs, std::function<void(db::Database&)> second)
+    {
+        return std::thread([this, &phase, &runs, second = std::move(second)] {
+            db::Database own = openAnother();
+            own.transaction([&] {
+                ++runs;
+                own.execute(QStringLiteral("UPDATE uw_rows SET n = n + 10 WHERE k = 'B'"));
+                int first = 0;
+                phase.compare_exchange_strong(first, 1);
+                while (phase < 2) std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));  // this one waits second
+                second(own);
+            });
+            own.close();
+        });
+    }
 };
 
 // Adds one to row `first`, then to row `second`, as numbered steps inside one unit of work.
@@ -80,18 +98,8 @@ TEST_P(UnitOfWork, ADeadlockOnTheServerIsRerunWhole)
     if (!isServer()) GTEST_SKIP() << "SQLite serialises writers at BEGIN IMMEDIATE: no deadlock";
     std::atomic<int> phase{0};
     int otherRuns = 0;
-    std::thread other([&] {
-        db::Database own = openAnother();
-        own.transaction([&] {
-            ++otherRuns;
-            own.execute(QStringLiteral("UPDATE uw_rows SET n = n + 10 WHERE k = 'B'"));
-            int first = 0;
-            phase.compare_exchange_strong(first, 1);
-            while (phase < 2) std::this_thread::yield();
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // this one waits second
-            own.execute(QStringLiteral("UPDATE uw_rows SET n = n + 10 WHERE k = 'A'"));
-        });
-        own.close();
+    std::thread other = takingBThenA(phase, otherRuns, [](db::Database& own) {
+        own.execute(QStringLiteral("UPDATE uw_rows SET n = n + 10 WHERE k = 'A'"));
     });
     while (phase < 1) std::this_thread::yield();
     int runs = 0;
@@ -117,19 +125,7 @@ TEST_P(UnitOfWork, ADeadlockCaughtInsideTheUnitIsStillRerunWhole)
     };
     std::atomic<int> phase{0};
     int otherRuns = 0, runs = 0;
-    std::thread other([&] {
-        db::Database own = openAnother();
-        own.transaction([&] {
-            ++otherRuns;
-            own.execute(QStringLiteral("UPDATE uw_rows SET n = n + 10 WHERE k = 'B'"));
-            int first = 0;
-            phase.compare_exchange_strong(first, 1);
-            while (phase < 2) std::this_thread::yield();
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            swallowing(own, "A", 10);
-        });
-        own.close();
-    });
+    std::thread other = takingBThenA(phase, otherRuns, [&](db::Database& own) { swallowing(own, "A", 10); });
     while (phase < 1) std::this_thread::yield();
     db().transaction([&] {
         ++runs;
