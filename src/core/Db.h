@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QSqlQuery;
@@ -103,6 +104,18 @@ public:
     // The unit of work open on this connection (0 outside one), unique in the process: a gate's
     // token is bound to it and passes in no other unit.
     quint64 unitSerial() const { return txDepth_ > 0 ? unitSerial_ : 0; }
+    // The key locks (TableLock.h lockKey) this connection's open unit already holds: a key taken
+    // once is not asked for again until the unit ends (a rerun is a new unit and takes it anew).
+    bool holdsKey(const QString& key) const { return txDepth_ > 0 && heldKeysUnit_ == unitSerial_ && heldKeys_.count(key) > 0; }
+    void noteKeyHeld(const QString& key)
+    {
+        if (txDepth_ == 0) return;
+        if (heldKeysUnit_ != unitSerial_) {
+            heldKeys_.clear();
+            heldKeysUnit_ = unitSerial_;
+        }
+        heldKeys_.insert(key);
+    }
 
     // From now on the connection only reads; a statement that would write fails (the local file:
     // query_only; a server: every transaction of the session read-only).
@@ -283,6 +296,8 @@ private:
     // same round trip, into a setting of the transaction (gone with its end) the guard's triggers read.
     std::vector<std::array<QString, 5>> pendingGrants_;
     std::optional<HemoraError> refused_;  // the server's refusal that ended the open unit
+    std::set<QString> heldKeys_;  // of the unit heldKeysUnit_ only
+    quint64 heldKeysUnit_ = 0;
     // Puts the pending grants in front of `text` (their values before `params`); false if none.
     bool carryGrants(QString& text, Params& params);
     // The guard's settings, functions and triggers are named by the layer's own statements only:

@@ -299,6 +299,8 @@ Database& Database::operator=(Database&& o) noexcept
         statementTimeout_ = o.statementTimeout_;
         pendingGrants_ = std::exchange(o.pendingGrants_, {});
         refused_ = std::exchange(o.refused_, std::nullopt);
+        heldKeys_ = std::exchange(o.heldKeys_, {});
+        heldKeysUnit_ = std::exchange(o.heldKeysUnit_, 0);
     }
     return *this;
 }

@@ -34,8 +34,12 @@ inline void lockKey(Database& db, const QString& table, const QVariantList& keyV
     if (db.engine() != schema::Engine::PostgreSQL) return;
     QStringList key;
     for (const QVariant& v : keyValues) key << (v.isNull() ? QStringLiteral("\x01") : v.toString().trimmed());
+    const QString name = table.trimmed().toLower(), text = key.join(QChar(0x1f));
+    // Held until the unit ends: a second read of the same current row in it needs no second round trip.
+    if (db.holdsKey(name + QChar(0x1e) + text)) return;
     db.query(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(hashtext(CAST(? AS text)), hashtext(CAST(? AS text)))) AS k"),
-             {table.trimmed().toLower(), key.join(QChar(0x1f))});
+             {name, text});
+    db.noteKeyHeld(name + QChar(0x1e) + text);
 }
 
 // Several keys of one table as lockKey locks each (the same locks), in one statement and in the
@@ -54,10 +58,12 @@ inline void lockKeys(Database& db, const QString& table, const std::vector<QVari
     }
     texts.sort();
     texts.removeDuplicates();
+    const QString name = table.trimmed().toLower();
+    texts.removeIf([&](const QString& t) { return db.holdsKey(name + QChar(0x1e) + t); });
     constexpr qsizetype kPerStatement = 200;
     for (qsizetype from = 0; from < texts.size(); from += kPerStatement) {
         const QStringList part = texts.mid(from, kPerStatement);
-        Params params{table.trimmed().toLower()};
+        Params params{name};
         QStringList rows;
         for (qsizetype i = 0; i < part.size(); ++i) {
             rows << QStringLiteral("(%1, CAST(? AS text))").arg(i);
@@ -68,6 +74,7 @@ inline void lockKeys(Database& db, const QString& table, const std::vector<QVari
                                 "(SELECT v.k FROM (VALUES ") +
                      rows.join(QStringLiteral(", ")) + QStringLiteral(") AS v(i, k) ORDER BY v.i) AS s) AS l"),
                  params);
+        for (const QString& t : part) db.noteKeyHeld(name + QChar(0x1e) + t);
     }
 }
 

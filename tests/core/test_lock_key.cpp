@@ -92,6 +92,41 @@ TEST_P(LockKey, KeysTakenTogetherAreEachKeysOwnLock)
     });
 }
 
+// A key this unit holds is not asked for again (one round trip saved a second read of the same
+// current row), yet the next unit, and a rerun of this one, take it anew: another workstation still
+// waits for it.
+TEST_P(LockKey, AKeyHeldIsTakenOnceAUnitAndAgainByTheNext)
+{
+    if (!isServer()) GTEST_SKIP() << "SQLite serialises every writer at BEGIN IMMEDIATE: no key lock";
+    static int asked;
+    asked = 0;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (sql.contains(QLatin1String("pg_advisory_xact_lock"))) ++asked;
+    });
+    int runs = 0;
+    db().transaction([&] {
+        ++runs;
+        asked = 0;
+        db::lockKey(db(), QStringLiteral("blutban1"), {QStringLiteral("U1"), QStringLiteral("EK")});
+        db::lockKey(db(), QStringLiteral("BLUTBAN1 "), {QStringLiteral("U1 "), QStringLiteral("EK")});
+        db::lockKeys(db(), QStringLiteral("blutban1"), {{QStringLiteral("U1"), QStringLiteral("EK")}});
+        EXPECT_EQ(asked, 1);
+        db::lockKeys(db(), QStringLiteral("blutban1"), {{QStringLiteral("U1"), QStringLiteral("EK")}, {QStringLiteral("U2"), QStringLiteral("EK")}});
+        db::lockKey(db(), QStringLiteral("blutban1"), {QStringLiteral("U2"), QStringLiteral("EK")});
+        db::lockKey(db(), QStringLiteral("konszu"), {QStringLiteral("U1"), QStringLiteral("EK")});
+        EXPECT_EQ(asked, 3);
+        if (runs == 1) throw HemoraError(err::SerializationFailure, QStringLiteral("rerun"));
+    });
+    db::setStatementWatcher({});
+    EXPECT_EQ(runs, 2);
+    // Each unit takes the key for real: another workstation holding it is waited for.
+    EXPECT_EQ(marksSeenAfter([&] {
+                  db::lockKey(db(), QStringLiteral("konszu"), {QStringLiteral("U9")});
+                  db::lockKey(db(), QStringLiteral("blutban1"), {QStringLiteral("U1"), QStringLiteral("EK")});
+              }),
+              1);
+}
+
 HEMORA_DB_TEST_SUITE(LockKey);
 
 }  // namespace
