@@ -127,6 +127,89 @@ TEST_P(LockKey, AKeyHeldIsTakenOnceAUnitAndAgainByTheNext)
               1);
 }
 
+// Every key a unit skipped as held is held by its session on the server, whatever blanks, case,
+// NULL or batch size brought it in: the check is the server's lock table, not the layer's notes.
+TEST_P(LockKey, EveryKeyAUnitTookIsHeldOnTheServer)
+{
+    if (!isServer()) GTEST_SKIP() << "SQLite serialises every writer at BEGIN IMMEDIATE: no key lock";
+    const auto held = [&](const QString& table, const QString& text) {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND pid = pg_backend_pid() "
+                                          "AND granted AND objsubid = 2 AND classid = CAST(hashtext(CAST(? AS text)) AS oid) "
+                                          "AND objid = CAST(hashtext(CAST(? AS text)) AS oid)"),
+                           {table, text})
+            ->toInt();
+    };
+    const QString sep(QChar(0x1f));
+    struct Case {
+        QVariantList first, second;
+        QString secondText;  // the text the second key's lock is taken by
+    };
+    const std::vector<Case> cases{
+        {{QStringLiteral("U1"), QVariant()}, {QStringLiteral("U1"), QStringLiteral(" ")}, QStringLiteral("U1") + sep},
+        {{QStringLiteral("U1"), QStringLiteral(" ")}, {QStringLiteral("U1"), QVariant()}, QStringLiteral("U1") + sep + QChar(0x01)},
+        {{QStringLiteral("u1"), QStringLiteral("ek")}, {QStringLiteral("U1"), QStringLiteral("EK")}, QStringLiteral("U1") + sep + QStringLiteral("EK")},
+        {{QStringLiteral("U1") + sep + QStringLiteral("EK")}, {QStringLiteral(" U1 "), QStringLiteral("EK")}, QStringLiteral("U1") + sep + QStringLiteral("EK")},
+    };
+    for (const Case& c : cases) {
+        db().transaction([&] {
+            db::lockKey(db(), QStringLiteral("blutban1"), c.first);
+            db::lockKey(db(), QStringLiteral(" Blutban1"), c.second);
+            EXPECT_EQ(held(QStringLiteral("blutban1"), c.secondText), 1) << c.secondText.toStdString();
+        });
+    }
+    // Some keys held already, the rest more than one statement takes: each is on the server.
+    db().transaction([&] {
+        std::vector<QVariantList> keys;
+        for (int i = 0; i < 430; ++i) keys.push_back({QStringLiteral("M%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("EK")});
+        for (int i = 0; i < 430; i += 7) db::lockKey(db(), QStringLiteral("blutban1"), keys[static_cast<size_t>(i)]);
+        db::lockKeys(db(), QStringLiteral("blutban1"), keys);
+        int missing = 0;
+        for (const QVariantList& k : keys)
+            missing += held(QStringLiteral("blutban1"), k.at(0).toString() + sep + QStringLiteral("EK")) == 1 ? 0 : 1;
+        EXPECT_EQ(missing, 0);
+    });
+}
+
+// A connection moved to another object inside a unit: once the unit has ended, the object it went
+// to is in no unit and holds no key, so its next key lock waits for another workstation's.
+TEST_P(LockKey, AConnectionMovedInsideAUnitHoldsNoKeyAfterIt)
+{
+    if (!isServer()) GTEST_SKIP() << "SQLite serialises every writer at BEGIN IMMEDIATE: no key lock";
+    db::Database moved;
+    {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            db::lockKey(own, QStringLiteral("blutban1"), {QStringLiteral("U1"), QStringLiteral("EK")});
+            moved = std::move(own);
+        });
+    }
+    EXPECT_FALSE(moved.inTransaction());
+    std::atomic<bool> holding{false};
+    std::thread other([&] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            db::lockKey(own, QStringLiteral("blutban1"), {QStringLiteral("U1"), QStringLiteral("EK")});
+            own.execute(QStringLiteral("INSERT INTO key_marks (knr) VALUES ('U1')"));
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        });
+        own.close();
+    });
+    while (!holding) std::this_thread::yield();
+    int seen = -1;
+    try {
+        moved.transaction([&] {
+            db::lockKey(moved, QStringLiteral("blutban1"), {QStringLiteral("U1"), QStringLiteral("EK")});
+            seen = moved.scalar(QStringLiteral("SELECT COUNT(*) FROM key_marks"))->toInt();
+        });
+    } catch (const HemoraError&) {
+    }
+    other.join();
+    moved.close();
+    db().execute(QStringLiteral("DELETE FROM key_marks"));
+    EXPECT_EQ(seen, 1);
+}
+
 HEMORA_DB_TEST_SUITE(LockKey);
 
 }  // namespace
