@@ -299,8 +299,11 @@ Database& Database::operator=(Database&& o) noexcept
         statementTimeout_ = o.statementTimeout_;
         pendingGrants_ = std::exchange(o.pendingGrants_, {});
         refused_ = std::exchange(o.refused_, std::nullopt);
-        heldKeys_ = std::exchange(o.heldKeys_, {});
-        heldKeysUnit_ = std::exchange(o.heldKeysUnit_, 0);
+        // Key locks are asked for again by the object moved to: only the object that runs a unit
+        // knows when it ends, and a key taken again in the same unit is granted at once.
+        heldKeys_.clear();
+        o.heldKeys_.clear();
+        heldKeysUnit_ = o.heldKeysUnit_ = 0;
     }
     return *this;
 }
