@@ -26,7 +26,9 @@ struct LockKey : test::DbTest {
     {
         return marksSeenAfter([&] { db::lockKey(db(), table, key); });
     }
-    int marksSeenAfter(const std::function<void()>& lock)
+    int marksSeenAfter(const std::function<void()>& lock) { return marksSeenAfter(db(), lock); }
+    // As above, in a unit of work of `on`; -1 when that unit failed.
+    int marksSeenAfter(db::Database& on, const std::function<void()>& lock)
     {
         std::atomic<bool> holding{false};
         std::thread other([&] {
@@ -41,10 +43,14 @@ struct LockKey : test::DbTest {
         });
         while (!holding) std::this_thread::yield();
         int seen = -1;
-        db().transaction([&] {
-            lock();
-            seen = count(QStringLiteral("key_marks"));
-        });
+        try {
+            on.transaction([&] {
+                lock();
+                seen = count(QStringLiteral("key_marks"));
+            });
+        } catch (const HemoraError&) {
+            seen = -1;
+        }
         other.join();
         db().execute(QStringLiteral("DELETE FROM key_marks"));
         return seen;
@@ -183,29 +189,8 @@ TEST_P(LockKey, AConnectionMovedInsideAUnitHoldsNoKeyAfterIt)
             moved = std::move(own);
         });
     }
-    std::atomic<bool> holding{false};
-    std::thread other([&] {
-        db::Database own = openAnother();
-        own.transaction([&] {
-            db::lockKey(own, QStringLiteral("blutban1"), {QStringLiteral("U1"), QStringLiteral("EK")});
-            own.execute(QStringLiteral("INSERT INTO key_marks (knr) VALUES ('U1')"));
-            holding = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        });
-        own.close();
-    });
-    while (!holding) std::this_thread::yield();
-    int seen = -1;
-    try {
-        moved.transaction([&] {
-            db::lockKey(moved, QStringLiteral("blutban1"), {QStringLiteral("U1"), QStringLiteral("EK")});
-            seen = moved.scalar(QStringLiteral("SELECT COUNT(*) FROM key_marks"))->toInt();
-        });
-    } catch (const HemoraError&) {
-    }
-    other.join();
+    const int seen = marksSeenAfter(moved, [&] { db::lockKey(moved, QStringLiteral("blutban1"), {QStringLiteral("U1"), QStringLiteral("EK")}); });
     moved.close();
-    db().execute(QStringLiteral("DELETE FROM key_marks"));
     EXPECT_EQ(seen, 1);
 }
 
