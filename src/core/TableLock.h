@@ -23,6 +23,16 @@ namespace hemora::db {
 //   7. an owed archive cancellation's key (LINDGAUStornoVorgemerkt), taken last.
 // A unit takes a later kind only after the earlier ones it needs, never the other way round.
 
+// A key as its lock is named: the trimmed values (NULL apart from every text); with its table, as the
+// unit notes it held.
+inline QString keyText(const QVariantList& keyValues)
+{
+    QStringList key;
+    for (const QVariant& v : keyValues) key << (v.isNull() ? QStringLiteral("\x01") : v.toString().trimmed());
+    return key.join(QChar(0x1f));
+}
+inline QString heldKeyName(const QString& table, const QString& text) { return table + QChar(0x1e) + text; }
+
 // One key of a table, locked until the caller's unit of work ends: workstations deciding the same
 // key (a row that may not exist yet, the current row of a versioned table) queue here and nothing
 // else waits. The key is the table and the trimmed values, so "4711 " and "4711" are one key.
@@ -32,14 +42,12 @@ inline void lockKey(Database& db, const QString& table, const QVariantList& keyV
     if (!db.inTransaction())
         throw HemoraError(err::InternalError, QStringLiteral("Schlüsselsperre außerhalb einer Transaktion: ") + table);
     if (db.engine() != schema::Engine::PostgreSQL) return;
-    QStringList key;
-    for (const QVariant& v : keyValues) key << (v.isNull() ? QStringLiteral("\x01") : v.toString().trimmed());
-    const QString name = table.trimmed().toLower(), text = key.join(QChar(0x1f));
+    const QString name = table.trimmed().toLower(), text = keyText(keyValues);
     // Held until the unit ends: a second read of the same current row in it needs no second round trip.
-    if (db.holdsKey(name + QChar(0x1e) + text)) return;
+    if (db.holdsKey(heldKeyName(name, text))) return;
     db.query(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(hashtext(CAST(? AS text)), hashtext(CAST(? AS text)))) AS k"),
              {name, text});
-    db.noteKeyHeld(name + QChar(0x1e) + text);
+    db.noteKeyHeld(heldKeyName(name, text));
 }
 
 // Several keys of one table as lockKey locks each (the same locks), in one statement and in the
@@ -51,15 +59,11 @@ inline void lockKeys(Database& db, const QString& table, const std::vector<QVari
         throw HemoraError(err::InternalError, QStringLiteral("Schlüsselsperre außerhalb einer Transaktion: ") + table);
     if (db.engine() != schema::Engine::PostgreSQL || keys.empty()) return;
     QStringList texts;
-    for (const QVariantList& keyValues : keys) {
-        QStringList key;
-        for (const QVariant& v : keyValues) key << (v.isNull() ? QStringLiteral("\x01") : v.toString().trimmed());
-        texts << key.join(QChar(0x1f));
-    }
+    for (const QVariantList& keyValues : keys) texts << keyText(keyValues);
     texts.sort();
     texts.removeDuplicates();
     const QString name = table.trimmed().toLower();
-    texts.removeIf([&](const QString& t) { return db.holdsKey(name + QChar(0x1e) + t); });
+    texts.removeIf([&](const QString& t) { return db.holdsKey(heldKeyName(name, t)); });
     constexpr qsizetype kPerStatement = 200;
     for (qsizetype from = 0; from < texts.size(); from += kPerStatement) {
         const QStringList part = texts.mid(from, kPerStatement);
@@ -74,7 +78,7 @@ inline void lockKeys(Database& db, const QString& table, const std::vector<QVari
                                 "(SELECT v.k FROM (VALUES ") +
                      rows.join(QStringLiteral(", ")) + QStringLiteral(") AS v(i, k) ORDER BY v.i) AS s) AS l"),
                  params);
-        for (const QString& t : part) db.noteKeyHeld(name + QChar(0x1e) + t);
+        for (const QString& t : part) db.noteKeyHeld(heldKeyName(name, t));
     }
 }
 

@@ -20,6 +20,15 @@ protected:
         set("NO_BEFUND_DRUCK", 1);  // the rows are what these tests look at
         user(7, QStringLiteral("Berger"), QStringLiteral("Eva"), QVariant(), QStringLiteral("A77"));
     }
+    // P1 in admission 0001 with `n` negative screenings, one a day from 1 March 2024.
+    void screenedPatient(int n)
+    {
+        patient(QStringLiteral("P1"), QStringLiteral("0 +"));
+        admission(QStringLiteral("P1"), QStringLiteral("0001"), QVariant());
+        for (int i = 1; i <= n; ++i)
+            screening(QByteArray("S").append(QByteArray::number(i)).constData(), "0001", QStringLiteral("NEGATIV"),
+                      QStringLiteral("2024.03.0%1").arg(i));
+    }
     // A plain print-only run (no case number unless the test gives one: no archive query).
     QStringList build(const QString& pnr, const QString& auf, short vorschau = 0, short duplikat = 0)
     {
@@ -280,11 +289,7 @@ TEST_P(LindgauRows, EachAdmissionsWardAccount)
 
 TEST_P(LindgauRows, AProgressTextAtEveryTenthRowOnly)
 {
-    patient(QStringLiteral("P1"), QStringLiteral("0 +"));
-    admission(QStringLiteral("P1"), QStringLiteral("0001"), QVariant());
-    for (int i = 1; i <= 9; ++i)
-        screening(QByteArray("S").append(QByteArray::number(i)).constData(), "0001", QStringLiteral("NEGATIV"),
-                  QStringLiteral("2024.03.0%1").arg(i));
+    screenedPatient(9);
     // The progress texts as the status box is painted with them (the box shown before the run, as
     // a person's earlier run left it on the screen).
     struct Painted : QObject {
@@ -319,11 +324,7 @@ int gDetailInserts = 0;
 
 TEST_P(LindgauRows, TheStatementTraceListsEveryDetailInsert)
 {
-    patient(QStringLiteral("P1"), QStringLiteral("0 +"));
-    admission(QStringLiteral("P1"), QStringLiteral("0001"), QVariant());
-    for (int i = 1; i <= 3; ++i)
-        screening(QByteArray("S").append(QByteArray::number(i)).constData(), "0001", QStringLiteral("NEGATIV"),
-                  QStringLiteral("2024.03.0%1").arg(i));
+    screenedPatient(3);
     const QString trace = platform::ProgramFile(QStringLiteral("log_idu.txt"));
     QFile::remove(trace);
     gDetailInserts = 0;

@@ -81,6 +81,17 @@ struct UnitAssignment : KonsZuweisTest {
                      {knr});
     }
     int konsbewCount(const QString& knr) { return dbColumn(QStringLiteral("SELECT knr FROM konsbew WHERE knr = ?"), {knr}).size(); }
+    // P1's plasma request with F1 to assign, and the mark a workstation left on K8 (EK3, reserved for
+    // her) before its completion, stored with the keys as given.
+    void plasmaRequestWithMarkLeftOnK8(const QString& pnr, const QString& bart, const QString& knr)
+    {
+        patient(P1, QStringLiteral("A +"));
+        request(P1, A1, "FFP", 1, 1);
+        unit("F1", "FFP", QStringLiteral("A +"));
+        unit("K8", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"), QStringLiteral("RES"), P1, A1);
+        row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "konsbgr", "abldat", "new", "aktiv"},
+            {pnr, A1, bart, knr, QStringLiteral("RES"), QStringLiteral("A +"), QStringLiteral("2026.04.20"), -1, -1});
+    }
     // K1 (A +) assigned to P1's request of `units`, its completion still to come.
     void assignK1(int units)
     {
@@ -142,12 +153,7 @@ TEST_P(UnitAssignment, AnotherWorkstationOpeningTheScreenLeavesThisAssignmentsMo
 // as one awaiting its crossmatch, with its alarm date, and gets no note "JA" of a unit that needs none.
 TEST_P(UnitAssignment, AMarkLeftOnAnotherProductOfTheAdmissionIsCompletedByItsOwnProduct)
 {
-    patient(P1, QStringLiteral("A +"));
-    request(P1, A1, "FFP", 1, 1);
-    unit("F1", "FFP", QStringLiteral("A +"));
-    unit("K8", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"), QStringLiteral("RES"), P1, A1);
-    row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "konsbgr", "abldat", "new", "aktiv"},
-        {P1, A1, QStringLiteral("EK3"), QStringLiteral("K8"), QStringLiteral("RES"), QStringLiteral("A +"), QStringLiteral("2026.04.20"), -1, -1});
+    plasmaRequestWithMarkLeftOnK8(P1, QStringLiteral("EK3"), QStringLiteral("K8"));
     konsZuweisRecord().clear();
     openScreen();
     openRequestOf(P1, "FFP");
@@ -164,13 +170,7 @@ TEST_P(UnitAssignment, AMarkLeftOnAnotherProductOfTheAdmissionIsCompletedByItsOw
 // current assignments and writes the unit's movement.
 TEST_P(UnitAssignment, AMarkWithPaddedKeysIsCompleted)
 {
-    patient(P1, QStringLiteral("A +"));
-    request(P1, A1, "FFP", 1, 1);
-    unit("F1", "FFP", QStringLiteral("A +"));
-    unit("K8", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"), QStringLiteral("RES"), P1, A1);
-    row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "konsbgr", "abldat", "new", "aktiv"},
-        {P1 + QStringLiteral("  "), A1, QStringLiteral("EK3  "), QStringLiteral("K8   "), QStringLiteral("RES"), QStringLiteral("A +"),
-         QStringLiteral("2026.04.20"), -1, -1});
+    plasmaRequestWithMarkLeftOnK8(P1 + QStringLiteral("  "), QStringLiteral("EK3  "), QStringLiteral("K8   "));
     openScreen();
     openRequestOf(P1, "FFP");
     selectCandidate(QStringLiteral("F1"));
