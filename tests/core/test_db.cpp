@@ -459,7 +459,7 @@ TEST_P(DbLayer, BoundTextsReachTheFileByteForByte)
         }
         // Prepared again at its first step: the texts bound before go with it.
         db::Database another = openAnother();
-        const QString sql = QStringLiteral("ALTER TABLE patstamm_t ADD COLUMN X%1 INTEGER").arg(keep);
+        const QString sql = QStringLiteral("CREATE INDEX patstamm_t_name%1 ON patstamm_t (NAME)").arg(keep);
         hemora::test::upgradeOneStep(another, catalog(), {sql}, {sql});
         int rows = 0;
         db().forEachRow(echo, {texts[3], texts[4], texts[3], "1"}, [&](const QVariantList& v) {
