@@ -178,10 +178,10 @@ void frmPatEdit1::Form_Load()
         pbAZStart_->setText(word() + QStringLiteral(" ändern"));
     });
     p(2, [&] {
-        db::Database d = peOpenSite();
-        db::Recordset rs = d.query(QStringLiteral("select stat, aktiv from konten where aktiv = -1 order by stat"));
+        // Kept for the list the first tick fills: one hand-over of a session an opening, not two.
+        opening_.emplace(peOpenSite());
+        db::Recordset rs = opening_->query(QStringLiteral("select stat, aktiv from konten where aktiv = -1 order by stat"));
         for (; !rs.isEOF(); rs.MoveNext()) cmbStation_->addItem(vb::trim(rs.text(QStringLiteral("stat"))));
-        d.close();
     });
     p(3, [&] { mod_advListView::SetExtendedStyle(ListView1_->view(), mod_advListView::LVS_EX_FULLROWSELECT); });
     // No ward chosen at opening: the first of the list would move the patient where nobody chose.
@@ -216,7 +216,9 @@ void frmPatEdit1::LoadInfo()
         mod_advListView::SetExtendedStyle(ListView1_->view(), mod_advListView::LVS_EX_FULLROWSELECT);
     });
     p(2, [&] {
-        db::Database d = peOpenSite();
+        // The opening's connection for the first list (read now, at its tick), a fresh one later.
+        db::Database d = opening_ ? std::move(*opening_) : peOpenSite();
+        opening_.reset();
         db::Recordset rs = d.query(QStringLiteral("SELECT * FROM pat_stat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
                                    {vb::rtrim(lPNR_->text())});
         // The case numbers of all the patient's admissions in one read, not two connections a row.

@@ -78,4 +78,6 @@ private:
     QLineEdit* txtAZkurz_ = nullptr;
     QPushButton* pbAZkurzStarten_ = nullptr;
     QTimer* Timer1_ = nullptr;
+    // The opening's connection: the wards read with it, the first list too, then closed.
+    std::optional<hemora::db::Database> opening_;
 };

@@ -183,6 +183,33 @@ TEST_P(WardTransfer, TheFilledListIsPaintedOnce)
     EXPECT_EQ(paints.n, 1);
 }
 
+// The opening hands one session over (on the server each hand-over is a statement of its own):
+// the wards and the first list read through it; a reload later reads the rows as they stand then.
+QStringList gOpeningStatements;
+TEST_P(WardTransfer, TheOpeningReadsThroughOneSession)
+{
+    gOpeningStatements.clear();
+    db::setStatementWatcher([](const db::Database&, const QString& sql) { gOpeningStatements << sql.simplified(); });
+    frmPatEdit1& w = openWindow();
+    db::setStatementWatcher(nullptr);
+    QStringList reads;
+    int handOvers = 0;
+    for (const QString& sql : gOpeningStatements) {
+        if (sql.startsWith(QLatin1String("PRAGMA ")) || sql.contains(QLatin1String("set_config('application_name'"))) continue;
+        if (sql.contains(QLatin1String("set_config('hemora.setup'"))) ++handOvers;
+        else reads << sql;
+    }
+    EXPECT_EQ(reads, (QStringList{"select stat, aktiv from konten where aktiv = -1 order by stat",
+                                  "SELECT * FROM pat_stat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme",
+                                  "SELECT Aufnahme, kisnr, INTNUMMER FROM patdat WHERE pnr = ? AND aktiv = -1"}));
+    EXPECT_EQ(handOvers, isServer() ? 1 : 0);
+    EXPECT_EQ(listed(w), QStringList{"1|01.03.2026 08:00:00|ST1|KH1|K1"});
+    ward(QStringLiteral("2"), QStringLiteral("ST2"), QVariant(), QStringLiteral("02.03.2026"));
+    c<QPushButton>("Command1")->click();
+    EXPECT_EQ(listed(w), (QStringList{"1|01.03.2026 08:00:00|ST1|KH1|K1", "2|01.03.2026 08:00:00|ST2||"}));
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
 TEST_P(WardTransfer, APatientWithoutWardRowHasNothingToChange)
 {
     db().execute(QStringLiteral("DELETE FROM Pat_stat"));
