@@ -100,6 +100,30 @@ TEST_P(AKStatus, TheDocumentOfOneFindingAndOneScreening)
                                           "12:AKALL/Wert"}));
 }
 
+// The header, its request row and the local rows stand or fall together: a fault among the rows
+// leaves none of them, and the next call builds the whole document under the same id.
+int gDetailInserts = 0;
+TEST_P(AKStatus, AFaultAmongTheLocalRowsLeavesNoHalfDocument)
+{
+    admission(QStringLiteral("P1"), QStringLiteral("0001"), QVariant(), QStringLiteral("CHI"));
+    antibody("A1", "0001", QStringLiteral("Anti-D"), QStringLiteral("2024.03.0108:30:00"));
+    screening("S1", "0001", QStringLiteral("POSITIV"), QStringLiteral("2024.03.0109:00:00"));
+    gDetailInserts = 0;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (sql.startsWith(QLatin1String("INSERT INTO LINDGAUBefundDetail")) && ++gDetailInserts == 2)
+            throw HemoraError(err::InternalError, QStringLiteral("Schreibfehler"));
+    });
+    EXPECT_THROW(call(0), HemoraError);
+    db::setStatementWatcher(nullptr);
+    EXPECT_EQ(gDetailInserts, 2);
+    for (const char* table : {"LINDGAUBefundHeader", "LINDGAUBefundDetail", "LINDGAUBefundKommunikation"})
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table)))->toInt(), 0) << table;
+
+    EXPECT_EQ(areas(call(0)), (QStringList{"2:Antikoerper/Wert", "3:AK-Suchtest/Wert", "5:/AZ", "7:/STATION", "10:AKALL/Wert"}));
+    EXPECT_EQ(befundId(), QStringLiteral("P1000120240305101112PC07"));
+    EXPECT_EQ(header("SENDESTATUS"), "NOSEND");
+}
+
 TEST_P(AKStatus, LocalRowsAsTheyAreGathered)
 {
     struct Case {

@@ -44,8 +44,8 @@ QString yearFirst(const QString& date)
 }
 
 // The document being gathered: its id, running number and the admission stamp of its rows.
-// Each row is committed on its own through the evaluation's private connection, as a row of a
-// connection of its own would be.
+// Its rows go through the evaluation's private connection: the local ones in the header's unit,
+// the wording's each committed on its own.
 struct Dokument {
     bool lindgau = false;
     QString id, kh, pnr, stamp;
@@ -69,11 +69,13 @@ struct Dokument {
 // texts; the last current row of an admission decides, as in the reads one by one.
 class AdmissionReads {
 public:
-    AdmissionReads(db::Database& db, const QString& pnr) : db_(db), pnr_(pnr) {}
+    AdmissionReads(db::Database& db, const QString& pnr) : db_(&db), pnr_(pnr) {}
+    // Inside the document's unit every read goes through the connection that holds it.
+    void readThrough(db::Database& db) { db_ = &db; }
 
     QString stamp(const QString& pnr, const QString& aufnahme)
     {
-        if (pnr != pnr_) return HMLOCREP_1::GetWannEin4PatDat(pnr, aufnahme, db_);
+        if (pnr != pnr_) return HMLOCREP_1::GetWannEin4PatDat(pnr, aufnahme, *db_);
         const Admission* a = admission(aufnahme);
         QString w = a ? a->wannein : QString();
         if (vb::rtrim(w).size() > 10) w = w.left(10);
@@ -81,16 +83,16 @@ public:
     }
     QString az(const QString& pnr, const QString& aufnahme)
     {
-        if (pnr != pnr_) return Module7::GetAZ(pnr, aufnahme, db_);
+        if (pnr != pnr_) return Module7::GetAZ(pnr, aufnahme, *db_);
         const Admission* a = admission(aufnahme);
         return a ? a->kisnr : QString();
     }
     // The account of the admission's ward ("" when it has none, as the account of the ward "").
     QString account(const QString& pnr, const QString& aufnahme)
     {
-        if (pnr != pnr_) return Module7::GetStation(pnr, aufnahme, db_);
+        if (pnr != pnr_) return Module7::GetStation(pnr, aufnahme, *db_);
         if (!wardsRead_) {
-            db_.forEachRow(QStringLiteral("SELECT aufnahme, stat FROM pat_stat WHERE pnr = ? AND aktiv = -1"), {pnr_},
+            db_->forEachRow(QStringLiteral("SELECT aufnahme, stat FROM pat_stat WHERE pnr = ? AND aktiv = -1"), {pnr_},
                            [&](const QVariantList& r) {
                                if (!r.at(0).isNull()) wards_.insert(r.at(0).toString(), cellText(r.at(1)));
                            });
@@ -101,7 +103,7 @@ public:
         std::optional<QString>& known = ward.isNull() ? noWardAccount_ : accounts_[ward];
         if (!known) {
             QString konto;
-            db_.forEachRow(QStringLiteral("SELECT konto FROM konten WHERE stat = ?"), {ward},
+            db_->forEachRow(QStringLiteral("SELECT konto FROM konten WHERE stat = ?"), {ward},
                            [&](const QVariantList& r) { konto = cellText(r.at(0)); });
             known = konto;
         }
@@ -112,7 +114,7 @@ public:
     {
         if (!remarksRead_) {
             remarkPnr_ = pnr;
-            db_.forEachRow(QStringLiteral("SELECT aufnahme, intpd FROM ak_anm WHERE pnr = ? AND aktiv = -1 ORDER BY intpd"), {pnr},
+            db_->forEachRow(QStringLiteral("SELECT aufnahme, intpd FROM ak_anm WHERE pnr = ? AND aktiv = -1 ORDER BY intpd"), {pnr},
                            [&](const QVariantList& r) {
                                if (!r.at(0).isNull() && !remarks_.contains(r.at(0).toString()))
                                    remarks_.insert(r.at(0).toString(), cellText(r.at(1)));
@@ -120,7 +122,7 @@ public:
             remarksRead_ = true;
         }
         if (pnr != remarkPnr_) {
-            const db::Recordset anm = db_.query(
+            const db::Recordset anm = db_->query(
                 QStringLiteral("SELECT intpd FROM ak_anm WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 ORDER BY intpd"), {pnr, aufnahme});
             if (anm.isEOF()) return std::nullopt;
             return cellText(anm.rows().front().at(0));
@@ -137,7 +139,7 @@ private:
     const Admission* admission(const QString& aufnahme)
     {
         if (!admissionsRead_) {
-            db_.forEachRow(QStringLiteral("SELECT aufnahme, wannein, kisnr FROM patdat WHERE pnr = ? AND aktiv = -1"), {pnr_},
+            db_->forEachRow(QStringLiteral("SELECT aufnahme, wannein, kisnr FROM patdat WHERE pnr = ? AND aktiv = -1"), {pnr_},
                            [&](const QVariantList& r) {
                                if (!r.at(0).isNull()) admissions_.insert(r.at(0).toString(), {cellText(r.at(1)), cellText(r.at(2))});
                            });
@@ -148,7 +150,7 @@ private:
         return it == admissions_.constEnd() ? nullptr : &*it;
     }
 
-    db::Database& db_;
+    db::Database* db_;
     const QString pnr_;
     bool admissionsRead_ = false, wardsRead_ = false, remarksRead_ = false;
     QHash<QString, Admission> admissions_;
@@ -325,11 +327,70 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
             if (!r.at(1).isNull() && !vb::rtrim(r.at(1).toString()).isEmpty()) gather(cellText(r.at(0)));
     }
 
+    // Steps 8 to 10: the document's local rows, after its header and request row in the same unit.
+    const QString admissionStamp = doc.stamp;
+    const auto localRows = [&] {
+        // 8. Antibody findings, each with a remark row when it has remarks.
+        for (const Finding& f : findings) {
+            if (f.blank) {
+                if (f.suspicion) {
+                    doc.stamp = reads.stamp(sPNR, f.auf);
+                    ++doc.lfdNr;
+                }
+                continue;
+            }
+            doc.stamp = reads.stamp(sPNR, f.auf);
+            doc.insert(vb::trim(f.auf), "Analysenergebnisse_Weitere", "Antikoerper", "Wert", f.befund, "J", f.wannein, user);
+            if (f.remark) {
+                doc.stamp = reads.stamp(sPNR, f.auf);
+                // The wording reads only the value rows: the remark row carries its date, not its text.
+                doc.insert(vb::trim(f.auf), "Analysenergebnisse_Weitere", "Antikoerper", "Anmerkung", QString(), "J", *f.remark, user);
+                ++doc.lfdNr;
+            }
+        }
+
+        // 9. Antibody screenings.
+        for (const QVariantList& r : screenings.rows()) {
+            const QString auf = cellText(r.at(0));
+            doc.stamp = reads.stamp(sPNR, auf);
+            if (r.at(1).isNull() || vb::rtrim(r.at(1).toString()).isEmpty()) continue;
+            // A screening without its user is stored with "0", as the writer stores every empty user.
+            doc.insert(auf, "Analysenergebnisse_Weitere", "AK-Suchtest", "Wert", r.at(1).toString(), "J", cellText(r.at(2)).left(10),
+                       cellText(r.at(3)));
+            ++doc.lfdNr;
+        }
+
+        // 10. The admissions of the document with their case number and ward account.
+        if (latest != QLatin1String("0000")) {
+            db::Params params;
+            const QString admissions = Lindgau::documentAdmissions(doc.id, doc.kh, params);
+            const db::Recordset rs = own.query(admissions, params);
+            for (const QVariantList& r : rs.rows()) {
+                const QString pnr = cellText(r.at(2));
+                const QString auf = cellText(r.at(3));
+                doc.stamp = reads.stamp(pnr, auf);
+                const auto known = facts.constFind(factsKey(pnr, auf));
+                doc.insert(auf, "Aufnahme", "", "AZ", known != facts.constEnd() ? known->az : reads.az(pnr, auf), "N", doc.stamp,
+                           QString(), pnr);
+                ++doc.lfdNr;
+                doc.insert(auf, "Aufnahme", "", "STATION", known != facts.constEnd() ? known->station : reads.account(pnr, auf),
+                           "N", doc.stamp, QString(), pnr);
+                ++doc.lfdNr;
+            }
+        }
+    };
+
     // 7. Header with its request row ("WAIT"), its id drawn free under the table's lock: a second
-    // call in the same second, on any workstation window, takes the next free second.
+    // call in the same second, on any workstation window, takes the next free second. The header,
+    // its request row and the local rows stand or fall together: one unit under that lock, every
+    // read in it through the private connection; committed before the archive is asked and before
+    // the wording reads the document.
     if (doc.lindgau) {
         const QString head = sPNR + latest;
         claimRequestId(own, QStringLiteral("LINDGAUBefundHeader"), head, vb::trim(gWorkstation), [&](const QString& id) {
+            // A unit run again starts the document again.
+            doc.lfdNr = 0;
+            doc.stamp = admissionStamp;
             doc.id = id;
             t = QDateTime::fromString(id.mid(head.size(), 14), QStringLiteral("yyyyMMddHHmmss"));
             BefundHeader h;
@@ -356,57 +417,14 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
             h.SVNR = svnr;
             QString sendeNr;
             InsertBefundHeader(h, sendeNr, own);
+            ++doc.lfdNr;
+            reads.readThrough(own);
+            localRows();
         });
-    }
-    ++doc.lfdNr;
-
-    // 8. Antibody findings, each with a remark row when it has remarks.
-    for (const Finding& f : findings) {
-        if (f.blank) {
-            if (f.suspicion) {
-                doc.stamp = reads.stamp(sPNR, f.auf);
-                ++doc.lfdNr;
-            }
-            continue;
-        }
-        doc.stamp = reads.stamp(sPNR, f.auf);
-        doc.insert(vb::trim(f.auf), "Analysenergebnisse_Weitere", "Antikoerper", "Wert", f.befund, "J", f.wannein, user);
-        if (f.remark) {
-            doc.stamp = reads.stamp(sPNR, f.auf);
-            // The wording reads only the value rows: the remark row carries its date, not its text.
-            doc.insert(vb::trim(f.auf), "Analysenergebnisse_Weitere", "Antikoerper", "Anmerkung", QString(), "J", *f.remark, user);
-            ++doc.lfdNr;
-        }
-    }
-
-    // 9. Antibody screenings.
-    for (const QVariantList& r : screenings.rows()) {
-        const QString auf = cellText(r.at(0));
-        doc.stamp = reads.stamp(sPNR, auf);
-        if (r.at(1).isNull() || vb::rtrim(r.at(1).toString()).isEmpty()) continue;
-        // A screening without its user is stored with "0", as the writer stores every empty user.
-        doc.insert(auf, "Analysenergebnisse_Weitere", "AK-Suchtest", "Wert", r.at(1).toString(), "J", cellText(r.at(2)).left(10),
-                   cellText(r.at(3)));
+        reads.readThrough(db1);
+    } else {
         ++doc.lfdNr;
-    }
-
-    // 10. The admissions of the document with their case number and ward account.
-    if (latest != QLatin1String("0000")) {
-        db::Params params;
-        const QString admissions = Lindgau::documentAdmissions(doc.id, doc.kh, params);
-        const db::Recordset rs = db1.query(admissions, params);
-        for (const QVariantList& r : rs.rows()) {
-            const QString pnr = cellText(r.at(2));
-            const QString auf = cellText(r.at(3));
-            doc.stamp = reads.stamp(pnr, auf);
-            const auto known = facts.constFind(factsKey(pnr, auf));
-            doc.insert(auf, "Aufnahme", "", "AZ", known != facts.constEnd() ? known->az : reads.az(pnr, auf), "N", doc.stamp,
-                       QString(), pnr);
-            ++doc.lfdNr;
-            doc.insert(auf, "Aufnahme", "", "STATION", known != facts.constEnd() ? known->station : reads.account(pnr, auf),
-                       "N", doc.stamp, QString(), pnr);
-            ++doc.lfdNr;
-        }
+        localRows();
     }
 
     // 11. The stored status, or the archive's rows.

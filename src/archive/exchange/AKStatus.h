@@ -12,7 +12,8 @@ namespace modLindgau4dll {
 
 // sAKText: the antibody status line (may be empty); sLetzterAKS: "letzter AKS: ..." or "".
 // iArchivAbfrage -1 asks the archive, 0 takes local data only. No error handling of its own: an
-// error reaches the caller's handler, the rows written stay and the header keeps "WAIT".
+// error reaches the caller's handler. The header, its request row and the local rows are one unit
+// (an error among them leaves none of them); after it the header keeps "WAIT" until the end.
 void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAKS, const QString& sAZ, short iArchivAbfrage,
                       hemora::db::Database& db1);
 
