@@ -1207,13 +1207,22 @@ void BM_AKStatusFloor(benchmark::State& state)
     QTemporaryDir dir;
     Bare b;
     int run = 0;
-    // The same rows under a document id of their own, each committed on its own as the insert does.
+    // The same rows under a document id of their own: the local ones in one unit, as the evaluation
+    // stores them with its header before the wording; the status line ("AKALL") after, on its own.
     const auto copy = [&] {
         const std::string id = "AKSFLOOR" + std::to_string(++run);
-        for (const auto& v : rows)
+        const auto statusLine = [](const std::array<std::string, 13>& v) { return v[5].compare(0, 5, "AKALL") == 0; };
+        const auto insert = [&](const std::array<std::string, 13>& v) {
             b.run("INSERT INTO LINDGAUBefundDetail (BEFUNDID, LFDNR, KH, PNR, AUFNAHME, BEREICH1, BEREICH2, BEREICH3, WAS, WERT, "
                   "DRUCK_J_N, WANNEIN, WEREIN, HMRAUFNAHMEDATUM) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                   {id, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12]});
+        };
+        b.begin();
+        for (const auto& v : rows)
+            if (!statusLine(v)) insert(v);
+        b.commit();
+        for (const auto& v : rows)
+            if (statusLine(v)) insert(v);
     };
     copy();  // untimed, as the path's first round
     for (auto _ : state) copy();
