@@ -202,6 +202,23 @@ void ErrDesk::CallStackUtf8(const char* signature)
     desk.push(std::move(e));
 }
 
+void ErrDesk::pushFrame(Entry procedure, std::initializer_list<ProcParam> params)
+{
+    // The procedure's line on top, its parameters below it in declared order: each in front, the
+    // last declared first, the list bounded as push() bounds it, under one lock.
+    const std::lock_guard<std::mutex> guard(entriesMutex());
+    for (auto it = std::rbegin(params); it != std::rend(params); ++it) {
+        Entry e;
+        e.name = it->name.text;
+        e.value = shownValue(isSecretName(std::string_view(it->name.text)), it->text);
+        e.parameter = true;
+        lines_.push_front(std::move(e));
+        if (lines_.size() > static_cast<size_t>(kMaxLines)) lines_.pop_back();
+    }
+    lines_.push_front(std::move(procedure));
+    if (lines_.size() > static_cast<size_t>(kMaxLines)) lines_.pop_back();
+}
+
 void ErrDesk::CallStackParamText(const QString& name, const QString& valueText)
 {
     Entry e;
@@ -721,9 +738,13 @@ Proc::Proc(const char* signature, std::initializer_list<ProcParam> params) : sig
 {
     watch_.proc = this;
     pushWatch(watch_);
-    ErrDesk::CallStackUtf8(signature);
-    // Last declared first, so they stand in declared order below the procedure line.
-    for (auto it = std::rbegin(params); it != std::rend(params); ++it) ErrDesk::CallStackParamUtf8(it->name, it->text);
+    ErrDesk& desk = ErrDesk::instance();
+    ErrDesk::Entry e;
+    e.text.reserve(9 + static_cast<qsizetype>(std::strlen(signature)));
+    e.text += desk.timeOfEntry();
+    e.text += QLatin1Char(' ');
+    appendUtf8(e.text, signature);
+    desk.pushFrame(std::move(e), params);
 }
 
 QString Proc::moduleName() const { return moduleOf(signature_); }

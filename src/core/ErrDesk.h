@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include <QPointer>
@@ -24,6 +25,8 @@ inline constexpr ObjParam objParam{};
 // A null value ("[NULL]"); an invalid QVariant is an empty one ("[EMPTY]").
 struct NullParam {};
 inline constexpr NullParam nullParam{};
+struct ProcParam;
+
 // A parameter's name as written in the procedure's source: only a literal (or another text of
 // static storage) passes, so the call stack keeps the name itself and writes its line out only
 // when the list is read.
@@ -150,6 +153,9 @@ private:
         QString line() const;
     };
     void push(Entry entry);
+    // A procedure's line and its parameters' at once, as push() one by one leaves them.
+    friend class Proc;
+    void pushFrame(Entry procedure, std::initializer_list<ProcParam> params);
     QString timeOfEntry();
     int onError(const QString& module, const QString& procedure, int mask);
     ErrorReport makeReport(const QString& module, const QString& procedure, int mask);

@@ -250,7 +250,10 @@ namespace {
 // The files kept open by the KeepLogsOpen scopes of this thread.
 struct KeptLogs {
     int depth = 0;
+    // By the name as appended: a scope finds the program's folder once for each file.
     std::map<QString, std::unique_ptr<QFile>> files;
+    // One converter for the scope's lines (the codec alone opens one for each line).
+    std::unique_ptr<QTextEncoder> encoder;
 };
 KeptLogs& keptLogs()
 {
@@ -283,20 +286,22 @@ namespace {
 void writeLogLine(const QString& file, const QString& line)
 {
     static QTextCodec* codec = QTextCodec::codecForName("Windows-1252");
-    const QByteArray bytes = codec->fromUnicode(line + QStringLiteral("\r\n"));
-    const QString path = platform::ProgramFile(file);
     KeptLogs& kept = keptLogs();
     if (kept.depth == 0) {
-        QFile f(path);
+        const QByteArray bytes = codec->fromUnicode(line + QStringLiteral("\r\n"));
+        QFile f(platform::ProgramFile(file));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) throw HemoraError(err::PathFileAccess, f.errorString());
         if (f.write(bytes) != bytes.size()) throw HemoraError(err::DiskFull, f.errorString());
         return;
     }
-    auto it = kept.files.find(path);
+    if (!kept.encoder) kept.encoder.reset(codec->makeEncoder());
+    // Each line ends in CR LF: nothing of one line is left in the converter for the next.
+    const QByteArray bytes = kept.encoder->fromUnicode(line + QStringLiteral("\r\n"));
+    auto it = kept.files.find(file);
     if (it == kept.files.end()) {
-        auto f = std::make_unique<QFile>(path);
+        auto f = std::make_unique<QFile>(platform::ProgramFile(file));
         if (!f->open(QIODevice::WriteOnly | QIODevice::Append)) throw HemoraError(err::PathFileAccess, f->errorString());
-        it = kept.files.emplace(path, std::move(f)).first;
+        it = kept.files.emplace(file, std::move(f)).first;
     }
     QFile& f = *it->second;
     if (f.write(bytes) != bytes.size() || !f.flush()) {
@@ -311,7 +316,10 @@ KeepLogsOpen::KeepLogsOpen() { ++keptLogs().depth; }
 KeepLogsOpen::~KeepLogsOpen()
 {
     KeptLogs& kept = keptLogs();
-    if (--kept.depth == 0) kept.files.clear();
+    if (--kept.depth == 0) {
+        kept.files.clear();
+        kept.encoder.reset();
+    }
 }
 
 }  // namespace frame

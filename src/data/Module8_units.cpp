@@ -215,15 +215,20 @@ std::vector<bool> unitsHeld(db::Database& db, const QString& table, const std::v
     const QString& from = heldTable(table);
     for (size_t start = 0; start < units.size(); start += per) {
         const size_t to = std::min(units.size(), start + per);
-        QStringList rows;
+        QString rows;
+        rows.reserve(static_cast<qsizetype>(14 * (to - start)));
         hemora::db::Params params;
+        params.reserve(static_cast<qsizetype>(2 * (to - start)));
         for (size_t j = start; j < to; ++j) {
-            rows << QStringLiteral("(%1, ?, ?)").arg(j - start);
+            if (j > start) rows += QLatin1StringView(", ");
+            rows += QLatin1Char('(');
+            rows += QString::number(j - start);
+            rows += QLatin1StringView(", ?, ?)");
             params << unitIdentity(hemora::vb::trim(units[j].first)) << hemora::vb::trim(units[j].second);
         }
         QString cond = heldCondition();
         cond.replace(QStringLiteral(" = ? AND TRIM(bart) = ?"), QStringLiteral(" = v.k AND TRIM(bart) = v.b"));
-        const db::Recordset rs = db.query(QStringLiteral("WITH v (i, k, b) AS (VALUES ") + rows.join(QStringLiteral(", ")) +
+        const db::Recordset rs = db.query(QStringLiteral("WITH v (i, k, b) AS (VALUES ") + rows +
                                               QStringLiteral(") SELECT v.i FROM v WHERE EXISTS (SELECT 1 FROM ") + from +
                                               QStringLiteral(" WHERE ") + cond + QStringLiteral(")"),
                                           params);

@@ -15,6 +15,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -425,6 +426,21 @@ struct ListColumns {
     }
 };
 
+// The search length as a number, rounded; 0 when the cell holds none. A few plain digits, as
+// nearly every line has them, need no conversion through a double.
+short searchLength(const QString& cell)
+{
+    const QString t = cell.trimmed();
+    if (!t.isEmpty() && t.size() <= 4 && std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        short n = 0;
+        for (const QChar c : t) n = static_cast<short>(n * 10 + (c.unicode() - u'0'));
+        return n;
+    }
+    bool ok = false;
+    const double len = t.toDouble(&ok);
+    return ok ? static_cast<short>(std::nearbyint(len)) : 0;
+}
+
 ListedUnit listed(const KonsEinRow& row, const ListSettings& set, ListColumns& columns)
 {
     const ListColumns& col = columns.of(row);
@@ -438,9 +454,7 @@ ListedUnit listed(const KonsEinRow& row, const ListSettings& set, ListColumns& c
     }
     u.sort = hemora::vb::trim(cell(ListColumns::Standort)), u.pnr = hemora::vb::trim(cell(ListColumns::Pnr));
     u.hersteller = hemora::vb::trim(cell(ListColumns::Hersteller)), u.typ = hemora::vb::trim(cell(ListColumns::BartTyp));
-    bool ok = false;
-    const double len = cell(ListColumns::Suchlaenge).trimmed().toDouble(&ok);
-    u.such = ok ? static_cast<short>(std::nearbyint(len)) : 0;
+    u.such = searchLength(cell(ListColumns::Suchlaenge));
     u.bartcode = set.barcode ? hemora::vb::trim(cell(ListColumns::Barcode)) : QString("");
     u.anm = set.remark ? hemora::vb::rtrim(cell(ListColumns::Remark)) : QString("");
     u.sap = set.sap ? hemora::vb::rtrim(cell(ListColumns::Sap)) : QString("");
@@ -607,9 +621,22 @@ bool sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
         }
         if (!stored) continue;
         p(7, [&] {
-            appendLog(hemora::gLogKonserven, QStringLiteral("KONERVENEINGANG ") + u.sknr + QLatin1Char(' ') + u.sbart + QLatin1Char(' ') +
-                                                 u.sbgr + QLatin1Char('\t') + u.sabldat + QLatin1Char(' ') + hemora::gUserCode +
-                                                 QLatin1Char(' ') + stamp());
+            const QString when = stamp();
+            QString line;
+            line.reserve(20 + u.sknr.size() + u.sbart.size() + u.sbgr.size() + u.sabldat.size() + hemora::gUserCode.size() + when.size());
+            line += QLatin1StringView("KONERVENEINGANG ");
+            line += u.sknr;
+            line += QLatin1Char(' ');
+            line += u.sbart;
+            line += QLatin1Char(' ');
+            line += u.sbgr;
+            line += QLatin1Char('\t');
+            line += u.sabldat;
+            line += QLatin1Char(' ');
+            line += hemora::gUserCode;
+            line += QLatin1Char(' ');
+            line += when;
+            appendLog(hemora::gLogKonserven, line);
         });
         // The note takes "NEIN" from this caller and prints it as an issue without crossmatch.
         p(8, [&] {

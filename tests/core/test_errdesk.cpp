@@ -101,6 +101,16 @@ TEST_F(ErrDeskTest, TheListPutsNewLinesInFrontParametersSecondAndKeepsTheLast40)
     EXPECT_EQ(desk.lines()[0], "14:07:09 [m] Sub p36()");
     EXPECT_EQ(desk.lines()[1], "\tn:\t[NULL]");
     EXPECT_EQ(desk.lines().back(), "\ta:\tx");
+
+    // A procedure entered registers its line and parameters at once, as one by one: in declared
+    // order on top, the oldest lines pushed out.
+    {
+        const Proc p("[m] Sub g(c As String, d As Long, e As String)", {{"c", "y"}, {"d", 7}, {"e", "z"}});
+        ASSERT_EQ(desk.lines().size(), 40u);
+        EXPECT_EQ(desk.callStackLines().mid(0, 5), QStringList({"14:07:09 [m] Sub g(c As String, d As Long, e As String)", "\tc:\ty", "\td:\t7",
+                                                       "\te:\tz", "14:07:09 [m] Sub p36()"}));
+        EXPECT_EQ(desk.lines().back(), "14:07:09 [m] Sub p2()");
+    }
 }
 
 TEST_F(ErrDeskTest, ProcedureEntriesKeepTextsBeyondAscii)

@@ -254,6 +254,22 @@ TEST_P(StatusWriters, UnitsWithoutNumbersGetUniqueRowIds)
     EXPECT_EQ(value(QStringLiteral("SELECT INTB1OLD FROM blutban1 WHERE bart = 'AP'")), QStringLiteral("AP12020.09.3014:05:093"));
 }
 
+// A product without numbers of its own takes a line without a group only with search length 0,
+// however the cell writes it: digits, a rounded fraction, blanks, or no number at all.
+TEST_P(StatusWriters, ASearchLengthOfZeroHoweverWrittenMarksAUnitWithoutNumber)
+{
+    const std::vector<std::pair<const char*, bool>> cases = {{"0", true},    {" 0 ", true},  {"0.4", true}, {"", true},   {"x", true},
+                                                             {"12", false},  {"0012", false}, {"1.6", false}, {"-1", false}, {"10000", false}};
+    std::vector<KonsEinRow> rows;
+    for (size_t i = 0; i < cases.size(); ++i)
+        rows.push_back(receiptRow(QString(""), QStringLiteral("PL"), QStringLiteral("30.09.2020"), QStringLiteral("S%1").arg(i), QString(""),
+                                  QStringLiteral("KNO"), QString::fromLatin1(cases[i].first)));
+    short vorhanden = 0;
+    receive(rows, vorhanden);
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = 'S%1'").arg(i)), cases[i].second ? 1 : 0) << cases[i].first;
+}
+
 TEST_P(StatusWriters, AutologousUnitWithRequestAndItsNote)
 {
     product(QStringLiteral("EB"), 0, -1);
@@ -822,4 +838,23 @@ TEST_P(StatusWriters, AKeptLogTakesEachLineAtOnceAndClosesWithItsScope)
     Module5::frame::appendLog(QStringLiteral("kept.log"), QStringLiteral("vier"));
     EXPECT_EQ(readLog(QStringLiteral("kept.log")), QStringLiteral("eins\r\nzwei\r\ndrei\r\nvier\r\n"));
     EXPECT_THROW(Module5::frame::appendLog(QStringLiteral("../kept.log"), QStringLiteral("x")), HemoraError);
+
+    // The scope's one converter writes each line's bytes as a line written alone: characters the
+    // code page lacks, a pair and a lone half of a surrogate, a line after them untouched.
+    const QStringList odd = {QStringLiteral("Müller € ß"), QString::fromUtf8("\xce\xa9 \xf0\x9f\x98\x80 x"),
+                             QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b"), QStringLiteral("zuletzt ä")};
+    const auto raw = [](const QString& name) {
+        QFile f(platform::ProgramFile(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QFile::remove(platform::ProgramFile(QStringLiteral("kept.log")));
+    QFile::remove(platform::ProgramFile(QStringLiteral("alone.log")));
+    {
+        const Module5::frame::KeepLogsOpen keep;
+        for (const QString& line : odd) Module5::frame::appendLog(QStringLiteral("kept.log"), line);
+    }
+    for (const QString& line : odd) Module5::frame::appendLog(QStringLiteral("alone.log"), line);
+    EXPECT_FALSE(raw(QStringLiteral("alone.log")).isEmpty());
+    EXPECT_EQ(raw(QStringLiteral("kept.log")), raw(QStringLiteral("alone.log")));
+    QFile::remove(platform::ProgramFile(QStringLiteral("alone.log")));
 }
