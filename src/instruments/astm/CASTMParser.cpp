@@ -131,13 +131,17 @@ QString joined(const CASTMFields<N>& r, int from, int to, bool barFirst)
     return text;
 }
 
-// The joined fields as the view of the line they stand in, when they all do.
+// The joined fields as the view of the line they stand in and the bars after it, where it does.
+struct InLine {
+    QStringView text;
+    qsizetype bars;
+};
 template <int N>
-std::optional<QStringView> joinedInLine(const CASTMFields<N>& r, int from, int to, bool barFirst)
+std::optional<InLine> joinedInLine(const CASTMFields<N>& r, int from, int to, bool barFirst)
 {
     const auto s = stretchOf(r, from, to, barFirst);
-    if (!s || s->bars > 0) return std::nullopt;
-    return QStringView(s->first, s->last - s->first);
+    if (!s) return std::nullopt;
+    return InLine{QStringView(s->first, s->last - s->first), s->bars};
 }
 
 // The result value and the test of an R line under the rules (views into the line).
@@ -275,17 +279,29 @@ void AnalyseResultOrtho(const CASTMResultFields& r, const CASTMRules& rules, QSt
     sOrthoErg5_Ende = std::move(tail);
 }
 
+QString CASTMResultTexts::withBars(QStringView text, qsizetype bars)
+{
+    if (bars == 0) return text.toString();
+    QString made(text.size() + bars, Qt::Uninitialized);
+    QChar* out = made.data();
+    if (!text.isEmpty()) std::memcpy(static_cast<void*>(out), text.data(), static_cast<size_t>(text.size()) * sizeof(QChar));
+    for (qsizetype i = text.size(); i < made.size(); ++i) out[i] = QLatin1Char('|');
+    return made;
+}
+
 CASTMResultTexts AnalyseResultOrtho(const QString& sOwner, const CASTMResultFields& r, const CASTMRules& rules)
 {
     const ValueAndTest v = valueAndTest(r, rules);
     // Head and tail are made only where they do not stand in the line as they are joined.
-    const std::optional<QStringView> headIn = joinedInLine(r, 1, 3, false), tailIn = joinedInLine(r, 5, 14, true);
+    const std::optional<InLine> headIn = joinedInLine(r, 1, 3, false), tailIn = joinedInLine(r, 5, 14, true);
     const QString madeHead = headIn ? QString() : joined(r, 1, 3, false);
     const QString madeTail = tailIn ? QString() : joined(r, 5, 14, true);
-    const std::array<QStringView, 4> pieces = {v.result, v.test, headIn ? *headIn : QStringView(madeHead),
-                                               tailIn ? *tailIn : QStringView(madeTail)};
+    const std::array<QStringView, 4> pieces = {v.result, v.test, headIn ? headIn->text : QStringView(madeHead),
+                                               tailIn ? tailIn->text : QStringView(madeTail)};
 
     CASTMResultTexts t;
+    t.headBars_ = headIn ? headIn->bars : 0;
+    t.tailBars_ = tailIn ? tailIn->bars : 0;
     // What does not stand in the owner goes into one text of the reading's own, one after the other.
     std::array<bool, 4> own{};
     qsizetype ownSize = 0;

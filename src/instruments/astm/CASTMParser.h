@@ -63,19 +63,20 @@ class CASTMResultTexts {
 public:
     QString result() const { return result_.toString(); }
     QString test() const { return test_.toString(); }
-    QString head() const { return head_.toString(); }
-    QString tail() const { return tail_.toString(); }
+    QString head() const { return withBars(head_, headBars_); }
+    QString tail() const { return withBars(tail_, tailBars_); }
     QStringView resultView() const { return result_; }
     QStringView testView() const { return test_; }
-    QStringView headView() const { return head_; }
-    QStringView tailView() const { return tail_; }
 
 private:
     friend CASTMResultTexts AnalyseResultOrtho(const QString& sOwner, const CASTMResultFields& r, const CASTMRules& rules);
+    // The text, then a "|" for each field the line does not reach.
+    static QString withBars(QStringView text, qsizetype bars);
     // The views point into owner_ or own_, which are never changed: a copy of this shares both
     // blocks, so its views stay valid.
     QString owner_, own_;
     QStringView result_, test_, head_, tail_;
+    qsizetype headBars_ = 0, tailBars_ = 0;
 };
 CASTMResultTexts AnalyseResultOrtho(const QString& sOwner, const CASTMResultFields& r, const CASTMRules& rules);
 void AnalyseResultDetailROPos(QStringView sRecord, QString& sOPos);            // M field 2
