@@ -21,7 +21,10 @@ namespace CASTMWork {
 // Calls at(i) for each place i of d in text[0..n), in order, until at gives false. A line is long
 // and its delimiters many: eight characters are compared at once where the processor can.
 template <typename At>
-void forEachPlace(const QChar* text, qsizetype n, QChar d, At&& at)
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
+inline void forEachPlace(const QChar* text, qsizetype n, QChar d, At&& at)
 {
     qsizetype i = 0;
 #if defined(__SSE2__)
@@ -108,13 +111,16 @@ public:
         // same pieces as CASTMCut gives.
         const QChar* const text = line.data();
         const qsizetype n = line.size();
+        QStringView* const out = fields_.data();
         qsizetype start = 0;
+        int count = 0;
         forEachPlace(text, n, deli.front(), [&](qsizetype i) {
-            fields_[static_cast<size_t>(count_++)] = QStringView(text + start, i - start);
+            out[count++] = QStringView(text + start, i - start);
             start = i + 1;
-            return count_ < N;
+            return count < N;
         });
-        if (count_ < N) fields_[static_cast<size_t>(count_++)] = QStringView(text + start, n - start);
+        if (count < N) out[count++] = QStringView(text + start, n - start);
+        count_ = count;
     }
     // Field n (1..N); a field the line does not reach is null.
     QStringView F(int n) const { return n <= count_ ? fields_[static_cast<size_t>(n - 1)] : QStringView(); }
