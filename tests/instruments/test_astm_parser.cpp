@@ -454,8 +454,10 @@ TEST_F(AstmParser, ResultLineCutOnceReadsAsTheLine)
                 kept.push_back(AnalyseResultOrtho(elsewhere, fields, rules));
                 kept.push_back(AnalyseResultOrtho(QString(), fields, rules));
                 {
-                    const CASTMResultTexts first = AnalyseResultOrtho(copy, fields, rules);
-                    kept.push_back(first);
+                    CASTMResultTexts first = AnalyseResultOrtho(copy, fields, rules);
+                    kept.push_back(std::move(first));
+                    // The copy is read after the one it came from has let go of its texts.
+                    first = CASTMResultTexts();
                 }
                 CASTMResultDetail().FillResultDetailOfValue(fields.F(4), lists[0]);
                 CASTMResultDetail().FillResultDetailOfValue(copy, fields.F(4), lists[1]);

@@ -61,6 +61,11 @@ void AnalyseResultOrtho(const CASTMResultFields& r, const CASTMRules& rules, QSt
 // view into another text) is copied once. Read, they are what the form above hands back.
 class CASTMResultTexts {
 public:
+    // Copied, never moved: one moved from would keep views into blocks it no longer holds.
+    CASTMResultTexts() = default;
+    CASTMResultTexts(const CASTMResultTexts&) = default;
+    CASTMResultTexts& operator=(const CASTMResultTexts&) = default;
+
     QString result() const { return result_.toString(); }
     QString test() const { return test_.toString(); }
     QString head() const { return withBars(head_, headBars_); }
