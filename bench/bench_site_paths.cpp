@@ -270,9 +270,9 @@ const QByteArray& astmMessage()
 }
 
 // The message as the instrument server reads it: its bytes decoded once, the record lines and
-// their fields cut once as views (the settings the readers follow read once a message), the
-// header's, patient's and order's values made strings, each result's four texts kept as places in
-// the message (with `components`, the result lines' numbered components in their lists).
+// their fields cut once as views (the settings the readers follow read once a message), every
+// value the intake and the takeover keep made a string (with `components`, the result lines'
+// numbered components in their lists).
 struct AstmRead {
     int results = 0, components = 0;
 };
@@ -293,13 +293,14 @@ AstmRead readAstmMessage(bool components)
         case 'R': {
             // The line cut once; its field 4 handed on to the component fill.
             const CASTMWork::CASTMResultFields fields(line);
-            const CASTMWork::CASTMResultTexts kept = CASTMWork::AnalyseResultOrtho(text, fields, rules);
+            QString result, orthoTest, erg13, erg5;
+            CASTMWork::AnalyseResultOrtho(fields, rules, result, orthoTest, erg13, erg5);
             if (components) {
                 CASTMResultDetails details;
                 splitter.FillResultDetailOfValue(text, fields.F(4), details);
                 read.components += details.Count();
             } else {
-                read.components += kept.resultView().isEmpty() ? 0 : 12;
+                read.components += result.isEmpty() ? 0 : 12;
             }
             ++read.results;
             break;

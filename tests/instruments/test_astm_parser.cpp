@@ -442,23 +442,11 @@ TEST_F(AstmParser, ResultLineCutOnceReadsAsTheLine)
             // and as a whole line shared.
             CASTMResultDetails reference, lists[4];
             QString result2, test2, head2, tail2;
-            std::vector<CASTMResultTexts> kept;
             {
                 QString copy = line;
                 const QString elsewhere = QStringLiteral("R|1|T|") + line;
                 const CASTMResultFields fields(copy);
                 AnalyseResultOrtho(fields, rules, result2, test2, head2, tail2);
-                // The texts kept as places: in the line they were cut from, in a text they are not
-                // in, in none, and a copy of the first outliving it.
-                kept.push_back(AnalyseResultOrtho(copy, fields, rules));
-                kept.push_back(AnalyseResultOrtho(elsewhere, fields, rules));
-                kept.push_back(AnalyseResultOrtho(QString(), fields, rules));
-                {
-                    CASTMResultTexts first = AnalyseResultOrtho(copy, fields, rules);
-                    kept.push_back(std::move(first));
-                    // The copy is read after the one it came from has let go of its texts.
-                    first = CASTMResultTexts();
-                }
                 CASTMResultDetail().FillResultDetailOfValue(fields.F(4), lists[0]);
                 CASTMResultDetail().FillResultDetailOfValue(copy, fields.F(4), lists[1]);
                 CASTMResultDetail().FillResultDetailOfValue(elsewhere, fields.F(4), lists[2]);
@@ -467,15 +455,6 @@ TEST_F(AstmParser, ResultLineCutOnceReadsAsTheLine)
             }
             CASTMResultDetail().FillResultDetail(QStringView(line), reference);
             EXPECT_EQ(std::tie(result2, test2, head2, tail2), std::tie(result, test, head, tail)) << at;
-            for (const CASTMResultTexts& t : kept) {
-                EXPECT_EQ(t.result(), result) << at;
-                EXPECT_EQ(t.test(), test) << at;
-                EXPECT_EQ(t.head(), head) << at;
-                EXPECT_EQ(t.tail(), tail) << at;
-                EXPECT_EQ(t.result().isNull(), result.isNull()) << at;
-                EXPECT_EQ(t.test().isNull(), test.isNull()) << at;
-                EXPECT_EQ(t.resultView(), QStringView(result)) << at;
-            }
             for (const CASTMResultDetails& list : lists) {
                 ASSERT_EQ(list.Count(), reference.Count()) << at;
                 for (int i = 1; i <= list.Count(); ++i) {

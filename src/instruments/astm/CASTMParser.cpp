@@ -6,7 +6,6 @@
 #include "instruments/astm/CASTMCut.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <optional>
 
@@ -131,19 +130,6 @@ QString joined(const CASTMFields<N>& r, int from, int to, bool barFirst)
     return text;
 }
 
-// The joined fields as the view of the line they stand in and the bars after it, where it does.
-struct InLine {
-    QStringView text;
-    qsizetype bars;
-};
-template <int N>
-std::optional<InLine> joinedInLine(const CASTMFields<N>& r, int from, int to, bool barFirst)
-{
-    const auto s = stretchOf(r, from, to, barFirst);
-    if (!s) return std::nullopt;
-    return InLine{QStringView(s->first, s->last - s->first), s->bars};
-}
-
 // The result value and the test of an R line under the rules (views into the line).
 struct ValueAndTest {
     QStringView result, test;
@@ -156,13 +142,6 @@ ValueAndTest valueAndTest(const CASTMResultFields& r, const CASTMRules& rules)
     }
     // The DiaMed reader's first non-blank component keeps the null of a value without one.
     return {!isResultTest(test) && rules.diamed1 ? nonBlankComponent(r.F(4), true) : r.F(4), test};
-}
-
-// Whether piece stands in owner's own block (a literal or another's raw data is not kept).
-bool standsIn(const QString& owner, QStringView piece)
-{
-    const QChar* const begin = owner.constData();
-    return owner.data_ptr().isMutable() && piece.data() >= begin && piece.data() + piece.size() <= begin + owner.size();
 }
 
 }  // namespace
@@ -277,64 +256,6 @@ void AnalyseResultOrtho(const CASTMResultFields& r, const CASTMRules& rules, QSt
     sOrthoTest = std::move(orthoTest);
     sOrthoErg1_3 = std::move(head);
     sOrthoErg5_Ende = std::move(tail);
-}
-
-QString CASTMResultTexts::withBars(QStringView text, qsizetype bars)
-{
-    if (bars == 0) return text.toString();
-    QString made(text.size() + bars, Qt::Uninitialized);
-    QChar* out = made.data();
-    if (!text.isEmpty()) std::memcpy(static_cast<void*>(out), text.data(), static_cast<size_t>(text.size()) * sizeof(QChar));
-    for (qsizetype i = text.size(); i < made.size(); ++i) out[i] = QLatin1Char('|');
-    return made;
-}
-
-CASTMResultTexts AnalyseResultOrtho(const QString& sOwner, const CASTMResultFields& r, const CASTMRules& rules)
-{
-    const ValueAndTest v = valueAndTest(r, rules);
-    // Head and tail are made only where they do not stand in the line as they are joined.
-    const std::optional<InLine> headIn = joinedInLine(r, 1, 3, false), tailIn = joinedInLine(r, 5, 14, true);
-    const QString madeHead = headIn ? QString() : joined(r, 1, 3, false);
-    const QString madeTail = tailIn ? QString() : joined(r, 5, 14, true);
-    const std::array<QStringView, 4> pieces = {v.result, v.test, headIn ? headIn->text : QStringView(madeHead),
-                                               tailIn ? tailIn->text : QStringView(madeTail)};
-
-    CASTMResultTexts t;
-    t.headBars_ = headIn ? headIn->bars : 0;
-    t.tailBars_ = tailIn ? tailIn->bars : 0;
-    // What does not stand in the owner goes into one text of the reading's own, one after the other.
-    std::array<bool, 4> own{};
-    qsizetype ownSize = 0;
-    bool inOwner = false;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (pieces[i].isEmpty()) continue;
-        own[i] = !standsIn(sOwner, pieces[i]);
-        if (own[i]) ownSize += pieces[i].size();
-        inOwner = inOwner || !own[i];
-    }
-    if (inOwner) t.owner_ = sOwner;
-    if (ownSize > 0) t.own_ = QString(ownSize, Qt::Uninitialized);
-    std::array<QStringView, 4> placed;
-    qsizetype at = 0;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        const QStringView p = pieces[i];
-        if (p.isEmpty()) {
-            // An empty text stays empty, a missing one missing, wherever the view pointed.
-            placed[i] = p.isNull() ? QStringView() : QStringView(u"");
-        } else if (own[i]) {
-            QChar* out = t.own_.data() + at;
-            std::memcpy(static_cast<void*>(out), p.data(), static_cast<size_t>(p.size()) * sizeof(QChar));
-            placed[i] = QStringView(out, p.size());
-            at += p.size();
-        } else {
-            placed[i] = p;
-        }
-    }
-    t.result_ = placed[0];
-    t.test_ = placed[1];
-    t.head_ = placed[2];
-    t.tail_ = placed[3];
-    return t;
 }
 
 void AnalyseResultDetailROPos(QStringView sRecord, QString& sOPos) { sOPos = CASTMFields<6>(sRecord).F(2).toString(); }

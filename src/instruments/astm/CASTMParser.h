@@ -55,35 +55,6 @@ using CASTMResultFields = CASTMFields<14>;
 // AnalyseResultOrtho of a line already cut, under the rules given.
 void AnalyseResultOrtho(const CASTMResultFields& r, const CASTMRules& rules, QString& sResult, QString& sOrthoTest,
                         QString& sOrthoErg1_3, QString& sOrthoErg5_Ende);
-// The same four texts kept as places in sOwner, the message or line the reader holds (shared once
-// for all four, never copied while reading), each made a string only where a caller reads it; a text
-// that does not stand in sOwner as it is (another delimiter than "|", a line short of field 14, a
-// view into another text) is copied once. Read, they are what the form above hands back.
-class CASTMResultTexts {
-public:
-    // Copied, never moved: one moved from would keep views into blocks it no longer holds.
-    CASTMResultTexts() = default;
-    CASTMResultTexts(const CASTMResultTexts&) = default;
-    CASTMResultTexts& operator=(const CASTMResultTexts&) = default;
-
-    QString result() const { return result_.toString(); }
-    QString test() const { return test_.toString(); }
-    QString head() const { return withBars(head_, headBars_); }
-    QString tail() const { return withBars(tail_, tailBars_); }
-    QStringView resultView() const { return result_; }
-    QStringView testView() const { return test_; }
-
-private:
-    friend CASTMResultTexts AnalyseResultOrtho(const QString& sOwner, const CASTMResultFields& r, const CASTMRules& rules);
-    // The text, then a "|" for each field the line does not reach.
-    static QString withBars(QStringView text, qsizetype bars);
-    // The views point into owner_ or own_, which are never changed: a copy of this shares both
-    // blocks, so its views stay valid.
-    QString owner_, own_;
-    QStringView result_, test_, head_, tail_;
-    qsizetype headBars_ = 0, tailBars_ = 0;
-};
-CASTMResultTexts AnalyseResultOrtho(const QString& sOwner, const CASTMResultFields& r, const CASTMRules& rules);
 void AnalyseResultDetailROPos(QStringView sRecord, QString& sOPos);            // M field 2
 // The first (bFirst true) or last component that holds more than blanks, unchanged; else empty.
 void AnalyseResultDetailR(QStringView sRecord, QString& sResult, bool bFirst);
