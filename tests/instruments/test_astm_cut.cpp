@@ -4,11 +4,13 @@
 #include "core/Settings.h"
 #include "instruments/astm/CASTMCut.h"
 #include "instruments/astm/CASTMParser.h"
+#include "instruments/astm/CASTMResultDetail.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace hemora::test {
 namespace {
@@ -118,6 +120,51 @@ TEST(AstmCut, FieldsAreTheLinesFirstPieces)
         }
     }
     gAstmFieldDelim = QStringLiteral("|");
+}
+
+// Lines are cut several characters at a time: a delimiter at every place of a longer line, runs
+// of them, one at its end, and a character that shares the delimiter's low byte ("ż" and "|",
+// "Ş" and "^") give the pieces a plain split gives, as fields, as pieces and as components.
+TEST(AstmCut, LongLinesCutAtEveryPlace)
+{
+    gAstmFieldDelim = QStringLiteral("|");
+    gAstmComponentDelim = QStringLiteral("^");
+    std::vector<QString> lines;
+    const QString base = QStringLiteral("R1x2\u017c3456\u015e789abcdefghijklmnopq");
+    for (qsizetype at = 0; at <= base.size(); ++at) {
+        for (const QChar deli : {QLatin1Char('|'), QLatin1Char('^')}) {
+            QString one = base;
+            lines.push_back(one.insert(at, deli));
+            QString run = base;
+            lines.push_back(run.insert(at, QString(3, deli)));
+            QString every = base;
+            for (qsizetype i = at; i < every.size(); i += 3) every[i] = deli;
+            lines.push_back(every);
+        }
+    }
+    lines.push_back(QString(40, QLatin1Char('|')));
+    lines.push_back(QString(40, QChar(0x017c)));
+    for (const QString& line : lines) {
+        const std::string at = line.toStdString();
+        const QList<QStringView> want = QStringView(line).split(u'|');
+        const CASTMFields<14> f(line);
+        ASSERT_EQ(f.count(), std::min<qsizetype>(want.size(), 14)) << at;
+        for (int n = 1; n <= f.count(); ++n) EXPECT_EQ(f.F(n).data(), want.at(n - 1).data()) << at << " field " << n;
+        for (int n = 1; n <= f.count(); ++n) EXPECT_EQ(f.F(n).size(), want.at(n - 1).size()) << at << " field " << n;
+
+        const QList<QStringView> components = QStringView(line).split(u'^');
+        QList<QStringView> got;
+        CASTMCut cut(line, componentDelimiter());
+        QStringView piece;
+        while (cut.next(piece)) got << piece;
+        EXPECT_EQ(got, components) << at;
+        // The components of a result whose field 4 is the line.
+        CASTMResultDetails details;
+        CASTMResultDetail().FillResultDetail(QStringLiteral("R|1|T|") + QString(line).replace(QLatin1Char('|'), QLatin1Char('#')), details);
+        ASSERT_EQ(details.Count(), components.size()) << at;
+        for (int n = 1; n <= details.Count(); ++n)
+            EXPECT_EQ(details.Item(n)->Result(), components.at(n - 1).toString().replace(QLatin1Char('|'), QLatin1Char('#'))) << at;
+    }
 }
 
 }  // namespace

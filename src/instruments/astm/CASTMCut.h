@@ -9,9 +9,40 @@
 #include <QStringView>
 
 #include <array>
+#include <bit>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace CASTMWork {
+
+// Calls at(i) for each place i of d in text[0..n), in order, until at gives false. A line is long
+// and its delimiters many: eight characters are compared at once where the processor can.
+template <typename At>
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
+inline void forEachPlace(const QChar* text, qsizetype n, QChar d, At&& at)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i dv = _mm_set1_epi16(static_cast<short>(d.unicode()));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        // Two bits for each matching character, one for each of its bytes.
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(c, dv)));
+        while (mask != 0) {
+            if (!at(i + std::countr_zero(mask) / 2)) return;
+            mask &= mask - 1;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (text[i] == d && !at(i)) return;
+}
 
 // The delimiters the start-up sets; the fixed characters should a caller run before it.
 QStringView fieldDelimiter();
@@ -51,12 +82,12 @@ private:
     qsizetype find() const
     {
         if (deli_.size() != 1) return deli_.isEmpty() ? -1 : rest_.indexOf(deli_);
-        const QChar d = deli_.front();
-        const QChar* const text = rest_.data();
-        const qsizetype n = rest_.size();
-        for (qsizetype i = 0; i < n; ++i)
-            if (text[i] == d) return i;
-        return -1;
+        qsizetype found = -1;
+        forEachPlace(rest_.data(), rest_.size(), deli_.front(), [&](qsizetype i) {
+            found = i;
+            return false;
+        });
+        return found;
     }
 
     QStringView rest_, deli_;
@@ -78,17 +109,18 @@ public:
         }
         // The usual one-character delimiter: one pass over the line up to the end of field N, the
         // same pieces as CASTMCut gives.
-        const QChar d = deli.front();
         const QChar* const text = line.data();
         const qsizetype n = line.size();
+        QStringView* const out = fields_.data();
         qsizetype start = 0;
-        for (qsizetype i = 0; i < n; ++i)
-            if (text[i] == d) {
-                fields_[static_cast<size_t>(count_++)] = QStringView(text + start, i - start);
-                if (count_ == N) return;
-                start = i + 1;
-            }
-        fields_[static_cast<size_t>(count_++)] = QStringView(text + start, n - start);
+        int count = 0;
+        forEachPlace(text, n, deli.front(), [&](qsizetype i) {
+            out[count++] = QStringView(text + start, i - start);
+            start = i + 1;
+            return count < N;
+        });
+        if (count < N) out[count++] = QStringView(text + start, n - start);
+        count_ = count;
     }
     // Field n (1..N); a field the line does not reach is null.
     QStringView F(int n) const { return n <= count_ ? fields_[static_cast<size_t>(n - 1)] : QStringView(); }

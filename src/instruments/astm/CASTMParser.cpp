@@ -74,37 +74,46 @@ bool isResultTest(QStringView test)
 }
 
 // The first (bFirst) or last component that holds more than blanks; null when none does.
-QString nonBlankComponent(QStringView text, bool bFirst)
+QStringView nonBlankComponent(QStringView text, bool bFirst)
 {
     QStringView found;
-    bool any = false;
     CASTMCut cut(text, componentDelimiter());
     QStringView c;
     while (cut.next(c)) {
         if (rtrimmed(c).isEmpty()) continue;
         found = c;
-        any = true;
         if (bFirst) break;
     }
-    return any ? found.toString() : QString();
+    return found;
+}
+
+// Where the line is written with "|", the fields from..to it has stand in it as they are joined:
+// the first and last character of that stretch, and the "|" to add for each field it does not reach.
+struct Stretch {
+    const QChar *first, *last;
+    qsizetype bars;
+};
+template <int N>
+std::optional<Stretch> stretchOf(const CASTMFields<N>& r, int from, int to, bool barFirst)
+{
+    const int have = std::min(to, r.count());
+    if (have < from || !r.barred()) return std::nullopt;
+    const QChar* first = r.F(from).data() - (barFirst ? 1 : 0);
+    const QChar* last = r.F(have).data() + r.F(have).size() + (!barFirst && have < r.count() ? 1 : 0);
+    return Stretch{first, last, (to - have) + (!barFirst && have == r.count() ? 1 : 0)};
 }
 
 // Fields from..to, each with a "|" after it (or, with `barFirst`, before it); one string.
 template <int N>
 QString joined(const CASTMFields<N>& r, int from, int to, bool barFirst)
 {
-    // Where the line is written with "|" the fields it has stand in it as they are joined: one copy
-    // of that stretch, then a "|" for each field the line does not reach.
-    const int have = std::min(to, r.count());
-    if (have >= from && r.barred()) {
-        const QChar* first = r.F(from).data() - (barFirst ? 1 : 0);
-        const QChar* last = r.F(have).data() + r.F(have).size() + (!barFirst && have < r.count() ? 1 : 0);
-        const qsizetype stretch = last - first;
-        const qsizetype bars = (to - have) + (!barFirst && have == r.count() ? 1 : 0);
-        QString text(stretch + bars, Qt::Uninitialized);
+    if (const auto s = stretchOf(r, from, to, barFirst)) {
+        // One copy of the stretch, then a "|" for each field the line does not reach.
+        const qsizetype stretch = s->last - s->first;
+        QString text(stretch + s->bars, Qt::Uninitialized);
         QChar* out = text.data();
-        if (stretch > 0) std::memcpy(static_cast<void*>(out), first, static_cast<size_t>(stretch) * sizeof(QChar));
-        for (qsizetype i = stretch; i < stretch + bars; ++i) out[i] = QLatin1Char('|');
+        if (stretch > 0) std::memcpy(static_cast<void*>(out), s->first, static_cast<size_t>(stretch) * sizeof(QChar));
+        for (qsizetype i = stretch; i < stretch + s->bars; ++i) out[i] = QLatin1Char('|');
         return text;
     }
     qsizetype size = to - from + 1;
@@ -119,6 +128,20 @@ QString joined(const CASTMFields<N>& r, int from, int to, bool barFirst)
         if (!barFirst) *out++ = QLatin1Char('|');
     }
     return text;
+}
+
+// The result value and the test of an R line under the rules (views into the line).
+struct ValueAndTest {
+    QStringView result, test;
+};
+ValueAndTest valueAndTest(const CASTMResultFields& r, const CASTMRules& rules)
+{
+    QStringView test = r.F(3);
+    if (rules.orthoR) {
+        if (const auto c = CASTMCut::at(test, componentDelimiter(), 4)) test = *c;
+    }
+    // The DiaMed reader's first non-blank component keeps the null of a value without one.
+    return {!isResultTest(test) && rules.diamed1 ? nonBlankComponent(r.F(4), true) : r.F(4), test};
 }
 
 }  // namespace
@@ -227,15 +250,8 @@ void AnalyseResultOrtho(const CASTMResultFields& r, const CASTMRules& rules, QSt
 {
     // The record around field 4, written with "|" whatever the delimiter.
     QString head = joined(r, 1, 3, false), tail = joined(r, 5, 14, true);
-
-    QStringView test = r.F(3);
-    if (rules.orthoR) {
-        if (const auto c = CASTMCut::at(test, componentDelimiter(), 4)) test = *c;
-    }
-    QString result = !isResultTest(test) && rules.diamed1
-                         ? nonBlankComponent(r.F(4), true)
-                         : r.F(4).toString();
-    QString orthoTest = test.toString();
+    const ValueAndTest v = valueAndTest(r, rules);
+    QString result = v.result.toString(), orthoTest = v.test.toString();
     sResult = std::move(result);
     sOrthoTest = std::move(orthoTest);
     sOrthoErg1_3 = std::move(head);
@@ -246,7 +262,7 @@ void AnalyseResultDetailROPos(QStringView sRecord, QString& sOPos) { sOPos = CAS
 
 void AnalyseResultDetailR(QStringView sRecord, QString& sResult, bool bFirst)
 {
-    sResult = nonBlankComponent(sRecord, bFirst);
+    sResult = nonBlankComponent(sRecord, bFirst).toString();
 }
 
 void AnalyseResultDetailR1(QStringView sRecord, QString& sResult, bool bFirst)

@@ -64,16 +64,13 @@ void CASTMResultDetails::place(QStringView field, qsizetype base) const
     const QStringView deli = CASTMWork::componentDelimiter();
     if (deli.size() == 1 && !field.isEmpty()) {
         // The usual one-character delimiter: one pass over the value, a place at each delimiter.
-        const QChar d = deli.front();
-        const QChar* const text = field.data();
-        const qsizetype n = field.size();
         qsizetype start = 0;
-        for (qsizetype i = 0; i < n; ++i)
-            if (text[i] == d) {
-                pieces_.append({base + start, i - start, false});
-                start = i + 1;
-            }
-        pieces_.append({base + start, n - start, false});
+        CASTMWork::forEachPlace(field.data(), field.size(), deli.front(), [&](qsizetype i) {
+            pieces_.append({base + start, i - start, false});
+            start = i + 1;
+            return true;
+        });
+        pieces_.append({base + start, field.size() - start, false});
         return;
     }
     CASTMWork::CASTMCut cut(field, deli);
