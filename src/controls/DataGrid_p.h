@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QHeaderView>
 #include <QTableView>
 
 namespace hemora {
@@ -53,6 +54,16 @@ public:
 
 private:
     DataGrid* g_;
+};
+
+// The column heads: each head's size from its caption worked out once for its caption, font and style
+// (Qt asks again at each layout of the view and at each opening, and shapes the caption each time).
+class GridHeader : public QHeaderView {
+public:
+    explicit GridHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {}
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override;
 };
 
 class GridView : public QTableView {
