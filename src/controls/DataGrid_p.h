@@ -7,6 +7,8 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
 #include <QTableView>
 
 namespace hemora {
@@ -64,6 +66,31 @@ public:
 
 protected:
     QSize sectionSizeFromContents(int logicalIndex) const override;
+};
+
+// The grid's caption, wrapped to a second line when wider than the grid: its height for a width
+// worked out once for its text and what lays it out (Qt's layouts ask again for every width they
+// try, at each change of the window around it, and Qt lays the text out anew each time).
+class CaptionLabel : public QLabel {
+public:
+    explicit CaptionLabel(QWidget* parent) : QLabel(parent) {}
+    int heightForWidth(int width) const override;
+
+private:
+    struct Measure {
+        QString text;
+        QFont font;
+        QMargins margins;
+        int frame = 0, margin = 0, indent = 0, dpi = 0;
+        Qt::Alignment alignment;
+        Qt::TextFormat format = Qt::AutoText;
+        bool wrap = false;
+        const QStyle* style = nullptr;
+        bool operator==(const Measure&) const = default;
+    };
+    mutable Measure measured_;
+    mutable QPointer<QStyle> style_;
+    mutable QHash<int, int> heights_;
 };
 
 class GridView : public QTableView {

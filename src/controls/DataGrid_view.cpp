@@ -159,6 +159,25 @@ QSize GridHeader::sectionSizeFromContents(int logicalIndex) const
     return size;
 }
 
+// A picture or a rich text is left to Qt; everything Qt's measure of a plain text reads is in the key.
+int CaptionLabel::heightForWidth(int width) const
+{
+    if (!pixmap().isNull() || hasSelectedText() || textFormat() == Qt::RichText ||
+        (textFormat() == Qt::AutoText && Qt::mightBeRichText(text())))
+        return QLabel::heightForWidth(width);
+    Measure now{text(), font(), contentsMargins(), frameWidth(), margin(), indent(), logicalDpiY(), alignment(), textFormat(), wordWrap(), style()};
+    if (!(now == measured_) || style_ != style()) {
+        heights_.clear();
+        measured_ = std::move(now);
+        style_ = style();
+    }
+    if (const auto it = heights_.constFind(width); it != heights_.constEnd()) return *it;
+    if (heights_.size() >= 64) heights_.clear();
+    const int h = QLabel::heightForWidth(width);
+    heights_.insert(width, h);
+    return h;
+}
+
 GridView::GridView(DataGrid* g) : QTableView(g), g_(g)
 {
     // The heads as the table makes its own, measured through the kept sizes.

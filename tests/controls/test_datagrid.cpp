@@ -8,6 +8,7 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
@@ -738,6 +739,38 @@ TEST(DataGrid, HeadsMeasureAsQtsOwnHeaderAfterEachChange)
     head->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 9px; }"));
     plain.setStyleSheet(head->styleSheet());
     same("style sheet");
+}
+
+// The caption is as high for a width as a label of the same text, font and frame: one line, two
+// when wider than the grid, one again, taller in a larger font.
+TEST(DataGrid, TheCaptionsHeightFollowsItsTextAndFont)
+{
+    Screen s({col("KNR", "Konserve")});
+    auto* caption = s.w.findChild<QLabel*>(QStringLiteral("SSDBGrid1_caption"));
+    ASSERT_NE(caption, nullptr);
+    QLabel plain;
+    plain.setWordWrap(true);
+    plain.setAlignment(caption->alignment());
+    plain.setFrameStyle(caption->frameStyle());
+    const auto same = [&](const char* step) {
+        plain.setText(caption->text());
+        plain.setFont(caption->font());
+        for (int width : {60, 200, 640}) EXPECT_EQ(caption->heightForWidth(width), plain.heightForWidth(width)) << step << " " << width;
+    };
+    s.g->setCaption(QStringLiteral("Offene Untersuchungen"));
+    same("short");
+    const int one = caption->heightForWidth(640);
+    s.g->setCaption(QStringLiteral("Offene Untersuchungen direkter Coombs der Station und aller Ambulanzen des Hauses"));
+    same("long");
+    EXPECT_GT(caption->heightForWidth(200), one);
+    s.g->setCaption(QStringLiteral("Offene Untersuchungen"));
+    same("short again");
+    EXPECT_EQ(caption->heightForWidth(640), one);
+    QFont f = caption->font();
+    f.setPointSizeF(f.pointSizeF() * 2);
+    caption->setFont(f);
+    same("larger font");
+    EXPECT_GT(caption->heightForWidth(640), one);
 }
 
 // The group band stands above the columns as high as the header, whether the groups come before or
