@@ -65,7 +65,7 @@ DataGrid::DataGrid(const QString& objectName, QWidget* parent) : QWidget(parent)
 {
     advances_.fill(-1);
     setObjectName(objectName);
-    captionLabel_ = new QLabel(this);
+    captionLabel_ = new detail::CaptionLabel(this);
     captionLabel_->setObjectName(objectName + QStringLiteral("_caption"));
     captionLabel_->setAlignment(Qt::AlignCenter);
     // A caption that carries a message wider than the grid takes a second line, never cut.

@@ -6,6 +6,9 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
 #include <QTableView>
 
 namespace hemora {
@@ -53,6 +56,41 @@ public:
 
 private:
     DataGrid* g_;
+};
+
+// The column heads: each head's size from its caption worked out once for its caption, font and style
+// (Qt asks again at each layout of the view and at each opening, and shapes the caption each time).
+class GridHeader : public QHeaderView {
+public:
+    explicit GridHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {}
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+};
+
+// The grid's caption, wrapped to a second line when wider than the grid: its height for a width
+// worked out once for its text and what lays it out (Qt's layouts ask again for every width they
+// try, at each change of the window around it, and Qt lays the text out anew each time).
+class CaptionLabel : public QLabel {
+public:
+    explicit CaptionLabel(QWidget* parent) : QLabel(parent) {}
+    int heightForWidth(int width) const override;
+
+private:
+    struct Measure {
+        QString text;
+        QFont font;
+        QMargins margins;
+        int frame = 0, margin = 0, indent = 0, dpi = 0;
+        Qt::Alignment alignment;
+        Qt::TextFormat format = Qt::AutoText;
+        bool wrap = false;
+        const QStyle* style = nullptr;
+        bool operator==(const Measure&) const = default;
+    };
+    mutable Measure measured_;
+    mutable QPointer<QStyle> style_;
+    mutable QHash<int, int> heights_;
 };
 
 class GridView : public QTableView {

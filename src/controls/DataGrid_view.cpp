@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QStyle>
 #include <QStyleOptionHeader>
 #include <utility>
 
@@ -109,8 +111,80 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
 
 // ---- view ---------------------------------------------------------------------------------
 
+namespace {
+struct HeadKey {
+    QString text;
+    QFont font;
+    int orientation;
+    bool sortIndicator;
+    int dpi;
+    bool operator==(const HeadKey&) const = default;
+};
+size_t qHash(const HeadKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font, k.orientation, k.sortIndicator, k.dpi); }
+
+// The sizes of one style: a style destroyed (the pointer goes null) or replaced forgets them.
+struct HeadSizes {
+    QPointer<const QStyle> style;
+    QHash<HeadKey, QSize> sizes;
+};
+HeadSizes& headSizes()
+{
+    static HeadSizes s;
+    return s;
+}
+}  // namespace
+
+// Qt's own measure is the caption's text in the head's font made bold, with the sort indicator's
+// room where shown; what the model gives for the head's size, picture or font, or a style sheet's
+// rules (which may read the head's state), is left to Qt.
+QSize GridHeader::sectionSizeFromContents(int logicalIndex) const
+{
+    const QStyle* s = style();
+    const QAbstractItemModel* m = model();
+    if (!m || s->inherits("QStyleSheetStyle") || m->headerData(logicalIndex, orientation(), Qt::SizeHintRole).isValid() ||
+        m->headerData(logicalIndex, orientation(), Qt::DecorationRole).isValid() ||
+        m->headerData(logicalIndex, orientation(), Qt::FontRole).isValid())
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
+    ensurePolished();
+    HeadSizes& kept = headSizes();
+    if (kept.style != s || kept.sizes.size() >= 4096) {
+        kept.sizes.clear();
+        kept.style = s;
+    }
+    HeadKey key{m->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString(), font(), int(orientation()), isSortIndicatorShown(),
+                logicalDpiY()};
+    if (const auto it = kept.sizes.constFind(key); it != kept.sizes.constEnd()) return *it;
+    const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    kept.sizes.insert(std::move(key), size);
+    return size;
+}
+
+// A picture or a rich text is left to Qt; everything Qt's measure of a plain text reads is in the key.
+int CaptionLabel::heightForWidth(int width) const
+{
+    if (!pixmap().isNull() || hasSelectedText() || textFormat() == Qt::RichText ||
+        (textFormat() == Qt::AutoText && Qt::mightBeRichText(text())))
+        return QLabel::heightForWidth(width);
+    Measure now{text(), font(), contentsMargins(), frameWidth(), margin(), indent(), logicalDpiY(), alignment(), textFormat(), wordWrap(), style()};
+    if (!(now == measured_) || style_ != style()) {
+        heights_.clear();
+        measured_ = std::move(now);
+        style_ = style();
+    }
+    if (const auto it = heights_.constFind(width); it != heights_.constEnd()) return *it;
+    if (heights_.size() >= 64) heights_.clear();
+    const int h = QLabel::heightForWidth(width);
+    heights_.insert(width, h);
+    return h;
+}
+
 GridView::GridView(DataGrid* g) : QTableView(g), g_(g)
 {
+    // The heads as the table makes its own, measured through the kept sizes.
+    auto* heads = new GridHeader(Qt::Horizontal, this);
+    heads->setSectionsClickable(true);
+    heads->setHighlightSections(true);
+    setHorizontalHeader(heads);
     setSelectionMode(QAbstractItemView::NoSelection);
     // Editors open only where the grid asks (AllEditTriggers forces one); typing forwards the key.
     setEditTriggers(QAbstractItemView::AnyKeyPressed);

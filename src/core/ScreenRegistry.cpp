@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionTitleBar>
 #include <QWidget>
 
@@ -82,6 +83,25 @@ public:
         if (const auto it = pixmaps_.constFind(k); it != pixmaps_.constEnd()) return *it;
         return *pixmaps_.insert(k, QProxyStyle::standardPixmap(sp, option, widget));
     }
+    // Fusion keeps each button's bevel it has drawn, under the palette's identity: every widget's
+    // palette is a copy of its own, so each new button draws its gradients anew. A palette of the
+    // same colours hands the bevel the identity of the first one seen, in the widget's colour group:
+    // the same colours make the same pixels.
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override
+    {
+        if (pe == PE_PanelButtonCommand) {
+            if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
+                if (const QPalette* same = samePalette(button->palette)) {
+                    QStyleOptionButton kept(*button);
+                    kept.palette = *same;
+                    kept.palette.setCurrentColorGroup(button->palette.currentColorGroup());
+                    QProxyStyle::drawPrimitive(pe, &kept, painter, widget);
+                    return;
+                }
+            }
+        }
+        QProxyStyle::drawPrimitive(pe, option, painter, widget);
+    }
     void polish(QPalette& palette) override
     {
         forget();
@@ -118,13 +138,24 @@ private:
             return false;
         }
     }
+    // The first palette seen with these colours (a few: the application's, the green buttons').
+    const QPalette* samePalette(const QPalette& palette) const
+    {
+        for (const QPalette& p : palettes_)
+            if (p == palette) return &p;
+        if (palettes_.size() >= 16) return nullptr;
+        palettes_.append(palette);
+        return &palettes_.last();
+    }
     void forget()
     {
         icons_.clear();
         pixmaps_.clear();
+        palettes_.clear();
     }
     mutable QMap<Key, QIcon> icons_;
     mutable QMap<Key, QPixmap> pixmaps_;
+    mutable QList<QPalette> palettes_;
 };
 
 // The child window of a screen: its closing, once the screen has accepted it, is the screen's.

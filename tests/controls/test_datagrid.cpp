@@ -8,6 +8,8 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -691,6 +693,84 @@ TEST(DataGrid, ACaptionFitsInTheHeadersOwnFont)
     EXPECT_GE(plain->tableView()->columnWidth(0), plain->tableView()->horizontalHeader()->fontMetrics().horizontalAdvance(caption));
     EXPECT_GE(large->tableView()->columnWidth(0), QFontMetrics(f).horizontalAdvance(caption));
     EXPECT_GT(large->tableView()->columnWidth(0), plain->tableView()->columnWidth(0));
+}
+
+// The heads measure as Qt's own header measures the same caption, font, sort indicator and style,
+// after each change: a size kept from before the change is never the one shown.
+TEST(DataGrid, HeadsMeasureAsQtsOwnHeaderAfterEachChange)
+{
+    struct WideMargins : QProxyStyle {
+        int pixelMetric(PixelMetric m, const QStyleOption* o, const QWidget* w) const override
+        {
+            return m == PM_HeaderMargin ? 3 * QProxyStyle::pixelMetric(m, o, w) + 7 : QProxyStyle::pixelMetric(m, o, w);
+        }
+    };
+    Screen s({col("KNR", "Konserve"), col("BGR", "Blutgruppe")});
+    QHeaderView* head = s.g->tableView()->horizontalHeader();
+    QHeaderView plain(Qt::Horizontal);
+    plain.setModel(s.g->tableView()->model());
+    const auto same = [&](const char* step) {
+        plain.setFont(head->font());
+        plain.setSortIndicatorShown(head->isSortIndicatorShown());
+        if (head->styleSheet().isEmpty()) plain.setStyle(head->style());
+        for (int c = 0; c < head->count(); ++c) EXPECT_EQ(head->sectionSizeHint(c), plain.sectionSizeHint(c)) << step << " " << c;
+        EXPECT_EQ(head->sizeHint(), plain.sizeHint()) << step;
+    };
+    same("set");
+    const int narrow = head->sectionSizeHint(0);
+    s.g->setColumnCaption(QStringLiteral("KNR"), QStringLiteral("Konservennummer der Blutbank"));
+    same("longer caption");
+    EXPECT_GT(head->sectionSizeHint(0), narrow);
+    s.g->setColumnCaption(QStringLiteral("KNR"), QStringLiteral("Konserve"));
+    same("caption back");
+    EXPECT_EQ(head->sectionSizeHint(0), narrow);
+    QFont f = head->font();
+    f.setPointSizeF(f.pointSizeF() * 2);
+    head->setFont(f);
+    same("larger font");
+    head->setSortIndicatorShown(true);
+    same("sort indicator");
+    auto* wide = new WideMargins;  // the header does not own it
+    head->setStyle(wide);
+    same("wider margins");
+    head->setStyle(nullptr);
+    same("the style back");
+    delete wide;
+    head->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 9px; }"));
+    plain.setStyleSheet(head->styleSheet());
+    same("style sheet");
+}
+
+// The caption is as high for a width as a label of the same text, font and frame: one line, two
+// when wider than the grid, one again, taller in a larger font.
+TEST(DataGrid, TheCaptionsHeightFollowsItsTextAndFont)
+{
+    Screen s({col("KNR", "Konserve")});
+    auto* caption = s.w.findChild<QLabel*>(QStringLiteral("SSDBGrid1_caption"));
+    ASSERT_NE(caption, nullptr);
+    QLabel plain;
+    plain.setWordWrap(true);
+    plain.setAlignment(caption->alignment());
+    plain.setFrameStyle(caption->frameStyle());
+    const auto same = [&](const char* step) {
+        plain.setText(caption->text());
+        plain.setFont(caption->font());
+        for (int width : {60, 200, 640}) EXPECT_EQ(caption->heightForWidth(width), plain.heightForWidth(width)) << step << " " << width;
+    };
+    s.g->setCaption(QStringLiteral("Offene Untersuchungen"));
+    same("short");
+    const int one = caption->heightForWidth(640);
+    s.g->setCaption(QStringLiteral("Offene Untersuchungen direkter Coombs der Station und aller Ambulanzen des Hauses"));
+    same("long");
+    EXPECT_GT(caption->heightForWidth(200), one);
+    s.g->setCaption(QStringLiteral("Offene Untersuchungen"));
+    same("short again");
+    EXPECT_EQ(caption->heightForWidth(640), one);
+    QFont f = caption->font();
+    f.setPointSizeF(f.pointSizeF() * 2);
+    caption->setFont(f);
+    same("larger font");
+    EXPECT_GT(caption->heightForWidth(640), one);
 }
 
 // The group band stands above the columns as high as the header, whether the groups come before or

@@ -1,5 +1,6 @@
 // The main window's style keeps the child windows' title-bar images: the pixels of the style under
 // it, made once, made again after a palette change, and the cells still drawn by the style under it.
+// Buttons of the same colours share their bevels: each button's pixels are the style's under it.
 #include "core/MDIForm1.h"
 #include "core/ScreenRegistry.h"
 
@@ -7,7 +8,11 @@
 #include <QIcon>
 #include <QImage>
 #include <QPalette>
+#include <QPushButton>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QWidget>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace hemora;
@@ -51,4 +56,50 @@ TEST(TitleBarImages, KeptOnceWithTheStylesPixelsAndMadeAgainAfterAPaletteChange)
     QApplication::setPalette(other);
     EXPECT_NE(style->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, &main).cacheKey(), before);
     QApplication::setPalette(was);
+}
+
+TEST(TitleBarImages, ButtonsOfTheSameColoursLookAsTheStyleUnderItDrawsThem)
+{
+    MDIForm1 main;
+    const QStyle* base = screens::drawingStyle(QApplication::style());
+    ASSERT_NE(base, QApplication::style());
+    // A style of the same kind of its own: the one under the main window's draws through it.
+    std::unique_ptr<QStyle> bare(QStyleFactory::create(base->name()));
+    ASSERT_NE(bare, nullptr);
+    QWidget window;
+    window.resize(400, 300);
+    struct Case {
+        const char* name;
+        bool green, enabled, isDefault, down, redWhenDisabled = false;
+    };
+    const Case cases[] = {{"plain", false, true, false, false},  {"plain disabled", false, false, false, false},
+                          {"green", true, true, false, false},   {"green disabled", true, false, false, false},
+                          {"default", false, true, true, false}, {"pressed", false, true, false, true},
+                          {"green pressed", true, true, false, true},  {"red when disabled", false, true, false, false, true},
+                          {"red, disabled", false, false, false, false, true}};
+    QList<QPushButton*> buttons;
+    for (int round = 0; round < 2; ++round)  // the second round's bevels come from the first's
+        for (const Case& c : cases) {
+            auto* b = new QPushButton(QString::fromLatin1(c.name), &window);
+            if (c.green) screens::greenButton(b);
+            if (c.redWhenDisabled) {
+                QPalette p = b->palette();
+                p.setColor(QPalette::Disabled, QPalette::Button, Qt::red);
+                b->setPalette(p);
+            }
+            b->setEnabled(c.enabled);
+            b->setDefault(c.isDefault);
+            b->setDown(c.down);
+            b->resize(140 + 10 * round, 30);
+            buttons << b;
+        }
+    window.show();
+    for (QPushButton* b : buttons) {
+        SCOPED_TRACE(b->text().toStdString());
+        const QImage kept = b->grab().toImage();
+        EXPECT_EQ(b->grab().toImage(), kept);
+        b->setStyle(bare.get());
+        EXPECT_EQ(b->grab().toImage(), kept);
+        b->setStyle(nullptr);
+    }
 }
