@@ -244,6 +244,41 @@ TEST_P(WardTransfer, TheOpeningsSessionHoldsNothingUntilTheFirstList)
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 
+// A read of the opening or of its first list that fails leaves no session holding anything, and
+// the next reload lists the rows as they stand.
+QString gFailingRead;
+TEST_P(WardTransfer, AFailedOpeningReadLeavesTheNextReloadWhole)
+{
+    for (const char* failing : {"select stat, aktiv from konten", "SELECT * FROM pat_stat"}) {
+        gFailingRead = QString::fromLatin1(failing);
+        db::setStatementWatcher([](const db::Database&, const QString& sql) {
+            if (!gFailingRead.isEmpty() && sql.startsWith(gFailingRead)) {
+                gFailingRead.clear();
+                throw HemoraError(err::InternalError, QStringLiteral("Lesefehler"));
+            }
+        });
+        ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+        QPointer<frmPatEdit1> w = frmPatEdit1::open({QStringLiteral("A2401001"), QStringLiteral("HUBER"), QStringLiteral("ANNA"),
+                                                     QStringLiteral("01.02.1970"), QStringLiteral("W"), QStringLiteral("A +")},
+                                                    QRect(10, 10, 900, 600));
+        ASSERT_TRUE(w);
+        w->Timer1_Timer();
+        db::setStatementWatcher(nullptr);
+        EXPECT_TRUE(gFailingRead.isEmpty()) << failing;
+        if (isServer())
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                                 "state LIKE 'idle in transaction%'"))
+                          ->toInt(),
+                      0)
+                << failing;
+        c<QPushButton>("Command1")->click();
+        EXPECT_EQ(listed(*w), QStringList{"1|01.03.2026 08:00:00|ST1|KH1|K1"}) << failing;
+        (w->parentWidget() ? w->parentWidget() : w.data())->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull()) << failing;
+    }
+}
+
 TEST_P(WardTransfer, APatientWithoutWardRowHasNothingToChange)
 {
     db().execute(QStringLiteral("DELETE FROM Pat_stat"));
