@@ -218,7 +218,8 @@ TEST_P(WardTransfer, TheOpeningsSessionHoldsNothingUntilTheFirstList)
 {
     const auto inTransaction = [&] {
         return db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
-                                          "pg_backend_pid() AND state LIKE 'idle in transaction%'"))
+                                          "pg_backend_pid() AND application_name = current_setting('application_name') AND "
+                                          "state LIKE 'idle in transaction%'"))
             ->toInt();
     };
     for (const bool ticked : {true, false}) {
@@ -267,6 +268,7 @@ TEST_P(WardTransfer, AFailedOpeningReadLeavesTheNextReloadWhole)
         EXPECT_TRUE(gFailingRead.isEmpty()) << failing;
         if (isServer())
             EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                                 "application_name = current_setting('application_name') AND "
                                                  "state LIKE 'idle in transaction%'"))
                           ->toInt(),
                       0)
