@@ -633,6 +633,8 @@ void frmKonsZuweis::set_header()
     p(5, [&] {
         QString text;
         bool found = false;
+        // A status that fails shows nothing of the request opened before.
+        LAK->clear();
         if (settings::integer("BEFUND_LINDGAU") == 1) {
             QString first, second;
             const short ask = settings::integer("LDGA_READLDGAAKSTATUS4KONSZU") == 1 ? -1 : 0;

@@ -76,12 +76,17 @@ void frmKrtst::fill_label()
         if (settings::integer(QStringLiteral("BEFUND_LINDGAU")) != 1) {
             QString text;
             short found = 0;
+            LAK->clear();
             Module6::get_ak_befund(text, found, pnr, 1, db);
             LAK->setText(text);
             return;
         }
         // The archive is asked once per patient; a further unit of the same patient keeps the text.
         if (rtrimBlanks(pnr) == rtrimBlanks(sLDGAOldPNR)) return;
+        // A status that fails shows nothing of the patient before (the label goes into the record)
+        // and is asked again at the next click.
+        LAK->clear();
+        sLDGAOldPNR.clear();
         const short ask = settings::integer(QStringLiteral("LDGA_READLDGAAKSTATUS")) == 1 ? -1 : 0;
         QString text, text2;
         service(lookupServices().AKStatus4Patient, "AKStatus4Patient")(pnr, text, text2, QString(), ask, db);

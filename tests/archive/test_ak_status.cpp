@@ -124,6 +124,35 @@ TEST_P(AKStatus, AFaultAmongTheLocalRowsLeavesNoHalfDocument)
     EXPECT_EQ(header("SENDESTATUS"), "NOSEND");
 }
 
+// A unit failed by the server (deadlock, serialization) is run again whole: the document stands
+// once, numbered from its start, as if the first try had never been.
+TEST_P(AKStatus, AUnitRunAgainBuildsTheDocumentOnce)
+{
+    admission(QStringLiteral("P1"), QStringLiteral("0001"), QVariant(), QStringLiteral("CHI"));
+    row("konten", {"stat", "konto", "AbtName", "aktiv"}, {QStringLiteral("CHI"), QStringLiteral("4711"), QStringLiteral("Chirurgie"), -1});
+    antibody("A1", "0001", QStringLiteral("Anti-D"), QStringLiteral("2024.03.0108:30:00"));
+    screening("S1", "0001", QStringLiteral("POSITIV"), QStringLiteral("2024.03.0109:00:00"));
+    for (const int failAt : {1, 3, 4}) {
+        gDetailInserts = 0;
+        static int sFailAt;
+        sFailAt = failAt;
+        db::setStatementWatcher([](const db::Database&, const QString& sql) {
+            if (sql.startsWith(QLatin1String("INSERT INTO LINDGAUBefundDetail")) && ++gDetailInserts == sFailAt)
+                throw HemoraError(err::SerializationFailure, QStringLiteral("could not serialize access"));
+        });
+        const QStringList rows = call(0);
+        db::setStatementWatcher(nullptr);
+        EXPECT_EQ(areas(rows), (QStringList{"2:Antikoerper/Wert", "3:AK-Suchtest/Wert", "5:/AZ", "7:/STATION", "10:AKALL/Wert"})) << failAt;
+        EXPECT_TRUE(rows.filter(QStringLiteral("|STATION|4711|")).size() == 1) << rows.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundHeader"))->toInt(), 1) << failAt;
+        EXPECT_EQ(header("SENDESTATUS"), "NOSEND") << failAt;
+        db().execute(QStringLiteral("DELETE FROM LINDGAUBefundDetail"));
+        db().execute(QStringLiteral("DELETE FROM LINDGAUBefundKommunikation"));
+        db().execute(QStringLiteral("DELETE FROM LINDGAUBefundHeader"));
+    }
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
 TEST_P(AKStatus, LocalRowsAsTheyAreGathered)
 {
     struct Case {
@@ -286,6 +315,29 @@ TEST_P(AKStatus, TheArchiveAsked)
               0);
     EXPECT_EQ(pauses, 0);
     EXPECT_EQ(akText, "");
+}
+
+// The archive reads the document's local rows: they stand, committed, for any other connection
+// when the first answer is read, just before the reader is started.
+int gDetailsSeen = -1;
+db::Database* gCaller = nullptr;
+TEST_P(AKStatus, TheLocalRowsStandBeforeTheArchiveIsAsked)
+{
+    admission(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("KH000001    0000AB12"), QStringLiteral("CHI"));
+    antibody("A1", "0001", QStringLiteral("Anti-D"), QStringLiteral("2024.03.0108:30:00"));
+    screening("S1", "0001", QStringLiteral("POSITIV"), QStringLiteral("2024.03.0109:00:00"));
+    reader(QStringLiteral("JA"), 1);
+    gDetailsSeen = -1;
+    gCaller = &db();
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (gDetailsSeen >= 0 || !sql.startsWith(QLatin1String("SELECT")) || !sql.contains(QLatin1String("BGROK"))) return;
+        gDetailsSeen = 0;
+        gDetailsSeen = gCaller->scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundDetail"))->toInt();
+    });
+    const QStringList rows = call(-1);
+    db::setStatementWatcher(nullptr);
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(gDetailsSeen, 4) << rows.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_P(AKStatus, TheScreensReachTheRoutineThroughTheSlot)

@@ -19,6 +19,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QTimer>
 
 using namespace hemora;
@@ -208,6 +209,76 @@ TEST_P(WardTransfer, TheOpeningReadsThroughOneSession)
     c<QPushButton>("Command1")->click();
     EXPECT_EQ(listed(w), (QStringList{"1|01.03.2026 08:00:00|ST1|KH1|K1", "2|01.03.2026 08:00:00|ST2||"}));
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+// Between the opening and its first tick another workstation moves the patient: the first list
+// shows the rows as they stand at the tick, the session kept meanwhile holds no transaction open
+// on the server (no snapshot, no lock), and it goes with the window, ticked or not.
+TEST_P(WardTransfer, TheOpeningsSessionHoldsNothingUntilTheFirstList)
+{
+    const auto inTransaction = [&] {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
+                                          "pg_backend_pid() AND application_name = current_setting('application_name') AND "
+                                          "state LIKE 'idle in transaction%'"))
+            ->toInt();
+    };
+    for (const bool ticked : {true, false}) {
+        QPointer<frmPatEdit1> w = frmPatEdit1::open({QStringLiteral("A2401001"), QStringLiteral("HUBER"), QStringLiteral("ANNA"),
+                                                     QStringLiteral("01.02.1970"), QStringLiteral("W"), QStringLiteral("A +")},
+                                                    QRect(10, 10, 900, 600));
+        ASSERT_TRUE(w);
+        if (isServer()) EXPECT_EQ(inTransaction(), 0) << ticked;
+        // The other workstation's transfer is not held up by the open window.
+        db().transaction([&] {
+            db().execute(QStringLiteral("UPDATE Pat_stat SET aktiv = 0 WHERE pnr = 'A2401001'"));
+            ward(QStringLiteral("1"), ticked ? QStringLiteral("ST9") : QStringLiteral("ST2"), QVariant(), QStringLiteral("02.03.2026"));
+        });
+        if (ticked) {
+            w->Timer1_Timer();
+            EXPECT_EQ(listed(*w), QStringList{"1|01.03.2026 08:00:00|ST9|KH1|K1"});
+        }
+        (w->parentWidget() ? w->parentWidget() : w.data())->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull()) << ticked;
+        if (isServer()) EXPECT_EQ(inTransaction(), 0) << ticked;
+    }
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+// A read of the opening or of its first list that fails leaves no session holding anything, and
+// the next reload lists the rows as they stand.
+QString gFailingRead;
+TEST_P(WardTransfer, AFailedOpeningReadLeavesTheNextReloadWhole)
+{
+    for (const char* failing : {"select stat, aktiv from konten", "SELECT * FROM pat_stat"}) {
+        gFailingRead = QString::fromLatin1(failing);
+        db::setStatementWatcher([](const db::Database&, const QString& sql) {
+            if (!gFailingRead.isEmpty() && sql.startsWith(gFailingRead)) {
+                gFailingRead.clear();
+                throw HemoraError(err::InternalError, QStringLiteral("Lesefehler"));
+            }
+        });
+        ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+        QPointer<frmPatEdit1> w = frmPatEdit1::open({QStringLiteral("A2401001"), QStringLiteral("HUBER"), QStringLiteral("ANNA"),
+                                                     QStringLiteral("01.02.1970"), QStringLiteral("W"), QStringLiteral("A +")},
+                                                    QRect(10, 10, 900, 600));
+        ASSERT_TRUE(w);
+        w->Timer1_Timer();
+        db::setStatementWatcher(nullptr);
+        EXPECT_TRUE(gFailingRead.isEmpty()) << failing;
+        if (isServer())
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                                 "application_name = current_setting('application_name') AND "
+                                                 "state LIKE 'idle in transaction%'"))
+                          ->toInt(),
+                      0)
+                << failing;
+        c<QPushButton>("Command1")->click();
+        EXPECT_EQ(listed(*w), QStringList{"1|01.03.2026 08:00:00|ST1|KH1|K1"}) << failing;
+        (w->parentWidget() ? w->parentWidget() : w.data())->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull()) << failing;
+    }
 }
 
 TEST_P(WardTransfer, APatientWithoutWardRowHasNothingToChange)

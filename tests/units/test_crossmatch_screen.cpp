@@ -291,6 +291,29 @@ TEST_P(CrossmatchScreen, TheArchiveStatusIsAskedOncePerPatient)
     EXPECT_EQ(asked.last(), (std::pair<QString, int>{"P2", 0}));
 }
 
+// A status that could not be built shows nothing of the patient before: the label goes with the
+// crossmatch into its record, and a red antibody line of another patient is a wrong finding.
+TEST_P(CrossmatchScreen, AStatusThatFailsLeavesNoTextOfThePatientBefore)
+{
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    reserved("P1", "1", "K1");
+    reserved("P2", "1", "K3");
+    lookupServices().AKStatus4Patient = [&](const QString& pnr, QString& text, QString&, const QString&, short, db::Database&) {
+        if (pnr == QLatin1String("P2")) throw HemoraError(err::InternalError, QStringLiteral("Schreibfehler"));
+        text = QStringLiteral("Anti-D");
+    };
+    frmKrtst* s = open();
+    // Whichever answer the person gives the error window.
+    for (const int choice : {int(ErrDesk::ContinueNext), int(ErrDesk::LeaveProcedure)}) {
+        userClickRow(*s->SSDBGrid1, 0);
+        ASSERT_EQ(s->LAK->text(), "Anti-D");
+        ErrDesk::instance().scriptChoices({choice});
+        userClickRow(*s->SSDBGrid1, 1);
+        EXPECT_EQ(s->Label14->text(), "P2");
+        EXPECT_EQ(s->LAK->text(), "") << choice;
+    }
+}
+
 TEST_P(CrossmatchScreen, TheUnitPanelShowsTheUnitPatientStationAndProduct)
 {
     reserved("P1", "1", "K1", QStringLiteral("RES"), -1, QStringLiteral("A +"), QStringLiteral("1960.02.01"));

@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
+#include "data/LookupServices.h"
+
 namespace hemora::test {
 namespace {
 
@@ -951,6 +953,32 @@ TEST_P(UnitAssignment, OpeningShowsTheHeaderAndAsksTheAutologousQuestions)
     EXPECT_FALSE(zu_->Check_Pos_by_Neg->isHidden());
     EXPECT_FALSE(zu_->Check_Pos_by_Neg->isChecked());
     EXPECT_EQ(zu_->bFrauUnter50, 0);  // a man
+}
+
+// The antibody status of the request opened now, never the one before: a status that fails
+// leaves the red line empty, whichever answer the person gives the error window.
+TEST_P(UnitAssignment, AStatusThatFailsShowsNoAntibodiesOfThePatientBefore)
+{
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    const auto saved = lookupServices().AKStatus4Patient;
+    const auto restore = qScopeGuard([&] { lookupServices().AKStatus4Patient = saved; });
+    lookupServices().AKStatus4Patient = [](const QString& pnr, QString& text, QString&, const QString&, short, db::Database&) {
+        if (pnr == P2) throw HemoraError(err::InternalError, QStringLiteral("Schreibfehler"));
+        text = QStringLiteral("Anti-D");
+    };
+    patient(P1, QStringLiteral("A +"));
+    patient(P2, QStringLiteral("A +"));
+    request(P1, A1, "EK3", 2, 2);
+    request(P2, A1, "EK3", 1, 1);
+    openScreen();
+    for (const int choice : {int(ErrDesk::ContinueNext), int(ErrDesk::LeaveProcedure)}) {
+        openRequestOf(P1);
+        ASSERT_EQ(zu_->LAK->text(), "Anti-D");
+        ErrDesk::instance().scriptChoices({choice});
+        openRequestOf(P2);
+        EXPECT_EQ(zu_->Label6->text(), P2) << choice;
+        EXPECT_NE(zu_->LAK->text(), "Anti-D") << choice;
+    }
 }
 
 TEST_P(UnitAssignment, FindingsTextPageWritesItsRemarksForTheFirstUnitThenAssigns)
