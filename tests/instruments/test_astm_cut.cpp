@@ -264,5 +264,72 @@ TEST(AstmCut, OtherDelimiterSettingsReadAsAPlainSplit)
     gAstmComponentDelim = QStringLiteral("^");
 }
 
+
+// The value and test of an R line under each rule: the test the fourth component of field 3 where
+// the Ortho rule reads it so, the value the first component holding more than blanks where the
+// DiaMed rule reads it so (none where none does or the line has no field 4), else field 4 as it
+// stands; and the first or last such component of a text.
+TEST(AstmCut, ValueAndTestFollowTheRulesAsAPlainSplitReadsThem)
+{
+    gAstmFieldDelim = QStringLiteral("|");
+    const QString lines[] = {QStringLiteral("R|1|^^^ABO|  ^ A Rh pos ^B|N"), QStringLiteral("R|1|^^^ABO|   ^  ^"), QStringLiteral("R|1|^^^ABO"),
+                             QStringLiteral("R|1|^^^result  |x^y"), QStringLiteral("R|1|ABO|^\u017c^|N"), QStringLiteral("R|1|^^^R\u00c9SULT|^v"),
+                             QStringLiteral("R|1|^^^ABO|"), QStringLiteral("R|1|a^b^c^d^e|  ^\u5e5e\u7c00^")};
+    const auto blank = [](QStringView c) { return c.count(QLatin1Char(' ')) == c.size(); };
+    const auto rtrim = [](QString t) {
+        while (t.endsWith(QLatin1Char(' '))) t.chop(1);
+        return t;
+    };
+    for (const char* cd : {"^", "|"}) {
+        gAstmComponentDelim = QString::fromLatin1(cd);
+        for (const QString& line : lines) {
+            const QStringList fields = line.split(QLatin1Char('|'));
+            const auto field = [&](int n) { return n <= fields.size() ? fields.at(n - 1) : QString(); };
+            for (const bool orthoR : {false, true})
+                for (const bool diamed1 : {false, true}) {
+                    const std::string at = std::string(cd) + " " + line.toStdString() + (orthoR ? " orthoR" : "") + (diamed1 ? " diamed1" : "");
+                    QString test = field(3);
+                    if (orthoR) {
+                        const QStringList c = test.split(gAstmComponentDelim);
+                        if (c.size() >= 4) test = c.at(3);
+                    }
+                    QString value = field(4);
+                    const bool resultTest = rtrim(test).toUpper() == QLatin1String("RESULT");
+                    if (diamed1 && !resultTest) {
+                        value = QString();
+                        if (fields.size() >= 4)
+                            for (const QString& c : field(4).split(gAstmComponentDelim))
+                                if (!blank(c)) {
+                                    value = c;
+                                    break;
+                                }
+                    }
+                    QString result, gotTest, head, tail;
+                    AnalyseResultOrtho(CASTMResultFields(line), CASTMRules{orthoR, diamed1}, result, gotTest, head, tail);
+                    EXPECT_EQ(gotTest, test) << at;
+                    EXPECT_EQ(result, value) << at;
+                    EXPECT_EQ(result.isNull(), value.isNull()) << at;
+                }
+            for (const bool first : {true, false}) {
+                QString want;
+                QStringList c = line.split(gAstmComponentDelim);
+                if (!first) std::reverse(c.begin(), c.end());
+                for (const QString& piece : c)
+                    if (!blank(piece)) {
+                        want = piece;
+                        break;
+                    }
+                QString got;
+                AnalyseResultDetailR(line, got, first);
+                EXPECT_EQ(got, want) << cd << " " << line.toStdString() << (first ? " first" : " last");
+            }
+        }
+        QString none = QStringLiteral("x");
+        AnalyseResultDetailR(QStringLiteral("  ") + gAstmComponentDelim + QStringLiteral(" "), none, true);
+        EXPECT_TRUE(none.isNull()) << cd;
+    }
+    gAstmComponentDelim = QStringLiteral("^");
+}
+
 }  // namespace
 }  // namespace hemora::test
