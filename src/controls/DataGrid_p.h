@@ -86,6 +86,7 @@ private:
         Qt::TextFormat format = Qt::AutoText;
         bool wrap = false;
         const QStyle* style = nullptr;
+        bool buddy = false;  // with one, a "&" marks a shortcut and takes no room
         bool operator==(const Measure&) const = default;
     };
     mutable Measure measured_;

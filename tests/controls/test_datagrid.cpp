@@ -6,9 +6,13 @@
 #include "platform/Platform.h"
 #include "reports/Printers.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPicture>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
@@ -771,6 +775,98 @@ TEST(DataGrid, TheCaptionsHeightFollowsItsTextAndFont)
     caption->setFont(f);
     same("larger font");
     EXPECT_GT(caption->heightForWidth(640), one);
+}
+
+// A column without a caption and one whose caption is empty are measured apart, as Qt's header
+// measures them (a caption that is no text has no margin before it), whichever was measured first.
+TEST(DataGrid, HeadsWithoutACaptionAndWithAnEmptyOneMeasureAsQtsOwnHeader)
+{
+    GridColumn none, empty;
+    none.name = QStringLiteral("OHNE");
+    empty.name = QStringLiteral("LEER");
+    empty.caption = QStringLiteral("");
+    ASSERT_TRUE(none.caption.isNull());
+    ASSERT_FALSE(empty.caption.isNull());
+    for (const auto& cols : {QList<GridColumn>{empty, none}, QList<GridColumn>{none, empty}}) {
+        Screen s(cols);
+        QHeaderView* head = s.g->tableView()->horizontalHeader();
+        QHeaderView plain(Qt::Horizontal);
+        plain.setModel(s.g->tableView()->model());
+        plain.setFont(head->font());
+        plain.setStyle(head->style());
+        for (int c = 0; c < head->count(); ++c)
+            EXPECT_EQ(head->sectionSizeHint(c), plain.sectionSizeHint(c)) << cols.front().name.toStdString() << " first, column " << c;
+    }
+}
+
+// Changes made to the whole application after the heads were measured: its font, its style sheet
+// and that sheet taken away again; the heads measure as a plain header that lived through them.
+TEST(DataGrid, HeadsMeasureAsQtsOwnHeaderAfterTheApplicationChanges)
+{
+    Screen s({col("KNR", "Konserve"), col("BGR", "Blutgruppe")});
+    QHeaderView* head = s.g->tableView()->horizontalHeader();
+    const QFont font = QApplication::font();
+    QHeaderView plain(Qt::Horizontal, &s.w);
+    plain.setModel(s.g->tableView()->model());
+    plain.show();
+    const auto same = [&](const char* step) {
+        QCoreApplication::sendPostedEvents();
+        plain.setSortIndicatorShown(head->isSortIndicatorShown());
+        for (int c = 0; c < head->count(); ++c) EXPECT_EQ(head->sectionSizeHint(c), plain.sectionSizeHint(c)) << step << " " << c;
+    };
+    same("set");
+    QFont larger = font;
+    larger.setPointSizeF(font.pointSizeF() * 1.7);
+    QApplication::setFont(larger);
+    same("application font");
+    qApp->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 11px; }"));
+    same("application style sheet");
+    qApp->setStyleSheet(QString());
+    same("application style sheet gone");
+    QApplication::setFont(font);
+    same("application font back");
+}
+
+// The caption is as high as Qt measures it after a change that is not its text, font or frame:
+// made selectable, given a buddy (its "&" then marks a shortcut), given a picture, its style sheet
+// changed; heights for many widths were asked before.
+TEST(DataGrid, TheCaptionsHeightFollowsWhatElseLaysItOut)
+{
+    struct Change {
+        const char* what;
+        QString text;
+        std::function<void(QLabel&, QWidget&)> apply;
+        QString sheetBefore = {};
+    };
+    QPicture picture;
+    {
+        QPainter p(&picture);
+        p.drawRect(0, 0, 300, 120);
+    }
+    const QString ampersands = QStringLiteral("Blut && Plasma &Station &Ambulanz &Intensiv &Kreißsaal &OP &Notaufnahme");
+    const Change changes[] = {
+        {"selectable", QStringLiteral("Offene Untersuchungen direkter Coombs der Station"),
+         [](QLabel& l, QWidget&) { l.setTextInteractionFlags(Qt::TextSelectableByMouse); }},
+        {"buddy", ampersands, [](QLabel& l, QWidget& buddy) { l.setBuddy(&buddy); }},
+        {"picture", QString(), [&](QLabel& l, QWidget&) { l.setPicture(picture); }},
+        {"style sheet changed", QStringLiteral("Offene Untersuchungen direkter Coombs der Station"),
+         [](QLabel& l, QWidget&) { l.setStyleSheet(QStringLiteral("QLabel { padding: 20px; border: 7px solid red; font-size: 19px; }")); },
+         QStringLiteral("QLabel { padding: 2px; }")},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        Screen s({col("KNR", "Konserve")});
+        auto* caption = s.w.findChild<QLabel*>(QStringLiteral("SSDBGrid1_caption"));
+        ASSERT_NE(caption, nullptr);
+        QLineEdit buddy(&s.w);
+        s.g->setCaption(c.text);
+        if (!c.sheetBefore.isEmpty()) caption->setStyleSheet(c.sheetBefore);
+        const QList<int> widths{40, 60, 90, 120, 160, 200, 260, 320, 640};
+        for (int width : widths) caption->heightForWidth(width);
+        c.apply(*caption, buddy);
+        // Qt's own measure of the caption itself.
+        for (int width : widths) EXPECT_EQ(caption->heightForWidth(width), caption->QLabel::heightForWidth(width)) << width;
+    }
 }
 
 // The group band stands above the columns as high as the header, whether the groups come before or

@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTest>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -98,6 +100,104 @@ TEST(TitleBarImages, ButtonsOfTheSameColoursLookAsTheStyleUnderItDrawsThem)
         SCOPED_TRACE(b->text().toStdString());
         const QImage kept = b->grab().toImage();
         EXPECT_EQ(b->grab().toImage(), kept);
+        b->setStyle(bare.get());
+        EXPECT_EQ(b->grab().toImage(), kept);
+        b->setStyle(nullptr);
+    }
+}
+
+// Two buttons of the same colours in the same state but in different colour groups: one in a window
+// not active (its inactive colours), one drawn while hidden (its active colours). Each looks as the
+// style under it draws it alone, whichever is drawn first.
+TEST(TitleBarImages, ButtonsOfTheSameColoursInOtherColourGroupsKeepTheirOwnColours)
+{
+    MDIForm1 main;
+    const QStyle* base = screens::drawingStyle(QApplication::style());
+    ASSERT_NE(base, QApplication::style());
+    std::unique_ptr<QStyle> bare(QStyleFactory::create(base->name()));
+    QPalette colours = QApplication::palette();
+    colours.setColor(QPalette::Active, QPalette::Button, QColor(0x20, 0x90, 0x30));
+    colours.setColor(QPalette::Inactive, QPalette::Button, QColor(0xc0, 0x40, 0x40));
+    for (bool hiddenFirst : {false, true}) {
+        SCOPED_TRACE(hiddenFirst ? "hidden first" : "shown first");
+        QWidget inactive, other, hiddenParent;
+        inactive.resize(300, 100);
+        other.resize(300, 100);
+        auto* shown = new QPushButton(QStringLiteral("Ausgabe"), &inactive);
+        auto* hidden = new QPushButton(QStringLiteral("Ausgabe"), &hiddenParent);
+        for (QPushButton* b : {shown, hidden}) {
+            b->setPalette(colours);
+            b->resize(120 + (hiddenFirst ? 2 : 0), 30);
+        }
+        inactive.show();
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        ASSERT_FALSE(inactive.isActiveWindow());
+        ASSERT_EQ(shown->palette().currentColorGroup(), QPalette::Inactive);
+        ASSERT_EQ(hidden->palette().currentColorGroup(), QPalette::Active);
+        QList<QPushButton*> order{shown, hidden};
+        if (hiddenFirst) std::swap(order[0], order[1]);
+        QList<QImage> kept;
+        for (QPushButton* b : order) kept << b->grab().toImage();
+        for (int i = 0; i < 2; ++i) {
+            order[i]->setStyle(bare.get());
+            EXPECT_EQ(order[i]->grab().toImage(), kept[i]) << (order[i] == shown ? "the inactive window's" : "the hidden one");
+            order[i]->setStyle(nullptr);
+        }
+    }
+}
+
+// Buttons of the same colours changed after they were drawn, flat and pressed, with the keyboard's
+// focus, with a style sheet of their own: each looks as the style under it draws it alone.
+TEST(TitleBarImages, ButtonsChangedAfterTheirFirstPaintLookAsTheStyleUnderItDrawsThem)
+{
+    MDIForm1 main;
+    const QStyle* base = screens::drawingStyle(QApplication::style());
+    ASSERT_NE(base, QApplication::style());
+    std::unique_ptr<QStyle> bare(QStyleFactory::create(base->name()));
+    QWidget window;
+    window.resize(400, 300);
+    QPalette blue = QApplication::palette();
+    blue.setColor(QPalette::Button, QColor(0x30, 0x50, 0xd0));
+    struct Case {
+        const char* name;
+        std::function<void(QPushButton&)> change;
+    };
+    const Case cases[] = {
+        {"palette changed to another button's", [&](QPushButton& b) { b.setPalette(blue); }},
+        {"palette changed back", [&](QPushButton& b) {
+             b.setPalette(blue);
+             b.grab();
+             b.setPalette(QPalette());
+         }},
+        {"flat and pressed", [](QPushButton& b) {
+             b.setFlat(true);
+             b.setDown(true);
+         }},
+        {"keyboard focus", [](QPushButton& b) { b.setFocus(Qt::TabFocusReason); }},
+        {"own style sheet", [](QPushButton& b) { b.setStyleSheet(QStringLiteral("QPushButton { color: darkred; }")); }},
+        {"disabled after the paint", [](QPushButton& b) { b.setEnabled(false); }},
+    };
+    auto* other = new QPushButton(QStringLiteral("Blau"), &window);
+    other->setPalette(blue);
+    other->resize(140, 30);
+    QList<QPushButton*> buttons;
+    for (const Case& c : cases) {
+        auto* b = new QPushButton(QString::fromLatin1(c.name), &window);
+        b->resize(140, 30);
+        buttons << b;
+    }
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    other->grab();
+    for (int i = 0; i < buttons.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        QPushButton* b = buttons[i];
+        b->grab();
+        cases[i].change(*b);
+        const QImage kept = b->grab().toImage();
         b->setStyle(bare.get());
         EXPECT_EQ(b->grab().toImage(), kept);
         b->setStyle(nullptr);

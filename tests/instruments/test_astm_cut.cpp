@@ -167,5 +167,169 @@ TEST(AstmCut, LongLinesCutAtEveryPlace)
     }
 }
 
+
+// A line that is a view into a longer text, around a block's edge, with characters that share a
+// byte with the delimiter (U+7C00, U+017C, U+5E5E), a NUL and surrogate pairs across a block: the
+// fields, the text around field 4 and its components are a plain split's, never read past the view.
+TEST(AstmCut, ResultLinesAreReadAsAPlainSplitReadsThem)
+{
+    gAstmComponentDelim = QStringLiteral("^");
+    const QString odd = QString(QChar(0x7c00)) + QChar(0x017c) + QChar(0x5e5e) + QChar(0) + QChar(0xd83d) + QChar(0xde00);
+    std::vector<QString> bodies;
+    for (int len : {0, 1, 6, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 47, 48, 49}) {
+        QString plain;
+        for (int i = 0; i < len; ++i) plain += odd.at(i % odd.size());
+        bodies.push_back(plain);
+        for (int at : {6, 7, 8, 14, 15, 16, 23, 24}) {
+            if (at >= len) continue;
+            QString one = plain, run = plain, comps = plain;
+            one[at] = QLatin1Char('|');
+            bodies.push_back(one);
+            for (int i = at; i < std::min(len, at + 4); ++i) run[i] = QLatin1Char('|');
+            bodies.push_back(run);
+            for (int i = at; i < len; i += 2) comps[i] = i % 4 ? QLatin1Char('^') : QLatin1Char('|');
+            bodies.push_back(comps);
+        }
+    }
+    bodies.push_back(QString(33, QLatin1Char('|')));
+    bodies.push_back(QStringLiteral("R|1|^^^ABO|A^B|N|||||||||||||X|Y"));
+    gAstmFieldDelim = QStringLiteral("|");
+    for (const QString& body : bodies) {
+        for (const QString& head : {QString(), QStringLiteral("R|1|^^^ABO|")}) {
+            // The line is followed by more text that holds delimiters.
+            const QString text = head + body + QStringLiteral("|after^x|y");
+            const QStringView line = QStringView(text).left(head.size() + body.size());
+            const std::string at = QString(line.toString()).replace(QChar(0), QLatin1Char('0')).toStdString();
+            QList<QStringView> want = line.split(u'|');
+            const CASTMResultFields f(line);
+            ASSERT_EQ(f.count(), std::min<qsizetype>(want.size(), 14)) << at;
+            for (int n = 1; n <= f.count(); ++n) {
+                EXPECT_EQ(f.F(n).data(), want.at(n - 1).data()) << at << " field " << n;
+                EXPECT_EQ(f.F(n).size(), want.at(n - 1).size()) << at << " field " << n;
+            }
+            const auto field = [&](int n) { return n <= want.size() ? want.at(n - 1).toString() : QString(); };
+            QString wantHead, wantTail;
+            for (int n = 1; n <= 3; ++n) wantHead += field(n) + QLatin1Char('|');
+            for (int n = 5; n <= 14; ++n) wantTail += QLatin1Char('|') + field(n);
+            QString result, test, gotHead, gotTail;
+            AnalyseResultOrtho(f, CASTMRules{}, result, test, gotHead, gotTail);
+            EXPECT_EQ(gotHead, wantHead) << at;
+            EXPECT_EQ(gotTail, wantTail) << at;
+            EXPECT_EQ(result, field(4)) << at;
+            EXPECT_EQ(result.isNull(), want.size() < 4) << at;
+            EXPECT_EQ(test, field(3)) << at;
+
+            const QList<QStringView> components = f.F(4).split(u'^');
+            CASTMResultDetails details;
+            CASTMResultDetail().FillResultDetail(line.toString(), details);
+            if (want.size() >= 4) {
+                ASSERT_EQ(details.Count(), components.size()) << at;
+                for (int n = 1; n <= details.Count(); ++n) EXPECT_EQ(details.Item(n)->Result(), components.at(n - 1).toString()) << at;
+            }
+        }
+    }
+}
+
+// Other delimiter settings: two characters, none (the fixed "|"), one that ends in "|", a component delimiter that
+// is the field delimiter; the fields and the text around field 4 are a plain split's.
+TEST(AstmCut, OtherDelimiterSettingsReadAsAPlainSplit)
+{
+    const QString lines[] = {QString(), QStringLiteral("R||1||T||V^W||x||||||||||||||||||||z"), QStringLiteral("Rx|1x|Tx|Vx|5"),
+                             QStringLiteral("R|1|T"), QStringLiteral("R|1|T|"), QStringLiteral("R|1|T|V^W|5|6|7|8|9|10|11|12|13|14|15|16")};
+    for (const char* fd : {"||", "", "x|", "|"}) {
+        for (const char* cd : {"^", "|"}) {
+            gAstmFieldDelim = QString::fromLatin1(fd);
+            gAstmComponentDelim = QString::fromLatin1(cd);
+            for (const QString& line : lines) {
+                const std::string at = std::string(fd) + " " + cd + " " + line.toStdString();
+                // No setting is the fixed "|".
+                const QStringList want = line.split(gAstmFieldDelim.isEmpty() ? QStringLiteral("|") : gAstmFieldDelim);
+                const auto field = [&](int n) { return n <= want.size() ? want.at(n - 1) : QString(); };
+                const CASTMResultFields f(line);
+                ASSERT_EQ(f.count(), std::min<qsizetype>(want.size(), 14)) << at;
+                for (int n = 1; n <= 15; ++n) EXPECT_EQ(f.F(n).toString(), n <= 14 ? field(n) : QString()) << at << " " << n;
+                QString wantHead, wantTail;
+                for (int n = 1; n <= 3; ++n) wantHead += field(n) + QLatin1Char('|');
+                for (int n = 5; n <= 14; ++n) wantTail += QLatin1Char('|') + field(n);
+                QString result, test, gotHead, gotTail;
+                AnalyseResultOrtho(f, CASTMRules{}, result, test, gotHead, gotTail);
+                EXPECT_EQ(gotHead, wantHead) << at;
+                EXPECT_EQ(gotTail, wantTail) << at;
+                EXPECT_EQ(result, field(4)) << at;
+                EXPECT_EQ(test, field(3)) << at;
+            }
+        }
+    }
+    gAstmFieldDelim = QStringLiteral("|");
+    gAstmComponentDelim = QStringLiteral("^");
+}
+
+
+// The value and test of an R line under each rule: the test the fourth component of field 3 where
+// the Ortho rule reads it so, the value the first component holding more than blanks where the
+// DiaMed rule reads it so (none where none does or the line has no field 4), else field 4 as it
+// stands; and the first or last such component of a text.
+TEST(AstmCut, ValueAndTestFollowTheRulesAsAPlainSplitReadsThem)
+{
+    gAstmFieldDelim = QStringLiteral("|");
+    const QString lines[] = {QStringLiteral("R|1|^^^ABO|  ^ A Rh pos ^B|N"), QStringLiteral("R|1|^^^ABO|   ^  ^"), QStringLiteral("R|1|^^^ABO"),
+                             QStringLiteral("R|1|^^^result  |x^y"), QStringLiteral("R|1|ABO|^\u017c^|N"), QStringLiteral("R|1|^^^R\u00c9SULT|^v"),
+                             QStringLiteral("R|1|^^^ABO|"), QStringLiteral("R|1|a^b^c^d^e|  ^\u5e5e\u7c00^")};
+    const auto blank = [](QStringView c) { return c.count(QLatin1Char(' ')) == c.size(); };
+    const auto rtrim = [](QString t) {
+        while (t.endsWith(QLatin1Char(' '))) t.chop(1);
+        return t;
+    };
+    for (const char* cd : {"^", "|"}) {
+        gAstmComponentDelim = QString::fromLatin1(cd);
+        for (const QString& line : lines) {
+            const QStringList fields = line.split(QLatin1Char('|'));
+            const auto field = [&](int n) { return n <= fields.size() ? fields.at(n - 1) : QString(); };
+            for (const bool orthoR : {false, true})
+                for (const bool diamed1 : {false, true}) {
+                    const std::string at = std::string(cd) + " " + line.toStdString() + (orthoR ? " orthoR" : "") + (diamed1 ? " diamed1" : "");
+                    QString test = field(3);
+                    if (orthoR) {
+                        const QStringList c = test.split(gAstmComponentDelim);
+                        if (c.size() >= 4) test = c.at(3);
+                    }
+                    QString value = field(4);
+                    const bool resultTest = rtrim(test).toUpper() == QLatin1String("RESULT");
+                    if (diamed1 && !resultTest) {
+                        value = QString();
+                        if (fields.size() >= 4)
+                            for (const QString& c : field(4).split(gAstmComponentDelim))
+                                if (!blank(c)) {
+                                    value = c;
+                                    break;
+                                }
+                    }
+                    QString result, gotTest, head, tail;
+                    AnalyseResultOrtho(CASTMResultFields(line), CASTMRules{orthoR, diamed1}, result, gotTest, head, tail);
+                    EXPECT_EQ(gotTest, test) << at;
+                    EXPECT_EQ(result, value) << at;
+                    EXPECT_EQ(result.isNull(), value.isNull()) << at;
+                }
+            for (const bool first : {true, false}) {
+                QString want;
+                QStringList c = line.split(gAstmComponentDelim);
+                if (!first) std::reverse(c.begin(), c.end());
+                for (const QString& piece : c)
+                    if (!blank(piece)) {
+                        want = piece;
+                        break;
+                    }
+                QString got;
+                AnalyseResultDetailR(line, got, first);
+                EXPECT_EQ(got, want) << cd << " " << line.toStdString() << (first ? " first" : " last");
+            }
+        }
+        QString none = QStringLiteral("x");
+        AnalyseResultDetailR(QStringLiteral("  ") + gAstmComponentDelim + QStringLiteral(" "), none, true);
+        EXPECT_TRUE(none.isNull()) << cd;
+    }
+    gAstmComponentDelim = QStringLiteral("^");
+}
+
 }  // namespace
 }  // namespace hemora::test
