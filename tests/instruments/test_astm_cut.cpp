@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace hemora::test {
@@ -167,6 +168,20 @@ TEST(AstmCut, LongLinesCutAtEveryPlace)
     }
 }
 
+// The value, the test and the text around field 4 as a plain split's fields give them; the value read.
+QString expectReadAsSplit(const CASTMResultFields& f, const std::function<QString(int)>& field, const std::string& at)
+{
+    QString wantHead, wantTail;
+    for (int n = 1; n <= 3; ++n) wantHead += field(n) + QLatin1Char('|');
+    for (int n = 5; n <= 14; ++n) wantTail += QLatin1Char('|') + field(n);
+    QString result, test, gotHead, gotTail;
+    AnalyseResultOrtho(f, CASTMRules{}, result, test, gotHead, gotTail);
+    EXPECT_EQ(gotHead, wantHead) << at;
+    EXPECT_EQ(gotTail, wantTail) << at;
+    EXPECT_EQ(result, field(4)) << at;
+    EXPECT_EQ(test, field(3)) << at;
+    return result;
+}
 
 // A line that is a view into a longer text, around a block's edge, with characters that share a
 // byte with the delimiter (U+7C00, U+017C, U+5E5E), a NUL and surrogate pairs across a block: the
@@ -208,16 +223,8 @@ TEST(AstmCut, ResultLinesAreReadAsAPlainSplitReadsThem)
                 EXPECT_EQ(f.F(n).size(), want.at(n - 1).size()) << at << " field " << n;
             }
             const auto field = [&](int n) { return n <= want.size() ? want.at(n - 1).toString() : QString(); };
-            QString wantHead, wantTail;
-            for (int n = 1; n <= 3; ++n) wantHead += field(n) + QLatin1Char('|');
-            for (int n = 5; n <= 14; ++n) wantTail += QLatin1Char('|') + field(n);
-            QString result, test, gotHead, gotTail;
-            AnalyseResultOrtho(f, CASTMRules{}, result, test, gotHead, gotTail);
-            EXPECT_EQ(gotHead, wantHead) << at;
-            EXPECT_EQ(gotTail, wantTail) << at;
-            EXPECT_EQ(result, field(4)) << at;
+            const QString result = expectReadAsSplit(f, field, at);
             EXPECT_EQ(result.isNull(), want.size() < 4) << at;
-            EXPECT_EQ(test, field(3)) << at;
 
             const QList<QStringView> components = f.F(4).split(u'^');
             CASTMResultDetails details;
@@ -248,15 +255,7 @@ TEST(AstmCut, OtherDelimiterSettingsReadAsAPlainSplit)
                 const CASTMResultFields f(line);
                 ASSERT_EQ(f.count(), std::min<qsizetype>(want.size(), 14)) << at;
                 for (int n = 1; n <= 15; ++n) EXPECT_EQ(f.F(n).toString(), n <= 14 ? field(n) : QString()) << at << " " << n;
-                QString wantHead, wantTail;
-                for (int n = 1; n <= 3; ++n) wantHead += field(n) + QLatin1Char('|');
-                for (int n = 5; n <= 14; ++n) wantTail += QLatin1Char('|') + field(n);
-                QString result, test, gotHead, gotTail;
-                AnalyseResultOrtho(f, CASTMRules{}, result, test, gotHead, gotTail);
-                EXPECT_EQ(gotHead, wantHead) << at;
-                EXPECT_EQ(gotTail, wantTail) << at;
-                EXPECT_EQ(result, field(4)) << at;
-                EXPECT_EQ(test, field(3)) << at;
+                expectReadAsSplit(f, field, at);
             }
         }
     }
