@@ -191,19 +191,25 @@ void ErrDesk::CallStack(const QString& signature)
     desk.push(std::move(e));
 }
 
+ErrDesk::Entry ErrDesk::procedureLine(const char* signature)
+{
+    Entry e;
+    e.text.reserve(9 + static_cast<qsizetype>(std::strlen(signature)));
+    e.text += timeOfEntry();
+    e.text += QLatin1Char(' ');
+    appendUtf8(e.text, signature);
+    return e;
+}
+
 void ErrDesk::CallStackUtf8(const char* signature)
 {
     ErrDesk& desk = instance();
-    Entry e;
-    e.text.reserve(9 + static_cast<qsizetype>(std::strlen(signature)));
-    e.text += desk.timeOfEntry();
-    e.text += QLatin1Char(' ');
-    appendUtf8(e.text, signature);
-    desk.push(std::move(e));
+    desk.push(desk.procedureLine(signature));
 }
 
-void ErrDesk::pushFrame(Entry procedure, std::initializer_list<ProcParam> params)
+void ErrDesk::pushFrame(const char* signature, std::initializer_list<ProcParam> params)
 {
+    Entry procedure = procedureLine(signature);
     // The procedure's line on top, its parameters below it in declared order: each in front, the
     // last declared first, the list bounded as push() bounds it, under one lock.
     const std::lock_guard<std::mutex> guard(entriesMutex());
@@ -738,13 +744,7 @@ Proc::Proc(const char* signature, std::initializer_list<ProcParam> params) : sig
 {
     watch_.proc = this;
     pushWatch(watch_);
-    ErrDesk& desk = ErrDesk::instance();
-    ErrDesk::Entry e;
-    e.text.reserve(9 + static_cast<qsizetype>(std::strlen(signature)));
-    e.text += desk.timeOfEntry();
-    e.text += QLatin1Char(' ');
-    appendUtf8(e.text, signature);
-    desk.pushFrame(std::move(e), params);
+    ErrDesk::instance().pushFrame(signature, params);
 }
 
 QString Proc::moduleName() const { return moduleOf(signature_); }

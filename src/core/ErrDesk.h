@@ -155,7 +155,8 @@ private:
     void push(Entry entry);
     // A procedure's line and its parameters' at once, as push() one by one leaves them.
     friend class Proc;
-    void pushFrame(Entry procedure, std::initializer_list<ProcParam> params);
+    void pushFrame(const char* signature, std::initializer_list<ProcParam> params);
+    Entry procedureLine(const char* signature);
     QString timeOfEntry();
     int onError(const QString& module, const QString& procedure, int mask);
     ErrorReport makeReport(const QString& module, const QString& procedure, int mask);
