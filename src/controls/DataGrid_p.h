@@ -85,7 +85,6 @@ private:
         Qt::Alignment alignment;
         Qt::TextFormat format = Qt::AutoText;
         bool wrap = false;
-        const QStyle* style = nullptr;
         bool buddy = false;  // with one, a "&" marks a shortcut and takes no room
         bool operator==(const Measure&) const = default;
     };

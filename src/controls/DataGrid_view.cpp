@@ -165,7 +165,7 @@ int CaptionLabel::heightForWidth(int width) const
     if (!pixmap().isNull() || hasSelectedText() || textFormat() == Qt::RichText ||
         (textFormat() == Qt::AutoText && Qt::mightBeRichText(text())))
         return QLabel::heightForWidth(width);
-    Measure now{text(), font(), contentsMargins(), frameWidth(), margin(), indent(), logicalDpiY(), alignment(), textFormat(), wordWrap(), style(),
+    Measure now{text(), font(), contentsMargins(), frameWidth(), margin(), indent(), logicalDpiY(), alignment(), textFormat(), wordWrap(),
                 buddy() != nullptr};
     if (!(now == measured_) || style_ != style()) {
         heights_.clear();
