@@ -14,6 +14,7 @@
 #include "platform/Platform.h"
 
 #include <QSet>
+#include <QStringBuilder>
 
 #include <algorithm>
 #include <array>
@@ -621,22 +622,9 @@ bool sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
         }
         if (!stored) continue;
         p(7, [&] {
-            const QString when = stamp();
-            QString line;
-            line.reserve(20 + u.sknr.size() + u.sbart.size() + u.sbgr.size() + u.sabldat.size() + hemora::gUserCode.size() + when.size());
-            line += QLatin1StringView("KONERVENEINGANG ");
-            line += u.sknr;
-            line += QLatin1Char(' ');
-            line += u.sbart;
-            line += QLatin1Char(' ');
-            line += u.sbgr;
-            line += QLatin1Char('\t');
-            line += u.sabldat;
-            line += QLatin1Char(' ');
-            line += hemora::gUserCode;
-            line += QLatin1Char(' ');
-            line += when;
-            appendLog(hemora::gLogKonserven, line);
+            appendLog(hemora::gLogKonserven, QLatin1StringView("KONERVENEINGANG ") % u.sknr % QLatin1Char(' ') % u.sbart %
+                                                 QLatin1Char(' ') % u.sbgr % QLatin1Char('\t') % u.sabldat % QLatin1Char(' ') %
+                                                 hemora::gUserCode % QLatin1Char(' ') % stamp());
         });
         // The note takes "NEIN" from this caller and prints it as an issue without crossmatch.
         p(8, [&] {
