@@ -105,6 +105,14 @@ struct Events {
 
 QList<GridColumn> abc() { return {col("A"), col("B", "B", false), col("C")}; }
 
+// The widget's font at twice its size.
+void twiceAsLarge(QWidget* w)
+{
+    QFont f = w->font();
+    f.setPointSizeF(f.pointSizeF() * 2);
+    w->setFont(f);
+}
+
 }  // namespace
 
 TEST(DataGrid, LinesToCells)
@@ -690,12 +698,10 @@ TEST(DataGrid, ACaptionFitsInTheHeadersOwnFont)
     auto* plain = new DataGrid(QStringLiteral("gridPlain"), &w);
     plain->setColumns({c});
     auto* large = new DataGrid(QStringLiteral("gridLarge"), &w);
-    QFont f = large->tableView()->horizontalHeader()->font();
-    f.setPointSizeF(f.pointSizeF() * 2);
-    large->tableView()->horizontalHeader()->setFont(f);
+    twiceAsLarge(large->tableView()->horizontalHeader());
     large->setColumns({c});
     EXPECT_GE(plain->tableView()->columnWidth(0), plain->tableView()->horizontalHeader()->fontMetrics().horizontalAdvance(caption));
-    EXPECT_GE(large->tableView()->columnWidth(0), QFontMetrics(f).horizontalAdvance(caption));
+    EXPECT_GE(large->tableView()->columnWidth(0), QFontMetrics(large->tableView()->horizontalHeader()->font()).horizontalAdvance(caption));
     EXPECT_GT(large->tableView()->columnWidth(0), plain->tableView()->columnWidth(0));
 }
 
@@ -728,9 +734,7 @@ TEST(DataGrid, HeadsMeasureAsQtsOwnHeaderAfterEachChange)
     s.g->setColumnCaption(QStringLiteral("KNR"), QStringLiteral("Konserve"));
     same("caption back");
     EXPECT_EQ(head->sectionSizeHint(0), narrow);
-    QFont f = head->font();
-    f.setPointSizeF(f.pointSizeF() * 2);
-    head->setFont(f);
+    twiceAsLarge(head);
     same("larger font");
     head->setSortIndicatorShown(true);
     same("sort indicator");
@@ -770,9 +774,7 @@ TEST(DataGrid, TheCaptionsHeightFollowsItsTextAndFont)
     s.g->setCaption(QStringLiteral("Offene Untersuchungen"));
     same("short again");
     EXPECT_EQ(caption->heightForWidth(640), one);
-    QFont f = caption->font();
-    f.setPointSizeF(f.pointSizeF() * 2);
-    caption->setFont(f);
+    twiceAsLarge(caption);
     same("larger font");
     EXPECT_GT(caption->heightForWidth(640), one);
 }

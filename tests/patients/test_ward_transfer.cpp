@@ -227,7 +227,9 @@ TEST_P(WardTransfer, TheOpeningsSessionHoldsNothingUntilTheFirstList)
                                                      QStringLiteral("01.02.1970"), QStringLiteral("W"), QStringLiteral("A +")},
                                                     QRect(10, 10, 900, 600));
         ASSERT_TRUE(w);
-        if (isServer()) EXPECT_EQ(inTransaction(), 0) << ticked;
+        if (isServer()) {
+            EXPECT_EQ(inTransaction(), 0) << ticked;
+        }
         // The other workstation's transfer is not held up by the open window.
         db().transaction([&] {
             db().execute(QStringLiteral("UPDATE Pat_stat SET aktiv = 0 WHERE pnr = 'A2401001'"));
@@ -240,7 +242,9 @@ TEST_P(WardTransfer, TheOpeningsSessionHoldsNothingUntilTheFirstList)
         (w->parentWidget() ? w->parentWidget() : w.data())->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(w.isNull()) << ticked;
-        if (isServer()) EXPECT_EQ(inTransaction(), 0) << ticked;
+        if (isServer()) {
+            EXPECT_EQ(inTransaction(), 0) << ticked;
+        }
     }
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
@@ -266,13 +270,14 @@ TEST_P(WardTransfer, AFailedOpeningReadLeavesTheNextReloadWhole)
         w->Timer1_Timer();
         db::setStatementWatcher(nullptr);
         EXPECT_TRUE(gFailingRead.isEmpty()) << failing;
-        if (isServer())
+        if (isServer()) {
             EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
                                                  "application_name = current_setting('application_name') AND "
                                                  "state LIKE 'idle in transaction%'"))
                           ->toInt(),
                       0)
                 << failing;
+        }
         c<QPushButton>("Command1")->click();
         EXPECT_EQ(listed(*w), QStringList{"1|01.03.2026 08:00:00|ST1|KH1|K1"}) << failing;
         (w->parentWidget() ? w->parentWidget() : w.data())->close();
