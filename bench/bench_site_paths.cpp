@@ -61,10 +61,11 @@ BENCHMARK(BM_AdmissionSearch)->Unit(benchmark::kMillisecond);
 void BM_AdmissionSearchFloor(benchmark::State& state)
 {
     Bare b;
-    const std::string term = std::string(kName) + "%";
+    // The name as the screen's field writes it, and with its "ß" as a feed stores it.
+    const std::string ss = "WEISS%", sharp = "WEI\xc3\x9f%";
     for (auto _ : state) {
-        b.run("SELECT * FROM patein WHERE aktiv = -1 AND name LIKE ? ORDER BY name, vorname", {term});
-        b.run("SELECT * FROM patstamm WHERE aktiv = -1 AND name LIKE ? ORDER BY name, vorname", {term});
+        b.run("SELECT * FROM patein WHERE aktiv = -1 AND (name LIKE ? OR name LIKE ?) ORDER BY name, vorname", {ss, sharp});
+        b.run("SELECT * FROM patstamm WHERE aktiv = -1 AND (name LIKE ? OR name LIKE ?) ORDER BY name, vorname", {ss, sharp});
     }
     b.check(state);
 }

@@ -13,6 +13,13 @@ QString ucase(const QString& s)
     return out;
 }
 
+QStringList nameSpellings(const QString& upper)
+{
+    const QString ss = QString(upper).replace(QChar(0x00DF), QLatin1String("SS"));
+    const QString sharp = QString(ss).replace(QLatin1String("SS"), QString(QChar(0x00DF)));
+    return ss == sharp ? QStringList{ss} : QStringList{ss, sharp};
+}
+
 long long leadingNumber(const QString& s)
 {
     const QString t = hemora::vb::trim(s);

@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/IAdmissionScreen.h"
+#include "data/Module8_checks.h"
 
 namespace Module6 {
 
@@ -38,8 +39,16 @@ void pat_such_string(QString& sqlstmt, QVariantList& params, const QString& Tabe
             sql += QStringLiteral(" AND ") + QLatin1String(column) + QStringLiteral(" LIKE ?");
             params << value + wildcard;
         };
-        begins("name", nname);
-        begins("vorname", vorname);
+        // "ß" and "SS" both: she is found whichever road stored her name.
+        const auto named = [&](const char* column, const QString& value) {
+            const QStringList spellings = hemora::lookups::nameSpellings(value);
+            if (spellings.size() == 1) return begins(column, value);
+            sql += QStringLiteral(" AND (") + QLatin1String(column) + QStringLiteral(" LIKE ? OR ") + QLatin1String(column) +
+                   QStringLiteral(" LIKE ?)");
+            params << spellings.at(0) + wildcard << spellings.at(1) + wildcard;
+        };
+        named("name", nname);
+        named("vorname", vorname);
         begins("pnr", Pnr);
         begins("gdat", gdat);
         begins("SVNR", vb::rtrim(svnr));

@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/mod_tools.h"
+#include "data/Module8_checks.h"
 #include "data/IGoodsInScreen.h"
 #include "platform/Platform.h"
 #include "reports/HMLOCREP_1_befund.h"
@@ -129,7 +130,15 @@ void frmPatListnew::CSuchen_Click()
             where << QString::fromLatin1(column) + QStringLiteral(" LIKE ?");
             params << value + any;
         };
-        if (!vb::trim(Text3_->text()).isEmpty()) match("patstamm.name", vb::trim(Text3_->text().toUpper()));
+        // "ß" and "SS" both: she is found whichever road stored her name.
+        const auto named = [&](const char* column, const QString& value) {
+            const QStringList spellings = hemora::lookups::nameSpellings(value);
+            if (spellings.size() == 1) return match(column, value);
+            where << QStringLiteral("(") + QString::fromLatin1(column) + QStringLiteral(" LIKE ? OR ") + QString::fromLatin1(column) +
+                         QStringLiteral(" LIKE ?)");
+            params << spellings.at(0) + any << spellings.at(1) + any;
+        };
+        if (!vb::trim(Text3_->text()).isEmpty()) named("patstamm.name", vb::trim(Text3_->text().toUpper()));
         if (!vb::trim(TVname_->text()).isEmpty()) match("patstamm.vorname", vb::trim(TVname_->text()));
         if (!vb::trim(number).isEmpty()) match("patstamm.pnr", vb::trim(number.toUpper()));
         if (!vb::trim(txtSVNR_->text()).isEmpty()) match("patstamm.svnr", vb::rtrim(txtSVNR_->text().toUpper()));

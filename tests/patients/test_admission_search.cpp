@@ -70,6 +70,34 @@ TEST_P(AdmissionSearch, NamePrefixFindsActiveRowsButTheFirstFourPlaceholders)
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
 }
 
+// The screen writes "ß" as "SS"; a feed's name keeps "ß": either spelling typed finds both.
+TEST_P(AdmissionSearch, ASharpSIsFoundInBothItsSpellings)
+{
+    patient(QStringLiteral("W2403001"), QStringLiteral("WEIß"), QStringLiteral("EVA"));
+    patient(QStringLiteral("W2403002"), QStringLiteral("WEISS"), QStringLiteral("EVA"));
+    patient(QStringLiteral("W2403003"), QStringLiteral("WEISSER"), QStringLiteral("EVA"));
+    patient(QStringLiteral("W2403004"), QStringLiteral("WEIDE"), QStringLiteral("EVA"));
+    patient(QStringLiteral("W2403005"), QStringLiteral("WEIßE"), QStringLiteral("EVA"));
+    frmPateinneux1& s = open();
+    struct Case {
+        QString typed, shown;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {QStringLiteral("weiß"), QStringLiteral("WEISS"), {"W2403001", "W2403002", "W2403003", "W2403005"}},
+        {QStringLiteral("Weiss"), QStringLiteral("WEISS"), {"W2403001", "W2403002", "W2403003", "W2403005"}},
+        {QStringLiteral("WEISSE"), QStringLiteral("WEISSE"), {"W2403003", "W2403005"}},
+        {QStringLiteral("WEI"), QStringLiteral("WEI"), {"W2403001", "W2403002", "W2403003", "W2403004", "W2403005"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        s.setFieldText(S::Field::Tname, c.typed);
+        s.search();
+        EXPECT_EQ(s.fieldText(S::Field::Tname), c.shown);
+        EXPECT_EQ(found(s), c.rows);
+    }
+}
+
 TEST_P(AdmissionSearch, CriteriaMessagesAndCaptions)
 {
     struct Case {

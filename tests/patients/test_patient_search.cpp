@@ -196,6 +196,26 @@ TEST_P(PatientSearch, OtherFieldsSearchOnlyWhenTheyCount)
     EXPECT_TRUE(w("Label1")->isHidden());
 }
 
+// "SS" as the screens write it and "ß" as a feed's name keeps it: either spelling finds both.
+TEST_P(PatientSearch, ASharpSIsFoundInBothItsSpellings)
+{
+    patient(QStringLiteral("W2401001"), QStringLiteral("WEIß"), QStringLiteral("EVA"));
+    patient(QStringLiteral("W2401002"), QStringLiteral("WEISS"), QStringLiteral("EVA"));
+    patient(QStringLiteral("W2401003"), QStringLiteral("WEIDE"), QStringLiteral("EVA"));
+    open();
+    type("Text3", QStringLiteral("weiß"));
+    press("CSuchen");
+    EXPECT_EQ(w<QLineEdit>("Text3")->text(), QStringLiteral("WEISS"));
+    for (const char* typed : {"weiß", "Weiss"}) {
+        SCOPED_TRACE(typed);
+        type("Text3", QString::fromUtf8(typed));
+        press("CSuchen");
+        QStringList rows = listed();
+        rows.sort();
+        EXPECT_EQ(rows, (QStringList{QStringLiteral("W2401001"), QStringLiteral("W2401002")}));
+    }
+}
+
 TEST_P(PatientSearch, DeletedPatientsAreListedOncePerVersionWhenAsked)
 {
     patient(QStringLiteral("A2401001"), QStringLiteral("MUSTER"), QStringLiteral("EVA"), QStringLiteral("W"), -1,
