@@ -357,6 +357,7 @@ public:
     QVariant operator[](const QString& name) const { return field(name); }
     // The field as text: "" for NULL.
     QString text(const QString& name) const;
+    QString text(int index) const;
     bool isNull(const QString& name) const { return field(name).isNull(); }
     bool hasField(const QString& name) const { return indexOf(name) >= 0; }
     int indexOf(const QString& name) const;

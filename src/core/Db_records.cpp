@@ -38,6 +38,12 @@ QString Recordset::text(const QString& name) const
     return v.isNull() ? QString() : v.toString();
 }
 
+QString Recordset::text(int index) const
+{
+    const QVariant v = field(index);
+    return v.isNull() ? QString() : v.toString();
+}
+
 // ---- Dynaset ----
 
 Dynaset::Dynaset(Database& db, const QString& table, const QString& whereSql, const Params& params,

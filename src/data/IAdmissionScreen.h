@@ -225,6 +225,11 @@ public:
     virtual AdmissionGridRow gridRow(Grid grid, int row) const = 0;
     virtual void clearGrid(Grid grid) = 0;
     virtual void addGridRow(Grid grid, const QStringList& cells) = 0;
+    // Many rows at once: the grid lays out once, not once a row.
+    virtual void addGridRows(Grid grid, const QList<QStringList>& rows)
+    {
+        for (const QStringList& cells : rows) addGridRow(grid, cells);
+    }
     virtual int selectedGridRow(Grid grid) const = 0;
     virtual int currentGridRow(Grid grid) const = 0;
     // Marks the row and points at it, as the user's click does, without the grid's click handling.

@@ -750,6 +750,8 @@ AdmissionGridRow frmPateinneux1::gridRow(Grid g, int r) const
 void frmPateinneux1::clearGrid(Grid g) { grid(g)->removeAll(); }
 void frmPateinneux1::addGridRow(Grid g, const QStringList& cells) { grid(g)->addRow(cells); }
 
+void frmPateinneux1::addGridRows(Grid g, const QList<QStringList>& rows) { grid(g)->addRows(rows); }
+
 int frmPateinneux1::selectedGridRow(Grid g) const
 {
     const DataGrid* d = grid(g);

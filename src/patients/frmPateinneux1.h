@@ -157,6 +157,7 @@ public:
     AdmissionGridRow gridRow(Grid grid, int row) const override;
     void clearGrid(Grid grid) override;
     void addGridRow(Grid grid, const QStringList& cells) override;
+    void addGridRows(Grid grid, const QList<QStringList>& rows) override;
     int selectedGridRow(Grid grid) const override;
     int currentGridRow(Grid grid) const override;
     void selectGridRow(Grid grid, int row) override;

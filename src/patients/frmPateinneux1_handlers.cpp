@@ -30,6 +30,7 @@
 #include "platform/Platform.h"
 #include "data/LookupServices.h"
 
+#include <array>
 #include <QPointer>
 #include <QApplication>
 #include <QCheckBox>
@@ -482,11 +483,21 @@ void frmPateinneux1::CSuchen_Click()
             });
             p(12, [&] {
                 static const char* columns[] = {"Pnr", "SVNR", "Name", "vorname", "gdat", "BGR", "GESCHLECHT"};
+                // Each column found once by its name, the rows handed to the grid together.
+                std::array<int, std::size(columns)> at{};
+                for (size_t c = 0; c < std::size(columns); ++c) {
+                    at[c] = found.indexOf(QString::fromLatin1(columns[c]));
+                    if (at[c] < 0) found.field(QString::fromLatin1(columns[c]));  // raises the missing column
+                }
+                QList<QStringList> rows;
+                rows.reserve(found.RecordCount());
                 for (found.MoveFirst(); !found.isEOF(); found.MoveNext()) {
                     QStringList cells;
-                    for (const char* c : columns) cells << vb::trim(found.text(QString::fromLatin1(c)));
-                    addGridRow(Grid::PatDat, cells);
+                    cells.reserve(qsizetype(at.size()));
+                    for (const int i : at) cells << vb::trim(found.text(i));
+                    rows << cells;
                 }
+                addGridRows(Grid::PatDat, rows);
                 const bool any = gridRowCount(Grid::PatDat) > 0;
                 setButtonVisible(Button::CAufnehmen, any);
                 setButtonEnabled(Button::CAufnehmen, any);
