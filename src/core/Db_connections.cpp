@@ -37,14 +37,9 @@ namespace {
 
 QAtomicInt connectionCounter;
 
-// A statement's record of the pages it changes stays in memory up to 1 MiB instead of SQLite's
-// 64 KiB: past that it moves into a temporary file for the rest of the unit of work, and every
-// later statement of the unit writes its record there (a receipt's inserts, once one of them split
-// a few indexes at once). SQLite takes its configuration only before it starts: at program load.
-[[maybe_unused]] const int kStatementJournalInMemory = [] {
-    sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 1 << 20);
-    return 0;
-}();
+// A statement's record of the pages it changes keeps SQLite's own 64 KiB in memory: SQLite writes
+// it out in pieces of that size, and its file layer writes at most 128 KiB at once (a larger
+// setting made every statement changing more than that inside a unit fail as "disk full").
 
 const QString kServerKinds[] = {QStringLiteral("ORACLE"), QStringLiteral("INFORMIX"), QStringLiteral("SQLSERVER")};
 

@@ -32,6 +32,11 @@ struct UnitOfWork : test::DbTest {
         t.name = QStringLiteral("uw_rows");
         t.columns = {schema::text("k", 10), schema::col("n", schema::Type::Long)};
         c.add(t);
+        schema::Table big;
+        big.name = QStringLiteral("uw_many");
+        big.columns = {schema::text("k", 10), schema::text("t", 120)};
+        big.indexes = {{QStringLiteral("uw_many_k"), {QStringLiteral("k")}, true}};
+        c.add(big);
     }
     void SetUp() override
     {
@@ -78,6 +83,23 @@ void book(db::Database& db, const char* first, const char* second, int& runs, co
 
 // A transient failure in a step (busy file, deadlock, serialization) reruns the unit whole: it
 // stands once and no window opened.
+// A statement changing megabytes of stored rows inside a unit (a site-wide correction, an upgrade
+// step): the record of the pages it changed outgrows memory into a file, and the unit still stands.
+TEST_P(UnitOfWork, AStatementChangingMegabytesOfRowsStandsInsideAUnit)
+{
+    const QString filler(110, QLatin1Char('a')), other(110, QLatin1Char('b'));
+    db().transaction([&] {
+        for (int i = 0; i < 20000; ++i)
+            db().execute(QStringLiteral("INSERT INTO uw_many (k, t) VALUES (?, ?)"), {QString::number(i), filler});
+    });
+    db().transaction([&] {
+        db().execute(QStringLiteral("UPDATE uw_rows SET n = 1 WHERE k = 'A'"));
+        db().execute(QStringLiteral("UPDATE uw_many SET k = 'x' || k, t = ?"), {other});
+    });
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM uw_many WHERE t = ? AND k LIKE 'x%'"), {other})->toInt(), 20000);
+    EXPECT_EQ(n("A"), 1);
+}
+
 TEST_P(UnitOfWork, ATransientFailureInAStepRerunsTheUnitWholeWithoutAWindow)
 {
     for (const long number : {long(err::Locked), long(err::SerializationFailure)}) {

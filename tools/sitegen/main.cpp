@@ -68,10 +68,6 @@ int main(int argc, char** argv)
     }
     try {
         db::Database db = sqlite ? db::Database::openSqlite(target) : db::Database::openOdbc(target);
-        // The generator's large batches spill into a temporary file, where SQLite 3.40 answered
-        // "database or disk is full" after 20,000 patients whatever the free space: temporary
-        // storage in memory instead (a generator's batch, never a workstation's).
-        if (sqlite) db.executePassThrough(QStringLiteral("PRAGMA temp_store=MEMORY"));
         if (!sampleScript.isEmpty()) {
             QFile f(sampleScript);
             if (!f.open(QIODevice::ReadOnly)) {
