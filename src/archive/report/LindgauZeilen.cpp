@@ -157,6 +157,36 @@ std::vector<QVariantList> testAreaRows(Lauf& l, const char* table, const char* k
     return out;
 }
 
+// The test-area rule for the areas of one stretch at once (tables of the same columns and key), each
+// area's rows as testAreaRows gives them: one statement instead of one an area (on the server each is
+// a round trip). The engine tells the areas apart and orders each one's rows by its own comparison
+// of admission and key, as the area's own read did.
+std::vector<std::vector<QVariantList>> testAreasRows(Lauf& l, const std::vector<const char*>& tables, const char* key,
+                                                     const char* columns, int userColumn)
+{
+    std::vector<std::vector<QVariantList>> out(tables.size());
+    if (tables.size() == 1) out.front() = testAreaRows(l, tables.front(), key, columns, userColumn);
+    if (tables.size() <= 1) return out;
+    const int width = int(QString::fromLatin1(columns).count(QLatin1Char(',')) + 1);
+    QStringList parts;
+    db::Params params;
+    for (size_t i = 0; i < tables.size(); ++i) {
+        parts << QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE pnr = ? AND aktiv = -1")
+                         .arg(QString::number(i), QString::fromLatin1(columns), QString::fromLatin1(key), QString::fromLatin1(tables[i])) +
+                     l.previewFilter("aufnahme");
+        params << vb::trim(l.pnr);
+        l.addPreviewParam(params);
+    }
+    // By position: the area, its admission (the first column), its key (the last).
+    const db::Recordset rs =
+        l.query(parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 1, 2, %1").arg(width + 2), params);
+    for (const QVariantList& r : rs.rows()) {
+        const QVariantList row = r.mid(1, width);
+        if (!(l.migrationSite && l.isMigUser(row.at(userColumn)))) out[size_t(r.at(0).toInt())].push_back(row);
+    }
+    return out;
+}
+
 // A result row of a test area: printed at once only when validated (and the area lets it), else
 // held back as "V" until the validation status settles it; then the counter step.
 void resultRow(Lauf& l, const QString& auf, const QString& bereich2, const QString& value, const QString& time,
@@ -318,25 +348,25 @@ void antibodyRows(Lauf& l)
             openTestRow(l, auf, QStringLiteral("AK-Suchtest"), true, hmr);
     }
 
-    // C and D: printed remarks (admissions up to the given one in preview), internal remarks (all).
+    // C and D: printed remarks (admissions up to the given one in preview), internal remarks (all),
+    // read by one statement: the printed ones first, each kind by its key.
     platform::Pause(0);
-    for (const bool intern : {false, true}) {
-        db::Params params{vb::trim(l.pnr)};
-        if (!intern) l.addPreviewParam(params);
-        const db::Recordset rs =
-            l.query(intern ? QStringLiteral("SELECT aufnahme, anm, intpd FROM intanm WHERE pnr = ? AND aktiv = -1 ORDER BY intpd")
-                           : QStringLiteral("SELECT aufnahme, anm1, intpd FROM dat_an WHERE pnr = ? AND aktiv = -1") +
-                                 l.previewFilter("aufnahme") + QStringLiteral(" ORDER BY intpd"),
-                    params);
-        for (const QVariantList& r : rs.rows()) {
-            if (r.at(0).isNull() || r.at(1).isNull()) continue;
-            const QString auf = r.at(0).toString();
-            const QString date = remarkDate(text(r.at(2)));
-            if (migratedAdmission(l, auf)) continue;
-            l.detail(auf, kWeitere, intern ? QStringLiteral("IntAnmerkung") : QStringLiteral("Anmerkung"), QString(), kWert,
-                     r.at(1).toString(), QStringLiteral("J"), date, QString(), admissionDate(l, auf));
-            ++l.lfdNr;
-        }
+    db::Params params{vb::trim(l.pnr)};
+    l.addPreviewParam(params);
+    params << vb::trim(l.pnr);
+    const db::Recordset rs =
+        l.query(QStringLiteral("SELECT 0, aufnahme, anm1, intpd FROM dat_an WHERE pnr = ? AND aktiv = -1") + l.previewFilter("aufnahme") +
+                    QStringLiteral(" UNION ALL SELECT 1, aufnahme, anm, intpd FROM intanm WHERE pnr = ? AND aktiv = -1 ORDER BY 1, 4"),
+                params);
+    for (const QVariantList& r : rs.rows()) {
+        if (r.at(1).isNull() || r.at(2).isNull()) continue;
+        const bool intern = r.at(0).toInt() == 1;
+        const QString auf = r.at(1).toString();
+        const QString date = remarkDate(text(r.at(3)));
+        if (migratedAdmission(l, auf)) continue;
+        l.detail(auf, kWeitere, intern ? QStringLiteral("IntAnmerkung") : QStringLiteral("Anmerkung"), QString(), kWert,
+                 r.at(2).toString(), QStringLiteral("J"), date, QString(), admissionDate(l, auf));
+        ++l.lfdNr;
     }
 }
 
@@ -347,7 +377,9 @@ void coombsRows(Lauf& l)
     // Direct test: a result needs its time stamp; the readings are named by their method.
     platform::Pause(0);
     const bool direct = setting("LDGA_DCOOMBS_AUF_BEFUND_JA") == 1;
-    for (const QVariantList& r : testAreaRows(l, "dcoombs", "intdc", "aufnahme, erg, wannein, werein, codevi", 3)) {
+    const std::vector<std::vector<QVariantList>> areas =
+        testAreasRows(l, {"dcoombs", "mcoombs"}, "intdc", "aufnahme, erg, wannein, werein, codevi", 3);
+    for (const QVariantList& r : areas[0]) {
         if (r.at(0).isNull()) continue;
         const QString auf = r.at(0).toString();
         if (!r.at(1).isNull() && !r.at(2).isNull()) {
@@ -375,7 +407,7 @@ void coombsRows(Lauf& l)
     const bool mono = setting("LDGA_MCOOMBS_AUF_BEFUND_JA") == 1;
     const bool details = setting("DETAIL_BEI_BLUTGRUPPE") == 1 && setting("BGR_DETAIL_DRUCK_BEI_BGR_BEFUND") > 0;
     const QString anti = vb::trim(settings::text(QStringLiteral("ANTI_BEI_BGR_BEFUND")));
-    for (const QVariantList& r : testAreaRows(l, "mcoombs", "intdc", "aufnahme, erg, wannein, werein, codevi", 3)) {
+    for (const QVariantList& r : areas[1]) {
         if (r.at(0).isNull()) continue;
         const QString auf = r.at(0).toString();
         if (!r.at(1).isNull()) {
@@ -414,12 +446,17 @@ void furtherTestRows(Lauf& l)
         {"du_such", "DweakSuche", "LDGA_DWSUCHE_AUF_BEFUND_JA", !vb::trim(duSuche).isEmpty() && !dweakOff},
     };
     const bool cells = setting("DETAIL_BEI_BLUTGRUPPE") == 1 && setting("BGR_DETAIL_DRUCK_BEI_BGR_BEFUND") == 1;
+    std::vector<const char*> tables;
+    for (const auto& a : areas)
+        if (a.read) tables.push_back(a.table);
+    const std::vector<std::vector<QVariantList>> read = testAreasRows(l, tables, "intdc", "aufnahme, erg, wannein, werein, codevi", 3);
+    size_t next = 0;
     for (const auto& a : areas) {
         if (!a.read) continue;
         const bool ict = QLatin1String(a.table) == QLatin1String("coombs");
         const QString bereich2 = QString::fromLatin1(a.bereich2);
         const bool areaSwitch = setting(a.areaSwitch) == 1;
-        for (const QVariantList& r : testAreaRows(l, a.table, "intdc", "aufnahme, erg, wannein, werein, codevi", 3)) {
+        for (const QVariantList& r : read[next++]) {
             if (r.at(0).isNull()) continue;
             const QString auf = ict ? vb::trim(r.at(0).toString()) : r.at(0).toString();
             if (!r.at(1).isNull()) {
