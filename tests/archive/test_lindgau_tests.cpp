@@ -243,6 +243,25 @@ TEST_P(LindgauTests, TheAreasReadTogetherKeepEachItsOwnRowsInItsOwnOrder)
     EXPECT_EQ(area(preview, "DirekterCoombs").size(), 3);
     EXPECT_EQ(area(preview, "MonospezifischerCoombs"), QStringList{"8|0001|IgG|J|2024.03.0108:00:00|5"});
 
+    // Identifications and screens alike, each by admission and key.
+    clearTests();
+    const auto identification = [&](const char* key, const char* auf, const char* befund) {
+        row("ak_befun", {"intak", "Pnr", "Aufnahme", "befund", "verdacht", "wannein", "code", "aktiv"},
+            {QString::fromLatin1(key), QStringLiteral("P1"), QString::fromLatin1(auf), QString::fromLatin1(befund), 0,
+             QStringLiteral("2024.03.01"), 7, -1});
+    };
+    identification("A8", "0002", "Anti-K");
+    identification("A6", "0001", "Anti-E");
+    identification("A3", "0001", "Anti-D");
+    screening("S9", "0001", QStringLiteral("NEGATIV"), QStringLiteral("2024.03.01"));
+    screening("S2", "0003", QStringLiteral("POSITIV"), QStringLiteral("2024.03.03"));
+    screening("S4", "0001", QStringLiteral("POSITIV"), QStringLiteral("2024.03.02"));
+    const QStringList antibodies = asWritten(QStringLiteral("0003"));
+    EXPECT_EQ(area(antibodies, "Antikoerper"), (QStringList{"2|0001|Anti-D|J|2024.03.01|7", "4|0001|Anti-E|J|2024.03.01|7",
+                                                            "6|0002|Anti-K|J|2024.03.01|7"}));
+    EXPECT_EQ(area(antibodies, "AK-Suchtest"), (QStringList{"8|0001|POSITIV|J|2024.03.02|5", "10|0001|NEGATIV|J|2024.03.01|5",
+                                                            "12|0003|POSITIV|J|2024.03.03|5"}));
+
     // The printed remarks before the internal ones, each kind by its key; a preview leaves out the
     // printed remarks of later admissions only.
     const auto remark = [&](const char* table, const char* text, const char* key, const char* auf) {

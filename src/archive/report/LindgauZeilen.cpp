@@ -157,22 +157,30 @@ std::vector<QVariantList> testAreaRows(Lauf& l, const char* table, const char* k
     return out;
 }
 
-// The test-area rule for the areas of one stretch at once (tables of the same columns and key), each
-// area's rows as testAreaRows gives them: one statement instead of one an area (on the server each is
-// a round trip). The engine tells the areas apart and orders each one's rows by its own comparison
-// of admission and key, as the area's own read did.
-std::vector<std::vector<QVariantList>> testAreasRows(Lauf& l, const std::vector<const char*>& tables, const char* key,
-                                                     const char* columns, int userColumn)
+// One area's table in a read of several: its columns (the admission first, as many as the others' and
+// of the same types) and its key.
+struct AreaRead {
+    const char* table;
+    const char* columns;
+    const char* key;
+};
+
+// The test-area rule for the areas of one stretch at once, each area's rows as testAreaRows gives
+// them: one statement instead of one an area (on the server each is a round trip). The engine tells
+// the areas apart and orders each one's rows by its own comparison of admission and key, as the
+// area's own read did.
+std::vector<std::vector<QVariantList>> testAreasRows(Lauf& l, const std::vector<AreaRead>& areas, int userColumn)
 {
-    std::vector<std::vector<QVariantList>> out(tables.size());
-    if (tables.size() == 1) out.front() = testAreaRows(l, tables.front(), key, columns, userColumn);
-    if (tables.size() <= 1) return out;
-    const int width = int(QString::fromLatin1(columns).count(QLatin1Char(',')) + 1);
+    std::vector<std::vector<QVariantList>> out(areas.size());
+    if (areas.size() == 1) out.front() = testAreaRows(l, areas.front().table, areas.front().key, areas.front().columns, userColumn);
+    if (areas.size() <= 1) return out;
+    const int width = int(QString::fromLatin1(areas.front().columns).count(QLatin1Char(',')) + 1);
     QStringList parts;
     db::Params params;
-    for (size_t i = 0; i < tables.size(); ++i) {
+    for (size_t i = 0; i < areas.size(); ++i) {
         parts << QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE pnr = ? AND aktiv = -1")
-                         .arg(QString::number(i), QString::fromLatin1(columns), QString::fromLatin1(key), QString::fromLatin1(tables[i])) +
+                         .arg(QString::number(i), QString::fromLatin1(areas[i].columns), QString::fromLatin1(areas[i].key),
+                              QString::fromLatin1(areas[i].table)) +
                      l.previewFilter("aufnahme");
         params << vb::trim(l.pnr);
         l.addPreviewParam(params);
@@ -185,6 +193,14 @@ std::vector<std::vector<QVariantList>> testAreasRows(Lauf& l, const std::vector<
         if (!(l.migrationSite && l.isMigUser(row.at(userColumn)))) out[size_t(r.at(0).toInt())].push_back(row);
     }
     return out;
+}
+
+// The areas of the Coombs and the further tests: the same columns, each table keyed by intdc.
+std::vector<std::vector<QVariantList>> testAreasRows(Lauf& l, const std::vector<const char*>& tables)
+{
+    std::vector<AreaRead> areas;
+    for (const char* t : tables) areas.push_back({t, "aufnahme, erg, wannein, werein, codevi", "intdc"});
+    return testAreasRows(l, areas, 3);
 }
 
 // A result row of a test area: printed at once only when validated (and the area lets it), else
@@ -300,10 +316,17 @@ void antibodyRows(Lauf& l)
 {
     const bool showOpen = setting("BEFUND_SHOWOPENTEST") == 1;
 
+    // The identifications and the screens by one read: a screen's row has no suspicion (NULL), its
+    // entering user where an identification's code stands.
+    const std::vector<std::vector<QVariantList>> read =
+        testAreasRows(l, {{"ak_befun", "aufnahme, befund, verdacht, wannein, code, codevi", "intak"},
+                          {"ak_scree", "aufnahme, erg, NULL, wannein, werein, codevi", "intaks"}},
+                      4);
+
     // A: antibody identification, each finding followed by its first remark.
     {
         bool written = false;
-        for (const QVariantList& r : testAreaRows(l, "ak_befun", "intak", "aufnahme, befund, verdacht, wannein, code, codevi", 4)) {
+        for (const QVariantList& r : read[0]) {
             const QString auf = required(r.at(0), "ak_befun.aufnahme");
             bool skip = false;
             QString value, time;
@@ -338,7 +361,8 @@ void antibodyRows(Lauf& l)
     }
 
     // B: antibody screen.
-    for (const QVariantList& r : testAreaRows(l, "ak_scree", "intaks", "aufnahme, erg, wannein, werein, codevi", 3)) {
+    for (QVariantList r : read[1]) {
+        r.removeAt(2);  // aufnahme, erg, wannein, werein, codevi
         const QString auf = required(r.at(0), "ak_scree.aufnahme");
         const QString hmr = admissionDate(l, auf);
         if (!r.at(1).isNull() && !vb::rtrim(r.at(1).toString()).isEmpty())
@@ -378,7 +402,7 @@ void coombsRows(Lauf& l)
     platform::Pause(0);
     const bool direct = setting("LDGA_DCOOMBS_AUF_BEFUND_JA") == 1;
     const std::vector<std::vector<QVariantList>> areas =
-        testAreasRows(l, {"dcoombs", "mcoombs"}, "intdc", "aufnahme, erg, wannein, werein, codevi", 3);
+        testAreasRows(l, std::vector<const char*>{"dcoombs", "mcoombs"});
     for (const QVariantList& r : areas[0]) {
         if (r.at(0).isNull()) continue;
         const QString auf = r.at(0).toString();
@@ -449,7 +473,7 @@ void furtherTestRows(Lauf& l)
     std::vector<const char*> tables;
     for (const auto& a : areas)
         if (a.read) tables.push_back(a.table);
-    const std::vector<std::vector<QVariantList>> read = testAreasRows(l, tables, "intdc", "aufnahme, erg, wannein, werein, codevi", 3);
+    const std::vector<std::vector<QVariantList>> read = testAreasRows(l, tables);
     size_t next = 0;
     for (const auto& a : areas) {
         if (!a.read) continue;
