@@ -400,6 +400,8 @@ void report_out_Lindgau(const hemora::Released& r, const QString& Form, short& d
     Proc p("[HMLOCREP_1] Sub report_out_Lindgau(Form As String, desti As Integer, Acti As Integer, Printer_Name As String,Printer_Port As String, Printer_Driver As String, Other_ConnectString As Integer,Anzahl As Integer, Report1 As CRAXDRT.Report, crxApplication As CRAXDRT.Application, sFileName As String, bBefundVorschau As Boolean)",
            {HEMORA_REPORT_OUT_PARAMS, {"sFileName", sFileName}, {"bBefundVorschau", bBefundVorschau}});
     bool demo = false;
+    // The printer assignment and the finding's rows read on one session, as report_out reads them.
+    const OutputReads reads;
     p(1, [&] { takeAssignedPrinter(Report1, Printer_Name); });
     p(4, [&] { platform::DoEvents(); });
     p(5, [&] { traceOutput(true); });

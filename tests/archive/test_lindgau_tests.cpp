@@ -220,6 +220,73 @@ TEST_P(LindgauTests, MonospecificCoombsRows)
               (QStringList{"2|0001|positiv|V|05.03.201914:22:10|5", "4|0002|negativ|V|2024.03.02|6", "6|0003|Test ist angefordert|N|2024.03.05|7"}));
 }
 
+TEST_P(LindgauTests, TheAreasReadTogetherKeepEachItsOwnRowsInItsOwnOrder)
+{
+    // Rows stored out of order, a retired one and another patient's, in both Coombs areas.
+    const QString stamp = QStringLiteral("2024.03.0108:00:00");
+    test("dCoombs", "D9", "0002", QStringLiteral("negativ"), stamp);
+    test("dCoombs", "D5", "0001", QStringLiteral("schwach"), stamp);
+    test("dCoombs", "D2", "0001", QStringLiteral("positiv"), stamp);
+    test("MCoombs", "M7", "0001", QStringLiteral("IgG"), stamp);
+    test("MCoombs", "M1", "0003", QStringLiteral("C3d"), stamp);
+    row("dCoombs", {"INTDC", "pnr", "Aufnahme", "erg", "Wannein", "Werein", "aktiv"},
+        {QStringLiteral("D1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("alt"), stamp, 5, 0});
+    row("MCoombs", {"INTDC", "pnr", "Aufnahme", "erg", "Wannein", "Werein", "aktiv"},
+        {QStringLiteral("M0"), QStringLiteral("P2"), QStringLiteral("0001"), QStringLiteral("fremd"), stamp, 5, -1});
+    const QStringList rows = asWritten(QStringLiteral("0003"));
+    EXPECT_EQ(area(rows, "DirekterCoombs"), (QStringList{"2|0001|positiv|J|2024.03.0108:00:00|5", "4|0001|schwach|J|2024.03.0108:00:00|5",
+                                                         "6|0002|negativ|J|2024.03.0108:00:00|5"}));
+    EXPECT_EQ(area(rows, "MonospezifischerCoombs"),
+              (QStringList{"8|0001|IgG|J|2024.03.0108:00:00|5", "10|0003|C3d|J|2024.03.0108:00:00|5"}));
+    // A preview of 0002 leaves out the later admission in each area alike.
+    const QStringList preview = asWritten(QStringLiteral("0002"), -1);
+    EXPECT_EQ(area(preview, "DirekterCoombs").size(), 3);
+    EXPECT_EQ(area(preview, "MonospezifischerCoombs"), QStringList{"8|0001|IgG|J|2024.03.0108:00:00|5"});
+
+    // Identifications and screens alike, each by admission and key.
+    clearTests();
+    const auto identification = [&](const char* key, const char* auf, const char* befund) {
+        row("ak_befun", {"intak", "Pnr", "Aufnahme", "befund", "verdacht", "wannein", "code", "aktiv"},
+            {QString::fromLatin1(key), QStringLiteral("P1"), QString::fromLatin1(auf), QString::fromLatin1(befund), 0,
+             QStringLiteral("2024.03.01"), 7, -1});
+    };
+    identification("A8", "0002", "Anti-K");
+    identification("A6", "0001", "Anti-E");
+    identification("A3", "0001", "Anti-D");
+    screening("S9", "0001", QStringLiteral("NEGATIV"), QStringLiteral("2024.03.01"));
+    screening("S2", "0003", QStringLiteral("POSITIV"), QStringLiteral("2024.03.03"));
+    screening("S4", "0001", QStringLiteral("POSITIV"), QStringLiteral("2024.03.02"));
+    const QStringList antibodies = asWritten(QStringLiteral("0003"));
+    EXPECT_EQ(area(antibodies, "Antikoerper"), (QStringList{"2|0001|Anti-D|J|2024.03.01|7", "4|0001|Anti-E|J|2024.03.01|7",
+                                                            "6|0002|Anti-K|J|2024.03.01|7"}));
+    EXPECT_EQ(area(antibodies, "AK-Suchtest"), (QStringList{"8|0001|POSITIV|J|2024.03.02|5", "10|0001|NEGATIV|J|2024.03.01|5",
+                                                            "12|0003|POSITIV|J|2024.03.03|5"}));
+
+    // The printed remarks before the internal ones, each kind by its key; a preview leaves out the
+    // printed remarks of later admissions only.
+    const auto remark = [&](const char* table, const char* text, const char* key, const char* auf) {
+        row(table, {"Intpd", "Pnr", "Aufnahme", QLatin1String(table) == QLatin1String("Dat_An") ? "Anm1" : "Anm", "aktiv"},
+            {QString::fromLatin1(key), QStringLiteral("P1"), QString::fromLatin1(auf), QString::fromLatin1(text), -1});
+    };
+    clearTests();
+    remark("IntAnm", "intern spaet", "RMK00000000204.03.2024", "0001");
+    remark("Dat_An", "spaet", "RMK00000000405.03.2024", "0003");
+    remark("IntAnm", "intern frueh", "RMK00000000102.03.2024", "0003");
+    remark("Dat_An", "frueh", "RMK00000000301.03.2024", "0001");
+    const auto remarks = [&](const QStringList& all) {
+        QStringList out;
+        for (const char* a : {"Anmerkung", "IntAnmerkung"})
+            for (const QString& r : area(all, a)) out << QString::fromLatin1(a) + QLatin1Char(' ') + r.section(QLatin1Char('|'), 1, 4);
+        return out;
+    };
+    EXPECT_EQ(remarks(asWritten(QStringLiteral("0003"))),
+              (QStringList{"Anmerkung 0001|frueh|J|2024.03.01", "Anmerkung 0003|spaet|J|2024.03.05",
+                           "IntAnmerkung 0003|intern frueh|J|2024.03.02", "IntAnmerkung 0001|intern spaet|J|2024.03.04"}));
+    EXPECT_EQ(remarks(asWritten(QStringLiteral("0002"), -1)),
+              (QStringList{"Anmerkung 0001|frueh|J|2024.03.01", "IntAnmerkung 0003|intern frueh|J|2024.03.02",
+                           "IntAnmerkung 0001|intern spaet|J|2024.03.04"}));
+}
+
 TEST_P(LindgauTests, IctSgpIggSubclassAndWeakDRows)
 {
     const QString stamp = QStringLiteral("2024.03.0108:00:00");
@@ -502,7 +569,10 @@ TEST_P(LindgauTests, AResultWithoutItsUserOrTimeIsAnErrorOfTheRun)
         const char* statement;  // the last statement, in the error file
     } cases[] = {
         {"dCoombs", QStringLiteral("2024.03.01"), QVariant(), "SELECT CASE WHEN bereich = 'DCMBS' THEN 0 END, aufnahme, bestimmung, art, ergebnis FROM rohdata"},
-        {"MCoombs", QVariant(), 5, "SELECT aufnahme, erg, wannein, werein, codevi FROM mcoombs"},
+        // The direct and monospecific areas are read by one statement.
+        {"MCoombs", QVariant(), 5,
+         "SELECT 0, aufnahme, erg, wannein, werein, codevi, intdc FROM dcoombs WHERE pnr = 'P1' AND aktiv = -1 UNION ALL SELECT 1, "
+         "aufnahme, erg, wannein, werein, codevi, intdc FROM mcoombs"},
         {"Coombs", QStringLiteral("2024.03.01"), QVariant(), "SELECT aufnahme, erg, wannein, werein, codevi FROM coombs"},
     };
     for (const Case& c : cases) {

@@ -157,6 +157,52 @@ std::vector<QVariantList> testAreaRows(Lauf& l, const char* table, const char* k
     return out;
 }
 
+// One area's table in a read of several: its columns (the admission first, as many as the others' and
+// of the same types) and its key.
+struct AreaRead {
+    const char* table;
+    const char* columns;
+    const char* key;
+};
+
+// The test-area rule for the areas of one stretch at once, each area's rows as testAreaRows gives
+// them: one statement instead of one an area (on the server each is a round trip). The engine tells
+// the areas apart and orders each one's rows by its own comparison of admission and key, as the
+// area's own read did.
+std::vector<std::vector<QVariantList>> testAreasRows(Lauf& l, const std::vector<AreaRead>& areas, int userColumn)
+{
+    std::vector<std::vector<QVariantList>> out(areas.size());
+    if (areas.size() == 1) out.front() = testAreaRows(l, areas.front().table, areas.front().key, areas.front().columns, userColumn);
+    if (areas.size() <= 1) return out;
+    const int width = int(QString::fromLatin1(areas.front().columns).count(QLatin1Char(',')) + 1);
+    QStringList parts;
+    db::Params params;
+    for (size_t i = 0; i < areas.size(); ++i) {
+        parts << QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE pnr = ? AND aktiv = -1")
+                         .arg(QString::number(i), QString::fromLatin1(areas[i].columns), QString::fromLatin1(areas[i].key),
+                              QString::fromLatin1(areas[i].table)) +
+                     l.previewFilter("aufnahme");
+        params << vb::trim(l.pnr);
+        l.addPreviewParam(params);
+    }
+    // By position: the area, its admission (the first column), its key (the last).
+    const db::Recordset rs =
+        l.query(parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 1, 2, %1").arg(width + 2), params);
+    for (const QVariantList& r : rs.rows()) {
+        const QVariantList row = r.mid(1, width);
+        if (!(l.migrationSite && l.isMigUser(row.at(userColumn)))) out[size_t(r.at(0).toInt())].push_back(row);
+    }
+    return out;
+}
+
+// The areas of the Coombs and the further tests: the same columns, each table keyed by intdc.
+std::vector<std::vector<QVariantList>> testAreasRows(Lauf& l, const std::vector<const char*>& tables)
+{
+    std::vector<AreaRead> areas;
+    for (const char* t : tables) areas.push_back({t, "aufnahme, erg, wannein, werein, codevi", "intdc"});
+    return testAreasRows(l, areas, 3);
+}
+
 // A result row of a test area: printed at once only when validated (and the area lets it), else
 // held back as "V" until the validation status settles it; then the counter step.
 void resultRow(Lauf& l, const QString& auf, const QString& bereich2, const QString& value, const QString& time,
@@ -270,10 +316,17 @@ void antibodyRows(Lauf& l)
 {
     const bool showOpen = setting("BEFUND_SHOWOPENTEST") == 1;
 
+    // The identifications and the screens by one read: a screen's row has no suspicion (NULL), its
+    // entering user where an identification's code stands.
+    const std::vector<std::vector<QVariantList>> read =
+        testAreasRows(l, {{"ak_befun", "aufnahme, befund, verdacht, wannein, code, codevi", "intak"},
+                          {"ak_scree", "aufnahme, erg, NULL, wannein, werein, codevi", "intaks"}},
+                      4);
+
     // A: antibody identification, each finding followed by its first remark.
     {
         bool written = false;
-        for (const QVariantList& r : testAreaRows(l, "ak_befun", "intak", "aufnahme, befund, verdacht, wannein, code, codevi", 4)) {
+        for (const QVariantList& r : read[0]) {
             const QString auf = required(r.at(0), "ak_befun.aufnahme");
             bool skip = false;
             QString value, time;
@@ -308,7 +361,8 @@ void antibodyRows(Lauf& l)
     }
 
     // B: antibody screen.
-    for (const QVariantList& r : testAreaRows(l, "ak_scree", "intaks", "aufnahme, erg, wannein, werein, codevi", 3)) {
+    for (QVariantList r : read[1]) {
+        r.removeAt(2);  // aufnahme, erg, wannein, werein, codevi
         const QString auf = required(r.at(0), "ak_scree.aufnahme");
         const QString hmr = admissionDate(l, auf);
         if (!r.at(1).isNull() && !vb::rtrim(r.at(1).toString()).isEmpty())
@@ -318,25 +372,25 @@ void antibodyRows(Lauf& l)
             openTestRow(l, auf, QStringLiteral("AK-Suchtest"), true, hmr);
     }
 
-    // C and D: printed remarks (admissions up to the given one in preview), internal remarks (all).
+    // C and D: printed remarks (admissions up to the given one in preview), internal remarks (all),
+    // read by one statement: the printed ones first, each kind by its key.
     platform::Pause(0);
-    for (const bool intern : {false, true}) {
-        db::Params params{vb::trim(l.pnr)};
-        if (!intern) l.addPreviewParam(params);
-        const db::Recordset rs =
-            l.query(intern ? QStringLiteral("SELECT aufnahme, anm, intpd FROM intanm WHERE pnr = ? AND aktiv = -1 ORDER BY intpd")
-                           : QStringLiteral("SELECT aufnahme, anm1, intpd FROM dat_an WHERE pnr = ? AND aktiv = -1") +
-                                 l.previewFilter("aufnahme") + QStringLiteral(" ORDER BY intpd"),
-                    params);
-        for (const QVariantList& r : rs.rows()) {
-            if (r.at(0).isNull() || r.at(1).isNull()) continue;
-            const QString auf = r.at(0).toString();
-            const QString date = remarkDate(text(r.at(2)));
-            if (migratedAdmission(l, auf)) continue;
-            l.detail(auf, kWeitere, intern ? QStringLiteral("IntAnmerkung") : QStringLiteral("Anmerkung"), QString(), kWert,
-                     r.at(1).toString(), QStringLiteral("J"), date, QString(), admissionDate(l, auf));
-            ++l.lfdNr;
-        }
+    db::Params params{vb::trim(l.pnr)};
+    l.addPreviewParam(params);
+    params << vb::trim(l.pnr);
+    const db::Recordset rs =
+        l.query(QStringLiteral("SELECT 0, aufnahme, anm1, intpd FROM dat_an WHERE pnr = ? AND aktiv = -1") + l.previewFilter("aufnahme") +
+                    QStringLiteral(" UNION ALL SELECT 1, aufnahme, anm, intpd FROM intanm WHERE pnr = ? AND aktiv = -1 ORDER BY 1, 4"),
+                params);
+    for (const QVariantList& r : rs.rows()) {
+        if (r.at(1).isNull() || r.at(2).isNull()) continue;
+        const bool intern = r.at(0).toInt() == 1;
+        const QString auf = r.at(1).toString();
+        const QString date = remarkDate(text(r.at(3)));
+        if (migratedAdmission(l, auf)) continue;
+        l.detail(auf, kWeitere, intern ? QStringLiteral("IntAnmerkung") : QStringLiteral("Anmerkung"), QString(), kWert,
+                 r.at(2).toString(), QStringLiteral("J"), date, QString(), admissionDate(l, auf));
+        ++l.lfdNr;
     }
 }
 
@@ -347,7 +401,9 @@ void coombsRows(Lauf& l)
     // Direct test: a result needs its time stamp; the readings are named by their method.
     platform::Pause(0);
     const bool direct = setting("LDGA_DCOOMBS_AUF_BEFUND_JA") == 1;
-    for (const QVariantList& r : testAreaRows(l, "dcoombs", "intdc", "aufnahme, erg, wannein, werein, codevi", 3)) {
+    const std::vector<std::vector<QVariantList>> areas =
+        testAreasRows(l, std::vector<const char*>{"dcoombs", "mcoombs"});
+    for (const QVariantList& r : areas[0]) {
         if (r.at(0).isNull()) continue;
         const QString auf = r.at(0).toString();
         if (!r.at(1).isNull() && !r.at(2).isNull()) {
@@ -375,7 +431,7 @@ void coombsRows(Lauf& l)
     const bool mono = setting("LDGA_MCOOMBS_AUF_BEFUND_JA") == 1;
     const bool details = setting("DETAIL_BEI_BLUTGRUPPE") == 1 && setting("BGR_DETAIL_DRUCK_BEI_BGR_BEFUND") > 0;
     const QString anti = vb::trim(settings::text(QStringLiteral("ANTI_BEI_BGR_BEFUND")));
-    for (const QVariantList& r : testAreaRows(l, "mcoombs", "intdc", "aufnahme, erg, wannein, werein, codevi", 3)) {
+    for (const QVariantList& r : areas[1]) {
         if (r.at(0).isNull()) continue;
         const QString auf = r.at(0).toString();
         if (!r.at(1).isNull()) {
@@ -414,12 +470,17 @@ void furtherTestRows(Lauf& l)
         {"du_such", "DweakSuche", "LDGA_DWSUCHE_AUF_BEFUND_JA", !vb::trim(duSuche).isEmpty() && !dweakOff},
     };
     const bool cells = setting("DETAIL_BEI_BLUTGRUPPE") == 1 && setting("BGR_DETAIL_DRUCK_BEI_BGR_BEFUND") == 1;
+    std::vector<const char*> tables;
+    for (const auto& a : areas)
+        if (a.read) tables.push_back(a.table);
+    const std::vector<std::vector<QVariantList>> read = testAreasRows(l, tables);
+    size_t next = 0;
     for (const auto& a : areas) {
         if (!a.read) continue;
         const bool ict = QLatin1String(a.table) == QLatin1String("coombs");
         const QString bereich2 = QString::fromLatin1(a.bereich2);
         const bool areaSwitch = setting(a.areaSwitch) == 1;
-        for (const QVariantList& r : testAreaRows(l, a.table, "intdc", "aufnahme, erg, wannein, werein, codevi", 3)) {
+        for (const QVariantList& r : read[next++]) {
             if (r.at(0).isNull()) continue;
             const QString auf = ict ? vb::trim(r.at(0).toString()) : r.at(0).toString();
             if (!r.at(1).isNull()) {
