@@ -191,10 +191,14 @@ void buildListFaces(QWidget* screen, QVBoxLayout* outer, ScreenControls& c, cons
     names->addWidget(c.TVname, 2);
     names->addWidget(c.CSuchen);
     old->addLayout(names);
-    // The list between the name boxes and the buttons, in the tab order after the search.
-    c.oldFindingsList.buildWith([&c, old] {
+    // The list between the name boxes and the buttons, in the tab order after the search. Until
+    // it is built a bare widget keeps its room, so nothing on the face moves when it comes.
+    auto* room = new QWidget(c.Frame3);
+    old->addWidget(room, 1);
+    c.oldFindingsList.buildWith([&c, old, room] {
         c.ListView1 = new ListView(QStringLiteral("ListView1"), c.Frame3);
-        old->insertWidget(1, c.ListView1, 1);
+        delete old->replaceWidget(room, c.ListView1);
+        delete room;
         c.ListView1.ifBuilt()->show();  // at once, not after the next pass of the event loop
         QWidget::setTabOrder(c.CSuchen, c.ListView1.ifBuilt()->view());
     });
