@@ -191,8 +191,17 @@ void buildListFaces(QWidget* screen, QVBoxLayout* outer, ScreenControls& c, cons
     names->addWidget(c.TVname, 2);
     names->addWidget(c.CSuchen);
     old->addLayout(names);
-    c.ListView1 = new ListView(QStringLiteral("ListView1"), c.Frame3);
-    old->addWidget(c.ListView1, 1);
+    // The list between the name boxes and the buttons, in the tab order after the search. Until
+    // it is built a bare widget keeps its room, so nothing on the face moves when it comes.
+    auto* room = new QWidget(c.Frame3);
+    old->addWidget(room, 1);
+    c.oldFindingsList.buildWith([&c, old, room] {
+        c.ListView1 = new ListView(QStringLiteral("ListView1"), c.Frame3);
+        delete old->replaceWidget(room, c.ListView1);
+        delete room;
+        c.ListView1.ifBuilt()->show();  // at once, not after the next pass of the event loop
+        QWidget::setTabOrder(c.CSuchen, c.ListView1.ifBuilt()->view());
+    });
     auto* oldButtons = new QHBoxLayout;
     c.CBefDrucken = namedButton(c.Frame3, "CBefDrucken", QStringLiteral("B&GR Befund Duplikat drucken"));
     c.Command3 = namedButton(c.Frame3, "Command3", QStringLiteral("Weiter"));
@@ -236,12 +245,16 @@ void buildListFaces(QWidget* screen, QVBoxLayout* outer, ScreenControls& c, cons
     outer->addWidget(c.Frame2);
 }
 
-void prepareOldFindingsList(QWidget* screen, ListView& list)
+void prepareOldFindingsList(QWidget* screen, ScreenControls& c)
 {
-    mod_advListView::SetExtendedStyle(list.view(), mod_advListView::LVS_EX_FULLROWSELECT);
-    // The shares need the list's laid-out width.
-    if (screen->layout()) screen->layout()->activate();
-    setOldFindingsColumns(list, list.width());
+    c.oldFindingsList.whenStanding([screen, &c] {
+        ListView& list = *c.ListView1.ifBuilt();
+        mod_advListView::SetExtendedStyle(list.view(), mod_advListView::LVS_EX_FULLROWSELECT);
+        // The shares need the list's laid-out width (a list built later, its face's layout too).
+        if (screen->layout()) screen->layout()->activate();
+        if (c.Frame3->layout()) c.Frame3->layout()->activate();
+        setOldFindingsColumns(list, list.width());
+    });
 }
 
 void fillWorkList(Proc& p, db::Database& db, const QString& table, DataGrid& grid)
@@ -307,6 +320,7 @@ void withdrawMarkedRequests(db::Database& db, const QString& table, DataGrid& gr
 
 void showOldFindings(ScreenControls& c)
 {
+    c.oldFindingsList.reach();
     c.Frame3->setVisible(true);
     c.Frame3->raise();
     c.Text16->clear();
@@ -553,7 +567,7 @@ void frmHepaFunktion::Form_Load()
     });
     // The configured database only: no account of the program's own.
     p(4, [&] { db = db::Database::open(gDbArt, gDbName, gDbConnect); });
-    p(5, [&] { hs::prepareOldFindingsList(this, *ListView1); });
+    p(5, [&] { hs::prepareOldFindingsList(this, *this); });
     p(6, [&] { ssdbgrid_fill(db); });
     p(7, [&] { Module2::ResetHourglass(this); });
 }

@@ -62,14 +62,15 @@ void green(QPushButton* b, double scale);
 // The controls both haemostasis screens have: the work list with the old-findings face behind it,
 // the request header, the summary and internal remark and the entry face's two buttons. The list
 // and old-findings faces stand with the screen (the old-findings name box, first in the tab order,
-// takes the focus at the opening); the entry face is built when first reached if its screen gives
-// it a builder.
+// takes the focus at the opening), but for the old findings' list, built when first reached; the
+// entry face is built when first reached if its screen gives it a builder.
 struct ScreenControls {
     ScreenControls() = default;
     ScreenControls(const ScreenControls&) = delete;
     ScreenControls& operator=(const ScreenControls&) = delete;
 
     Face entryFace;
+    Face oldFindingsList;
 
     QWidget* Frame2;
     hemora::DataGrid* SSDBGrid1;
@@ -80,7 +81,7 @@ struct ScreenControls {
     QLineEdit* Text16;
     QLineEdit* TVname;
     QPushButton* CSuchen;
-    hemora::ListView* ListView1;
+    FaceControl<hemora::ListView> ListView1{oldFindingsList};
     QPushButton* CBefDrucken;
     QPushButton* Command3;
     FaceControl<QWidget> Frame1{entryFace};
@@ -124,8 +125,9 @@ void connectListFaces(Screen* s)
         QObject::connect(s->CAbbrechen, &QPushButton::clicked, s, &Screen::CAbbrechen_Click);
     });
 }
-// The old-findings list set to full-row selection with its columns shared out over its laid-out width.
-void prepareOldFindingsList(QWidget* screen, hemora::ListView& list);
+// The old-findings list set to full-row selection with its columns shared out over its laid-out
+// width; a list not built yet is prepared so when it is.
+void prepareOldFindingsList(QWidget* screen, ScreenControls& c);
 // The work list emptied and filled with the open requests of `table` as steps 1 to 3 of the
 // caller's procedure.
 void fillWorkList(hemora::Proc& p, hemora::db::Database& db, const QString& table, hemora::DataGrid& grid);
@@ -137,7 +139,7 @@ void dockSubWindow(QWidget* screen);
 void openSelectedRequest(hemora::Proc& p, hemora::db::Database& db, const QString& table, ScreenControls& c);
 // The marked requests of `table` withdrawn, their keys read before any write, in marking order.
 void withdrawMarkedRequests(hemora::db::Database& db, const QString& table, hemora::DataGrid& grid);
-// The old-findings face shown over the list with empty name boxes.
+// The old-findings face shown over the list with empty name boxes, its list built.
 void showOldFindings(ScreenControls& c);
 // Back from the entry face to the list face.
 void showListFace(ScreenControls& c);

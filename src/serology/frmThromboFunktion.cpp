@@ -248,7 +248,7 @@ void frmThromboFunktion::Form_Load()
     p(2, [&] { hs::dockSubWindow(this); });
     // The configured database only: no account of the program's own.
     p(3, [&] { db = db::Database::open(gDbArt, gDbName, gDbConnect); });
-    p(4, [&] { hs::prepareOldFindingsList(this, *ListView1); });
+    p(4, [&] { hs::prepareOldFindingsList(this, *this); });
     p(5, [&] { ssdbgrid_fill(db); });
     p(6, [&] { Text17->setText(today()); });
     p(7, [&] { Module2::ResetHourglass(this); });

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 namespace hemora::test {
 namespace {
@@ -186,6 +188,46 @@ protected:
         for (const char* f : {"BPnr", "BAufnahme", "PatName", "PatVorname", "PatGebDat", "PatBgr", "PatGeschl", "PatStat", "duplikat", "Unter"})
             v << formula(job, f);
         return v.join(QLatin1Char('|'));
+    }
+    // The old-findings face as a person meets it: at the opening the surname box holds the focus
+    // and no list is built yet; reached, the list stands in its place in the face (full-row
+    // selection, its seven columns the shares of its laid-out width) and in the tab order, between
+    // the search button and the duplicate print.
+    static void expectOldFindingsAtOpening(serology::haemostasis::ScreenControls& c, QWidget* screen)
+    {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), c.Text16);
+        EXPECT_EQ(screen->findChild<ListView*>(QStringLiteral("ListView1")), nullptr);
+    }
+    static void expectOldFindingsListStands(serology::haemostasis::ScreenControls& c, QWidget* screen)
+    {
+        QCoreApplication::processEvents();
+        // Found standing before the test reaches it.
+        auto* list = screen->findChild<ListView*>(QStringLiteral("ListView1"));
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_EQ(list, c.ListView1);
+        EXPECT_EQ(list->parentWidget(), c.Frame3);
+        auto* tree = qobject_cast<QTreeWidget*>(list->view());
+        ASSERT_TRUE(tree);
+        EXPECT_EQ(tree->selectionBehavior(), QAbstractItemView::SelectRows);
+        // Laid out between the name boxes and the buttons, across the face.
+        EXPECT_GT(list->y(), c.Text16->geometry().bottom());
+        EXPECT_LT(list->geometry().bottom(), c.CBefDrucken->y());
+        EXPECT_GT(list->width(), c.Frame3->width() * 9 / 10);
+        const QStringList headers{"PNR", "AUFNAHME", "NAME", "VORNAME", "GEBDATUM", "BGR", "M/W"};
+        const double shares[] = {0.07, 0.10, 0.26, 0.18, 0.09, 0.12, 0.03};
+        ASSERT_EQ(tree->columnCount(), 7);
+        for (int i = 0; i < 7; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(tree->headerItem()->text(i), headers.at(i));
+            EXPECT_EQ(tree->columnWidth(i), std::max(static_cast<int>(list->width() * shares[i]), tree->header()->minimumSectionSize()));
+        }
+        QStringList order;
+        QWidget* w = c.Text16;
+        for (int steps = 0; order.size() < 6 && steps < 200; ++steps, w = w->nextInFocusChain())
+            if (c.Frame3->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)) order << w->objectName();
+        EXPECT_EQ(order, (QStringList{"Text16", "TVname", "CSuchen", "ListView1_view", "CBefDrucken", "Command3"}));
     }
     QString stored(const QString& key)
     {

@@ -405,6 +405,32 @@ TEST_P(HepaTest, AClickOnTheEmptyGridDisablesTheWithdrawalForGood)
 
 // ---- old findings and duplicates ------------------------------------------------------------------
 
+// The list opens without the old-findings list; reached by the face's button, or by code before it
+// (as a test would), it stands in its place as the opening set it up, in the room kept for it.
+TEST_P(HepaTest, TheOldFindingsListIsBuiltWhenFirstReachedInItsPlace)
+{
+    for (const char* road : {"button", "code"}) {
+        SCOPED_TRACE(road);
+        frmHepaFunktion* s = open();
+        ASSERT_TRUE(s);
+        expectOldFindingsAtOpening(*s, s);
+        // Nothing on the face moves for the list (a search from the name box reaches it unseen).
+        const auto places = [&] {
+            return QList<QRect>{s->Text16->geometry(), s->TVname->geometry(), s->CSuchen->geometry(), s->CBefDrucken->geometry(),
+                                s->Command3->geometry()};
+        };
+        const QList<QRect> atOpening = places();
+        if (road == std::string("code")) {
+            EXPECT_EQ(s->ListView1->rowCount(), 0);
+        }
+        click(s->Command1);
+        expectOldFindingsListStands(*s, s);
+        EXPECT_EQ(places(), atOpening);
+        screens::closeWindow(s);
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_P(HepaTest, SearchOfOldFindingsAccumulatesSortedByAdmission)
 {
     patient(QStringLiteral("P1"), QStringLiteral("MÜLLER"), QStringLiteral("ANNA"));

@@ -76,6 +76,7 @@ TEST_P(ThromboTest, OpensOnItsOwnConnectionAndEachRequestStartsEmpty)
     frmThromboFunktion* s = openThrombo();
     ASSERT_TRUE(s);
     EXPECT_FALSE(thromboItem()->isEnabled());
+    expectOldFindingsAtOpening(*s, s);
     EXPECT_EQ(s->db.describe(), db().describe());
     EXPECT_EQ(qobject_cast<QMdiSubWindow*>(s->parentWidget())->pos(), QPoint(0, 0));
     // None selected: the list stays.
@@ -289,6 +290,7 @@ TEST_P(ThromboTest, JourneyAndOpenRowsOnly)
 
     // Old findings: the stored finding's duplicate, an open request's, a hit withdrawn meanwhile.
     click(s->Command1);
+    expectOldFindingsListStands(*s, s);
     ASSERT_TRUE(s->Frame3->isVisible());
     click(s->CBefDrucken);  // no hit selected: nothing
     EXPECT_EQ(printers->jobs().size(), 1);
