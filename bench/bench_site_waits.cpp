@@ -141,6 +141,11 @@ void openWait(benchmark::State& state, const char* item, const char* screen, con
 {
     asUser();
     mainWindow();
+    // One opening before the timed ones, as each floor reads once before its own: the first in the
+    // program would pay alone for the server's cold pages that its floor then finds read.
+    menuItem(item)->trigger();
+    settle(QString::fromLatin1(screen));
+    closeScreen(QString::fromLatin1(screen));
     StatementCount statements;
     for (auto _ : state) {
         state.PauseTiming();
@@ -268,14 +273,16 @@ void BM_ReagentWindowOpen(benchmark::State& state) { openWait(state, "Rbearbeite
 void BM_ReagentWindowOpenFloor(benchmark::State& state)
 {
     Bare b;
-    for (auto _ : state) {
+    const auto open = [&] {
         b.run("UPDATE produkt SET abgel = -1 WHERE aktiv = -1 AND verbraucht = 0 AND (abgel IS NULL OR abgel <> -1) AND adatum < ?",
               {"2026.11.30"});
         b.run("SELECT DISTINCT hersteller FROM produkt ORDER BY hersteller");
         const int current =
             b.run("SELECT * FROM produkt WHERE aktiv = -1 AND verbraucht = 0 AND abgel = 0 AND adatum >= ? ORDER BY hersteller", {"2026.11.30"});
         bareWindow(2 * current, 10);
-    }
+    };
+    open();  // once before the timed ones, as the path opens once
+    for (auto _ : state) open();
     b.check(state);
 }
 
@@ -288,7 +295,7 @@ void BM_BloodGroupListOpen(benchmark::State& state) { openWait(state, "BGR", "fr
 void BM_BloodGroupListOpenFloor(benchmark::State& state)
 {
     Bare b;
-    for (auto _ : state) {
+    const auto open = [&] {
         b.run("UPDATE patbgr_a SET intdruck = 0 WHERE intdruck IS NULL AND aktiv = -1");
         const int rows = b.run("SELECT patbgr_a.bgr, patbgr_a.code1, patbgr_a.code2, patbgr_a.intpatbgr, patstamm.pnr, patbgr_a.aufnahme, patstamm.name, "
               "patstamm.vorname, patstamm.gdat, patstamm.geschlecht, patstamm.bgr FROM patbgr_a, patstamm WHERE patbgr_a.pnr = "
@@ -296,7 +303,9 @@ void BM_BloodGroupListOpenFloor(benchmark::State& state)
               "patstamm.aktiv = -1 ORDER BY patbgr_a.intpatbgr",
               {"12"});
         bareWindow(rows, 11);
-    }
+    };
+    open();  // once before the timed ones, as the path opens once
+    for (auto _ : state) open();
     b.check(state);
 }
 
@@ -308,13 +317,15 @@ void BM_HeparinListOpen(benchmark::State& state) { openWait(state, "Hepa_f", "fr
 void BM_HeparinListOpenFloor(benchmark::State& state)
 {
     Bare b;
-    for (auto _ : state) {
+    const auto open = [&] {
         const int rows = b.run("SELECT hepa_befun.pnr, hepa_befun.aufnahme, patstamm.name, patstamm.vorname, patstamm.gebdat, patstamm.bgr, "
                                "patstamm.geschlecht FROM patstamm, hepa_befun WHERE hepa_befun.aktiv = -1 AND patstamm.pnr = "
                                "hepa_befun.pnr AND patstamm.aktiv = -1 AND hepa_befun.werein IS NULL ORDER BY patstamm.name, "
                                "patstamm.vorname, hepa_befun.pnr, hepa_befun.aufnahme");
         bareWindow(rows, 7);
-    }
+    };
+    open();  // once before the timed ones, as the path opens once
+    for (auto _ : state) open();
     b.check(state);
 }
 
@@ -328,6 +339,7 @@ void BM_MonoCoombsListOpen(benchmark::State& state) { openWait(state, "mcoombs",
 void coombsFloor(benchmark::State& state, const std::string& sql)
 {
     Bare b;
+    bareWindow(b.run(sql.c_str()), 7);  // once before the timed ones, as the path opens once
     for (auto _ : state) bareWindow(b.run(sql.c_str()), 7);
     b.check(state);
 }
@@ -389,6 +401,8 @@ void BM_WardTransferOpen(benchmark::State& state)
         state.SkipWithError("no patient with a ward row");
         return;
     }
+    // One opening before the timed ones, as the floor reads once before its own.
+    if (openTransfer() && settle(frmPatEdit1::Name)) closeScreen(frmPatEdit1::Name);
     StatementCount statements;
     for (auto _ : state) {
         statements.resume();
@@ -412,12 +426,14 @@ void BM_WardTransferOpenFloor(benchmark::State& state)
 {
     Bare b;
     const std::string pnr = transferPatient().pnr.toStdString();
-    for (auto _ : state) {
+    const auto open = [&] {
         b.run("SELECT stat, aktiv FROM konten WHERE aktiv = -1 ORDER BY stat");
         const int rows = b.run("SELECT * FROM pat_stat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme", {pnr});
         b.run("SELECT aufnahme, kisnr, INTNUMMER FROM patdat WHERE pnr = ? ORDER BY aufnahme, intpd", {pnr});
         bareWindow(rows, 5);
-    }
+    };
+    open();  // once before the timed ones, as the path opens once
+    for (auto _ : state) open();
     b.check(state);
 }
 
