@@ -174,20 +174,38 @@ void Database::refuseBesideOpenUnit(const QString& sql) const
 }
 
 namespace {
+// Whether `sql` holds `word` (lower-case ASCII letters) in any case, as QString::contains with
+// Qt::CaseInsensitive finds it. Statements are nearly always ASCII: their bytes are compared
+// directly, where Qt folds each character; a text beyond ASCII is left to Qt.
+bool holdsAnyCase(const QString& sql, QLatin1StringView word)
+{
+    const char16_t* s = reinterpret_cast<const char16_t*>(sql.utf16());
+    const qsizetype n = sql.size(), m = word.size();
+    char16_t beyond = 0;
+    for (qsizetype i = 0; i < n; ++i) beyond |= s[i];
+    if (beyond >= 0x80) return sql.contains(word, Qt::CaseInsensitive);
+    // With the bit 0x20 set, only a lower-case letter and its capital give that letter.
+    const char* w = word.data();
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        qsizetype k = 0;
+        while (k < m && (s[i + k] | 0x20) == static_cast<unsigned char>(w[k])) ++k;
+        if (k == m) return true;
+    }
+    return false;
+}
+
 bool lockingRead(const QString& sql)
 {
     static const QRegularExpression locking(QStringLiteral(R"(\bFOR\s+(NO\s+KEY\s+)?(UPDATE|SHARE|KEY\s+SHARE)\b)"),
                                             QRegularExpression::CaseInsensitiveOption);
-    return sql.contains(QLatin1String("FOR"), Qt::CaseInsensitive) && locking.match(sql).hasMatch();
+    return holdsAnyCase(sql, QLatin1StringView("for")) && locking.match(sql).hasMatch();
 }
 }  // namespace
 
 QString Database::prepareLocal(const QString& sql) const
 {
     // LEFT and RIGHT are keywords of the local engine; as functions they become hm_left / hm_right.
-    if (sql.indexOf(QLatin1String("left"), 0, Qt::CaseInsensitive) < 0 &&
-        sql.indexOf(QLatin1String("right"), 0, Qt::CaseInsensitive) < 0)
-        return sql;
+    if (!holdsAnyCase(sql, QLatin1StringView("left")) && !holdsAnyCase(sql, QLatin1StringView("right"))) return sql;
     QString out;
     out.reserve(sql.size() + 8);
     const qsizetype n = sql.size();

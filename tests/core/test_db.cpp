@@ -63,6 +63,9 @@ TEST_P(DbLayer, CompatibilityFunctionsOfTheOriginalDialect)
         {"RTRIM(NAME)", QStringLiteral("  müller")},
         {"LEFT(TRIM(NAME), 3)", QStringLiteral("mül")},
         {"RIGHT(TRIM(NAME), 2)", QStringLiteral("er")},
+        // In any case, spaced from its bracket, beside a text beyond ASCII.
+        {"lEfT (TRIM(NAME), 2)", QStringLiteral("mü")},
+        {"Right(TRIM(NAME), 3) || 'ä'", QStringLiteral("lerä")},
         {"MID(TRIM(NAME), 2, 3)", QStringLiteral("üll")},
         {"MID(TRIM(NAME), 4)", QStringLiteral("ler")},
         {"LEN(TRIM(NAME))", 6},
