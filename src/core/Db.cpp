@@ -174,22 +174,27 @@ void Database::refuseBesideOpenUnit(const QString& sql) const
 }
 
 namespace {
-// Whether `sql` holds `word` (lower-case ASCII letters) in any case, as QString::contains with
-// Qt::CaseInsensitive finds it. Statements are nearly always ASCII: their bytes are compared
-// directly, where Qt folds each character; a text beyond ASCII is left to Qt.
-bool holdsAnyCase(const QString& sql, QLatin1StringView word)
+// Whether `sql` holds one of `words` (lower-case ASCII letters) in any case, as QString::contains
+// with Qt::CaseInsensitive finds it. Statements are nearly always ASCII: their characters are
+// compared as they stand, where Qt folds each one; from the first beyond ASCII, Qt decides.
+bool holdsAnyCase(const QString& sql, std::initializer_list<QLatin1StringView> words)
 {
     const char16_t* s = reinterpret_cast<const char16_t*>(sql.utf16());
-    const qsizetype n = sql.size(), m = word.size();
-    char16_t beyond = 0;
-    for (qsizetype i = 0; i < n; ++i) beyond |= s[i];
-    if (beyond >= 0x80) return sql.contains(word, Qt::CaseInsensitive);
-    // With the bit 0x20 set, only a lower-case letter and its capital give that letter.
-    const char* w = word.data();
-    for (qsizetype i = 0; i + m <= n; ++i) {
-        qsizetype k = 0;
-        while (k < m && (s[i + k] | 0x20) == static_cast<unsigned char>(w[k])) ++k;
-        if (k == m) return true;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] >= 0x80) {
+            for (const QLatin1StringView w : words)
+                if (sql.contains(w, Qt::CaseInsensitive)) return true;
+            return false;
+        }
+        // With the bit 0x20 set, only a lower-case letter and its capital give that letter (a
+        // character beyond ASCII gives none).
+        for (const QLatin1StringView w : words) {
+            const qsizetype m = w.size();
+            qsizetype k = 0;
+            while (k < m && i + k < n && (s[i + k] | 0x20) == static_cast<unsigned char>(w.data()[k])) ++k;
+            if (k == m) return true;
+        }
     }
     return false;
 }
@@ -198,14 +203,14 @@ bool lockingRead(const QString& sql)
 {
     static const QRegularExpression locking(QStringLiteral(R"(\bFOR\s+(NO\s+KEY\s+)?(UPDATE|SHARE|KEY\s+SHARE)\b)"),
                                             QRegularExpression::CaseInsensitiveOption);
-    return holdsAnyCase(sql, QLatin1StringView("for")) && locking.match(sql).hasMatch();
+    return holdsAnyCase(sql, {QLatin1StringView("for")}) && locking.match(sql).hasMatch();
 }
 }  // namespace
 
 QString Database::prepareLocal(const QString& sql) const
 {
     // LEFT and RIGHT are keywords of the local engine; as functions they become hm_left / hm_right.
-    if (!holdsAnyCase(sql, QLatin1StringView("left")) && !holdsAnyCase(sql, QLatin1StringView("right"))) return sql;
+    if (!holdsAnyCase(sql, {QLatin1StringView("left"), QLatin1StringView("right")})) return sql;
     QString out;
     out.reserve(sql.size() + 8);
     const qsizetype n = sql.size();
