@@ -19,6 +19,7 @@
 #include <sql.h>
 #include <sqlext.h>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <exception>
 #include <optional>
@@ -205,11 +206,9 @@ bool lockingRead(const QString& sql)
                                             QRegularExpression::CaseInsensitiveOption);
     return holdsAnyCase(sql, {QLatin1StringView("for")}) && locking.match(sql).hasMatch();
 }
-}  // namespace
-
-QString Database::prepareLocal(const QString& sql) const
+// LEFT and RIGHT are keywords of the local engine; as functions they become hm_left / hm_right.
+QString localDialect(const QString& sql)
 {
-    // LEFT and RIGHT are keywords of the local engine; as functions they become hm_left / hm_right.
     if (!holdsAnyCase(sql, {QLatin1StringView("left"), QLatin1StringView("right")})) return sql;
     QString out;
     out.reserve(sql.size() + 8);
@@ -248,6 +247,28 @@ QString Database::prepareLocal(const QString& sql) const
         ++i;
     }
     return out;
+}
+
+}  // namespace
+
+QString Database::prepareLocal(const QString& sql) const
+{
+    // A unit's rows run the same few statements: the local form is kept for the last texts a thread
+    // translated, each compared whole (a text built anew for each row still finds its own).
+    struct Translated {
+        QString sql, local;
+    };
+    thread_local std::array<Translated, 8> seen;
+    thread_local size_t next = 0;
+    if (!sql.isNull())
+        for (const Translated& t : seen)
+            if (!t.sql.isNull() && t.sql.size() == sql.size() && t.sql == sql) return t.local;
+    QString local = localDialect(sql);
+    if (!sql.isNull()) {
+        seen[next] = {sql, local};
+        next = (next + 1) % seen.size();
+    }
+    return local;
 }
 
 namespace {
