@@ -40,7 +40,11 @@ QString CDBGateway::cell(const db::Recordset& rs, const QString& column, Trim tr
     }
 }
 
-void CDBGateway::clearError() { error_ = HemoraError(0, QString()); }
+void CDBGateway::clearError()
+{
+    // Only a stored error is ever non-zero: a clear gateway stays as it is.
+    if (error_.number() != 0) error_ = HemoraError(0, QString());
+}
 
 void CDBGateway::storeError(const HemoraError& error)
 {

@@ -67,7 +67,6 @@ QString stampOf(const QDateTime& t)
 QString stampText()
 {
     if (slot()) return stampOf(slot()());
-    settleZone();
     // Kept for the second and the zone it was read in: a zone named anew within the second (TZ set by
     // the program) reads the time again.
     struct Last {
@@ -77,7 +76,12 @@ QString stampText()
     };
     thread_local Last last;
     const qint64 second = QDateTime::currentSecsSinceEpoch();
+    // TZ read once: only where it is unset has the zone to be settled first.
     const char* zone = std::getenv("TZ");
+    if (!zone) {
+        settleZone();
+        zone = std::getenv("TZ");
+    }
     const bool sameZone = zone ? last.zone && *last.zone == zone : !last.zone;
     if (second != last.second || !sameZone) {
         last.text = stampOf(QDateTime::fromSecsSinceEpoch(second));

@@ -19,6 +19,7 @@
 #include <sql.h>
 #include <sqlext.h>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <exception>
 #include <optional>
@@ -174,20 +175,41 @@ void Database::refuseBesideOpenUnit(const QString& sql) const
 }
 
 namespace {
+// Whether `sql` holds one of `words` (lower-case ASCII letters) in any case, as QString::contains
+// with Qt::CaseInsensitive finds it. Statements are nearly always ASCII: their characters are
+// compared as they stand, where Qt folds each one; from the first beyond ASCII, Qt decides.
+bool holdsAnyCase(const QString& sql, std::initializer_list<QLatin1StringView> words)
+{
+    const char16_t* s = reinterpret_cast<const char16_t*>(sql.utf16());
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] >= 0x80) {
+            for (const QLatin1StringView w : words)
+                if (sql.contains(w, Qt::CaseInsensitive)) return true;
+            return false;
+        }
+        // With the bit 0x20 set, only a lower-case letter and its capital give that letter (a
+        // character beyond ASCII gives none).
+        for (const QLatin1StringView w : words) {
+            const qsizetype m = w.size();
+            qsizetype k = 0;
+            while (k < m && i + k < n && (s[i + k] | 0x20) == static_cast<unsigned char>(w.data()[k])) ++k;
+            if (k == m) return true;
+        }
+    }
+    return false;
+}
+
 bool lockingRead(const QString& sql)
 {
     static const QRegularExpression locking(QStringLiteral(R"(\bFOR\s+(NO\s+KEY\s+)?(UPDATE|SHARE|KEY\s+SHARE)\b)"),
                                             QRegularExpression::CaseInsensitiveOption);
-    return sql.contains(QLatin1String("FOR"), Qt::CaseInsensitive) && locking.match(sql).hasMatch();
+    return holdsAnyCase(sql, {QLatin1StringView("for")}) && locking.match(sql).hasMatch();
 }
-}  // namespace
-
-QString Database::prepareLocal(const QString& sql) const
+// LEFT and RIGHT are keywords of the local engine; as functions they become hm_left / hm_right.
+QString localDialect(const QString& sql)
 {
-    // LEFT and RIGHT are keywords of the local engine; as functions they become hm_left / hm_right.
-    if (sql.indexOf(QLatin1String("left"), 0, Qt::CaseInsensitive) < 0 &&
-        sql.indexOf(QLatin1String("right"), 0, Qt::CaseInsensitive) < 0)
-        return sql;
+    if (!holdsAnyCase(sql, {QLatin1StringView("left"), QLatin1StringView("right")})) return sql;
     QString out;
     out.reserve(sql.size() + 8);
     const qsizetype n = sql.size();
@@ -225,6 +247,28 @@ QString Database::prepareLocal(const QString& sql) const
         ++i;
     }
     return out;
+}
+
+}  // namespace
+
+QString Database::prepareLocal(const QString& sql) const
+{
+    // A unit's rows run the same few statements: the local form is kept for the last texts a thread
+    // translated, each compared whole (a text built anew for each row still finds its own).
+    struct Translated {
+        QString sql, local;
+    };
+    thread_local std::array<Translated, 8> seen;
+    thread_local size_t next = 0;
+    if (!sql.isNull())
+        for (const Translated& t : seen)
+            if (!t.sql.isNull() && t.sql.size() == sql.size() && t.sql == sql) return t.local;
+    QString local = localDialect(sql);
+    if (!sql.isNull()) {
+        seen[next] = {sql, local};
+        next = (next + 1) % seen.size();
+    }
+    return local;
 }
 
 namespace {

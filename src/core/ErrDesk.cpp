@@ -18,7 +18,6 @@
 #include <QTextCodec>
 #include <QTime>
 #include <cstdio>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -137,7 +136,11 @@ template <class Name>
 bool isSecretName(const Name& name)
 {
     // A plain scan: this runs for every parameter of every procedure entered.
-    const auto lower = [](auto c) { return codeOf(c) < 128 ? char(std::tolower(static_cast<int>(codeOf(c)))) : '\0'; };
+    // ASCII's own case, whatever the locale says (the words hold no 'i').
+    const auto lower = [](auto c) {
+        const unsigned u = codeOf(c);
+        return u < 128 ? char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u) : '\0';
+    };
     const auto size = static_cast<qsizetype>(name.size());
     const auto at = [&](qsizetype i, const char* word) {
         for (qsizetype k = 0; word[k]; ++k)

@@ -4,6 +4,8 @@
 #include "core/Schema.h"
 #include "core/VbStrings.h"
 
+#include <array>
+
 namespace hemora::guard {
 
 namespace {
@@ -21,6 +23,24 @@ void appendValueText(QString& to, const QVariant& v)
     while (from < end && s.at(from) == QLatin1Char(' ')) ++from;
     while (end > from && s.at(end - 1) == QLatin1Char(' ')) --end;
     to += QStringView(s).sliced(from, end - from);
+}
+
+// The name schema::valuedGate gives a gate's valued grant for a column, kept for the few a thread
+// named last: each unit of a receipt grants the same two (its label's and its expiry's).
+QString valuedName(const char* gate, const QString& column)
+{
+    struct Named {
+        QByteArray gate;
+        QString column, valued;
+    };
+    thread_local std::array<Named, 8> named;
+    thread_local size_t next = 0;
+    for (const Named& n : named)
+        if (!n.gate.isNull() && n.gate == gate && n.column == column) return n.valued;
+    Named& n = named[next];
+    next = (next + 1) % named.size();
+    n = {QByteArray(gate), column, schema::valuedGate(QString::fromLatin1(gate), column)};
+    return n.valued;
 }
 
 }  // namespace
@@ -51,7 +71,7 @@ void Access::grantValues(db::Database& db, const char* gate, const QString& tabl
 {
     if (!db.inTransaction())
         throw HemoraError(err::InternalError, QStringLiteral("Freigabe außerhalb einer Arbeitseinheit: ") + table);
-    db.grantRows({{schema::valuedGate(QString::fromLatin1(gate), column), table.toLower(), rowText(key), QString(), rowText(values)}});
+    db.grantRows({{valuedName(gate, column), table.toLower(), rowText(key), QString(), rowText(values)}});
 }
 
 int Access::setUp(db::Database& db, bool outsideUnitsOnly)

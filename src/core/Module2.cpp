@@ -38,7 +38,8 @@ void DBExecute(const QString& sql, hemora::db::Database& db, const hemora::db::P
 {
     const bool trace = hemora::gIduTrace == 1;
     if (trace) traceLine(sql);
-    const int start = nowSeconds();
+    // The clock is read for the trace alone.
+    const int start = trace ? nowSeconds() : 0;
     int reopened = 0;
     for (;;) {
         try {

@@ -5,6 +5,8 @@
 #include "data/Isbt128.h"
 #include "data/Module8_checks.h"
 
+#include <algorithm>
+
 namespace unitlabel {
 
 using hemora::vb::rtrim;
@@ -36,12 +38,20 @@ ExpiryColumns expiryColumns(const Reading& reading)
     ExpiryColumns s;
     const QString e = trim(reading.expiry.text);
     if (e.length() != 10) return s;
-    if (e.at(2) == QLatin1Char('.')) {
+    // The other form's ten characters set in place: each unit of a receipt asks twice (its label's
+    // and its expiry's grant).
+    const QChar* from = e.constData();
+    QString other(10, Qt::Uninitialized);
+    QChar* to = other.data();
+    const auto copy = [&](int at, int source, int n) { std::copy_n(from + source, n, to + at); };
+    if (from[2] == QLatin1Char('.')) {
+        copy(0, 6, 4), to[4] = QLatin1Char('.'), copy(5, 3, 2), to[7] = QLatin1Char('.'), copy(8, 0, 2);
         s.abldatum = e;
-        s.abldat = e.mid(6, 4) + QLatin1Char('.') + e.mid(3, 2) + QLatin1Char('.') + e.left(2);
+        s.abldat = std::move(other);
     } else {
+        copy(0, 8, 2), to[2] = QLatin1Char('.'), copy(3, 5, 2), to[5] = QLatin1Char('.'), copy(6, 0, 4);
         s.abldat = e;
-        s.abldatum = e.mid(8, 2) + QLatin1Char('.') + e.mid(5, 2) + QLatin1Char('.') + e.left(4);
+        s.abldatum = std::move(other);
     }
     return s;
 }

@@ -63,6 +63,9 @@ TEST_P(DbLayer, CompatibilityFunctionsOfTheOriginalDialect)
         {"RTRIM(NAME)", QStringLiteral("  müller")},
         {"LEFT(TRIM(NAME), 3)", QStringLiteral("mül")},
         {"RIGHT(TRIM(NAME), 2)", QStringLiteral("er")},
+        // In any case, spaced from its bracket, beside a text beyond ASCII.
+        {"lEfT (TRIM(NAME), 2)", QStringLiteral("mü")},
+        {"Right(TRIM(NAME), 3) || 'ä'", QStringLiteral("lerä")},
         {"MID(TRIM(NAME), 2, 3)", QStringLiteral("üll")},
         {"MID(TRIM(NAME), 4)", QStringLiteral("ler")},
         {"LEN(TRIM(NAME))", 6},
@@ -79,6 +82,27 @@ TEST_P(DbLayer, CompatibilityFunctionsOfTheOriginalDialect)
     EXPECT_EQ(db().scalar("SELECT NZ(ANZ, 0) FROM patstamm_t WHERE PNR = ?", {"2"})->toInt(), 0);
     // LEFT JOIN stays a join
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t a LEFT JOIN patstamm_t b ON a.PNR = b.PNR")->toInt(), 2);
+}
+
+// The same statement run again, another of the same length between, and more texts than are kept
+// between: each reads as its own text says.
+TEST_P(DbLayer, EachStatementRunsAsWrittenWhateverRanBefore)
+{
+    db().execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {"1", QStringLiteral("Müller")});
+    const QString left = QStringLiteral("SELECT LEFT(NAME, 2) AS v FROM patstamm_t WHERE PNR = ?");
+    const QString lower = QStringLiteral("SELECT LCASE( NAME ) AS v FROM patstamm_t WHERE PNR = ?");
+    ASSERT_EQ(left.size(), lower.size());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(db().scalar(left, {"1"})->toString(), QStringLiteral("Mü"));
+        EXPECT_EQ(db().scalar(lower, {"1"})->toString(), QStringLiteral("müller"));
+        // Built anew, equal in text: read as that text.
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT LEFT(NAME, 2) AS v FROM ") + QStringLiteral("patstamm_t WHERE PNR = ?"), {"1"})->toString(),
+                  QStringLiteral("Mü"));
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT RIGHT(NAME, %1) AS v FROM patstamm_t WHERE PNR = ?").arg(i % 6 + 1), {"1"})->toString(),
+                      QStringLiteral("Müller").right(i % 6 + 1));
+    }
 }
 
 TEST_P(DbLayer, DynasetEditsAreWrittenBackByKey)

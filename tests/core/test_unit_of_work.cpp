@@ -435,6 +435,10 @@ TEST_P(UnitOfWork, ASecondConnectionWritesLocksOrBeginsNothingInsideAUnit)
         {"locked read, row by row", [&] { other.forEachRow(locked, {}, [](const QVariantList&) {}); }, isServer()},
         {"begin", [&] { other.transaction([] {}); }, true},
         {"plain read", [&] { other.query(QStringLiteral("SELECT n FROM uw_rows")); }, false},
+        // A lock asked for in any case, also beside a text beyond ASCII; a word "for" in a value locks nothing.
+        {"locked read, small letters", [&] { other.query(QStringLiteral("select n from uw_rows where k = 'A' for update")); }, true},
+        {"locked read beside an umlaut", [&] { other.query(QStringLiteral("SELECT n FROM uw_rows WHERE k = 'Ä' For Share")); }, true},
+        {"plain read of a value for", [&] { other.query(QStringLiteral("SELECT n FROM uw_rows WHERE k = 'for'")); }, false},
     };
     for (const auto& c : cases) {
         const auto started = std::chrono::steady_clock::now();
@@ -452,7 +456,7 @@ TEST_P(UnitOfWork, ASecondConnectionWritesLocksOrBeginsNothingInsideAUnit)
         });
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.what << " waited";
     }
-    EXPECT_EQ(n("B"), 5);
+    EXPECT_EQ(n("B"), static_cast<int>(std::size(cases)));  // each case one unit
     other.execute(QStringLiteral("UPDATE uw_rows SET n = 0 WHERE k = 'B'"));  // outside: as before
     EXPECT_EQ(n("B"), 0);
     other.close();

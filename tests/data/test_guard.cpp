@@ -1096,6 +1096,9 @@ struct LabelStandIn {
 struct PersonStandIn {
     static constexpr const char* kGate = "person";
 };
+struct ExpiryStandIn {
+    static constexpr const char* kGate = "expiry";
+};
 
 // A row standing for another patient or unit, taken to hers inside a unit of work that holds only
 // her grant, leaves the other without her issued unit, her refusal, its label or her admission:
@@ -1328,6 +1331,48 @@ TEST_P(Guard, AUnitEntersTheStockOnlyAsItsReadingSays)
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = 'K2000001'")), 1);
     // Back from its own history only: a unit without one gets no grant.
     EXPECT_EQ(inUnit(db(), [&] { EXPECT_FALSE(unitlabel::openFromHistory(db(), QStringLiteral("K3000001"), QStringLiteral("EK"))); }), 0);
+}
+
+// A valued grant lets a row by for its own gate and first column only: the label's values granted
+// for the expiry's column, or the expiry's for the number's, let nothing in, also in the units
+// right after those that granted them as they should be.
+TEST_P(Guard, AValuedGrantCountsForItsOwnGateAndColumnOnly)
+{
+    endFixtureSetUp();
+    const QVariantList label = {QStringLiteral("A  pos"), QStringLiteral("pos"), QString()};
+    const QVariantList expiry = {QStringLiteral("2020.10.30"), QStringLiteral("30.10.2020")};
+    const struct {
+        const char* name;
+        bool labelRight, expiryRight;
+        long result;
+    } cases[] = {
+        {"both as they should be", true, true, 0},
+        {"the label's for the expiry's column", false, true, err::UngrantedWrite},
+        {"both as they should be again", true, true, 0},
+        {"the expiry's for the number's column", true, false, err::UngrantedWrite},
+        {"both crossed", false, false, err::UngrantedWrite},
+        {"both as they should be at the end", true, true, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString knr = QStringLiteral("K8%1").arg(++n);
+        const QVariantList key = {knr, QStringLiteral("EK")};
+        const QVariantList labelValues = QVariantList{knr} + label;
+        EXPECT_EQ(inUnit(db(), [&] {
+                      guard::grantValues(guard::GatePass<LabelStandIn>::make(), db(), QStringLiteral("blutban1"),
+                                         c.labelRight ? QStringLiteral("KNR") : QStringLiteral("abldat"), key,
+                                         c.labelRight ? labelValues : expiry);
+                      guard::grantValues(guard::GatePass<ExpiryStandIn>::make(), db(), QStringLiteral("blutban1"),
+                                         c.expiryRight ? QStringLiteral("abldat") : QStringLiteral("KNR"), key,
+                                         c.expiryRight ? expiry : labelValues);
+                      db().execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, rh, abldat, ABLDATUM, stat, AKTIV) "
+                                                  "VALUES (?, ?, 'EK', 'A  pos', 'pos', '2020.10.30', '30.10.2020', '', -1)"),
+                                   {QStringLiteral("EK") + knr, knr});
+                  }),
+                  c.result);
+    }
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR LIKE 'K8%'")), 3);
 }
 
 // A unit of work that granted hundreds of rows (a long receipt) lets in exactly those: not a row

@@ -85,4 +85,39 @@ TEST(UnitLabel, AnEntryWithoutGroupIsRefusedAndTheNumberIsTheReadersForm)
     settings::applyBuiltIns();
 }
 
+// The expiry's two forms from the reading's day, as the stock row and its grants take them: the
+// other form built from the day's parts, a day not of ten characters gives neither.
+TEST(UnitLabel, TheExpiryGivesBothFormsOfATenCharacterDayAndNoneOtherwise)
+{
+    struct Case {
+        const char* expiry;
+        const char* abldat;
+        const char* abldatum;
+    };
+    const Case cases[] = {
+        {"20.04.2030", "2030.04.20", "20.04.2030"},
+        {"2030.04.20", "2030.04.20", "20.04.2030"},
+        {"  01.12.2029 ", "2029.12.01", "01.12.2029"},  // trimmed first
+        {"31.12.9999", "9999.12.31", "31.12.9999"},
+        {"2030-04-20", "2030-04-20", "20.04.2030"},  // not dotted at its third place: read as year first, as always
+        {"1.4.2030", "", ""},
+        {"20.04.20301", "", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        unitlabel::Reading r;
+        r.expiry = {QString::fromLatin1(c.expiry), Source::Line};
+        const unitlabel::ExpiryColumns e = unitlabel::expiryColumns(r);
+        EXPECT_EQ(e.abldat, QString::fromLatin1(c.abldat)) << c.expiry;
+        EXPECT_EQ(e.abldatum, QString::fromLatin1(c.abldatum)) << c.expiry;
+        const unitlabel::StockColumns s = unitlabel::stockColumns(r);
+        EXPECT_EQ(s.abldat, e.abldat) << c.expiry;
+        EXPECT_EQ(s.abldatum, e.abldatum) << c.expiry;
+    }
+    // A day beyond Latin-1 is moved character by character, never narrowed.
+    unitlabel::Reading wide;
+    wide.expiry = {QStringLiteral("20.04.20\u20AC\u20AC"), Source::Line};
+    EXPECT_EQ(unitlabel::expiryColumns(wide).abldat, QStringLiteral("20\u20AC\u20AC.04.20"));
+}
+
 }  // namespace
