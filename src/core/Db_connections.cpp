@@ -356,6 +356,7 @@ void Database::becomeReader(bool fresh)
 
 void Database::settleTaken()
 {
+    if (!untried_) return;
     firstOnTaken([&] {
         const Layer own(*this);
         executePassThrough(QStringLiteral("SELECT 1"));
