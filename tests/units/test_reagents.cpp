@@ -585,7 +585,8 @@ TEST_P(Reagents, TheOpeningReadsTheCurrentLotsOnlyForItsTwoLists)
     static QStringList reads;
     reads.clear();
     db::setStatementWatcher([](const db::Database&, const QString& sql) {
-        if (sql.startsWith(QLatin1String("select * from produkt"), Qt::CaseInsensitive)) reads << sql;
+        if (sql.startsWith(QLatin1String("select "), Qt::CaseInsensitive) && sql.contains(QLatin1String(" from produkt where"), Qt::CaseInsensitive))
+            reads << sql;
     });
     const auto unwatch = qScopeGuard([] { db::setStatementWatcher(nullptr); });
     open();  // its first fill runs at the opening's own turn of the event loop

@@ -18,7 +18,11 @@ using Module5::frame::userCode;
 
 QString selectionSql(Selection s)
 {
-    const QString base = QStringLiteral("select * from produkt ");
+    // The columns the lists show and the start list's flag: each cell read costs its conversion,
+    // twice a lot at the opening (the list and the short list).
+    const QString base = QStringLiteral(
+        "select produkt, Hersteller, pgruppe, lfdnr, chb, menge, SDATUM, adatum, WANNEIN, vdatum, hdatum, abgel, verbraucht, aktiv, "
+        "print4dayly, startflag from produkt ");
     // The current lots by the one condition of the bedside lookup: a lot past its date is not
     // current, whether or not it was marked.
     const QString current = QStringLiteral("where ") + mod_hemorauh::currentLotCondition();
