@@ -470,7 +470,8 @@ Database Database::openServer(const QString& connect, const QString& dbArt, bool
     d.poolKey_ = (peer ? kPeerKey : QStringLiteral("odbc\n")) + connect;
     // Our own sessions are set up anew at each hand-over (a statement on the server): that
     // statement is the probe, and a session that has gone is closed and the next one tried. A
-    // peer's, set up by nobody, is probed first.
+    // reader left as the site wants it is handed on without one, its first statement the probe
+    // (becomeReader). A peer's, set up by nobody, is probed first.
     const QString own = d.poolKey_;
     for (int left = 0; pooled && !(d.connectionName_ = takeIdle(own + (readOnly ? kReaderKey : QString()), left, peer)).isEmpty();) {
         d.setUp_ = static_cast<SetUp>(left);
