@@ -507,6 +507,11 @@ void Database::refuseGuardNames(const QString& sql) const
 
 int Database::run(const QString& sql, const Params& params, bool local)
 {
+    return firstOnTaken([&] { return runOnce(sql, params, local); });
+}
+
+int Database::runOnce(const QString& sql, const Params& params, bool local)
+{
     checkUsable();
     refuseGuardNames(sql);
     refuseBesideOpenUnit(sql);
@@ -573,6 +578,11 @@ QSqlQuery Database::runRead(const QString& sql, const Params& params)
 
 Recordset Database::query(const QString& sql, const Params& params)
 {
+    return firstOnTaken([&] { return queryOnce(sql, params); });
+}
+
+Recordset Database::queryOnce(const QString& sql, const Params& params)
+{
     refuseGuardNames(sql);
     if (tOpenUnits > 0 && lockingRead(sql)) refuseBesideOpenUnit(sql);
     if (Kept* kept = pendingGrants_.empty() ? keptFor(connectionName_) : nullptr) {
@@ -631,7 +641,8 @@ void Database::forEachRow(const QString& sql, const Params& params, const std::f
         if (gWatcher) gWatcher(*this, sql);
         return;
     }
-    QSqlQuery query = runRead(sql, params);
+    // Asked again on a new session only before its first row went out.
+    QSqlQuery query = firstOnTaken([&] { return runRead(sql, params); });
     const int columns = query.record().count();
     QVariantList values(columns);
     while (query.next()) {
@@ -656,6 +667,7 @@ void Database::transaction(const std::function<void()>& body, int attempts)
         return;
     }
     refuseBesideOpenUnit(QStringLiteral("BEGIN"));
+    settleTaken();
     // Only the thread's outermost unit reruns: a unit on another connection inside it would rerun
     // on its own while the outer one keeps the locks it waited for.
     const bool outermost = tOpenUnits == 0;

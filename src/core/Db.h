@@ -211,6 +211,7 @@ private:
     // A fixture's site: every connection to it lets guarded rows in outside units of work.
     void setUpOutsideUnits(bool on);
     void applySiteSetUp();
+    SetUp siteSetUp() const;  // as this site wants its connections set up now
     // Our guard triggers the database holds, each with its definition as the engine keeps it (the
     // local file: its statement; the server: its table, its function's name, enabled state and
     // source, and the trigger as the server prints it).
@@ -252,7 +253,8 @@ private:
     std::vector<std::pair<QString, int>> createIdentityIndexes(const schema::Catalog& catalog, const QStringList& tables,
                                                                const QStringList& indexes);
     int duplicateKeys(const QString& table, const schema::Index& index);
-    static Database openServer(const QString& connect, const QString& dbArt, bool peer, bool readOnly = false);
+    // `pooled` false: a session of its own, none waiting in the pool (a gone reader's replacement).
+    static Database openServer(const QString& connect, const QString& dbArt, bool peer, bool readOnly = false, bool pooled = true);
     static Database openAs(const QString& dbArt, const QString& name, const QString& connect, bool readOnly);
     static Database openSqliteAs(const QString& path, bool create, bool readOnly);
     // After an open as a reader: read-only from now on, and kept for the next reader only.
@@ -260,6 +262,34 @@ private:
     void checkUsable() const;
     QString prepareLocal(const QString& sql) const;
     int run(const QString& sql, const Params& params, bool local);
+    int runOnce(const QString& sql, const Params& params, bool local);
+    Recordset queryOnce(const QString& sql, const Params& params);
+    // A server reader taken from the pool as its session was left, no statement sent at the
+    // take: its first statement asks the session. Found gone there (a read-only session has
+    // written nothing), the session is replaced by a new one and the statement sent again.
+    template <class Send>
+    decltype(auto) firstOnTaken(Send&& send)
+    {
+        if (!untried_) return send();
+        untried_ = false;
+        try {
+            return send();
+        } catch (const HemoraError& e) {
+            if (txDepth_ > 0 || !(e.number() == err::ObjectInvalid || sessionGone())) {
+                // Refused by the layer before it was sent (no state of the server's): still untried.
+                if (e.sqlState().isEmpty()) untried_ = true;
+                throw;
+            }
+            replaceGoneReader();
+            return send();
+        }
+    }
+    // Asks a reader taken untried whether its session answers before something beside the
+    // statements above uses it (a unit's BEGIN, kept statements).
+    void settleTaken();
+    void replaceGoneReader();
+    // The driver found the session gone (its own note, no statement sent).
+    bool sessionGone() const;
     // Prepares, binds and runs a read, forward only; raises on failure.
     QSqlQuery runRead(const QString& sql, const Params& params);
     // Sends a statement of the open unit to the server. The driver undoes no statement on its own
@@ -291,6 +321,7 @@ private:
     int txDepth_ = 0;
     quint64 unitSerial_ = 0;
     SetUp setUp_ = SetUp::None;
+    bool untried_ = false;  // a reader taken from the pool whose session no statement asked yet
     int statementTimeout_ = 0;  // seconds; 0: a statement may wait as long as it must
     // The open unit's grants not yet on the server: they go in front of its next statement, in the
     // same round trip, into a setting of the transaction (gone with its end) the guard's triggers read.

@@ -291,6 +291,7 @@ Database& Database::operator=(Database&& o) noexcept
         txDepth_ = std::exchange(o.txDepth_, 0);
         unitSerial_ = std::exchange(o.unitSerial_, 0);
         setUp_ = std::exchange(o.setUp_, SetUp::None);
+        untried_ = std::exchange(o.untried_, false);
         statementTimeout_ = o.statementTimeout_;
         pendingGrants_ = std::exchange(o.pendingGrants_, {});
         refused_ = std::exchange(o.refused_, std::nullopt);
@@ -336,8 +337,49 @@ void Database::becomeReader(bool fresh)
     const QString key = poolKey_;
     if (fresh) setReadOnly();
     poolKey_ = key + kReaderKey;
+    if (fresh) return;
+    // A server reader left as this site wants it now is handed on without a statement: it is read
+    // only, so its setting decides no write (nor could a setting made past it: no write passes a
+    // read-only session), and its first statement asks whether the session still answers.
+    if (server_ && setUp_ == siteSetUp()) {
+        untried_ = true;
+        return;
+    }
     // No site is set up under a reader's key: a session left set up is handed on without it.
-    if (!fresh) applySiteSetUp();
+    applySiteSetUp();
+}
+
+void Database::settleTaken()
+{
+    if (!untried_) return;
+    firstOnTaken([&] {
+        const Layer own(*this);
+        executePassThrough(QStringLiteral("SELECT 1"));
+    });
+}
+
+bool Database::sessionGone() const
+{
+    if (!server_ || connectionName_.isEmpty()) return false;
+    const QVariant h = QSqlDatabase::database(connectionName_, false).driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "SQLHANDLE") != 0 && qstrcmp(h.typeName(), "void*") != 0)) return false;
+    SQLHANDLE dbc = *static_cast<SQLHANDLE const*>(h.data());
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    if (!dbc || !SQL_SUCCEEDED(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))) return false;
+    return dead == SQL_CD_TRUE;
+}
+
+void Database::replaceGoneReader()
+{
+    static const QString kOdbcKey = QStringLiteral("odbc\n");
+    const QString key = poolKey_;
+    if (!server_ || !key.startsWith(kOdbcKey) || !key.endsWith(kReaderKey))
+        throw HemoraError(err::InternalError, QStringLiteral("Lesende Verbindung ohne Schlüssel ersetzt: ") + describe_);
+    dropKept(connectionName_);
+    closeConnection(connectionName_, true);
+    connectionName_.clear();
+    Database fresh = openServer(key.mid(kOdbcKey.size(), key.size() - kOdbcKey.size() - kReaderKey.size()), dbArt_, false, true, false);
+    *this = std::move(fresh);
 }
 
 Database Database::openSqlite(const QString& path, bool create) { return openSqliteAs(path, create, false); }
@@ -408,9 +450,10 @@ Database Database::openPeer(const QString& connect, const QString& dbArt) { retu
 
 Database Database::openOdbc(const QString& connect, const QString& dbArt) { return openServer(connect, dbArt, false); }
 
-Database Database::openServer(const QString& connect, const QString& dbArt, bool peer, bool readOnly)
+Database Database::openServer(const QString& connect, const QString& dbArt, bool peer, bool readOnly, bool pooled)
 {
-    if (!peer) refuseOpenInUnit(maskConnect(connect));
+    // A gone reader's replacement takes the place of a handle opened before the unit.
+    if (!peer && pooled) refuseOpenInUnit(maskConnect(connect));
     Database d;
     d.dbArt_ = dbArt;
     d.server_ = true;
@@ -422,9 +465,10 @@ Database Database::openServer(const QString& connect, const QString& dbArt, bool
     d.poolKey_ = (peer ? kPeerKey : QStringLiteral("odbc\n")) + connect;
     // Our own sessions are set up anew at each hand-over (a statement on the server): that
     // statement is the probe, and a session that has gone is closed and the next one tried. A
-    // peer's, set up by nobody, is probed first.
+    // reader left as the site wants it is handed on without one, its first statement the probe
+    // (becomeReader). A peer's, set up by nobody, is probed first.
     const QString own = d.poolKey_;
-    for (int left = 0; !(d.connectionName_ = takeIdle(own + (readOnly ? kReaderKey : QString()), left, peer)).isEmpty();) {
+    for (int left = 0; pooled && !(d.connectionName_ = takeIdle(own + (readOnly ? kReaderKey : QString()), left, peer)).isEmpty();) {
         d.setUp_ = static_cast<SetUp>(left);
         if (peer && !readOnly) return d;
         try {
@@ -487,6 +531,7 @@ void Database::close()
     closed_ = true;
     txDepth_ = 0;
     setUp_ = SetUp::None;
+    untried_ = false;
 }
 
 void Database::closeIdleConnections()

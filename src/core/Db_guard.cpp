@@ -78,17 +78,18 @@ void Database::setUpOutsideUnits(bool on)
     setUpGuard(on ? SetUp::OutsideUnits : SetUp::None);
 }
 
+Database::SetUp Database::siteSetUp() const
+{
+    QMutexLocker lock(&gOutsideMutex);
+    return !outsideUnitSites().isEmpty() && outsideUnitSites().contains(poolKey_) ? SetUp::OutsideUnits : SetUp::None;
+}
+
 void Database::applySiteSetUp()
 {
-    bool outside;
-    {
-        QMutexLocker lock(&gOutsideMutex);
-        outside = !outsideUnitSites().isEmpty() && outsideUnitSites().contains(poolKey_);
-    }
     // A handle keeps its setting while it waits in the pool: each later user gets it as this site
     // wants it now, set anew on the server whatever the handle's own note says (a session setting
     // made past the layer would live on in the session).
-    setUpGuard(outside ? SetUp::OutsideUnits : SetUp::None);
+    setUpGuard(siteSetUp());
 }
 
 void Database::setUpGuard(SetUp mode)

@@ -185,6 +185,7 @@ std::optional<Recordset> Kept::read(const QSqlDatabase& db, const QString& text,
 
 KeepStatements::KeepStatements(Database& db)
 {
+    db.settleTaken();  // the statements are kept on the session that answers
     const QSqlDatabase q = db.qt();
     connection_ = q.connectionName();
     QMutexLocker lock(&keptMutex);

@@ -334,6 +334,76 @@ TEST_P(DbLayer, AClosedReaderServesTheNextReaderOnly)
     EXPECT_THROW(next.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"r"}), HemoraError);
 }
 
+namespace {
+QStringList gTakeStatements;
+}  // namespace
+
+// A waiting reader is handed over without a statement; its first statement asks the session, and
+// one gone meanwhile is replaced before anything is answered from it, whatever that first use is.
+TEST_P(DbLayer, AGoneReaderIsReplacedAtItsFirstStatement)
+{
+    if (!isServer()) GTEST_SKIP() << "the server's sessions";
+    db().execute("INSERT INTO counter_t (TXT) VALUES (?)", {"c"});
+    const QString pid = QStringLiteral("SELECT pg_backend_pid()");
+    const auto waitingReader = [&] {
+        db::Database reader = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+        return reader.scalar(pid)->toInt();  // closed at the return: it waits for the next reader
+    };
+    {
+        waitingReader();
+        db::setStatementWatcher([](const db::Database&, const QString& sql) { gTakeStatements << sql; });
+        const auto unwatch = qScopeGuard([] { db::setStatementWatcher(nullptr); });
+        gTakeStatements.clear();
+        db::Database taken = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+        EXPECT_EQ(gTakeStatements, QStringList());
+    }
+    struct FirstUse {
+        const char* name;
+        std::function<int(db::Database&)> count;  // the rows of counter_t, read through that use
+    };
+    const std::vector<FirstUse> uses = {
+        {"query", [](db::Database& r) { return r.query("SELECT COUNT(*) FROM counter_t").field(0).toInt(); }},
+        {"forEachRow",
+         [](db::Database& r) {
+             int n = 0;
+             r.forEachRow("SELECT TXT FROM counter_t", {}, [&](const QVariantList&) { ++n; });
+             return n;
+         }},
+        {"a unit of work",
+         [](db::Database& r) {
+             int n = -1;
+             r.transaction([&] { n = r.scalar("SELECT COUNT(*) FROM counter_t")->toInt(); });
+             return n;
+         }},
+        {"a write, refused",
+         [](db::Database& r) {
+             EXPECT_THROW(r.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"r"}), HemoraError);
+             return r.scalar("SELECT COUNT(*) FROM counter_t")->toInt();
+         }},
+    };
+    for (const FirstUse& use : uses) {
+        SCOPED_TRACE(use.name);
+        const int gone = waitingReader();
+        db().scalar("SELECT pg_terminate_backend(?, 5000)", {gone});
+        db::Database reader = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+        EXPECT_EQ(use.count(reader), 1);
+        const int now = reader.scalar(pid)->toInt();
+        EXPECT_NE(now, gone);
+        // The new session is a reader's too: it writes nothing, and waits for the next reader.
+        EXPECT_THROW(reader.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"r"}), HemoraError);
+        reader.close();
+        db::Database next = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+        EXPECT_EQ(next.scalar(pid)->toInt(), now);
+    }
+    // A statement the layer refuses before sending leaves the session to be asked by the next one.
+    const int gone = waitingReader();
+    db().scalar("SELECT pg_terminate_backend(?, 5000)", {gone});
+    db::Database reader = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+    EXPECT_THROW(reader.query("SELECT set_config('hemora.setup', 'on', false)"), HemoraError);
+    EXPECT_EQ(reader.scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 1);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 1);
+}
+
 TEST_P(DbLayer, SchemaVersionIsRecordedUpgradedAndANewerOneRefused)
 {
     EXPECT_EQ(db().schemaVersion(), 1);
