@@ -9,6 +9,14 @@
 namespace hemora {
 
 namespace {
+// The innermost held file first; the GUI thread's runs only.
+thread_local HeldAppendFile* tHeld = nullptr;
+
+[[noreturn]] void accessFailed(const QString& path)
+{
+    throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
+}
+
 QTextCodec* cp1252()
 {
     static QTextCodec* codec = QTextCodec::codecForName("Windows-1252");
@@ -19,14 +27,31 @@ QTextCodec* cp1252()
 QByteArray toAnsi(const QString& text) { return cp1252()->fromUnicode(text); }
 QString fromAnsi(const QByteArray& bytes) { return cp1252()->toUnicode(bytes); }
 
+HeldAppendFile::HeldAppendFile(const QString& path) : path_(path), outer_(tHeld) { tHeld = this; }
+
+HeldAppendFile::~HeldAppendFile() { tHeld = outer_; }
+
 void appendAnsi(const QString& path, const QString& text)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
+    HeldAppendFile* held = tHeld;
+    while (held && held->path_ != path) held = held->outer_;
     const QByteArray bytes = toAnsi(text);
-    if (f.write(bytes) != bytes.size() || !f.flush())
-        throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
+    if (!held) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) accessFailed(path);
+        if (f.write(bytes) != bytes.size() || !f.flush()) accessFailed(path);
+        return;
+    }
+    if (!held->file_) {
+        auto f = std::make_unique<QFile>(path);
+        if (!f->open(QIODevice::WriteOnly | QIODevice::Append)) accessFailed(path);
+        held->file_ = std::move(f);
+    }
+    // Each line reaches the file as it is said; after a failure the next line opens it anew.
+    if (held->file_->write(bytes) != bytes.size() || !held->file_->flush()) {
+        held->file_.reset();
+        accessFailed(path);
+    }
 }
 
 QString localPath(const QString& path)

@@ -4,12 +4,33 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
+class QFile;
+
 namespace hemora {
 
 // Appends the text, converted to Windows-1252, to the file (created when missing); raises
 // HemoraError 75 when the file cannot be opened or written.
 void appendAnsi(const QString& path, const QString& text);
 QByteArray toAnsi(const QString& text);
+
+// While it lives, appendAnsi to this path writes through one handle opened at the first line and
+// flushed after each (a run that logs many lines opens its log once). Every writer of the path in
+// the program goes through the same handle, so the lines stand in the order they were said.
+class HeldAppendFile {
+public:
+    explicit HeldAppendFile(const QString& path);
+    ~HeldAppendFile();
+    HeldAppendFile(const HeldAppendFile&) = delete;
+    HeldAppendFile& operator=(const HeldAppendFile&) = delete;
+
+private:
+    friend void appendAnsi(const QString& path, const QString& text);
+    QString path_;
+    std::unique_ptr<QFile> file_;
+    HeldAppendFile* outer_ = nullptr;
+};
 QString fromAnsi(const QByteArray& bytes);
 // A path as the settings write it ("c:\x\y" or "/x/y") with the local separators.
 QString localPath(const QString& path);

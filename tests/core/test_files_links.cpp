@@ -1,7 +1,9 @@
+#include "core/AnsiFile.h"
 #include "core/Clock.h"
 #include "core/DdeLink.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
+#include "core/HemoraError.h"
 #include "core/Module10_files.h"
 #include "platform/Platform.h"
 #include "data/WriterTables.h"
@@ -51,6 +53,60 @@ TEST(Files, DeleteFilesAndDeleteFileIfExists)
     Module10::DeleteFileIfExists(dir.filePath(QStringLiteral("c.txt")));
     Module10::DeleteFileIfExists(dir.filePath(QStringLiteral("none.txt")));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A held log: every writer of its path in the program appends through one handle, each line on
+// disk as it is said, in the order said; other paths and the time after it are as before.
+TEST(Files, HeldAppendFileKeepsEachLineInOrderAsItIsSaid)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("PC07_befu.log"));
+    const QString other = dir.filePath(QStringLiteral("other.log"));
+    appendAnsi(log, QStringLiteral("before\r\n"));
+    {
+        const HeldAppendFile held(log);
+        appendAnsi(log, QStringLiteral("Grüße\r\n"));
+        EXPECT_EQ(contents(log), QByteArray("before\r\nGr\xfc\xdf" "e\r\n"));
+        // A second writer of the file meanwhile (another program's handle): its line stays between ours.
+        {
+            QFile peer(log);
+            ASSERT_TRUE(peer.open(QIODevice::WriteOnly | QIODevice::Append));
+            peer.write("peer\r\n");
+        }
+        appendAnsi(log, QStringLiteral("second\r\n"));
+        appendAnsi(other, QStringLiteral("elsewhere\r\n"));
+        EXPECT_EQ(contents(log), QByteArray("before\r\nGr\xfc\xdf" "e\r\npeer\r\nsecond\r\n"));
+        EXPECT_EQ(contents(other), QByteArray("elsewhere\r\n"));
+    }
+    // Once the run ends its handle is gone: a log removed meanwhile is made anew.
+    ASSERT_TRUE(QFile::remove(log));
+    appendAnsi(log, QStringLiteral("after\r\n"));
+    EXPECT_EQ(contents(log), QByteArray("after\r\n"));
+}
+
+// A log that cannot be opened fails at the line that is said, as it did unheld, and a later line
+// tries the file again.
+TEST(Files, HeldAppendFileFailsAtTheLineAndTriesAgain)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("later"));
+    const QString log = folder + QStringLiteral("/x.log");
+    const HeldAppendFile held(log);
+    try {
+        appendAnsi(log, QStringLiteral("lost\r\n"));
+        ADD_FAILURE() << "a log in a missing folder was written";
+    } catch (const HemoraError& e) {
+        EXPECT_EQ(e.number(), err::PathFileAccess);
+    }
+    ASSERT_TRUE(QDir().mkpath(folder));
+    appendAnsi(log, QStringLiteral("kept\r\n"));
+    EXPECT_EQ(contents(log), QByteArray("kept\r\n"));
 }
 
 TEST(Files, StartAppWithoutShellAndItsTrace)

@@ -35,8 +35,14 @@ TEST(AstmCut, DecodingGivesWhatTheCodecGives)
 
 TEST(AstmCut, LinesAreThoseBetweenLineEndsWithoutEmptyOnes)
 {
-    const QString texts[] = {QStringLiteral("H|1\rP|1\r\nO|1\n\nR|1\r\r\nL|1"), QStringLiteral("\r\n"), QString(),
-                             QStringLiteral("R|1"), QStringLiteral("\n\rR|1\n")};
+    QStringList texts = {QStringLiteral("H|1\rP|1\r\nO|1\n\nR|1\r\r\nL|1"), QStringLiteral("\r\n"), QString(),
+                         QStringLiteral("R|1"), QStringLiteral("\n\rR|1\n")};
+    // Line ends on each side of eight characters looked at together, and characters that share a
+    // byte with CR or LF (U+0D0D, U+0A0D, U+010D) that end nothing.
+    for (const int length : {7, 8, 9, 15, 16, 17, 40}) {
+        const QString line = QStringLiteral("R|1|^^^ABO|A^B|\u0d0d\u0a0d\u010d|||N|||F|||20261130").left(length);
+        texts << line + QStringLiteral("\r") + line + QStringLiteral("\rL|1\r") << line + QStringLiteral("\r\n") + line;
+    }
     for (const QString& text : texts) {
         QStringList expected = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
         expected.removeAll(QString());

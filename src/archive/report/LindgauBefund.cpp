@@ -514,6 +514,8 @@ void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, s
     struct Release {
         ~Release() { running() = false; }
     } release;
+    // The run's log lines, its printer's among them, through one handle.
+    const HeldAppendFile heldLog(platform::ProgramFile(gWorkstation + QStringLiteral("_befu.log")));
 
     Proc p("[HMLOCREP_1] Sub LINDGAU_bgrbef_dru(Pnr As String, aufnahme As String, jobnr As String, ByVal duplikat)",
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"jobnr", jobnr}, {"duplikat", static_cast<int>(duplikat)}});

@@ -22,7 +22,13 @@ bool CASTMLines::next(QStringView& line)
 {
     for (;;) {
         if (rest_.isEmpty()) return false;
-        qsizetype end = rest_.indexOf(u'\r');
+        // A line is some dozens of characters: looked for in place, shorter than a library search
+        // takes to start.
+        qsizetype end = -1;
+        forEachPlace(rest_.data(), rest_.size(), QLatin1Char('\r'), [&](qsizetype i) {
+            end = i;
+            return false;
+        });
         if (lf_) {
             const qsizetype lf = (end < 0 ? rest_ : rest_.first(end)).indexOf(u'\n');
             if (lf >= 0) end = lf;
