@@ -270,10 +270,10 @@ const QByteArray& astmMessage()
     return bytes;
 }
 
-// The message as the instrument server reads it: its bytes decoded once, the record lines and
-// their fields cut once as views (the settings the readers follow read once a message), every
-// value the intake and the takeover keep made a string (with `components`, the result lines'
-// numbered components in their lists).
+// The message as the instrument server reads it: its bytes decoded once, the record lines cut as
+// views, each result line through the intake's own analysis (its rules read for each line, as the
+// intake does) and, with `components`, the takeover's own component fill (which cuts its field 4
+// from the line again): every value they keep made a string.
 struct AstmRead {
     int results = 0, components = 0;
 };
@@ -283,7 +283,6 @@ AstmRead readAstmMessage(bool components)
     AstmRead read;
     QString sender, tagesnummer, status, test, kisnr;
     const QString text = CASTMWork::decodeMessage(astmMessage());
-    const CASTMWork::CASTMRules rules = CASTMWork::CASTMRules::current();
     CASTMWork::CASTMLines lines(text);
     QStringView line;
     while (lines.next(line)) {
@@ -292,13 +291,11 @@ AstmRead readAstmMessage(bool components)
         case 'P': CASTMWork::AnalysePatientOrtho(line, tagesnummer); break;
         case 'O': CASTMWork::AnalyseTestOrder(line, status, test, kisnr); break;
         case 'R': {
-            // The line cut once; its field 4 handed on to the component fill.
-            const CASTMWork::CASTMResultFields fields(line);
             QString result, orthoTest, erg13, erg5;
-            CASTMWork::AnalyseResultOrtho(fields, rules, result, orthoTest, erg13, erg5);
+            CASTMWork::AnalyseResultOrtho(line, result, orthoTest, erg13, erg5);
             if (components) {
                 CASTMResultDetails details;
-                splitter.FillResultDetailOfValue(text, fields.F(4), details);
+                splitter.FillResultDetail(line, details);
                 read.components += details.Count();
             } else {
                 read.components += result.isEmpty() ? 0 : 12;
