@@ -98,6 +98,23 @@ TEST_P(AdmissionSearch, ASharpSIsFoundInBothItsSpellings)
     }
 }
 
+// A name may hold "ß" and "ss" both: the feed keeps "GROßMANN-WESSEL", the screen writes
+// "GROSSMANN-WESSEL". Either typed finds both; a plain "SS" name is still found by its "ß" form.
+TEST_P(AdmissionSearch, ANameHoldingBothSpellingsIsFoundWhicheverWayTyped)
+{
+    patient(QStringLiteral("G2403001"), QStringLiteral("GROßMANN-WESSEL"), QStringLiteral("EVA"));
+    patient(QStringLiteral("G2403002"), QStringLiteral("GROSSMANN-WESSEL"), QStringLiteral("EVA"));
+    patient(QStringLiteral("G2403003"), QStringLiteral("GROSSMANN-WEßEL"), QStringLiteral("EVA"));
+    patient(QStringLiteral("G2403004"), QStringLiteral("GROSSMANN-WEBER"), QStringLiteral("EVA"));
+    frmPateinneux1& s = open();
+    for (const char* typed : {"Großmann-Wessel", "GROSSMANN-WESSEL", "grossmann-weßel"}) {
+        SCOPED_TRACE(typed);
+        s.setFieldText(S::Field::Tname, QString::fromUtf8(typed));
+        s.search();
+        EXPECT_EQ(found(s), (QStringList{"G2403001", "G2403002", "G2403003"}));
+    }
+}
+
 TEST_P(AdmissionSearch, CriteriaMessagesAndCaptions)
 {
     struct Case {
