@@ -106,10 +106,16 @@ TEST_P(AdmissionSearch, ANameHoldingBothSpellingsIsFoundWhicheverWayTyped)
     patient(QStringLiteral("G2403002"), QStringLiteral("GROSSMANN-WESSEL"), QStringLiteral("EVA"));
     patient(QStringLiteral("G2403003"), QStringLiteral("GROSSMANN-WEßEL"), QStringLiteral("EVA"));
     patient(QStringLiteral("G2403004"), QStringLiteral("GROSSMANN-WEBER"), QStringLiteral("EVA"));
+    // Each spelling's row that the other conditions leave out stays out: a placeholder newborn, a
+    // retired row, another first name.
+    patient(QStringLiteral("G2403005"), QStringLiteral("GROßMANN-WESSEL"), QStringLiteral("@K1"));
+    patient(QStringLiteral("G2403006"), QStringLiteral("GROSSMANN-WEßEL"), QStringLiteral("EVA"), QVariant(), 0);
+    patient(QStringLiteral("G2403007"), QStringLiteral("GROßMANN-WESSEL"), QStringLiteral("ANNA"));
     frmPateinneux1& s = open();
     for (const char* typed : {"Großmann-Wessel", "GROSSMANN-WESSEL", "grossmann-weßel"}) {
         SCOPED_TRACE(typed);
         s.setFieldText(S::Field::Tname, QString::fromUtf8(typed));
+        s.setFieldText(S::Field::TVname, QStringLiteral("eva"));
         s.search();
         EXPECT_EQ(found(s), (QStringList{"G2403001", "G2403002", "G2403003"}));
     }
