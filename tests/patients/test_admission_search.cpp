@@ -2,6 +2,7 @@
 #include "controls/DataGrid.h"
 #include "core/ErrDesk.h"
 #include "core/MainMenu.h"
+#include "core/Proc.h"
 #include "patients/AdmissionFixture.h"
 #include "patients/Module6_admission.h"
 
@@ -282,6 +283,23 @@ TEST_P(AdmissionSearch, ACaseNumberGoesToTheHospitalSystemRoad)
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
     EXPECT_EQ(menus::said(), "Der Name muß mindestens 2 Zeichen lang sein!");
     EXPECT_EQ(s.gridRowCount(S::Grid::PatDat), 5);
+}
+
+// The master read failing and the user going on: the grid stays empty with its caption, and that
+// one error is all she is shown (no second one for the rows never read).
+TEST_P(AdmissionSearch, AFailedMasterReadLeftByContinuingShowsOneErrorAndAnEmptyGrid)
+{
+    frmPateinneux1& s = open();
+    s.setFieldText(S::Field::Tname, QStringLiteral("MUSTER"));
+    const int before = ErrDesk::instance().errorsShown();
+    Proc::failStepForTest(QStringLiteral("CSuchen_Click"), 11);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    s.search();
+    EXPECT_EQ(ErrDesk::instance().errorsShown() - before, 1);
+    EXPECT_EQ(s.gridRowCount(S::Grid::PatDat), 0);
+    EXPECT_FALSE(s.isButtonVisible(S::Button::CAufnehmen));
+    EXPECT_EQ(s.gridCaption(S::Grid::PatDat), "Keine Patienten mit diesen Suchkriterien vorhanden!");
+    EXPECT_TRUE(s.isButtonEnabled(S::Button::CSuchen));
 }
 
 TEST_P(AdmissionSearch, StatementTakesOnlyTheTwoTablesAndBindsEveryCriterion)
