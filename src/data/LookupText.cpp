@@ -15,9 +15,29 @@ QString ucase(const QString& s)
 
 QStringList nameSpellings(const QString& upper)
 {
+    // Each "SS" of the name (with "ß" read as "SS") may be stored either way, one independent of
+    // the other: "GROßMANN-WESSEL" beside "GROSSMANN-WESSEL". Every mix is asked for up to a few
+    // places; beyond that the name written wholly one way, wholly the other, and as typed.
+    constexpr int kMixedPlaces = 3;
     const QString ss = QString(upper).replace(QChar(0x00DF), QLatin1String("SS"));
-    const QString sharp = QString(ss).replace(QLatin1String("SS"), QString(QChar(0x00DF)));
-    return ss == sharp ? QStringList{ss} : QStringList{ss, sharp};
+    QList<qsizetype> places;
+    for (qsizetype i = ss.indexOf(QLatin1String("SS")); i >= 0; i = ss.indexOf(QLatin1String("SS"), i + 2)) places << i;
+    QStringList out{ss};
+    const auto add = [&](const QString& s) {
+        if (!out.contains(s)) out << s;
+    };
+    if (places.size() <= kMixedPlaces) {
+        for (int mask = 1; mask < (1 << places.size()); ++mask) {
+            QString s = ss;
+            for (qsizetype k = places.size() - 1; k >= 0; --k)  // from the right: earlier places keep their index
+                if (mask & (1 << k)) s.replace(places.at(k), 2, QChar(0x00DF));
+            add(s);
+        }
+    } else {
+        add(QString(ss).replace(QLatin1String("SS"), QString(QChar(0x00DF))));
+    }
+    add(upper);
+    return out;
 }
 
 long long leadingNumber(const QString& s)

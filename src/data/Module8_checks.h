@@ -104,7 +104,8 @@ namespace hemora::lookups {
 // Upper case character by character, as the system's UCase: "ß" stays, lengths never change.
 QString ucase(const QString& s);
 // The spellings of a name in capitals a search must find: "ß" written "SS" (as the screens' fields
-// make it) and, where that holds "SS", written "ß" (as the feeds' names are stored).
+// make it) first, then each "SS" of it written "ß" or not (as the feeds' names are stored), and the
+// name as given.
 QStringList nameSpellings(const QString& upper);
 using vb::rtrim;
 // The leading whole number of a text (VB Val on digits): "0002" -> 2, "x" -> 0.

@@ -43,9 +43,12 @@ void pat_such_string(QString& sqlstmt, QVariantList& params, const QString& Tabe
         const auto named = [&](const char* column, const QString& value) {
             const QStringList spellings = hemora::lookups::nameSpellings(value);
             if (spellings.size() == 1) return begins(column, value);
-            sql += QStringLiteral(" AND (") + QLatin1String(column) + QStringLiteral(" LIKE ? OR ") + QLatin1String(column) +
-                   QStringLiteral(" LIKE ?)");
-            params << spellings.at(0) + wildcard << spellings.at(1) + wildcard;
+            QStringList alike;
+            for (const QString& s : spellings) {
+                alike << QLatin1String(column) + QStringLiteral(" LIKE ?");
+                params << s + wildcard;
+            }
+            sql += QStringLiteral(" AND (") + alike.join(QStringLiteral(" OR ")) + QLatin1Char(')');
         };
         named("name", nname);
         named("vorname", vorname);

@@ -134,9 +134,12 @@ void frmPatListnew::CSuchen_Click()
         const auto named = [&](const char* column, const QString& value) {
             const QStringList spellings = hemora::lookups::nameSpellings(value);
             if (spellings.size() == 1) return match(column, value);
-            where << QStringLiteral("(") + QString::fromLatin1(column) + QStringLiteral(" LIKE ? OR ") + QString::fromLatin1(column) +
-                         QStringLiteral(" LIKE ?)");
-            params << spellings.at(0) + any << spellings.at(1) + any;
+            QStringList alike;
+            for (const QString& s : spellings) {
+                alike << QString::fromLatin1(column) + QStringLiteral(" LIKE ?");
+                params << s + any;
+            }
+            where << QLatin1Char('(') + alike.join(QStringLiteral(" OR ")) + QLatin1Char(')');
         };
         if (!vb::trim(Text3_->text()).isEmpty()) named("patstamm.name", vb::trim(Text3_->text().toUpper()));
         if (!vb::trim(TVname_->text()).isEmpty()) match("patstamm.vorname", vb::trim(TVname_->text()));

@@ -483,15 +483,18 @@ void frmPateinneux1::CSuchen_Click()
             });
             p(12, [&] {
                 static const char* columns[] = {"Pnr", "SVNR", "Name", "vorname", "gdat", "BGR", "GESCHLECHT"};
-                // Each column found once by its name, the rows handed to the grid together.
+                // Each column found once by its name, the rows handed to the grid together; a read
+                // that failed and was passed over gave no rows and has no columns to find.
                 std::array<int, std::size(columns)> at{};
-                for (size_t c = 0; c < std::size(columns); ++c) {
-                    at[c] = found.indexOf(QString::fromLatin1(columns[c]));
-                    if (at[c] < 0) found.field(QString::fromLatin1(columns[c]));  // raises the missing column
-                }
+                found.MoveFirst();
+                if (!found.isEOF())
+                    for (size_t c = 0; c < std::size(columns); ++c) {
+                        at[c] = found.indexOf(QString::fromLatin1(columns[c]));
+                        if (at[c] < 0) found.field(QString::fromLatin1(columns[c]));  // raises the missing column
+                    }
                 QList<QStringList> rows;
                 rows.reserve(found.RecordCount());
-                for (found.MoveFirst(); !found.isEOF(); found.MoveNext()) {
+                for (; !found.isEOF(); found.MoveNext()) {
                     QStringList cells;
                     cells.reserve(qsizetype(at.size()));
                     for (const int i : at) cells << vb::trim(found.text(i));

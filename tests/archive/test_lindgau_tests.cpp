@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QEvent>
 
+#include <tuple>
+
 namespace hemora::test {
 namespace {
 
@@ -285,6 +287,52 @@ TEST_P(LindgauTests, TheAreasReadTogetherKeepEachItsOwnRowsInItsOwnOrder)
     EXPECT_EQ(remarks(asWritten(QStringLiteral("0002"), -1)),
               (QStringList{"Anmerkung 0001|frueh|J|2024.03.01", "IntAnmerkung 0003|intern frueh|J|2024.03.02",
                            "IntAnmerkung 0001|intern spaet|J|2024.03.04"}));
+}
+
+// At the migration hospital the rows its migration user entered are left out of every area read
+// together, each by its own user column (an identification by its code, the others by who entered
+// them); elsewhere the same user's rows are printed.
+TEST_P(LindgauTests, TheMigrationUsersRowsAreLeftOutOfEachAreaReadTogether)
+{
+    const QString stamp = QStringLiteral("2024.03.0108:00:00");
+    setText("DU_SUCHE", QStringLiteral("dweak"));
+    test("dCoombs", "D1", "0001", QStringLiteral("positiv"), stamp, 99);
+    test("dCoombs", "D2", "0002", QStringLiteral("negativ"), stamp, 5);
+    test("MCoombs", "M1", "0001", QStringLiteral("IgG"), stamp, 5);
+    test("MCoombs", "M2", "0002", QStringLiteral("C3d"), stamp, 99);
+    test("Coombs", "C1", "0001", QStringLiteral("negativ"), stamp, 99);
+    test("Coombs", "C2", "0002", QStringLiteral("positiv"), stamp, 5);
+    test("DU_SUCH", "S1", "0001", QStringLiteral("negativ"), stamp, 5);
+    test("DU_SUCH", "S2", "0002", QStringLiteral("positiv"), stamp, 99);
+    for (const auto& [key, auf, befund, code] : {std::tuple{"A1", "0001", "Anti-D", 99}, std::tuple{"A2", "0002", "Anti-E", 7}})
+        row("ak_befun", {"intak", "Pnr", "Aufnahme", "befund", "verdacht", "wannein", "code", "aktiv"},
+            {QString::fromLatin1(key), QStringLiteral("P1"), QString::fromLatin1(auf), QString::fromLatin1(befund), 0,
+             QStringLiteral("2024.03.01"), code, -1});
+    // A screen entered by the migration user, one by another; an identification's code 99 is no user.
+    row("AK_SCREE", {"INTAks", "pnr", "Aufnahme", "erg", "Wannein", "Werein", "aktiv"},
+        {QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("POSITIV"), QStringLiteral("2024.03.01"), 99, -1});
+    row("AK_SCREE", {"INTAks", "pnr", "Aufnahme", "erg", "Wannein", "Werein", "aktiv"},
+        {QStringLiteral("K2"), QStringLiteral("P1"), QStringLiteral("0002"), QStringLiteral("NEGATIV"), QStringLiteral("2024.03.02"), 7, -1});
+    const auto admissions = [&](const QStringList& rows) {
+        QStringList out;
+        for (const char* a : {"DirekterCoombs", "MonospezifischerCoombs", "ICT/SGP", "DweakSuche", "Antikoerper", "AK-Suchtest"}) {
+            QStringList auf;
+            for (const QString& r : area(rows, a)) auf << r.section(QLatin1Char('|'), 1, 2);
+            out << QString::fromLatin1(a) + QLatin1Char(' ') + auf.join(QLatin1Char(','));
+        }
+        return out;
+    };
+    setText("LINDGAU_KHKUERZEL", QStringLiteral("ZOK"));
+    setText("LINDGAU_ZOK_KENNUNG", QStringLiteral("ZOK"));
+    setText("LINDGAU_ZOK_MIGUSER", QStringLiteral("99"));
+    EXPECT_EQ(admissions(asWritten(QStringLiteral("0003"))),
+              (QStringList{"DirekterCoombs 0002|negativ", "MonospezifischerCoombs 0001|IgG", "ICT/SGP 0002|positiv",
+                           "DweakSuche 0001|negativ", "Antikoerper 0002|Anti-E", "AK-Suchtest 0002|NEGATIV"}));
+    setText("LINDGAU_ZOK_KENNUNG", QStringLiteral("ANDERE"));
+    EXPECT_EQ(admissions(asWritten(QStringLiteral("0003"))),
+              (QStringList{"DirekterCoombs 0001|positiv,0002|negativ", "MonospezifischerCoombs 0001|IgG,0002|C3d",
+                           "ICT/SGP 0001|negativ,0002|positiv", "DweakSuche 0001|negativ,0002|positiv",
+                           "Antikoerper 0001|Anti-D,0002|Anti-E", "AK-Suchtest 0001|POSITIV,0002|NEGATIV"}));
 }
 
 TEST_P(LindgauTests, IctSgpIggSubclassAndWeakDRows)

@@ -81,8 +81,6 @@ void book(db::Database& db, const char* first, const char* second, int& runs, co
     });
 }
 
-// A transient failure in a step (busy file, deadlock, serialization) reruns the unit whole: it
-// stands once and no window opened.
 // A statement changing megabytes of stored rows inside a unit (a site-wide correction, an upgrade
 // step): the record of the pages it changed outgrows memory into a file, and the unit still stands.
 TEST_P(UnitOfWork, AStatementChangingMegabytesOfRowsStandsInsideAUnit)
@@ -100,6 +98,8 @@ TEST_P(UnitOfWork, AStatementChangingMegabytesOfRowsStandsInsideAUnit)
     EXPECT_EQ(n("A"), 1);
 }
 
+// A transient failure in a step (busy file, deadlock, serialization) reruns the unit whole: it
+// stands once and no window opened.
 TEST_P(UnitOfWork, ATransientFailureInAStepRerunsTheUnitWholeWithoutAWindow)
 {
     for (const long number : {long(err::Locked), long(err::SerializationFailure)}) {

@@ -2,6 +2,7 @@
 #include "controls/DataGrid.h"
 #include "core/ErrDesk.h"
 #include "core/MainMenu.h"
+#include "core/Proc.h"
 #include "patients/AdmissionFixture.h"
 #include "patients/Module6_admission.h"
 
@@ -95,6 +96,29 @@ TEST_P(AdmissionSearch, ASharpSIsFoundInBothItsSpellings)
         s.search();
         EXPECT_EQ(s.fieldText(S::Field::Tname), c.shown);
         EXPECT_EQ(found(s), c.rows);
+    }
+}
+
+// A name may hold "ß" and "ss" both: the feed keeps "GROßMANN-WESSEL", the screen writes
+// "GROSSMANN-WESSEL". Either typed finds both; a plain "SS" name is still found by its "ß" form.
+TEST_P(AdmissionSearch, ANameHoldingBothSpellingsIsFoundWhicheverWayTyped)
+{
+    patient(QStringLiteral("G2403001"), QStringLiteral("GROßMANN-WESSEL"), QStringLiteral("EVA"));
+    patient(QStringLiteral("G2403002"), QStringLiteral("GROSSMANN-WESSEL"), QStringLiteral("EVA"));
+    patient(QStringLiteral("G2403003"), QStringLiteral("GROSSMANN-WEßEL"), QStringLiteral("EVA"));
+    patient(QStringLiteral("G2403004"), QStringLiteral("GROSSMANN-WEBER"), QStringLiteral("EVA"));
+    // Each spelling's row that the other conditions leave out stays out: a placeholder newborn, a
+    // retired row, another first name.
+    patient(QStringLiteral("G2403005"), QStringLiteral("GROßMANN-WESSEL"), QStringLiteral("@K1"));
+    patient(QStringLiteral("G2403006"), QStringLiteral("GROSSMANN-WEßEL"), QStringLiteral("EVA"), QVariant(), 0);
+    patient(QStringLiteral("G2403007"), QStringLiteral("GROßMANN-WESSEL"), QStringLiteral("ANNA"));
+    frmPateinneux1& s = open();
+    for (const char* typed : {"Großmann-Wessel", "GROSSMANN-WESSEL", "grossmann-weßel"}) {
+        SCOPED_TRACE(typed);
+        s.setFieldText(S::Field::Tname, QString::fromUtf8(typed));
+        s.setFieldText(S::Field::TVname, QStringLiteral("eva"));
+        s.search();
+        EXPECT_EQ(found(s), (QStringList{"G2403001", "G2403002", "G2403003"}));
     }
 }
 
@@ -259,6 +283,23 @@ TEST_P(AdmissionSearch, ACaseNumberGoesToTheHospitalSystemRoad)
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
     EXPECT_EQ(menus::said(), "Der Name muß mindestens 2 Zeichen lang sein!");
     EXPECT_EQ(s.gridRowCount(S::Grid::PatDat), 5);
+}
+
+// The master read failing and the user going on: the grid stays empty with its caption, and that
+// one error is all she is shown (no second one for the rows never read).
+TEST_P(AdmissionSearch, AFailedMasterReadLeftByContinuingShowsOneErrorAndAnEmptyGrid)
+{
+    frmPateinneux1& s = open();
+    s.setFieldText(S::Field::Tname, QStringLiteral("MUSTER"));
+    const int before = ErrDesk::instance().errorsShown();
+    Proc::failStepForTest(QStringLiteral("CSuchen_Click"), 11);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    s.search();
+    EXPECT_EQ(ErrDesk::instance().errorsShown() - before, 1);
+    EXPECT_EQ(s.gridRowCount(S::Grid::PatDat), 0);
+    EXPECT_FALSE(s.isButtonVisible(S::Button::CAufnehmen));
+    EXPECT_EQ(s.gridCaption(S::Grid::PatDat), "Keine Patienten mit diesen Suchkriterien vorhanden!");
+    EXPECT_TRUE(s.isButtonEnabled(S::Button::CSuchen));
 }
 
 TEST_P(AdmissionSearch, StatementTakesOnlyTheTwoTablesAndBindsEveryCriterion)

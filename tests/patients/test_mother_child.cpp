@@ -221,6 +221,24 @@ TEST_P(MotherChild, SearchCaptionsByWhatWasFound)
               QStringList{"N0000001|12|NOLINK|OTTO|01.02.2020|B +|M"});
 }
 
+// This screen keeps "ß" in its name fields: a mother stored as typed is found as typed, and the
+// one the admission screen stored with "SS" beside her.
+TEST_P(MotherChild, AMotherIsFoundByHerNameAsTypedHereWhicheverSpellingStoredIt)
+{
+    person(QStringLiteral("G0000001"), QStringLiteral("GROßMANN-WESSEL"), QStringLiteral("EVA"), QStringLiteral("W"), QStringLiteral("A +"));
+    person(QStringLiteral("G0000002"), QStringLiteral("GROSSMANN-WESSEL"), QStringLiteral("EVA"), QStringLiteral("W"), QStringLiteral("A +"));
+    openMode(QStringLiteral("ERFASSEN"));
+    for (const char* typed : {"Großmann-Wessel", "Grossmann-Wessel"}) {
+        SCOPED_TRACE(typed);
+        leave("Tname", QString::fromUtf8(typed));
+        leave("Text1", QStringLiteral("nolink"));
+        c<QPushButton>("CSuchen")->click();
+        QStringList mothers = pnrs("PatDat");
+        mothers.sort();
+        EXPECT_EQ(mothers, (QStringList{"G0000001", "G0000002"}));
+    }
+}
+
 TEST_P(MotherChild, LinkingStoresOneRowAndOnlyThenReportsSuccess)
 {
     clock::setForTest([] { return QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9)); });

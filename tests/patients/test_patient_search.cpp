@@ -216,6 +216,24 @@ TEST_P(PatientSearch, ASharpSIsFoundInBothItsSpellings)
     }
 }
 
+// A name holding "ß" and "ss" both is found in every mix of them, whichever way it is typed.
+TEST_P(PatientSearch, ANameHoldingBothSpellingsIsFoundInEveryMix)
+{
+    patient(QStringLiteral("G2401001"), QStringLiteral("GROßMANN-WESSEL"), QStringLiteral("EVA"));
+    patient(QStringLiteral("G2401002"), QStringLiteral("GROSSMANN-WEßEL"), QStringLiteral("EVA"));
+    patient(QStringLiteral("H2401003"), QStringLiteral("GROSSMANN-WESSEL"), QStringLiteral("EVA"));
+    patient(QStringLiteral("G2401004"), QStringLiteral("GROßMANN-WEBER"), QStringLiteral("EVA"));
+    open();
+    for (const char* typed : {"Großmann-Wessel", "grossmann-wessel"}) {
+        SCOPED_TRACE(typed);
+        type("Text3", QString::fromUtf8(typed));
+        press("CSuchen");
+        QStringList rows = listed();
+        rows.sort();
+        EXPECT_EQ(rows, (QStringList{QStringLiteral("G2401001"), QStringLiteral("G2401002"), QStringLiteral("H2401003")}));
+    }
+}
+
 TEST_P(PatientSearch, DeletedPatientsAreListedOncePerVersionWhenAsked)
 {
     patient(QStringLiteral("A2401001"), QStringLiteral("MUSTER"), QStringLiteral("EVA"), QStringLiteral("W"), -1,
