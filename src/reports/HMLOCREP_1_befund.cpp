@@ -21,6 +21,7 @@
 
 #include <QRandomGenerator>
 #include <cmath>
+#include <optional>
 #include <limits>
 
 using namespace hemora;
@@ -322,10 +323,29 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
         if (!rs.text(QStringLiteral("vorname")).isEmpty())
             f.confirmingName = f.confirmingName + QLatin1Char(' ') + trim(rs.text(QStringLiteral("vorname")));
     });
+    // Her master row (one at most) and her admissions by one statement: a row for each admission in
+    // its order, the master's columns beside each, and one row without admission when she has none.
+    std::optional<db::Recordset> admissions;
     run.step(12, [&] {
-        db::Recordset rs = run.query(QStringLiteral("SELECT bgr, name, vorname, gdat, gebdat, geschlecht, svnr, dvnr1, "
-                                                    "rhposneg FROM patstamm WHERE pnr = ? AND aktiv = -1"),
-                                     {pnr});
+        const db::Recordset both = run.query(
+            QStringLiteral("SELECT s.bgr, s.name, s.vorname, s.gdat, s.gebdat, s.geschlecht, s.svnr, s.dvnr1, s.rhposneg, "
+                           "d.aufnahme, d.kisnr, d.klasse, d.Tagesnumm, CASE WHEN d.aufnahme = ? THEN 1 ELSE 0 END, "
+                           "CASE WHEN s.pnr IS NULL THEN 0 ELSE 1 END AS master, CASE WHEN d.pnr IS NULL THEN 0 ELSE 1 END AS admitted "
+                           "FROM (SELECT 1 AS one) o LEFT JOIN patstamm s ON s.pnr = ? AND s.aktiv = -1 "
+                           "LEFT JOIN patdat d ON d.pnr = ? AND d.aktiv = -1 ORDER BY d.aufnahme"),
+            {aufnahmeIn, pnr, pnr});
+        std::vector<QVariantList> master, days;
+        for (const QVariantList& r : both.rows()) {
+            if (master.empty() && r.at(14).toInt() == 1) master.push_back(r.mid(0, 9));
+            if (r.at(15).toInt() == 1) days.push_back(r.mid(9, 5));
+        }
+        admissions = db::Recordset({QStringLiteral("aufnahme"), QStringLiteral("kisnr"), QStringLiteral("klasse"),
+                                    QStringLiteral("Tagesnumm"), QStringLiteral("today")},
+                                   std::move(days));
+        const db::Recordset rs({QStringLiteral("bgr"), QStringLiteral("name"), QStringLiteral("vorname"), QStringLiteral("gdat"),
+                                QStringLiteral("gebdat"), QStringLiteral("geschlecht"), QStringLiteral("svnr"), QStringLiteral("dvnr1"),
+                                QStringLiteral("rhposneg")},
+                               std::move(master));
         if (rs.isEOF()) return;
         const auto col = [&](const char* c) { return rs.text(QString::fromLatin1(c)); };
         f.bgr = QStringLiteral("---");
@@ -358,9 +378,11 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
     });
     run.step(13, [&] {
         QString kisnr, auf, klasse;
-        db::Recordset rs = run.query(QStringLiteral("SELECT aufnahme, kisnr, klasse, Tagesnumm, CASE WHEN aufnahme = ? THEN 1 ELSE 0 END "
-                                                    "FROM patdat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
-                                     {aufnahmeIn, pnr});
+        // Read here only when the joint read above failed and the user went on.
+        db::Recordset rs = admissions ? std::move(*admissions)
+                                      : run.query(QStringLiteral("SELECT aufnahme, kisnr, klasse, Tagesnumm, CASE WHEN aufnahme = ? "
+                                                                 "THEN 1 ELSE 0 END FROM patdat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
+                                                  {aufnahmeIn, pnr});
         aufnahme.clear();
         platform::DoEvents();
         std::vector<std::pair<QVariant, QVariant>> dayRows;
