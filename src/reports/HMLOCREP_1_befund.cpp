@@ -323,21 +323,20 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
         if (!rs.text(QStringLiteral("vorname")).isEmpty())
             f.confirmingName = f.confirmingName + QLatin1Char(' ') + trim(rs.text(QStringLiteral("vorname")));
     });
-    // Her master row (one at most) and her admissions by one statement: a row for each admission in
-    // its order, the master's columns beside each, and one row without admission when she has none.
+    // Her master row (one at most) and her admissions by one statement: the master first, then each
+    // admission in its order.
     std::optional<db::Recordset> admissions;
     run.step(12, [&] {
         const db::Recordset both = run.query(
-            QStringLiteral("SELECT s.bgr, s.name, s.vorname, s.gdat, s.gebdat, s.geschlecht, s.svnr, s.dvnr1, s.rhposneg, "
-                           "d.aufnahme, d.kisnr, d.klasse, d.Tagesnumm, CASE WHEN d.aufnahme = ? THEN 1 ELSE 0 END, "
-                           "CASE WHEN s.pnr IS NULL THEN 0 ELSE 1 END AS master, CASE WHEN d.pnr IS NULL THEN 0 ELSE 1 END AS admitted "
-                           "FROM (SELECT 1 AS one) o LEFT JOIN patstamm s ON s.pnr = ? AND s.aktiv = -1 "
-                           "LEFT JOIN patdat d ON d.pnr = ? AND d.aktiv = -1 ORDER BY d.aufnahme"),
-            {aufnahmeIn, pnr, pnr});
+            QStringLiteral("SELECT 0 AS part, bgr, name, vorname, gdat, gebdat, geschlecht, svnr, dvnr1, rhposneg, NULL AS aufnahme, "
+                           "NULL AS kisnr, NULL AS klasse, NULL AS tagesnumm, NULL AS today FROM patstamm WHERE pnr = ? AND aktiv = -1 "
+                           "UNION ALL SELECT 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, aufnahme, kisnr, klasse, Tagesnumm, "
+                           "CASE WHEN aufnahme = ? THEN 1 ELSE 0 END FROM patdat WHERE pnr = ? AND aktiv = -1 ORDER BY part, aufnahme"),
+            {pnr, aufnahmeIn, pnr});
         std::vector<QVariantList> master, days;
         for (const QVariantList& r : both.rows()) {
-            if (master.empty() && r.at(14).toInt() == 1) master.push_back(r.mid(0, 9));
-            if (r.at(15).toInt() == 1) days.push_back(r.mid(9, 5));
+            if (r.at(0).toInt() == 0) master.push_back(r.mid(1, 9));
+            else days.push_back(r.mid(10, 5));
         }
         admissions = db::Recordset({QStringLiteral("aufnahme"), QStringLiteral("kisnr"), QStringLiteral("klasse"),
                                     QStringLiteral("Tagesnumm"), QStringLiteral("today")},
