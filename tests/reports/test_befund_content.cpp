@@ -1,6 +1,7 @@
 // The content of the blood-group finding: small patient fixtures -> the exact print rows.
 #include "BefundFixture.h"
 
+#include "core/Proc.h"
 #include "data/Module5.h"
 
 #include <atomic>
@@ -295,6 +296,45 @@ TEST_P(BefundContent, TheFixedSectionsComeByOneReadInTheirOwnOrder)
                                     "00004 Antikörper Suchtest  neg 0002", "00005 Anm 0002", "00006 Anm 0001",
                                     "00007 dCoombs 0001", "00008 dCoombs 0002", "00009 MCoombs 0001", "00010 MCoombs 0002",
                                     "00011 Coombs 0001", "00012 Coombs 0002"}));
+}
+
+// A failed joint read, gone on from: the steps after it read their rows themselves, so the job's
+// rows and the admission handed back are those of a print without the failure.
+TEST_P(BefundContent, AfterAFailedJointReadTheLaterStepsReadTheirOwnRows)
+{
+    patient(P, QStringLiteral("0 -ccDwee"));
+    db().execute(QStringLiteral("INSERT INTO ak_befun (pnr, aufnahme, befund, wannein, verdacht, aktiv) "
+                                "VALUES (?, '0001', 'Anti-K', '2024.02.1010:00:00', 0, -1)"),
+                 {P});
+    result(QStringLiteral("ak_scree"), P, QStringLiteral("0002"), QStringLiteral("negativ"));
+    result(QStringLiteral("dCoombs"), P, QStringLiteral("0001"), QStringLiteral("negativ"));
+    result(QStringLiteral("Coombs"), P, QStringLiteral("0002"), QStringLiteral("pos"));
+    const auto printed = [&](QString& aufnahme) {
+        QString jobnr;
+        HMLOCREP_1::bgrbef_dru(P, aufnahme, jobnr, 0, 0, 2, db());
+        return rows(jobnr);
+    };
+    QString wholeAufnahme = QStringLiteral("0001");
+    const QStringList whole = printed(wholeAufnahme);
+    ASSERT_EQ(whole.size(), 6) << whole.join(QLatin1Char('\n')).toStdString();
+    // 8: her group rows with her master and admissions; 12: master and admissions; 102: the history.
+    for (const int step : {8, 12, 102}) {
+        SCOPED_TRACE(step);
+        Proc::failStepForTest(QStringLiteral("bgrbef_dru"), step);
+        ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+        const int shown = ErrDesk::instance().errorsShown();
+        QString aufnahme = QStringLiteral("0001");
+        const QStringList got = printed(aufnahme);
+        Proc::failStepForTest(QString(), 0);
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), shown + 1);
+        EXPECT_EQ(aufnahme, wholeAufnahme);
+        // A failed step leaves out what it gave itself: the master's group its weak-D lines (12), the
+        // history's step its own section, the antibodies (102); the others stand.
+        QStringList want = whole;
+        if (step == 12) want.removeIf([](const QString& r) { return r.contains(QStringLiteral("|BLUTGRUPPE|")); });
+        if (step == 102) want.removeIf([](const QString& r) { return r.contains(QStringLiteral("Anti-K")); });
+        EXPECT_EQ(got, want) << got.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_P(BefundContent, LongRemarksAndManyReadingsPrintWhole)
