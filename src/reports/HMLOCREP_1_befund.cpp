@@ -21,6 +21,7 @@
 
 #include <QRandomGenerator>
 #include <cmath>
+#include <optional>
 #include <limits>
 
 using namespace hemora;
@@ -181,6 +182,54 @@ struct Finding {
     QString abo, rh, rhform, kell = QStringLiteral(" ");
 };
 
+// Her blood-group rows, her master row (one at most) and her admissions by one statement, each in
+// the order its own read gave it.
+struct PatientRows {
+    db::Recordset groups, master, admissions;
+};
+
+PatientRows readPatient(befund::Run& run, const QString& pnr, const QString& aufnahme, bool withGroups)
+{
+    const QString none = QStringLiteral("NULL AS code1, NULL AS code2, NULL AS code3, NULL AS reagenz, NULL AS wanncode1, ");
+    const QString noMaster = QStringLiteral("NULL AS bgr, NULL AS name, NULL AS vorname, NULL AS gdat, NULL AS gebdat, NULL AS geschlecht, "
+                                            "NULL AS svnr, NULL AS dvnr1, NULL AS rhposneg, ");
+    QString sql;
+    db::Params params;
+    if (withGroups) {
+        sql = QStringLiteral("SELECT 0 AS part, aufnahme, code1, code2, code3, Reagenz AS reagenz, wanncode1, ") + noMaster +
+              QStringLiteral("NULL AS kisnr, NULL AS klasse, NULL AS tagesnumm, CAST(NULL AS INTEGER) AS today FROM patbgr_a WHERE pnr = ? AND aktiv = -1 "
+                             "UNION ALL ");
+        params << pnr;
+    }
+    sql += QStringLiteral("SELECT 1 AS part, NULL AS aufnahme, ") + none +
+           QStringLiteral("bgr, name, vorname, gdat, gebdat, geschlecht, svnr, dvnr1, rhposneg, NULL AS kisnr, NULL AS klasse, "
+                          "NULL AS tagesnumm, CAST(NULL AS INTEGER) AS today FROM patstamm WHERE pnr = ? AND aktiv = -1 "
+                          "UNION ALL SELECT 2 AS part, aufnahme, ") +
+           none + noMaster +
+           QStringLiteral("kisnr, klasse, Tagesnumm AS tagesnumm, CASE WHEN aufnahme = ? THEN 1 ELSE 0 END AS today FROM patdat "
+                          "WHERE pnr = ? AND aktiv = -1 ORDER BY part, aufnahme");
+    params << pnr << aufnahme << pnr;
+    const db::Recordset all = run.query(sql, params);
+    std::vector<QVariantList> groups, master, days;
+    for (const QVariantList& r : all.rows()) {
+        switch (r.at(0).toInt()) {
+        case 0: groups.push_back(r.mid(1, 6)); break;
+        case 1: master.push_back(r.mid(7, 9)); break;
+        default: days.push_back({r.at(1), r.at(16), r.at(17), r.at(18), r.at(19)}); break;
+        }
+    }
+    return {db::Recordset({QStringLiteral("aufnahme"), QStringLiteral("code1"), QStringLiteral("code2"), QStringLiteral("code3"),
+                           QStringLiteral("Reagenz"), QStringLiteral("wanncode1")},
+                          std::move(groups)),
+            db::Recordset({QStringLiteral("bgr"), QStringLiteral("name"), QStringLiteral("vorname"), QStringLiteral("gdat"),
+                           QStringLiteral("gebdat"), QStringLiteral("geschlecht"), QStringLiteral("svnr"), QStringLiteral("dvnr1"),
+                           QStringLiteral("rhposneg")},
+                          std::move(master)),
+            db::Recordset({QStringLiteral("aufnahme"), QStringLiteral("kisnr"), QStringLiteral("klasse"), QStringLiteral("Tagesnumm"),
+                           QStringLiteral("today")},
+                          std::move(days))};
+}
+
 }  // namespace bgrbef
 
 QString neueBefundJobNr()
@@ -261,10 +310,12 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
     run.step(7, [&] {
         if (trim(jobnr).size() < 2) jobnr = neueBefundJobNr();
     });
+    // Her master row and admissions come with her blood-group rows for steps 12 and 13, which read
+    // them themselves only when this read failed and the user went on.
+    std::optional<PatientRows> patient;
     run.step(8, [&] {
-        db::Recordset rs = run.query(QStringLiteral("SELECT aufnahme, code1, code2, code3, Reagenz, wanncode1 FROM patbgr_a "
-                                                    "WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
-                                     {pnr});
+        patient = readPatient(run, pnr, aufnahmeIn, true);
+        db::Recordset rs = patient->groups;
         platform::DoEvents();
         f.bestaetigung = 0;
         if (rs.BOF()) return;
@@ -322,10 +373,11 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
         if (!rs.text(QStringLiteral("vorname")).isEmpty())
             f.confirmingName = f.confirmingName + QLatin1Char(' ') + trim(rs.text(QStringLiteral("vorname")));
     });
+    std::optional<db::Recordset> admissions;
     run.step(12, [&] {
-        db::Recordset rs = run.query(QStringLiteral("SELECT bgr, name, vorname, gdat, gebdat, geschlecht, svnr, dvnr1, "
-                                                    "rhposneg FROM patstamm WHERE pnr = ? AND aktiv = -1"),
-                                     {pnr});
+        if (!patient) patient = readPatient(run, pnr, aufnahmeIn, false);
+        admissions = std::move(patient->admissions);
+        const db::Recordset rs = std::move(patient->master);
         if (rs.isEOF()) return;
         const auto col = [&](const char* c) { return rs.text(QString::fromLatin1(c)); };
         f.bgr = QStringLiteral("---");
@@ -358,9 +410,11 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
     });
     run.step(13, [&] {
         QString kisnr, auf, klasse;
-        db::Recordset rs = run.query(QStringLiteral("SELECT aufnahme, kisnr, klasse, Tagesnumm, CASE WHEN aufnahme = ? THEN 1 ELSE 0 END "
-                                                    "FROM patdat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
-                                     {aufnahmeIn, pnr});
+        // Read here only when the joint read above failed and the user went on.
+        db::Recordset rs = admissions ? std::move(*admissions)
+                                      : run.query(QStringLiteral("SELECT aufnahme, kisnr, klasse, Tagesnumm, CASE WHEN aufnahme = ? "
+                                                                 "THEN 1 ELSE 0 END FROM patdat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
+                                                  {aufnahmeIn, pnr});
         aufnahme.clear();
         platform::DoEvents();
         std::vector<std::pair<QVariant, QVariant>> dayRows;

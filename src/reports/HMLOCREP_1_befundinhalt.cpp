@@ -13,6 +13,8 @@
 #include "platform/Platform.h"
 
 #include <array>
+#include <optional>
+#include <utility>
 
 namespace hemora::reports::befund {
 
@@ -48,6 +50,50 @@ QString dateOf(const Recordset& rs, const char* column)
     return blank(w) ? QString() : findingDate(w);
 }
 
+// The history's fixed sections (antibodies, screening, remarks and the three Coombs tables) by one
+// statement, each section's rows in the order its own read gives them. A section whose rows are
+// not here (the read failed and the user went on) reads them itself.
+enum Part { AntibodyPart = 1, ScreeningPart, RemarkPart, DcPart, McPart, IctPart, PartCount };
+
+struct History {
+    std::array<std::optional<Recordset>, PartCount> parts;
+    // Hands a section its rows once; a second ask reads anew.
+    std::optional<Recordset> take(Part part) { return std::exchange(parts[part], std::nullopt); }
+};
+
+History readHistory(Run& run, const QString& pnr)
+{
+    const schema::Engine engine = run.db().engine();
+    const auto test = [&](int part, const char* table) {
+        return QStringLiteral(" UNION ALL SELECT %1, aufnahme, erg, wannein, NULL, aufnahme FROM ").arg(part) +
+               schema::Catalog::ident(QString::fromLatin1(table), engine) + QStringLiteral(" WHERE pnr = ? AND aktiv = -1");
+    };
+    const QString sql = QStringLiteral("SELECT 1 AS part, aufnahme, befund AS erg, wannein, verdacht, aufnahme AS k FROM ak_befun "
+                                       "WHERE pnr = ? AND aktiv = -1") +
+                        test(ScreeningPart, "ak_scree") +
+                        QStringLiteral(" UNION ALL SELECT %1, aufnahme, anm1, intpd, NULL, intpd FROM dat_an WHERE pnr = ? AND aktiv = -1")
+                            .arg(RemarkPart) +
+                        test(DcPart, "dCoombs") + test(McPart, "MCoombs") + test(IctPart, "Coombs") + QStringLiteral(" ORDER BY part, k");
+    const Recordset all = run.query(sql, db::Params(6, pnr));
+    std::array<std::vector<QVariantList>, PartCount> rows;
+    for (const QVariantList& r : all.rows()) {
+        const int part = r.at(0).toInt();
+        if (part < AntibodyPart || part >= PartCount) continue;
+        if (part == AntibodyPart) rows[part].push_back({r.at(1), r.at(2), r.at(3), r.at(4)});
+        else rows[part].push_back({r.at(1), r.at(2), r.at(3)});
+    }
+    History h;
+    const QStringList result{QStringLiteral("aufnahme"), QStringLiteral("erg"), QStringLiteral("wannein")};
+    h.parts[AntibodyPart] = Recordset({QStringLiteral("aufnahme"), QStringLiteral("befund"), QStringLiteral("wannein"),
+                                       QStringLiteral("verdacht")},
+                                      std::move(rows[AntibodyPart]));
+    h.parts[ScreeningPart] = Recordset(result, std::move(rows[ScreeningPart]));
+    h.parts[RemarkPart] = Recordset({QStringLiteral("aufnahme"), QStringLiteral("anm1"), QStringLiteral("intpd")},
+                                    std::move(rows[RemarkPart]));
+    for (const Part part : {DcPart, McPart, IctPart}) h.parts[part] = Recordset(result, std::move(rows[part]));
+    return h;
+}
+
 // 1. Weak-D and partial-D notes.
 void weakD(Writer& w, const Inhalt& in)
 {
@@ -70,13 +116,14 @@ void weakD(Writer& w, const Inhalt& in)
 }
 
 // 2. Antibody findings with their remarks, or the suspicion line.
-void antibodies(Run& run, Writer& w, const QString& pnr)
+void antibodies(Run& run, Writer& w, const QString& pnr, std::optional<Recordset> read)
 {
     const QString art = text("BEFUND_ANTIKOERPER_TEXT");
     bool completePrinted = false;
-    Recordset rs = run.query(QStringLiteral("SELECT aufnahme, befund, wannein, verdacht FROM ak_befun "
-                                            "WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
-                             {pnr});
+    Recordset rs = read ? std::move(*read)
+                        : run.query(QStringLiteral("SELECT aufnahme, befund, wannein, verdacht FROM ak_befun "
+                                                   "WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
+                                    {pnr});
     for (; !rs.isEOF(); rs.MoveNext()) {
         const QString aufnahme = rs.text(QStringLiteral("aufnahme"));
         const QString befund = rs.text(QStringLiteral("befund"));
@@ -98,11 +145,12 @@ void antibodies(Run& run, Writer& w, const QString& pnr)
 }
 
 // 3. Antibody screening.
-void screening(Run& run, Writer& w, const QString& pnr)
+void screening(Run& run, Writer& w, const QString& pnr, std::optional<Recordset> read)
 {
-    Recordset rs = run.query(QStringLiteral("SELECT aufnahme, erg, wannein FROM ak_scree "
-                                            "WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
-                             {pnr});
+    Recordset rs = read ? std::move(*read)
+                        : run.query(QStringLiteral("SELECT aufnahme, erg, wannein FROM ak_scree "
+                                                   "WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
+                                    {pnr});
     const QString intro = text("AK_SCREE_TEXT_AUSDRUCK");
     const bool openLines = on("BEFUND_SHOWOPENTEST");
     const auto one = [&](bool allowOpen) {
@@ -124,11 +172,12 @@ void screening(Run& run, Writer& w, const QString& pnr)
 }
 
 // 4. Remarks to the findings of an admission.
-void remarks(Run& run, Writer& w, const QString& pnr)
+void remarks(Run& run, Writer& w, const QString& pnr, std::optional<Recordset> read)
 {
-    Recordset rs = run.query(QStringLiteral("SELECT aufnahme, anm1, intpd FROM dat_an "
-                                            "WHERE pnr = ? AND aktiv = -1 ORDER BY intpd"),
-                             {pnr});
+    Recordset rs = read ? std::move(*read)
+                        : run.query(QStringLiteral("SELECT aufnahme, anm1, intpd FROM dat_an "
+                                                   "WHERE pnr = ? AND aktiv = -1 ORDER BY intpd"),
+                                    {pnr});
     for (; !rs.isEOF(); rs.MoveNext()) {
         if (blank(rs.text(QStringLiteral("aufnahme"))) || rs.isNull(QStringLiteral("anm1"))) continue;
         w.line(rs.text(QStringLiteral("aufnahme")), QStringLiteral("Anm.:"), rs.text(QStringLiteral("anm1")), QString(),
@@ -209,12 +258,13 @@ struct TestSection {
 };
 
 // 5 to 11. A test table: result lines, readings appended, open lines.
-void testSection(Run& run, Writer& w, const QString& pnr, const TestSection& s)
+void testSection(Run& run, Writer& w, const QString& pnr, const TestSection& s, std::optional<Recordset> read = std::nullopt)
 {
-    Recordset rs = run.query(QStringLiteral("SELECT aufnahme, erg, wannein FROM ") +
-                                 schema::Catalog::ident(s.table, run.db().engine()) +
-                                 QStringLiteral(" WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
-                             {pnr});
+    Recordset rs = read ? std::move(*read)
+                        : run.query(QStringLiteral("SELECT aufnahme, erg, wannein FROM ") +
+                                        schema::Catalog::ident(s.table, run.db().engine()) +
+                                        QStringLiteral(" WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
+                                    {pnr});
     const bool openLines = on("BEFUND_SHOWOPENTEST");
     QString previous;
     bool taken = false;
@@ -263,24 +313,31 @@ void writeContent(Run& run, const Inhalt& in)
     const QString pnr = vb::trim(in.pnr);
     const bool detail = on("DETAIL_BEI_BLUTGRUPPE") && on("BGR_DETAIL_DRUCK_BEI_BGR_BEFUND");
     run.step(101, [&] { weakD(w, in); });
-    run.step(102, [&] { antibodies(run, w, pnr); });
-    run.step(103, [&] { screening(run, w, pnr); });
+    History history;
+    run.step(102, [&] {
+        history = readHistory(run, pnr);
+        antibodies(run, w, pnr, history.take(AntibodyPart));
+    });
+    run.step(103, [&] { screening(run, w, pnr, history.take(ScreeningPart)); });
     run.step(104, [&] { platform::DoEvents(); });
-    run.step(105, [&] { remarks(run, w, pnr); });
+    run.step(105, [&] { remarks(run, w, pnr, history.take(RemarkPart)); });
     run.step(106, [&] { platform::DoEvents(); });
     run.step(107, [&] {
         const bool dc = (on("DETAIL_BEI_BLUTGRUPPE") || on("DC_DETAIL")) && on("BGR_DETAIL_DRUCK_BEI_BGR_BEFUND");
         testSection(run, w, pnr, {QStringLiteral("dCoombs"), QStringLiteral("DCT:"), true, false,
-                                  dc ? Readings::Dcmbs : Readings::None});
+                                  dc ? Readings::Dcmbs : Readings::None},
+                    history.take(DcPart));
     });
     run.step(108, [&] { platform::DoEvents(); });
     run.step(109, [&] {
         testSection(run, w, pnr, {QStringLiteral("MCoombs"), QStringLiteral("mDCT:"), false, true,
-                                  detail || on("MC_DETAIL") ? Readings::Mcmbs : Readings::None});
+                                  detail || on("MC_DETAIL") ? Readings::Mcmbs : Readings::None},
+                    history.take(McPart));
     });
     run.step(110, [&] {
         testSection(run, w, pnr, {QStringLiteral("Coombs"), QStringLiteral("ICT/SGP:"), false, false,
-                                  detail ? Readings::IctSgp : Readings::None});
+                                  detail ? Readings::IctSgp : Readings::None},
+                    history.take(IctPart));
     });
     run.step(111, [&] {
         if (!blank(text("IGG_SUBKLASSEN")))

@@ -1,8 +1,10 @@
 // The content of the blood-group finding: small patient fixtures -> the exact print rows.
 #include "BefundFixture.h"
 
+#include "core/Proc.h"
 #include "data/Module5.h"
 
+#include <atomic>
 #include <functional>
 
 using namespace hemora;
@@ -22,7 +24,7 @@ struct BefundContent : BefundTest {
         SCOPED_TRACE(c.name);
         c.arrange(*this);
         const QString job = print(QStringLiteral("4711"), QStringLiteral("0001"), 2);
-        EXPECT_EQ(rows(job), c.expected);
+        EXPECT_EQ(rows(job), c.expected) << rows(job).join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << [] {
             QString all;
             for (const QString& f : QDir(platform::ProgramFolder()).entryList({QStringLiteral("*.EPT")}))
@@ -243,6 +245,98 @@ TEST_P(BefundContent, ScreeningRemarksAndTestTables)
     }
 }
 
+std::atomic<int> historyReads{0};
+void watchHistoryReads(const db::Database&, const QString& sql)
+{
+    for (const char* t : {"FROM ak_befun", "FROM ak_scree", "FROM dat_an", "FROM dCoombs", "FROM MCoombs", "FROM Coombs"})
+        if (sql.contains(QLatin1String(t), Qt::CaseInsensitive)) {
+            ++historyReads;
+            return;
+        }
+}
+
+// Every fixed section at once, rows stored out of their order and beside another patient's: each
+// section keeps its place, its own rows and their order, and one statement reads them all.
+TEST_P(BefundContent, TheFixedSectionsComeByOneReadInTheirOwnOrder)
+{
+    const QString other = QStringLiteral("4712");
+    for (const QString& pnr : {other, P}) {
+        for (const char* auf : {"0002", "0001"}) {
+            const QString a = QString::fromLatin1(auf), mark = pnr == P ? a : QStringLiteral("fremd");
+            db().execute(QStringLiteral("INSERT INTO ak_befun (pnr, aufnahme, befund, wannein, verdacht, aktiv) "
+                                        "VALUES (?, ?, ?, '2024.02.1010:00:00', 0, -1)"),
+                         {pnr, a, QStringLiteral("Anti-K ") + mark});
+            result(QStringLiteral("ak_scree"), pnr, a, QStringLiteral("neg ") + mark);
+            // Remarks go by their key, which here runs against the admissions.
+            db().execute(QStringLiteral("INSERT INTO dat_an (intpd, pnr, aufnahme, anm1, aktiv) VALUES (?, ?, ?, ?, -1)"),
+                         {pnr.leftJustified(8) + (a == QLatin1String("0001") ? QStringLiteral("b0012024.03.0111:00:00")
+                                                                              : QStringLiteral("a0022024.03.0211:00:00")),
+                          pnr, a, QStringLiteral("Anm ") + mark});
+            for (const char* table : {"dCoombs", "MCoombs", "Coombs"})
+                result(QString::fromLatin1(table), pnr, a, QString::fromLatin1(table) + QLatin1Char(' ') + mark);
+        }
+    }
+    historyReads = 0;
+    db::setStatementWatcher(&watchHistoryReads);
+    run({"all fixed sections", [](BefundTest&) {},
+         {"0001|Antikörper|Anti-K 0001||10.02.2024", "0001||Antikörper Suchtest  neg 0001||02.03.2024",
+          "0001|Anm.:|Anm 0001||01.03.2024", "0001|DCT:|dCoombs 0001||02.03.2024", "0001|mDCT:|MCoombs 0001||02.03.2024",
+          "0001|ICT/SGP:|Coombs 0001||02.03.2024", "0002|Antikörper|Anti-K 0002||10.02.2024",
+          "0002||Antikörper Suchtest  neg 0002||02.03.2024", "0002|Anm.:|Anm 0002||02.03.2024",
+          "0002|DCT:|dCoombs 0002||02.03.2024", "0002|mDCT:|MCoombs 0002||02.03.2024",
+          "0002|ICT/SGP:|Coombs 0002||02.03.2024"}});
+    db::setStatementWatcher(nullptr);
+    EXPECT_EQ(historyReads, 1);
+    // The order written: the running number after admission, day and time in each row's key.
+    QStringList written;
+    for (db::Recordset rs = db().query(QStringLiteral("SELECT intbakan, inhalt FROM befuakan")); !rs.isEOF(); rs.MoveNext())
+        written << rs.text(QStringLiteral("intbakan")).mid(4 + 10 + 8, 5) + QLatin1Char(' ') + rs.text(QStringLiteral("inhalt"));
+    written.sort();
+    EXPECT_EQ(written, (QStringList{"00001 Anti-K 0001", "00002 Anti-K 0002", "00003 Antikörper Suchtest  neg 0001",
+                                    "00004 Antikörper Suchtest  neg 0002", "00005 Anm 0002", "00006 Anm 0001",
+                                    "00007 dCoombs 0001", "00008 dCoombs 0002", "00009 MCoombs 0001", "00010 MCoombs 0002",
+                                    "00011 Coombs 0001", "00012 Coombs 0002"}));
+}
+
+// A failed joint read, gone on from: the steps after it read their rows themselves, so the job's
+// rows and the admission handed back are those of a print without the failure.
+TEST_P(BefundContent, AfterAFailedJointReadTheLaterStepsReadTheirOwnRows)
+{
+    patient(P, QStringLiteral("0 -ccDwee"));
+    db().execute(QStringLiteral("INSERT INTO ak_befun (pnr, aufnahme, befund, wannein, verdacht, aktiv) "
+                                "VALUES (?, '0001', 'Anti-K', '2024.02.1010:00:00', 0, -1)"),
+                 {P});
+    result(QStringLiteral("ak_scree"), P, QStringLiteral("0002"), QStringLiteral("negativ"));
+    result(QStringLiteral("dCoombs"), P, QStringLiteral("0001"), QStringLiteral("negativ"));
+    result(QStringLiteral("Coombs"), P, QStringLiteral("0002"), QStringLiteral("pos"));
+    const auto printed = [&](QString& aufnahme) {
+        QString jobnr;
+        HMLOCREP_1::bgrbef_dru(P, aufnahme, jobnr, 0, 0, 2, db());
+        return rows(jobnr);
+    };
+    QString wholeAufnahme = QStringLiteral("0001");
+    const QStringList whole = printed(wholeAufnahme);
+    ASSERT_EQ(whole.size(), 6) << whole.join(QLatin1Char('\n')).toStdString();
+    // 8: her group rows with her master and admissions; 12: master and admissions; 102: the history.
+    for (const int step : {8, 12, 102}) {
+        SCOPED_TRACE(step);
+        Proc::failStepForTest(QStringLiteral("bgrbef_dru"), step);
+        ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+        const int shown = ErrDesk::instance().errorsShown();
+        QString aufnahme = QStringLiteral("0001");
+        const QStringList got = printed(aufnahme);
+        Proc::failStepForTest(QString(), 0);
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), shown + 1);
+        EXPECT_EQ(aufnahme, wholeAufnahme);
+        // A failed step leaves out what it gave itself: the master's group its weak-D lines (12), the
+        // history's step its own section, the antibodies (102); the others stand.
+        QStringList want = whole;
+        if (step == 12) want.removeIf([](const QString& r) { return r.contains(QStringLiteral("|BLUTGRUPPE|")); });
+        if (step == 102) want.removeIf([](const QString& r) { return r.contains(QStringLiteral("Anti-K")); });
+        EXPECT_EQ(got, want) << got.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 TEST_P(BefundContent, LongRemarksAndManyReadingsPrintWhole)
 {
     setInt("DETAIL_BEI_BLUTGRUPPE", 1);
@@ -283,12 +377,18 @@ TEST_P(BefundContent, AnExtraTestNamingATableOutsideTheCatalogueReadsNothing)
     const QString job = print(P, QStringLiteral("0001"), 2);
     EXPECT_EQ(rows(job), QStringList{"0001|DCT:|negativ||02.03.2024"});
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 2);
-    // The error file holds the last statement prepared, its values written in.
+    // The error file holds the last statement prepared, its values written in: the history's read,
+    // whose last section is the Coombs table's.
     const QString err = fromAnsi(test::readFile(platform::ProgramFile(QStringLiteral("PC07_befunddruck.err"))));
     EXPECT_TRUE(err.endsWith(QStringLiteral("\r\n")));
-    const QString line = QStringLiteral("SELECT aufnahme, erg, wannein FROM %1 WHERE pnr = '4711' AND aktiv = -1 "
-                                        "ORDER BY aufnahme\r\n").arg(isServer() ? "coombs" : "Coombs");
-    EXPECT_EQ(err, line + line);
+    const QStringList lines = err.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << err.toStdString();
+    EXPECT_EQ(lines[0], lines[1]);
+    EXPECT_FALSE(lines[0].contains(QLatin1Char('?'))) << lines[0].toStdString();
+    EXPECT_EQ(lines[0].count(QStringLiteral("WHERE pnr = '4711' AND aktiv = -1")), 6) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("FROM %1 WHERE pnr = '4711' AND aktiv = -1 ORDER BY part, k")
+                                      .arg(isServer() ? "coombs" : "Coombs")))
+        << lines[0].toStdString();
 }
 
 HEMORA_DB_TEST_SUITE(BefundContent);

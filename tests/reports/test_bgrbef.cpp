@@ -9,6 +9,7 @@
 #include "data/Module5.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <atomic>
 
 using namespace hemora;
@@ -449,7 +450,8 @@ std::atomic<int> groupReads{0}, userReads{0}, clearings{0}, admissionReads{0};
 void watchFindingReads(const db::Database&, const QString& sql)
 {
     if (sql.contains(QLatin1String("FROM patbgr_a"), Qt::CaseInsensitive)) ++groupReads;
-    if (sql.contains(QLatin1String("FROM patdat"), Qt::CaseInsensitive)) ++admissionReads;
+    static const QRegularExpression admissions(QStringLiteral("\\bpatdat\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (sql.contains(admissions)) ++admissionReads;
     if (sql.contains(QLatin1String("FROM pcode"), Qt::CaseInsensitive)) ++userReads;
     if (sql.contains(QLatin1String("DELETE FROM befuakan"), Qt::CaseInsensitive)) ++clearings;
 }
