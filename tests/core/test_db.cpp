@@ -404,6 +404,41 @@ TEST_P(DbLayer, AGoneReaderIsReplacedAtItsFirstStatement)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 1);
 }
 
+// A reader's statements never make its session write: not for itself, and not for the next reader,
+// which is handed the session without a statement of the layer's.
+TEST_P(DbLayer, AReaderStaysReadOnlyWhateverItsStatementsSay)
+{
+    const std::vector<std::pair<const char*, const char*>> attempts = isServer()
+        ? std::vector<std::pair<const char*, const char*>>{
+              {"session characteristics", "SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE"},
+              {"default setting", "SET default_transaction_read_only = off"},
+              {"default setting, quoted", "SET \"default_transaction_read_only\" TO false"},
+              {"this transaction", "SET transaction_read_only = off"},
+              {"behind a comment", "SET /* mode */ SESSION default_transaction_read_only = off"},
+              {"in a unit's statement", "SET TRANSACTION READ WRITE"},
+              {"reset", "RESET default_transaction_read_only"},
+              {"reset all", "RESET ALL"},
+              {"discard", "DISCARD ALL"},
+          }
+        : std::vector<std::pair<const char*, const char*>>{
+              {"query_only off", "PRAGMA query_only = OFF"},
+              {"query_only false", "PRAGMA query_only = false"},
+              {"the schema's query_only", "PRAGMA main.query_only(0)"},
+          };
+    for (const auto& [name, sql] : attempts) {
+        SCOPED_TRACE(name);
+        {
+            db::Database reader = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+            EXPECT_THROW(reader.executePassThrough(sql), HemoraError);
+            EXPECT_THROW(reader.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"r"}), HemoraError);
+        }
+        db::Database next = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+        EXPECT_THROW(next.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"n"}), HemoraError);
+        EXPECT_THROW(next.transaction([&] { next.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"u"}); }), HemoraError);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 0);
+    }
+}
+
 TEST_P(DbLayer, SchemaVersionIsRecordedUpgradedAndANewerOneRefused)
 {
     EXPECT_EQ(db().schemaVersion(), 1);
