@@ -404,6 +404,32 @@ TEST_P(DbLayer, AGoneReaderIsReplacedAtItsFirstStatement)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 1);
 }
 
+// A reader opened before another connection's unit and found gone at its first statement inside
+// that unit is replaced there too: the new session only reads, it writes and locks nothing.
+TEST_P(DbLayer, AGoneReaderIsReplacedInsideAnotherConnectionsUnit)
+{
+    if (!isServer()) GTEST_SKIP() << "the server's sessions";
+    db().execute("INSERT INTO counter_t (TXT) VALUES (?)", {"c"});
+    const QString pid = QStringLiteral("SELECT pg_backend_pid()");
+    int gone = 0;
+    {
+        db::Database first = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+        gone = first.scalar(pid)->toInt();
+    }
+    db().scalar("SELECT pg_terminate_backend(?, 5000)", {gone});
+    db::Database reader = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+    int seen = -1;
+    EXPECT_NO_THROW(db().transaction([&] {
+        db().execute("INSERT INTO counter_t (TXT) VALUES (?)", {"u"});
+        seen = reader.scalar("SELECT COUNT(*) FROM counter_t")->toInt();  // the unit's row not yet committed
+    }));
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 2);
+    ASSERT_TRUE(reader.isOpen());
+    EXPECT_NE(reader.scalar(pid)->toInt(), gone);
+    EXPECT_THROW(reader.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"r"}), HemoraError);
+}
+
 // A reader's statements never make its session write: not for itself, and not for the next reader,
 // which is handed the session without a statement of the layer's.
 TEST_P(DbLayer, AReaderStaysReadOnlyWhateverItsStatementsSay)
