@@ -792,6 +792,13 @@ void Database::setReadOnly()
 {
     const Layer own(*this);
     poolKey_.clear();  // a session that only reads is no connection for the next open
+    // The session's own access mode writes and locks nothing: it is set beside another
+    // connection's unit too (a gone reader replaced at its first statement there).
+    struct Beside {
+        bool& flag;
+        const bool was;
+        ~Beside() { flag = was; }
+    } beside{boundary_, std::exchange(boundary_, true)};
     executePassThrough(server_ ? QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")
                                : QStringLiteral("PRAGMA query_only = ON"));
 }
