@@ -430,6 +430,32 @@ TEST_P(DbLayer, AGoneReaderIsReplacedInsideAnotherConnectionsUnit)
     EXPECT_THROW(reader.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"r"}), HemoraError);
 }
 
+// A reader taken from the pool keeps its statements inside another connection's unit as it reads
+// there: its session, asked first, answers or is replaced, and nothing is refused for it.
+TEST_P(DbLayer, ATakenReaderKeepsItsStatementsInsideAnotherConnectionsUnit)
+{
+    db().execute("INSERT INTO counter_t (TXT) VALUES (?)", {"c"});
+    const QString pid = isServer() ? QStringLiteral("SELECT pg_backend_pid()") : QStringLiteral("SELECT 0");
+    for (const bool killed : {false, true}) {
+        if (killed && !isServer()) continue;
+        SCOPED_TRACE(killed ? "its session gone" : "its session answering");
+        int waiting = 0;
+        {
+            db::Database first = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+            waiting = first.scalar(pid)->toInt();
+        }
+        if (killed) db().scalar("SELECT pg_terminate_backend(?, 5000)", {waiting});
+        db::Database reader = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+        int seen = -1;
+        EXPECT_NO_THROW(db().transaction([&] {
+            db().execute("INSERT INTO counter_t (TXT) VALUES (?)", {"u"});
+            const db::KeepStatements keep(reader);
+            seen = reader.scalar("SELECT COUNT(*) FROM counter_t")->toInt();
+        }));
+        EXPECT_EQ(seen, killed ? 2 : 1);
+    }
+}
+
 // A reader's statements never make its session write: not for itself, and not for the next reader,
 // which is handed the session without a statement of the layer's.
 TEST_P(DbLayer, AReaderStaysReadOnlyWhateverItsStatementsSay)
