@@ -489,6 +489,16 @@ TEST_P(DbLayer, AReaderStaysReadOnlyWhateverItsStatementsSay)
         EXPECT_THROW(next.transaction([&] { next.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"u"}); }), HemoraError);
         EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 0);
     }
+    // The driver's access mode, set read-write again as a lookup's connection is before its hand-back.
+    {
+        db::Database reader = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+        reader.setAccessMode(true);
+        reader.setAccessMode(false);
+        EXPECT_THROW(reader.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"m"}), HemoraError);
+    }
+    db::Database next = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+    EXPECT_THROW(next.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"n"}), HemoraError);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 0);
 }
 
 TEST_P(DbLayer, SchemaVersionIsRecordedUpgradedAndANewerOneRefused)
