@@ -468,6 +468,10 @@ TEST_P(DbLayer, AReaderStaysReadOnlyWhateverItsStatementsSay)
               {"this transaction", "SET transaction_read_only = off"},
               {"behind a comment", "SET /* mode */ SESSION default_transaction_read_only = off"},
               {"in a unit's statement", "SET TRANSACTION READ WRITE"},
+              // the server writes large objects from a read-only session
+              {"a large object made", "SELECT lo_from_bytea(0, 'x')"},
+              {"a large object made, quoted", "SELECT pg_catalog.\"lo_create\" (0)"},
+              {"a large object written", "SELECT lowrite(lo_open(1, 131072), 'x')"},
               {"reset", "RESET default_transaction_read_only"},
               {"reset all", "RESET ALL"},
               {"discard", "DISCARD ALL"},
@@ -499,6 +503,7 @@ TEST_P(DbLayer, AReaderStaysReadOnlyWhateverItsStatementsSay)
     db::Database next = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
     EXPECT_THROW(next.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"n"}), HemoraError);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 0);
+    if (isServer()) EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM pg_largeobject_metadata")->toInt(), 0);
 }
 
 TEST_P(DbLayer, SchemaVersionIsRecordedUpgradedAndANewerOneRefused)
