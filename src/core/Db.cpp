@@ -467,6 +467,13 @@ void Database::refuseGuardNames(const QString& sql) const
         for (const QString& statement : statementWords(sql, server_, true).split(QLatin1Char(';')))
             if (accessMode.match(statement).hasMatch()) named = true;
     }
+    // The server writes large objects from a read-only session as well; the program keeps none.
+    if (!named && server_ && (uncommented.contains(QLatin1String("lo_"), Qt::CaseInsensitive) ||
+                              uncommented.contains(QLatin1String("lowrite"), Qt::CaseInsensitive))) {
+        static const QRegularExpression largeObject(QStringLiteral("(?<![A-Za-z0-9_$])(?:lo_[A-Za-z0-9_]+|lowrite)\"?\\s*\\("),
+                                                    QRegularExpression::CaseInsensitiveOption);
+        named = largeObject.match(statementWords(sql, server_, true)).hasMatch();
+    }
     // A table renamed or moved away leaves its triggers with it, and one made anew under its name
     // has none; a column renamed takes its triggers along, one added under its name has none: only
     // the layer's own schema steps alter a table, rename or move one.
