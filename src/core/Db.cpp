@@ -451,9 +451,28 @@ void Database::refuseGuardNames(const QString& sql) const
     // schema: its triggers go without a name.
     if (!named && !server_ && uncommented.contains(QLatin1String("pragma"), Qt::CaseInsensitive)) {
         static const QRegularExpression schemaPragma(
-            QStringLiteral("(?:^|;)\\s*PRAGMA\\s+[^;=(]*?(?:writable_schema|schema_version[\"\\]`\\s]*[=(])"),
+            QStringLiteral("(?:^|;)\\s*PRAGMA\\s+[^;=(]*?(?:writable_schema|schema_version[\"\\]`\\s]*[=(]|query_only)"),
             QRegularExpression::CaseInsensitiveOption);
         named = schemaPragma.match(uncommented).hasMatch();
+    }
+    // A reader's session stays read-only, also for the next reader it is handed to without a
+    // statement: only the layer sets a session's access mode, and nothing resets its settings whole.
+    if (!named && server_ &&
+        (uncommented.contains(QLatin1String("read"), Qt::CaseInsensitive) || uncommented.contains(QLatin1String("characteristics"), Qt::CaseInsensitive) ||
+         uncommented.contains(QLatin1String("reset"), Qt::CaseInsensitive) || uncommented.contains(QLatin1String("discard"), Qt::CaseInsensitive))) {
+        static const QRegularExpression accessMode(
+            QStringLiteral("(?<![A-Za-z0-9_$])(?:(?:default_)?transaction_read_only|SESSION\\s+CHARACTERISTICS|READ\\s+WRITE)(?![A-Za-z0-9_$])"
+                           "|^\\s*(?:RESET\\s+ALL|DISCARD)(?![A-Za-z0-9_$])"),
+            QRegularExpression::CaseInsensitiveOption);
+        for (const QString& statement : statementWords(sql, server_, true).split(QLatin1Char(';')))
+            if (accessMode.match(statement).hasMatch()) named = true;
+    }
+    // The server writes large objects from a read-only session as well; the program keeps none.
+    if (!named && server_ && (uncommented.contains(QLatin1String("lo_"), Qt::CaseInsensitive) ||
+                              uncommented.contains(QLatin1String("lowrite"), Qt::CaseInsensitive))) {
+        static const QRegularExpression largeObject(QStringLiteral("(?<![A-Za-z0-9_$])(?:lo_[A-Za-z0-9_]+|lowrite)\"?\\s*\\("),
+                                                    QRegularExpression::CaseInsensitiveOption);
+        named = largeObject.match(statementWords(sql, server_, true)).hasMatch();
     }
     // A table renamed or moved away leaves its triggers with it, and one made anew under its name
     // has none; a column renamed takes its triggers along, one added under its name has none: only
@@ -778,7 +797,15 @@ void Database::transaction(const std::function<void()>& body, int attempts)
 
 void Database::setReadOnly()
 {
+    const Layer own(*this);
     poolKey_.clear();  // a session that only reads is no connection for the next open
+    // The session's own access mode writes and locks nothing: it is set beside another
+    // connection's unit too (a gone reader replaced at its first statement there).
+    struct Beside {
+        bool& flag;
+        const bool was;
+        ~Beside() { flag = was; }
+    } beside{boundary_, std::exchange(boundary_, true)};
     executePassThrough(server_ ? QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")
                                : QStringLiteral("PRAGMA query_only = ON"));
 }

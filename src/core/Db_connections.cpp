@@ -352,9 +352,10 @@ void Database::becomeReader(bool fresh)
 void Database::settleTaken()
 {
     if (!untried_) return;
+    // A read, as the reader's own statements are: also beside another connection's unit.
     firstOnTaken([&] {
         const Layer own(*this);
-        executePassThrough(QStringLiteral("SELECT 1"));
+        query(QStringLiteral("SELECT 1"));
     });
 }
 

@@ -404,6 +404,108 @@ TEST_P(DbLayer, AGoneReaderIsReplacedAtItsFirstStatement)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 1);
 }
 
+// A reader opened before another connection's unit and found gone at its first statement inside
+// that unit is replaced there too: the new session only reads, it writes and locks nothing.
+TEST_P(DbLayer, AGoneReaderIsReplacedInsideAnotherConnectionsUnit)
+{
+    if (!isServer()) GTEST_SKIP() << "the server's sessions";
+    db().execute("INSERT INTO counter_t (TXT) VALUES (?)", {"c"});
+    const QString pid = QStringLiteral("SELECT pg_backend_pid()");
+    int gone = 0;
+    {
+        db::Database first = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+        gone = first.scalar(pid)->toInt();
+    }
+    db().scalar("SELECT pg_terminate_backend(?, 5000)", {gone});
+    db::Database reader = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+    int seen = -1;
+    EXPECT_NO_THROW(db().transaction([&] {
+        db().execute("INSERT INTO counter_t (TXT) VALUES (?)", {"u"});
+        seen = reader.scalar("SELECT COUNT(*) FROM counter_t")->toInt();  // the unit's row not yet committed
+    }));
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 2);
+    ASSERT_TRUE(reader.isOpen());
+    EXPECT_NE(reader.scalar(pid)->toInt(), gone);
+    EXPECT_THROW(reader.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"r"}), HemoraError);
+}
+
+// A reader taken from the pool keeps its statements inside another connection's unit as it reads
+// there: its session, asked first, answers or is replaced, and nothing is refused for it.
+TEST_P(DbLayer, ATakenReaderKeepsItsStatementsInsideAnotherConnectionsUnit)
+{
+    db().execute("INSERT INTO counter_t (TXT) VALUES (?)", {"c"});
+    const QString pid = isServer() ? QStringLiteral("SELECT pg_backend_pid()") : QStringLiteral("SELECT 0");
+    for (const bool killed : {false, true}) {
+        if (killed && !isServer()) continue;
+        SCOPED_TRACE(killed ? "its session gone" : "its session answering");
+        int waiting = 0;
+        {
+            db::Database first = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+            waiting = first.scalar(pid)->toInt();
+        }
+        if (killed) db().scalar("SELECT pg_terminate_backend(?, 5000)", {waiting});
+        db::Database reader = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+        int seen = -1;
+        EXPECT_NO_THROW(db().transaction([&] {
+            db().execute("INSERT INTO counter_t (TXT) VALUES (?)", {"u"});
+            const db::KeepStatements keep(reader);
+            seen = reader.scalar("SELECT COUNT(*) FROM counter_t")->toInt();
+        }));
+        EXPECT_EQ(seen, killed ? 2 : 1);
+    }
+}
+
+// A reader's statements never make its session write: not for itself, and not for the next reader,
+// which is handed the session without a statement of the layer's.
+TEST_P(DbLayer, AReaderStaysReadOnlyWhateverItsStatementsSay)
+{
+    const std::vector<std::pair<const char*, const char*>> attempts = isServer()
+        ? std::vector<std::pair<const char*, const char*>>{
+              {"session characteristics", "SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE"},
+              {"default setting", "SET default_transaction_read_only = off"},
+              {"default setting, quoted", "SET \"default_transaction_read_only\" TO false"},
+              {"this transaction", "SET transaction_read_only = off"},
+              {"behind a comment", "SET /* mode */ SESSION default_transaction_read_only = off"},
+              {"in a unit's statement", "SET TRANSACTION READ WRITE"},
+              // the server writes large objects from a read-only session
+              {"a large object made", "SELECT lo_from_bytea(0, 'x')"},
+              {"a large object made, quoted", "SELECT pg_catalog.\"lo_create\" (0)"},
+              {"a large object written", "SELECT lowrite(lo_open(1, 131072), 'x')"},
+              {"reset", "RESET default_transaction_read_only"},
+              {"reset all", "RESET ALL"},
+              {"discard", "DISCARD ALL"},
+          }
+        : std::vector<std::pair<const char*, const char*>>{
+              {"query_only off", "PRAGMA query_only = OFF"},
+              {"query_only false", "PRAGMA query_only = false"},
+              {"the schema's query_only", "PRAGMA main.query_only(0)"},
+          };
+    for (const auto& [name, sql] : attempts) {
+        SCOPED_TRACE(name);
+        {
+            db::Database reader = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+            EXPECT_THROW(reader.executePassThrough(sql), HemoraError);
+            EXPECT_THROW(reader.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"r"}), HemoraError);
+        }
+        db::Database next = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+        EXPECT_THROW(next.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"n"}), HemoraError);
+        EXPECT_THROW(next.transaction([&] { next.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"u"}); }), HemoraError);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 0);
+    }
+    // The driver's access mode, set read-write again as a lookup's connection is before its hand-back.
+    {
+        db::Database reader = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+        reader.setAccessMode(true);
+        reader.setAccessMode(false);
+        EXPECT_THROW(reader.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"m"}), HemoraError);
+    }
+    db::Database next = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+    EXPECT_THROW(next.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"n"}), HemoraError);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 0);
+    if (isServer()) EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM pg_largeobject_metadata")->toInt(), 0);
+}
+
 TEST_P(DbLayer, SchemaVersionIsRecordedUpgradedAndANewerOneRefused)
 {
     EXPECT_EQ(db().schemaVersion(), 1);
