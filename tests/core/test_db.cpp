@@ -503,7 +503,9 @@ TEST_P(DbLayer, AReaderStaysReadOnlyWhateverItsStatementsSay)
     db::Database next = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
     EXPECT_THROW(next.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"n"}), HemoraError);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 0);
-    if (isServer()) EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM pg_largeobject_metadata")->toInt(), 0);
+    if (isServer()) {
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM pg_largeobject_metadata")->toInt(), 0);
+    }
 }
 
 TEST_P(DbLayer, SchemaVersionIsRecordedUpgradedAndANewerOneRefused)
