@@ -40,6 +40,16 @@ QStringList nameSpellings(const QString& upper)
     return out;
 }
 
+QString nameBegins(const QString& column, const QString& upper, const QString& wildcard, db::Params& params)
+{
+    QStringList alike;
+    for (const QString& s : nameSpellings(upper)) {
+        alike << column + QStringLiteral(" LIKE ?");
+        params << s + wildcard;
+    }
+    return alike.size() == 1 ? alike.front() : QLatin1Char('(') + alike.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
 long long leadingNumber(const QString& s)
 {
     const QString t = hemora::vb::trim(s);

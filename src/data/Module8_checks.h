@@ -107,6 +107,9 @@ QString ucase(const QString& s);
 // make it) first, then each "SS" of it written "ß" or not (as the feeds' names are stored), and the
 // name as given.
 QStringList nameSpellings(const QString& upper);
+// "column LIKE ?" for a name beginning with `upper`, or one LIKE a spelling joined by OR in
+// brackets; each spelling followed by `wildcard` goes into `params`.
+QString nameBegins(const QString& column, const QString& upper, const QString& wildcard, db::Params& params);
 using vb::rtrim;
 // The leading whole number of a text (VB Val on digits): "0002" -> 2, "x" -> 0.
 long long leadingNumber(const QString& s);

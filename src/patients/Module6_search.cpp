@@ -41,14 +41,7 @@ void pat_such_string(QString& sqlstmt, QVariantList& params, const QString& Tabe
         };
         // "ß" and "SS" both: she is found whichever road stored her name.
         const auto named = [&](const char* column, const QString& value) {
-            const QStringList spellings = hemora::lookups::nameSpellings(value);
-            if (spellings.size() == 1) return begins(column, value);
-            QStringList alike;
-            for (const QString& s : spellings) {
-                alike << QLatin1String(column) + QStringLiteral(" LIKE ?");
-                params << s + wildcard;
-            }
-            sql += QStringLiteral(" AND (") + alike.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+            if (!value.isEmpty()) sql += QStringLiteral(" AND ") + hemora::lookups::nameBegins(QLatin1String(column), value, wildcard, params);
         };
         named("name", nname);
         named("vorname", vorname);

@@ -131,17 +131,8 @@ void frmPatListnew::CSuchen_Click()
             params << value + any;
         };
         // "ß" and "SS" both: she is found whichever road stored her name.
-        const auto named = [&](const char* column, const QString& value) {
-            const QStringList spellings = hemora::lookups::nameSpellings(value);
-            if (spellings.size() == 1) return match(column, value);
-            QStringList alike;
-            for (const QString& s : spellings) {
-                alike << QString::fromLatin1(column) + QStringLiteral(" LIKE ?");
-                params << s + any;
-            }
-            where << QLatin1Char('(') + alike.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-        };
-        if (!vb::trim(Text3_->text()).isEmpty()) named("patstamm.name", vb::trim(Text3_->text().toUpper()));
+        if (!vb::trim(Text3_->text()).isEmpty())
+            where << hemora::lookups::nameBegins(QStringLiteral("patstamm.name"), vb::trim(Text3_->text().toUpper()), any, params);
         if (!vb::trim(TVname_->text()).isEmpty()) match("patstamm.vorname", vb::trim(TVname_->text()));
         if (!vb::trim(number).isEmpty()) match("patstamm.pnr", vb::trim(number.toUpper()));
         if (!vb::trim(txtSVNR_->text()).isEmpty()) match("patstamm.svnr", vb::rtrim(txtSVNR_->text().toUpper()));
