@@ -1,4 +1,5 @@
 #include "core/Db_internal.h"
+#include "core/RecentlyKept.h"
 
 #include "core/ErrDesk.h"
 #include "core/HemoraError.h"
@@ -19,7 +20,6 @@
 #include <sql.h>
 #include <sqlext.h>
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <exception>
 #include <optional>
@@ -258,16 +258,12 @@ QString Database::prepareLocal(const QString& sql) const
     struct Translated {
         QString sql, local;
     };
-    thread_local std::array<Translated, 8> seen;
-    thread_local size_t next = 0;
+    thread_local RecentlyKept<Translated, 8> seen;
     if (!sql.isNull())
-        for (const Translated& t : seen)
-            if (!t.sql.isNull() && t.sql.size() == sql.size() && t.sql == sql) return t.local;
+        if (const Translated* t = seen.find([&](const Translated& t) { return !t.sql.isNull() && t.sql.size() == sql.size() && t.sql == sql; }))
+            return t->local;
     QString local = localDialect(sql);
-    if (!sql.isNull()) {
-        seen[next] = {sql, local};
-        next = (next + 1) % seen.size();
-    }
+    if (!sql.isNull()) seen.replaceOldest() = {sql, local};
     return local;
 }
 

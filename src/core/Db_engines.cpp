@@ -1,4 +1,5 @@
 #include "core/Db_internal.h"
+#include "core/RecentlyKept.h"
 
 #include "core/HemoraError.h"
 #include "core/Schema.h"
@@ -179,8 +180,7 @@ const GuardNames& guardNames(sqlite3_value** v)
         bytes[i] = text[i] ? sqlite3_value_bytes(v[i]) : 0;
         all = all && text[i];
     }
-    thread_local std::array<GuardNames, 16> seen;
-    thread_local size_t next = 0;
+    thread_local RecentlyKept<GuardNames, 16> seen;
     thread_local GuardNames once;
     const auto same = [&](const GuardNames& n) {
         for (int i = 0; i < 3; ++i)
@@ -188,11 +188,9 @@ const GuardNames& guardNames(sqlite3_value** v)
         return true;
     };
     if (all)
-        for (const GuardNames& n : seen)
-            if (same(n)) return n;
+        if (const GuardNames* n = seen.find(same)) return *n;
     // A NULL among them is parsed each time, never kept.
-    GuardNames& n = all ? seen[next] : once;
-    if (all) next = (next + 1) % seen.size();
+    GuardNames& n = all ? seen.replaceOldest() : once;
     // Copied before the names are read: a UTF-16 reading may move the bytes.
     for (int i = 0; i < 3; ++i) n.raw[i] = all ? QByteArray(text[i], bytes[i]) : QByteArray();
     const QString gates = argText(v[0]);

@@ -1,4 +1,5 @@
 #include "core/Guard.h"
+#include "core/RecentlyKept.h"
 
 #include "core/HemoraError.h"
 #include "core/Schema.h"
@@ -33,12 +34,10 @@ QString valuedName(const char* gate, const QString& column)
         QByteArray gate;
         QString column, valued;
     };
-    thread_local std::array<Named, 8> named;
-    thread_local size_t next = 0;
-    for (const Named& n : named)
-        if (!n.gate.isNull() && n.gate == gate && n.column == column) return n.valued;
-    Named& n = named[next];
-    next = (next + 1) % named.size();
+    thread_local RecentlyKept<Named, 8> named;
+    if (const Named* n = named.find([&](const Named& n) { return !n.gate.isNull() && n.gate == gate && n.column == column; }))
+        return n->valued;
+    Named& n = named.replaceOldest();
     n = {QByteArray(gate), column, schema::valuedGate(QString::fromLatin1(gate), column)};
     return n.valued;
 }
