@@ -371,8 +371,9 @@ private:
         QDate seen = first_.addDays(uniform(0, span_ - 1));
         p.pnr = patientNumber(surname, seen);
         p.sex = chance(0.52) ? QStringLiteral("W") : QStringLiteral("M");
-        p.name = surname;
-        p.vorname = QString::fromUtf8(p.sex == QLatin1String("W") ? pick(kWomen) : pick(kMen));
+        // In capitals, as the admission screen and the hospital feed store them.
+        p.name = surname.toUpper();
+        p.vorname = QString::fromUtf8(p.sex == QLatin1String("W") ? pick(kWomen) : pick(kMen)).toUpper();
         const QDate born = seen.addDays(-uniform(0, 95 * 365));
         p.gdat = dmy(born);
         p.gebdat = ymd(born);
@@ -397,7 +398,7 @@ private:
         const int u = user();
         if (chance(0.25)) {
             // An earlier master row replaced by a correction.
-            patstamm.add({p.pnr + ymd(seen) + hms(t0 - 60), p.pnr, p.name.toUpper(), p.vorname, p.gdat, p.gebdat, QString(),
+            patstamm.add({p.pnr + ymd(seen) + hms(t0 - 60), p.pnr, p.name, p.vorname, p.gdat, p.gebdat, QString(),
                           p.sex, u, ymd(seen) + hms(t0 - 60), 0});
         }
         patstamm.add({p.pnr + ymd(seen) + hms(t0), p.pnr, p.name, p.vorname, p.gdat, p.gebdat, p.bgr, p.sex, u,

@@ -188,7 +188,7 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
         const char* undo;
         const char* rule;
     } cases[] = {
-        {"UPDATE patstamm SET aktiv = -1 WHERE aktiv = 0", "UPDATE patstamm SET aktiv = 0 WHERE Name = UPPER(Name)",
+        {"UPDATE patstamm SET aktiv = -1 WHERE aktiv = 0", "UPDATE patstamm SET aktiv = 0 WHERE intPST < (SELECT MAX(c.intPST) FROM patstamm c WHERE c.pnr = patstamm.pnr)",
          "Patient mit mehr als einer gültigen Stammzeile"},
         // Her number padded beside her current master row, which the trimmed identity index keeps out.
         {"INSERT INTO patstamm (intPST, pnr, Name, aktiv) SELECT 'padded', pnr || ' ', Name, -1 FROM patstamm "
