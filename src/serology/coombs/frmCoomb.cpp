@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPalette>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -117,13 +118,16 @@ frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
                              column("GESCHLECHT", "Geschl.", 900)});
     listLayout->addWidget(SSDataGrid1, 1);
     stHinweis = coombLabel(Frame2, QStringLiteral("stHinweis"), QString(), true);
-    stHinweis->setStyleSheet(QStringLiteral("color: red;"));
+    // Red in its palette: the same picture as a style sheet's colour, without polishing the label
+    // through the style-sheet style at each opening.
+    QPalette red = stHinweis->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) red.setColor(g, QPalette::WindowText, Qt::red);
+    stHinweis->setPalette(red);
     listLayout->addWidget(stHinweis);
     auto* listButtons = new QHBoxLayout;
     Command2 = coombButton(Frame2, "Command2", QStringLiteral("&Untersuchungsergebnis erfassen"), true);
     Command3 = coombButton(Frame2, "Command3", QStringLiteral("Untersuchungsanforderung löschen"));
     pbCheckASTM = coombButton(Frame2, "pbCheckASTM", QStringLiteral("Prüfe ASTM-Daten"));
-    screens::roomForCaptions(pbCheckASTM, {"Prüfe Automaten Daten", "prüfe Automaten Daten", "prüfe offene Tests"});
     listButtons->addWidget(Command2);
     listButtons->addWidget(Command3);
     listButtons->addStretch(1);
@@ -386,6 +390,8 @@ void frmCoomb::Form_Load()
     });
     p(5, [&] {
         if (astm <= 0) return;
+        // Room for each caption it takes, measured only where the site shows it (hidden, it takes none).
+        screens::roomForCaptions(pbCheckASTM, {"Prüfe Automaten Daten", "prüfe Automaten Daten", "prüfe offene Tests"});
         pbCheckASTM->setEnabled(true);
         pbCheckASTM->setVisible(true);
         if (astm == 3) {
