@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
@@ -181,6 +182,35 @@ void bareWindow(int rows, int columns)
     table.repaint();
 }
 
+// The bare window of a list opening's floor: every screen of the program stands in a child window
+// of the main window's area (its title bar and frame, placed there), so the floor is a plain child
+// window there holding the table of the rows read, at the size of the bare window above, shown
+// and painted as that one is, then closed. What the closed window leaves to paint in the area is
+// painted untimed, as the openings' closing is (`state` null: an untimed round).
+void bareChildWindow(int rows, int columns, benchmark::State* state)
+{
+    auto* mdi = qobject_cast<QMdiArea*>(mainWindow().centralWidget());
+    auto* table = new QTableWidget(rows, columns);
+    for (int r = 0; r < std::min(rows, 60); ++r)
+        for (int c = 0; c < columns; ++c) table->setItem(r, c, new QTableWidgetItem(QStringLiteral("Zeile %1").arg(r)));
+    table->resize(1280, 900);
+    auto* sub = new QMdiSubWindow;
+    sub->setWidget(table);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    mdi->addSubWindow(sub);
+    sub->show();
+    // Shown, the frame is known: the table keeps the bare window's size inside it (the area shows
+    // what lies inside its edges, as it does of every screen).
+    sub->resize(sub->size() + QSize(1280, 900) - table->size());
+    QCoreApplication::processEvents();
+    table->repaint();
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (state) state->PauseTiming();
+    QCoreApplication::processEvents();
+    if (state) state->ResumeTiming();
+}
+
 // ---- the log-on (name, password, "OK")
 
 // The workstation's registry naming the site, as a person's workstation has it; set once.
@@ -317,15 +347,15 @@ void BM_HeparinListOpen(benchmark::State& state) { openWait(state, "Hepa_f", "fr
 void BM_HeparinListOpenFloor(benchmark::State& state)
 {
     Bare b;
-    const auto open = [&] {
+    const auto open = [&](benchmark::State* timed) {
         const int rows = b.run("SELECT hepa_befun.pnr, hepa_befun.aufnahme, patstamm.name, patstamm.vorname, patstamm.gebdat, patstamm.bgr, "
                                "patstamm.geschlecht FROM patstamm, hepa_befun WHERE hepa_befun.aktiv = -1 AND patstamm.pnr = "
                                "hepa_befun.pnr AND patstamm.aktiv = -1 AND hepa_befun.werein IS NULL ORDER BY patstamm.name, "
                                "patstamm.vorname, hepa_befun.pnr, hepa_befun.aufnahme");
-        bareWindow(rows, 7);
+        bareChildWindow(rows, 7, timed);
     };
-    open();  // once before the timed ones, as the path opens once
-    for (auto _ : state) open();
+    open(nullptr);  // once before the timed ones, as the path opens once
+    for (auto _ : state) open(&state);
     b.check(state);
 }
 
@@ -339,8 +369,8 @@ void BM_MonoCoombsListOpen(benchmark::State& state) { openWait(state, "mcoombs",
 void coombsFloor(benchmark::State& state, const std::string& sql)
 {
     Bare b;
-    bareWindow(b.run(sql.c_str()), 7);  // once before the timed ones, as the path opens once
-    for (auto _ : state) bareWindow(b.run(sql.c_str()), 7);
+    bareChildWindow(b.run(sql.c_str()), 7, nullptr);  // once before the timed ones, as the path opens once
+    for (auto _ : state) bareChildWindow(b.run(sql.c_str()), 7, &state);
     b.check(state);
 }
 void BM_DirectCoombsListOpenFloor(benchmark::State& state)
@@ -426,14 +456,14 @@ void BM_WardTransferOpenFloor(benchmark::State& state)
 {
     Bare b;
     const std::string pnr = transferPatient().pnr.toStdString();
-    const auto open = [&] {
+    const auto open = [&](benchmark::State* timed) {
         b.run("SELECT stat, aktiv FROM konten WHERE aktiv = -1 ORDER BY stat");
         const int rows = b.run("SELECT * FROM pat_stat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme", {pnr});
         b.run("SELECT aufnahme, kisnr, INTNUMMER FROM patdat WHERE pnr = ? ORDER BY aufnahme, intpd", {pnr});
-        bareWindow(rows, 5);
+        bareChildWindow(rows, 5, timed);
     };
-    open();  // once before the timed ones, as the path opens once
-    for (auto _ : state) open();
+    open(nullptr);  // once before the timed ones, as the path opens once
+    for (auto _ : state) open(&state);
     b.check(state);
 }
 
