@@ -169,24 +169,10 @@ void openWait(benchmark::State& state, const char* item, const char* screen, con
     statements.report(state);
 }
 
-// The bare window of a floor: a plain window with a table of the rows read, shown and painted
-// once at the size the screens open with, then closed (what any screen showing them must do).
-void bareWindow(int rows, int columns)
-{
-    QTableWidget table(rows, columns);
-    for (int r = 0; r < std::min(rows, 60); ++r)
-        for (int c = 0; c < columns; ++c) table.setItem(r, c, new QTableWidgetItem(QStringLiteral("Zeile %1").arg(r)));
-    table.resize(1280, 900);
-    table.show();
-    QCoreApplication::processEvents();
-    table.repaint();
-}
-
 // The bare window of a list opening's floor: every screen of the program stands in a child window
 // of the main window's area (its title bar and frame, placed there), so the floor is a plain child
-// window there holding the table of the rows read, at the size of the bare window above, shown
-// and painted as that one is, then closed. What the closed window leaves to paint in the area is
-// painted untimed, as the openings' closing is (`state` null: an untimed round).
+// window there holding a table of the rows read, 1280 x 900 inside its frame, shown and painted
+// once more. Its closing is untimed, as the openings' closing is (`state` null: an untimed round).
 void bareChildWindow(int rows, int columns, benchmark::State* state)
 {
     auto* mdi = qobject_cast<QMdiArea*>(mainWindow().centralWidget());
@@ -204,9 +190,9 @@ void bareChildWindow(int rows, int columns, benchmark::State* state)
     sub->resize(sub->size() + QSize(1280, 900) - table->size());
     QCoreApplication::processEvents();
     table->repaint();
+    if (state) state->PauseTiming();
     sub->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (state) state->PauseTiming();
     QCoreApplication::processEvents();
     if (state) state->ResumeTiming();
 }
@@ -299,20 +285,20 @@ void BM_LogOnFloor(benchmark::State& state)
 void BM_ReagentWindowOpen(benchmark::State& state) { openWait(state, "Rbearbeiten", "frmReagVerw"); }
 
 // The expired lots marked, then what the window shows at opening, each read once: the makers for
-// the choice and the lots in use (its two lists of them); a bare window of those rows.
+// the choice and the lots in use (its two lists of them); a bare child window of those rows.
 void BM_ReagentWindowOpenFloor(benchmark::State& state)
 {
     Bare b;
-    const auto open = [&] {
+    const auto open = [&](benchmark::State* timed) {
         b.run("UPDATE produkt SET abgel = -1 WHERE aktiv = -1 AND verbraucht = 0 AND (abgel IS NULL OR abgel <> -1) AND adatum < ?",
               {"2026.11.30"});
         b.run("SELECT DISTINCT hersteller FROM produkt ORDER BY hersteller");
         const int current =
             b.run("SELECT * FROM produkt WHERE aktiv = -1 AND verbraucht = 0 AND abgel = 0 AND adatum >= ? ORDER BY hersteller", {"2026.11.30"});
-        bareWindow(2 * current, 10);
+        bareChildWindow(2 * current, 10, timed);
     };
-    open();  // once before the timed ones, as the path opens once
-    for (auto _ : state) open();
+    open(nullptr);  // once before the timed ones, as the path opens once
+    for (auto _ : state) open(&state);
     b.check(state);
 }
 
@@ -321,21 +307,21 @@ void BM_ReagentWindowOpenFloor(benchmark::State& state)
 void BM_BloodGroupListOpen(benchmark::State& state) { openWait(state, "BGR", "frmBgranalyse"); }
 
 // The unprinted marks reset, then the open analyses the logged-on user may read, with their
-// patients, read once; a bare window of those rows.
+// patients, read once; a bare child window of those rows.
 void BM_BloodGroupListOpenFloor(benchmark::State& state)
 {
     Bare b;
-    const auto open = [&] {
+    const auto open = [&](benchmark::State* timed) {
         b.run("UPDATE patbgr_a SET intdruck = 0 WHERE intdruck IS NULL AND aktiv = -1");
         const int rows = b.run("SELECT patbgr_a.bgr, patbgr_a.code1, patbgr_a.code2, patbgr_a.intpatbgr, patstamm.pnr, patbgr_a.aufnahme, patstamm.name, "
               "patstamm.vorname, patstamm.gdat, patstamm.geschlecht, patstamm.bgr FROM patbgr_a, patstamm WHERE patbgr_a.pnr = "
               "patstamm.pnr AND patbgr_a.aktiv = -1 AND patbgr_a.code1 <> ? AND patbgr_a.code2 = 0 AND patbgr_a.intdruck = 0 AND "
               "patstamm.aktiv = -1 ORDER BY patbgr_a.intpatbgr",
               {"12"});
-        bareWindow(rows, 11);
+        bareChildWindow(rows, 11, timed);
     };
-    open();  // once before the timed ones, as the path opens once
-    for (auto _ : state) open();
+    open(nullptr);  // once before the timed ones, as the path opens once
+    for (auto _ : state) open(&state);
     b.check(state);
 }
 
@@ -343,7 +329,7 @@ void BM_BloodGroupListOpenFloor(benchmark::State& state)
 
 void BM_HeparinListOpen(benchmark::State& state) { openWait(state, "Hepa_f", "frmHepaFunktion"); }
 
-// The open heparin-test requests with their patients, read once; a bare window of those rows.
+// The open heparin-test requests with their patients, read once; a bare child window of those rows.
 void BM_HeparinListOpenFloor(benchmark::State& state)
 {
     Bare b;
@@ -365,7 +351,7 @@ void BM_DirectCoombsListOpen(benchmark::State& state) { openWait(state, "dcoombs
 void BM_MonoCoombsListOpen(benchmark::State& state) { openWait(state, "mcoombs", "frmCoomb"); }
 
 // The open requests of the kind with their patients, read once as the list reads them (the direct
-// Coombs from its requests, the monospecific through its view's join); a bare window of those rows.
+// Coombs from its requests, the monospecific through its view's join); a bare child window of those rows.
 void coombsFloor(benchmark::State& state, const std::string& sql)
 {
     Bare b;
