@@ -366,20 +366,63 @@ QStringList liteColumnNames(sqlite3_stmt* st)
     return names;
 }
 
-QVariant liteValue(sqlite3_stmt* st, int i)
+namespace {
+
+// A column's value read through its value object: one look-up for its type, text and length
+// where each column call would find the column, and check the statement, again. The connection
+// is never used by two threads at once (its driver opens it without SQLite's own mutex).
+QVariant valueOf(sqlite3_value* v, int type)
 {
-    switch (sqlite3_column_type(st, i)) {
+    switch (type) {
     case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
-    case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st, i)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_value_double(v));
+    case SQLITE_BLOB: {
+        const void* b = sqlite3_value_blob(v);
+        return QVariant(QByteArray(static_cast<const char*>(b), sqlite3_value_bytes(v)));
+    }
     default: {
         // The file holds UTF-8: converting it here spares SQLite's own UTF-16 copy.
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        return QVariant(QString::fromUtf8(t, sqlite3_column_bytes(st, i)));
+        const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return QVariant(QString::fromUtf8(t, sqlite3_value_bytes(v)));
     }
     }
+}
+
+}  // namespace
+
+QVariant liteValue(sqlite3_stmt* st, int i)
+{
+    sqlite3_value* v = sqlite3_column_value(st, i);
+    return valueOf(v, sqlite3_value_type(v));
+}
+
+std::vector<QVariantList> liteRows(sqlite3_stmt* st, int& rc, int columns)
+{
+    std::vector<QVariantList> rows;
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
+        QVariantList row(columns);
+        QVariant* values = row.data();
+        const QVariant* above = rows.empty() ? nullptr : rows.back().constData();
+        for (int i = 0; i < columns; ++i) {
+            sqlite3_value* v = sqlite3_column_value(st, i);
+            const int type = sqlite3_value_type(v);
+            // A text the row above holds in the same column is shared, not made again (names,
+            // product, group, status and flags repeat down a list). A NULL above is a typed null
+            // variant: an empty text below it is no NULL.
+            if (above && type == SQLITE_TEXT && above[i].typeId() == QMetaType::QString && !above[i].isNull()) {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                const QUtf8StringView bytes(t, sqlite3_value_bytes(v));
+                if (QAnyStringView::equal(bytes, *static_cast<const QString*>(above[i].constData()))) {
+                    values[i] = above[i];
+                    continue;
+                }
+            }
+            values[i] = valueOf(v, type);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 void liteBind(sqlite3_stmt* st, int i, const QVariant& v)
