@@ -389,6 +389,19 @@ QVariant valueOf(sqlite3_value* v, int type)
     }
 }
 
+// Whether the file's UTF-8 bytes spell `text`. A UTF-8 text is never shorter than its UTF-16 one,
+// and as long only in ASCII: such bytes are matched one by one, any other decoded.
+bool spells(const char* bytes, qsizetype n, const QString& text)
+{
+    const qsizetype units = text.size();
+    if (n < units) return false;
+    if (n > units) return QAnyStringView::equal(QUtf8StringView(bytes, n), text);
+    const QChar* u = text.constData();  // utf16() would give a null text room of its own
+    for (qsizetype k = 0; k < n; ++k)
+        if (static_cast<unsigned char>(bytes[k]) >= 0x80 || char16_t(bytes[k]) != u[k].unicode()) return false;
+    return true;
+}
+
 }  // namespace
 
 QVariant liteValue(sqlite3_stmt* st, int i)
@@ -410,10 +423,9 @@ std::vector<QVariantList> liteRows(sqlite3_stmt* st, int& rc, int columns)
             // A text the row above holds in the same column is shared, not made again (names,
             // product, group, status and flags repeat down a list). A NULL above is a typed null
             // variant: an empty text below it is no NULL.
-            if (above && type == SQLITE_TEXT && above[i].typeId() == QMetaType::QString && !above[i].isNull()) {
+            if (above && type == SQLITE_TEXT && above[i].typeId() == QMetaType::QString) {
                 const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
-                const QUtf8StringView bytes(t, sqlite3_value_bytes(v));
-                if (QAnyStringView::equal(bytes, *static_cast<const QString*>(above[i].constData()))) {
+                if (spells(t, sqlite3_value_bytes(v), *static_cast<const QString*>(above[i].constData())) && !above[i].isNull()) {
                     values[i] = above[i];
                     continue;
                 }

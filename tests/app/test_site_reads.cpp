@@ -123,10 +123,12 @@ TEST_P(LiteReads, TheSiteReadsGiveWhatTheDriverGives)
     for (const char* t : {"blutban1", "ban1old", "konsbew", "Patdat", "patstamm"})
         expectSameRead(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(QString::fromLatin1(t)));
     expectSameRead(QStringLiteral("SELECT * FROM ban1old WHERE knr = ? AND bart = ? AND aktiv = -1"), {unit, QStringLiteral("EK")});
-    // NULLs, empty texts and blanks down one column, each after each.
+    // NULLs, empty texts, blanks and texts beyond ASCII down one column, each after each.
     int n = 0;
     for (const QVariant& v : {QVariant(), QVariant(QStringLiteral("")), QVariant(), QVariant(QStringLiteral(" ")), QVariant(QStringLiteral("")),
-                              QVariant(QStringLiteral("")), QVariant(), QVariant(), QVariant(QStringLiteral("a")), QVariant(QStringLiteral("a"))})
+                              QVariant(QStringLiteral("")), QVariant(), QVariant(), QVariant(QStringLiteral("a")), QVariant(QStringLiteral("a")),
+                              QVariant(QStringLiteral("WEI\u00df")), QVariant(QStringLiteral("WEI\u00df")), QVariant(QStringLiteral("WEISS")),
+                              QVariant(QStringLiteral("WEISZ")), QVariant(QStringLiteral("WEI\u00df")), QVariant(QStringLiteral("WEI"))})
         db_.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, AKTIV, stat) VALUES (?, 'PROBE', 'EK', 0, ?)"),
                     {QStringLiteral("PROBE%1").arg(++n, 2, 10, QLatin1Char('0')), v});
     expectSameRead(QStringLiteral("SELECT stat, INTB1OLD FROM blutban1 WHERE KNR = 'PROBE' ORDER BY INTB1OLD"));
