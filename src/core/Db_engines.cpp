@@ -366,20 +366,75 @@ QStringList liteColumnNames(sqlite3_stmt* st)
     return names;
 }
 
-QVariant liteValue(sqlite3_stmt* st, int i)
+namespace {
+
+// A column's value read through its value object: one look-up for its type, text and length
+// where each column call would find the column, and check the statement, again. The connection
+// is never used by two threads at once (its driver opens it without SQLite's own mutex).
+QVariant valueOf(sqlite3_value* v, int type)
 {
-    switch (sqlite3_column_type(st, i)) {
+    switch (type) {
     case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
-    case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st, i)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_value_double(v));
+    case SQLITE_BLOB: {
+        const void* b = sqlite3_value_blob(v);
+        return QVariant(QByteArray(static_cast<const char*>(b), sqlite3_value_bytes(v)));
+    }
     default: {
         // The file holds UTF-8: converting it here spares SQLite's own UTF-16 copy.
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        return QVariant(QString::fromUtf8(t, sqlite3_column_bytes(st, i)));
+        const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return QVariant(QString::fromUtf8(t, sqlite3_value_bytes(v)));
     }
     }
+}
+
+// Whether the file's UTF-8 bytes spell `text`. A UTF-8 text is never shorter than its UTF-16 one,
+// and as long only in ASCII: such bytes are matched one by one, any other decoded.
+bool spells(const char* bytes, qsizetype n, const QString& text)
+{
+    const qsizetype units = text.size();
+    if (n < units) return false;
+    if (n > units) return QAnyStringView::equal(QUtf8StringView(bytes, n), text);
+    const QChar* u = text.constData();  // utf16() would give a null text room of its own
+    for (qsizetype k = 0; k < n; ++k)
+        if (static_cast<unsigned char>(bytes[k]) >= 0x80 || char16_t(bytes[k]) != u[k].unicode()) return false;
+    return true;
+}
+
+}  // namespace
+
+QVariant liteValue(sqlite3_stmt* st, int i)
+{
+    sqlite3_value* v = sqlite3_column_value(st, i);
+    return valueOf(v, sqlite3_value_type(v));
+}
+
+std::vector<QVariantList> liteRows(sqlite3_stmt* st, int& rc, int columns)
+{
+    std::vector<QVariantList> rows;
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
+        QVariantList row(columns);
+        QVariant* values = row.data();
+        const QVariant* above = rows.empty() ? nullptr : rows.back().constData();
+        for (int i = 0; i < columns; ++i) {
+            sqlite3_value* v = sqlite3_column_value(st, i);
+            const int type = sqlite3_value_type(v);
+            // A text the row above holds in the same column is shared, not made again (names,
+            // product, group, status and flags repeat down a list). A NULL above is a typed null
+            // variant: an empty text below it is no NULL.
+            if (above && type == SQLITE_TEXT && above[i].typeId() == QMetaType::QString) {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                if (spells(t, sqlite3_value_bytes(v), *static_cast<const QString*>(above[i].constData())) && !above[i].isNull()) {
+                    values[i] = above[i];
+                    continue;
+                }
+            }
+            values[i] = valueOf(v, type);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 void liteBind(sqlite3_stmt* st, int i, const QVariant& v)

@@ -63,6 +63,9 @@ QString odbcStates(const QVariant& handle, SQLSMALLINT type);
 bool isTransient(long number);
 // A column's value as the Qt driver gives it, without its per-value bookkeeping.
 QVariant liteValue(sqlite3_stmt* st, int i);
+// The rows from a step that gave `rc` on, each value as liteValue gives it; `rc` ends as the last
+// step's result (SQLITE_DONE when every row was read).
+std::vector<QVariantList> liteRows(sqlite3_stmt* st, int& rc, int columns);
 // The statement's column names as Qt's driver gives them. Read after the first step: a kept
 // statement whose table changed is prepared again there, with its new columns.
 QStringList liteColumnNames(sqlite3_stmt* st);

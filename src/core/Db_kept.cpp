@@ -170,13 +170,7 @@ std::optional<Recordset> Kept::read(const QSqlDatabase& db, const QString& text,
     int rc = sqlite3_step(st);
     QStringList cols = liteColumnNames(st);
     const int n = int(cols.size());
-    std::vector<QVariantList> rows;
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i) row << liteValue(st, i);
-        rows.push_back(std::move(row));
-    }
+    std::vector<QVariantList> rows = liteRows(st, rc, n);
     if (rc != SQLITE_DONE) raiseLite(lite, sql);
     return Recordset(std::move(cols), std::move(rows));
 }

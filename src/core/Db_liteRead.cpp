@@ -98,30 +98,7 @@ Recordset readLite(LiteReader& lite, const QString& sql, const QString& text, co
     int rc = sqlite3_step(st);
     QStringList names = liteColumnNames(st);
     const int columns = int(names.size());
-    std::vector<QVariantList> rows;
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
-        QVariantList row;
-        row.reserve(columns);
-        const QVariantList* before = rows.empty() ? nullptr : &rows.back();
-        for (int i = 0; i < columns; ++i) {
-            // A text the row above holds in the same column is shared, not made again (product,
-            // group, status and flags repeat down a list).
-            if (before && sqlite3_column_type(st, i) == SQLITE_TEXT) {
-                const QVariant& above = before->at(i);
-                // A NULL above is a typed null variant: an empty text below it is no NULL.
-                if (above.typeId() == QMetaType::QString && !above.isNull()) {
-                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-                    const QUtf8StringView bytes(t, sqlite3_column_bytes(st, i));
-                    if (QAnyStringView::equal(bytes, *static_cast<const QString*>(above.constData()))) {
-                        row << above;
-                        continue;
-                    }
-                }
-            }
-            row << liteValue(st, i);
-        }
-        rows.push_back(std::move(row));
-    }
+    std::vector<QVariantList> rows = liteRows(st, rc, columns);
     if (rc != SQLITE_DONE) raiseLite(h, sql);
     return Recordset(std::move(names), std::move(rows));
 }

@@ -40,8 +40,13 @@ QString Recordset::text(const QString& name) const
 
 QString Recordset::text(int index) const
 {
-    const QVariant v = field(index);
-    return v.isNull() ? QString() : v.toString();
+    if (pos_ >= rows_.size()) throw HemoraError(err::NoCurrentRecord);
+    if (index < 0 || index >= columns_.size()) throw HemoraError(err::ItemNotFound);
+    // The row's own value read in place (field() would copy it): a text is handed on shared.
+    const QVariant& v = rows_[pos_][index];
+    if (v.isNull()) return QString();
+    if (v.typeId() == QMetaType::QString) return *static_cast<const QString*>(v.constData());
+    return v.toString();
 }
 
 // ---- Dynaset ----

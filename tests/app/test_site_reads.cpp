@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace hemora;
 using hemora::test::DbEngine;
@@ -72,26 +73,33 @@ protected:
     }
 
     // `driverSql`: the text the program hands the engine where it differs (LEFT and RIGHT).
-    void expectSameRead(const QString& sql, const db::Params& params = {}, const QString& driverSql = {})
+    // `kept`: read among a path's kept statements too (their binder is not the driver's).
+    void expectSameRead(const QString& sql, const db::Params& params = {}, const QString& driverSql = {}, bool kept = true)
     {
         SCOPED_TRACE(sql.toStdString());
         const Read old = throughDriver(driverSql.isEmpty() ? sql : driverSql, params);
-        const db::Recordset now = db_.query(sql, params);
-        EXPECT_EQ(now.columns(), old.columns);
-        ASSERT_EQ(now.RecordCount(), static_cast<int>(old.rows.size()));
-        const std::vector<QVariantList>& rows = now.rows();
-        for (std::size_t r = 0; r < old.rows.size(); ++r)
-            for (int c = 0; c < old.columns.size(); ++c) {
-                const QVariant& a = old.rows[r][c];
-                const QVariant& b = rows[r][c];
-                SCOPED_TRACE(old.columns[c].toStdString() + " of row " + std::to_string(r));
-                EXPECT_EQ(b.typeId(), a.typeId());
-                EXPECT_EQ(b.isNull(), a.isNull());
-                EXPECT_EQ(b, a);
-                if (a.typeId() == QMetaType::QString) {
-                    EXPECT_EQ(b.toString().isNull(), a.toString().isNull());
+        for (const bool keep : {false, true}) {
+            if (keep && !kept) break;
+            SCOPED_TRACE(keep ? "kept" : "plain");
+            std::optional<db::KeepStatements> scope;
+            if (keep) scope.emplace(db_);
+            const db::Recordset now = db_.query(sql, params);
+            EXPECT_EQ(now.columns(), old.columns);
+            ASSERT_EQ(now.RecordCount(), static_cast<int>(old.rows.size()));
+            const std::vector<QVariantList>& rows = now.rows();
+            for (std::size_t r = 0; r < old.rows.size(); ++r)
+                for (int c = 0; c < old.columns.size(); ++c) {
+                    const QVariant& a = old.rows[r][c];
+                    const QVariant& b = rows[r][c];
+                    SCOPED_TRACE(old.columns[c].toStdString() + " of row " + std::to_string(r));
+                    EXPECT_EQ(b.typeId(), a.typeId());
+                    EXPECT_EQ(b.isNull(), a.isNull());
+                    EXPECT_EQ(b, a);
+                    if (a.typeId() == QMetaType::QString) {
+                        EXPECT_EQ(b.toString().isNull(), a.toString().isNull());
+                    }
                 }
-            }
+        }
     }
 
     QSqlDatabase driver_;
@@ -115,10 +123,12 @@ TEST_P(LiteReads, TheSiteReadsGiveWhatTheDriverGives)
     for (const char* t : {"blutban1", "ban1old", "konsbew", "Patdat", "patstamm"})
         expectSameRead(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(QString::fromLatin1(t)));
     expectSameRead(QStringLiteral("SELECT * FROM ban1old WHERE knr = ? AND bart = ? AND aktiv = -1"), {unit, QStringLiteral("EK")});
-    // NULLs, empty texts and blanks down one column, each after each.
+    // NULLs, empty texts, blanks and texts beyond ASCII down one column, each after each.
     int n = 0;
     for (const QVariant& v : {QVariant(), QVariant(QStringLiteral("")), QVariant(), QVariant(QStringLiteral(" ")), QVariant(QStringLiteral("")),
-                              QVariant(QStringLiteral("")), QVariant(), QVariant(), QVariant(QStringLiteral("a")), QVariant(QStringLiteral("a"))})
+                              QVariant(QStringLiteral("")), QVariant(), QVariant(), QVariant(QStringLiteral("a")), QVariant(QStringLiteral("a")),
+                              QVariant(QStringLiteral("WEI\u00df")), QVariant(QStringLiteral("WEI\u00df")), QVariant(QStringLiteral("WEISS")),
+                              QVariant(QStringLiteral("WEISZ")), QVariant(QStringLiteral("WEI\u00df")), QVariant(QStringLiteral("WEI"))})
         db_.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, AKTIV, stat) VALUES (?, 'PROBE', 'EK', 0, ?)"),
                     {QStringLiteral("PROBE%1").arg(++n, 2, 10, QLatin1Char('0')), v});
     expectSameRead(QStringLiteral("SELECT stat, INTB1OLD FROM blutban1 WHERE KNR = 'PROBE' ORDER BY INTB1OLD"));
@@ -155,7 +165,7 @@ TEST_P(LiteReads, ParametersAreBoundAsTheDriverBindsThem)
                                QVariant(QStringLiteral("Wei\u00df"))};
     for (const QVariant& v : values) {
         SCOPED_TRACE(v.typeName() ? v.typeName() : "invalid");
-        expectSameRead(kinds, {v, v, v});
+        expectSameRead(kinds, {v, v, v}, {}, false);
     }
 }
 
