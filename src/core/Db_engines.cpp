@@ -439,7 +439,7 @@ std::vector<QVariantList> liteRows(sqlite3_stmt* st, int& rc, int columns)
 
 void liteBind(sqlite3_stmt* st, int i, const QVariant& v)
 {
-    if (v.isNull()) {
+    if (boundAsNull(v)) {
         sqlite3_bind_null(st, i);
         return;
     }
@@ -488,7 +488,7 @@ void liteBind(sqlite3_stmt* st, int i, const QVariant& v)
 void LiteBinder::operator()(int i, const QVariant& v)
 {
     const int type = v.typeId();
-    if (!v.isNull() && (type == QMetaType::QString || type == QMetaType::QChar)) {
+    if (!boundAsNull(v) && (type == QMetaType::QString || type == QMetaType::QChar)) {
         const QString t = v.toString();
         if (t.size() < qsizetype(sizeof bytes_) - used_) {
             char* bytes = bytes_ + used_;

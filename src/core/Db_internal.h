@@ -69,6 +69,8 @@ std::vector<QVariantList> liteRows(sqlite3_stmt* st, int& rc, int columns);
 // The statement's column names as Qt's driver gives them. Read after the first step: a kept
 // statement whose table changed is prepared again there, with its new columns.
 QStringList liteColumnNames(sqlite3_stmt* st);
+// A null of any kind the drivers bind as NULL (Qt 6's QVariant::isNull no longer asks the value).
+bool boundAsNull(const QVariant& v);
 void liteBind(sqlite3_stmt* st, int i, const QVariant& v);
 // Binds one run's values: short ASCII texts as bytes this binder keeps, which SQLite then reads
 // in place instead of copying each. It must outlive the run: declared before what resets the

@@ -13,11 +13,6 @@
 
 namespace hemora::db::detail {
 
-namespace {
-
-// Reads of many different texts (literal lists, built filters) would keep statements without end.
-constexpr int kKeptReads = 256;
-
 // A null of any kind the driver binds as NULL: an invalid or null variant, and a null text,
 // byte array, date or time.
 bool boundAsNull(const QVariant& v)
@@ -33,6 +28,11 @@ bool boundAsNull(const QVariant& v)
     default: return false;
     }
 }
+
+namespace {
+
+// Reads of many different texts (literal lists, built filters) would keep statements without end.
+constexpr int kKeptReads = 256;
 
 int bindText(sqlite3_stmt* st, int i, const QString& t)
 {

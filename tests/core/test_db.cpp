@@ -604,6 +604,31 @@ TEST_P(DbLayer, KeptStatementsGiveWhatPlainCallsGiveAndGoWithTheirConnection)
     EXPECT_EQ(db::KeepStatements::kept(db()), 0);
 }
 
+// A caller's empty value of any kind goes in as NULL on every road, kept or plain, as the drivers
+// store it: a NULL the lists ask for ("IS NULL") must not turn into an empty text on one road.
+TEST_P(DbLayer, NullValuesOfEveryKindGoInAsNullOnEveryRoad)
+{
+    const QVariant empties[] = {QVariant(), QVariant(QString()), QVariant(QByteArray()), QVariant(QDate()), QVariant(QDateTime())};
+    for (const bool kept : {false, true}) {
+        std::optional<db::KeepStatements> keep;
+        if (kept) keep.emplace(db());
+        int n = 0;
+        for (const QVariant& v : empties) {
+            const QString pnr = QStringLiteral("%1%2").arg(kept ? "k" : "p").arg(++n);
+            db().execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {pnr, v});
+            EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ? AND NAME IS NULL", {pnr})->toInt(), 1)
+                << (kept ? "kept" : "plain") << ", value " << n;
+            db().execute("UPDATE patstamm_t SET NAME = 'x' WHERE PNR = ?", {pnr});
+            db().execute("UPDATE patstamm_t SET NAME = ? WHERE PNR = ?", {v, pnr});
+            EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ? AND NAME IS NULL", {pnr})->toInt(), 1)
+                << (kept ? "kept" : "plain") << ", value " << n << " set again";
+        }
+    }
+    // An empty text that is not null stays an empty text.
+    db().execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {"e", QStringLiteral("")});
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = 'e' AND NAME IS NULL")->toInt(), 0);
+}
+
 // Texts go to the local file byte for byte on every road: with a NUL inside, beyond ASCII, at and
 // past the binder's room, many of them in one statement, a statement read again from inside its own
 // rows, run again after a row's callback threw, and prepared again by SQLite after another
