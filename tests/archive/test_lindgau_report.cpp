@@ -263,10 +263,9 @@ TEST_P(LindgauRoad, AfterAFailedJointReadTheLaterStepsReadTheirOwnRows)
         EXPECT_TRUE(waitDone()) << failing;
         Proc::failStepForTest(QString(), 0);
         QStringList got{aufnahme, header("NAME, VORNAME, GEBDAT, GESCHLECHT, AZ, SVNR, STATION")};
-        for (const QString& r : details()) {
-            const QString area = r.section(QLatin1Char('|'), 2, 2);
-            if (area == QLatin1String("Aufnahme") || area == QLatin1String("DETAIL_PATBGRA")) got << r.section(QLatin1Char('|'), 1);
-        }
+        for (const QString& r : details())
+            if (r.section(QLatin1Char('|'), 2, 2) == QLatin1String("Aufnahme") || r.section(QLatin1Char('|'), 2, 2) == QLatin1String("DETAIL_PATBGRA"))
+                got << r.section(QLatin1Char('|'), 1);
         return got;
     };
     const int shown = ErrDesk::instance().errorsShown();

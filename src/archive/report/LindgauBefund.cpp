@@ -114,13 +114,13 @@ std::vector<QVariantList> readingsRead(Lauf& l, const db::Params& own)
     params << l.pnr;
     addAdmissionParams(l, params);
     params << l.pnr;
-    const QString sql = QStringLiteral("SELECT 0, aufnahme, ") + Lauf::kReadingColumns + QStringLiteral(", ") + none8 +
-                        QStringLiteral(", ") + noAdmission + readings + QStringLiteral(" UNION ALL SELECT 1, NULL, ") + none10 +
-                        QStringLiteral(", ") + kMasterColumns + QStringLiteral(", ") + noAdmission +
-                        QStringLiteral(" FROM patstamm WHERE pnr = ? AND aktiv = -1 UNION ALL SELECT 2, aufnahme, ") + none10 +
-                        QStringLiteral(", ") + none8 + QStringLiteral(", ") + admissionColumns(l) +
-                        QStringLiteral(" FROM patdat WHERE pnr = ? AND aktiv = -1 ORDER BY 1, 2");
-    const db::Recordset all = l.query(sql, params);
+    const db::Recordset all = l.query(
+        QStringLiteral("SELECT 0, aufnahme, ") + Lauf::kReadingColumns + QStringLiteral(", ") + none8 + QStringLiteral(", ") + noAdmission +
+            readings + QStringLiteral(" UNION ALL SELECT 1, NULL, ") + none10 + QStringLiteral(", ") + kMasterColumns + QStringLiteral(", ") +
+            noAdmission + QStringLiteral(" FROM patstamm WHERE pnr = ? AND aktiv = -1 UNION ALL SELECT 2, aufnahme, ") + none10 +
+            QStringLiteral(", ") + none8 + QStringLiteral(", ") + admissionColumns(l) +
+            QStringLiteral(" FROM patdat WHERE pnr = ? AND aktiv = -1 ORDER BY 1, 2"),
+        params);
     std::vector<QVariantList> rows;
     Lauf::PatientRows patient{l.aufnahme, {}, {}};
     for (const QVariantList& r : all.rows()) {
@@ -200,11 +200,9 @@ void readValidator(Lauf& l)
 
 void readPatient(Lauf& l)
 {
-    const std::vector<QVariantList> read =
-        l.patientRows ? l.patientRows->master
-                      : l.query(QStringLiteral("SELECT ") + kMasterColumns + QStringLiteral(" FROM patstamm WHERE pnr = ? AND aktiv = -1"),
-                                {vb::trim(l.pnr)})
-                            .rows();
+    std::vector<QVariantList> read;
+    if (l.patientRows) read = l.patientRows->master;
+    else read = l.query(QStringLiteral("SELECT ") + kMasterColumns + QStringLiteral(" FROM patstamm WHERE pnr = ? AND aktiv = -1"), {vb::trim(l.pnr)}).rows();
     if (read.empty()) return;
     const QVariantList& r = read.front();
     const auto take = [&](int i, QString& into) {
@@ -239,8 +237,8 @@ void readAdmission(Lauf& l)
             db::Params params;
             addAdmissionParams(l, params);
             params << l.pnr;
-            const QString sql = QStringLiteral("SELECT ") + admissionColumns(l) + QStringLiteral(" FROM patdat WHERE pnr = ? AND aktiv = -1");
-            read = l.query(sql, params).rows();
+            read = l.query(QStringLiteral("SELECT ") + admissionColumns(l) + QStringLiteral(" FROM patdat WHERE pnr = ? AND aktiv = -1"), params)
+                       .rows();
         }
         std::vector<QVariantList> stamps;
         std::vector<std::pair<QVariant, QVariant>> dayRows;
