@@ -245,37 +245,6 @@ TEST_P(LindgauRoad, AFindingWithAFailedStepIsNeitherPrintedNorSent)
     }
 }
 
-// The two-person rule's read brings her master row and admissions for the steps after it: failed
-// and gone on from, those steps read them themselves, so the document's head, its admission rows
-// and the admission handed back are those of a run without the failure.
-TEST_P(LindgauRoad, AfterAFailedJointReadTheLaterStepsReadTheirOwnRows)
-{
-    const LookupServices saved = lookupServices();
-    const auto restore = qScopeGuard([&] { lookupServices() = saved; });
-    modLindgau4dll::installArchiveServices();
-    validatingFixture();
-    const auto document = [&](int failing) {
-        nextRound();
-        if (failing) Proc::failStepForTest(QStringLiteral("LINDGAU_bgrbef_dru"), failing);
-        ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
-        QString aufnahme = QStringLiteral("0002");
-        run(QStringLiteral("P1"), aufnahme, 1);
-        EXPECT_TRUE(waitDone()) << failing;
-        Proc::failStepForTest(QString(), 0);
-        QStringList got{aufnahme, header("NAME, VORNAME, GEBDAT, GESCHLECHT, AZ, SVNR, STATION")};
-        for (const QString& r : details())
-            if (r.section(QLatin1Char('|'), 2, 2) == QLatin1String("Aufnahme") || r.section(QLatin1Char('|'), 2, 2) == QLatin1String("DETAIL_PATBGRA"))
-                got << r.section(QLatin1Char('|'), 1);
-        return got;
-    };
-    const int shown = ErrDesk::instance().errorsShown();
-    const QStringList whole = document(0);
-    ASSERT_EQ(ErrDesk::instance().errorsShown(), shown);
-    ASSERT_GT(whole.size(), 6) << whole.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(document(9), whole);
-    EXPECT_EQ(ErrDesk::instance().errorsShown(), shown + 1);
-}
-
 // The readings' stretch fails at its second admission (a reading without its time): the first
 // admission's reading rows, already built, are not stored either; the stretches before it stand.
 TEST_P(LindgauRoad, AStretchThatFailsHalfwayStoresNoneOfItsRows)

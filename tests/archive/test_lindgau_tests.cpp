@@ -650,7 +650,7 @@ int stampReads = 0, caseNumberReads = 0, wardReads = 0, admissionReads = 0;
 void watchStampReads(const db::Database&, const QString& sql)
 {
     if (sql.contains(QLatin1String("FROM patdat"))) ++admissionReads;
-    if (sql.contains(QLatin1String("aufnahme, kisnr, eindat, werein, wannein,")) && sql.contains(QLatin1String("FROM patdat")))
+    if (sql.startsWith(QLatin1String("SELECT aufnahme, kisnr, eindat, werein, wannein,")) && sql.contains(QLatin1String("FROM patdat")))
         ++stampReads;
     if (sql.startsWith(QLatin1String("SELECT Tagesnumm, kisnr, INTNUMMER FROM patdat"))) ++caseNumberReads;
     if (sql.contains(QLatin1String("FROM pat_stat")) || sql.contains(QLatin1String("FROM konten"))) ++wardReads;
@@ -676,8 +676,8 @@ TEST_P(LindgauTests, AValidatingPrintWithCoombsIctSgpAndRawReadings)
     run(QStringLiteral("P1"), aufnahme, 1);
     db::setStatementWatcher(nullptr);
     // The stamps, case and day numbers of the patient's three admissions are read once for all
-    // their rows and the document's head, with the admission the document is of (and with her
-    // readings and master row), their wards with the accounts once; the head its own ward and account.
+    // their rows and the document's head, with the admission the document is of, their wards with
+    // the accounts once; the head its own ward and account.
     EXPECT_EQ(stampReads, 1);
     EXPECT_EQ(caseNumberReads, 0);
     EXPECT_EQ(admissionReads, 1);

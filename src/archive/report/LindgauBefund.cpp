@@ -83,57 +83,6 @@ void formIds(Lauf& l, const QDateTime& t)
 
 // ---- the road's first stretch: preconditions and the patient
 
-// The master row's and the admissions' columns as readPatient and readAdmission read them.
-const QString kMasterColumns = QStringLiteral("bgr, name, vorname, gebdat, gdat, geschlecht, svnr, rhposneg");
-QString admissionColumns(const Lauf& l)
-{
-    return QStringLiteral("aufnahme, kisnr, eindat, werein, wannein, CASE WHEN aufnahme = ?") + l.previewFilter("aufnahme") +
-           QStringLiteral(" THEN 1 ELSE 0 END, Tagesnumm, CASE WHEN aufnahme = ? THEN 1 ELSE 0 END");
-}
-void addAdmissionParams(const Lauf& l, db::Params& params)
-{
-    params << vb::trim(l.aufnahme);
-    l.addPreviewParam(params);
-    params << l.aufnahme;
-}
-
-// Her readings; for a number without blanks her master row and admissions with them, by one
-// statement (on the server each read is a round trip): each part by admission as its own read
-// ordered it (the master's row alone), the engine telling the parts apart.
-std::vector<QVariantList> readingsRead(Lauf& l, const db::Params& own)
-{
-    const QString readings = QStringLiteral(" FROM patbgr_a WHERE pnr = ? AND aktiv = -1") + l.previewFilter("aufnahme");
-    if (vb::trim(l.pnr) != l.pnr)
-        return l.query(QStringLiteral("SELECT ") + Lauf::kReadingColumns + readings + QStringLiteral(" ORDER BY aufnahme"), own).rows();
-    const QString none10 = QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL");
-    const QString none8 = QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL");
-    // Typed where the server would otherwise take two NULLs for a text (werein is a number).
-    const QString noAdmission =
-        QStringLiteral("NULL, NULL, NULL, CAST(NULL AS SMALLINT), NULL, CAST(NULL AS INTEGER), NULL, CAST(NULL AS INTEGER)");
-    db::Params params = own;
-    params << l.pnr;
-    addAdmissionParams(l, params);
-    params << l.pnr;
-    const db::Recordset all = l.query(
-        QStringLiteral("SELECT 0, aufnahme, ") + Lauf::kReadingColumns + QStringLiteral(", ") + none8 + QStringLiteral(", ") + noAdmission +
-            readings + QStringLiteral(" UNION ALL SELECT 1, NULL, ") + none10 + QStringLiteral(", ") + kMasterColumns + QStringLiteral(", ") +
-            noAdmission + QStringLiteral(" FROM patstamm WHERE pnr = ? AND aktiv = -1 UNION ALL SELECT 2, aufnahme, ") + none10 +
-            QStringLiteral(", ") + none8 + QStringLiteral(", ") + admissionColumns(l) +
-            QStringLiteral(" FROM patdat WHERE pnr = ? AND aktiv = -1 ORDER BY 1, 2"),
-        params);
-    std::vector<QVariantList> rows;
-    Lauf::PatientRows patient{l.aufnahme, {}, {}};
-    for (const QVariantList& r : all.rows()) {
-        switch (r.at(0).toInt()) {
-        case 0: rows.push_back(r.mid(2, 10)); break;
-        case 1: patient.master.push_back(r.mid(12, 8)); break;
-        default: patient.admissions.push_back(r.mid(20, 8)); break;
-        }
-    }
-    l.patientRows = std::move(patient);
-    return rows;
-}
-
 // Two-person rule and second-reading code; false ends the run.
 bool twoPersonRule(Lauf& l, bool& anyRow)
 {
@@ -141,11 +90,12 @@ bool twoPersonRule(Lauf& l, bool& anyRow)
     l.addPreviewParam(params);
     // The readings as the document's reading rows take them too: the rows the rule judged are the
     // rows it shows.
-    l.patientRows.reset();
-    const std::vector<QVariantList> read = readingsRead(l, params);
-    l.judgedReadings = {params, read};
+    const db::Recordset rs = l.query(QStringLiteral("SELECT ") + Lauf::kReadingColumns + QStringLiteral(" FROM patbgr_a WHERE pnr = ? AND aktiv = -1") +
+                                         l.previewFilter("aufnahme") + QStringLiteral(" ORDER BY aufnahme"),
+                                     params);
+    l.judgedReadings = {params, rs.rows()};
     std::vector<QVariantList> rows;
-    for (const QVariantList& r : read) {
+    for (const QVariantList& r : rs.rows()) {
         // Readings of the migration user (or without both codes) do not count at the migration hospital.
         if (l.migrationSite && (r.at(4).isNull() || r.at(5).isNull() || l.isMigUser(r.at(4)) || l.isMigUser(r.at(5))))
             continue;
@@ -200,11 +150,11 @@ void readValidator(Lauf& l)
 
 void readPatient(Lauf& l)
 {
-    std::vector<QVariantList> read;
-    if (l.patientRows) read = l.patientRows->master;
-    else read = l.query(QStringLiteral("SELECT ") + kMasterColumns + QStringLiteral(" FROM patstamm WHERE pnr = ? AND aktiv = -1"), {vb::trim(l.pnr)}).rows();
-    if (read.empty()) return;
-    const QVariantList& r = read.front();
+    const db::Recordset rs = l.query(QStringLiteral("SELECT bgr, name, vorname, gebdat, gdat, geschlecht, svnr, rhposneg FROM patstamm "
+                                                    "WHERE pnr = ? AND aktiv = -1"),
+                                     {vb::trim(l.pnr)});
+    if (rs.isEOF()) return;
+    const QVariantList& r = rs.rows().front();
     const auto take = [&](int i, QString& into) {
         if (!r.at(i).isNull()) into = vb::trim(r.at(i).toString());
     };
@@ -230,19 +180,17 @@ void readAdmission(Lauf& l)
         // Every current admission of the patient at once: the rows' stamps and case numbers come
         // with it; the engine tells which rows are the admission's, as its own comparison found them.
         // The day number's rows too: the admission as the caller named it, untrimmed.
-        std::vector<QVariantList> read;
-        if (l.patientRows && l.patientRows->aufnahme == l.aufnahme) {
-            read = l.patientRows->admissions;
-        } else {
-            db::Params params;
-            addAdmissionParams(l, params);
-            params << l.pnr;
-            read = l.query(QStringLiteral("SELECT ") + admissionColumns(l) + QStringLiteral(" FROM patdat WHERE pnr = ? AND aktiv = -1"), params)
-                       .rows();
-        }
+        db::Params params{vb::trim(l.aufnahme)};
+        l.addPreviewParam(params);
+        params << l.aufnahme << l.pnr;
+        const db::Recordset rs =
+            l.query(QStringLiteral("SELECT aufnahme, kisnr, eindat, werein, wannein, CASE WHEN aufnahme = ?") + l.previewFilter("aufnahme") +
+                        QStringLiteral(" THEN 1 ELSE 0 END, Tagesnumm, CASE WHEN aufnahme = ? THEN 1 ELSE 0 END FROM patdat WHERE pnr = ? "
+                                       "AND aktiv = -1"),
+                    params);
         std::vector<QVariantList> stamps;
         std::vector<std::pair<QVariant, QVariant>> dayRows;
-        for (const QVariantList& r : read) {
+        for (const QVariantList& r : rs.rows()) {
             stamps.push_back({r.at(0), r.at(4), r.at(1)});
             if (r.at(5).toInt() == 1) rows.push_back(r.mid(0, 4));
             if (r.at(7).toInt() == 1) dayRows.emplace_back(r.at(6), r.at(1));

@@ -70,13 +70,6 @@ struct Lauf {
     static inline const QString kReadingColumns =
         QStringLiteral("aufnahme, bgr, rh, kell, code1, code2, wanncode1, wanncode2, wanncode3, code3");
     std::optional<std::pair<hemora::db::Params, std::vector<QVariantList>>> judgedReadings;
-    // Her master row and her admissions, brought by the two-person rule's read for the admission
-    // named then (unset when that read failed or was not joint: the steps read them themselves).
-    struct PatientRows {
-        QString aufnahme;
-        std::vector<QVariantList> master, admissions;
-    };
-    std::optional<PatientRows> patientRows;
     QString abo, rh, rhform, kell = QStringLiteral(" "), konto, abtname;
     QString templateName;
     QString lastReading;
