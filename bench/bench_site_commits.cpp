@@ -1094,7 +1094,7 @@ void BM_ArchiveFindingsPrintFloor(benchmark::State& state)
     // An id of this program's own: a site benchmarked again must not gather the floor's rows of
     // every earlier run under one id, where its read of the document reads them all.
     const std::string program = std::to_string(QDateTime::currentMSecsSinceEpoch());
-    for (auto _ : state) {
+    const auto print = [&] {
         // The same rows under a document id of their own, in one unit of work and forty rows a
         // statement (the writer stores each stretch's rows so).
         const std::string id = "FLOOR" + program + "_" + std::to_string(++run);
@@ -1115,7 +1115,11 @@ void BM_ArchiveFindingsPrintFloor(benchmark::State& state)
               {id});
         // The paper as a bare PDF of the same pages.
         writePrints(dir, "ArchiveFindingsPrint");
-    }
+    };
+    // One untimed round first, as the path prints once before its timed prints: the session's first
+    // insert and read and the first PDF cost a cold round ~30 % more.
+    print();
+    for (auto _ : state) print();
     b.check(state);
     state.SetLabel(std::to_string(rows.size()) + " rows");
 }

@@ -230,8 +230,8 @@ void watchValueReads(const db::Database&, const QString& sql)
 }
 
 // The passes read the printed values of an area once: the screenings' pass answers which negative
-// and whether a positive stays printed, the antibody text's read serves the titres, one read
-// serves both Coombs areas.
+// and whether a positive stays printed, and its read of the antibody values serves the text and the
+// titres; one read serves both Coombs areas.
 TEST_P(LindgauStatus, PrintFlagPassesOnTheRunsOwnDocument)
 {
     user(7, QStringLiteral("Berger"), QStringLiteral("Eva"), QVariant(), QStringLiteral("A77"));
@@ -275,9 +275,9 @@ TEST_P(LindgauStatus, PrintFlagPassesOnTheRunsOwnDocument)
     run(QStringLiteral("P1"), aufnahme, 3);
     db::setStatementWatcher(nullptr);
     ASSERT_TRUE(waitDone());
-    // Screenings, antibodies (the antibody check of the negative on its own connection again), the
-    // two Coombs areas together.
-    EXPECT_EQ(valueReads, 4);
+    // Screenings and antibodies together, the antibody check of the negative on its own connection,
+    // the two Coombs areas together.
+    EXPECT_EQ(valueReads, 3);
     // The screenings' marks, then the Coombs values' and the areas left off together.
     EXPECT_EQ(markWrites, 2);
     got.clear();

@@ -50,6 +50,25 @@ TEST_P(PrintSelection, NewestPositiveAndNegativeScreeningOnly)
     }
 }
 
+// The screening pass hands on the printed antibody values it read with the screenings, oldest
+// first, as the antibody text's own read gives them: only this document's printed values.
+TEST_P(PrintSelection, TheScreeningReadCarriesThePrintedAntibodyValues)
+{
+    detail(kId, 1, "AK-Suchtest", "POSITIV", "J", "2020.01.01");
+    detail(kId, 2, "Antikoerper", "Anti-K;", "J", "2020.03.01");
+    detail(kId, 3, "Antikoerper", "Anti-E;", "N", "2020.01.15");
+    detail(kId, 4, "Antikoerper", "Anti-D Titer 1:8;", "J", "2020.02.01");
+    detail(kId, 5, "AK-Suchtest", "POSITIV", "J", "2020.02.01");
+    detail(kId, 6, "Antikoerper", "Anti-c;", "J", QVariant());
+    detail(QStringLiteral("B2"), 7, "Antikoerper", "Anti-Fya;", "J", "2020.01.01");
+    const Lindgau::PrintedScreenings left = Lindgau::AKSDruck4Befund(kId, db());
+    QStringList got;
+    for (const QVariantList& r : left.antibodyValues) got << r.at(0).toString() + QLatin1Char(':') + r.at(1).toString().trimmed();
+    EXPECT_EQ(got.join(QLatin1Char(' ')), QStringLiteral("6:Anti-c; 4:Anti-D Titer 1:8; 2:Anti-K;"));
+    EXPECT_EQ(marks(kId, "AK-Suchtest"), "1:N 5:J");
+    EXPECT_TRUE(left.known && left.positive);
+}
+
 TEST_P(PrintSelection, NewestCoombsValueWithinTheDayLimit)
 {
     settings::setLong(QStringLiteral("DCT_MAXZEIT4BEFUNDDRUCK"), 30);

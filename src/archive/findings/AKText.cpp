@@ -66,13 +66,13 @@ bool AKSPositiv4Befund(const QString& befundId, db::Database& db1)
 }
 
 QString AKText4Befund(const QString& befundId, const QString& pnr, qint32& lfdNr, db::Database& db1, std::optional<bool> screenedPositive,
-                      std::optional<std::vector<QVariantList>>* antibodyValues)
+                      std::optional<std::vector<QVariantList>>* antibodyValues, const std::vector<QVariantList>* readValues)
 {
     Proc p("[Lindgau] Function AKText4Befund(sLDGABID As String, sPNR As String, iCount As Integer) As String",
            {{"iCount", static_cast<int>(lfdNr)}, {"sPNR", pnr}, {"sLDGABID", befundId}});
     std::vector<Segment> table;
     p(1, [&] {
-        const std::vector<QVariantList> rows = valueRows(befundId, "Antikoerper", db1);
+        const std::vector<QVariantList> rows = readValues ? *readValues : valueRows(befundId, "Antikoerper", db1);
         if (antibodyValues) *antibodyValues = rows;
         for (const QVariantList& r : rows) {
             for (QString s : segments(text(r.at(1)))) {

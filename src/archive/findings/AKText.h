@@ -18,10 +18,12 @@ namespace modLindgau4dll {
 // segments are an error for the handler; leaving gives an empty summary.
 // `screenedPositive`: whether a printed screening value reads positive, where the caller knows it
 // from its own read; `antibodyValues` gets the printed antibody values as read (LFDNR, WERT,
-// WANNEIN, KH, PNR, AUFNAHME, WEREIN, oldest first), left unset when their read failed.
+// WANNEIN, KH, PNR, AUFNAHME, WEREIN, oldest first), left unset when their read failed; `readValues`:
+// those values where the caller read them (no row of theirs written since), else they are read here.
 QString AKText4Befund(const QString& befundId, const QString& pnr, qint32& lfdNr, hemora::db::Database& db1,
                       std::optional<bool> screenedPositive = std::nullopt,
-                      std::optional<std::vector<QVariantList>>* antibodyValues = nullptr);
+                      std::optional<std::vector<QVariantList>>* antibodyValues = nullptr,
+                      const std::vector<QVariantList>* readValues = nullptr);
 // Whether an antibody is named in the document's values up to the cut-off (text comparison; the
 // cut-off falls back to its date when the forms differ, and comes back so). Own connection.
 bool AKFound4AKSNegativ(const QString& befundId, QString& cutoff);

@@ -124,17 +124,26 @@ PrintedScreenings AKSDruck4Befund(const QString& befundId, db::Database& db1)
 {
     const QString area = QStringLiteral("AK-Suchtest");
     std::optional<qint32> positive, negative;
-    const db::Recordset rs = db1.query(kValueRows + QStringLiteral("DESC"), {vb::rtrim(befundId), area});
-    for (const QVariantList& row : rs.rows()) {
+    // The screenings newest first and the antibody values oldest first, as their own reads had
+    // them, by one read: the engine tells the areas apart.
+    const db::Recordset both = db1.query(
+        QStringLiteral("SELECT CASE WHEN BEREICH2 = ? THEN 0 ELSE 1 END, LFDNR, WERT, WANNEIN, KH, PNR, AUFNAHME, WEREIN FROM "
+                       "LINDGAUBefundDetail WHERE BEFUNDID = ? AND BEREICH2 IN (?, ?) AND WAS = 'Wert' AND DRUCK_J_N = 'J' ORDER BY 1, "
+                       "CASE WHEN BEREICH2 = ? THEN COALESCE(WANNEIN, '') END DESC, COALESCE(WANNEIN, '')"),
+        {area, vb::rtrim(befundId), area, QStringLiteral("Antikoerper"), area});
+    std::vector<QVariantList> screenings, antibodies;
+    for (const QVariantList& r : both.rows()) (r.at(0).toInt() == 0 ? screenings : antibodies).push_back(r.mid(1));
+    for (const QVariantList& row : screenings) {
         const QString wert = vb::rtrim(text(row.at(1))).toUpper();
         if (!positive && wert == QLatin1String("POSITIV")) positive = row.at(0).toInt();
         if (!negative && wert == QLatin1String("NEGATIV")) negative = row.at(0).toInt();
     }
     // What stays printed: every row without a kept value, else the rows of the kept numbers.
     PrintedScreenings left;
+    left.antibodyValues = std::move(antibodies);
     left.known = true;
     int negatives = 0;
-    for (const QVariantList& row : rs.rows()) {
+    for (const QVariantList& row : screenings) {
         const qint32 n = row.at(0).toInt();
         if ((positive || negative) && n != positive && n != negative) continue;
         const QString wert = vb::rtrim(text(row.at(1))).toUpper();
@@ -142,7 +151,7 @@ PrintedScreenings AKSDruck4Befund(const QString& befundId, db::Database& db1)
         if (wert == QLatin1String("NEGATIV") && ++negatives == 1) left.negative = std::pair{vb::rtrim(text(row.at(2))), n};
     }
     // Two printed negatives: which one a later pass takes is its own statement's order.
-    if (negatives > 1) left = {};
+    if (negatives > 1) left = {{}, {}, {}, std::move(left.antibodyValues)};
     if (!positive && !negative) return left;
     Marks m;
     QString condition = QStringLiteral("(BEREICH2 = ?");

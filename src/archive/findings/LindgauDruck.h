@@ -29,6 +29,9 @@ struct PrintedScreenings {
     bool known = false;
     std::optional<std::pair<QString, qint32>> negative;  // WANNEIN right-trimmed, LFDNR
     bool positive = false;
+    // The printed antibody values, read with the screenings (LFDNR, WERT, WANNEIN, KH, PNR,
+    // AUFNAHME, WEREIN, oldest first): the screening pass writes none of them.
+    std::vector<QVariantList> antibodyValues;
 };
 // Only the newest "POSITIV" and the newest "NEGATIV" screening value stay printed.
 PrintedScreenings AKSDruck4Befund(const QString& befundId, hemora::db::Database& db1);

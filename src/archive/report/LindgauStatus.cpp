@@ -144,11 +144,12 @@ void printFlagPasses(Lauf& l)
                                  "AND WAS = 'Wert'"),
                   {QStringLiteral("Antikörper unter der Nachweisgrenze"), l.befundId, lfdnr.toInt()});
 
-    // 5. The antibody text row; its read of the antibody values serves the titres.
+    // 5. The antibody text row; the antibody values read with the screenings serve it and the titres.
     ++l.lfdNr;
     std::optional<std::vector<QVariantList>> antibodyValues;
     l.akText = modLindgau4dll::AKText4Befund(l.befundId, l.pnr, l.lfdNr, l.db,
-                                             screenings.known ? std::optional<bool>(screenings.positive) : std::nullopt, &antibodyValues);
+                                             screenings.known ? std::optional<bool>(screenings.positive) : std::nullopt, &antibodyValues,
+                                             &screenings.antibodyValues);
     if (!vb::rtrim(l.akText).isEmpty()) {
         ++l.lfdNr;
         l.detail(QStringLiteral("0000"), QStringLiteral("Analysenergebnisse_BGR"), QStringLiteral("AKALL"), QString(),
