@@ -1094,7 +1094,29 @@ void BM_ArchiveFindingsPrintFloor(benchmark::State& state)
     // An id of this program's own: a site benchmarked again must not gather the floor's rows of
     // every earlier run under one id, where its read of the document reads them all.
     const std::string program = std::to_string(QDateTime::currentMSecsSinceEpoch());
+    const std::string pnr = kHistoryPnr.toStdString();
     const auto print = [&] {
+        // The rows the document is made of, each table read once by the patient: her master row,
+        // admissions and wards, her readings, antibody findings and screenings, remarks, Coombs
+        // results and raw readings.
+        b.run("SELECT bgr, name, vorname, gebdat, gdat, geschlecht, svnr, rhposneg FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr});
+        b.run("SELECT aufnahme, kisnr, eindat, werein, wannein, Tagesnumm FROM patdat WHERE pnr = ? AND aktiv = -1", {pnr});
+        b.run("SELECT s.aufnahme, s.stat, k.konto, k.abtname FROM pat_stat s LEFT JOIN konten k ON k.stat = s.stat WHERE s.pnr = ? AND "
+              "s.aktiv = -1",
+              {pnr});
+        b.run("SELECT aufnahme, bgr, rh, kell, code1, code2, wanncode1, wanncode2, wanncode3, code3 FROM patbgr_a WHERE pnr = ? AND aktiv = -1",
+              {pnr});
+        b.run("SELECT aufnahme, befund, verdacht, wannein, code, codevi FROM ak_befun WHERE pnr = ? AND aktiv = -1 UNION ALL SELECT "
+              "aufnahme, erg, NULL, wannein, werein, codevi FROM ak_scree WHERE pnr = ? AND aktiv = -1",
+              {pnr, pnr});
+        b.run("SELECT aufnahme, anm1 FROM dat_an WHERE pnr = ? AND aktiv = -1 UNION ALL SELECT aufnahme, anm FROM intanm WHERE pnr = ? AND "
+              "aktiv = -1",
+              {pnr, pnr});
+        b.run("SELECT aufnahme, erg, wannein, werein, codevi FROM dcoombs WHERE pnr = ? AND aktiv = -1 UNION ALL SELECT aufnahme, erg, "
+              "wannein, werein, codevi FROM mcoombs WHERE pnr = ? AND aktiv = -1 UNION ALL SELECT aufnahme, erg, wannein, werein, codevi "
+              "FROM coombs WHERE pnr = ? AND aktiv = -1",
+              {pnr, pnr, pnr});
+        b.run("SELECT aufnahme, bereich, bestimmung, gruppe, art, ergebnis FROM rohdata WHERE pnr = ? AND aktiv = -1", {pnr});
         // The same rows under a document id of their own, in one unit of work and forty rows a
         // statement (the writer stores each stretch's rows so).
         const std::string id = "FLOOR" + program + "_" + std::to_string(++run);
