@@ -926,11 +926,21 @@ void BM_FindingsPrintFloor(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        // The rows of the finding, then its pages' lines written as text into a PDF.
+        // The rows of the finding (her master row, the admission and its wards, its readings, and
+        // her history's antibody findings, screenings, remarks and Coombs results, each table once),
+        // then its pages' lines written as text into a PDF.
         b.run("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1", {p});
         b.run("SELECT * FROM Patdat WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1", {p, a});
+        b.run("SELECT s.aufnahme, s.stat, k.konto, k.abtname FROM pat_stat s LEFT JOIN konten k ON k.stat = s.stat WHERE s.pnr = ? AND "
+              "s.aktiv = -1",
+              {p});
         b.run("SELECT * FROM patbgr_a WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1", {p, a});
-        b.run("SELECT * FROM rohdata WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {p, a});
+        b.run("SELECT aufnahme, befund, wannein, verdacht FROM ak_befun WHERE pnr = ? AND aktiv = -1 UNION ALL SELECT aufnahme, erg, "
+              "wannein, NULL FROM ak_scree WHERE pnr = ? AND aktiv = -1 UNION ALL SELECT aufnahme, anm1, intpd, NULL FROM dat_an WHERE "
+              "pnr = ? AND aktiv = -1 UNION ALL SELECT aufnahme, erg, wannein, NULL FROM dcoombs WHERE pnr = ? AND aktiv = -1 UNION ALL "
+              "SELECT aufnahme, erg, wannein, NULL FROM mcoombs WHERE pnr = ? AND aktiv = -1 UNION ALL SELECT aufnahme, erg, wannein, "
+              "NULL FROM coombs WHERE pnr = ? AND aktiv = -1",
+              {p, p, p, p, p, p});
         writePaperPdf(dir.filePath(QStringLiteral("floor.pdf")), job);
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9 / std::max(1, int(job.pages)));
     }
