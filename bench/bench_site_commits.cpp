@@ -245,6 +245,7 @@ void BM_BloodGroupCommit(benchmark::State& state)
 {
     asUser();
     const std::vector<Admission> requested = requestDeterminations(commits());
+    const sitebench::AsWorkstation workstation;
     auto db = openSite();
     auto* s = qobject_cast<frmBgranalyse*>(openFromMenu("BGR", "frmBgranalyse"));
     if (!s || requested.size() < size_t(commits())) {

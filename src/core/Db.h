@@ -288,6 +288,8 @@ private:
     // statements above uses it (a unit's BEGIN, kept statements).
     void settleTaken();
     void replaceGoneReader();
+    // A server session that only reads and waits in the pool for the next open when closed.
+    bool pooledServerReader() const;
     // The driver found the session gone (its own note, no statement sent).
     bool sessionGone() const;
     // Prepares, binds and runs a read, forward only; raises on failure.
@@ -359,6 +361,10 @@ public:
     static constexpr int kTexts = 100;
     // How many statements `db`'s connection keeps now.
     static int kept(const Database& db);
+    // A server session that only reads keeps its statements for as long as its connection lives,
+    // idle ones waiting for the next open included (each print's reads would prepare and release
+    // the same few texts again); nothing on a local file or a session that writes.
+    static void whileOpen(Database& db);
 
 private:
     QString connection_;

@@ -74,6 +74,7 @@ namespace {
 
 void closeConnection(const QString& name, bool server)
 {
+    dropKept(name);  // the kept statements go before the connection
     if (!server) {  // the reader's statements go before the connection
         QMutexLocker lock(&liteMutex);
         liteReaders().erase(name);
@@ -332,6 +333,8 @@ namespace {
 const QString kReaderKey = QStringLiteral("\n(read only)");
 }  // namespace
 
+bool Database::pooledServerReader() const { return server_ && poolKey_.endsWith(kReaderKey); }
+
 void Database::becomeReader(bool fresh)
 {
     const QString key = poolKey_;
@@ -520,7 +523,7 @@ bool Database::isOpen() const { return isSet() && !closed_ && QSqlDatabase::data
 void Database::close()
 {
     if (connectionName_.isEmpty()) return;
-    dropKept(connectionName_);
+    dropKeptOfHandle(connectionName_);
     // A session set up for the schema's own writes goes with its handle, never to the next open (a
     // fixture's session serves the next open of its site, which is set up so too).
     const bool keep = !closed_ && txDepth_ == 0 && !poolKey_.isEmpty() && setUp_ != SetUp::All &&

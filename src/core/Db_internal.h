@@ -143,6 +143,7 @@ struct StaleStatements {
 struct Kept {
     quint64 serial = 0;
     int depth = 0;
+    bool whileOpen = false;  // kept until the connection closes, not when the last scope ends
     sqlite3* lite = nullptr;
     QHash<QString, sqlite3_stmt*> liteStatements;
     QHash<QString, std::shared_ptr<QSqlQuery>> serverStatements;
@@ -167,6 +168,8 @@ private:
 Kept* keptFor(const QString& connection);
 // The connection closes: its kept statements go first.
 void dropKept(const QString& connection);
+// A handle lets go of its connection: kept statements go but for a session's kept while it is open.
+void dropKeptOfHandle(const QString& connection);
 // A unit of work is run again: its kept statements are prepared again.
 void forgetKeptStatements(const QString& connection);
 

@@ -66,6 +66,16 @@ void dropKept(const QString& connection)
     }
 }
 
+void dropKeptOfHandle(const QString& connection)
+{
+    {
+        QMutexLocker lock(&keptMutex);
+        const auto it = keptByConnection().find(connection);
+        if (it == keptByConnection().end() || (it->second->whileOpen && it->second->depth == 0)) return;
+    }
+    dropKept(connection);
+}
+
 void forgetKeptStatements(const QString& connection)
 {
     if (Kept* k = keptFor(connection)) {
@@ -200,9 +210,23 @@ KeepStatements::~KeepStatements()
         QMutexLocker lock(&keptMutex);
         const auto it = keptByConnection().find(connection_);
         // The connection closed meanwhile (and may serve another handle with a scope of its own).
-        if (it == keptByConnection().end() || it->second->serial != serial_ || --it->second->depth > 0) return;
+        if (it == keptByConnection().end() || it->second->serial != serial_ || --it->second->depth > 0 || it->second->whileOpen) return;
     }
     dropKept(connection_);
+}
+
+void KeepStatements::whileOpen(Database& db)
+{
+    if (!db.pooledServerReader()) return;
+    const QString connection = db.qt().connectionName();
+    QMutexLocker lock(&keptMutex);
+    auto& slot = keptByConnection()[connection];
+    if (!slot) {
+        slot = std::make_unique<Kept>();
+        slot->serial = ++keptSerial;
+        keptScopes.fetchAndAddRelaxed(1);
+    }
+    slot->whileOpen = true;
 }
 
 int KeepStatements::kept(const Database& db)

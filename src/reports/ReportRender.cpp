@@ -211,7 +211,11 @@ db::Database* OutputReads::session()
     OutputReads* s = currentOutputReads;
     if (!s) return nullptr;
     while (s->outer_) s = s->outer_;
-    if (!s->db_) s->db_ = std::make_unique<db::Database>(db::Database::openReadOnly(gDbArt, gDbName, gDbConnect));
+    if (!s->db_) {
+        s->db_ = std::make_unique<db::Database>(db::Database::openReadOnly(gDbArt, gDbName, gDbConnect));
+        // Every output reads the same few texts (its printer, its rows): prepared once a session.
+        db::KeepStatements::whileOpen(*s->db_);
+    }
     return s->db_.get();
 }
 

@@ -456,6 +456,45 @@ TEST_P(DbLayer, ATakenReaderKeepsItsStatementsInsideAnotherConnectionsUnit)
     }
 }
 
+// A server session that only reads keeps its statements while its connection lives: closed, it waits
+// in the pool with them for the next reader, which reads the rows as they are now; its session gone,
+// they go with it and the next reader is served by a new one. A writer and a local file keep nothing.
+TEST_P(DbLayer, AReaderKeepsItsStatementsWhileItsConnectionLives)
+{
+    db().execute("INSERT INTO patstamm_t (PNR, NAME, AKTIV) VALUES (?, ?, -1)", {"1", "ALT"});
+    const QString read = QStringLiteral("SELECT NAME FROM patstamm_t WHERE PNR = ?");
+    const QString pid = isServer() ? QStringLiteral("SELECT pg_backend_pid()") : QStringLiteral("SELECT 0");
+    const int kept = isServer() ? 2 : 0;
+    int session = 0;
+    {
+        db::Database reader = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+        db::KeepStatements::whileOpen(reader);
+        EXPECT_EQ(reader.query(read, {"1"}).text("NAME"), "ALT");
+        session = reader.scalar(pid)->toInt();
+        { const db::KeepStatements scope(reader); }  // a scope ended on it leaves them
+        EXPECT_EQ(db::KeepStatements::kept(reader), kept);
+    }
+    db().execute("UPDATE patstamm_t SET NAME = ? WHERE PNR = ?", {"NEU", "1"});
+    {
+        db::Database next = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+        EXPECT_EQ(db::KeepStatements::kept(next), kept);
+        EXPECT_EQ(next.query(read, {"1"}).text("NAME"), "NEU");
+        EXPECT_EQ(next.scalar(pid)->toInt(), session);
+    }
+    {
+        db::Database writer = openAnother();
+        db::KeepStatements::whileOpen(writer);
+        writer.query(read, {"1"});
+        EXPECT_EQ(db::KeepStatements::kept(writer), 0);
+    }
+    if (!isServer()) return;
+    db().scalar("SELECT pg_terminate_backend(?, 5000)", {session});
+    db::Database again = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+    EXPECT_EQ(again.query(read, {"1"}).text("NAME"), "NEU");
+    EXPECT_NE(again.scalar(pid)->toInt(), session);
+    EXPECT_EQ(db::KeepStatements::kept(again), 0);
+}
+
 // A reader's statements never make its session write: not for itself, and not for the next reader,
 // which is handed the session without a statement of the layer's.
 TEST_P(DbLayer, AReaderStaysReadOnlyWhateverItsStatementsSay)
