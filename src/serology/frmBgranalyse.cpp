@@ -122,10 +122,11 @@ frmBgranalyse::frmBgranalyse(QWidget* parent) : QWidget(parent)
     }
     connectHandlers();
 
-    // The list page covers the others at first.
+    // The list page alone at first: the pages beneath it wait hidden until a result is entered
+    // (the list covered them whole, and the first turn of the timers hid them anyway).
     picPatient->setVisible(false);
-    picBlutgruppen->setVisible(true);
-    picBefund->setVisible(true);
+    picBlutgruppen->setVisible(false);
+    picBefund->setVisible(false);
     picmain->raise();
     setBgrAnalysisScreen(this);
 }

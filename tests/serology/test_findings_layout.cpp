@@ -1,6 +1,7 @@
 // The findings page of the blood-group screen: each caption-less check box stands beside the first
 // of its two lines, as a box's own caption would, whatever the width of the page.
 #include "serology/BgranalyseFixture.h"
+#include "support/TestSettings.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -14,9 +15,12 @@ TEST_P(BgrFindingsLayout, EachBoxStandsBesideTheFirstOfItsLines)
 {
     patient(QStringLiteral("100"), QStringLiteral("Adam"));
     analysis(QStringLiteral("100"), QStringLiteral("0002"), 0, 0, 0, QStringLiteral("A"));
+    // Every line says something, so the list's load shows each box (a hidden box has no place to check).
+    ScopedSettings site;
+    for (int i = 0; i < 6; ++i) site.set(QStringLiteral("BG_BEFUND_TEXT_%1").arg(i + 1), QStringLiteral("Befundzeile %1").arg(i + 1));
     frmBgranalyse* s = open();
     ASSERT_TRUE(s);
-    for (int i = 0; i < 6; ++i) s->LBeftext[static_cast<size_t>(i)]->setText(QStringLiteral("Befundzeile %1").arg(i + 1));
+    for (QCheckBox* box : s->Check) ASSERT_FALSE(box->isHidden());
     s->picBlutgruppen->setVisible(false);
     s->picBefund->setVisible(true);
     for (int width : {600, 1100}) {
