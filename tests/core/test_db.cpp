@@ -735,6 +735,85 @@ TEST_P(DbLayer, BoundTextsReachTheFileByteForByte)
     EXPECT_EQ(db().scalar("SELECT ANZ FROM patstamm_t WHERE PNR = '1'")->toInt(), 2 * int(texts.size()));
 }
 
+// A column's values are read as stored on every road, whatever the row above held in that column:
+// the same bytes as another type (a blob, an integer, a number), a NULL and an empty text either way
+// round, texts beyond ASCII, with a NUL inside, long, or bytes that are no UTF-8. Each row read on
+// its own is the reference, so nothing the row reader shares can hide in both.
+TEST_P(DbLayer, ValuesAreReadAsStoredWhateverTheRowAboveHeld)
+{
+    struct Column { const char* name; std::vector<const char*> lite; std::vector<const char*> server; };
+    const Column columns[] = {
+        {"text, blob and text again", {"'abc'", "X'616263'", "'abc'", "CAST('abc' AS BLOB)", "'abc'"},
+         {"'abc'", "'abc'::bytea", "'abc'", "'abc'::bytea", "'abc'"}},
+        {"integer, text and number", {"1", "'1'", "1", "1.0", "'1.0'", "'1'", "'1'"}, {"1", "'1'", "1", "1.0", "'1.0'", "'1'", "'1'"}},
+        {"NULL and empty text", {"'x'", "NULL", "''", "NULL", "''", "''", "NULL", "NULL"},
+         {"'x'", "NULL", "''", "NULL", "''", "''", "NULL", "NULL"}},
+        {"beyond ASCII", {"'Müller'", "'Müller'", "'Mueller'", "'Müller'", "'MÜLLER'", "'é'", "'e'", "'€'", "'😀'", "'a😀'", "'a😀'"},
+         {"'Müller'", "'Müller'", "'Mueller'", "'Müller'", "'MÜLLER'", "'é'", "'e'", "'€'", "'😀'", "'a😀'", "'a😀'"}},
+        {"case", {"'abc'", "'ABC'", "'abc'", "'abc '", "' abc'"}, {"'abc'", "'ABC'", "'abc'", "'abc '", "' abc'"}},
+        {"a NUL inside", {"'a' || char(0) || 'b'", "'a' || char(0) || 'c'", "'a' || char(0) || 'b'", "'a'", "'a' || char(0)"}, {}},
+        {"long", {"substr(hex(zeroblob(300)), 1, 500)", "substr(hex(zeroblob(300)), 1, 499) || '1'", "substr(hex(zeroblob(300)), 1, 500)",
+                  "substr(hex(zeroblob(300)), 1, 500)"},
+         {"repeat('0', 500)", "repeat('0', 499) || '1'", "repeat('0', 500)", "repeat('0', 500)"}},
+        {"no UTF-8", {"CAST(X'FF' AS TEXT)", "CAST(X'EFBFBD' AS TEXT)", "CAST(X'FF' AS TEXT)", "CAST(X'FFFF' AS TEXT)", "CAST(X'EDA080' AS TEXT)",
+                      "CAST(X'EFBFBD' AS TEXT)", "CAST(X'C328' AS TEXT)", "CAST(X'EFBFBD28' AS TEXT)", "CAST(X'E282' AS TEXT)",
+                      "CAST(X'EFBFBD' AS TEXT)", "CAST(X'C0AF' AS TEXT)", "CAST(X'EFBFBDEFBFBD' AS TEXT)", "CAST(X'F4908080' AS TEXT)",
+                      "CAST(X'EFBFBD' AS TEXT)", "CAST(X'61FF' AS TEXT)", "CAST(X'61EFBFBD' AS TEXT)"},
+         {}},
+    };
+    const auto same = [](const QVariant& x, const QVariant& y) {
+        if (x.typeId() != y.typeId() || x.isNull() != y.isNull()) return false;
+        if (x.typeId() == QMetaType::QString) {
+            const QString a = x.toString(), b = y.toString();
+            return a.isNull() == b.isNull() && a.size() == b.size() && a == b;
+        }
+        return x == y;
+    };
+    const auto show = [](const QVariant& v) {
+        return std::string(v.typeName() ? v.typeName() : "?") + (v.isNull() ? " NULL " : " ") + v.toString().toUtf8().toHex().toStdString();
+    };
+    for (const Column& c : columns) {
+        const auto& values = isServer() ? c.server : c.lite;
+        if (values.empty()) continue;
+        SCOPED_TRACE(c.name);
+        QStringList parts;
+        for (size_t k = 0; k < values.size(); ++k)
+            parts << QStringLiteral("SELECT %1 AS k, %2 AS v, %2 AS w").arg(k).arg(QLatin1String(values[k]));
+        const QString all = QStringLiteral("SELECT k, v, w FROM (") + parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") t WHERE k >= ? ORDER BY k");
+        // The server gives a column one type for all its rows: each row read alone from the same rows.
+        std::vector<QVariant> alone;
+        for (size_t k = 0; k < values.size(); ++k) {
+            const db::Recordset one = db().query(QString(all).replace(QLatin1String("k >= ?"), QLatin1String("k = ?")), {int(k)});
+            ASSERT_EQ(one.rows().size(), 1u);
+            alone.push_back(one.rows().front()[1]);
+        }
+        for (const bool kept : {false, true}) {
+            std::optional<db::KeepStatements> keep;
+            if (kept) keep.emplace(db());
+            for (int round = 0; round < 2; ++round) {  // the second round on the kept statement
+                const db::Recordset rs = db().query(all, {0});
+                ASSERT_EQ(rs.rows().size(), values.size());
+                size_t k = 0;
+                for (const QVariantList& row : rs.rows()) {
+                    EXPECT_TRUE(same(row[1], alone[k])) << "query, kept " << kept << ", row " << k << ": " << show(row[1]) << " / " << show(alone[k]);
+                    EXPECT_TRUE(same(row[2], alone[k])) << "query, kept " << kept << ", row " << k << " second column: " << show(row[2]);
+                    ++k;
+                }
+                db::Recordset walk = db().query(all, {0});
+                for (k = 0; !walk.EOF_(); walk.MoveNext(), ++k)
+                    EXPECT_EQ(walk.text(1), alone[k].isNull() ? QString() : alone[k].toString()) << "text, kept " << kept << ", row " << k;
+                k = 0;
+                db().forEachRow(all, {0}, [&](const QVariantList& row) {
+                    EXPECT_TRUE(same(row[1], alone[k])) << "forEachRow, kept " << kept << ", row " << k << ": " << show(row[1]) << " / "
+                                                        << show(alone[k]);
+                    ++k;
+                });
+                EXPECT_EQ(k, values.size());
+            }
+        }
+    }
+}
+
 // Another workstation changes a table (a site upgrade) while a path keeps its statements: SQLite
 // prepares them again itself, and the new columns must not be read under the old names; the server
 // refuses the old plan ("cached plan must not change result type"), so the statement is prepared
