@@ -814,6 +814,68 @@ TEST_P(DbLayer, ValuesAreReadAsStoredWhateverTheRowAboveHeld)
     }
 }
 
+// The kept reader meets a site upgrade made while its session waited in the pool: the next reader
+// reads the table's columns as they are now, and the session keeps serving.
+TEST_P(DbLayer, AKeptReaderFollowsAnUpgradeMadeWhileItWaited)
+{
+    db().execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {"1", "A"});
+    const QString all = QStringLiteral("SELECT * FROM patstamm_t WHERE PNR = ?");
+    const auto read = [&] {
+        db::Database reader = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+        db::KeepStatements::whileOpen(reader);
+        const db::Recordset rs = reader.query(all, {"1"});
+        int rows = 0;
+        reader.forEachRow(all, {"1"}, [&](const QVariantList& v) {
+            EXPECT_EQ(v.size(), rs.columns().size());
+            ++rows;
+        });
+        EXPECT_EQ(rows, 1);
+        return rs;
+    };
+    const int before = static_cast<int>(read().columns().size());
+    db::Database other = openAnother();
+    const auto step = [&](const QString& sql) { hemora::test::upgradeOneStep(other, catalog(), {sql}, {sql}); };
+    step(QStringLiteral("ALTER TABLE patstamm_t ADD COLUMN EXTRA INTEGER"));
+    other.execute("UPDATE patstamm_t SET EXTRA = 7");
+    db::Recordset now = read();
+    ASSERT_EQ(now.columns().size(), before + 1);
+    EXPECT_EQ(now.field("EXTRA").toInt(), 7);
+    step(QStringLiteral("ALTER TABLE patstamm_t DROP COLUMN EXTRA"));
+    EXPECT_EQ(read().columns().size(), before);
+    EXPECT_EQ(read().text("NAME"), "A");
+}
+
+// A caller's empty time or identifier goes in as NULL too, and a text that is empty but not null
+// stays an empty text on every road, as a value and as a filter.
+TEST_P(DbLayer, EmptyValuesKeepTheirStandingOnEveryRoad)
+{
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept" : "plain");
+        std::optional<db::KeepStatements> keep;
+        if (kept) keep.emplace(db());
+        const QString p = kept ? QStringLiteral("k") : QStringLiteral("p");
+        db().execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {p + "t", QVariant(QTime())});
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ? AND NAME IS NULL", {p + "t"})->toInt(), 1);
+        db().execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {p + "e", QStringLiteral("")});
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ? AND NAME IS NULL", {p + "e"})->toInt(), 0);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ? AND NAME = ?", {p + "e", QStringLiteral("")})->toInt(), 1);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ? AND NAME = ?", {p + "e", QString()})->toInt(), 0);
+        int rows = 0;
+        db().forEachRow("SELECT NAME FROM patstamm_t WHERE PNR = ? AND NAME = ?", {p + "e", QStringLiteral("")}, [&](const QVariantList& v) {
+            EXPECT_FALSE(v[0].isNull());
+            EXPECT_EQ(v[0].toString(), "");
+            ++rows;
+        });
+        EXPECT_EQ(rows, 1);
+        db().forEachRow("SELECT NAME FROM patstamm_t WHERE PNR = ? AND NAME = ?", {p + "e", QString()}, [&](const QVariantList&) { ++rows; });
+        EXPECT_EQ(rows, 1);
+        const db::Recordset rs = db().query("SELECT NAME FROM patstamm_t WHERE PNR IN (?, ?) ORDER BY PNR", {p + "e", p + "t"});
+        ASSERT_EQ(rs.rows().size(), 2u);
+        EXPECT_FALSE(rs.rows()[0][0].isNull());
+        EXPECT_TRUE(rs.rows()[1][0].isNull());
+    }
+}
+
 // Another workstation changes a table (a site upgrade) while a path keeps its statements: SQLite
 // prepares them again itself, and the new columns must not be read under the old names; the server
 // refuses the old plan ("cached plan must not change result type"), so the statement is prepared
