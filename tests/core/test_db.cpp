@@ -876,6 +876,40 @@ TEST_P(DbLayer, EmptyValuesKeepTheirStandingOnEveryRoad)
     }
 }
 
+// A kept statement bound with values of another kind than at its first run reads what the plain
+// road reads for them: the server fixes a parameter's type when the text is prepared.
+TEST_P(DbLayer, AKeptStatementBoundAnotherKindReadsAsThePlainRoad)
+{
+    db().execute("INSERT INTO patstamm_t (PNR, NAME, ANZ) VALUES (?, ?, ?)", {"1", "7", 7});
+    const std::vector<std::pair<const char*, std::vector<QVariant>>> reads = {
+        {"SELECT ? AS x", {5, QStringLiteral("abc"), 2.5, QVariant(), 5}},
+        {"SELECT COUNT(*) FROM patstamm_t WHERE PNR = ?", {1, QStringLiteral("1"), QVariant(), 1}},
+        {"SELECT COUNT(*) FROM patstamm_t WHERE ANZ = ?", {QVariant(), 7, QStringLiteral("7"), 7.0}},
+        {"SELECT COALESCE(?, NAME) AS x FROM patstamm_t WHERE PNR = '1'", {QVariant(), QStringLiteral("a"), 3, QVariant()}},
+    };
+    std::optional<db::KeepStatements> keep;
+    for (const auto& [sql, values] : reads) {
+        for (const QVariant& v : values) {
+            SCOPED_TRACE(std::string(sql) + " " + (v.typeName() ? v.typeName() : "invalid"));
+            std::optional<db::Recordset> plain;
+            int plainError = 0;
+            try { plain = db().query(sql, {v}); } catch (const HemoraError& e) { plainError = e.number(); }
+            std::optional<db::Recordset> kept;
+            int keptError = 0;
+            {
+                if (!keep) keep.emplace(db());  // one kept statement for all the values
+                try { kept = db().query(sql, {v}); } catch (const HemoraError& e) { keptError = e.number(); }
+            }
+            EXPECT_EQ(plainError != 0, keptError != 0);
+            if (plain && kept) {
+                const QVariant &a = plain->rows().front()[0], &b = kept->rows().front()[0];
+                EXPECT_TRUE(a.typeId() == b.typeId() && a.isNull() == b.isNull() && a == b)
+                    << a.typeName() << " " << a.toString().toStdString() << " / " << b.typeName() << " " << b.toString().toStdString();
+            }
+        }
+    }
+}
+
 // Another workstation changes a table (a site upgrade) while a path keeps its statements: SQLite
 // prepares them again itself, and the new columns must not be read under the old names; the server
 // refuses the old plan ("cached plan must not change result type"), so the statement is prepared
