@@ -910,6 +910,28 @@ TEST_P(DbLayer, AKeptStatementBoundAnotherKindReadsAsThePlainRoad)
     }
 }
 
+// A number of any width goes in as a number on every road, as the server takes it: a short, a long
+// or a float compared where no column lends its type must not be a text on one road only.
+TEST_P(DbLayer, NumbersOfEveryWidthGoInAsNumbersOnEveryRoad)
+{
+    const QVariant numbers[] = {QVariant(qint16(5)), QVariant(quint16(5)), QVariant::fromValue(long(5)), QVariant::fromValue(5.0f),
+                                QVariant(5), QVariant(qlonglong(5)), QVariant(5u), QVariant(5.0)};
+    const char* sql = "SELECT COUNT(*) FROM counter_t WHERE ? = 5 AND ? + 0 = 5";
+    db().execute("INSERT INTO counter_t (TXT) VALUES (?)", {"a"});
+    for (const bool kept : {false, true}) {
+        std::optional<db::KeepStatements> keep;
+        if (kept) keep.emplace(db());
+        for (const QVariant& v : numbers) {
+            SCOPED_TRACE(std::string(kept ? "kept " : "plain ") + v.typeName());
+            EXPECT_EQ(db().scalar(sql, {v, v})->toInt(), 1);
+            int rows = 0;
+            db().forEachRow(sql, {v, v}, [&](const QVariantList& r) { rows += r[0].toInt(); });
+            EXPECT_EQ(rows, 1);
+            EXPECT_EQ(db().execute("UPDATE counter_t SET TXT = 'b' WHERE ? = 5 AND ? + 0 = 5", {v, v}), 1);
+        }
+    }
+}
+
 // Another workstation changes a table (a site upgrade) while a path keeps its statements: SQLite
 // prepares them again itself, and the new columns must not be read under the old names; the server
 // refuses the old plan ("cached plan must not change result type"), so the statement is prepared
