@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 
 // The engines' side of the database layer: the local file's functions of the original dialect,
 // the errors both engines raise, and the local file's values.
@@ -526,8 +527,19 @@ QString maskConnect(const QString& connect)
 QVariant bindValue(const QVariant& v)
 {
     if (!v.isValid()) return QVariant(QMetaType::fromType<QString>());
-    if (v.typeId() == QMetaType::Bool) return v.toBool() ? -1 : 0;
-    return v;
+    switch (v.typeId()) {
+    case QMetaType::Bool: return v.toBool() ? -1 : 0;
+    // Widths the drivers know no number for (Qt's file driver binds them as text, the server's
+    // refuses some): a number goes in as a number on every road.
+    case QMetaType::Short:
+    case QMetaType::UShort: return v.isNull() ? v : QVariant(v.toInt());
+    case QMetaType::Long: return v.isNull() ? v : QVariant(v.toLongLong());
+    case QMetaType::ULong:
+        if (v.isNull()) return v;
+        return v.toULongLong() <= quint64(std::numeric_limits<qlonglong>::max()) ? QVariant(v.toLongLong()) : v;
+    case QMetaType::Float: return v.isNull() ? v : QVariant(v.toDouble());
+    default: return v;
+    }
 }
 
 }  // namespace hemora::db

@@ -735,6 +735,203 @@ TEST_P(DbLayer, BoundTextsReachTheFileByteForByte)
     EXPECT_EQ(db().scalar("SELECT ANZ FROM patstamm_t WHERE PNR = '1'")->toInt(), 2 * int(texts.size()));
 }
 
+// A column's values are read as stored on every road, whatever the row above held in that column:
+// the same bytes as another type (a blob, an integer, a number), a NULL and an empty text either way
+// round, texts beyond ASCII, with a NUL inside, long, or bytes that are no UTF-8. Each row read on
+// its own is the reference, so nothing the row reader shares can hide in both.
+TEST_P(DbLayer, ValuesAreReadAsStoredWhateverTheRowAboveHeld)
+{
+    struct Column { const char* name; std::vector<const char*> lite; std::vector<const char*> server; };
+    const Column columns[] = {
+        {"text, blob and text again", {"'abc'", "X'616263'", "'abc'", "CAST('abc' AS BLOB)", "'abc'"},
+         {"'abc'", "'abc'::bytea", "'abc'", "'abc'::bytea", "'abc'"}},
+        {"integer, text and number", {"1", "'1'", "1", "1.0", "'1.0'", "'1'", "'1'"}, {"1", "'1'", "1", "1.0", "'1.0'", "'1'", "'1'"}},
+        {"NULL and empty text", {"'x'", "NULL", "''", "NULL", "''", "''", "NULL", "NULL"},
+         {"'x'", "NULL", "''", "NULL", "''", "''", "NULL", "NULL"}},
+        {"beyond ASCII", {"'Müller'", "'Müller'", "'Mueller'", "'Müller'", "'MÜLLER'", "'é'", "'e'", "'€'", "'😀'", "'a😀'", "'a😀'"},
+         {"'Müller'", "'Müller'", "'Mueller'", "'Müller'", "'MÜLLER'", "'é'", "'e'", "'€'", "'😀'", "'a😀'", "'a😀'"}},
+        {"case", {"'abc'", "'ABC'", "'abc'", "'abc '", "' abc'"}, {"'abc'", "'ABC'", "'abc'", "'abc '", "' abc'"}},
+        {"a NUL inside", {"'a' || char(0) || 'b'", "'a' || char(0) || 'c'", "'a' || char(0) || 'b'", "'a'", "'a' || char(0)"}, {}},
+        {"long", {"substr(hex(zeroblob(300)), 1, 500)", "substr(hex(zeroblob(300)), 1, 499) || '1'", "substr(hex(zeroblob(300)), 1, 500)",
+                  "substr(hex(zeroblob(300)), 1, 500)"},
+         {"repeat('0', 500)", "repeat('0', 499) || '1'", "repeat('0', 500)", "repeat('0', 500)"}},
+        {"no UTF-8", {"CAST(X'FF' AS TEXT)", "CAST(X'EFBFBD' AS TEXT)", "CAST(X'FF' AS TEXT)", "CAST(X'FFFF' AS TEXT)", "CAST(X'EDA080' AS TEXT)",
+                      "CAST(X'EFBFBD' AS TEXT)", "CAST(X'C328' AS TEXT)", "CAST(X'EFBFBD28' AS TEXT)", "CAST(X'E282' AS TEXT)",
+                      "CAST(X'EFBFBD' AS TEXT)", "CAST(X'C0AF' AS TEXT)", "CAST(X'EFBFBDEFBFBD' AS TEXT)", "CAST(X'F4908080' AS TEXT)",
+                      "CAST(X'EFBFBD' AS TEXT)", "CAST(X'61FF' AS TEXT)", "CAST(X'61EFBFBD' AS TEXT)"},
+         {}},
+    };
+    const auto same = [](const QVariant& x, const QVariant& y) {
+        if (x.typeId() != y.typeId() || x.isNull() != y.isNull()) return false;
+        if (x.typeId() == QMetaType::QString) {
+            const QString a = x.toString(), b = y.toString();
+            return a.isNull() == b.isNull() && a.size() == b.size() && a == b;
+        }
+        return x == y;
+    };
+    const auto show = [](const QVariant& v) {
+        return std::string(v.typeName() ? v.typeName() : "?") + (v.isNull() ? " NULL " : " ") + v.toString().toUtf8().toHex().toStdString();
+    };
+    for (const Column& c : columns) {
+        const auto& values = isServer() ? c.server : c.lite;
+        if (values.empty()) continue;
+        SCOPED_TRACE(c.name);
+        QStringList parts;
+        for (size_t k = 0; k < values.size(); ++k)
+            parts << QStringLiteral("SELECT %1 AS k, %2 AS v, %2 AS w").arg(k).arg(QLatin1String(values[k]));
+        const QString all = QStringLiteral("SELECT k, v, w FROM (") + parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") t WHERE k >= ? ORDER BY k");
+        // The server gives a column one type for all its rows: each row read alone from the same rows.
+        std::vector<QVariant> alone;
+        for (size_t k = 0; k < values.size(); ++k) {
+            const db::Recordset one = db().query(QString(all).replace(QLatin1String("k >= ?"), QLatin1String("k = ?")), {int(k)});
+            ASSERT_EQ(one.rows().size(), 1u);
+            alone.push_back(one.rows().front()[1]);
+        }
+        for (const bool kept : {false, true}) {
+            std::optional<db::KeepStatements> keep;
+            if (kept) keep.emplace(db());
+            for (int round = 0; round < 2; ++round) {  // the second round on the kept statement
+                const db::Recordset rs = db().query(all, {0});
+                ASSERT_EQ(rs.rows().size(), values.size());
+                size_t k = 0;
+                for (const QVariantList& row : rs.rows()) {
+                    EXPECT_TRUE(same(row[1], alone[k])) << "query, kept " << kept << ", row " << k << ": " << show(row[1]) << " / " << show(alone[k]);
+                    EXPECT_TRUE(same(row[2], alone[k])) << "query, kept " << kept << ", row " << k << " second column: " << show(row[2]);
+                    ++k;
+                }
+                db::Recordset walk = db().query(all, {0});
+                for (k = 0; !walk.EOF_(); walk.MoveNext(), ++k)
+                    EXPECT_EQ(walk.text(1), alone[k].isNull() ? QString() : alone[k].toString()) << "text, kept " << kept << ", row " << k;
+                k = 0;
+                db().forEachRow(all, {0}, [&](const QVariantList& row) {
+                    EXPECT_TRUE(same(row[1], alone[k])) << "forEachRow, kept " << kept << ", row " << k << ": " << show(row[1]) << " / "
+                                                        << show(alone[k]);
+                    ++k;
+                });
+                EXPECT_EQ(k, values.size());
+            }
+        }
+    }
+}
+
+// The kept reader meets a site upgrade made while its session waited in the pool: the next reader
+// reads the table's columns as they are now, and the session keeps serving.
+TEST_P(DbLayer, AKeptReaderFollowsAnUpgradeMadeWhileItWaited)
+{
+    db().execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {"1", "A"});
+    const QString all = QStringLiteral("SELECT * FROM patstamm_t WHERE PNR = ?");
+    const auto read = [&] {
+        db::Database reader = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+        db::KeepStatements::whileOpen(reader);
+        const db::Recordset rs = reader.query(all, {"1"});
+        int rows = 0;
+        reader.forEachRow(all, {"1"}, [&](const QVariantList& v) {
+            EXPECT_EQ(v.size(), rs.columns().size());
+            ++rows;
+        });
+        EXPECT_EQ(rows, 1);
+        return rs;
+    };
+    const int before = static_cast<int>(read().columns().size());
+    db::Database other = openAnother();
+    const auto step = [&](const QString& sql) { hemora::test::upgradeOneStep(other, catalog(), {sql}, {sql}); };
+    step(QStringLiteral("ALTER TABLE patstamm_t ADD COLUMN EXTRA INTEGER"));
+    other.execute("UPDATE patstamm_t SET EXTRA = 7");
+    db::Recordset now = read();
+    ASSERT_EQ(now.columns().size(), before + 1);
+    EXPECT_EQ(now.field("EXTRA").toInt(), 7);
+    step(QStringLiteral("ALTER TABLE patstamm_t DROP COLUMN EXTRA"));
+    EXPECT_EQ(read().columns().size(), before);
+    EXPECT_EQ(read().text("NAME"), "A");
+}
+
+// A caller's empty time or identifier goes in as NULL too, and a text that is empty but not null
+// stays an empty text on every road, as a value and as a filter.
+TEST_P(DbLayer, EmptyValuesKeepTheirStandingOnEveryRoad)
+{
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept" : "plain");
+        std::optional<db::KeepStatements> keep;
+        if (kept) keep.emplace(db());
+        const QString p = kept ? QStringLiteral("k") : QStringLiteral("p");
+        db().execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {p + "t", QVariant(QTime())});
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ? AND NAME IS NULL", {p + "t"})->toInt(), 1);
+        db().execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {p + "e", QStringLiteral("")});
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ? AND NAME IS NULL", {p + "e"})->toInt(), 0);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ? AND NAME = ?", {p + "e", QStringLiteral("")})->toInt(), 1);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ? AND NAME = ?", {p + "e", QString()})->toInt(), 0);
+        int rows = 0;
+        db().forEachRow("SELECT NAME FROM patstamm_t WHERE PNR = ? AND NAME = ?", {p + "e", QStringLiteral("")}, [&](const QVariantList& v) {
+            EXPECT_FALSE(v[0].isNull());
+            EXPECT_EQ(v[0].toString(), "");
+            ++rows;
+        });
+        EXPECT_EQ(rows, 1);
+        db().forEachRow("SELECT NAME FROM patstamm_t WHERE PNR = ? AND NAME = ?", {p + "e", QString()}, [&](const QVariantList&) { ++rows; });
+        EXPECT_EQ(rows, 1);
+        const db::Recordset rs = db().query("SELECT NAME FROM patstamm_t WHERE PNR IN (?, ?) ORDER BY PNR", {p + "e", p + "t"});
+        ASSERT_EQ(rs.rows().size(), 2u);
+        EXPECT_FALSE(rs.rows()[0][0].isNull());
+        EXPECT_TRUE(rs.rows()[1][0].isNull());
+    }
+}
+
+// A kept statement bound with values of another kind than at its first run reads what the plain
+// road reads for them: the server fixes a parameter's type when the text is prepared.
+TEST_P(DbLayer, AKeptStatementBoundAnotherKindReadsAsThePlainRoad)
+{
+    db().execute("INSERT INTO patstamm_t (PNR, NAME, ANZ) VALUES (?, ?, ?)", {"1", "7", 7});
+    const std::vector<std::pair<const char*, std::vector<QVariant>>> reads = {
+        {"SELECT ? AS x", {5, QStringLiteral("abc"), 2.5, QVariant(), 5}},
+        {"SELECT COUNT(*) FROM patstamm_t WHERE PNR = ?", {1, QStringLiteral("1"), QVariant(), 1}},
+        {"SELECT COUNT(*) FROM patstamm_t WHERE ANZ = ?", {QVariant(), 7, QStringLiteral("7"), 7.0}},
+        {"SELECT COALESCE(?, NAME) AS x FROM patstamm_t WHERE PNR = '1'", {QVariant(), QStringLiteral("a"), 3, QVariant()}},
+    };
+    std::optional<db::KeepStatements> keep;
+    for (const auto& [sql, values] : reads) {
+        for (const QVariant& v : values) {
+            SCOPED_TRACE(std::string(sql) + " " + (v.typeName() ? v.typeName() : "invalid"));
+            std::optional<db::Recordset> plain;
+            int plainError = 0;
+            try { plain = db().query(sql, {v}); } catch (const HemoraError& e) { plainError = e.number(); }
+            std::optional<db::Recordset> kept;
+            int keptError = 0;
+            {
+                if (!keep) keep.emplace(db());  // one kept statement for all the values
+                try { kept = db().query(sql, {v}); } catch (const HemoraError& e) { keptError = e.number(); }
+            }
+            EXPECT_EQ(plainError != 0, keptError != 0);
+            if (plain && kept) {
+                const QVariant &a = plain->rows().front()[0], &b = kept->rows().front()[0];
+                EXPECT_TRUE(a.typeId() == b.typeId() && a.isNull() == b.isNull() && a == b)
+                    << a.typeName() << " " << a.toString().toStdString() << " / " << b.typeName() << " " << b.toString().toStdString();
+            }
+        }
+    }
+}
+
+// A number of any width goes in as a number on every road, as the server takes it: a short, a long
+// or a float compared where no column lends its type must not be a text on one road only.
+TEST_P(DbLayer, NumbersOfEveryWidthGoInAsNumbersOnEveryRoad)
+{
+    const QVariant numbers[] = {QVariant(qint16(5)), QVariant(quint16(5)), QVariant::fromValue(long(5)), QVariant::fromValue(5.0f),
+                                QVariant(5), QVariant(qlonglong(5)), QVariant(5u), QVariant(5.0)};
+    const char* sql = "SELECT COUNT(*) FROM counter_t WHERE ? = 5 AND ? + 0 = 5";
+    db().execute("INSERT INTO counter_t (TXT) VALUES (?)", {"a"});
+    for (const bool kept : {false, true}) {
+        std::optional<db::KeepStatements> keep;
+        if (kept) keep.emplace(db());
+        for (const QVariant& v : numbers) {
+            SCOPED_TRACE(std::string(kept ? "kept " : "plain ") + v.typeName());
+            EXPECT_EQ(db().scalar(sql, {v, v})->toInt(), 1);
+            int rows = 0;
+            db().forEachRow(sql, {v, v}, [&](const QVariantList& r) { rows += r[0].toInt(); });
+            EXPECT_EQ(rows, 1);
+            EXPECT_EQ(db().execute("UPDATE counter_t SET TXT = 'b' WHERE ? = 5 AND ? + 0 = 5", {v, v}), 1);
+        }
+    }
+}
+
 // Another workstation changes a table (a site upgrade) while a path keeps its statements: SQLite
 // prepares them again itself, and the new columns must not be read under the old names; the server
 // refuses the old plan ("cached plan must not change result type"), so the statement is prepared
