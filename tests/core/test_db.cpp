@@ -833,14 +833,25 @@ TEST_P(DbLayer, AKeptReaderFollowsAnUpgradeMadeWhileItWaited)
         return rs;
     };
     const int before = static_cast<int>(read().columns().size());
+    // Another workstation upgrades the site meanwhile through the catalogue's steps: a column added,
+    // then the table rebuilt as the catalogue holds it.
     db::Database other = openAnother();
-    const auto step = [&](const QString& sql) { hemora::test::upgradeOneStep(other, catalog(), {sql}, {sql}); };
-    step(QStringLiteral("ALTER TABLE patstamm_t ADD COLUMN EXTRA INTEGER"));
+    const schema::Table& table = *catalog().table(QStringLiteral("patstamm_t"));
+    QStringList kept;
+    for (const schema::Column& c : table.columns) kept << c.name;
+    const auto upgrade = [&](schema::Upgrade step) {
+        schema::Catalog next = catalog();
+        step.version = other.schemaVersion() + 1;
+        next.setVersion(step.version);
+        next.addUpgrade(std::move(step));
+        other.upgradeSchema(next);
+    };
+    upgrade(schema::Upgrade{}.addColumn(table.name, schema::col("EXTRA", Type::Long)));
     other.execute("UPDATE patstamm_t SET EXTRA = 7");
     db::Recordset now = read();
     ASSERT_EQ(now.columns().size(), before + 1);
     EXPECT_EQ(now.field("EXTRA").toInt(), 7);
-    step(QStringLiteral("ALTER TABLE patstamm_t DROP COLUMN EXTRA"));
+    upgrade(schema::Upgrade{}.rebuildTable(table, kept));
     EXPECT_EQ(read().columns().size(), before);
     EXPECT_EQ(read().text("NAME"), "A");
 }
