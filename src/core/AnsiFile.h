@@ -16,8 +16,9 @@ void appendAnsi(const QString& path, const QString& text);
 QByteArray toAnsi(const QString& text);
 
 // While it lives, appendAnsi to this path writes through one handle opened at the first line and
-// flushed after each (a run that logs many lines opens its log once). Every writer of the path in
-// the program goes through the same handle, so the lines stand in the order they were said.
+// flushed after each (a run that logs many lines opens its log once). Every writer of the path on
+// the same thread goes through the same handle, so the lines stand in the order they were said;
+// another thread's lines go to the file as before.
 class HeldAppendFile {
 public:
     explicit HeldAppendFile(const QString& path);

@@ -81,7 +81,17 @@ TEST(PatientListConnect, BuildsTheOdbcStringFromTheTrimmedRowValues)
               QStringLiteral("ODBC;DSN=d;DB=db;HOST=h;SERV=s;PRO=p;UID=u;PWD=pw;"));
 }
 
-struct PatientSearch : PatListTest {};
+struct PatientSearch : PatListTest {
+    // The patients the list shows after `typed` is searched for, sorted.
+    QStringList foundFor(const char* typed)
+    {
+        type("Text3", QString::fromUtf8(typed));
+        press("CSuchen");
+        QStringList rows = listed();
+        rows.sort();
+        return rows;
+    }
+};
 
 TEST_P(PatientSearch, PatientNumberChecksStopTheSearchOrFindByThePrefix)
 {
@@ -208,11 +218,7 @@ TEST_P(PatientSearch, ASharpSIsFoundInBothItsSpellings)
     EXPECT_EQ(w<QLineEdit>("Text3")->text(), QStringLiteral("WEISS"));
     for (const char* typed : {"weiß", "Weiss"}) {
         SCOPED_TRACE(typed);
-        type("Text3", QString::fromUtf8(typed));
-        press("CSuchen");
-        QStringList rows = listed();
-        rows.sort();
-        EXPECT_EQ(rows, (QStringList{QStringLiteral("W2401001"), QStringLiteral("W2401002")}));
+        EXPECT_EQ(foundFor(typed), (QStringList{QStringLiteral("W2401001"), QStringLiteral("W2401002")}));
     }
 }
 
@@ -226,11 +232,7 @@ TEST_P(PatientSearch, ANameHoldingBothSpellingsIsFoundInEveryMix)
     open();
     for (const char* typed : {"Großmann-Wessel", "grossmann-wessel"}) {
         SCOPED_TRACE(typed);
-        type("Text3", QString::fromUtf8(typed));
-        press("CSuchen");
-        QStringList rows = listed();
-        rows.sort();
-        EXPECT_EQ(rows, (QStringList{QStringLiteral("G2401001"), QStringLiteral("G2401002"), QStringLiteral("H2401003")}));
+        EXPECT_EQ(foundFor(typed), (QStringList{QStringLiteral("G2401001"), QStringLiteral("G2401002"), QStringLiteral("H2401003")}));
     }
 }
 
