@@ -28,11 +28,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QTableWidget>
 #include <optional>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sql.h>
+#include <sqlext.h>
 
 namespace sitebench {
 
@@ -128,6 +131,31 @@ inline void useSiteGlobals()
 
 // The floor's connection: the engine's own interface (SQLite's C API, or a bare Qt ODBC query on
 // PostgreSQL) running statements with bound texts and reading every column of every row.
+// The server's rows of an executed floor statement read as the bare ODBC interface gives them:
+// every column as text into one buffer, as the file's floors read each column by SQLite's C
+// interface (Qt's driver asks each text for its length first). -1: the driver refused a fetch.
+inline int bareOdbcRows(QSqlQuery& q, std::vector<QStringList>* out)
+{
+    const QVariant handle = q.result()->handle();
+    SQLHANDLE h = handle.isValid() ? *static_cast<SQLHANDLE const*>(handle.data()) : nullptr;
+    const int columns = q.record().count();
+    int rows = 0;
+    static SQLWCHAR buf[4096];
+    SQLRETURN r;
+    while ((r = SQLFetch(h)) == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
+        QStringList row;
+        for (int c = 1; c <= columns; ++c) {
+            SQLLEN ind = 0;
+            if (!SQL_SUCCEEDED(SQLGetData(h, SQLUSMALLINT(c), SQL_C_WCHAR, buf, sizeof buf, &ind))) return -1;
+            benchmark::DoNotOptimize(buf);
+            if (out) row << (ind == SQL_NULL_DATA ? QString() : QString::fromUtf16(reinterpret_cast<const char16_t*>(buf), qMin<SQLLEN>(ind, sizeof buf - 2) / 2));
+        }
+        if (out) out->push_back(std::move(row));
+        ++rows;
+    }
+    return r == SQL_NO_DATA ? rows : -1;
+}
+
 struct Bare {
     sqlite3* lite = nullptr;
     QString name;
@@ -197,18 +225,8 @@ struct Bare {
         for (const std::string& p : params) q.addBindValue(QString::fromStdString(p));
         if (!q.exec()) return fail(q.lastError().text().toStdString());
         if (!q.isSelect()) return 0;
-        const int columns = q.record().count();
-        while (q.next()) {
-            QStringList row;
-            for (int c = 0; c < columns; ++c) {
-                const QVariant v = q.value(c);
-                benchmark::DoNotOptimize(v);
-                if (out) row << v.toString();
-            }
-            if (out) out->push_back(std::move(row));
-            ++rows;
-        }
-        return rows;
+        rows = bareOdbcRows(q, out);
+        return rows >= 0 ? rows : fail("a row could not be read");
     }
     int fail(const std::string& what)
     {
@@ -394,13 +412,8 @@ struct BareStatement {
         int i = 0;
         for (const std::string& p : params) q->bindValue(i++, QString::fromStdString(p));
         if (!q->exec()) return b.fail(q->lastError().text().toStdString());
-        if (q->isSelect()) {
-            const int columns = q->record().count();
-            while (q->next()) {
-                for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(q->value(c));
-                ++rows;
-            }
-        }
+        if (q->isSelect()) rows = bareOdbcRows(*q, nullptr);
+        if (rows < 0) return b.fail("a row could not be read");
         q->finish();
         return rows;
     }

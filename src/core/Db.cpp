@@ -42,6 +42,12 @@ Recordset readAll(QSqlQuery& query, const QString& sql, bool server)
     const QSqlRecord rec = query.record();
     for (int i = 0; i < rec.count(); ++i) cols << rec.fieldName(i);
     std::vector<QVariantList> rows;
+    try {
+        if (server && odbcRows(query, [&](const QVariantList& values) { rows.push_back(values); }))
+            return Recordset(std::move(cols), std::move(rows));
+    } catch (const OdbcFailure& f) {
+        raise(f.error, sql, server, f.states);
+    }
     while (query.next()) {
         QVariantList row;
         row.reserve(cols.size());
@@ -658,6 +664,12 @@ void Database::forEachRow(const QString& sql, const Params& params, const std::f
     }
     // Asked again on a new session only before its first row went out.
     QSqlQuery query = firstOnTaken([&] { return runRead(sql, params); });
+    // The caller's own refusal in a row is not the server's: only the driver's marks the unit.
+    try {
+        if (server_ && odbcRows(query, row)) return;
+    } catch (const OdbcFailure& f) {
+        sending([&] { raise(f.error, sql, server_, f.states); });
+    }
     const int columns = query.record().count();
     QVariantList values(columns);
     while (query.next()) {

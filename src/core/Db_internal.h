@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,6 +60,14 @@ void registerSqliteFunctions(sqlite3* h);
 // The SQLSTATEs of the last call on an ODBC handle (Qt reports only the driver's native number).
 QString odbcStates(const QVariant& handle, SQLSMALLINT type);
 [[noreturn]] void raise(const QSqlError& e, const QString& sql, bool server, const QString& states = {});
+// The rows of an executed server read, each value as Qt's driver gives it, straight from the
+// statement (Db_odbcRead.cpp); false, with nothing read, where a column is left to Qt's driver.
+// The driver's refusal of a fetch or value comes as OdbcFailure, for the caller to raise.
+struct OdbcFailure {
+    QSqlError error;
+    QString states;
+};
+bool odbcRows(QSqlQuery& q, const std::function<void(const QVariantList&)>& row);
 [[noreturn]] void raiseLite(sqlite3* h, const QString& sql);
 bool isTransient(long number);
 // A column's value as the Qt driver gives it, without its per-value bookkeeping.

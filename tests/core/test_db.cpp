@@ -814,6 +814,63 @@ TEST_P(DbLayer, ValuesAreReadAsStoredWhateverTheRowAboveHeld)
     }
 }
 
+// The server's rows are read straight from the driver's statement: every kind of value the server
+// gives comes as Qt's driver gives it (type, null, text or bytes), whatever its length and the
+// buffer's edge, on every road.
+TEST_P(DbLayer, ServerValuesReadStraightAreWhatQtsDriverGives)
+{
+    if (!isServer()) GTEST_SKIP() << "the server's driver";
+    db().execute("INSERT INTO patstamm_t (PNR, NAME, AKTIV, ANZ) VALUES (?, ?, ?, ?)", {"1", QStringLiteral("Weiß"), true, 7});
+    db().execute("INSERT INTO patstamm_t (PNR) VALUES (?)", {"2"});
+    db().execute("INSERT INTO counter_t (TXT) VALUES (?)", {QString()});
+    QStringList kinds = {
+        "'abc'::varchar(10)", "'Weiß'::text", "'x'::char(3)", "5::smallint", "-7::integer", "9000000000::bigint", "1.25::double precision",
+        "2.50::numeric(5,2)", "123456789012345::numeric", "-0.0::double precision", "1e300::double precision", "'\\x00ff01'::bytea",
+        "DATE '2026-12-30'", "TIMESTAMP '2026-12-30 13:14:15.678'", "TIMESTAMP '1899-12-30 00:00:00'", "TIME '13:14:15'", "true",
+        "''::varchar", "''::text", "''::bytea"};
+    for (const char* type : {"varchar", "text", "smallint", "integer", "bigint", "double precision", "numeric", "bytea", "date", "timestamp",
+                             "time", "boolean"})
+        kinds << QStringLiteral("NULL::%1").arg(QLatin1String(type));
+    kinds << "NULL";
+    // Texts about the reader's buffer of 1,024 characters, one beyond the basic plane across its edge.
+    for (const int n : {1022, 1023, 1024, 1025, 2046, 2047, 2048, 2049, 5000})
+        kinds << QStringLiteral("repeat('ä', %1)").arg(n) << QStringLiteral("repeat('a', %1) || '😀' || 'z'").arg(n - 1);
+    for (const int n : {2047, 2048, 2049, 6000}) kinds << QStringLiteral("decode(repeat('ab', %1), 'hex')").arg(n);
+    const auto same = [](const QVariant& x, const QVariant& y) {
+        if (x.typeId() != y.typeId() || x.isNull() != y.isNull()) return false;
+        if (x.typeId() == QMetaType::QString) return x.toString().isNull() == y.toString().isNull() && x.toString() == y.toString();
+        if (x.typeId() == QMetaType::QByteArray) return x.toByteArray().isNull() == y.toByteArray().isNull() && x.toByteArray() == y.toByteArray();
+        return x == y;
+    };
+    const auto show = [](const QVariant& v) {
+        return std::string(v.typeName() ? v.typeName() : "?") + (v.isNull() ? " NULL " : " ") + (v.toString().isNull() ? "(null) " : "") +
+               v.toString().left(40).toStdString();
+    };
+    QStringList statements;
+    for (const QString& k : kinds) statements << QStringLiteral("SELECT %1 AS v, 1 AS n").arg(k);
+    statements << "SELECT * FROM patstamm_t ORDER BY PNR" << "SELECT * FROM counter_t" << "SELECT COUNT(*), MAX(NAME), SUM(ANZ) FROM patstamm_t";
+    for (const QString& sql : statements) {
+        SCOPED_TRACE(sql.left(80).toStdString());
+        const std::vector<QVariantList> qt = test::pastTheLayer(db(), sql);
+        for (const bool kept : {false, true}) {
+            std::optional<db::KeepStatements> keep;
+            if (kept) keep.emplace(db());
+            for (int round = 0; round < 2; ++round) {
+                const db::Recordset rs = db().query(sql);
+                ASSERT_EQ(rs.rows().size(), qt.size());
+                std::vector<QVariantList> each;
+                db().forEachRow(sql, {}, [&](const QVariantList& row) { each.push_back(row); });
+                ASSERT_EQ(each.size(), qt.size());
+                for (size_t r = 0; r < qt.size(); ++r)
+                    for (int c = 0; c < qt[r].size(); ++c) {
+                        EXPECT_TRUE(same(rs.rows()[r][c], qt[r][c])) << "query, kept " << kept << ": " << show(rs.rows()[r][c]) << " / " << show(qt[r][c]);
+                        EXPECT_TRUE(same(each[r][c], qt[r][c])) << "forEachRow, kept " << kept << ": " << show(each[r][c]) << " / " << show(qt[r][c]);
+                    }
+            }
+        }
+    }
+}
+
 // The kept reader meets a site upgrade made while its session waited in the pool: the next reader
 // reads the table's columns as they are now, and the session keeps serving.
 TEST_P(DbLayer, AKeptReaderFollowsAnUpgradeMadeWhileItWaited)
