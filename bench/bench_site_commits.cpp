@@ -1262,7 +1262,14 @@ void BM_AKStatusFloor(benchmark::State& state)
             if (statusLine(v)) insert(v);
     };
     copy();  // untimed, as the path's first round
-    for (auto _ : state) copy();
+    // Each round after the path's untimed wait for the next second: run back to back, the floor's
+    // rounds found the caches and the core as the last round left them, the path's never do.
+    for (auto _ : state) {
+        copy();
+        state.PauseTiming();
+        nextSecond();
+        state.ResumeTiming();
+    }
     b.check(state);
     state.SetLabel(std::to_string(rows.size()) + " rows");
 }

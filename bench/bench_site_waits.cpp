@@ -961,11 +961,48 @@ void BM_FurtherAdmissionStore(benchmark::State& state)
         }
 }
 
+// A bare table in a plain child window of the main window's area, of the size its screen's list
+// has there (the table's own edges, headers and scroll bars within it).
+class BareChildList {
+public:
+    BareChildList(int columns, QSize size) : table_(new QTableWidget(0, columns))
+    {
+        auto* mdi = qobject_cast<QMdiArea*>(mainWindow().centralWidget());
+        table_->resize(size);
+        sub_ = new QMdiSubWindow;
+        sub_->setWidget(table_);
+        mdi->addSubWindow(sub_);
+        sub_->show();
+        sub_->resize(sub_->size() + size - table_->size());
+        QCoreApplication::processEvents();
+    }
+    ~BareChildList() { delete sub_; }
+    void show(const std::vector<QStringList>& rows)
+    {
+        table_->setRowCount(int(rows.size()));
+        for (int r = 0; r < int(rows.size()); ++r)
+            for (int c = 0; c < table_->columnCount(); ++c) {
+                if (!table_->item(r, c)) table_->setItem(r, c, new QTableWidgetItem);
+                table_->item(r, c)->setText(rows[size_t(r)].value(c));
+            }
+        table_->viewport()->update();
+        table_->repaint();
+    }
+
+private:
+    QTableWidget* table_;
+    QMdiSubWindow* sub_;
+};
+
 // In one transaction the rows of a further admission: its ward row, the day counter, the
 // admission row, the requesting doctor, the two remarks and the master key read; then the search's
 // list read again, by the search's own statement, and the open unit requests read: each painted on
 // a bare table of its screen's visible columns, as the person sees the assignment screen brought
-// forward over the emptied admission screen (painted once before, as the screens were).
+// forward over the emptied admission screen (painted once before, as the screens were). Each table
+// stands in a child window of the main window's area with its list's size there (the search's
+// 748 x 409, the requests' 752 x 442): as top-level tables of 1280 x 900 they showed no scroll bar
+// where the screens' lists show theirs (the requests' ten columns are wider than their list), and
+// at scale 1 painted more than twice the request rows the list shows.
 void BM_FurtherAdmissionStoreFloor(benchmark::State& state)
 {
     const std::vector<Admission> known = newPatients("WF", commits(), QStringLiteral("A +"));
@@ -973,11 +1010,13 @@ void BM_FurtherAdmissionStoreFloor(benchmark::State& state)
     const char* requests =
         "SELECT p.pnr, p.aufnahme, s.Name, s.Vorname, s.Gdat, s.Geschlecht, s.Bgr, p.BART, p.K_rest, p.Kanz FROM Patkr_a p, patstamm s "
         "WHERE p.aktiv = -1 AND p.K_rest > 0 AND s.pnr = p.pnr AND s.aktiv = -1";
-    sitebench::BareList search(7), assignment(10);
+    BareChildList search(7, QSize(748, 409)), assignment(10, QSize(752, 442));
     std::vector<QStringList> found, open;
     b.run(requests, {}, &open);
     search.show(found);
     assignment.show(open);
+    // Laid out once with their rows, as the screens' lists stand: their scroll bars shown.
+    QCoreApplication::processEvents();
     size_t next = 0;
     for (auto _ : state) {
         if (next == known.size()) {

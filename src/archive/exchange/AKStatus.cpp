@@ -466,20 +466,25 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
     own.close();
     own = db::Database::open(gDbArt, gDbName, gDbConnect);
 
-    // 14 to 17. The wording.
+    // 14 to 17. The wording. The screening values are read once, after the negative ones are
+    // marked: the summary's rows and the header's mark below change none of them.
     if (!(iArchivAbfrage == 0 && !stored.isEmpty())) UpdateAKSNegativ4Befund(doc.id, db1);
     ++doc.lfdNr;
-    sAKText = AKText4Befund(doc.id, sPNR, doc.lfdNr, db1);
-    if (!vb::rtrim(sAKText).isEmpty()) {
-        doc.insert(QStringLiteral("0000"), "Analysenergebnisse_BGR", "AKALL", "Wert", sAKText, "J", doc.stamp, QString());
-        ++doc.lfdNr;
-    }
-    sLetzterAKS = LastAKSText4Befund(doc.id, db1);
+    const std::vector<QVariantList> screened = AKSValues4Befund(doc.id, db1);
+    sAKText = AKText4Befund(doc.id, sPNR, doc.lfdNr, db1, AKSPositiv(screened));
+    sLetzterAKS = LastAKSText(screened);
 
-    // 18. The document is for this evaluation only: never handed over.
-    own.executePassThrough(QStringLiteral("UPDATE LINDGAUBefundHeader SET SENDESTATUS = 'NOSEND', VALIDWER = ?, VALIDNAME = '', "
-                                          "VALIDSTATUS = '' WHERE RTRIM(BEFUNDID) = ?"),
-                           {textParam(user), vb::rtrim(doc.id)});
+    // 18. The summary row and the document's mark, one unit: the document is for this evaluation
+    // only, never handed over.
+    own.transaction([&] {
+        if (!vb::rtrim(sAKText).isEmpty()) {
+            doc.insert(QStringLiteral("0000"), "Analysenergebnisse_BGR", "AKALL", "Wert", sAKText, "J", doc.stamp, QString());
+            ++doc.lfdNr;
+        }
+        own.executePassThrough(QStringLiteral("UPDATE LINDGAUBefundHeader SET SENDESTATUS = 'NOSEND', VALIDWER = ?, VALIDNAME = '', "
+                                              "VALIDSTATUS = '' WHERE RTRIM(BEFUNDID) = ?"),
+                               {textParam(user), vb::rtrim(doc.id)});
+    });
 }
 
 }  // namespace modLindgau4dll

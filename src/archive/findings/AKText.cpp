@@ -58,12 +58,16 @@ struct Segment {
 
 }  // namespace
 
-bool AKSPositiv4Befund(const QString& befundId, db::Database& db1)
+std::vector<QVariantList> AKSValues4Befund(const QString& befundId, db::Database& db1) { return valueRows(befundId, "AK-Suchtest", db1); }
+
+bool AKSPositiv(const std::vector<QVariantList>& screenings)
 {
-    for (const QVariantList& r : valueRows(befundId, "AK-Suchtest", db1))
+    for (const QVariantList& r : screenings)
         if (vb::rtrim(text(r.at(1))).toUpper().contains(QLatin1String("POSITIV"))) return true;
     return false;
 }
+
+bool AKSPositiv4Befund(const QString& befundId, db::Database& db1) { return AKSPositiv(AKSValues4Befund(befundId, db1)); }
 
 QString AKText4Befund(const QString& befundId, const QString& pnr, qint32& lfdNr, db::Database& db1, std::optional<bool> screenedPositive,
                       std::optional<std::vector<QVariantList>>* antibodyValues, const std::vector<QVariantList>* readValues)
@@ -178,12 +182,13 @@ void UpdateAKSNegativ4Befund(const QString& befundId, db::Database& /*db1*/)
     own.close();
 }
 
-QString LastAKSText4Befund(const QString& befundId, db::Database& db1)
+QString LastAKSText(const std::vector<QVariantList>& screenings)
 {
-    QString line;
-    for (const QVariantList& r : valueRows(befundId, "AK-Suchtest", db1))
-        line = QStringLiteral("letzter AKS: ") + vb::rtrim(text(r.at(1))) + QLatin1Char(' ') + Module8::ChangeDat2DDMMYYYY(text(r.at(2)));
-    return line;
+    if (screenings.empty()) return QString();
+    const QVariantList& r = screenings.back();
+    return QStringLiteral("letzter AKS: ") + vb::rtrim(text(r.at(1))) + QLatin1Char(' ') + Module8::ChangeDat2DDMMYYYY(text(r.at(2)));
 }
+
+QString LastAKSText4Befund(const QString& befundId, db::Database& db1) { return LastAKSText(AKSValues4Befund(befundId, db1)); }
 
 }  // namespace modLindgau4dll

@@ -34,5 +34,10 @@ void UpdateAKSNegativ4Befund(const QString& befundId, hemora::db::Database& db1)
 QString LastAKSText4Befund(const QString& befundId, hemora::db::Database& db1);
 // Whether any screening value of the document is positive.
 bool AKSPositiv4Befund(const QString& befundId, hemora::db::Database& db1);
+// The document's printed screening values (LFDNR, WERT, WANNEIN, KH, PNR, AUFNAHME, WEREIN, oldest
+// first), and what the two above make of them: a caller asking both reads them once.
+std::vector<QVariantList> AKSValues4Befund(const QString& befundId, hemora::db::Database& db1);
+bool AKSPositiv(const std::vector<QVariantList>& screenings);
+QString LastAKSText(const std::vector<QVariantList>& screenings);
 
 }  // namespace modLindgau4dll
