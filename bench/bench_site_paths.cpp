@@ -271,9 +271,9 @@ const QByteArray& astmMessage()
 }
 
 // The message as the instrument server reads it: its bytes decoded once, the record lines cut as
-// views, each result line through the intake's own analysis (its rules read for each line, as the
-// intake does) and, with `components`, the takeover's own component fill (which cuts its field 4
-// from the line again): every value they keep made a string.
+// views, each result line through the intake's own analysis (under the rules the intake reads once a
+// message) and, with `components`, the takeover's own component fill (which cuts its field 4 from the
+// line again): every value they keep made a string.
 struct AstmRead {
     int results = 0, components = 0;
 };
@@ -283,6 +283,8 @@ AstmRead readAstmMessage(bool components)
     AstmRead read;
     QString sender, tagesnummer, status, test, kisnr;
     const QString text = CASTMWork::decodeMessage(astmMessage());
+    const CASTMWork::ResultReading reading = CASTMWork::ResultReading::current();
+    const CASTMWork::CASTMRules rules{reading.orthoR, reading.diamed1};
     CASTMWork::CASTMLines lines(text);
     QStringView line;
     while (lines.next(line)) {
@@ -292,7 +294,7 @@ AstmRead readAstmMessage(bool components)
         case 'O': CASTMWork::AnalyseTestOrder(line, status, test, kisnr); break;
         case 'R': {
             QString result, orthoTest, erg13, erg5;
-            CASTMWork::AnalyseResultOrtho(line, result, orthoTest, erg13, erg5);
+            CASTMWork::AnalyseResultOrtho(CASTMWork::CASTMResultFields(line), rules, result, orthoTest, erg13, erg5);
             if (components) {
                 CASTMResultDetails details;
                 splitter.FillResultDetail(line, details);

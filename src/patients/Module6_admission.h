@@ -35,8 +35,10 @@ void ClearSAPOrderIDS();
 // ---- search
 // The search statement on "PATEIN" or "PATSTAMM" (any other table is refused), with one bound value
 // per criterion given, in the order surname, first name, patient number, birth date, SVNR.
+// `columns` is the statement's select list, a fixed text of the caller's ("*": every column).
 void pat_such_string(QString& sqlstmt, QVariantList& params, const QString& Tabelle, const QString& nname,
-                     const QString& vorname, const QString& Pnr, const QString& gdat, const QString& svnr);
+                     const QString& vorname, const QString& Pnr, const QString& gdat, const QString& svnr,
+                     QLatin1StringView columns = QLatin1StringView("*"));
 // Fills SSDataGrid1 with the rows of a read statement.
 void pateinneu_ssdbgrid1_fill(const QString& sqlstmt, const QVariantList& params, Database& db1);
 

@@ -15,7 +15,8 @@ using namespace hemora;
 using S = IAdmissionScreen;
 
 void pat_such_string(QString& sqlstmt, QVariantList& params, const QString& Tabelle, const QString& nname,
-                     const QString& vorname, const QString& Pnr, const QString& gdat, const QString& svnr)
+                     const QString& vorname, const QString& Pnr, const QString& gdat, const QString& svnr,
+                     QLatin1StringView columns)
 {
     Proc p("[Module6] Sub pat_such_string(sqlstmt As String, Tabelle As String, nname As String, vorname As String, "
            "Pnr As String, gdat As String)",
@@ -31,7 +32,7 @@ void pat_such_string(QString& sqlstmt, QVariantList& params, const QString& Tabe
     p(2, [&] {
         const QString wildcard = settings::text(QStringLiteral("SQL_DELI1"));
         // A row without first name is no newborn placeholder and stays findable.
-        QString sql = QStringLiteral("SELECT * FROM ") + table +
+        QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table +
                       QStringLiteral(" WHERE aktiv = -1 AND (vorname IS NULL OR vorname NOT IN ('@K1', '@K2', '@K3', '@K4'))");
         params.clear();
         const auto begins = [&](const char* column, const QString& value) {

@@ -453,7 +453,9 @@ void frmPateinneux1::CSuchen_Click()
             p(9, [&] {
                 QString sql;
                 QVariantList params;
-                Module6::pat_such_string(sql, params, QStringLiteral("PATEIN"), name, vname, pnr, QString(), QString());
+                // Whether she is queued is all this asks.
+                Module6::pat_such_string(sql, params, QStringLiteral("PATEIN"), name, vname, pnr, QString(), QString(),
+                                         QLatin1StringView("pnr"));
                 if (sql.isEmpty()) return;
                 const db::Recordset rs = db_.query(sql, params);
                 if (!rs.isEOF() && gAcuteIssueMode == 0) {
@@ -477,7 +479,9 @@ void frmPateinneux1::CSuchen_Click()
             p(11, [&] {
                 QString sql;
                 QVariantList params;
-                Module6::pat_such_string(sql, params, QStringLiteral("PATSTAMM"), name, vname, pnr, QString(), svnr);
+                // The grid's columns only: the others would be read and converted for nothing.
+                Module6::pat_such_string(sql, params, QStringLiteral("PATSTAMM"), name, vname, pnr, QString(), svnr,
+                                         QLatin1StringView("Pnr, SVNR, Name, vorname, gdat, BGR, GESCHLECHT"));
                 clearGrid(Grid::PatDat);
                 if (!sql.isEmpty()) found = db_.query(sql, params);
             });

@@ -140,8 +140,9 @@ ValueAndTest valueAndTest(const CASTMResultFields& r, const CASTMRules& rules)
     if (rules.orthoR) {
         if (const auto c = CASTMCut::at(test, componentDelimiter(), 4)) test = *c;
     }
-    // The DiaMed reader's first non-blank component keeps the null of a value without one.
-    return {!isResultTest(test) && rules.diamed1 ? nonBlankComponent(r.F(4), true) : r.F(4), test};
+    // The DiaMed reader's first non-blank component keeps the null of a value without one; the test
+    // is looked at only under that reader.
+    return {rules.diamed1 && !isResultTest(test) ? nonBlankComponent(r.F(4), true) : r.F(4), test};
 }
 
 }  // namespace

@@ -124,6 +124,7 @@ ResultReading ResultReading::current()
     r.ortho = hemora::settings::integer(QStringLiteral("ASTM")) == 3;
     r.orthoR = r.ortho &&
                hemora::settings::text(QStringLiteral("ASTMORTHORESULTTYP")) == QLatin1String("R");
+    r.diamed1 = hemora::settings::text(QStringLiteral("ASTMGERAET")) == QLatin1String("DIAMED1");
     r.startChar = rtrim(hemora::settings::text(QStringLiteral("ASTM_STARTCHAR4KONS")));
     r.pilotChar = rtrim(hemora::settings::text(QStringLiteral("ASTM_PILOTID4KONS")));
     return r;
@@ -269,10 +270,11 @@ QList<StoredAnswer> storedAnswers(const QString& kisnr, const QString& hemoraTes
 
 // The R line an Ortho run is stored with: each M record's score strength at the result position its
 // position maps to, rebuilt into the data value; "" when the group maps to no test.
-QString orthoResultLine(const ReceivedResult& x, QString& hemoraTest, hemora::db::Database& db)
+QString orthoResultLine(const ReceivedResult& x, const ResultReading& rules, QString& hemoraTest, hemora::db::Database& db)
 {
     QString value, orthoTest, erg1_3, erg5_end;
-    AnalyseResultOrtho(x.r, value, orthoTest, erg1_3, erg5_end);
+    // Under the rules the message was read with, as every other reader of its lines.
+    AnalyseResultOrtho(CASTMResultFields(x.r), CASTMRules{rules.orthoR, rules.diamed1}, value, orthoTest, erg1_3, erg5_end);
     QString group, test;
     AnalyseTestID(erg1_3.section(QLatin1Char('|'), 2, 2), group, test);
     const COrtho ortho;
@@ -543,7 +545,7 @@ ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora:
 
     // The test is the one the R names; an O naming another gives no answer to either.
     QString hemoraTest, rLine = x.r;
-    if (ortho) rLine = orthoResultLine(x, hemoraTest, db);
+    if (ortho) rLine = orthoResultLine(x, rules, hemoraTest, db);
     else hemoraTest = HemoraTestFor(n.rTestId, db);
     if (hemoraTest.isEmpty()) return Refused{refuse(QStringLiteral("Keine eindeutige Testzuordnung für: ") + n.rTestId)};
     const QString oTest = ortho || blank(n.oTestId) ? QString() : HemoraTestFor(n.oTestId, db);

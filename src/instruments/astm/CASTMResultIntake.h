@@ -27,6 +27,7 @@ QString HemoraTestFor(const QString& sTestID, hemora::db::Database& db);
 struct ResultReading {
     bool ortho = false;  // ASTM 3: the Ortho link, its mapping and writer
     bool orthoR = false;
+    bool diamed1 = false;  // ASTMGERAET "DIAMED1": the R line's reader takes its value's first component
     QString startChar, pilotChar;
     static ResultReading current();
 };
