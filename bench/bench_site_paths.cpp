@@ -4,6 +4,7 @@
 // floor's connection: SiteBench.h.
 #include "SiteBench.h"
 #include "app/SiteCheck.h"
+#include "core/AnsiFile.h"
 #include "core/Guard.h"
 #include "support/ListedUnits.h"
 #include "core/MDIForm1.h"
@@ -270,10 +271,10 @@ const QByteArray& astmMessage()
     return bytes;
 }
 
-// The message as the instrument server reads it: its bytes decoded once, the record lines cut as
-// views, each result line through the intake's own analysis (under the rules the intake reads once a
-// message) and, with `components`, the takeover's own component fill (which cuts its field 4 from the
-// line again): every value they keep made a string.
+// The message as the instrument server's intake reads it: the file's bytes decoded, the message
+// read whole into its results (their P, O and R lines), each result's names read under the rules
+// the intake reads once a message and, with `components`, the takeover's own component fill of the
+// result line: every value they keep made a string.
 struct AstmRead {
     int results = 0, components = 0;
 };
@@ -281,32 +282,21 @@ AstmRead readAstmMessage(bool components)
 {
     const CASTMResultDetail splitter;
     AstmRead read;
-    QString sender, tagesnummer, status, test, kisnr;
-    const QString text = CASTMWork::decodeMessage(astmMessage());
-    const CASTMWork::ResultReading reading = CASTMWork::ResultReading::current();
-    const CASTMWork::CASTMRules rules{reading.orthoR, reading.diamed1};
-    CASTMWork::CASTMLines lines(text);
-    QStringView line;
-    while (lines.next(line)) {
-        switch (line.front().unicode()) {
-        case 'H': CASTMWork::AnalyseHeader(line, sender); break;
-        case 'P': CASTMWork::AnalysePatientOrtho(line, tagesnummer); break;
-        case 'O': CASTMWork::AnalyseTestOrder(line, status, test, kisnr); break;
-        case 'R': {
-            QString result, orthoTest, erg13, erg5;
-            CASTMWork::AnalyseResultOrtho(CASTMWork::CASTMResultFields(line), rules, result, orthoTest, erg13, erg5);
-            if (components) {
-                CASTMResultDetails details;
-                splitter.FillResultDetail(line, details);
-                read.components += details.Count();
-            } else {
-                read.components += result.isEmpty() ? 0 : 12;
-            }
-            ++read.results;
-            break;
+    const QString text = hemora::fromAnsi(astmMessage());
+    const CASTMWork::ResultReading rules = CASTMWork::ResultReading::current();
+    const CASTMWork::ResultMessage msg = CASTMWork::readResultMessage(text, QString(), QString());
+    if (!msg.whole || !msg.refused.isEmpty()) return read;
+    for (const CASTMWork::ReceivedResult& x : msg.results) {
+        const CASTMWork::ResultNames names = CASTMWork::resultNames(x.o, x.r, rules);
+        benchmark::DoNotOptimize(names);
+        if (components) {
+            CASTMResultDetails details;
+            splitter.FillResultDetail(x.r, details);
+            read.components += details.Count();
+        } else {
+            read.components += names.rTestId.isEmpty() ? 0 : 12;
         }
-        default: break;
-        }
+        ++read.results;
     }
     return read;
 }

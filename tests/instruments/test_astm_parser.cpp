@@ -9,6 +9,7 @@
 #include "instruments/astm/CASTMParser.h"
 #include "instruments/astm/CASTMRecords.h"
 #include "instruments/astm/CASTMResultDetail.h"
+#include "instruments/astm/CASTMResultIntake.h"
 #include "instruments/takeover/mod_astm.h"
 
 #include <QDir>
@@ -503,4 +504,30 @@ TEST_F(AstmParser, ResultComponentsMovedBeforeRead)
 }
 
 }  // namespace
+// A received message is read line by line whichever end its lines carry (CR LF one end, CR or LF
+// alone one each): each record whole, no end left inside it, a message cut before its L not whole.
+TEST_F(AstmParser, AMessageIsReadByItsLinesWhateverTheirEnds)
+{
+    const QStringList records = {"H|\\^&|||DIAMED^IH1000|||||||P|1|20261130101500", "P|1||4711", "O|1|000123||^^^ABO", "R|1|^^^ABO^DIAMED|A||||||F",
+                                 "M|1|Bemerkung", "R|2|^^^ABO^DIAMED|B||||||F", "L|1|N"};
+    for (const char* end : {"\r\n", "\r", "\n", "\n\r", "\r\r\n"}) {
+        SCOPED_TRACE(QByteArray(end).toHex().toStdString());
+        const QString text = records.join(QLatin1String(end)) + QLatin1String(end);
+        const ResultMessage msg = readResultMessage(text, QStringLiteral("a.txt"), QStringLiteral("-"));
+        EXPECT_TRUE(msg.refused.isEmpty()) << msg.refused.toStdString();
+        EXPECT_TRUE(msg.whole);
+        ASSERT_EQ(msg.results.size(), 2);
+        EXPECT_EQ(msg.results[0].sender, "DIAMED^IH1000");
+        EXPECT_EQ(msg.results[0].p, records[1]);
+        EXPECT_EQ(msg.results[0].o, records[2]);
+        EXPECT_EQ(msg.results[0].r, records[3]);
+        EXPECT_EQ(msg.results[0].m, QStringList{records[4]});
+        EXPECT_EQ(msg.results[1].r, records[5]);
+        EXPECT_TRUE(msg.results[1].m.isEmpty());
+        // Without its last record, or with the L cut, the message is not whole yet.
+        EXPECT_FALSE(readResultMessage(records.mid(0, 6).join(QLatin1String(end)), QString(), QString()).whole);
+        EXPECT_FALSE(readResultMessage(records.mid(0, 6).join(QLatin1String(end)) + QLatin1String(end) + QStringLiteral("L"), QString(), QString()).whole);
+    }
+}
+
 }  // namespace hemora::test

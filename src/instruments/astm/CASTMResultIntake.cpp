@@ -353,7 +353,19 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
                       QStringLiteral(" nicht übernommen: ") + reason + kCrLf + QStringLiteral("Zeile: %1 Sender: ").arg(n) + from;
         return msg;
     };
-    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    // The lines as CR LF, CR or LF end them (CR LF one end), each a view into the text.
+    std::vector<QStringView> lines;
+    for (qsizetype at = 0, begin = 0;; ++at) {
+        if (at == text.size()) {
+            lines.push_back(QStringView(text).sliced(begin));
+            break;
+        }
+        const QChar c = text.at(at);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
+        lines.push_back(QStringView(text).sliced(begin, at - begin));
+        if (c == QLatin1Char('\r') && at + 1 < text.size() && text.at(at + 1) == QLatin1Char('\n')) ++at;
+        begin = at + 1;
+    }
     // Whole only with an L after its last record, whichever that is: a file still being written may
     // stop after any record, or inside one.
     msg.whole = false;
@@ -362,7 +374,7 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
             msg.whole = it->startsWith(QLatin1String("L|"));
             break;
         }
-    for (const QString& line : lines) {
+    for (const QStringView line : lines) {
         ++n;
         if (line.isEmpty()) continue;
         const QChar type = line.at(0);
@@ -371,7 +383,7 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
         if (line.size() < 2 || line.at(1) != QLatin1Char('|')) return refuse(QStringLiteral("Satzart ") + type + QStringLiteral(" ohne Feldtrenner"));
         switch (type.unicode()) {
         case 'H': {
-            const QString delimiters = line.section(QLatin1Char('|'), 1, 1);
+            const QString delimiters = line.toString().section(QLatin1Char('|'), 1, 1);
             AnalyseHeader(line, from);
             sentAt = hemora::vb::trim(CASTMFields<14>(line).F(14).toString());
             if (delimiters.size() < 2 || delimiters.at(1) != QLatin1Char('^'))
@@ -380,11 +392,11 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
         }
         case 'P':
             current = ReceivedResult();
-            current.p = line;
+            current.p = line.toString();
             haveO = haveR = false;
             break;
         case 'O':
-            current.o = line;
+            current.o = line.toString();
             current.r.clear();
             current.m.clear();
             haveO = true;
@@ -392,7 +404,7 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
             break;
         case 'R':
             if (!haveO) return refuse(QStringLiteral("Satzart R"));
-            current.r = line;
+            current.r = line.toString();
             current.m.clear();
             current.messageAt = sentAt;
             msg.results << current;
@@ -400,7 +412,7 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
             break;
         case 'M':
             if (!haveR) return refuse(QStringLiteral("Satzart M"));
-            msg.results.last().m << line;
+            msg.results.last().m << line.toString();
             break;
         case 'L': break;
         case 'C': break;  // a comment carries no result
