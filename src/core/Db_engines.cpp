@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <iterator>
 
 #include <array>
 #include <cstring>
@@ -286,25 +287,30 @@ QString firstWord(const QString& sql)
     return m.hasMatch() ? m.captured(1).toUpper() : QString();
 }
 
-// The SQLSTATEs of the last call on an ODBC handle (Qt reports only the driver's native number).
-QString odbcStates(const QVariant& handle, SQLSMALLINT type)
+SQLHANDLE odbcHandle(const QVariant& handle)
 {
     if (!handle.isValid() || (qstrcmp(handle.typeName(), "SQLHANDLE") != 0 && qstrcmp(handle.typeName(), "void*") != 0))
-        return {};
-    SQLHANDLE h = *static_cast<SQLHANDLE const*>(handle.data());
-    if (!h) return {};
-    QStringList states;
-    for (SQLSMALLINT i = 1; i <= 3; ++i) {
-        SQLCHAR state[6] = {0};
-        SQLINTEGER native = 0;
-        SQLCHAR msg[2];
-        SQLSMALLINT len = 0;
-        const SQLRETURN r = SQLGetDiagRecA(type, h, i, state, &native, msg, sizeof msg, &len);
-        if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) break;
-        states << QString::fromLatin1(reinterpret_cast<const char*>(state), 5);
-    }
-    return states.join(QLatin1Char(';'));
+        return nullptr;
+    return *static_cast<SQLHANDLE const*>(handle.data());
 }
+
+OdbcDiagnostics odbcDiagnostics(SQLHANDLE h, SQLSMALLINT type)
+{
+    QStringList states, texts;
+    for (SQLSMALLINT i = 1; h && i <= 3; ++i) {
+        SQLWCHAR state[6] = {0};
+        SQLINTEGER native = 0;
+        SQLWCHAR msg[1024];
+        SQLSMALLINT len = 0;
+        const SQLRETURN r = SQLGetDiagRecW(type, h, i, state, &native, msg, SQLSMALLINT(std::size(msg)), &len);
+        if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) break;
+        states << QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5);
+        texts << QString::fromUtf16(reinterpret_cast<const char16_t*>(msg), qBound(qsizetype(0), qsizetype(len), qsizetype(std::size(msg)) - 1));
+    }
+    return {states.join(QLatin1Char(';')), texts.join(QLatin1Char(' '))};
+}
+
+QString odbcStates(const QVariant& handle, SQLSMALLINT type) { return odbcDiagnostics(odbcHandle(handle), type).states; }
 
 [[noreturn]] void raise(const QSqlError& e, const QString& sql, bool server, const QString& states)
 {

@@ -57,6 +57,13 @@ LiteGrants* liteGrants(sqlite3* h);
 sqlite3* sqliteHandle(const QSqlDatabase& db);
 // The original dialect's functions (ucase, len, mid, nz, ...) on a local connection.
 void registerSqliteFunctions(sqlite3* h);
+// The ODBC handle Qt's driver or result holds (nullptr for none).
+SQLHANDLE odbcHandle(const QVariant& handle);
+// The last call's diagnostics on an ODBC handle: its SQLSTATEs (';' between) and the driver's words.
+struct OdbcDiagnostics {
+    QString states, text;
+};
+OdbcDiagnostics odbcDiagnostics(SQLHANDLE h, SQLSMALLINT type);
 // The SQLSTATEs of the last call on an ODBC handle (Qt reports only the driver's native number).
 QString odbcStates(const QVariant& handle, SQLSMALLINT type);
 [[noreturn]] void raise(const QSqlError& e, const QString& sql, bool server, const QString& states = {});

@@ -38,39 +38,15 @@ std::optional<Kind> kindOf(const QSqlField& f, QSql::NumericalPrecisionPolicy po
     }
 }
 
-SQLHANDLE statementOf(const QSqlQuery& q)
+[[noreturn]] void fail(SQLHANDLE h, const QString& what)
 {
-    const QVariant handle = q.result() ? q.result()->handle() : QVariant();
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "SQLHANDLE") != 0 && qstrcmp(handle.typeName(), "void*") != 0))
-        return nullptr;
-    return *static_cast<SQLHANDLE const*>(handle.data());
-}
-
-// The driver's own words for the last call on the statement.
-QString diagnosticOf(SQLHANDLE h)
-{
-    QStringList texts;
-    for (SQLSMALLINT i = 1; i <= 3; ++i) {
-        SQLWCHAR state[6] = {0};
-        SQLINTEGER native = 0;
-        SQLWCHAR msg[1024];
-        SQLSMALLINT len = 0;
-        const SQLRETURN r = SQLGetDiagRecW(SQL_HANDLE_STMT, h, i, state, &native, msg, SQLSMALLINT(std::size(msg)), &len);
-        if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) break;
-        texts << QString::fromUtf16(reinterpret_cast<const char16_t*>(msg), qMin<qsizetype>(len, qsizetype(std::size(msg)) - 1));
-    }
-    return texts.join(QLatin1Char(' '));
-}
-
-[[noreturn]] void fail(const QSqlQuery& q, SQLHANDLE h, const QString& what)
-{
-    const QString states = odbcStates(q.result()->handle(), SQL_HANDLE_STMT);
-    throw OdbcFailure{QSqlError(what, diagnosticOf(h), QSqlError::StatementError, states), states};
+    const OdbcDiagnostics d = odbcDiagnostics(h, SQL_HANDLE_STMT);
+    throw OdbcFailure{QSqlError(what, d.text, QSqlError::StatementError, d.states), d.states};
 }
 
 class Reader {
 public:
-    Reader(const QSqlQuery& q, SQLHANDLE h) : q_(q), h_(h) {}
+    explicit Reader(SQLHANDLE h) : h_(h) {}
 
     QVariant value(SQLUSMALLINT col, Kind kind)
     {
@@ -119,7 +95,7 @@ private:
     {
         const SQLRETURN r = SQLGetData(h_, col, type, to, size, &ind);
         if (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO || r == SQL_NO_DATA) return r;
-        fail(q_, h_, QStringLiteral("Unable to read a value"));
+        fail(h_, QStringLiteral("Unable to read a value"));
     }
 
     QVariant text(SQLUSMALLINT col)
@@ -158,7 +134,6 @@ private:
         return b;
     }
 
-    const QSqlQuery& q_;
     SQLHANDLE h_;
     SQLWCHAR buf_[1024];
 };
@@ -169,7 +144,7 @@ bool odbcRows(QSqlQuery& q, const std::function<void(const QVariantList&)>& row)
 {
     if (!q.isActive() || !q.isSelect() || q.at() != QSql::BeforeFirstRow) return false;
     if (q.driver() == nullptr || q.driver()->dbmsType() != QSqlDriver::PostgreSQL) return false;
-    SQLHANDLE h = statementOf(q);
+    SQLHANDLE h = q.result() ? odbcHandle(q.result()->handle()) : nullptr;
     if (!h) return false;
     const QSqlRecord rec = q.record();
     if (rec.isEmpty()) return false;
@@ -180,12 +155,12 @@ bool odbcRows(QSqlQuery& q, const std::function<void(const QVariantList&)>& row)
         if (!k) return false;
         kinds.push_back(*k);
     }
-    Reader reader(q, h);
+    Reader reader(h);
     QVariantList values(rec.count());
     for (;;) {
         const SQLRETURN r = SQLFetch(h);
         if (r == SQL_NO_DATA) break;
-        if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) fail(q, h, QStringLiteral("Unable to fetch next"));
+        if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) fail(h, QStringLiteral("Unable to fetch next"));
         for (int i = 0; i < rec.count(); ++i) values[i] = reader.value(SQLUSMALLINT(i + 1), kinds[size_t(i)]);
         row(values);
     }
