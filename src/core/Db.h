@@ -290,6 +290,8 @@ private:
     void replaceGoneReader();
     // A server session that only reads and waits in the pool for the next open when closed.
     bool pooledServerReader() const;
+    // A session of the site's own server that waits in the pool for the next open when closed.
+    bool pooledServerSession() const { return server_ && !peer_ && !poolKey_.isEmpty(); }
     // The driver found the session gone (its own note, no statement sent).
     bool sessionGone() const;
     // Prepares, binds and runs a read, forward only; raises on failure.
@@ -361,9 +363,9 @@ public:
     static constexpr int kTexts = 100;
     // How many statements `db`'s connection keeps now.
     static int kept(const Database& db);
-    // A server session that only reads keeps its statements for as long as its connection lives,
-    // idle ones waiting for the next open included (each print's reads would prepare and release
-    // the same few texts again); nothing on a local file or a session that writes.
+    // A pooled server session of the site's own keeps its statements for as long as its connection
+    // lives, idle ones waiting for the next open included (each print would prepare and release the
+    // same texts again, a DEALLOCATE each); nothing on a local file or a peer's session.
     static void whileOpen(Database& db);
 
 private:

@@ -217,7 +217,7 @@ KeepStatements::~KeepStatements()
 
 void KeepStatements::whileOpen(Database& db)
 {
-    if (!db.pooledServerReader()) return;
+    if (!db.pooledServerSession()) return;
     const QString connection = db.qt().connectionName();
     QMutexLocker lock(&keptMutex);
     auto& slot = keptByConnection()[connection];

@@ -456,9 +456,9 @@ TEST_P(DbLayer, ATakenReaderKeepsItsStatementsInsideAnotherConnectionsUnit)
     }
 }
 
-// A server session that only reads keeps its statements while its connection lives: closed, it waits
-// in the pool with them for the next reader, which reads the rows as they are now; its session gone,
-// they go with it and the next reader is served by a new one. A writer and a local file keep nothing.
+// A server session of the site's keeps its statements while its connection lives: closed, it waits
+// in the pool with them for the next reader (or writer), which reads the rows as they are now; its
+// session gone, they go with it and the next reader is served by a new one. A local file keeps nothing.
 TEST_P(DbLayer, AReaderKeepsItsStatementsWhileItsConnectionLives)
 {
     db().execute("INSERT INTO patstamm_t (PNR, NAME, AKTIV) VALUES (?, ?, -1)", {"1", "ALT"});
@@ -485,12 +485,19 @@ TEST_P(DbLayer, AReaderKeepsItsStatementsWhileItsConnectionLives)
         db::Database writer = openAnother();
         db::KeepStatements::whileOpen(writer);
         writer.query(read, {"1"});
-        EXPECT_EQ(db::KeepStatements::kept(writer), 0);
+        EXPECT_EQ(db::KeepStatements::kept(writer) > 0, isServer());
     }
+    {
+        db::Database writer = openAnother();
+        EXPECT_EQ(db::KeepStatements::kept(writer) > 0, isServer());
+        writer.transaction([&] { writer.execute("UPDATE patstamm_t SET NAME = ? WHERE PNR = ?", {"NEUER", "1"}); });
+        EXPECT_EQ(writer.query(read, {"1"}).text("NAME"), "NEUER");
+    }
+    EXPECT_EQ(db().query(read, {"1"}).text("NAME"), "NEUER");
     if (!isServer()) return;
     db().scalar("SELECT pg_terminate_backend(?, 5000)", {session});
     db::Database again = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
-    EXPECT_EQ(again.query(read, {"1"}).text("NAME"), "NEU");
+    EXPECT_EQ(again.query(read, {"1"}).text("NAME"), "NEUER");
     EXPECT_NE(again.scalar(pid)->toInt(), session);
     EXPECT_EQ(db::KeepStatements::kept(again), 0);
 }
@@ -911,6 +918,42 @@ TEST_P(DbLayer, AKeptReaderFollowsAnUpgradeMadeWhileItWaited)
     upgrade(schema::Upgrade{}.rebuildTable(table, kept));
     EXPECT_EQ(read().columns().size(), before);
     EXPECT_EQ(read().text("NAME"), "A");
+}
+
+// A writer's kept statements meet an upgrade made while its session waited in the pool: the unit
+// whose kept read finds the table changed runs again whole, so its insert stands once.
+TEST_P(DbLayer, AKeptWriterRunsItsUnitAgainAfterAnUpgrade)
+{
+    const QString all = QStringLiteral("SELECT * FROM patstamm_t WHERE NAME = ?");
+    const auto unit = [&](const QString& pnr) {
+        db::Database writer = openAnother();
+        db::KeepStatements::whileOpen(writer);
+        int runs = 0;
+        db::Recordset rs;
+        writer.transaction([&] {
+            ++runs;
+            writer.execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {pnr, "K"});
+            rs = writer.query(all, {"K"});
+        });
+        return std::pair{rs, runs};
+    };
+    // Another workstation, its session open before the first unit's: the second unit is handed the
+    // first one's session, its statements kept.
+    db::Database other = openAnother();
+    const int before = static_cast<int>(unit("1").first.columns().size());
+    const schema::Table& table = *catalog().table(QStringLiteral("patstamm_t"));
+    schema::Catalog next = catalog();
+    schema::Upgrade step = schema::Upgrade{}.addColumn(table.name, schema::col("EXTRA", Type::Long));
+    step.version = other.schemaVersion() + 1;
+    next.setVersion(step.version);
+    next.addUpgrade(std::move(step));
+    other.upgradeSchema(next);
+    const auto [now, runs] = unit("2");
+    EXPECT_EQ(now.columns().size(), before + 1);
+    EXPECT_EQ(now.RecordCount(), 2);
+    // The server's kept read refuses the changed table: the unit ran again from its start.
+    EXPECT_EQ(runs, isServer() ? 2 : 1);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ?", {"2"})->toInt(), 1);
 }
 
 // A caller's empty time or identifier goes in as NULL too, and a text that is empty but not null

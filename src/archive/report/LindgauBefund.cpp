@@ -548,7 +548,12 @@ void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, s
     // document: a run gone on from after an error is never marked complete.
     enum class Ended { Quietly, Refused, Road };
     const auto road = [&] {
-        l.step(2, [&] { l.db = db::Database::open(gDbArt, gDbName, gDbConnect); });
+        l.step(2, [&] {
+            l.db = db::Database::open(gDbArt, gDbName, gDbConnect);
+            // Each print sends the same texts: on the server prepared once a session, not
+            // prepared and released (a DEALLOCATE each) every print.
+            db::KeepStatements::whileOpen(l.db);
+        });
         if (l.left()) return Ended::Quietly;
         l.jobnr = jobnr;
         l.step(3, [&] {
