@@ -4,6 +4,8 @@
 #include "support/DbFixture.h"
 
 #include <QFile>
+#include <QSqlDriver>
+#include <QSqlQuery>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -867,6 +869,46 @@ TEST_P(DbLayer, ServerValuesReadStraightAreWhatQtsDriverGives)
                         EXPECT_TRUE(same(each[r][c], qt[r][c])) << "forEachRow, kept " << kept << ": " << show(each[r][c]) << " / " << show(qt[r][c]);
                     }
             }
+        }
+    }
+}
+
+// A site reached through the server's ANSI driver: Qt's driver reads its texts as that driver
+// gives them, never as UTF-16, which it refuses; every road reads them so.
+TEST_P(DbLayer, ServerReachedThroughItsAnsiDriverReadsItsTextsOnEveryRoad)
+{
+    if (!isServer()) GTEST_SKIP() << "the server's driver";
+    QString ansi = dbConnect().mid(int(qstrlen("ODBC;")));
+    if (!ansi.contains(QLatin1String("{PostgreSQL Unicode}"), Qt::CaseInsensitive)) GTEST_SKIP() << "the test server is not named by its driver";
+    ansi.replace(QLatin1String("{PostgreSQL Unicode}"), QLatin1String("{PostgreSQL ANSI}"), Qt::CaseInsensitive);
+    {
+        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("ansi_probe"));
+        probe.setDatabaseName(ansi);
+        const bool installed = probe.open();
+        probe = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("ansi_probe"));
+        if (!installed) GTEST_SKIP() << "no ANSI driver installed";
+    }
+    const QString name = QStringLiteral("Müller-Weiß");
+    db().execute("INSERT INTO patstamm_t (PNR, NAME, AKTIV, ANZ) VALUES (?, ?, ?, ?)", {"1", name, true, 7});
+    db().execute("INSERT INTO patstamm_t (PNR) VALUES (?)", {"2"});
+    db::Database other = db::Database::openOdbc(ansi);
+    const QString sql = "SELECT PNR, NAME, ANZ, '' AS E FROM patstamm_t ORDER BY PNR";
+    const std::vector<QVariantList> qt = test::pastTheLayer(other, sql);
+    ASSERT_EQ(qt.size(), 2u);
+    ASSERT_EQ(qt[0][1].toString(), name);
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept" : "plain");
+        std::optional<db::KeepStatements> keep;
+        if (kept) keep.emplace(other);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(other.query(sql).rows(), qt);
+            std::vector<QVariantList> each;
+            other.forEachRow(sql, {}, [&](const QVariantList& row) { each.push_back(row); });
+            EXPECT_EQ(each, qt);
+            const db::Recordset found = other.query("SELECT PNR FROM patstamm_t WHERE NAME = ?", {name});
+            ASSERT_EQ(found.rows().size(), 1u);
+            EXPECT_EQ(found.rows()[0][0].toString(), QStringLiteral("1"));
         }
     }
 }
