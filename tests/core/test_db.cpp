@@ -1188,3 +1188,38 @@ TEST(DbExit, AProgramEndingWithALocalConnectionOpenEnds)
 }
 
 }  // namespace
+
+// Inside a unit of work a caller's own exception in a row ends the read, not the unit; a row may
+// read and write again on the same connection; a read the server refuses ends the unit.
+TEST_P(DbLayer, ARowsCallerMayFailReadAndWriteInsideTheUnit)
+{
+    db().execute("INSERT INTO patstamm_t (PNR, NAME, ANZ) VALUES (?, ?, ?)", {"1", "a", 1});
+    db().execute("INSERT INTO patstamm_t (PNR, NAME, ANZ) VALUES (?, ?, ?)", {"2", "b", 2});
+    const QString sql = "SELECT PNR, NAME, ANZ FROM patstamm_t ORDER BY PNR";
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept" : "plain");
+        std::optional<db::KeepStatements> keep;
+        if (kept) keep.emplace(db());
+        EXPECT_NO_THROW(db().transaction([&] {
+            EXPECT_THROW(db().forEachRow(sql, {}, [](const QVariantList&) { throw HemoraError(err::InternalError); }), HemoraError);
+            EXPECT_THROW(db().forEachRow(sql, {}, [](const QVariantList&) { throw std::runtime_error("the caller's"); }), std::runtime_error);
+            int rows = 0;
+            db().forEachRow(sql, {}, [&](const QVariantList& r) {
+                ++rows;
+                EXPECT_EQ(db().query(sql).rows().size(), 2u);
+                int inner = 0;
+                db().forEachRow(sql, {}, [&](const QVariantList&) { ++inner; });
+                EXPECT_EQ(inner, 2);
+                db().execute("UPDATE patstamm_t SET ANZ = ANZ + 10 WHERE PNR = ?", {r[0]});
+            });
+            EXPECT_EQ(rows, 2);
+        }, 1));
+    }
+    EXPECT_EQ(db().scalar("SELECT SUM(ANZ) FROM patstamm_t")->toInt(), 43);
+    if (!isServer()) return;  // the file's engine divides by zero into NULL
+    EXPECT_THROW(db().transaction([&] {
+        EXPECT_THROW(db().forEachRow("SELECT 1 / (ANZ - ANZ) FROM patstamm_t", {}, [](const QVariantList&) {}), HemoraError);
+        db().execute("UPDATE patstamm_t SET NAME = ? WHERE PNR = ?", {"undone", "1"});
+    }, 1), HemoraError);
+    EXPECT_EQ(db().scalar("SELECT NAME FROM patstamm_t WHERE PNR = '1'")->toString(), QStringLiteral("a"));
+}
