@@ -879,8 +879,11 @@ TEST_P(DbLayer, ServerReachedThroughItsAnsiDriverReadsItsTextsOnEveryRoad)
 {
     if (!isServer()) GTEST_SKIP() << "the server's driver";
     QString ansi = dbConnect().mid(int(qstrlen("ODBC;")));
-    if (!ansi.contains(QLatin1String("{PostgreSQL Unicode}"), Qt::CaseInsensitive)) GTEST_SKIP() << "the test server is not named by its driver";
+    // The driver by its registered name or by its library's path.
+    if (!ansi.contains(QLatin1String("{PostgreSQL Unicode}"), Qt::CaseInsensitive) && !ansi.contains(QLatin1String("psqlodbcw.so")))
+        GTEST_SKIP() << "the test server's driver is named neither way";
     ansi.replace(QLatin1String("{PostgreSQL Unicode}"), QLatin1String("{PostgreSQL ANSI}"), Qt::CaseInsensitive);
+    ansi.replace(QLatin1String("psqlodbcw.so"), QLatin1String("psqlodbca.so"));
     {
         QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("ansi_probe"));
         probe.setDatabaseName(ansi);
