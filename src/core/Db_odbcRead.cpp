@@ -20,10 +20,14 @@ namespace {
 enum class Kind { Text, Int, BigInt, Double, Date, Time, DateTime, Bytes };
 
 // How Qt's driver reads a column of its record, or none where the layer leaves it to Qt's driver.
-std::optional<Kind> kindOf(const QSqlField& f, QSql::NumericalPrecisionPolicy policy)
+// A driver that is not Unicode (the server's ANSI one) has its texts read as its own bytes by Qt's
+// driver, and refuses UTF-16.
+std::optional<Kind> kindOf(const QSqlField& f, QSql::NumericalPrecisionPolicy policy, bool unicode)
 {
     switch (f.metaType().id()) {
-    case QMetaType::QString: return Kind::Text;
+    case QMetaType::QString:
+        if (unicode) return Kind::Text;
+        return std::nullopt;
     case QMetaType::Int:
     case QMetaType::Short: return Kind::Int;
     case QMetaType::LongLong: return Kind::BigInt;
@@ -148,10 +152,11 @@ bool odbcRows(QSqlQuery& q, const std::function<void(const QVariantList&)>& row)
     if (!h) return false;
     const QSqlRecord rec = q.record();
     if (rec.isEmpty()) return false;
+    const bool unicode = q.driver()->hasFeature(QSqlDriver::Unicode);
     std::vector<Kind> kinds;
     kinds.reserve(rec.count());
     for (int i = 0; i < rec.count(); ++i) {
-        const std::optional<Kind> k = kindOf(rec.field(i), q.numericalPrecisionPolicy());
+        const std::optional<Kind> k = kindOf(rec.field(i), q.numericalPrecisionPolicy(), unicode);
         if (!k) return false;
         kinds.push_back(*k);
     }

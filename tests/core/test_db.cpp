@@ -4,6 +4,8 @@
 #include "support/DbFixture.h"
 
 #include <QFile>
+#include <QSqlDriver>
+#include <QSqlQuery>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -878,6 +880,49 @@ TEST_P(DbLayer, ServerValuesReadStraightAreWhatQtsDriverGives)
     }
 }
 
+// A site reached through the server's ANSI driver: Qt's driver reads its texts as that driver
+// gives them, never as UTF-16, which it refuses; every road reads them so.
+TEST_P(DbLayer, ServerReachedThroughItsAnsiDriverReadsItsTextsOnEveryRoad)
+{
+    if (!isServer()) GTEST_SKIP() << "the server's driver";
+    QString ansi = dbConnect().mid(int(qstrlen("ODBC;")));
+    // The driver by its registered name or by its library's path.
+    if (!ansi.contains(QLatin1String("{PostgreSQL Unicode}"), Qt::CaseInsensitive) && !ansi.contains(QLatin1String("psqlodbcw.so")))
+        GTEST_SKIP() << "the test server's driver is named neither way";
+    ansi.replace(QLatin1String("{PostgreSQL Unicode}"), QLatin1String("{PostgreSQL ANSI}"), Qt::CaseInsensitive);
+    ansi.replace(QLatin1String("psqlodbcw.so"), QLatin1String("psqlodbca.so"));
+    {
+        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("ansi_probe"));
+        probe.setDatabaseName(ansi);
+        const bool installed = probe.open();
+        probe = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("ansi_probe"));
+        if (!installed) GTEST_SKIP() << "no ANSI driver installed";
+    }
+    const QString name = QStringLiteral("Müller-Weiß");
+    db().execute("INSERT INTO patstamm_t (PNR, NAME, AKTIV, ANZ) VALUES (?, ?, ?, ?)", {"1", name, true, 7});
+    db().execute("INSERT INTO patstamm_t (PNR) VALUES (?)", {"2"});
+    db::Database other = db::Database::openOdbc(ansi);
+    const QString sql = "SELECT PNR, NAME, ANZ, '' AS E FROM patstamm_t ORDER BY PNR";
+    const std::vector<QVariantList> qt = test::pastTheLayer(other, sql);
+    ASSERT_EQ(qt.size(), 2u);
+    ASSERT_EQ(qt[0][1].toString(), name);
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept" : "plain");
+        std::optional<db::KeepStatements> keep;
+        if (kept) keep.emplace(other);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(other.query(sql).rows(), qt);
+            std::vector<QVariantList> each;
+            other.forEachRow(sql, {}, [&](const QVariantList& row) { each.push_back(row); });
+            EXPECT_EQ(each, qt);
+            const db::Recordset found = other.query("SELECT PNR FROM patstamm_t WHERE NAME = ?", {name});
+            ASSERT_EQ(found.rows().size(), 1u);
+            EXPECT_EQ(found.rows()[0][0].toString(), QStringLiteral("1"));
+        }
+    }
+}
+
 // The kept reader meets a site upgrade made while its session waited in the pool: the next reader
 // reads the table's columns as they are now, and the session keeps serving.
 TEST_P(DbLayer, AKeptReaderFollowsAnUpgradeMadeWhileItWaited)
@@ -1189,3 +1234,38 @@ TEST(DbExit, AProgramEndingWithALocalConnectionOpenEnds)
 }
 
 }  // namespace
+
+// Inside a unit of work a caller's own exception in a row ends the read, not the unit; a row may
+// read and write again on the same connection; a read the server refuses ends the unit.
+TEST_P(DbLayer, ARowsCallerMayFailReadAndWriteInsideTheUnit)
+{
+    db().execute("INSERT INTO patstamm_t (PNR, NAME, ANZ) VALUES (?, ?, ?)", {"1", "a", 1});
+    db().execute("INSERT INTO patstamm_t (PNR, NAME, ANZ) VALUES (?, ?, ?)", {"2", "b", 2});
+    const QString sql = "SELECT PNR, NAME, ANZ FROM patstamm_t ORDER BY PNR";
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept" : "plain");
+        std::optional<db::KeepStatements> keep;
+        if (kept) keep.emplace(db());
+        EXPECT_NO_THROW(db().transaction([&] {
+            EXPECT_THROW(db().forEachRow(sql, {}, [](const QVariantList&) { throw HemoraError(err::InternalError); }), HemoraError);
+            EXPECT_THROW(db().forEachRow(sql, {}, [](const QVariantList&) { throw std::runtime_error("the caller's"); }), std::runtime_error);
+            int rows = 0;
+            db().forEachRow(sql, {}, [&](const QVariantList& r) {
+                ++rows;
+                EXPECT_EQ(db().query(sql).rows().size(), 2u);
+                int inner = 0;
+                db().forEachRow(sql, {}, [&](const QVariantList&) { ++inner; });
+                EXPECT_EQ(inner, 2);
+                db().execute("UPDATE patstamm_t SET ANZ = ANZ + 10 WHERE PNR = ?", {r[0]});
+            });
+            EXPECT_EQ(rows, 2);
+        }, 1));
+    }
+    EXPECT_EQ(db().scalar("SELECT SUM(ANZ) FROM patstamm_t")->toInt(), 43);
+    if (!isServer()) return;  // the file's engine divides by zero into NULL
+    EXPECT_THROW(db().transaction([&] {
+        EXPECT_THROW(db().forEachRow("SELECT 1 / (ANZ - ANZ) FROM patstamm_t", {}, [](const QVariantList&) {}), HemoraError);
+        db().execute("UPDATE patstamm_t SET NAME = ? WHERE PNR = ?", {"undone", "1"});
+    }, 1), HemoraError);
+    EXPECT_EQ(db().scalar("SELECT NAME FROM patstamm_t WHERE PNR = '1'")->toString(), QStringLiteral("a"));
+}

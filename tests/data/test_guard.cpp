@@ -1609,3 +1609,31 @@ TEST(GuardTexts, ATextLetThroughOnTheServerStaysRefusedOnTheFile)
     }
 }
 }  // namespace hemora
+
+// A read that carries the unit's pending grants to the server gives its rows on every road, and
+// the grants it carried hold for the unit's next writes.
+TEST_P(Guard, AReadCarryingTheUnitsGrantsGivesItsRowsAndTheGrantsHold)
+{
+    unit(QStringLiteral("K1"), QStringLiteral("FRE"));
+    endFixtureSetUp();
+    const QString sql = QStringLiteral("SELECT KNR, stat, AKTIV FROM blutban1 WHERE KNR = ?");
+    for (const std::string road : {"query", "kept query", "row by row"}) {
+        SCOPED_TRACE(road);
+        std::optional<db::KeepStatements> keep;
+        if (road == "kept query") keep.emplace(db());
+        EXPECT_EQ(inUnit(db(), [&] {
+                      guard::grant(guard::GatePass<IssueStandIn>::make(), db(), QStringLiteral("blutban1"), {QStringLiteral("K1"), QStringLiteral("EK")},
+                                   {QStringLiteral("P1"), QStringLiteral("0001")});
+                      std::vector<QVariantList> rows;
+                      if (road == "row by row") db().forEachRow(sql, {QStringLiteral("K1")}, [&](const QVariantList& r) { rows.push_back(r); });
+                      else rows = db().query(sql, {QStringLiteral("K1")}).rows();
+                      ASSERT_EQ(rows.size(), 1u);
+                      EXPECT_EQ(rows[0][0].toString(), QStringLiteral("K1"));
+                      EXPECT_EQ(rows[0][1].toString(), QStringLiteral("FRE"));
+                      EXPECT_EQ(rows[0][2].toInt(), -1);
+                      db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = 'P1', AUFNAHME = '0001' WHERE KNR = 'K1'"));
+                      db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'FRE', Pnr = NULL, AUFNAHME = NULL WHERE KNR = 'K1'"));
+                  }),
+                  0);
+    }
+}
