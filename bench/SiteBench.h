@@ -145,10 +145,20 @@ inline int bareOdbcRows(QSqlQuery& q, std::vector<QStringList>* out)
     while ((r = SQLFetch(h)) == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
         QStringList row;
         for (int c = 1; c <= columns; ++c) {
-            SQLLEN ind = 0;
-            if (!SQL_SUCCEEDED(SQLGetData(h, SQLUSMALLINT(c), SQL_C_WCHAR, buf, sizeof buf, &ind))) return -1;
-            benchmark::DoNotOptimize(buf);
-            if (out) row << (ind == SQL_NULL_DATA ? QString() : QString::fromUtf16(reinterpret_cast<const char16_t*>(buf), qMin<SQLLEN>(ind, sizeof buf - 2) / 2));
+            QString text;
+            // A text longer than the buffer comes in pieces, each read whole.
+            for (SQLRETURN got = SQL_SUCCESS_WITH_INFO; got == SQL_SUCCESS_WITH_INFO;) {
+                SQLLEN ind = 0;
+                got = SQLGetData(h, SQLUSMALLINT(c), SQL_C_WCHAR, buf, sizeof buf, &ind);
+                if (got == SQL_NO_DATA) break;
+                if (!SQL_SUCCEEDED(got)) return -1;
+                benchmark::DoNotOptimize(buf);
+                if (ind == SQL_NULL_DATA) break;
+                const bool more = ind == SQL_NO_TOTAL || ind >= SQLLEN(sizeof buf) - 2;
+                if (out) text += QStringView(reinterpret_cast<const char16_t*>(buf), more ? qsizetype(std::size(buf)) - 1 : qsizetype(ind / 2));
+                if (!more) break;
+            }
+            if (out) row << text;
         }
         if (out) out->push_back(std::move(row));
         ++rows;
