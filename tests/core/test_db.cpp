@@ -956,6 +956,47 @@ TEST_P(DbLayer, AKeptWriterRunsItsUnitAgainAfterAnUpgrade)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ?", {"2"})->toInt(), 1);
 }
 
+// A column's kind changed by the catalogue's rebuild while a kept writer's session waited: the
+// values it binds as texts (as the program binds them) go in and filter as a new statement's would,
+// in a unit and beside one; a kept statement is no statement of the old table.
+TEST_P(DbLayer, AKeptWriterBindsTextsAsTheRebuiltTableTakesThem)
+{
+    const QString insert = QStringLiteral("INSERT INTO patstamm_t (PNR, ANZ) VALUES (?, ?)");
+    const QString byCount = QStringLiteral("SELECT PNR FROM patstamm_t WHERE ANZ = ?");
+    // Another workstation, its session open first: the next writer is handed the kept one.
+    db::Database other = openAnother();
+    {
+        db::Database writer = openAnother();
+        db::KeepStatements::whileOpen(writer);
+        writer.transaction([&] { writer.execute(insert, {"1", "7"}); });
+        EXPECT_EQ(writer.query(byCount, {"7"}).text("PNR"), "1");
+    }
+    schema::Table table = *catalog().table(QStringLiteral("patstamm_t"));
+    QStringList copied;
+    for (schema::Column& c : table.columns) {
+        copied << c.name;
+        if (c.name == QLatin1String("ANZ")) c = schema::text("ANZ", 10);
+    }
+    schema::Catalog next = catalog();
+    schema::Upgrade step = schema::Upgrade{}.rebuildTable(table, copied);
+    step.version = other.schemaVersion() + 1;
+    next.setVersion(step.version);
+    next.addUpgrade(std::move(step));
+    other.upgradeSchema(next);
+    db::Database writer = openAnother();
+    EXPECT_EQ(db::KeepStatements::kept(writer) > 0, isServer());
+    int runs = 0;
+    EXPECT_NO_THROW(writer.transaction([&] {
+        ++runs;
+        writer.execute(insert, {"2", "7B"});
+    }));
+    EXPECT_LE(runs, 2);
+    EXPECT_NO_THROW(writer.execute(insert, {"3", "7C"}));
+    EXPECT_NO_THROW(EXPECT_EQ(writer.query(byCount, {"7B"}).text("PNR"), "2"));
+    EXPECT_NO_THROW(writer.transaction([&] { EXPECT_EQ(writer.query(byCount, {"7C"}).text("PNR"), "3"); }));
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t")->toInt(), 3);
+}
+
 // A caller's empty time or identifier goes in as NULL too, and a text that is empty but not null
 // stays an empty text on every road, as a value and as a filter.
 TEST_P(DbLayer, EmptyValuesKeepTheirStandingOnEveryRoad)
