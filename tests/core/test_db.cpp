@@ -956,6 +956,44 @@ TEST_P(DbLayer, AKeptWriterRunsItsUnitAgainAfterAnUpgrade)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ?", {"2"})->toInt(), 1);
 }
 
+// A unit whose kept read found its table changed has lost its transaction on the server, also when
+// its step lets every failure pass ("" for a label): the unit runs again, its insert stands once,
+// and never ends as committed with nothing stored.
+TEST_P(DbLayer, AKeptWritersUnitStandsWholeWhenItsStepSwallowsTheChangedTable)
+{
+    const QString all = QStringLiteral("SELECT * FROM patstamm_t WHERE NAME = ?");
+    db::Database other = openAnother();
+    {
+        db::Database writer = openAnother();
+        db::KeepStatements::whileOpen(writer);
+        writer.query(all, {"K"});
+    }
+    schema::Catalog next = catalog();
+    schema::Upgrade step = schema::Upgrade{}.addColumn(QStringLiteral("patstamm_t"), schema::col("EXTRA", Type::Long));
+    step.version = other.schemaVersion() + 1;
+    next.setVersion(step.version);
+    next.addUpgrade(std::move(step));
+    other.upgradeSchema(next);
+    db::Database writer = openAnother();
+    int runs = 0;
+    bool ended = false;
+    try {
+        writer.transaction([&] {
+            ++runs;
+            writer.execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {"2", "K"});
+            try {
+                writer.query(all, {"K"});
+            } catch (...) {
+            }
+        });
+        ended = true;
+    } catch (const HemoraError&) {
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(runs, isServer() ? 2 : 1);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ?", {"2"})->toInt(), ended ? 1 : 0);
+}
+
 // A column's kind changed by the catalogue's rebuild while a kept writer's session waited: the
 // values it binds as texts (as the program binds them) go in and filter as a new statement's would,
 // in a unit and beside one; a kept statement is no statement of the old table.
