@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QSqlDatabase>
 #include <array>
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -303,6 +304,7 @@ private:
     decltype(auto) sending(Send&& send)
     {
         if (!server_ || txDepth_ == 0) return send();
+        if (stale_) std::rethrow_exception(stale_);
         if (refused_) throw *refused_;
         try {
             return send();
@@ -331,6 +333,9 @@ private:
     // same round trip, into a setting of the transaction (gone with its end) the guard's triggers read.
     std::vector<std::array<QString, 5>> pendingGrants_;
     std::optional<HemoraError> refused_;  // the server's refusal that ended the open unit
+    // A kept statement found its table changed and ended the open unit: the unit runs again, also
+    // when a step let that pass.
+    std::exception_ptr stale_;
     std::set<QString> heldKeys_;  // of the unit heldKeysUnit_ only
     quint64 heldKeysUnit_ = 0;
     // Puts the pending grants in front of `text` (their values before `params`); false if none.
