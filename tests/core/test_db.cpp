@@ -956,6 +956,42 @@ TEST_P(DbLayer, AKeptWriterRunsItsUnitAgainAfterAnUpgrade)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ?", {"2"})->toInt(), 1);
 }
 
+// A kept writer's session between units: a refused unit undone, the next units use the kept
+// statements (those first prepared in the refused one too) and store what they say; between units
+// the session holds no transaction and no lock, and it keeps no more than its limit of statements.
+TEST_P(DbLayer, AKeptWriterLeavesNothingOpenBetweenUnits)
+{
+    if (!isServer()) GTEST_SKIP() << "the server's sessions";
+    db::Database other = openAnother();
+    db::Database writer = openAnother();
+    db::KeepStatements::whileOpen(writer);
+    const int pid = writer.scalar("SELECT pg_backend_pid()")->toInt();
+    const QString insert = QStringLiteral("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)");
+    const QString byName = QStringLiteral("SELECT PNR FROM patstamm_t WHERE NAME = ? FOR UPDATE");
+    writer.transaction([&] { writer.execute(insert, {"1", "A"}); });
+    EXPECT_THROW(writer.transaction([&] {
+        EXPECT_EQ(writer.query(byName, {"A"}).text("PNR"), "1");
+        writer.execute("UPDATE patstamm_t SET NAME = ? WHERE PNR = ?", {"B", "1"});
+        writer.execute(insert, {"1", "C"});
+    }, 1), HemoraError);
+    const auto between = [&] {
+        return other.scalar("SELECT state || ':' || (SELECT COUNT(*) FROM pg_locks l WHERE l.pid = a.pid AND l.locktype <> 'virtualxid') "
+                            "FROM pg_stat_activity a WHERE pid = ?", {pid})->toString();
+    };
+    EXPECT_EQ(between(), "idle:0");
+    writer.transaction([&] {
+        EXPECT_EQ(writer.query(byName, {"A"}).text("PNR"), "1");
+        writer.execute("UPDATE patstamm_t SET NAME = ? WHERE PNR = ?", {"B", "1"});
+        writer.execute(insert, {"2", "C"});
+    });
+    EXPECT_EQ(between(), "idle:0");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE NAME IN ('B', 'C')")->toInt(), 2);
+    for (int i = 0; i < 2 * db::KeepStatements::kTexts; ++i) writer.query(QStringLiteral("SELECT %1 AS n FROM patstamm_t WHERE PNR = ?").arg(i), {"1"});
+    EXPECT_LE(db::KeepStatements::kept(writer), db::KeepStatements::kTexts);
+    EXPECT_LE(writer.scalar("SELECT COUNT(*) FROM pg_prepared_statements")->toInt(), db::KeepStatements::kTexts + 2);
+    EXPECT_EQ(between(), "idle:0");
+}
+
 // A unit whose kept read found its table changed has lost its transaction on the server, also when
 // its step lets every failure pass ("" for a label): the unit runs again, its insert stands once,
 // and never ends as committed with nothing stored.
