@@ -992,6 +992,39 @@ TEST_P(DbLayer, AKeptWriterLeavesNothingOpenBetweenUnits)
     EXPECT_EQ(between(), "idle:0");
 }
 
+// The kept statements' rerun is the layer's own: a unit whose caller allows no rerun after a deadlock
+// (a booking's journal) still runs once more when a kept statement finds its table changed, rather
+// than refuse the person's write because an earlier print on that session kept the statement.
+TEST_P(DbLayer, AKeptWritersUnitRunsAgainAlsoWhereItsCallerAllowsOneTry)
+{
+    const QString all = QStringLiteral("SELECT * FROM patstamm_t WHERE NAME = ?");
+    db::Database other = openAnother();
+    for (const int attempts : {1, 4}) {
+        SCOPED_TRACE(attempts);
+        const QString pnr = QString::number(attempts);
+        {
+            db::Database writer = openAnother();
+            db::KeepStatements::whileOpen(writer);
+            writer.query(all, {"K"});
+        }
+        schema::Catalog next = catalog();
+        schema::Upgrade step = schema::Upgrade{}.addColumn(QStringLiteral("patstamm_t"), schema::col(attempts == 1 ? "EXTRA1" : "EXTRA4", Type::Long));
+        step.version = other.schemaVersion() + 1;
+        next.setVersion(step.version);
+        next.addUpgrade(std::move(step));
+        other.upgradeSchema(next);
+        db::Database writer = openAnother();
+        int runs = 0;
+        EXPECT_NO_THROW(writer.transaction([&] {
+            ++runs;
+            writer.execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {pnr, "K"});
+            writer.query(all, {"K"});
+        }, attempts));
+        EXPECT_EQ(runs, isServer() ? 2 : 1);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ?", {pnr})->toInt(), 1);
+    }
+}
+
 // A unit whose kept read found its table changed has lost its transaction on the server, also when
 // its step lets every failure pass ("" for a label): the unit runs again, its insert stands once,
 // and never ends as committed with nothing stored.
