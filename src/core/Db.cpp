@@ -742,6 +742,7 @@ void Database::transaction(const std::function<void()>& body, int attempts)
     };
     const auto tries = [&] {
         const Open open;
+        bool staleRerun = false;
         for (int attempt = 1;; ++attempt) {
             // A report noted, or an action queued, by a try that was undone and run again is not this unit's.
             if (outermost) {
@@ -789,7 +790,10 @@ void Database::transaction(const std::function<void()>& body, int attempts)
             } catch (const StaleStatements& stale) {
                 rollback();
                 forgetKeptStatements(connectionName_);
-                if (!outermost || attempt >= attempts) raise(stale.error, stale.sql, true, stale.states);
+                // The kept statements' rerun is the layer's own, not one of the caller's tries: once
+                // more whatever those allow, its statements all prepared anew.
+                if (!outermost || (staleRerun && attempt >= attempts)) raise(stale.error, stale.sql, true, stale.states);
+                if (!std::exchange(staleRerun, true)) --attempt;
             } catch (const HemoraError& e) {
                 rollback();
                 if (outermost && tUnitFault) {
