@@ -98,9 +98,9 @@ public:
     // One unit of work: begins (SQLite: BEGIN IMMEDIATE), runs the body, commits; rolls back on any
     // error and raises it. The thread's outermost unit is retried whole on transient errors only
     // (busy, serialization failure, deadlock), at most `attempts` times, and once more where a kept
-    // statement found its table changed. A unit inside a unit joins
-    // the outer one. While it runs nobody is asked (unitOpen): a dialog raises, a failing step only
-    // notes its report, which the first step outside every unit shows after the rollback.
+    // statement found its table changed. A unit inside a unit joins the outer one. While it runs
+    // nobody is asked (unitOpen): a dialog raises, a failing step only notes its report, which the
+    // first step outside every unit shows after the rollback.
     void transaction(const std::function<void()>& body, int attempts = 4);
     bool inTransaction() const { return txDepth_ > 0; }
     // The unit of work open on this connection (0 outside one), unique in the process: a gate's
