@@ -992,6 +992,42 @@ TEST_P(DbLayer, AKeptWriterLeavesNothingOpenBetweenUnits)
     EXPECT_EQ(between(), "idle:0");
 }
 
+// A kept writer's session that was ended, while it waited in the pool or while its handle held it:
+// its statements go with it, the next writer is served by a new session and its unit stands once.
+TEST_P(DbLayer, AKeptWritersEndedSessionTakesItsStatementsAlong)
+{
+    if (!isServer()) GTEST_SKIP() << "the server's sessions";
+    const QString pid = QStringLiteral("SELECT pg_backend_pid()");
+    const QString insert = QStringLiteral("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)");
+    db::Database other = openAnother();
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "waiting");
+        const QString pnr = held ? QStringLiteral("2") : QStringLiteral("1");
+        int gone = 0;
+        {
+            db::Database writer = openAnother();
+            db::KeepStatements::whileOpen(writer);
+            gone = writer.scalar(pid)->toInt();
+            writer.transaction([&] { writer.execute(insert, {"x" + pnr, "K"}); });
+            ASSERT_GT(db::KeepStatements::kept(writer), 0);
+            if (held) {
+                other.scalar("SELECT pg_terminate_backend(?, 5000)", {gone});
+                EXPECT_THROW(writer.transaction([&] { writer.execute(insert, {pnr, "K"}); }), HemoraError);
+            }
+        }
+        if (!held) other.scalar("SELECT pg_terminate_backend(?, 5000)", {gone});
+        db::Database writer = openAnother();
+        EXPECT_NE(writer.scalar(pid)->toInt(), gone);
+        int runs = 0;
+        EXPECT_NO_THROW(writer.transaction([&] {
+            ++runs;
+            writer.execute(insert, {pnr, "K"});
+        }));
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ?", {pnr})->toInt(), 1);
+    }
+}
+
 // The kept statements' rerun is the layer's own: a unit whose caller allows no rerun after a deadlock
 // (a booking's journal) still runs once more when a kept statement finds its table changed, rather
 // than refuse the person's write because an earlier print on that session kept the statement.
