@@ -1028,6 +1028,37 @@ TEST_P(DbLayer, AKeptWritersEndedSessionTakesItsStatementsAlong)
     }
 }
 
+// The log-on brings the site up to date on the session it is handed, which may be one a print
+// kept its statements on: the steps' statements (a table rebuilt, its guards made anew) run there
+// as on a new session, and the kept reads follow the rebuilt table.
+TEST_P(DbLayer, AnUpgradeRunsOnAKeptWritersSession)
+{
+    const QString all = QStringLiteral("SELECT * FROM patstamm_t WHERE PNR = ?");
+    db::Database other = openAnother();
+    {
+        db::Database writer = openAnother();
+        db::KeepStatements::whileOpen(writer);
+        writer.transaction([&] { writer.execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {"1", "A"}); });
+        writer.query(all, {"1"});
+    }
+    db::Database writer = openAnother();
+    EXPECT_EQ(db::KeepStatements::kept(writer) > 0, isServer());
+    schema::Table table = *catalog().table(QStringLiteral("patstamm_t"));
+    QStringList copied;
+    for (const schema::Column& c : table.columns) copied << c.name;
+    table.columns.push_back(schema::col("EXTRA", Type::Long));
+    schema::Catalog next = catalog();
+    schema::Upgrade step = schema::Upgrade{}.rebuildTable(table, copied);
+    step.version = writer.schemaVersion() + 1;
+    next.setVersion(step.version);
+    next.addUpgrade(std::move(step));
+    EXPECT_NO_THROW(writer.upgradeSchema(next));
+    EXPECT_EQ(other.schemaVersion(), next.version());
+    EXPECT_EQ(writer.query(all, {"1"}).columns().size(), table.columns.size());
+    writer.transaction([&] { writer.execute("INSERT INTO patstamm_t (PNR, NAME, EXTRA) VALUES (?, ?, ?)", {"2", "B", 5}); });
+    EXPECT_EQ(other.query(all, {"2"}).field("EXTRA").toInt(), 5);
+}
+
 // The kept statements' rerun is the layer's own: a unit whose caller allows no rerun after a deadlock
 // (a booking's journal) still runs once more when a kept statement finds its table changed, rather
 // than refuse the person's write because an earlier print on that session kept the statement.
