@@ -1092,6 +1092,36 @@ TEST_P(DbLayer, AKeptWritersUnitRunsAgainAlsoWhereItsCallerAllowsOneTry)
     }
 }
 
+// A value the table refuses stays refused on a kept statement: in a unit and beside one the
+// caller gets the server's own refusal, and the unit stores nothing.
+TEST_P(DbLayer, AKeptWritersRefusedValueIsRefusedAsOnANewStatement)
+{
+    const QString insert = QStringLiteral("INSERT INTO patstamm_t (PNR, ANZ) VALUES (?, ?)");
+    db::Database writer = openAnother();
+    db::KeepStatements::whileOpen(writer);
+    writer.execute(insert, {"1", "7"});
+    if (!isServer()) return;  // the local file stores a text in any column
+    try {
+        writer.execute(insert, {"2", "sieben"});
+        ADD_FAILURE() << "stored";
+    } catch (const HemoraError& e) {
+        EXPECT_TRUE(e.sqlState().contains("22P02")) << e.sqlState().toStdString();
+    }
+    int runs = 0;
+    try {
+        writer.transaction([&] {
+            ++runs;
+            writer.execute(insert, {"3", "8"});
+            writer.execute(insert, {"4", "acht"});
+        });
+        ADD_FAILURE() << "committed";
+    } catch (const HemoraError& e) {
+        EXPECT_TRUE(e.sqlState().contains("22P02")) << e.sqlState().toStdString();
+    }
+    EXPECT_LE(runs, 2);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t")->toInt(), 1);
+}
+
 // A unit whose kept read found its table changed has lost its transaction on the server, also when
 // its step lets every failure pass ("" for a label): the unit runs again, its insert stands once,
 // and never ends as committed with nothing stored.
