@@ -791,8 +791,10 @@ void Database::transaction(const std::function<void()>& body, int attempts)
                 rollback();
                 forgetKeptStatements(connectionName_);
                 // The kept statements' rerun is the layer's own, not one of the caller's tries: once
-                // more whatever those allow, its statements all prepared anew.
-                if (!outermost || (staleRerun && attempt >= attempts)) raise(stale.error, stale.sql, true, stale.states);
+                // more whatever those allow, its statements all prepared anew. A refusal met again
+                // there that does not name a changed table is the statement's own.
+                if (!outermost || (staleRerun && (attempt >= attempts || !stale.tableChanged)))
+                    raise(stale.error, stale.sql, true, stale.states);
                 if (!std::exchange(staleRerun, true)) --attempt;
             } catch (const HemoraError& e) {
                 rollback();

@@ -153,9 +153,10 @@ auto Kept::onServer(const QSqlDatabase& db, const QString& text, const QString& 
         // type"): prepared again it runs. Inside a unit of work the whole unit runs again: a driver
         // may have rolled back the unit's earlier statements with the refused one and gone on in a
         // transaction of its own.
-        if (!fresh && !stale && (states.contains(QLatin1String("0A000")) || asPreparedBefore(states, e))) {
+        const bool changed = states.contains(QLatin1String("0A000"));
+        if (!fresh && !stale && (changed || asPreparedBefore(states, e))) {
             serverStatements.clear();
-            if (inTransaction) throw StaleStatements{e, sql, states};
+            if (inTransaction) throw StaleStatements{e, sql, states, changed};
             stale = true;
             continue;
         }
