@@ -155,7 +155,9 @@ auto Kept::onServer(const QSqlDatabase& db, const QString& text, const QString& 
         // transaction of its own.
         const bool changed = states.contains(QLatin1String("0A000"));
         if (!fresh && !stale && (changed || asPreparedBefore(states, e))) {
-            serverStatements.clear();
+            // A value's own refusal keeps the session's other statements.
+            if (changed) serverStatements.clear();
+            else serverStatements.remove(text);
             if (inTransaction) throw StaleStatements{e, sql, states, changed};
             stale = true;
             continue;
