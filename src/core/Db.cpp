@@ -526,6 +526,21 @@ void Database::refuseGuardNames(const QString& sql) const
     passed.insert(sql);
 }
 
+namespace {
+// A kept statement that found its table changed ends the server's transaction: the unit notes it,
+// so that a step letting it pass goes on neither to a later statement nor to a commit.
+template <class Run>
+auto noteStale(std::exception_ptr& stale, Run&& run)
+{
+    try {
+        return run();
+    } catch (const StaleStatements&) {
+        stale = std::current_exception();
+        throw;
+    }
+}
+}  // namespace
+
 int Database::run(const QString& sql, const Params& params, bool local)
 {
     return firstOnTaken([&] { return runOnce(sql, params, local); });
@@ -543,7 +558,7 @@ int Database::runOnce(const QString& sql, const Params& params, bool local)
     Params all = params;
     const bool carried = server_ && carryGrants(text, all);
     if (Kept* kept = carried ? nullptr : keptFor(connectionName_))
-        if (const auto n = kept->execute(q, text, sql, params, statementTimeout_, inTransaction())) {
+        if (const auto n = noteStale(stale_, [&] { return kept->execute(q, text, sql, params, statementTimeout_, inTransaction()); })) {
             if (gWatcher) gWatcher(*this, sql);
             return *n;
         }
@@ -610,7 +625,9 @@ Recordset Database::queryOnce(const QString& sql, const Params& params)
         checkUsable();
         QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
         if (!q.isOpen()) throw HemoraError(err::ObjectInvalid);
-        if (auto rs = sending([&] { return kept->read(q, server_ ? sql : prepareLocal(sql), sql, params, statementTimeout_, inTransaction()); })) {
+        if (auto rs = sending([&] {
+                return noteStale(stale_, [&] { return kept->read(q, server_ ? sql : prepareLocal(sql), sql, params, statementTimeout_, inTransaction()); });
+            })) {
             if (gWatcher) gWatcher(*this, sql);
             return std::move(*rs);
         }
@@ -712,6 +729,7 @@ void Database::transaction(const std::function<void()>& body, int attempts)
         txDepth_ = 0;
         boundary_ = false;
         refused_.reset();
+        stale_ = nullptr;
         endGrants();
         if (!isSet() || closed_) return;
         QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
@@ -724,6 +742,7 @@ void Database::transaction(const std::function<void()>& body, int attempts)
     };
     const auto tries = [&] {
         const Open open;
+        bool staleRerun = false;
         for (int attempt = 1;; ++attempt) {
             // A report noted, or an action queued, by a try that was undone and run again is not this unit's.
             if (outermost) {
@@ -743,6 +762,7 @@ void Database::transaction(const std::function<void()>& body, int attempts)
                 }
                 txDepth_ = 1;
                 refused_.reset();
+                stale_ = nullptr;
                 unitSerial_ = ++gUnitSerial;
                 endGrants();
                 // A fixture's set-up lets its own rows in, never the writes of the code under test.
@@ -754,6 +774,7 @@ void Database::transaction(const std::function<void()>& body, int attempts)
                 // A loop turned or a handler failed inside: the unit is undone, whatever its body made of it.
                 if (outermost && tUnitFault) throw HemoraError(*tUnitFault);
                 // A refusal caught inside: the server has undone the unit, its COMMIT would only say ROLLBACK.
+                if (stale_) std::rethrow_exception(stale_);
                 if (refused_) throw HemoraError(*refused_);
                 txDepth_ = 0;
                 if (server_) {
@@ -769,7 +790,12 @@ void Database::transaction(const std::function<void()>& body, int attempts)
             } catch (const StaleStatements& stale) {
                 rollback();
                 forgetKeptStatements(connectionName_);
-                if (!outermost || attempt >= attempts) raise(stale.error, stale.sql, true, stale.states);
+                // The kept statements' rerun is the layer's own, not one of the caller's tries: once
+                // more whatever those allow, its statements all prepared anew. A refusal met again
+                // there that does not name a changed table is the statement's own.
+                if (!outermost || (staleRerun && (attempt >= attempts || !stale.tableChanged)))
+                    raise(stale.error, stale.sql, true, stale.states);
+                if (!std::exchange(staleRerun, true)) --attempt;
             } catch (const HemoraError& e) {
                 rollback();
                 if (outermost && tUnitFault) {

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QSqlDatabase>
 #include <array>
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -96,9 +97,10 @@ public:
 
     // One unit of work: begins (SQLite: BEGIN IMMEDIATE), runs the body, commits; rolls back on any
     // error and raises it. The thread's outermost unit is retried whole on transient errors only
-    // (busy, serialization failure, deadlock), at most `attempts` times. A unit inside a unit joins
-    // the outer one. While it runs nobody is asked (unitOpen): a dialog raises, a failing step only
-    // notes its report, which the first step outside every unit shows after the rollback.
+    // (busy, serialization failure, deadlock), at most `attempts` times, and once more where a kept
+    // statement found its table changed. A unit inside a unit joins the outer one. While it runs
+    // nobody is asked (unitOpen): a dialog raises, a failing step only notes its report, which the
+    // first step outside every unit shows after the rollback.
     void transaction(const std::function<void()>& body, int attempts = 4);
     bool inTransaction() const { return txDepth_ > 0; }
     // The unit of work open on this connection (0 outside one), unique in the process: a gate's
@@ -303,6 +305,7 @@ private:
     decltype(auto) sending(Send&& send)
     {
         if (!server_ || txDepth_ == 0) return send();
+        if (stale_) std::rethrow_exception(stale_);
         if (refused_) throw *refused_;
         try {
             return send();
@@ -331,6 +334,9 @@ private:
     // same round trip, into a setting of the transaction (gone with its end) the guard's triggers read.
     std::vector<std::array<QString, 5>> pendingGrants_;
     std::optional<HemoraError> refused_;  // the server's refusal that ended the open unit
+    // A kept statement found its table changed and ended the open unit: the unit runs again, also
+    // when a step let that pass.
+    std::exception_ptr stale_;
     std::set<QString> heldKeys_;  // of the unit heldKeysUnit_ only
     quint64 heldKeysUnit_ = 0;
     // Puts the pending grants in front of `text` (their values before `params`); false if none.

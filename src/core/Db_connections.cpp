@@ -296,6 +296,7 @@ Database& Database::operator=(Database&& o) noexcept
         statementTimeout_ = o.statementTimeout_;
         pendingGrants_ = std::exchange(o.pendingGrants_, {});
         refused_ = std::exchange(o.refused_, std::nullopt);
+        stale_ = std::exchange(o.stale_, nullptr);
         // Key locks are asked for again by the object moved to: only the object that runs a unit
         // knows when it ends, and a key taken again in the same unit is granted at once.
         heldKeys_.clear();

@@ -153,6 +153,9 @@ struct StaleStatements {
     QSqlError error;
     QString sql;
     QString states;
+    // The server said the table changed; otherwise its refusal may be the value's own, which the
+    // unit's rerun with statements prepared anew gives again.
+    bool tableChanged = true;
 };
 
 // The statements one connection keeps while a KeepStatements scope lives.

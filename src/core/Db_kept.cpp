@@ -36,6 +36,20 @@ struct ResetAfter {
     }
 };
 
+// The server plans a kept statement anew against a changed table, but with the kinds its
+// parameters took at its first prepare: a column whose kind an upgrade changed then refuses the
+// text bound for it ("invalid input syntax for type smallint") or its comparison ("operator does
+// not exist"), which a statement prepared now takes. A data or a statement's error (classes 22
+// and 42) of a statement that ran before is tried prepared anew; the guard's refusals, keys and
+// locks are none of these and stand as they are.
+bool asPreparedBefore(const QString& states, const QSqlError& e)
+{
+    if (e.databaseText().contains(QLatin1String("HEMORA-3298")) || e.text().contains(QLatin1String("HEMORA-3298"))) return false;
+    for (const QString& state : states.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (state.startsWith(QLatin1String("22")) || state.startsWith(QLatin1String("42"))) return true;
+    return false;
+}
+
 }  // namespace
 
 namespace detail {
@@ -139,9 +153,12 @@ auto Kept::onServer(const QSqlDatabase& db, const QString& text, const QString& 
         // type"): prepared again it runs. Inside a unit of work the whole unit runs again: a driver
         // may have rolled back the unit's earlier statements with the refused one and gone on in a
         // transaction of its own.
-        if (!fresh && !stale && states.contains(QLatin1String("0A000"))) {
-            serverStatements.clear();
-            if (inTransaction) throw StaleStatements{e, sql, states};
+        const bool changed = states.contains(QLatin1String("0A000"));
+        if (!fresh && !stale && (changed || asPreparedBefore(states, e))) {
+            // A value's own refusal keeps the session's other statements.
+            if (changed) serverStatements.clear();
+            else serverStatements.remove(text);
+            if (inTransaction) throw StaleStatements{e, sql, states, changed};
             stale = true;
             continue;
         }

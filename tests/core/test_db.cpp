@@ -1001,6 +1001,251 @@ TEST_P(DbLayer, AKeptWriterRunsItsUnitAgainAfterAnUpgrade)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ?", {"2"})->toInt(), 1);
 }
 
+// A kept writer's session between units: a refused unit undone, the next units use the kept
+// statements (those first prepared in the refused one too) and store what they say; between units
+// the session holds no transaction and no lock, and it keeps no more than its limit of statements.
+TEST_P(DbLayer, AKeptWriterLeavesNothingOpenBetweenUnits)
+{
+    if (!isServer()) GTEST_SKIP() << "the server's sessions";
+    db::Database other = openAnother();
+    db::Database writer = openAnother();
+    db::KeepStatements::whileOpen(writer);
+    const int pid = writer.scalar("SELECT pg_backend_pid()")->toInt();
+    const QString insert = QStringLiteral("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)");
+    const QString byName = QStringLiteral("SELECT PNR FROM patstamm_t WHERE NAME = ? FOR UPDATE");
+    writer.transaction([&] { writer.execute(insert, {"1", "A"}); });
+    EXPECT_THROW(writer.transaction([&] {
+        EXPECT_EQ(writer.query(byName, {"A"}).text("PNR"), "1");
+        writer.execute("UPDATE patstamm_t SET NAME = ? WHERE PNR = ?", {"B", "1"});
+        writer.execute(insert, {"1", "C"});
+    }, 1), HemoraError);
+    const auto between = [&] {
+        return other.scalar("SELECT state || ':' || (SELECT COUNT(*) FROM pg_locks l WHERE l.pid = a.pid AND l.locktype <> 'virtualxid') "
+                            "FROM pg_stat_activity a WHERE pid = ?", {pid})->toString();
+    };
+    EXPECT_EQ(between(), "idle:0");
+    writer.transaction([&] {
+        EXPECT_EQ(writer.query(byName, {"A"}).text("PNR"), "1");
+        writer.execute("UPDATE patstamm_t SET NAME = ? WHERE PNR = ?", {"B", "1"});
+        writer.execute(insert, {"2", "C"});
+    });
+    EXPECT_EQ(between(), "idle:0");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE NAME IN ('B', 'C')")->toInt(), 2);
+    for (int i = 0; i < 2 * db::KeepStatements::kTexts; ++i) writer.query(QStringLiteral("SELECT %1 AS n FROM patstamm_t WHERE PNR = ?").arg(i), {"1"});
+    EXPECT_LE(db::KeepStatements::kept(writer), db::KeepStatements::kTexts);
+    EXPECT_LE(writer.scalar("SELECT COUNT(*) FROM pg_prepared_statements")->toInt(), db::KeepStatements::kTexts + 2);
+    EXPECT_EQ(between(), "idle:0");
+}
+
+// A kept writer's session that was ended, while it waited in the pool or while its handle held it:
+// its statements go with it, the next writer is served by a new session and its unit stands once.
+TEST_P(DbLayer, AKeptWritersEndedSessionTakesItsStatementsAlong)
+{
+    if (!isServer()) GTEST_SKIP() << "the server's sessions";
+    const QString pid = QStringLiteral("SELECT pg_backend_pid()");
+    const QString insert = QStringLiteral("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)");
+    db::Database other = openAnother();
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "waiting");
+        const QString pnr = held ? QStringLiteral("2") : QStringLiteral("1");
+        int gone = 0;
+        {
+            db::Database writer = openAnother();
+            db::KeepStatements::whileOpen(writer);
+            gone = writer.scalar(pid)->toInt();
+            writer.transaction([&] { writer.execute(insert, {"x" + pnr, "K"}); });
+            ASSERT_GT(db::KeepStatements::kept(writer), 0);
+            if (held) {
+                other.scalar("SELECT pg_terminate_backend(?, 5000)", {gone});
+                EXPECT_THROW(writer.transaction([&] { writer.execute(insert, {pnr, "K"}); }), HemoraError);
+            }
+        }
+        if (!held) other.scalar("SELECT pg_terminate_backend(?, 5000)", {gone});
+        db::Database writer = openAnother();
+        EXPECT_NE(writer.scalar(pid)->toInt(), gone);
+        int runs = 0;
+        EXPECT_NO_THROW(writer.transaction([&] {
+            ++runs;
+            writer.execute(insert, {pnr, "K"});
+        }));
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ?", {pnr})->toInt(), 1);
+    }
+}
+
+// The log-on brings the site up to date on the session it is handed, which may be one a print
+// kept its statements on: the steps' statements (a table rebuilt, its guards made anew) run there
+// as on a new session, and the kept reads follow the rebuilt table.
+TEST_P(DbLayer, AnUpgradeRunsOnAKeptWritersSession)
+{
+    const QString all = QStringLiteral("SELECT * FROM patstamm_t WHERE PNR = ?");
+    db::Database other = openAnother();
+    {
+        db::Database writer = openAnother();
+        db::KeepStatements::whileOpen(writer);
+        writer.transaction([&] { writer.execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {"1", "A"}); });
+        writer.query(all, {"1"});
+    }
+    db::Database writer = openAnother();
+    EXPECT_EQ(db::KeepStatements::kept(writer) > 0, isServer());
+    schema::Table table = *catalog().table(QStringLiteral("patstamm_t"));
+    QStringList copied;
+    for (const schema::Column& c : table.columns) copied << c.name;
+    table.columns.push_back(schema::col("EXTRA", Type::Long));
+    schema::Catalog next = catalog();
+    schema::Upgrade step = schema::Upgrade{}.rebuildTable(table, copied);
+    step.version = writer.schemaVersion() + 1;
+    next.setVersion(step.version);
+    next.addUpgrade(std::move(step));
+    EXPECT_NO_THROW(writer.upgradeSchema(next));
+    EXPECT_EQ(other.schemaVersion(), next.version());
+    EXPECT_EQ(writer.query(all, {"1"}).columns().size(), table.columns.size());
+    writer.transaction([&] { writer.execute("INSERT INTO patstamm_t (PNR, NAME, EXTRA) VALUES (?, ?, ?)", {"2", "B", 5}); });
+    EXPECT_EQ(other.query(all, {"2"}).field("EXTRA").toInt(), 5);
+}
+
+// The kept statements' rerun is the layer's own: a unit whose caller allows no rerun after a deadlock
+// (a booking's journal) still runs once more when a kept statement finds its table changed, rather
+// than refuse the person's write because an earlier print on that session kept the statement.
+TEST_P(DbLayer, AKeptWritersUnitRunsAgainAlsoWhereItsCallerAllowsOneTry)
+{
+    const QString all = QStringLiteral("SELECT * FROM patstamm_t WHERE NAME = ?");
+    db::Database other = openAnother();
+    for (const int attempts : {1, 4}) {
+        SCOPED_TRACE(attempts);
+        const QString pnr = QString::number(attempts);
+        {
+            db::Database writer = openAnother();
+            db::KeepStatements::whileOpen(writer);
+            writer.query(all, {"K"});
+        }
+        schema::Catalog next = catalog();
+        schema::Upgrade step = schema::Upgrade{}.addColumn(QStringLiteral("patstamm_t"), schema::col(attempts == 1 ? "EXTRA1" : "EXTRA4", Type::Long));
+        step.version = other.schemaVersion() + 1;
+        next.setVersion(step.version);
+        next.addUpgrade(std::move(step));
+        other.upgradeSchema(next);
+        db::Database writer = openAnother();
+        int runs = 0;
+        EXPECT_NO_THROW(writer.transaction([&] {
+            ++runs;
+            writer.execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {pnr, "K"});
+            writer.query(all, {"K"});
+        }, attempts));
+        EXPECT_EQ(runs, isServer() ? 2 : 1);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ?", {pnr})->toInt(), 1);
+    }
+}
+
+// A value the table refuses stays refused on a kept statement: in a unit and beside one the
+// caller gets the server's own refusal, and the unit stores nothing.
+TEST_P(DbLayer, AKeptWritersRefusedValueIsRefusedAsOnANewStatement)
+{
+    const QString insert = QStringLiteral("INSERT INTO patstamm_t (PNR, ANZ) VALUES (?, ?)");
+    db::Database writer = openAnother();
+    db::KeepStatements::whileOpen(writer);
+    writer.execute(insert, {"1", "7"});
+    if (!isServer()) return;  // the local file stores a text in any column
+    try {
+        writer.execute(insert, {"2", "sieben"});
+        ADD_FAILURE() << "stored";
+    } catch (const HemoraError& e) {
+        EXPECT_TRUE(e.sqlState().contains("22P02")) << e.sqlState().toStdString();
+    }
+    int runs = 0;
+    try {
+        writer.transaction([&] {
+            ++runs;
+            writer.execute(insert, {"3", "8"});
+            writer.execute(insert, {"4", "acht"});
+        });
+        ADD_FAILURE() << "committed";
+    } catch (const HemoraError& e) {
+        EXPECT_TRUE(e.sqlState().contains("22P02")) << e.sqlState().toStdString();
+    }
+    EXPECT_LE(runs, 2);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t")->toInt(), 1);
+}
+
+// A unit whose kept read found its table changed has lost its transaction on the server, also when
+// its step lets every failure pass ("" for a label): the unit runs again, its insert stands once,
+// and never ends as committed with nothing stored.
+TEST_P(DbLayer, AKeptWritersUnitStandsWholeWhenItsStepSwallowsTheChangedTable)
+{
+    const QString all = QStringLiteral("SELECT * FROM patstamm_t WHERE NAME = ?");
+    db::Database other = openAnother();
+    {
+        db::Database writer = openAnother();
+        db::KeepStatements::whileOpen(writer);
+        writer.query(all, {"K"});
+    }
+    schema::Catalog next = catalog();
+    schema::Upgrade step = schema::Upgrade{}.addColumn(QStringLiteral("patstamm_t"), schema::col("EXTRA", Type::Long));
+    step.version = other.schemaVersion() + 1;
+    next.setVersion(step.version);
+    next.addUpgrade(std::move(step));
+    other.upgradeSchema(next);
+    db::Database writer = openAnother();
+    int runs = 0;
+    bool ended = false;
+    try {
+        writer.transaction([&] {
+            ++runs;
+            writer.execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {"2", "K"});
+            try {
+                writer.query(all, {"K"});
+            } catch (...) {
+            }
+        });
+        ended = true;
+    } catch (const HemoraError&) {
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(runs, isServer() ? 2 : 1);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t WHERE PNR = ?", {"2"})->toInt(), ended ? 1 : 0);
+}
+
+// A column's kind changed by the catalogue's rebuild while a kept writer's session waited: the
+// values it binds as texts (as the program binds them) go in and filter as a new statement's would,
+// in a unit and beside one; a kept statement is no statement of the old table.
+TEST_P(DbLayer, AKeptWriterBindsTextsAsTheRebuiltTableTakesThem)
+{
+    const QString insert = QStringLiteral("INSERT INTO patstamm_t (PNR, ANZ) VALUES (?, ?)");
+    const QString byCount = QStringLiteral("SELECT PNR FROM patstamm_t WHERE ANZ = ?");
+    // Another workstation, its session open first: the next writer is handed the kept one.
+    db::Database other = openAnother();
+    {
+        db::Database writer = openAnother();
+        db::KeepStatements::whileOpen(writer);
+        writer.transaction([&] { writer.execute(insert, {"1", "7"}); });
+        EXPECT_EQ(writer.query(byCount, {"7"}).text("PNR"), "1");
+    }
+    schema::Table table = *catalog().table(QStringLiteral("patstamm_t"));
+    QStringList copied;
+    for (schema::Column& c : table.columns) {
+        copied << c.name;
+        if (c.name == QLatin1String("ANZ")) c = schema::text("ANZ", 10);
+    }
+    schema::Catalog next = catalog();
+    schema::Upgrade step = schema::Upgrade{}.rebuildTable(table, copied);
+    step.version = other.schemaVersion() + 1;
+    next.setVersion(step.version);
+    next.addUpgrade(std::move(step));
+    other.upgradeSchema(next);
+    db::Database writer = openAnother();
+    EXPECT_EQ(db::KeepStatements::kept(writer) > 0, isServer());
+    int runs = 0;
+    EXPECT_NO_THROW(writer.transaction([&] {
+        ++runs;
+        writer.execute(insert, {"2", "7B"});
+    }));
+    EXPECT_LE(runs, 2);
+    EXPECT_NO_THROW(writer.execute(insert, {"3", "7C"}));
+    EXPECT_NO_THROW(EXPECT_EQ(writer.query(byCount, {"7B"}).text("PNR"), "2"));
+    EXPECT_NO_THROW(writer.transaction([&] { EXPECT_EQ(writer.query(byCount, {"7C"}).text("PNR"), "3"); }));
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t")->toInt(), 3);
+}
+
 // A caller's empty time or identifier goes in as NULL too, and a text that is empty but not null
 // stays an empty text on every road, as a value and as a filter.
 TEST_P(DbLayer, EmptyValuesKeepTheirStandingOnEveryRoad)
