@@ -38,6 +38,16 @@ struct DbLayer : test::DbTest {
         schema::site();  // the dynaset finds keys in the site catalogue; these tests give them
     }
     int count(const QString& table) { return db().scalar("SELECT COUNT(*) FROM " + table)->toInt(); }
+    // The site upgraded by `by` through one step of the catalogue's own; the catalogue the site now holds.
+    schema::Catalog upgradeBy(db::Database& by, schema::Upgrade step)
+    {
+        schema::Catalog next = catalog();
+        step.version = by.schemaVersion() + 1;
+        next.setVersion(step.version);
+        next.addUpgrade(std::move(step));
+        by.upgradeSchema(next);
+        return next;
+    }
 };
 
 TEST_P(DbLayer, ParametersKeepQuotesAndUmlautsAsData)
@@ -948,13 +958,7 @@ TEST_P(DbLayer, AKeptReaderFollowsAnUpgradeMadeWhileItWaited)
     const schema::Table& table = *catalog().table(QStringLiteral("patstamm_t"));
     QStringList kept;
     for (const schema::Column& c : table.columns) kept << c.name;
-    const auto upgrade = [&](schema::Upgrade step) {
-        schema::Catalog next = catalog();
-        step.version = other.schemaVersion() + 1;
-        next.setVersion(step.version);
-        next.addUpgrade(std::move(step));
-        other.upgradeSchema(next);
-    };
+    const auto upgrade = [&](schema::Upgrade step) { upgradeBy(other, std::move(step)); };
     upgrade(schema::Upgrade{}.addColumn(table.name, schema::col("EXTRA", Type::Long)));
     other.execute("UPDATE patstamm_t SET EXTRA = 7");
     db::Recordset now = read();
@@ -987,12 +991,7 @@ TEST_P(DbLayer, AKeptWriterRunsItsUnitAgainAfterAnUpgrade)
     db::Database other = openAnother();
     const int before = static_cast<int>(unit("1").first.columns().size());
     const schema::Table& table = *catalog().table(QStringLiteral("patstamm_t"));
-    schema::Catalog next = catalog();
-    schema::Upgrade step = schema::Upgrade{}.addColumn(table.name, schema::col("EXTRA", Type::Long));
-    step.version = other.schemaVersion() + 1;
-    next.setVersion(step.version);
-    next.addUpgrade(std::move(step));
-    other.upgradeSchema(next);
+    upgradeBy(other, schema::Upgrade{}.addColumn(table.name, schema::col("EXTRA", Type::Long)));
     const auto [now, runs] = unit("2");
     EXPECT_EQ(now.columns().size(), before + 1);
     EXPECT_EQ(now.RecordCount(), 2);
@@ -1092,12 +1091,8 @@ TEST_P(DbLayer, AnUpgradeRunsOnAKeptWritersSession)
     QStringList copied;
     for (const schema::Column& c : table.columns) copied << c.name;
     table.columns.push_back(schema::col("EXTRA", Type::Long));
-    schema::Catalog next = catalog();
-    schema::Upgrade step = schema::Upgrade{}.rebuildTable(table, copied);
-    step.version = writer.schemaVersion() + 1;
-    next.setVersion(step.version);
-    next.addUpgrade(std::move(step));
-    EXPECT_NO_THROW(writer.upgradeSchema(next));
+    schema::Catalog next;
+    EXPECT_NO_THROW(next = upgradeBy(writer, schema::Upgrade{}.rebuildTable(table, copied)));
     EXPECT_EQ(other.schemaVersion(), next.version());
     EXPECT_EQ(writer.query(all, {"1"}).columns().size(), table.columns.size());
     writer.transaction([&] { writer.execute("INSERT INTO patstamm_t (PNR, NAME, EXTRA) VALUES (?, ?, ?)", {"2", "B", 5}); });
@@ -1119,12 +1114,7 @@ TEST_P(DbLayer, AKeptWritersUnitRunsAgainAlsoWhereItsCallerAllowsOneTry)
             db::KeepStatements::whileOpen(writer);
             writer.query(all, {"K"});
         }
-        schema::Catalog next = catalog();
-        schema::Upgrade step = schema::Upgrade{}.addColumn(QStringLiteral("patstamm_t"), schema::col(attempts == 1 ? "EXTRA1" : "EXTRA4", Type::Long));
-        step.version = other.schemaVersion() + 1;
-        next.setVersion(step.version);
-        next.addUpgrade(std::move(step));
-        other.upgradeSchema(next);
+        upgradeBy(other, schema::Upgrade{}.addColumn(QStringLiteral("patstamm_t"), schema::col(attempts == 1 ? "EXTRA1" : "EXTRA4", Type::Long)));
         db::Database writer = openAnother();
         int runs = 0;
         EXPECT_NO_THROW(writer.transaction([&] {
@@ -1179,12 +1169,7 @@ TEST_P(DbLayer, AKeptWritersUnitStandsWholeWhenItsStepSwallowsTheChangedTable)
         db::KeepStatements::whileOpen(writer);
         writer.query(all, {"K"});
     }
-    schema::Catalog next = catalog();
-    schema::Upgrade step = schema::Upgrade{}.addColumn(QStringLiteral("patstamm_t"), schema::col("EXTRA", Type::Long));
-    step.version = other.schemaVersion() + 1;
-    next.setVersion(step.version);
-    next.addUpgrade(std::move(step));
-    other.upgradeSchema(next);
+    upgradeBy(other, schema::Upgrade{}.addColumn(QStringLiteral("patstamm_t"), schema::col("EXTRA", Type::Long)));
     db::Database writer = openAnother();
     int runs = 0;
     bool ended = false;
@@ -1226,12 +1211,7 @@ TEST_P(DbLayer, AKeptWriterBindsTextsAsTheRebuiltTableTakesThem)
         copied << c.name;
         if (c.name == QLatin1String("ANZ")) c = schema::text("ANZ", 10);
     }
-    schema::Catalog next = catalog();
-    schema::Upgrade step = schema::Upgrade{}.rebuildTable(table, copied);
-    step.version = other.schemaVersion() + 1;
-    next.setVersion(step.version);
-    next.addUpgrade(std::move(step));
-    other.upgradeSchema(next);
+    upgradeBy(other, schema::Upgrade{}.rebuildTable(table, copied));
     db::Database writer = openAnother();
     EXPECT_EQ(db::KeepStatements::kept(writer) > 0, isServer());
     int runs = 0;
