@@ -46,7 +46,7 @@ Recordset readAll(QSqlQuery& query, const QString& sql, bool server)
         if (server && odbcRows(query, [&](const QVariantList& values) { rows.push_back(values); }))
             return Recordset(std::move(cols), std::move(rows));
     } catch (const OdbcFailure& f) {
-        raise(f.error, sql, server, f.states);
+        raise(f.error, sql, server);
     }
     while (query.next()) {
         QVariantList row;
@@ -685,7 +685,7 @@ void Database::forEachRow(const QString& sql, const Params& params, const std::f
     try {
         if (server_ && odbcRows(query, row)) return;
     } catch (const OdbcFailure& f) {
-        sending([&] { raise(f.error, sql, server_, f.states); });
+        sending([&] { raise(f.error, sql, server_); });
     }
     const int columns = query.record().count();
     QVariantList values(columns);

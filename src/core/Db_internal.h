@@ -71,8 +71,7 @@ QString odbcStates(const QVariant& handle, SQLSMALLINT type);
 // statement (Db_odbcRead.cpp); false, with nothing read, where a column is left to Qt's driver.
 // The driver's refusal of a fetch or value comes as OdbcFailure, for the caller to raise.
 struct OdbcFailure {
-    QSqlError error;
-    QString states;
+    QSqlError error;  // its native code the SQLSTATEs
 };
 bool odbcRows(QSqlQuery& q, const std::function<void(const QVariantList&)>& row);
 [[noreturn]] void raiseLite(sqlite3* h, const QString& sql);

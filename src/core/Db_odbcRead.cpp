@@ -45,7 +45,7 @@ std::optional<Kind> kindOf(const QSqlField& f, QSql::NumericalPrecisionPolicy po
 [[noreturn]] void fail(SQLHANDLE h, const QString& what)
 {
     const OdbcDiagnostics d = odbcDiagnostics(h, SQL_HANDLE_STMT);
-    throw OdbcFailure{QSqlError(what, d.text, QSqlError::StatementError, d.states), d.states};
+    throw OdbcFailure{QSqlError(what, d.text, QSqlError::StatementError, d.states)};
 }
 
 class Reader {

@@ -134,13 +134,13 @@ TEST_P(AntibodyText, NegativeScreeningsRewordedAndTheLastScreeningLine)
     db().forEachRow(QStringLiteral("SELECT WERT FROM LINDGAUBefundDetail WHERE LFDNR > 1 ORDER BY LFDNR, AUFNAHME"), {},
                     [&](const QVariantList& v) { got << v.at(0).toString(); });
     EXPECT_EQ(got, (QStringList{"negativ ", "Antikörper unter der Nachweisgrenze", " NEGATIV", "Antikörper unter der Nachweisgrenze", "35"}));
-    EXPECT_FALSE(modLindgau4dll::AKSPositiv4Befund(kId, db()));
+    EXPECT_FALSE(modLindgau4dll::AKSPositiv(modLindgau4dll::AKSValues4Befund(kId, db())));
 
-    EXPECT_EQ(modLindgau4dll::LastAKSText4Befund(kId, db()), "letzter AKS: Antikörper unter der Nachweisgrenze 03.05.2020");
+    EXPECT_EQ(modLindgau4dll::LastAKSText(modLindgau4dll::AKSValues4Befund(kId, db())), "letzter AKS: Antikörper unter der Nachweisgrenze 03.05.2020");
     detail(kId, 6, "AK-Suchtest", QStringLiteral("POSITIV"), "J", QStringLiteral("2020.09.3011:00:00"));
-    EXPECT_EQ(modLindgau4dll::LastAKSText4Befund(kId, db()), "letzter AKS: POSITIV 2020.09.3011:00:00");
-    EXPECT_TRUE(modLindgau4dll::AKSPositiv4Befund(kId, db()));
-    EXPECT_EQ(modLindgau4dll::LastAKSText4Befund(QStringLiteral("B2"), db()), "");
+    EXPECT_EQ(modLindgau4dll::LastAKSText(modLindgau4dll::AKSValues4Befund(kId, db())), "letzter AKS: POSITIV 2020.09.3011:00:00");
+    EXPECT_TRUE(modLindgau4dll::AKSPositiv(modLindgau4dll::AKSValues4Befund(kId, db())));
+    EXPECT_EQ(modLindgau4dll::LastAKSText(modLindgau4dll::AKSValues4Befund(QStringLiteral("B2"), db())), "");
 }
 
 HEMORA_DB_TEST_SUITE(AntibodyText);

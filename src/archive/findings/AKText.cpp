@@ -67,8 +67,6 @@ bool AKSPositiv(const std::vector<QVariantList>& screenings)
     return false;
 }
 
-bool AKSPositiv4Befund(const QString& befundId, db::Database& db1) { return AKSPositiv(AKSValues4Befund(befundId, db1)); }
-
 QString AKText4Befund(const QString& befundId, const QString& pnr, qint32& lfdNr, db::Database& db1, std::optional<bool> screenedPositive,
                       std::optional<std::vector<QVariantList>>* antibodyValues, const std::vector<QVariantList>* readValues)
 {
@@ -119,7 +117,7 @@ QString AKText4Befund(const QString& befundId, const QString& pnr, qint32& lfdNr
         }
     });
     bool positive = false;
-    p(3, [&] { positive = screenedPositive ? *screenedPositive : AKSPositiv4Befund(befundId, db1); });
+    p(3, [&] { positive = screenedPositive ? *screenedPositive : AKSPositiv(AKSValues4Befund(befundId, db1)); });
     QString chosen;
     p(4, [&] {
         if (named) {
@@ -188,7 +186,5 @@ QString LastAKSText(const std::vector<QVariantList>& screenings)
     const QVariantList& r = screenings.back();
     return QStringLiteral("letzter AKS: ") + vb::rtrim(text(r.at(1))) + QLatin1Char(' ') + Module8::ChangeDat2DDMMYYYY(text(r.at(2)));
 }
-
-QString LastAKSText4Befund(const QString& befundId, db::Database& db1) { return LastAKSText(AKSValues4Befund(befundId, db1)); }
 
 }  // namespace modLindgau4dll

@@ -30,14 +30,12 @@ bool AKFound4AKSNegativ(const QString& befundId, QString& cutoff);
 // Every negative screening at whose time an antibody was known reads "Antikörper unter der
 // Nachweisgrenze". Own connection; db1 is not used.
 void UpdateAKSNegativ4Befund(const QString& befundId, hemora::db::Database& db1);
-// "letzter AKS: <result> <date>" of the newest screening value; "" without one.
-QString LastAKSText4Befund(const QString& befundId, hemora::db::Database& db1);
-// Whether any screening value of the document is positive.
-bool AKSPositiv4Befund(const QString& befundId, hemora::db::Database& db1);
 // The document's printed screening values (LFDNR, WERT, WANNEIN, KH, PNR, AUFNAHME, WEREIN, oldest
-// first), and what the two above make of them: a caller asking both reads them once.
+// first), read once for both below.
 std::vector<QVariantList> AKSValues4Befund(const QString& befundId, hemora::db::Database& db1);
+// Whether any of them is positive.
 bool AKSPositiv(const std::vector<QVariantList>& screenings);
+// "letzter AKS: <result> <date>" of the newest of them; "" without one.
 QString LastAKSText(const std::vector<QVariantList>& screenings);
 
 }  // namespace modLindgau4dll
