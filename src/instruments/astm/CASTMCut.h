@@ -4,7 +4,6 @@
 // and an empty text is one empty piece. A piece of a null text is null, a piece of any other text
 // is not (an empty field reads as an empty text, a missing one as none).
 #pragma once
-#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -145,9 +144,5 @@ private:
     QStringView rest_;
     bool lf_;  // a line feed anywhere: analysers end their records with CR alone
 };
-
-// A message's bytes (Windows-1252) as text, decoded once: what fromAnsi gives, without the codec
-// where the bytes are all Latin-1 characters too.
-QString decodeMessage(QByteArrayView bytes);
 
 }  // namespace CASTMWork
