@@ -504,6 +504,48 @@ TEST_F(AstmParser, ResultComponentsMovedBeforeRead)
 }
 
 }  // namespace
+// What a result names, read from its O and R lines: each name a text of its piece, blanks off as
+// each name's rule says, null where the line has no such piece and empty where the piece is empty
+// (the two are told apart when a name is looked up), whatever fields follow the O's test.
+TEST_F(AstmParser, AResultsNamesAreItsPiecesNullWhereMissing)
+{
+    struct Case {
+        const char *o, *r;
+        bool orthoR;
+        const char *start, *pilot;
+        QStringList names;  // sample, unit, rTestId, rCode, oTestId, oCode, status, completed; "~" null
+    };
+    const QString longO = QStringLiteral("O|1|000123^K1||^^^ABO^X|R") + bars(20) + QStringLiteral("F");
+    const std::vector<Case> cases = {
+        {"O|1|000123^K1||^^^ABO^X|R", "R|1|^^^ABO^DIAMED|A|||N||f ||||  20261130101500 ", false, "", "",
+         {"000123", "K1", "^^^ABO^DIAMED", "ABO", "^^^ABO^X", "ABO", "F", "20261130101500"}},
+        {"O|1|000123^K1||^^^ABO^X", "R|1|^^^ABO|A||||| v", false, "", "", {"000123", "K1", "^^^ABO", "ABO", "^^^ABO^X", "ABO", "F", "~"}},
+        {"O|1|S^  K 1  ||^^^ abo ^", "R|1|^^^ ABO  |A||||| c ||||", false, "", "", {"S", "  K 1", "^^^ ABO  ", " ABO", "^^^ abo ^", " abo", "C", ""}},
+        {"O|1", "R|1", false, "", "", {"~", "~", "~", "~", "~", "~", "~", "~"}},
+        {"O|1||||", "R|1||||||||||||", false, "", "", {"", "~", "", "~", "", "~", "", ""}},
+        {"O|1|^||^^^", "R|1|^^^|||||||   |||| ", false, "", "", {"", "", "^^^", "", "^^^", "", "", ""}},
+        {"O|1|S1^K1|S2^K2|T", "R|1|T", true, "", "", {"S2", "K1", "T", "~", "T", "~", "~", "~"}},
+        {"O|1|S^*K1#  ", "R|1", false, "*", "#", {"S", "K1", "~", "~", "~", "~", "~", "~"}},
+        {"O|1|S^*", "R|1", false, "*", "*", {"S", "", "~", "~", "~", "~", "~", "~"}},
+        {"O|1|S^#*", "R|1", false, "*", "#", {"S", "#*", "~", "~", "~", "~", "~", "~"}},
+    };
+    const auto shown = [](const QString& s) { return s.isNull() ? QStringLiteral("~") : s; };
+    const auto check = [&](const QString& o, const Case& c) {
+        ResultReading rules;
+        rules.ortho = rules.orthoR = c.orthoR;
+        rules.startChar = QString::fromLatin1(c.start);
+        rules.pilotChar = QString::fromLatin1(c.pilot);
+        const ResultNames n = resultNames(o, QString::fromLatin1(c.r), rules);
+        const QStringList got = {shown(n.sample), shown(n.unit), shown(n.rTestId), shown(n.rCode),
+                                 shown(n.oTestId), shown(n.oCode), shown(n.status), shown(n.completed)};
+        EXPECT_EQ(got, c.names) << o.toStdString() << " / " << c.r;
+    };
+    for (const Case& c : cases) check(QString::fromLatin1(c.o), c);
+    check(longO, cases.front());
+    // No O at all (a stored answer read back without its line) names nothing of it.
+    check(QString(), {"", "R|1|T", false, "", "", {"~", "~", "T", "~", "~", "~", "~", "~"}});
+}
+
 // A received message is read line by line whichever end its lines carry (CR LF one end, CR or LF
 // alone one each): each record whole, no end left inside it, a message cut before its L not whole.
 TEST_F(AstmParser, AMessageIsReadByItsLinesWhateverTheirEnds)

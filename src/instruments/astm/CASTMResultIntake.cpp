@@ -130,28 +130,42 @@ ResultReading ResultReading::current()
     return r;
 }
 
+namespace {
+// Blanks off the end (rtrim) or both ends (trim) of a view; a view of a null text stays null.
+QStringView rtrimmed(QStringView s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == QLatin1Char(' ')) --n;
+    return s.first(n);
+}
+QStringView trimmed(QStringView s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s[i] == QLatin1Char(' ')) ++i;
+    return rtrimmed(s.sliced(i));
+}
+}  // namespace
+
 ResultNames resultNames(QStringView o, QStringView r, const ResultReading& rules)
 {
-    const auto piece = [](QStringView text, int n) {
-        const auto c = CASTMCut::at(text, componentDelimiter(), n);
-        return c ? c->toString() : QString();
-    };
-    const CASTMFields<31> of(o);
+    // Each name cut and trimmed as a view, made a text once: null where its piece is missing.
+    const auto piece = [](QStringView text, int n) { return CASTMCut::at(text, componentDelimiter(), n).value_or(QStringView()); };
+    const CASTMFields<5> of(o);  // no name stands beyond the O's test (field 5)
     const CASTMFields<14> rf(r);
     ResultNames n;
-    n.sample = piece(rules.orthoR ? of.F(4) : of.F(3), 1);
-    QString unit = rtrim(piece(of.F(3), 2));
-    if (!rules.startChar.isEmpty() && unit.startsWith(rules.startChar)) unit.remove(0, rules.startChar.size());
+    n.sample = piece(rules.orthoR ? of.F(4) : of.F(3), 1).toString();
+    QStringView unit = rtrimmed(piece(of.F(3), 2));
+    if (!rules.startChar.isEmpty() && unit.startsWith(rules.startChar)) unit = unit.sliced(rules.startChar.size());
     if (!rules.pilotChar.isEmpty() && unit.endsWith(rules.pilotChar)) unit.chop(rules.pilotChar.size());
-    n.unit = unit;
+    n.unit = unit.toString();
     n.rTestId = rf.F(3).toString();
-    n.rCode = rtrim(piece(rf.F(3), 4));
+    n.rCode = rtrimmed(piece(rf.F(3), 4)).toString();
     n.oTestId = of.F(5).toString();
-    n.oCode = rtrim(piece(of.F(5), 4));
-    n.status = hemora::vb::trim(rf.F(9).toString()).toUpper();
+    n.oCode = rtrimmed(piece(of.F(5), 4)).toString();
+    n.status = trimmed(rf.F(9)).toString().toUpper();
     // "V" is a final result an operator approved (LIS2-A2): final like "F".
     if (n.status == QLatin1String("V")) n.status = QStringLiteral("F");
-    n.completed = hemora::vb::trim(rf.F(13).toString());
+    n.completed = trimmed(rf.F(13)).toString();
     return n;
 }
 
