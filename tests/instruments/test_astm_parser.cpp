@@ -552,8 +552,12 @@ TEST_F(AstmParser, AMessageIsReadByItsLinesWhateverTheirEnds)
 {
     const QStringList records = {"H|\\^&|||DIAMED^IH1000|||||||P|1|20261130101500", "P|1||4711", "O|1|000123||^^^ABO", "R|1|^^^ABO^DIAMED|A||||||F",
                                  "M|1|Bemerkung", "R|2|^^^ABO^DIAMED|B||||||F", "L|1|N"};
-    for (const char* end : {"\r\n", "\r", "\n", "\n\r", "\r\r\n"}) {
+    // The refusal names its line as counted with the empty ones between the records.
+    for (const auto& [end, line] : std::vector<std::pair<const char*, int>>{{"\r\n", 4}, {"\r", 4}, {"\n", 4}, {"\n\r", 7}, {"\r\r\n", 7}}) {
         SCOPED_TRACE(QByteArray(end).toHex().toStdString());
+        QStringList bad = records;
+        bad[3] = QStringLiteral("X|1");
+        EXPECT_TRUE(readResultMessage(bad.join(QLatin1String(end)), QString(), QString()).refused.contains(QStringLiteral("Zeile: %1 ").arg(line)));
         const QString text = records.join(QLatin1String(end)) + QLatin1String(end);
         const ResultMessage msg = readResultMessage(text, QStringLiteral("a.txt"), QStringLiteral("-"));
         EXPECT_TRUE(msg.refused.isEmpty()) << msg.refused.toStdString();

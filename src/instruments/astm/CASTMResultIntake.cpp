@@ -368,18 +368,22 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
         return msg;
     };
     // The lines as CR LF, CR or LF end them (CR LF one end), each a view into the text.
+    const QStringView all(text);
     std::vector<QStringView> lines;
-    for (qsizetype at = 0, begin = 0;; ++at) {
-        if (at == text.size()) {
-            lines.push_back(QStringView(text).sliced(begin));
-            break;
+    qsizetype begin = 0;
+    bool afterCr = false;  // the end before `begin` a CR
+    forEachLineEnd(all.data(), all.size(), [&](qsizetype at) {
+        const bool cr = all[at] == QLatin1Char('\r');
+        if (!cr && afterCr && at == begin) {  // the LF of a CR LF
+            afterCr = false;
+            ++begin;
+            return;
         }
-        const QChar c = text.at(at);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
-        lines.push_back(QStringView(text).sliced(begin, at - begin));
-        if (c == QLatin1Char('\r') && at + 1 < text.size() && text.at(at + 1) == QLatin1Char('\n')) ++at;
+        lines.push_back(all.sliced(begin, at - begin));
         begin = at + 1;
-    }
+        afterCr = cr;
+    });
+    lines.push_back(all.sliced(begin));
     // Whole only with an L after its last record, whichever that is: a file still being written may
     // stop after any record, or inside one.
     msg.whole = false;
