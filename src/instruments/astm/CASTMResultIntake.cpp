@@ -357,7 +357,7 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
 {
     ResultMessage msg;
     QString from = sender;
-    ReceivedResult current;
+    QString p, o;  // the current P and O lines
     QString sentAt;
     bool haveO = false, haveR = false;  // of the current P and O
     int n = 0;
@@ -392,6 +392,9 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
             msg.whole = it->startsWith(QLatin1String("L|"));
             break;
         }
+    qsizetype rLines = 0;
+    for (const QStringView line : lines) rLines += line.startsWith(QLatin1Char('R'));
+    msg.results.reserve(rLines);
     for (const QStringView line : lines) {
         ++n;
         if (line.isEmpty()) continue;
@@ -409,25 +412,25 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
             break;
         }
         case 'P':
-            current = ReceivedResult();
-            current.p = line.toString();
+            p = line.toString();
+            o.clear();
             haveO = haveR = false;
             break;
         case 'O':
-            current.o = line.toString();
-            current.r.clear();
-            current.m.clear();
+            o = line.toString();
             haveO = true;
             haveR = false;
             break;
-        case 'R':
+        case 'R': {
             if (!haveO) return refuse(QStringLiteral("Satzart R"));
-            current.r = line.toString();
-            current.m.clear();
-            current.messageAt = sentAt;
-            msg.results << current;
+            ReceivedResult& x = msg.results.emplace_back();
+            x.p = p;
+            x.o = o;
+            x.r = line.toString();
+            x.messageAt = sentAt;
             haveR = true;
             break;
+        }
         case 'M':
             if (!haveR) return refuse(QStringLiteral("Satzart M"));
             msg.results.last().m << line.toString();
