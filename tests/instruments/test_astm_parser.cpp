@@ -544,6 +544,16 @@ TEST_F(AstmParser, AResultsNamesAreItsPiecesNullWhereMissing)
     check(longO, cases.front());
     // No O at all (a stored answer read back without its line) names nothing of it.
     check(QString(), {"", "R|1|T", false, "", "", {"~", "~", "T", "~", "~", "~", "~", "~"}});
+    // The O's names kept for the results that follow it are read anew for each other O.
+    OrderNamesOf ordersRead{ResultReading()};
+    for (const QString& o : {QStringLiteral("O|1|S1^K1||T1"), QStringLiteral("O|1|S1^K1||T1"), QStringLiteral("O|2|S2||T2"),
+                             QStringLiteral("O|1|S1^K1||T1"), QStringLiteral("O|1|^||"), QString(), QStringLiteral(""), QString()}) {
+        const OrderNames& kept = ordersRead(o);
+        const OrderNames read = orderNames(o, ResultReading());
+        EXPECT_EQ(QStringList({shown(kept.sample), shown(kept.unit), shown(kept.oTestId), shown(kept.oCode)}),
+                  QStringList({shown(read.sample), shown(read.unit), shown(read.oTestId), shown(read.oCode)}))
+            << o.toStdString();
+    }
 }
 
 // A received message is read line by line whichever end its lines carry (CR LF one end, CR or LF

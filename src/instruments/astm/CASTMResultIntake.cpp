@@ -144,29 +144,53 @@ QStringView trimmed(QStringView s)
     while (i < s.size() && s[i] == QLatin1Char(' ')) ++i;
     return rtrimmed(s.sliced(i));
 }
+// Each name is cut and trimmed as a view and made a text once: null where its piece is missing.
+QStringView component(QStringView field, int n) { return CASTMCut::at(field, componentDelimiter(), n).value_or(QStringView()); }
 }  // namespace
 
-ResultNames resultNames(QStringView o, QStringView r, const ResultReading& rules)
+OrderNames orderNames(QStringView o, const ResultReading& rules)
 {
-    // Each name cut and trimmed as a view, made a text once: null where its piece is missing.
-    const auto piece = [](QStringView text, int n) { return CASTMCut::at(text, componentDelimiter(), n).value_or(QStringView()); };
     const CASTMFields<5> of(o);  // no name stands beyond the O's test (field 5)
-    const CASTMFields<14> rf(r);
-    ResultNames n;
-    n.sample = piece(rules.orthoR ? of.F(4) : of.F(3), 1).toString();
-    QStringView unit = rtrimmed(piece(of.F(3), 2));
+    OrderNames n;
+    n.sample = component(rules.orthoR ? of.F(4) : of.F(3), 1).toString();
+    QStringView unit = rtrimmed(component(of.F(3), 2));
     if (!rules.startChar.isEmpty() && unit.startsWith(rules.startChar)) unit = unit.sliced(rules.startChar.size());
     if (!rules.pilotChar.isEmpty() && unit.endsWith(rules.pilotChar)) unit.chop(rules.pilotChar.size());
     n.unit = unit.toString();
-    n.rTestId = rf.F(3).toString();
-    n.rCode = rtrimmed(piece(rf.F(3), 4)).toString();
     n.oTestId = of.F(5).toString();
-    n.oCode = rtrimmed(piece(of.F(5), 4)).toString();
+    n.oCode = rtrimmed(component(of.F(5), 4)).toString();
+    return n;
+}
+
+ResultNames resultNames(const OrderNames& order, QStringView r)
+{
+    const CASTMFields<14> rf(r);
+    ResultNames n;
+    n.sample = order.sample;
+    n.unit = order.unit;
+    n.oTestId = order.oTestId;
+    n.oCode = order.oCode;
+    n.rTestId = rf.F(3).toString();
+    n.rCode = rtrimmed(component(rf.F(3), 4)).toString();
     n.status = trimmed(rf.F(9)).toString().toUpper();
     // "V" is a final result an operator approved (LIS2-A2): final like "F".
     if (n.status == QLatin1String("V")) n.status = QStringLiteral("F");
     n.completed = trimmed(rf.F(13)).toString();
     return n;
+}
+
+ResultNames resultNames(QStringView o, QStringView r, const ResultReading& rules) { return resultNames(orderNames(o, rules), r); }
+
+OrderNamesOf::OrderNamesOf(const ResultReading& rules) : rules_(rules) {}
+
+const OrderNames& OrderNamesOf::operator()(const QString& o)
+{
+    if (!read_ || o.isNull() != o_.isNull() || o != o_) {
+        names_ = orderNames(o, rules_);
+        o_ = o;
+        read_ = true;
+    }
+    return names_;
 }
 
 bool sameAnswer(const AnswerLines& stored, const AnswerLines& received, const ResultReading& rules)
@@ -563,10 +587,11 @@ QString shownAnalyserStamp(const QString& wannein)
     return t.isValid() ? t.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : hemora::vb::trim(wannein);
 }
 
-ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora::db::Database& db)
+// `ofO`: the names of x's O line.
+ResultOrder fileOne(const ReceivedResult& x, const OrderNames& ofO, const ResultReading& rules, hemora::db::Database& db)
 {
     const bool ortho = rules.ortho;
-    const ResultNames n = resultNames(x.o, x.r, rules);
+    const ResultNames n = resultNames(ofO, x.r);
     const QString tests = n.oCode.isEmpty() || n.oCode == n.rCode ? n.rTestId : n.rTestId + QStringLiteral(" / ") + n.oTestId;
     const auto refuse = [&](const QString& reason) {
         return reason + kCrLf + QStringLiteral("Datei: ") + (x.file.isEmpty() ? QStringLiteral("-") : x.file) + QStringLiteral(" Sender: ") +
@@ -736,11 +761,12 @@ Intake orderForResult(hemora::db::Database& db, const QString& text, const QStri
         mod_ASTMGlob::WriteASTMErrLog(in.refused, QString());
         return in;
     }
+    OrderNamesOf ordersRead(rules);
     for (ReceivedResult x : msg.results) {
         x.written = written;
         ResultOrder r;
         try {
-            r = fileOne(x, rules, db);
+            r = fileOne(x, ordersRead(x.o), rules, db);
         } catch (const hemora::HemoraError& e) {
             in.raised = e;
             return in;
