@@ -172,7 +172,9 @@ ResultNames resultNames(const OrderNames& order, QStringView r)
     n.oCode = order.oCode;
     n.rTestId = rf.F(3).toString();
     n.rCode = rtrimmed(component(rf.F(3), 4)).toString();
-    n.status = trimmed(rf.F(9)).toString().toUpper();
+    // Most results are final: their status a shared text, not one made for each.
+    const QStringView status = trimmed(rf.F(9));
+    n.status = status == u"F" ? QStringLiteral("F") : status.toString().toUpper();
     // "V" is a final result an operator approved (LIS2-A2): final like "F".
     if (n.status == QLatin1String("V")) n.status = QStringLiteral("F");
     n.completed = trimmed(rf.F(13)).toString();
