@@ -165,19 +165,19 @@ OrderNames orderNames(QStringView o, const ResultReading& rules)
 ResultNames resultNames(const OrderNames& order, QStringView r)
 {
     const CASTMFields<14> rf(r);
-    ResultNames n;
-    n.sample = order.sample;
-    n.unit = order.unit;
-    n.oTestId = order.oTestId;
-    n.oCode = order.oCode;
-    n.rTestId = rf.F(3).toString();
-    n.rCode = rtrimmed(component(rf.F(3), 4)).toString();
     // Most results are final: their status a shared text, not one made for each.
     const QStringView status = trimmed(rf.F(9));
-    n.status = status == u"F" ? QStringLiteral("F") : status.toString().toUpper();
+    // Each made in its place, not made empty and assigned.
+    ResultNames n{.sample = order.sample,
+                  .unit = order.unit,
+                  .rTestId = rf.F(3).toString(),
+                  .rCode = rtrimmed(component(rf.F(3), 4)).toString(),
+                  .oTestId = order.oTestId,
+                  .oCode = order.oCode,
+                  .status = status == u"F" ? QStringLiteral("F") : status.toString().toUpper(),
+                  .completed = trimmed(rf.F(13)).toString()};
     // "V" is a final result an operator approved (LIS2-A2): final like "F".
     if (n.status == QLatin1String("V")) n.status = QStringLiteral("F");
-    n.completed = trimmed(rf.F(13)).toString();
     return n;
 }
 
