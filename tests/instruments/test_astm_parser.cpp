@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -561,29 +562,34 @@ TEST_F(AstmParser, AResultsNamesAreItsPiecesNullWhereMissing)
 // alone one each): each record whole, no end left inside it, a message cut before its L not whole.
 TEST_F(AstmParser, AMessageIsReadByItsLinesWhateverTheirEnds)
 {
-    const QStringList records = {"H|\\^&|||DIAMED^IH1000|||||||P|1|20261130101500", "P|1||4711", "O|1|000123||^^^ABO", "R|1|^^^ABO^DIAMED|A||||||F",
-                                 "M|1|Bemerkung", "R|2|^^^ABO^DIAMED|B||||||F", "L|1|N"};
-    // The refusal names its line as counted with the empty ones between the records.
-    for (const auto& [end, line] : std::vector<std::pair<const char*, int>>{{"\r\n", 4}, {"\r", 4}, {"\n", 4}, {"\n\r", 7}, {"\r\r\n", 7}}) {
-        SCOPED_TRACE(QByteArray(end).toHex().toStdString());
-        QStringList bad = records;
-        bad[3] = QStringLiteral("X|1");
-        EXPECT_TRUE(readResultMessage(bad.join(QLatin1String(end)), QString(), QString()).refused.contains(QStringLiteral("Zeile: %1 ").arg(line)));
-        const QString text = records.join(QLatin1String(end)) + QLatin1String(end);
-        const ResultMessage msg = readResultMessage(text, QStringLiteral("a.txt"), QStringLiteral("-"));
-        EXPECT_TRUE(msg.refused.isEmpty()) << msg.refused.toStdString();
-        EXPECT_TRUE(msg.whole);
-        ASSERT_EQ(msg.results.size(), 2);
-        EXPECT_EQ(msg.results[0].sender, "DIAMED^IH1000");
-        EXPECT_EQ(msg.results[0].p, records[1]);
-        EXPECT_EQ(msg.results[0].o, records[2]);
-        EXPECT_EQ(msg.results[0].r, records[3]);
-        EXPECT_EQ(msg.results[0].m, QStringList{records[4]});
-        EXPECT_EQ(msg.results[1].r, records[5]);
-        EXPECT_TRUE(msg.results[1].m.isEmpty());
-        // Without its last record, or with the L cut, the message is not whole yet.
-        EXPECT_FALSE(readResultMessage(records.mid(0, 6).join(QLatin1String(end)), QString(), QString()).whole);
-        EXPECT_FALSE(readResultMessage(records.mid(0, 6).join(QLatin1String(end)) + QLatin1String(end) + QStringLiteral("L"), QString(), QString()).whole);
+    const QStringList base = {"H|\\^&|||DIAMED^IH1000|||||||P|1|20261130101500", "P|1||4711", "O|1|000123||^^^ABO", "R|1|^^^ABO^DIAMED|A||||||F",
+                              "M|1|Bemerkung", "R|2|^^^ABO^DIAMED|B||||||F", "L|1|N"};
+    // The ends at every place of the eight characters looked at together: the remark grown by one.
+    for (int pad = 0; pad < 8; ++pad) {
+        QStringList records = base;
+        records[4] += QString(pad, QLatin1Char('x'));
+        // The refusal names its line as counted with the empty ones between the records.
+        for (const auto& [end, line] : std::vector<std::pair<const char*, int>>{{"\r\n", 4}, {"\r", 4}, {"\n", 4}, {"\n\r", 7}, {"\r\r\n", 7}}) {
+            SCOPED_TRACE(QByteArray(end).toHex().toStdString() + " after " + std::to_string(pad));
+            QStringList bad = records;
+            bad[3] = QStringLiteral("X|1");
+            EXPECT_TRUE(readResultMessage(bad.join(QLatin1String(end)), QString(), QString()).refused.contains(QStringLiteral("Zeile: %1 ").arg(line)));
+            const QString text = records.join(QLatin1String(end)) + QLatin1String(end);
+            const ResultMessage msg = readResultMessage(text, QStringLiteral("a.txt"), QStringLiteral("-"));
+            EXPECT_TRUE(msg.refused.isEmpty()) << msg.refused.toStdString();
+            EXPECT_TRUE(msg.whole);
+            ASSERT_EQ(msg.results.size(), 2);
+            EXPECT_EQ(msg.results[0].sender, "DIAMED^IH1000");
+            EXPECT_EQ(msg.results[0].p, records[1]);
+            EXPECT_EQ(msg.results[0].o, records[2]);
+            EXPECT_EQ(msg.results[0].r, records[3]);
+            EXPECT_EQ(msg.results[0].m, QStringList{records[4]});
+            EXPECT_EQ(msg.results[1].r, records[5]);
+            EXPECT_TRUE(msg.results[1].m.isEmpty());
+            // Without its last record, or with the L cut, the message is not whole yet.
+            EXPECT_FALSE(readResultMessage(records.mid(0, 6).join(QLatin1String(end)), QString(), QString()).whole);
+            EXPECT_FALSE(readResultMessage(records.mid(0, 6).join(QLatin1String(end)) + QLatin1String(end) + QStringLiteral("L"), QString(), QString()).whole);
+        }
     }
 }
 
