@@ -273,8 +273,9 @@ const QByteArray& astmMessage()
 
 // The message as the instrument server's intake reads it: the file's bytes decoded, the message
 // read whole into its results (their P, O and R lines), each result's names read under the rules
-// the intake reads once a message and, with `components`, the takeover's own component fill of the
-// result line: every value they keep made a string.
+// the intake reads once a message (an O's names once for the results that follow it) and, with
+// `components`, the takeover's own component fill of the result line: every value they keep made
+// a string.
 struct AstmRead {
     int results = 0, components = 0;
 };
@@ -286,8 +287,9 @@ AstmRead readAstmMessage(bool components)
     const CASTMWork::ResultReading rules = CASTMWork::ResultReading::current();
     const CASTMWork::ResultMessage msg = CASTMWork::readResultMessage(text, QString(), QString());
     if (!msg.whole || !msg.refused.isEmpty()) return read;
+    CASTMWork::OrderNamesOf ordersRead(rules);
     for (const CASTMWork::ReceivedResult& x : msg.results) {
-        const CASTMWork::ResultNames names = CASTMWork::resultNames(x.o, x.r, rules);
+        const CASTMWork::ResultNames names = CASTMWork::resultNames(ordersRead(x.o), x.r);
         benchmark::DoNotOptimize(names);
         if (components) {
             CASTMResultDetails details;

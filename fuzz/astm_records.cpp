@@ -10,6 +10,7 @@
 #include "instruments/takeover/mod_astm_grades.h"
 
 #include <QRegularExpression>
+#include <QTextCodec>
 #include <QStringList>
 
 #include <cstdlib>
@@ -83,8 +84,9 @@ HEMORA_FUZZ_TARGET(astm_records)
     setRule(data[0]);
     const QByteArray bytes = hemora::fuzz::bytes(data + 1, size - 1);
     const QString text = hemora::fromAnsi(bytes);
-    // The message cut as views gives the same text and the same lines, the empty ones left out.
-    if (CASTMWork::decodeMessage(bytes) != text) std::abort();
+    // The table decode gives what the code page's converter gives; the message cut as views the
+    // same lines, the empty ones left out.
+    if (text != QTextCodec::codecForName("Windows-1252")->toUnicode(bytes)) std::abort();
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\r\n]")));
     CASTMWork::CASTMLines cut(text);
     QStringView viewed;

@@ -105,7 +105,7 @@ std::vector<Finding> findings(const std::vector<SourceFile>& files)
                 if (writesResult(s.text)) add(s.line, QStringLiteral("a \"RESULT\" row written: ") + s.text.simplified());
         }
         if (!allowed(f.path, kRecordCutters)) {
-            for (const QString& w : {QStringLiteral("resultNames")})
+            for (const QString& w : {QStringLiteral("resultNames"), QStringLiteral("orderNames")})
                 for (const qsizetype at : callsOf(f, w)) add(f.lineOf(at), QStringLiteral("a result's names read: ") + w);
             static const QRegularExpression fields(QStringLiteral("\\bCASTMFields\\s*<|\\bCASTMCut\\s*::\\s*at\\s*\\("));
             for (auto it = fields.globalMatch(f.code); it.hasNext();) {

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QThread>
 #include <thread>
 
@@ -59,6 +60,36 @@ QByteArray contents(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The table decode gives what the code page's converter gives: every byte (the five the code page
+// leaves undefined too) alone, among plain text at each offset of an eight-byte word, all 256 in
+// one text, a NUL within, and no bytes (an empty text, not a null one).
+TEST(Files, FromAnsiGivesWhatTheConverterGives)
+{
+    QTextCodec* const codec = QTextCodec::codecForName("Windows-1252");
+    ASSERT_NE(codec, nullptr);
+    const auto same = [&](const QByteArray& bytes) {
+        const QString got = fromAnsi(bytes), want = codec->toUnicode(bytes);
+        EXPECT_EQ(got, want) << bytes.toHex().toStdString();
+        EXPECT_EQ(got.isNull(), want.isNull()) << bytes.toHex().toStdString();
+    };
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) {
+        all += char(b);
+        same(QByteArray(1, char(b)));
+        for (int at = 0; at <= 17; ++at) {
+            QByteArray text("R|1|^^^ABO|A^B|||N");
+            text.insert(at, char(b));
+            same(text);
+        }
+    }
+    same(all);
+    same(QByteArray("P|1|M\xfcller \x80\x9f"));
+    same(QByteArray("a\0b\x8d", 4));
+    same(QByteArray());
+    same(QByteArray(""));
+    EXPECT_EQ(fromAnsi("P|1|M\xfcller \x80"), QString::fromUtf8("P|1|Müller €"));
 }
 
 // A held log: every writer of its path in the program appends through one handle, each line on

@@ -1,6 +1,5 @@
-// The message cut as views: decoding the bytes, the record lines, the fields and the difference
+// The message cut as views: the record lines, the fields and the difference
 // between an empty and a missing piece that the readers hand on.
-#include "core/AnsiFile.h"
 #include "core/Settings.h"
 #include "instruments/astm/CASTMCut.h"
 #include "instruments/astm/CASTMParser.h"
@@ -17,21 +16,6 @@ namespace hemora::test {
 namespace {
 
 using namespace CASTMWork;
-
-TEST(AstmCut, DecodingGivesWhatTheCodecGives)
-{
-    // Every byte, alone and among plain text, and the 0x80..0x9F block at every offset of a word.
-    for (int b = 0; b < 256; ++b) {
-        const QByteArray one(1, char(b));
-        EXPECT_EQ(decodeMessage(one), fromAnsi(one)) << b;
-        for (int at = 0; at < 9; ++at) {
-            QByteArray text("R|1|^^^ABO|A^B|||N");
-            text.insert(at, char(b));
-            EXPECT_EQ(decodeMessage(text), fromAnsi(text)) << b << "@" << at;
-        }
-    }
-    EXPECT_EQ(decodeMessage("P|1|M\xfcller \x80"), QString::fromUtf8("P|1|Müller €"));
-}
 
 TEST(AstmCut, LinesAreThoseBetweenLineEndsWithoutEmptyOnes)
 {

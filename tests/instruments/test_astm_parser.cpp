@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -504,29 +505,91 @@ TEST_F(AstmParser, ResultComponentsMovedBeforeRead)
 }
 
 }  // namespace
+// What a result names, read from its O and R lines: each name a text of its piece, blanks off as
+// each name's rule says, null where the line has no such piece and empty where the piece is empty
+// (the two are told apart when a name is looked up), whatever fields follow the O's test.
+TEST_F(AstmParser, AResultsNamesAreItsPiecesNullWhereMissing)
+{
+    struct Case {
+        const char *o, *r;
+        bool orthoR;
+        const char *start, *pilot;
+        QStringList names;  // sample, unit, rTestId, rCode, oTestId, oCode, status, completed; "~" null
+    };
+    const QString longO = QStringLiteral("O|1|000123^K1||^^^ABO^X|R") + bars(20) + QStringLiteral("F");
+    const std::vector<Case> cases = {
+        {"O|1|000123^K1||^^^ABO^X|R", "R|1|^^^ABO^DIAMED|A|||N||f ||||  20261130101500 ", false, "", "",
+         {"000123", "K1", "^^^ABO^DIAMED", "ABO", "^^^ABO^X", "ABO", "F", "20261130101500"}},
+        {"O|1|000123^K1||^^^ABO^X", "R|1|^^^ABO|A||||| v", false, "", "", {"000123", "K1", "^^^ABO", "ABO", "^^^ABO^X", "ABO", "F", "~"}},
+        {"O|1|S^  K 1  ||^^^ abo ^", "R|1|^^^ ABO  |A||||| c ||||", false, "", "", {"S", "  K 1", "^^^ ABO  ", " ABO", "^^^ abo ^", " abo", "C", ""}},
+        {"O|1", "R|1", false, "", "", {"~", "~", "~", "~", "~", "~", "~", "~"}},
+        {"O|1|S", "R|1|T||||||F", false, "", "", {"S", "~", "T", "~", "~", "~", "F", "~"}},
+        {"O|1||||", "R|1||||||||||||", false, "", "", {"", "~", "", "~", "", "~", "", ""}},
+        {"O|1|^||^^^", "R|1|^^^|||||||   |||| ", false, "", "", {"", "", "^^^", "", "^^^", "", "", ""}},
+        {"O|1|S1^K1|S2^K2|T", "R|1|T", true, "", "", {"S2", "K1", "T", "~", "T", "~", "~", "~"}},
+        {"O|1|S^*K1#  ", "R|1", false, "*", "#", {"S", "K1", "~", "~", "~", "~", "~", "~"}},
+        {"O|1|S^*", "R|1", false, "*", "*", {"S", "", "~", "~", "~", "~", "~", "~"}},
+        {"O|1|S^#*", "R|1", false, "*", "#", {"S", "#*", "~", "~", "~", "~", "~", "~"}},
+    };
+    const auto shown = [](const QString& s) { return s.isNull() ? QStringLiteral("~") : s; };
+    const auto check = [&](const QString& o, const Case& c) {
+        ResultReading rules;
+        rules.ortho = rules.orthoR = c.orthoR;
+        rules.startChar = QString::fromLatin1(c.start);
+        rules.pilotChar = QString::fromLatin1(c.pilot);
+        const ResultNames n = resultNames(o, QString::fromLatin1(c.r), rules);
+        const QStringList got = {shown(n.sample), shown(n.unit), shown(n.rTestId), shown(n.rCode),
+                                 shown(n.oTestId), shown(n.oCode), shown(n.status), shown(n.completed)};
+        EXPECT_EQ(got, c.names) << o.toStdString() << " / " << c.r;
+    };
+    for (const Case& c : cases) check(QString::fromLatin1(c.o), c);
+    check(longO, cases.front());
+    // No O at all (a stored answer read back without its line) names nothing of it.
+    check(QString(), {"", "R|1|T", false, "", "", {"~", "~", "T", "~", "~", "~", "~", "~"}});
+    // The O's names kept for the results that follow it are read anew for each other O.
+    OrderNamesOf ordersRead{ResultReading()};
+    for (const QString& o : {QStringLiteral("O|1|S1^K1||T1"), QStringLiteral("O|1|S1^K1||T1"), QStringLiteral("O|2|S2||T2"),
+                             QStringLiteral("O|1|S1^K1||T1"), QStringLiteral("O|1|^||"), QString(), QStringLiteral(""), QString()}) {
+        const OrderNames& kept = ordersRead(o);
+        const OrderNames read = orderNames(o, ResultReading());
+        EXPECT_EQ(QStringList({shown(kept.sample), shown(kept.unit), shown(kept.oTestId), shown(kept.oCode)}),
+                  QStringList({shown(read.sample), shown(read.unit), shown(read.oTestId), shown(read.oCode)}))
+            << o.toStdString();
+    }
+}
+
 // A received message is read line by line whichever end its lines carry (CR LF one end, CR or LF
 // alone one each): each record whole, no end left inside it, a message cut before its L not whole.
 TEST_F(AstmParser, AMessageIsReadByItsLinesWhateverTheirEnds)
 {
-    const QStringList records = {"H|\\^&|||DIAMED^IH1000|||||||P|1|20261130101500", "P|1||4711", "O|1|000123||^^^ABO", "R|1|^^^ABO^DIAMED|A||||||F",
-                                 "M|1|Bemerkung", "R|2|^^^ABO^DIAMED|B||||||F", "L|1|N"};
-    for (const char* end : {"\r\n", "\r", "\n", "\n\r", "\r\r\n"}) {
-        SCOPED_TRACE(QByteArray(end).toHex().toStdString());
-        const QString text = records.join(QLatin1String(end)) + QLatin1String(end);
-        const ResultMessage msg = readResultMessage(text, QStringLiteral("a.txt"), QStringLiteral("-"));
-        EXPECT_TRUE(msg.refused.isEmpty()) << msg.refused.toStdString();
-        EXPECT_TRUE(msg.whole);
-        ASSERT_EQ(msg.results.size(), 2);
-        EXPECT_EQ(msg.results[0].sender, "DIAMED^IH1000");
-        EXPECT_EQ(msg.results[0].p, records[1]);
-        EXPECT_EQ(msg.results[0].o, records[2]);
-        EXPECT_EQ(msg.results[0].r, records[3]);
-        EXPECT_EQ(msg.results[0].m, QStringList{records[4]});
-        EXPECT_EQ(msg.results[1].r, records[5]);
-        EXPECT_TRUE(msg.results[1].m.isEmpty());
-        // Without its last record, or with the L cut, the message is not whole yet.
-        EXPECT_FALSE(readResultMessage(records.mid(0, 6).join(QLatin1String(end)), QString(), QString()).whole);
-        EXPECT_FALSE(readResultMessage(records.mid(0, 6).join(QLatin1String(end)) + QLatin1String(end) + QStringLiteral("L"), QString(), QString()).whole);
+    const QStringList base = {"H|\\^&|||DIAMED^IH1000|||||||P|1|20261130101500", "P|1||4711", "O|1|000123||^^^ABO", "R|1|^^^ABO^DIAMED|A||||||F",
+                              "M|1|Bemerkung", "R|2|^^^ABO^DIAMED|B||||||F", "L|1|N"};
+    // The ends at every place of the eight characters looked at together: the remark grown by one.
+    for (int pad = 0; pad < 8; ++pad) {
+        QStringList records = base;
+        records[4] += QString(pad, QLatin1Char('x'));
+        // The refusal names its line as counted with the empty ones between the records.
+        for (const auto& [end, line] : std::vector<std::pair<const char*, int>>{{"\r\n", 4}, {"\r", 4}, {"\n", 4}, {"\n\r", 7}, {"\r\r\n", 7}}) {
+            SCOPED_TRACE(QByteArray(end).toHex().toStdString() + " after " + std::to_string(pad));
+            QStringList bad = records;
+            bad[3] = QStringLiteral("X|1");
+            EXPECT_TRUE(readResultMessage(bad.join(QLatin1String(end)), QString(), QString()).refused.contains(QStringLiteral("Zeile: %1 ").arg(line)));
+            const QString text = records.join(QLatin1String(end)) + QLatin1String(end);
+            const ResultMessage msg = readResultMessage(text, QStringLiteral("a.txt"), QStringLiteral("-"));
+            EXPECT_TRUE(msg.refused.isEmpty()) << msg.refused.toStdString();
+            EXPECT_TRUE(msg.whole);
+            ASSERT_EQ(msg.results.size(), 2);
+            EXPECT_EQ(msg.results[0].sender, "DIAMED^IH1000");
+            EXPECT_EQ(msg.results[0].p, records[1]);
+            EXPECT_EQ(msg.results[0].o, records[2]);
+            EXPECT_EQ(msg.results[0].r, records[3]);
+            EXPECT_EQ(msg.results[0].m, QStringList{records[4]});
+            EXPECT_EQ(msg.results[1].r, records[5]);
+            EXPECT_TRUE(msg.results[1].m.isEmpty());
+            // Without its last record, or with the L cut, the message is not whole yet.
+            EXPECT_FALSE(readResultMessage(records.mid(0, 6).join(QLatin1String(end)), QString(), QString()).whole);
+            EXPECT_FALSE(readResultMessage(records.mid(0, 6).join(QLatin1String(end)) + QLatin1String(end) + QStringLiteral("L"), QString(), QString()).whole);
+        }
     }
 }
 

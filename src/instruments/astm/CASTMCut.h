@@ -4,7 +4,6 @@
 // and an empty text is one empty piece. A piece of a null text is null, a piece of any other text
 // is not (an empty field reads as an empty text, a missing one as none).
 #pragma once
-#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -42,6 +41,31 @@ inline void forEachPlace(const QChar* text, qsizetype n, QChar d, At&& at)
 #endif
     for (; i < n; ++i)
         if (text[i] == d && !at(i)) return;
+}
+
+// Calls at(i) for each line end (CR or LF) i in text[0..n), in order, eight characters at a time
+// as forEachPlace looks.
+template <typename At>
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
+inline void forEachLineEnd(const QChar* text, qsizetype n, At&& at)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16('\r'), lf = _mm_set1_epi16('\n');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(c, cr), _mm_cmpeq_epi16(c, lf))));
+        while (mask != 0) {
+            at(i + std::countr_zero(mask) / 2);
+            mask &= mask - 1;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (text[i] == QLatin1Char('\r') || text[i] == QLatin1Char('\n')) at(i);
 }
 
 // The delimiters the start-up sets; the fixed characters should a caller run before it.
@@ -145,9 +169,5 @@ private:
     QStringView rest_;
     bool lf_;  // a line feed anywhere: analysers end their records with CR alone
 };
-
-// A message's bytes (Windows-1252) as text, decoded once: what fromAnsi gives, without the codec
-// where the bytes are all Latin-1 characters too.
-QString decodeMessage(QByteArrayView bytes);
 
 }  // namespace CASTMWork

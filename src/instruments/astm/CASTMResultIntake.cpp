@@ -130,29 +130,69 @@ ResultReading ResultReading::current()
     return r;
 }
 
-ResultNames resultNames(QStringView o, QStringView r, const ResultReading& rules)
+namespace {
+// Blanks off the end (rtrim) or both ends (trim) of a view; a view of a null text stays null.
+QStringView rtrimmed(QStringView s)
 {
-    const auto piece = [](QStringView text, int n) {
-        const auto c = CASTMCut::at(text, componentDelimiter(), n);
-        return c ? c->toString() : QString();
-    };
-    const CASTMFields<31> of(o);
-    const CASTMFields<14> rf(r);
-    ResultNames n;
-    n.sample = piece(rules.orthoR ? of.F(4) : of.F(3), 1);
-    QString unit = rtrim(piece(of.F(3), 2));
-    if (!rules.startChar.isEmpty() && unit.startsWith(rules.startChar)) unit.remove(0, rules.startChar.size());
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == QLatin1Char(' ')) --n;
+    return s.first(n);
+}
+QStringView trimmed(QStringView s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s[i] == QLatin1Char(' ')) ++i;
+    return rtrimmed(s.sliced(i));
+}
+// Each name is cut and trimmed as a view and made a text once: null where its piece is missing.
+QStringView component(QStringView field, int n) { return CASTMCut::at(field, componentDelimiter(), n).value_or(QStringView()); }
+}  // namespace
+
+OrderNames orderNames(QStringView o, const ResultReading& rules)
+{
+    const CASTMFields<5> of(o);  // no name stands beyond the O's test (field 5)
+    OrderNames n;
+    n.sample = component(rules.orthoR ? of.F(4) : of.F(3), 1).toString();
+    QStringView unit = rtrimmed(component(of.F(3), 2));
+    if (!rules.startChar.isEmpty() && unit.startsWith(rules.startChar)) unit = unit.sliced(rules.startChar.size());
     if (!rules.pilotChar.isEmpty() && unit.endsWith(rules.pilotChar)) unit.chop(rules.pilotChar.size());
-    n.unit = unit;
-    n.rTestId = rf.F(3).toString();
-    n.rCode = rtrim(piece(rf.F(3), 4));
+    n.unit = unit.toString();
     n.oTestId = of.F(5).toString();
-    n.oCode = rtrim(piece(of.F(5), 4));
-    n.status = hemora::vb::trim(rf.F(9).toString()).toUpper();
+    n.oCode = rtrimmed(component(of.F(5), 4)).toString();
+    return n;
+}
+
+ResultNames resultNames(const OrderNames& order, QStringView r)
+{
+    const CASTMFields<14> rf(r);
+    // Most results are final: their status a shared text, not one made for each.
+    const QStringView status = trimmed(rf.F(9));
+    // Each made in its place, not made empty and assigned.
+    ResultNames n{.sample = order.sample,
+                  .unit = order.unit,
+                  .rTestId = rf.F(3).toString(),
+                  .rCode = rtrimmed(component(rf.F(3), 4)).toString(),
+                  .oTestId = order.oTestId,
+                  .oCode = order.oCode,
+                  .status = status == u"F" ? QStringLiteral("F") : status.toString().toUpper(),
+                  .completed = trimmed(rf.F(13)).toString()};
     // "V" is a final result an operator approved (LIS2-A2): final like "F".
     if (n.status == QLatin1String("V")) n.status = QStringLiteral("F");
-    n.completed = hemora::vb::trim(rf.F(13).toString());
     return n;
+}
+
+ResultNames resultNames(QStringView o, QStringView r, const ResultReading& rules) { return resultNames(orderNames(o, rules), r); }
+
+OrderNamesOf::OrderNamesOf(const ResultReading& rules) : rules_(rules) {}
+
+const OrderNames& OrderNamesOf::operator()(const QString& o)
+{
+    if (!read_ || o.isNull() != o_.isNull() || o != o_) {
+        names_ = orderNames(o, rules_);
+        o_ = o;
+        read_ = true;
+    }
+    return names_;
 }
 
 bool sameAnswer(const AnswerLines& stored, const AnswerLines& received, const ResultReading& rules)
@@ -343,7 +383,7 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
 {
     ResultMessage msg;
     QString from = sender;
-    ReceivedResult current;
+    QString p, o;  // the current P and O lines
     QString sentAt;
     bool haveO = false, haveR = false;  // of the current P and O
     int n = 0;
@@ -354,18 +394,22 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
         return msg;
     };
     // The lines as CR LF, CR or LF end them (CR LF one end), each a view into the text.
+    const QStringView all(text);
     std::vector<QStringView> lines;
-    for (qsizetype at = 0, begin = 0;; ++at) {
-        if (at == text.size()) {
-            lines.push_back(QStringView(text).sliced(begin));
-            break;
+    qsizetype begin = 0;
+    bool afterCr = false;  // the end before `begin` a CR
+    forEachLineEnd(all.data(), all.size(), [&](qsizetype at) {
+        const bool cr = all[at] == QLatin1Char('\r');
+        if (!cr && afterCr && at == begin) {  // the LF of a CR LF
+            afterCr = false;
+            ++begin;
+            return;
         }
-        const QChar c = text.at(at);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
-        lines.push_back(QStringView(text).sliced(begin, at - begin));
-        if (c == QLatin1Char('\r') && at + 1 < text.size() && text.at(at + 1) == QLatin1Char('\n')) ++at;
+        lines.push_back(all.sliced(begin, at - begin));
         begin = at + 1;
-    }
+        afterCr = cr;
+    });
+    lines.push_back(all.sliced(begin));
     // Whole only with an L after its last record, whichever that is: a file still being written may
     // stop after any record, or inside one.
     msg.whole = false;
@@ -374,6 +418,9 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
             msg.whole = it->startsWith(QLatin1String("L|"));
             break;
         }
+    qsizetype rLines = 0;
+    for (const QStringView line : lines) rLines += line.startsWith(QLatin1Char('R'));
+    msg.results.reserve(rLines);
     for (const QStringView line : lines) {
         ++n;
         if (line.isEmpty()) continue;
@@ -391,25 +438,25 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
             break;
         }
         case 'P':
-            current = ReceivedResult();
-            current.p = line.toString();
+            p = line.toString();
+            o.clear();
             haveO = haveR = false;
             break;
         case 'O':
-            current.o = line.toString();
-            current.r.clear();
-            current.m.clear();
+            o = line.toString();
             haveO = true;
             haveR = false;
             break;
-        case 'R':
+        case 'R': {
             if (!haveO) return refuse(QStringLiteral("Satzart R"));
-            current.r = line.toString();
-            current.m.clear();
-            current.messageAt = sentAt;
-            msg.results << current;
+            ReceivedResult& x = msg.results.emplace_back();
+            x.p = p;
+            x.o = o;
+            x.r = line.toString();
+            x.messageAt = sentAt;
             haveR = true;
             break;
+        }
         case 'M':
             if (!haveR) return refuse(QStringLiteral("Satzart M"));
             msg.results.last().m << line.toString();
@@ -542,10 +589,11 @@ QString shownAnalyserStamp(const QString& wannein)
     return t.isValid() ? t.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : hemora::vb::trim(wannein);
 }
 
-ResultOrder fileOne(const ReceivedResult& x, const ResultReading& rules, hemora::db::Database& db)
+// `ofO`: the names of x's O line.
+ResultOrder fileOne(const ReceivedResult& x, const OrderNames& ofO, const ResultReading& rules, hemora::db::Database& db)
 {
     const bool ortho = rules.ortho;
-    const ResultNames n = resultNames(x.o, x.r, rules);
+    const ResultNames n = resultNames(ofO, x.r);
     const QString tests = n.oCode.isEmpty() || n.oCode == n.rCode ? n.rTestId : n.rTestId + QStringLiteral(" / ") + n.oTestId;
     const auto refuse = [&](const QString& reason) {
         return reason + kCrLf + QStringLiteral("Datei: ") + (x.file.isEmpty() ? QStringLiteral("-") : x.file) + QStringLiteral(" Sender: ") +
@@ -715,11 +763,12 @@ Intake orderForResult(hemora::db::Database& db, const QString& text, const QStri
         mod_ASTMGlob::WriteASTMErrLog(in.refused, QString());
         return in;
     }
+    OrderNamesOf ordersRead(rules);
     for (ReceivedResult x : msg.results) {
         x.written = written;
         ResultOrder r;
         try {
-            r = fileOne(x, rules, db);
+            r = fileOne(x, ordersRead(x.o), rules, db);
         } catch (const hemora::HemoraError& e) {
             in.raised = e;
             return in;

@@ -35,6 +35,26 @@ struct ResultNames {
     QString sample, unit, rTestId, rCode, oTestId, oCode, status, completed;
 };
 ResultNames resultNames(QStringView o, QStringView r, const ResultReading& rules);
+// The same in two steps: the O line's names (sample, unit, the O's test), then each R line's
+// under them, so the results of one O read it once.
+struct OrderNames {
+    QString sample, unit, oTestId, oCode;
+};
+OrderNames orderNames(QStringView o, const ResultReading& rules);
+ResultNames resultNames(const OrderNames& order, QStringView r);
+// The names of a message's O lines as its results come one after the other: read anew whenever
+// the O text is another than the one before (a name is its text's alone).
+class OrderNamesOf {
+public:
+    explicit OrderNamesOf(const ResultReading& rules);
+    const OrderNames& operator()(const QString& o);
+
+private:
+    ResultReading rules_;
+    QString o_;
+    OrderNames names_;
+    bool read_ = false;
+};
 
 // An answer as its O and R lines carry it.
 struct AnswerLines {
