@@ -203,13 +203,8 @@ void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::
         }
         const QString col = QString::fromLatin1(column);
         // Counted up relatively, and the month's row inserted only once: on the server the table is
-        // locked until the unit of work ends, so two workstations never both insert it. The month's
-        // row standing with a count, the count goes up under its row lock alone; no row, or one
-        // without a count, is decided under the table's lock as before.
+        // locked until the unit of work ends, so two workstations never both insert it.
         db1.transaction([&] {
-            if (db1.execute(QStringLiteral("UPDATE krtest SET %1 = %1 + 1 WHERE jjmm = ? AND Station = ? AND %1 IS NOT NULL").arg(col),
-                            {month, trim(ward)}) > 0)
-                return;
             hemora::db::lockTables(db1, QStringLiteral("krtest"));
             const hemora::db::Recordset rs =
                 db1.query(QStringLiteral("SELECT %1 FROM krtest WHERE jjmm = ? AND Station = ?").arg(col), {month, trim(ward)});

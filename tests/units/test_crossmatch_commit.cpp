@@ -468,28 +468,6 @@ TEST_P(CrossmatchCommit, AFailedResultRowUndoesTheVerdictsRowsAndPrintsNothing)
         }
 }
 
-// The month's row of her ward counts on by itself; one standing without a count is refused as
-// its read always refused it, and the verdict's rows go with it.
-TEST_P(CrossmatchCommit, TheMonthsCountWithoutAValueUndoesTheVerdict)
-{
-    unit("C1");
-    unit("C2");
-    row("krtest", {"Intanz", "jjmm", "Station", "vertr", "unvertr", "OB", "BVERT", "aktiv"}, {"2603ST1", "2603", "ST1", 4, 0, 0, 0, -1});
-    frmKrtst* s = verdictPanel({"C1"});
-    s->Command8->click();
-    EXPECT_EQ(value("SELECT COUNT(*), MAX(vertr) FROM krtest"), "1/5");
-    db().execute("UPDATE krtest SET vertr = NULL");
-    verdictPanel({"C2"}, s);
-    const int errorsBefore = ErrDesk::instance().errorsShown();
-    ErrDesk::instance().scriptChoices(QList<int>(4, ErrDesk::ContinueNext));
-    s->Command8->click();
-    EXPECT_GT(ErrDesk::instance().errorsShown(), errorsBefore);
-    EXPECT_EQ(value("SELECT stat FROM blutban1 WHERE KNR = 'C2'"), "RES");
-    EXPECT_EQ(value("SELECT COUNT(*) FROM kr_anal WHERE knr = 'C2'"), "0");
-    EXPECT_EQ(value("SELECT COUNT(*), MAX(vertr) FROM krtest"), "1/");
-    closeScreen(s);
-}
-
 // A step of the commit or of its single finding fails at random, and the person goes on or leaves:
 // the finding prints only when every step of the verdict before its print completed, and its row is
 // marked printed only with a completed print.
