@@ -443,10 +443,12 @@ int rowOf(hemora::DataGrid& g, const QString& knr)
 void BM_CrossmatchCommit(benchmark::State& state)
 {
     asUser();
-    const std::vector<QString> units = reserveUnits(commits(), QStringLiteral("RES"));
+    // One commit more than the timed ones: the first, untimed, pays the process's first prints, plans
+    // and guard calls (its floor's first round likewise).
+    const std::vector<QString> units = reserveUnits(commits() + 1, QStringLiteral("RES"));
     const sitebench::AsWorkstation workstation;
     auto* s = qobject_cast<frmKrtst*>(openFromMenu("Kreuztest", "frmKrtst"));
-    if (!s || units.size() < size_t(commits())) {
+    if (!s || units.size() < size_t(commits() + 1)) {
         state.SkipWithError("the crossmatch screen did not open, or too few units to reserve");
         return;
     }
@@ -454,12 +456,12 @@ void BM_CrossmatchCommit(benchmark::State& state)
     GuardTime guard;
     sitebench::StatementCount statements;
     size_t next = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    // The unit's row chosen and its entry panel opened; false when the unit is not on the list.
+    const auto chooseNext = [&] {
         const int row = rowOf(*s->SSDBGrid1, units.at(next++));
         if (row < 0) {
             state.SkipWithError("a reserved unit is not on the crossmatch list");
-            break;
+            return false;
         }
         hemora::test::userClickRow(*s->SSDBGrid1, row);
         s->Command3->click();
@@ -467,6 +469,14 @@ void BM_CrossmatchCommit(benchmark::State& state)
         printers()->clear();
         // The entry panel stands painted before the user presses the button.
         QCoreApplication::processEvents();
+        return true;
+    };
+    if (!chooseNext()) return;
+    s->CommandButton1->click();
+    s->Command8->click();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!chooseNext()) break;
         guard.start();
         state.ResumeTiming();
         // The verdict opens unchosen: the person's one press chooses "JA", then the commit.
@@ -510,15 +520,12 @@ void BM_CrossmatchCommitFloor(benchmark::State& state)
     const std::string reservation =
         std::string("SELECT stat FROM konszu WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = 'EK' AND stat = 'RES' AND aktiv = -1") + lock;
     const std::string stock = std::string("SELECT stat, Pnr, AUFNAHME FROM blutban1 WHERE knr = ? AND bart = 'EK' AND aktiv = -1") + lock;
-    const auto units = unitsWithAdmission(reserveUnits(commits(), QStringLiteral("RES")));
+    // One round more than the timed ones, untimed first, as the path's first commit.
+    const auto units = unitsWithAdmission(reserveUnits(commits() + 1, QStringLiteral("RES")));
     QTemporaryDir dir;
     Bare b;
     size_t next = 0;
-    for (auto _ : state) {
-        if (next == units.size()) {
-            state.SkipWithError("no reserved unit left");
-            break;
-        }
+    const auto round = [&] {
         const auto& [knr, pnr, auf] = units[next++];
         b.begin();
         b.run(reservation.c_str(), {pnr, auf, knr});
@@ -541,7 +548,13 @@ void BM_CrossmatchCommitFloor(benchmark::State& state)
             writePaperPdf(dir.filePath(QStringLiteral("floor%1.pdf").arg(++n)), job);
         b.run("SELECT Pnr, AUFNAHME, NAME, vorname, gebdat, GESCHLECHT, bgr, knr, bart, konsbgr, abldat FROM konszu WHERE stat = 'RES' "
               "AND aktiv = -1 ORDER BY pnr, aufnahme, knr");
+    };
+    if (units.size() < size_t(commits() + 1)) {
+        state.SkipWithError("too few units to reserve");
+        return;
     }
+    round();
+    for (auto _ : state) round();
     b.check(state);
 }
 

@@ -425,6 +425,8 @@ void BM_CoombsTakeover(benchmark::State& state)
     hemora::gAstmFieldDelim = QStringLiteral("|");
     hemora::gAstmComponentDelim = QStringLiteral("^");
     auto db = openSite();
+    // The Coombs screen's session keeps its statements prepared while the screen is open.
+    const hemora::db::KeepStatements keep(db);
     for (auto _ : state) {
         bool okay = false;
         mod_astm::LoadResult4Coombs(site().pnr, site().aufnahme, QStringLiteral("DCT"), okay, db);
@@ -441,15 +443,18 @@ void BM_CoombsTakeoverFloor(benchmark::State& state)
     storeDaysResults();
     Bare b;
     const std::string pnr = site().pnr.toStdString(), auf = site().aufnahme.toStdString(), kisnr = kCoombsSample.toStdString();
+    // Prepared once, as the screen's session keeps its statements.
+    BareStatement day(b, "SELECT Tagesnumm, kisnr, intnummer FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1");
+    BareStatement samples(b, "SELECT * FROM ASTMSamples WHERE PNR = ? AND KISNR = ? AND ASTMSTATUS = 'RESULT' AND (HEMORATEST = 'DCT' OR "
+                             "HEMORATEST = 'DCT2') AND aktiv = -1 ORDER BY wannein");
+    BareStatement detail(b, "SELECT * FROM ASTMSampleDetail WHERE PNR = ? AND KISNR = ? AND HEMORATEST = 'DCT' AND DETAILSTATUS = 'RESULT' "
+                            "AND aktiv = -1 ORDER BY wannein");
+    BareStatement definitions(b, "SELECT * FROM ASTMResultDef WHERE HEMORATEST = 'DCT'");
     for (auto _ : state) {
-        b.run("SELECT Tagesnumm, kisnr, intnummer FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {pnr, auf});
-        b.run("SELECT * FROM ASTMSamples WHERE PNR = ? AND KISNR = ? AND ASTMSTATUS = 'RESULT' AND (HEMORATEST = 'DCT' OR "
-              "HEMORATEST = 'DCT2') AND aktiv = -1 ORDER BY wannein",
-              {pnr, kisnr});
-        b.run("SELECT * FROM ASTMSampleDetail WHERE PNR = ? AND KISNR = ? AND HEMORATEST = 'DCT' AND DETAILSTATUS = 'RESULT' "
-              "AND aktiv = -1 ORDER BY wannein",
-              {pnr, kisnr});
-        b.run("SELECT * FROM ASTMResultDef WHERE HEMORATEST = 'DCT'");
+        day.run({pnr, auf});
+        samples.run({pnr, kisnr});
+        detail.run({pnr, kisnr});
+        definitions.run({});
     }
     b.check(state);
 }

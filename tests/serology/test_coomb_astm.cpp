@@ -189,7 +189,8 @@ TEST_P(CoombAstm, EachEndingHasItsMessageAndChangesNothing)
 
 // The lookup reads the day number, the samples with the newer order waiting for each, the offered
 // run's correction, its line and its definitions; a newer order or a correction still keeps the run
-// from being offered.
+// from being offered. It runs on the screen's own session, whose statements stay prepared while the
+// screen is open: what another workstation filed since the last lookup decides the next.
 TEST_P(CoombAstm, TheTakeoverReadsFiveStatementsAndStillSeesANewerOrderOrACorrection)
 {
     result("DCT", "M3+^M-");
@@ -220,7 +221,8 @@ TEST_P(CoombAstm, TheTakeoverReadsFiveStatementsAndStillSeesANewerOrderOrACorrec
         platform::script::clearShown();
         seen.clear();
         bool okay = false;
-        mod_astm::LoadResult4Coombs(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("DCT"), okay, db());
+        mod_astm::LoadResult4Coombs(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("DCT"), okay, s->dbCoomb);
+        EXPECT_GT(db::KeepStatements::kept(s->dbCoomb), 0) << c.name;
         const QString prompts = platform::script::shownPrompts().join(QLatin1Char('|'));
         if (!c.shown) {
             EXPECT_TRUE(okay) << c.name << prompts.toStdString();

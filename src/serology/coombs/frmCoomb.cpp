@@ -354,6 +354,7 @@ void frmCoomb::buildEntryPage()
 
 frmCoomb::~frmCoomb()
 {
+    keep_.reset();
     if (CoombsScreen::current() == this) CoombsScreen::setCurrent(nullptr);
 }
 
@@ -418,7 +419,9 @@ void frmCoomb::Form_Load()
     });
     // The configured database only: no account of the program's own.
     p(8, [&] {
+        keep_.reset();
         dbCoomb = db::Database::open(gDbArt, gDbName, gDbConnect);
+        keep_.emplace(dbCoomb);
         iListeHatZeilen = 0;
     });
     // The window is painted once it stands filled (the registry holds its paint until the opening
@@ -799,6 +802,7 @@ void frmCoomb::closeEvent(QCloseEvent* event)
         // The menu items the commands disabled for this screen come back through the registry's
         // restore when the window has closed.
         p(1, [&] {
+            keep_.reset();
             if (dbCoomb.isSet() && dbCoomb.isOpen()) dbCoomb.close();
             else platform::DoEvents();
         });

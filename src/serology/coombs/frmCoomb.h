@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -92,6 +93,8 @@ public:
     // ---- form state
     QString sASTMPNR, sASTMAUFNAHME, sASTMKISNR, sASTMWANNEIN, sASTMHEMORATEST;
     hemora::db::Database dbCoomb;
+    // The screen's statements stay prepared while it is open: each takeover and commit runs the same texts.
+    std::optional<hemora::db::KeepStatements> keep_;
     QString sLetztesErgebnis;
     QString sOffeneView;
     QString sTestTabelle;
