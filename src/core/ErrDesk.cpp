@@ -119,13 +119,9 @@ namespace {
 // Appends UTF-8 text; names and signatures are nearly always ASCII, which needs no conversion.
 void appendUtf8(QString& to, const char* text)
 {
-    const size_t n = std::strlen(text);
-    for (size_t i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80) {
-            to += QString::fromUtf8(text, static_cast<qsizetype>(n));
-            return;
-        }
-    to += QLatin1StringView(text, static_cast<qsizetype>(n));
+    const QLatin1StringView bytes(text, static_cast<qsizetype>(std::strlen(text)));
+    if (QtPrivate::isAscii(bytes)) to += bytes;
+    else to += QString::fromUtf8(text, bytes.size());
 }
 
 unsigned codeOf(QChar c) { return c.unicode(); }
