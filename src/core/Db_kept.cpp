@@ -234,13 +234,15 @@ KeepStatements::~KeepStatements()
 
 void KeepStatements::whileOpen(Database& db)
 {
-    if (!db.pooledServerSession()) return;
-    const QString connection = db.qt().connectionName();
+    if (!db.pooledServerSession() && !db.pooledLocalConnection()) return;
+    const QSqlDatabase q = db.qt();
+    const QString connection = q.connectionName();
     QMutexLocker lock(&keptMutex);
     auto& slot = keptByConnection()[connection];
     if (!slot) {
         slot = std::make_unique<Kept>();
         slot->serial = ++keptSerial;
+        slot->lite = db.isServer() ? nullptr : sqliteHandle(q);
         keptScopes.fetchAndAddRelaxed(1);
     }
     slot->whileOpen = true;

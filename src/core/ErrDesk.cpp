@@ -22,6 +22,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <array>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -117,13 +119,9 @@ namespace {
 // Appends UTF-8 text; names and signatures are nearly always ASCII, which needs no conversion.
 void appendUtf8(QString& to, const char* text)
 {
-    const size_t n = std::strlen(text);
-    for (size_t i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80) {
-            to += QString::fromUtf8(text, static_cast<qsizetype>(n));
-            return;
-        }
-    to += QLatin1StringView(text, static_cast<qsizetype>(n));
+    const QLatin1StringView bytes(text, static_cast<qsizetype>(std::strlen(text)));
+    if (QtPrivate::isAscii(bytes)) to += bytes;
+    else to += QString::fromUtf8(text, bytes.size());
 }
 
 unsigned codeOf(QChar c) { return c.unicode(); }
@@ -162,6 +160,20 @@ bool isSecretName(const Name& name)
         }
     }
     return false;
+}
+
+// A name as written in the source (ParamName: of static storage, never changed) keeps its verdict
+// by its address: the same few hundred names are registered again and again.
+bool isSecretParamName(const char* name)
+{
+    struct Known {
+        const char* name = nullptr;
+        bool secret = false;
+    };
+    thread_local std::array<Known, 512> known;
+    Known& k = known[(reinterpret_cast<std::uintptr_t>(name) >> 3) % known.size()];
+    if (k.name != name) k = {name, isSecretName(std::string_view(name))};
+    return k.secret;
 }
 
 QString shownValue(bool secret, const QString& valueText)
@@ -219,7 +231,7 @@ void ErrDesk::pushFrame(const char* signature, std::initializer_list<ProcParam> 
     for (auto it = std::rbegin(params); it != std::rend(params); ++it) {
         Entry e;
         e.name = it->name.text;
-        e.value = shownValue(isSecretName(std::string_view(it->name.text)), it->text);
+        e.value = shownValue(isSecretParamName(it->name.text), it->text);
         e.parameter = true;
         lines_.push_front(std::move(e));
         if (lines_.size() > static_cast<size_t>(kMaxLines)) lines_.pop_back();
@@ -241,7 +253,7 @@ void ErrDesk::CallStackParamUtf8(ParamName name, const QString& valueText)
 {
     Entry e;
     e.name = name.text;
-    e.value = shownValue(isSecretName(std::string_view(name.text)), valueText);
+    e.value = shownValue(isSecretParamName(name.text), valueText);
     e.parameter = true;
     instance().push(std::move(e));
 }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <map>
 #include <memory>
+#include <optional>
 #include <cmath>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -283,20 +284,36 @@ void appendLog(const QString& name, const QString& line)
 }
 
 namespace {
+// Windows-1252 keeps ASCII as it is: a line of nothing else (nearly every line) and its CR LF need
+// no converter. Empty when the line holds any other character.
+std::optional<QByteArray> asciiLine(const QString& line)
+{
+    QByteArray out(line.size() + 2, Qt::Uninitialized);
+    char* to = out.data();
+    for (const QChar c : line) {
+        if (c.unicode() >= 0x80) return std::nullopt;
+        *to++ = static_cast<char>(c.unicode());
+    }
+    to[0] = '\r';
+    to[1] = '\n';
+    return out;
+}
+
 void writeLogLine(const QString& file, const QString& line)
 {
     static QTextCodec* codec = QTextCodec::codecForName("Windows-1252");
     KeptLogs& kept = keptLogs();
+    std::optional<QByteArray> ascii = asciiLine(line);
     if (kept.depth == 0) {
-        const QByteArray bytes = codec->fromUnicode(line + QStringLiteral("\r\n"));
+        const QByteArray bytes = ascii ? *std::move(ascii) : codec->fromUnicode(line + QStringLiteral("\r\n"));
         QFile f(platform::ProgramFile(file));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) throw HemoraError(err::PathFileAccess, f.errorString());
         if (f.write(bytes) != bytes.size()) throw HemoraError(err::DiskFull, f.errorString());
         return;
     }
-    if (!kept.encoder) kept.encoder.reset(codec->makeEncoder());
+    if (!ascii && !kept.encoder) kept.encoder.reset(codec->makeEncoder());
     // Each line ends in CR LF: nothing of one line is left in the converter for the next.
-    const QByteArray bytes = kept.encoder->fromUnicode(line + QStringLiteral("\r\n"));
+    const QByteArray bytes = ascii ? *std::move(ascii) : kept.encoder->fromUnicode(line + QStringLiteral("\r\n"));
     auto it = kept.files.find(file);
     if (it == kept.files.end()) {
         auto f = std::make_unique<QFile>(platform::ProgramFile(file));

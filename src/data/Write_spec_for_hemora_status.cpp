@@ -254,7 +254,7 @@ ReceivedUnit storeUnit(const unitlabel::Reading& reading, const QString& sort, c
 
     // Units without numbers of their own share a unit number: the running number keeps their
     // row ids apart, for both types.
-    const QString key = hemora::vb::trim(sbart) + hemora::vb::trim(sknr) + dateTime() + (noNumber ? QString::number(iLfdNr) : QString());
+    const QString key = hemora::vb::trim(sbart) % hemora::vb::trim(sknr) % dateTime() % (noNumber ? QString::number(iLfdNr) : QString());
     const bool autologous = isAutologous(eblutpnr);
 
     // Stored in the receipt's unit of work and said after it: nothing here waits on a person.
@@ -303,7 +303,8 @@ ReceivedUnit storeUnit(const unitlabel::Reading& reading, const QString& sort, c
                                       QStringLiteral("Konserve\nBlutart = ") + hemora::vb::trim(sbart) + QStringLiteral("\nKonservennummer: ") +
                                           hemora::vb::trim(sknr) + QStringLiteral("\nBereits vorhanden"),
                                       gateway.Error().sqlState(), gateway.Error().where());
-        gateway.RaiseError(QStringLiteral("Konserve ") + hemora::vb::trim(sknr) + QStringLiteral(" nicht gespeichert: "));
+        // The context of a failure, built only for one.
+        if (gateway.IsError()) gateway.RaiseError(QStringLiteral("Konserve ") % hemora::vb::trim(sknr) % QStringLiteral(" nicht gespeichert: "));
         done.key = key;
         if (!autologous) return;
         std::optional<unitgate::Permit> permit;

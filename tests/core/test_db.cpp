@@ -468,15 +468,16 @@ TEST_P(DbLayer, ATakenReaderKeepsItsStatementsInsideAnotherConnectionsUnit)
     }
 }
 
-// A server session of the site's keeps its statements while its connection lives: closed, it waits
-// in the pool with them for the next reader (or writer), which reads the rows as they are now; its
-// session gone, they go with it and the next reader is served by a new one. A local file keeps nothing.
+// A server session of the site's, or a connection to the local file, keeps its statements while its
+// connection lives: closed, it waits in the pool with them for the next reader (or writer), which
+// reads the rows as they are now; a server session gone, they go with it and the next reader is
+// served by a new one.
 TEST_P(DbLayer, AReaderKeepsItsStatementsWhileItsConnectionLives)
 {
     db().execute("INSERT INTO patstamm_t (PNR, NAME, AKTIV) VALUES (?, ?, -1)", {"1", "ALT"});
     const QString read = QStringLiteral("SELECT NAME FROM patstamm_t WHERE PNR = ?");
     const QString pid = isServer() ? QStringLiteral("SELECT pg_backend_pid()") : QStringLiteral("SELECT 0");
-    const int kept = isServer() ? 2 : 0;
+    const int kept = 2;
     int session = 0;
     {
         db::Database reader = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
@@ -497,11 +498,11 @@ TEST_P(DbLayer, AReaderKeepsItsStatementsWhileItsConnectionLives)
         db::Database writer = openAnother();
         db::KeepStatements::whileOpen(writer);
         writer.query(read, {"1"});
-        EXPECT_EQ(db::KeepStatements::kept(writer) > 0, isServer());
+        EXPECT_GT(db::KeepStatements::kept(writer), 0);
     }
     {
         db::Database writer = openAnother();
-        EXPECT_EQ(db::KeepStatements::kept(writer) > 0, isServer());
+        EXPECT_GT(db::KeepStatements::kept(writer), 0);
         writer.transaction([&] { writer.execute("UPDATE patstamm_t SET NAME = ? WHERE PNR = ?", {"NEUER", "1"}); });
         EXPECT_EQ(writer.query(read, {"1"}).text("NAME"), "NEUER");
     }
@@ -1086,7 +1087,7 @@ TEST_P(DbLayer, AnUpgradeRunsOnAKeptWritersSession)
         writer.query(all, {"1"});
     }
     db::Database writer = openAnother();
-    EXPECT_EQ(db::KeepStatements::kept(writer) > 0, isServer());
+    EXPECT_GT(db::KeepStatements::kept(writer), 0);
     schema::Table table = *catalog().table(QStringLiteral("patstamm_t"));
     QStringList copied;
     for (const schema::Column& c : table.columns) copied << c.name;
@@ -1213,7 +1214,7 @@ TEST_P(DbLayer, AKeptWriterBindsTextsAsTheRebuiltTableTakesThem)
     }
     upgradeBy(other, schema::Upgrade{}.rebuildTable(table, copied));
     db::Database writer = openAnother();
-    EXPECT_EQ(db::KeepStatements::kept(writer) > 0, isServer());
+    EXPECT_GT(db::KeepStatements::kept(writer), 0);
     int runs = 0;
     EXPECT_NO_THROW(writer.transaction([&] {
         ++runs;

@@ -157,12 +157,15 @@ TEST_F(ErrDeskTest, ParameterValueTexts)
     ErrDesk::CallStackParam(QStringLiteral("db"), objParam);
     EXPECT_EQ(desk.callStackLines().value(1), "\tdb:\t[TYPE]");
 
-    // A password or connect string never shows, whichever way it is registered.
-    Proc p("[Module3] Sub logon(sUser As String, sPwd As String, sConnect As String)",
-           {{"sUser", "meier"}, {"sPwd", "geheim"}, {"sConnect", "DSN=x;PWD=geheim"}});
-    ErrDesk::CallStackParam(QStringLiteral("Passwort"), QStringLiteral("geheim"));
-    const QStringList lines = desk.callStackLines().mid(1, 4);
-    EXPECT_EQ(lines, QStringList({"\tPasswort:\t*****", "\tsUser:\tmeier", "\tsPwd:\t*****", "\tsConnect:\t*****"}));
+    // A password or connect string never shows, whichever way it is registered, also when the
+    // same names are registered again (their verdict then kept).
+    for (int again = 0; again < 2; ++again) {
+        Proc p("[Module3] Sub logon(sUser As String, sPwd As String, sConnect As String)",
+               {{"sUser", "meier"}, {"sPwd", "geheim"}, {"sConnect", "DSN=x;PWD=geheim"}});
+        ErrDesk::CallStackParam(QStringLiteral("Passwort"), QStringLiteral("geheim"));
+        const QStringList lines = desk.callStackLines().mid(1, 4);
+        EXPECT_EQ(lines, QStringList({"\tPasswort:\t*****", "\tsUser:\tmeier", "\tsPwd:\t*****", "\tsConnect:\t*****"})) << again;
+    }
 }
 
 TEST_F(ErrDeskTest, TheProtocolIsAppendedByteForByteInWindows1252)

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTextCodec>
 
 #include <atomic>
 #include <chrono>
@@ -840,9 +841,11 @@ TEST_P(StatusWriters, AKeptLogTakesEachLineAtOnceAndClosesWithItsScope)
     EXPECT_THROW(Module5::frame::appendLog(QStringLiteral("../kept.log"), QStringLiteral("x")), HemoraError);
 
     // The scope's one converter writes each line's bytes as a line written alone: characters the
-    // code page lacks, a pair and a lone half of a surrogate, a line after them untouched.
-    const QStringList odd = {QStringLiteral("Müller € ß"), QString::fromUtf8("\xce\xa9 \xf0\x9f\x98\x80 x"),
-                             QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b"), QStringLiteral("zuletzt ä")};
+    // code page lacks, a pair and a lone half of a surrogate, a line after them untouched; plain
+    // ASCII lines (a tab, DEL) between them as the code page writes them.
+    const QStringList odd = {QStringLiteral("Müller € ß"), QStringLiteral("KONERVENEINGANG 815 EK A +\t30.09.2020 12"),
+                             QString::fromUtf8("\xce\xa9 \xf0\x9f\x98\x80 x"), QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b"),
+                             QStringLiteral("rein ~ ") + QChar(0x7F), QStringLiteral("zuletzt ä"), QString()};
     const auto raw = [](const QString& name) {
         QFile f(platform::ProgramFile(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -856,5 +859,8 @@ TEST_P(StatusWriters, AKeptLogTakesEachLineAtOnceAndClosesWithItsScope)
     for (const QString& line : odd) Module5::frame::appendLog(QStringLiteral("alone.log"), line);
     EXPECT_FALSE(raw(QStringLiteral("alone.log")).isEmpty());
     EXPECT_EQ(raw(QStringLiteral("kept.log")), raw(QStringLiteral("alone.log")));
+    QByteArray coded;
+    for (const QString& line : odd) coded += QTextCodec::codecForName("Windows-1252")->fromUnicode(line + QStringLiteral("\r\n"));
+    EXPECT_EQ(raw(QStringLiteral("alone.log")), coded);
     QFile::remove(platform::ProgramFile(QStringLiteral("alone.log")));
 }
