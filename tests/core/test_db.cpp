@@ -1114,14 +1114,15 @@ TEST_P(DbLayer, AKeptWriterMeetsATriggerAddedOrDroppedMeanwhile)
         db::Database writer = openAnother();
         db::KeepStatements::whileOpen(writer);
         writer.transaction([&] { writer.execute(rename, {"B", "1"}); });
+        EXPECT_EQ(writer.query(name, {"1"}).text("NAME"), "B");
     }
     if (!isServer()) {
         hemora::test::pastTheLayer(other, QStringLiteral("PRAGMA busy_timeout = 0"));
+        const auto patient = qScopeGuard([&] { hemora::test::pastTheLayer(other, QStringLiteral("PRAGMA busy_timeout = 10000")); });
         other.transaction([&] { other.execute(rename, {"B", "1"}); });
         const std::vector<QVariantList> done = hemora::test::pastTheLayer(other, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         ASSERT_EQ(done.size(), 1u);
         EXPECT_EQ(done[0].value(0).toInt(), 0) << "the checkpoint met a reader";
-        hemora::test::pastTheLayer(other, QStringLiteral("PRAGMA busy_timeout = 10000"));
     }
     hemora::test::upgradeOneStep(other, catalog(),
                    {QStringLiteral("CREATE TRIGGER t_refuse_name BEFORE UPDATE OF NAME ON patstamm_t BEGIN SELECT RAISE(ABORT, 'Name bleibt'); END")},
