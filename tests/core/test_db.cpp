@@ -1100,6 +1100,48 @@ TEST_P(DbLayer, AnUpgradeRunsOnAKeptWritersSession)
     EXPECT_EQ(other.query(all, {"2"}).field("EXTRA").toInt(), 5);
 }
 
+// A row trigger is part of what a writing statement runs: a kept writer (a print's, waiting in the
+// pool) meets the trigger another workstation's upgrade adds, and its removal, as a statement
+// prepared now does. Waiting there it holds nothing: the other's write and a full checkpoint of
+// the file go through at once.
+TEST_P(DbLayer, AKeptWriterMeetsATriggerAddedOrDroppedMeanwhile)
+{
+    db().execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {"1", "A"});
+    const QString rename = QStringLiteral("UPDATE patstamm_t SET NAME = ? WHERE PNR = ?");
+    const QString name = QStringLiteral("SELECT NAME FROM patstamm_t WHERE PNR = ?");
+    db::Database other = openAnother();
+    {
+        db::Database writer = openAnother();
+        db::KeepStatements::whileOpen(writer);
+        writer.transaction([&] { writer.execute(rename, {"B", "1"}); });
+        EXPECT_EQ(writer.query(name, {"1"}).text("NAME"), "B");
+    }
+    if (!isServer()) {
+        hemora::test::pastTheLayer(other, QStringLiteral("PRAGMA busy_timeout = 0"));
+        const auto patient = qScopeGuard([&] { hemora::test::pastTheLayer(other, QStringLiteral("PRAGMA busy_timeout = 10000")); });
+        other.transaction([&] { other.execute(rename, {"B", "1"}); });
+        const std::vector<QVariantList> done = hemora::test::pastTheLayer(other, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        ASSERT_EQ(done.size(), 1u);
+        EXPECT_EQ(done[0].value(0).toInt(), 0) << "the checkpoint met a reader";
+    }
+    hemora::test::upgradeOneStep(other, catalog(),
+                   {QStringLiteral("CREATE TRIGGER t_refuse_name BEFORE UPDATE OF NAME ON patstamm_t BEGIN SELECT RAISE(ABORT, 'Name bleibt'); END")},
+                   {QStringLiteral("CREATE FUNCTION f_refuse_name() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION 'Name bleibt'; END$$"),
+                    QStringLiteral("CREATE TRIGGER t_refuse_name BEFORE UPDATE OF NAME ON patstamm_t FOR EACH ROW EXECUTE FUNCTION f_refuse_name()")});
+    {
+        db::Database writer = openAnother();
+        ASSERT_GT(db::KeepStatements::kept(writer), 0);
+        EXPECT_THROW(writer.transaction([&] { writer.execute(rename, {"C", "1"}); }), HemoraError);
+        EXPECT_EQ(other.query(name, {"1"}).text("NAME"), "B");
+    }
+    hemora::test::upgradeOneStep(other, catalog(), {QStringLiteral("DROP TRIGGER t_refuse_name")},
+                   {QStringLiteral("DROP TRIGGER t_refuse_name ON patstamm_t"), QStringLiteral("DROP FUNCTION f_refuse_name()")});
+    db::Database writer = openAnother();
+    ASSERT_GT(db::KeepStatements::kept(writer), 0);
+    EXPECT_NO_THROW(writer.transaction([&] { writer.execute(rename, {"D", "1"}); }));
+    EXPECT_EQ(other.query(name, {"1"}).text("NAME"), "D");
+}
+
 // The kept statements' rerun is the layer's own: a unit whose caller allows no rerun after a deadlock
 // (a booking's journal) still runs once more when a kept statement finds its table changed, rather
 // than refuse the person's write because an earlier print on that session kept the statement.

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace hemora;
 
@@ -166,6 +167,33 @@ TEST_F(ErrDeskTest, ParameterValueTexts)
         const QStringList lines = desk.callStackLines().mid(1, 4);
         EXPECT_EQ(lines, QStringList({"\tPasswort:\t*****", "\tsUser:\tmeier", "\tsPwd:\t*****", "\tsConnect:\t*****"})) << again;
     }
+}
+
+// Names 4 KiB apart share one place of the verdicts kept by a name's address: each name, secret
+// or not, is judged by its own letters however they take turns there, on any thread.
+TEST_F(ErrDeskTest, ANamesVerdictIsItsOwnWhereverItsAddressFalls)
+{
+    static constexpr struct {
+        char at[4][4096];
+    } spaced = {{{"sUser"}, {"sPwd"}, {"sName"}, {"sConnect"}}};
+    const ParamName names[] = {spaced.at[0], spaced.at[1], spaced.at[2], spaced.at[3]};
+    const QStringList shown = {"\tsUser:\tx", "\tsPwd:\t*****", "\tsName:\tx", "\tsConnect:\t*****"};
+    const auto turns = [&](const char* where) {
+        for (int round = 0; round < 3; ++round)
+            for (int i = 0; i < 4; ++i) {
+                const int n = round == 1 ? 3 - i : i;
+                ErrDesk::CallStackUtf8("[m] Sub f(v As String)");
+                ErrDesk::CallStackParamUtf8(names[n], QStringLiteral("x"));
+                EXPECT_EQ(desk.callStackLines().value(1), shown[n]) << where << round;
+            }
+    };
+    turns("first");
+    std::thread([&] { turns("another thread"); }).join();
+    {
+        Proc p("[m] Sub g(a As String, b As String)", {{spaced.at[1], "x"}, {spaced.at[0], "x"}});
+        EXPECT_EQ(desk.callStackLines().mid(1, 2), QStringList({shown[1], shown[0]}));
+    }
+    turns("again");
 }
 
 TEST_F(ErrDeskTest, TheProtocolIsAppendedByteForByteInWindows1252)
