@@ -371,9 +371,10 @@ public:
     static constexpr int kTexts = 100;
     // How many statements `db`'s connection keeps now.
     static int kept(const Database& db);
-    // A pooled server session of the site's own keeps its statements for as long as its connection
-    // lives, idle ones waiting for the next open included (each print would prepare and release the
-    // same texts again, a DEALLOCATE each); nothing on a local file or a peer's session.
+    // A pooled session of the site's own server, or a pooled connection to the local file, keeps its
+    // statements for as long as its connection lives, idle ones waiting for the next open included
+    // (each print would prepare the same texts again, on the server a DEALLOCATE each); nothing on a
+    // peer's session.
     static void whileOpen(Database& db);
 
 private:
