@@ -453,6 +453,8 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
             x.p = p;
             x.o = o;
             x.r = line.toString();
+            // Its own message's: a file may hold several, from more than one analyser.
+            x.sender = from;
             x.messageAt = sentAt;
             haveR = true;
             break;
@@ -466,7 +468,6 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
         }
     }
     for (ReceivedResult& x : msg.results) {
-        x.sender = from;
         x.file = file;
         x.sentAt = sentAt;
     }
