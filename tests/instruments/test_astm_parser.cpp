@@ -594,7 +594,7 @@ TEST_F(AstmParser, AMessageIsReadByItsLinesWhateverTheirEnds)
 }
 
 // A file may hold several messages one after the other: each result is its own message's, by the
-// sender and the time its own H names; the clock is measured by the file's last message.
+// sender and the time its own H names; its clock is measured by its sender's last message in the file.
 TEST_F(AstmParser, AResultIsItsOwnMessagesInAFileOfSeveral)
 {
     const QString text = QStringLiteral(
@@ -607,7 +607,14 @@ TEST_F(AstmParser, AResultIsItsOwnMessagesInAFileOfSeveral)
     EXPECT_EQ(msg.results[0].messageAt, "20261130101500");
     EXPECT_EQ(msg.results[1].sender, "DIAMED^IH500");
     EXPECT_EQ(msg.results[1].messageAt, "20261130102000");
-    for (const ReceivedResult& x : msg.results) EXPECT_EQ(x.sentAt, "20261130102000");
+    EXPECT_EQ(msg.results[0].sentAt, "20261130101500");
+    EXPECT_EQ(msg.results[1].sentAt, "20261130102000");
+    // A later message of the same analyser measures its clock for both.
+    const ResultMessage again = readResultMessage(text + QStringLiteral("H|\\^&|||DIAMED^IH1000|||||||P|1|20261130102500\rL|1|N\r"),
+                                                  QString(), QString());
+    ASSERT_EQ(again.results.size(), 2);
+    EXPECT_EQ(again.results[0].sentAt, "20261130102500");
+    EXPECT_EQ(again.results[1].sentAt, "20261130102000");
 }
 
 }  // namespace hemora::test

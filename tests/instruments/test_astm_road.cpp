@@ -1147,6 +1147,30 @@ TEST_P(AstmRoad, ASlowAnalyserClockRefusesOnlyARunOlderThanItsOrder)
     }
 }
 
+// A file may hold messages of more than one analyser: a run is judged on its own analyser's clock,
+// measured by that analyser's last message in the file, never by another's slow one.
+TEST_P(AstmRoad, ARunIsJudgedOnItsOwnAnalysersClockInAFileOfTwo)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    CASTMServer server(QStringLiteral("S"));
+    now = QDateTime(QDate(2020, 9, 30), QTime(14, 28, 0));
+    order("P1", "DCT", "DAT", "2020093016");
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    // AN1's clock right, its run eight minutes before the send; AN2's clock 25 minutes slow.
+    write("TWO.UPL", "H|\\^&|||AN1|||||||P|1|20200930142955\r\nP|1|Muster Anna\r\nO|1|2020093016||^^^DAT^T\r\n"
+                     "R|1|^^^DAT^T|NEG^NEG|||||F||||20200930142000\r\nL|1|N\r\n"
+                     "H|\\^&|||AN2|||||||P|1|20200930140500\r\nL|1|N\r\n");
+    QFile f(path(QStringLiteral("TWO.UPL")));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2020, 9, 30), QTime(14, 30, 0)), QFileDevice::FileModificationTime));
+    f.close();
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_TRUE(errLog().contains(QStringLiteral("Ergebnis vom 30.09.2020 14:20:00 (Uhr des Analysators; unsere Uhr: 30.09.2020 14:20:05) "
+                                                 "älter als der Auftrag vom 30.09.2020 14:28:0")))
+        << errLog().toStdString();
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 0);
+}
+
 // A file's time is no clock of the analyser's when it moved later than the message was written (a
 // copy put back, a file touched): the offset it measures carries a run completed before a re-order
 // over the new order's send. Where the sample had an earlier order sent before the new one, such a

@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <cstdlib>
 
@@ -385,6 +386,7 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
     QString from = sender;
     QString p, o;  // the current P and O lines
     QString sentAt;
+    QHash<QString, QString> lastSentAt;  // each sender's last message time in the file
     bool haveO = false, haveR = false;  // of the current P and O
     int n = 0;
     const auto refuse = [&](const QString& reason) {
@@ -433,6 +435,7 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
             const QString delimiters = line.toString().section(QLatin1Char('|'), 1, 1);
             AnalyseHeader(line, from);
             sentAt = hemora::vb::trim(CASTMFields<14>(line).F(14).toString());
+            lastSentAt.insert(from, sentAt);
             if (delimiters.size() < 2 || delimiters.at(1) != QLatin1Char('^'))
                 return refuse(QStringLiteral("Kopfsatz erklärt andere Trennzeichen als \"|\" und \"^\""));
             break;
@@ -467,9 +470,10 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
         case 'C': break;  // a comment carries no result
         }
     }
+    // The clock is measured by the last message of the result's own analyser: another's keeps its own time.
     for (ReceivedResult& x : msg.results) {
         x.file = file;
-        x.sentAt = sentAt;
+        x.sentAt = lastSentAt.value(x.sender);
     }
     return msg;
 }
