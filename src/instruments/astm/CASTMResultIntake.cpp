@@ -19,8 +19,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdlib>
 
 using hemora::vb::rtrim;
@@ -386,7 +386,11 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
     QString from = sender;
     QString p, o;  // the current P and O lines
     QString sentAt;
-    QHash<QString, QString> lastSentAt;  // each sender's last message time in the file
+    // Each sender's last message time in the file (a file mostly holds one analyser's), the current
+    // message's sender among them and each result's.
+    std::vector<std::pair<QString, QString>> lastSentAt;
+    qsizetype current = -1;
+    std::vector<qsizetype> senderOf;
     bool haveO = false, haveR = false;  // of the current P and O
     int n = 0;
     const auto refuse = [&](const QString& reason) {
@@ -423,6 +427,7 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
     qsizetype rLines = 0;
     for (const QStringView line : lines) rLines += line.startsWith(QLatin1Char('R'));
     msg.results.reserve(rLines);
+    senderOf.reserve(size_t(rLines));
     for (const QStringView line : lines) {
         ++n;
         if (line.isEmpty()) continue;
@@ -435,7 +440,9 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
             const QString delimiters = line.toString().section(QLatin1Char('|'), 1, 1);
             AnalyseHeader(line, from);
             sentAt = hemora::vb::trim(CASTMFields<14>(line).F(14).toString());
-            lastSentAt.insert(from, sentAt);
+            current = std::find_if(lastSentAt.begin(), lastSentAt.end(), [&](const auto& s) { return s.first == from; }) - lastSentAt.begin();
+            if (current == qsizetype(lastSentAt.size())) lastSentAt.emplace_back(from, QString());
+            lastSentAt[size_t(current)].second = sentAt;
             if (delimiters.size() < 2 || delimiters.at(1) != QLatin1Char('^'))
                 return refuse(QStringLiteral("Kopfsatz erklärt andere Trennzeichen als \"|\" und \"^\""));
             break;
@@ -458,6 +465,7 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
             x.r = line.toString();
             // Its own message's: a file may hold several, from more than one analyser.
             x.sender = from;
+            senderOf.push_back(current);
             x.messageAt = sentAt;
             haveR = true;
             break;
@@ -471,9 +479,10 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
         }
     }
     // The clock is measured by the last message of the result's own analyser: another's keeps its own time.
+    auto of = senderOf.cbegin();
     for (ReceivedResult& x : msg.results) {
         x.file = file;
-        x.sentAt = lastSentAt.value(x.sender);
+        if (const qsizetype s = *of++; s >= 0) x.sentAt = lastSentAt[size_t(s)].second;
     }
     return msg;
 }
