@@ -594,7 +594,7 @@ TEST_F(AstmParser, AMessageIsReadByItsLinesWhateverTheirEnds)
 }
 
 // A file may hold several messages one after the other: each result is its own message's, by the
-// sender and the time its own H names; its clock is measured by its sender's last message in the file.
+// sender and the time its own H names; the file's last message measures the clock of its sender only.
 TEST_F(AstmParser, AResultIsItsOwnMessagesInAFileOfSeveral)
 {
     const QString text = QStringLiteral(
@@ -607,14 +607,14 @@ TEST_F(AstmParser, AResultIsItsOwnMessagesInAFileOfSeveral)
     EXPECT_EQ(msg.results[0].messageAt, "20261130101500");
     EXPECT_EQ(msg.results[1].sender, "DIAMED^IH500");
     EXPECT_EQ(msg.results[1].messageAt, "20261130102000");
-    EXPECT_EQ(msg.results[0].sentAt, "20261130101500");
+    EXPECT_EQ(msg.results[0].sentAt, "");
     EXPECT_EQ(msg.results[1].sentAt, "20261130102000");
-    // A later message of the same analyser measures its clock for both.
+    // A last message of the first analyser measures its clock, the other's no longer.
     const ResultMessage again = readResultMessage(text + QStringLiteral("H|\\^&|||DIAMED^IH1000|||||||P|1|20261130102500\rL|1|N\r"),
                                                   QString(), QString());
     ASSERT_EQ(again.results.size(), 2);
     EXPECT_EQ(again.results[0].sentAt, "20261130102500");
-    EXPECT_EQ(again.results[1].sentAt, "20261130102000");
+    EXPECT_EQ(again.results[1].sentAt, "");
 }
 
 }  // namespace hemora::test

@@ -386,9 +386,9 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
     QString from = sender;
     QString p, o;  // the current P and O lines
     QString sentAt;
-    // Each sender's last message time in the file (a file mostly holds one analyser's), the current
-    // message's sender among them and each result's.
-    std::vector<std::pair<QString, QString>> lastSentAt;
+    // The senders of the file's messages (a file mostly holds one analyser's), the current message's
+    // among them and each result's.
+    std::vector<QString> senders;
     qsizetype current = -1;
     std::vector<qsizetype> senderOf;
     bool haveO = false, haveR = false;  // of the current P and O
@@ -440,9 +440,8 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
             const QString delimiters = line.toString().section(QLatin1Char('|'), 1, 1);
             AnalyseHeader(line, from);
             sentAt = hemora::vb::trim(CASTMFields<14>(line).F(14).toString());
-            current = std::find_if(lastSentAt.begin(), lastSentAt.end(), [&](const auto& s) { return s.first == from; }) - lastSentAt.begin();
-            if (current == qsizetype(lastSentAt.size())) lastSentAt.emplace_back(from, QString());
-            lastSentAt[size_t(current)].second = sentAt;
+            current = std::find(senders.begin(), senders.end(), from) - senders.begin();
+            if (current == qsizetype(senders.size())) senders.push_back(from);
             if (delimiters.size() < 2 || delimiters.at(1) != QLatin1Char('^'))
                 return refuse(QStringLiteral("Kopfsatz erklärt andere Trennzeichen als \"|\" und \"^\""));
             break;
@@ -478,11 +477,12 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
         case 'C': break;  // a comment carries no result
         }
     }
-    // The clock is measured by the last message of the result's own analyser: another's keeps its own time.
+    // The file's time measures the clock of the analyser that wrote its last message, no other's:
+    // another analyser's runs stand on their own stamps.
     auto of = senderOf.cbegin();
     for (ReceivedResult& x : msg.results) {
         x.file = file;
-        if (const qsizetype s = *of++; s >= 0) x.sentAt = lastSentAt[size_t(s)].second;
+        if (*of++ == current) x.sentAt = sentAt;
     }
     return msg;
 }

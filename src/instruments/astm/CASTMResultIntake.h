@@ -70,7 +70,7 @@ bool sameAnswer(const AnswerLines& stored, const AnswerLines& received, const Re
 struct ReceivedResult {
     QString sender, file, p, o, r;
     QStringList m;
-    QString sentAt = {};      // H field 14 of the file's last message from its sender, on the analyser's clock (its offset to ours)
+    QString sentAt = {};      // H field 14 of the file's last message when its sender's, on the analyser's clock (its offset to ours)
     QString messageAt = {};   // H field 14 of the result's own message
     QDateTime written = {};   // when its file was written, on ours (invalid without a file)
 };
