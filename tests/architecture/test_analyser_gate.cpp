@@ -107,6 +107,10 @@ std::vector<Finding> findings(const std::vector<SourceFile>& files)
         if (!allowed(f.path, kRecordCutters)) {
             for (const QString& w : {QStringLiteral("resultNames"), QStringLiteral("orderNames")})
                 for (const qsizetype at : callsOf(f, w)) add(f.lineOf(at), QStringLiteral("a result's names read: ") + w);
+            // The O's names kept for the results after it: its reader is called by the name of its object.
+            for (const Token& t : f.tokens)
+                if (t.kind == Token::Identifier && t.text == QLatin1String("OrderNamesOf"))
+                    add(t.line, QStringLiteral("a result's names read: OrderNamesOf"));
             static const QRegularExpression fields(QStringLiteral("\\bCASTMFields\\s*<|\\bCASTMCut\\s*::\\s*at\\s*\\("));
             for (auto it = fields.globalMatch(f.code); it.hasNext();) {
                 const auto m = it.next();
@@ -218,12 +222,14 @@ TEST(AnalyserGate, DetectorSeesRecordCutsMarksAndTheLinkDeciding)
         if (a.o == x.o && a.r == rLine) return;
         db.query(QStringLiteral("SELECT PNR FROM ASTMSampleDetail WHERE ASTMR = ?"), {x.r});
         if (d.ASTMO != sent || count == n.unit) return;
+        const CASTMWork::OrderNames order = CASTMWork::orderNames(x.o, rules);
+        CASTMWork::OrderNamesOf ordersRead(rules);
     )src"));
     const std::vector<Finding> got = findings({f});
     QStringList lines;
     for (const Finding& g : got) lines << QString::number(g.line);
     std::sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
-    EXPECT_EQ(lines, (QStringList{"2", "3", "4", "5", "6", "8", "12", "17", "17", "18", "19"})) << describe(got).toStdString();
+    EXPECT_EQ(lines, (QStringList{"2", "3", "4", "5", "6", "8", "12", "17", "17", "18", "19", "20", "21"})) << describe(got).toStdString();
     // Inside sameAnswer a compare is the gate's own.
     const SourceFile gate = parse(QStringLiteral("src/instruments/astm/CASTMResultIntake.cpp"), QStringLiteral(R"src(
         bool sameAnswer(const AnswerLines& stored, const AnswerLines& received, const ResultReading& rules) { return stored.r == received.r; }

@@ -593,4 +593,28 @@ TEST_F(AstmParser, AMessageIsReadByItsLinesWhateverTheirEnds)
     }
 }
 
+// A file may hold several messages one after the other: each result is its own message's, by the
+// sender and the time its own H names; the file's last message measures the clock of its sender only.
+TEST_F(AstmParser, AResultIsItsOwnMessagesInAFileOfSeveral)
+{
+    const QString text = QStringLiteral(
+        "H|\\^&|||DIAMED^IH1000|||||||P|1|20261130101500\r" "P|1||4711\r" "O|1|000123||^^^ABO\r" "R|1|^^^ABO^DIAMED|A||||||F\r" "L|1|N\r"
+        "H|\\^&|||DIAMED^IH500|||||||P|1|20261130102000\r" "P|1||4712\r" "O|1|000124||^^^ABO\r" "R|1|^^^ABO^DIAMED|B||||||F\r" "L|1|N\r");
+    const ResultMessage msg = readResultMessage(text, QStringLiteral("a.txt"), QStringLiteral("-"));
+    ASSERT_TRUE(msg.refused.isEmpty()) << msg.refused.toStdString();
+    ASSERT_EQ(msg.results.size(), 2);
+    EXPECT_EQ(msg.results[0].sender, "DIAMED^IH1000");
+    EXPECT_EQ(msg.results[0].messageAt, "20261130101500");
+    EXPECT_EQ(msg.results[1].sender, "DIAMED^IH500");
+    EXPECT_EQ(msg.results[1].messageAt, "20261130102000");
+    EXPECT_EQ(msg.results[0].sentAt, "");
+    EXPECT_EQ(msg.results[1].sentAt, "20261130102000");
+    // A last message of the first analyser measures its clock, the other's no longer.
+    const ResultMessage again = readResultMessage(text + QStringLiteral("H|\\^&|||DIAMED^IH1000|||||||P|1|20261130102500\rL|1|N\r"),
+                                                  QString(), QString());
+    ASSERT_EQ(again.results.size(), 2);
+    EXPECT_EQ(again.results[0].sentAt, "20261130102500");
+    EXPECT_EQ(again.results[1].sentAt, "");
+}
+
 }  // namespace hemora::test

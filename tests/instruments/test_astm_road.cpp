@@ -1147,6 +1147,45 @@ TEST_P(AstmRoad, ASlowAnalyserClockRefusesOnlyARunOlderThanItsOrder)
     }
 }
 
+// A file may hold messages of more than one analyser: the file's time measures the clock of the
+// analyser that wrote its last message only; another's run stands on its own stamp, never carried
+// over its order's send by a clock measured against a later write.
+TEST_P(AstmRoad, ARunIsJudgedOnItsOwnAnalysersClockInAFileOfTwo)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    CASTMServer server(QStringLiteral("S"));
+    const struct {
+        const char* day;
+        const char* first;   // AN1's H time, then its run's completion
+        const char* second;  // AN2's H time
+        QTime written;
+    } cases[] = {
+        {"2020093016", "20200930142955|20200930142000", "20200930140500", QTime(14, 30, 0)},  // AN2 25 minutes slow
+        {"2020093017", "20200930142600|20200930142500", "20200930145000", QTime(14, 50, 0)},  // AN2 wrote 24 minutes later
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day);
+        now = QDateTime(QDate(2020, 9, 30), QTime(14, 28, 0));
+        order("P1", "DCT", "DAT", c.day);
+        ASSERT_TRUE(server.sendOpenOrders(db()));
+        const QList<QByteArray> first = QByteArray(c.first).split('|');
+        const QString name = QString::fromLatin1(c.day) + QStringLiteral(".UPL");
+        write(qPrintable(name), "H|\\^&|||AN1|||||||P|1|" + first[0] + "\r\nP|1|Muster Anna\r\nO|1|" + c.day + "||^^^DAT^T\r\n"
+                                "R|1|^^^DAT^T|NEG^NEG|||||F||||" + first[1] + "\r\nL|1|N\r\nH|\\^&|||AN2|||||||P|1|" + c.second +
+                                "\r\nL|1|N\r\n");
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2020, 9, 30), c.written), QFileDevice::FileModificationTime));
+        f.close();
+        EXPECT_EQ(server.collectResults(db()), 0);
+        const QDateTime done = QDateTime::fromString(QString::fromLatin1(first[1]), QStringLiteral("yyyyMMddHHmmss"));
+        EXPECT_TRUE(errLog().contains(QStringLiteral("Ergebnis vom ") + done.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) +
+                                      QStringLiteral(" älter als der Auftrag vom 30.09.2020 14:28:0")))
+            << errLog().toStdString();
+    }
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 0);
+}
+
 // A file's time is no clock of the analyser's when it moved later than the message was written (a
 // copy put back, a file touched): the offset it measures carries a run completed before a re-order
 // over the new order's send. Where the sample had an earlier order sent before the new one, such a

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdlib>
 
 using hemora::vb::rtrim;
@@ -385,6 +386,11 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
     QString from = sender;
     QString p, o;  // the current P and O lines
     QString sentAt;
+    // The senders of the file's messages (a file mostly holds one analyser's), the current message's
+    // among them and each result's.
+    std::vector<QString> senders;
+    qsizetype current = -1;
+    std::vector<qsizetype> senderOf;
     bool haveO = false, haveR = false;  // of the current P and O
     int n = 0;
     const auto refuse = [&](const QString& reason) {
@@ -421,6 +427,7 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
     qsizetype rLines = 0;
     for (const QStringView line : lines) rLines += line.startsWith(QLatin1Char('R'));
     msg.results.reserve(rLines);
+    senderOf.reserve(size_t(rLines));
     for (const QStringView line : lines) {
         ++n;
         if (line.isEmpty()) continue;
@@ -433,6 +440,8 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
             const QString delimiters = line.toString().section(QLatin1Char('|'), 1, 1);
             AnalyseHeader(line, from);
             sentAt = hemora::vb::trim(CASTMFields<14>(line).F(14).toString());
+            current = std::find(senders.begin(), senders.end(), from) - senders.begin();
+            if (current == qsizetype(senders.size())) senders.push_back(from);
             if (delimiters.size() < 2 || delimiters.at(1) != QLatin1Char('^'))
                 return refuse(QStringLiteral("Kopfsatz erklärt andere Trennzeichen als \"|\" und \"^\""));
             break;
@@ -453,6 +462,9 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
             x.p = p;
             x.o = o;
             x.r = line.toString();
+            // Its own message's: a file may hold several, from more than one analyser.
+            x.sender = from;
+            senderOf.push_back(current);
             x.messageAt = sentAt;
             haveR = true;
             break;
@@ -465,10 +477,12 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
         case 'C': break;  // a comment carries no result
         }
     }
+    // The file's time measures the clock of the analyser that wrote its last message, no other's:
+    // another analyser's runs stand on their own stamps.
+    auto of = senderOf.cbegin();
     for (ReceivedResult& x : msg.results) {
-        x.sender = from;
         x.file = file;
-        x.sentAt = sentAt;
+        if (*of++ == current) x.sentAt = sentAt;
     }
     return msg;
 }

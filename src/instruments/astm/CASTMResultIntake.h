@@ -70,14 +70,14 @@ bool sameAnswer(const AnswerLines& stored, const AnswerLines& received, const Re
 struct ReceivedResult {
     QString sender, file, p, o, r;
     QStringList m;
-    QString sentAt = {};      // H field 14 of the file's last message, on the analyser's clock (its offset to ours)
+    QString sentAt = {};      // H field 14 of the file's last message when its sender's, on the analyser's clock (its offset to ours)
     QString messageAt = {};   // H field 14 of the result's own message
     QDateTime written = {};   // when its file was written, on ours (invalid without a file)
 };
 // A result message read whole, nothing filed yet: its results, whether an L follows its last record
 // (a message without R too), and the refusal of the whole message ("" when none): an unknown record type, a line
 // without field delimiter after its type letter, an H declaring other delimiters than "|" and "^",
-// an R before any O or an M before any R. The sender is H field 5, else `sender`.
+// an R before any O or an M before any R. A result's sender is its own message's H field 5, else `sender`.
 struct ResultMessage {
     QList<ReceivedResult> results;
     bool whole = false;
