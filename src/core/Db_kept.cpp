@@ -204,21 +204,30 @@ std::optional<Recordset> Kept::read(const QSqlDatabase& db, const QString& text,
 
 }  // namespace detail
 
-KeepStatements::KeepStatements(Database& db)
+namespace {
+// The kept statements of `db`'s connection, made on its first keeping; the caller holds keptMutex.
+Kept& keptSlot(Database& db, const QSqlDatabase& q)
 {
-    db.settleTaken();  // the statements are kept on the session that answers
-    const QSqlDatabase q = db.qt();
-    connection_ = q.connectionName();
-    QMutexLocker lock(&keptMutex);
-    auto& slot = keptByConnection()[connection_];
+    auto& slot = keptByConnection()[q.connectionName()];
     if (!slot) {
         slot = std::make_unique<Kept>();
         slot->serial = ++keptSerial;
         slot->lite = db.isServer() ? nullptr : sqliteHandle(q);
         keptScopes.fetchAndAddRelaxed(1);
     }
-    ++slot->depth;
-    serial_ = slot->serial;
+    return *slot;
+}
+}  // namespace
+
+KeepStatements::KeepStatements(Database& db)
+{
+    db.settleTaken();  // the statements are kept on the session that answers
+    const QSqlDatabase q = db.qt();
+    connection_ = q.connectionName();
+    QMutexLocker lock(&keptMutex);
+    Kept& slot = keptSlot(db, q);
+    ++slot.depth;
+    serial_ = slot.serial;
 }
 
 KeepStatements::~KeepStatements()
@@ -236,16 +245,8 @@ void KeepStatements::whileOpen(Database& db)
 {
     if (!db.pooledServerSession() && !db.pooledLocalConnection()) return;
     const QSqlDatabase q = db.qt();
-    const QString connection = q.connectionName();
     QMutexLocker lock(&keptMutex);
-    auto& slot = keptByConnection()[connection];
-    if (!slot) {
-        slot = std::make_unique<Kept>();
-        slot->serial = ++keptSerial;
-        slot->lite = db.isServer() ? nullptr : sqliteHandle(q);
-        keptScopes.fetchAndAddRelaxed(1);
-    }
-    slot->whileOpen = true;
+    keptSlot(db, q).whileOpen = true;
 }
 
 int KeepStatements::kept(const Database& db)
