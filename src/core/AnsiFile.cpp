@@ -48,7 +48,13 @@ qsizetype firstFrom80(const char* p, qsizetype n)
 }
 }  // namespace
 
-QByteArray toAnsi(const QString& text) { return cp1252()->fromUnicode(text); }
+QByteArray toAnsi(const QString& text)
+{
+    // Windows-1252 keeps ASCII as it is: a text of nothing else (nearly every log line and file
+    // line) needs no converter.
+    if (!text.isEmpty() && QtPrivate::isAscii(text)) return text.toLatin1();
+    return cp1252()->fromUnicode(text);
+}
 QString fromAnsi(const QByteArray& bytes)
 {
     // By the table, not the converter: a file of plain text is one copy. No bytes give an empty

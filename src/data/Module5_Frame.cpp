@@ -1,5 +1,6 @@
 #include "data/Module5_Frame.h"
 
+#include "core/AnsiFile.h"
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "data/Module6_summaries.h"
@@ -10,11 +11,9 @@
 #include <QFile>
 #include <map>
 #include <memory>
-#include <optional>
 #include <cmath>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTextCodec>
 
 namespace Module5 {
 
@@ -253,8 +252,6 @@ struct KeptLogs {
     int depth = 0;
     // By the name as appended: a scope finds the program's folder once for each file.
     std::map<QString, std::unique_ptr<QFile>> files;
-    // One converter for the scope's lines (the codec alone opens one for each line).
-    std::unique_ptr<QTextEncoder> encoder;
 };
 KeptLogs& keptLogs()
 {
@@ -284,36 +281,16 @@ void appendLog(const QString& name, const QString& line)
 }
 
 namespace {
-// Windows-1252 keeps ASCII as it is: a line of nothing else (nearly every line) and its CR LF need
-// no converter. Empty when the line holds any other character.
-std::optional<QByteArray> asciiLine(const QString& line)
-{
-    QByteArray out(line.size() + 2, Qt::Uninitialized);
-    char* to = out.data();
-    for (const QChar c : line) {
-        if (c.unicode() >= 0x80) return std::nullopt;
-        *to++ = static_cast<char>(c.unicode());
-    }
-    to[0] = '\r';
-    to[1] = '\n';
-    return out;
-}
-
 void writeLogLine(const QString& file, const QString& line)
 {
-    static QTextCodec* codec = QTextCodec::codecForName("Windows-1252");
     KeptLogs& kept = keptLogs();
-    std::optional<QByteArray> ascii = asciiLine(line);
+    const QByteArray bytes = hemora::toAnsi(line + QStringLiteral("\r\n"));
     if (kept.depth == 0) {
-        const QByteArray bytes = ascii ? *std::move(ascii) : codec->fromUnicode(line + QStringLiteral("\r\n"));
         QFile f(platform::ProgramFile(file));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) throw HemoraError(err::PathFileAccess, f.errorString());
         if (f.write(bytes) != bytes.size()) throw HemoraError(err::DiskFull, f.errorString());
         return;
     }
-    if (!ascii && !kept.encoder) kept.encoder.reset(codec->makeEncoder());
-    // Each line ends in CR LF: nothing of one line is left in the converter for the next.
-    const QByteArray bytes = ascii ? *std::move(ascii) : kept.encoder->fromUnicode(line + QStringLiteral("\r\n"));
     auto it = kept.files.find(file);
     if (it == kept.files.end()) {
         auto f = std::make_unique<QFile>(platform::ProgramFile(file));
@@ -333,10 +310,7 @@ KeepLogsOpen::KeepLogsOpen() { ++keptLogs().depth; }
 KeepLogsOpen::~KeepLogsOpen()
 {
     KeptLogs& kept = keptLogs();
-    if (--kept.depth == 0) {
-        kept.files.clear();
-        kept.encoder.reset();
-    }
+    if (--kept.depth == 0) kept.files.clear();
 }
 
 }  // namespace frame
