@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <algorithm>
 #include <cstdlib>
 
 using hemora::vb::rtrim;
@@ -386,11 +385,6 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
     QString from = sender;
     QString p, o;  // the current P and O lines
     QString sentAt;
-    // The senders of the file's messages (a file mostly holds one analyser's), the current message's
-    // among them and each result's.
-    std::vector<QString> senders;
-    qsizetype current = -1;
-    std::vector<qsizetype> senderOf;
     bool haveO = false, haveR = false;  // of the current P and O
     int n = 0;
     const auto refuse = [&](const QString& reason) {
@@ -427,7 +421,6 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
     qsizetype rLines = 0;
     for (const QStringView line : lines) rLines += line.startsWith(QLatin1Char('R'));
     msg.results.reserve(rLines);
-    senderOf.reserve(size_t(rLines));
     for (const QStringView line : lines) {
         ++n;
         if (line.isEmpty()) continue;
@@ -440,8 +433,6 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
             const QString delimiters = line.toString().section(QLatin1Char('|'), 1, 1);
             AnalyseHeader(line, from);
             sentAt = hemora::vb::trim(CASTMFields<14>(line).F(14).toString());
-            current = std::find(senders.begin(), senders.end(), from) - senders.begin();
-            if (current == qsizetype(senders.size())) senders.push_back(from);
             if (delimiters.size() < 2 || delimiters.at(1) != QLatin1Char('^'))
                 return refuse(QStringLiteral("Kopfsatz erklärt andere Trennzeichen als \"|\" und \"^\""));
             break;
@@ -464,7 +455,6 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
             x.r = line.toString();
             // Its own message's: a file may hold several, from more than one analyser.
             x.sender = from;
-            senderOf.push_back(current);
             x.messageAt = sentAt;
             haveR = true;
             break;
@@ -479,10 +469,9 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
     }
     // The file's time measures the clock of the analyser that wrote its last message, no other's:
     // another analyser's runs stand on their own stamps.
-    auto of = senderOf.cbegin();
     for (ReceivedResult& x : msg.results) {
         x.file = file;
-        if (*of++ == current) x.sentAt = sentAt;
+        if (x.sender == from) x.sentAt = sentAt;
     }
     return msg;
 }
