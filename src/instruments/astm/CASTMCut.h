@@ -68,6 +68,20 @@ inline void forEachLineEnd(const QChar* text, qsizetype n, At&& at)
         if (text[i] == QLatin1Char('\r') || text[i] == QLatin1Char('\n')) at(i);
 }
 
+// Blanks off the end (rtrim) or both ends (trim) of a field's view; a view of a null text stays null.
+inline QStringView rtrimmed(QStringView s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == QLatin1Char(' ')) --n;
+    return s.first(n);
+}
+inline QStringView trimmed(QStringView s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s[i] == QLatin1Char(' ')) ++i;
+    return rtrimmed(s.sliced(i));
+}
+
 // The delimiters the start-up sets; the fixed characters should a caller run before it.
 QStringView fieldDelimiter();
 QStringView componentDelimiter();

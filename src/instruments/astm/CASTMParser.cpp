@@ -57,13 +57,6 @@ bool diamed1()
     return hemora::settings::text(device) == QLatin1String("DIAMED1");
 }
 
-QStringView rtrimmed(QStringView s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
-    return s.first(n);
-}
-
 // rtrim(test).toUpper() == "RESULT"; plain ASCII needs no case mapping.
 bool isResultTest(QStringView test)
 {

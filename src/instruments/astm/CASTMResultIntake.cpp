@@ -4,6 +4,7 @@
 #include "core/HemoraError.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "instruments/astm/CASTMCut.h"
 #include "instruments/astm/CASTMDBWork.h"
 #include "instruments/astm/CASTMParser.h"
 #include "instruments/astm/CDBHemoraASTMTest.h"
@@ -131,19 +132,6 @@ ResultReading ResultReading::current()
 }
 
 namespace {
-// Blanks off the end (rtrim) or both ends (trim) of a view; a view of a null text stays null.
-QStringView rtrimmed(QStringView s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s[n - 1] == QLatin1Char(' ')) --n;
-    return s.first(n);
-}
-QStringView trimmed(QStringView s)
-{
-    qsizetype i = 0;
-    while (i < s.size() && s[i] == QLatin1Char(' ')) ++i;
-    return rtrimmed(s.sliced(i));
-}
 // Each name is cut and trimmed as a view and made a text once: null where its piece is missing.
 QStringView component(QStringView field, int n) { return CASTMCut::at(field, componentDelimiter(), n).value_or(QStringView()); }
 }  // namespace
