@@ -292,10 +292,9 @@ private:
     void replaceGoneReader();
     // A server session that only reads and waits in the pool for the next open when closed.
     bool pooledServerReader() const;
-    // A session of the site's own server that waits in the pool for the next open when closed.
-    bool pooledServerSession() const { return server_ && !peer_ && !poolKey_.isEmpty(); }
-    // A connection to the local file that waits in the pool for the next open when closed.
-    bool pooledLocalConnection() const { return !server_ && !poolKey_.isEmpty(); }
+    // A connection of the site's own (its server or its local file, no peer's) that waits in the pool
+    // for the next open when closed.
+    bool pooledOwnConnection() const { return !peer_ && !poolKey_.isEmpty(); }
     // The driver found the session gone (its own note, no statement sent).
     bool sessionGone() const;
     // Prepares, binds and runs a read, forward only; raises on failure.

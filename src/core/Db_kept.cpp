@@ -243,7 +243,7 @@ KeepStatements::~KeepStatements()
 
 void KeepStatements::whileOpen(Database& db)
 {
-    if (!db.pooledServerSession() && !db.pooledLocalConnection()) return;
+    if (!db.pooledOwnConnection()) return;
     const QSqlDatabase q = db.qt();
     QMutexLocker lock(&keptMutex);
     keptSlot(db, q).whileOpen = true;
