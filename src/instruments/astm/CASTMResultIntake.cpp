@@ -413,7 +413,8 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
         ++n;
         if (line.isEmpty()) continue;
         const QChar type = line.at(0);
-        if (!QStringLiteral("HPORMCL").contains(type)) return refuse(QStringLiteral("Satzart ") + type);
+        const bool known = type == u'H' || type == u'P' || type == u'O' || type == u'R' || type == u'M' || type == u'C' || type == u'L';
+        if (!known) return refuse(QStringLiteral("Satzart ") + type);
         // A continuation ("M-") or any line cut after its type letter is no record of its own.
         if (line.size() < 2 || line.at(1) != QLatin1Char('|')) return refuse(QStringLiteral("Satzart ") + type + QStringLiteral(" ohne Feldtrenner"));
         switch (type.unicode()) {
