@@ -139,7 +139,7 @@ public:
     explicit CASTMFields(QStringView line)
     {
         const QStringView deli = fieldDelimiter();
-        barred_ = deli == u"|";
+        barred_ = deli.size() == 1 && deli.front() == u'|';
         if (deli.size() != 1) {
             CASTMCut cut(line, deli);
             while (count_ < N && cut.next(fields_[static_cast<size_t>(count_)])) ++count_;

@@ -165,7 +165,7 @@ ResultNames resultNames(const OrderNames& order, QStringView r)
                   .status = status == u"F" ? QStringLiteral("F") : status.toString().toUpper(),
                   .completed = trimmed(rf.F(13)).toString()};
     // "V" is a final result an operator approved (LIS2-A2): final like "F".
-    if (n.status == QLatin1String("V")) n.status = QStringLiteral("F");
+    if (n.status.size() == 1 && n.status.at(0) == u'V') n.status = QStringLiteral("F");
     return n;
 }
 
@@ -175,7 +175,9 @@ OrderNamesOf::OrderNamesOf(const ResultReading& rules) : rules_(rules) {}
 
 const OrderNames& OrderNamesOf::operator()(const QString& o)
 {
-    if (!read_ || o.isNull() != o_.isNull() || o != o_) {
+    // The results of one O share its text: the same text is the same O without comparing it.
+    const bool same = read_ && o.isNull() == o_.isNull() && (o.data_ptr().data() == o_.data_ptr().data() ? o.size() == o_.size() : o == o_);
+    if (!same) {
         names_ = orderNames(o, rules_);
         o_ = o;
         read_ = true;
