@@ -133,7 +133,27 @@ ResultReading ResultReading::current()
 
 namespace {
 // Each name is cut and trimmed as a view and made a text once: null where its piece is missing.
-QStringView component(QStringView field, int n) { return CASTMCut::at(field, componentDelimiter(), n).value_or(QStringView()); }
+// Under the usual one-character delimiter the field is looked through once up to the piece.
+QStringView component(QStringView field, int n)
+{
+    const QStringView deli = componentDelimiter();
+    if (deli.size() != 1) return CASTMCut::at(field, deli, n).value_or(QStringView());
+    QStringView found;
+    int piece = 1;
+    qsizetype start = 0;
+    forEachPlace(field.data(), field.size(), deli.front(), [&](qsizetype i) {
+        if (piece == n) {
+            found = field.sliced(start, i - start);
+            return false;
+        }
+        ++piece;
+        start = i + 1;
+        return true;
+    });
+    // The last piece, after the last delimiter (a field without one is its own first piece).
+    if (found.isNull() && piece == n) found = field.sliced(start);
+    return found;
+}
 }  // namespace
 
 OrderNames orderNames(QStringView o, const ResultReading& rules)
