@@ -1165,7 +1165,15 @@ void BM_ArchiveFindingsPrintFloor(benchmark::State& state)
     // One untimed round first, as the path prints once before its timed prints: the session's first
     // insert and read and the first PDF cost a cold round ~30 % more.
     print();
-    for (auto _ : state) print();
+    // Each print after the same wait for a second of its own as the path's (untimed): a floor run
+    // back to back starts with warm caches that a print after a pause never has.
+    nextSecond();
+    for (auto _ : state) {
+        print();
+        state.PauseTiming();
+        nextSecond();
+        state.ResumeTiming();
+    }
     b.check(state);
     state.SetLabel(std::to_string(rows.size()) + " rows");
 }
