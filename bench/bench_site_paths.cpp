@@ -722,7 +722,8 @@ BENCHMARK(BM_Receipt500)->Unit(benchmark::kMillisecond);
 // receipt of the same unit), per unit the check that it is not in stock already, its stock row with
 // the print mark it is left with, and its line in the receipt log (the file opened once); the two
 // statements prepared once for the receipt. The stock row is the one the receipt writes: its columns,
-// each text bound (the three numbers, the same for every unit, stay constants).
+// each text bound (the three numbers, the same for every unit, stay constants). Each log line is
+// flushed as it is written, as the receipt's are.
 void BM_Receipt500Floor(benchmark::State& state)
 {
     Bare b;
@@ -745,6 +746,8 @@ void BM_Receipt500Floor(benchmark::State& state)
             store.run({"A +", "", "", "", "EK" + knr + "2026.11.3010:15:00 1", "EK", "20.04.2030", "2030.04.20", knr, "",
                        "2026.11.3010:15:00", "", "100", "LS-FLOOR", "2026.11.3010:15:00", ""});
             log.write(("KONERVENEINGANG " + knr + " EK A +\t20.04.2030 1 2026.11.30 10:15:00\r\n").c_str());
+            // Each line in the file as it is said, as the receipt writes its lines.
+            log.flush();
         }
         b.commit();
         log.close();
