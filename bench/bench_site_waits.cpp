@@ -345,7 +345,8 @@ void openRequests(const char* table, const char* open, const std::function<void(
     if (present >= kOpenRequests) return;
     const hemora::db::Recordset rs = db.query(
         QStringLiteral("SELECT d.pnr, d.Aufnahme FROM Patdat d, patstamm s WHERE d.aktiv = -1 AND s.pnr = d.pnr AND s.aktiv = -1 AND "
-                       "NOT EXISTS (SELECT 1 FROM %1 t WHERE t.pnr = d.pnr AND t.Aufnahme = d.Aufnahme) ORDER BY d.intPd DESC LIMIT ?")
+                       "NOT EXISTS (SELECT 1 FROM %1 t WHERE t.pnr = d.pnr AND t.Aufnahme = d.Aufnahme) ORDER BY d.Eindat DESC, d.intPd DESC "
+                       "LIMIT ?")
             .arg(t),
         {kOpenRequests - present});
     for (const auto& r : rs.rows()) write(r.at(0).toString(), r.at(1).toString(), db);
