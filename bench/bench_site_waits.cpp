@@ -5,6 +5,7 @@
 // connection: SiteBench.h.
 #include "SiteBench.h"
 #include "support/ListedUnits.h"
+#include "controls/DataGrid.h"
 #include "controls/ListView.h"
 #include "controls/UserActions.h"
 #include "core/MDIForm1.h"
@@ -327,11 +328,59 @@ void BM_BloodGroupListOpenFloor(benchmark::State& state)
 
 // ---- the heparin-test list ("ANALYSEN › Heparintest")
 
-void BM_HeparinListOpen(benchmark::State& state) { openWait(state, "Hepa_f", "frmHepaFunktion"); }
+// The open requests a working day leaves on a list: the site generator makes none, and about 190
+// admissions a day at scale 1 stand open three days, a few in a hundred with each of these tests.
+constexpr int kOpenRequests = 20;
+
+// Tops the list of a request table (open: `open` of its row `t`) up to kOpenRequests through the
+// admission's writer, on the latest admissions of active patients without a row of the table; a
+// second run finds them and adds none.
+void openRequests(const char* table, const char* open, const std::function<void(const QString&, const QString&, Database&)>& write)
+{
+    asUser();
+    auto db = openSite();
+    const QString t = QString::fromLatin1(table);
+    const int present = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 t, patstamm s WHERE t.aktiv = -1 AND s.pnr = t.pnr AND "
+                                                 "s.aktiv = -1 AND %2").arg(t, QString::fromLatin1(open)))->toInt();
+    if (present >= kOpenRequests) return;
+    const hemora::db::Recordset rs = db.query(
+        QStringLiteral("SELECT d.pnr, d.Aufnahme FROM Patdat d, patstamm s WHERE d.aktiv = -1 AND s.pnr = d.pnr AND s.aktiv = -1 AND "
+                       "NOT EXISTS (SELECT 1 FROM %1 t WHERE t.pnr = d.pnr AND t.Aufnahme = d.Aufnahme) ORDER BY d.Eindat DESC, d.intPd DESC "
+                       "LIMIT ?")
+            .arg(t),
+        {kOpenRequests - present});
+    for (const auto& r : rs.rows()) write(r.at(0).toString(), r.at(1).toString(), db);
+}
+// The list's grid shows at least the requests made (a check, untimed).
+void listsRequests(QWidget* screen)
+{
+    int rows = 0;
+    for (const hemora::DataGrid* g : screen->findChildren<hemora::DataGrid*>()) rows = std::max(rows, g->rowCount());
+    if (rows < kOpenRequests) qFatal("the list shows %d of its %d open requests", rows, kOpenRequests);
+}
+void heparinRequests()
+{
+    openRequests("hepa_befun", "t.werein IS NULL", [](const QString& pnr, const QString& auf, Database& db) {
+        Module5::write_to_HEPA_anf(pnr, auf, db);
+    });
+}
+void coombsRequests(const char* table)
+{
+    openRequests(table, "(t.erg IS NULL OR TRIM(t.erg) = '')", [table](const QString& pnr, const QString& auf, Database& db) {
+        Module5::write_to_coombs_anf(pnr, auf, QString::fromLatin1(table), db);
+    });
+}
+
+void BM_HeparinListOpen(benchmark::State& state)
+{
+    heparinRequests();
+    openWait(state, "Hepa_f", "frmHepaFunktion", listsRequests);
+}
 
 // The open heparin-test requests with their patients, read once; a bare child window of those rows.
 void BM_HeparinListOpenFloor(benchmark::State& state)
 {
+    heparinRequests();
     Bare b;
     const auto open = [&](benchmark::State* timed) {
         const int rows = b.run("SELECT hepa_befun.pnr, hepa_befun.aufnahme, patstamm.name, patstamm.vorname, patstamm.gebdat, patstamm.bgr, "
@@ -347,8 +396,16 @@ void BM_HeparinListOpenFloor(benchmark::State& state)
 
 // ---- the Coombs lists ("ANALYSEN › Direkter Coombs", "Monospezifischer Coombs")
 
-void BM_DirectCoombsListOpen(benchmark::State& state) { openWait(state, "dcoombs", "frmCoomb"); }
-void BM_MonoCoombsListOpen(benchmark::State& state) { openWait(state, "mcoombs", "frmCoomb"); }
+void BM_DirectCoombsListOpen(benchmark::State& state)
+{
+    coombsRequests("dCoombs");
+    openWait(state, "dcoombs", "frmCoomb", listsRequests);
+}
+void BM_MonoCoombsListOpen(benchmark::State& state)
+{
+    coombsRequests("MCoombs");
+    openWait(state, "mcoombs", "frmCoomb", listsRequests);
+}
 
 // The open requests of the kind with their patients, read once as the list reads them (the direct
 // Coombs from its requests, the monospecific through its view's join); a bare child window of those rows.
@@ -361,12 +418,14 @@ void coombsFloor(benchmark::State& state, const std::string& sql)
 }
 void BM_DirectCoombsListOpenFloor(benchmark::State& state)
 {
+    coombsRequests("dCoombs");
     coombsFloor(state, "SELECT patstamm.pnr, patstamm.name, patstamm.vorname, patstamm.gebdat, patstamm.bgr, patstamm.geschlecht, "
                        "t.AUFNAHME FROM dcoombs t CROSS JOIN patstamm WHERE t.AKTIV = -1 AND patstamm.aktiv = -1 AND patstamm.pnr = "
                        "t.pnr AND (t.erg IS NULL OR LTRIM(t.erg) = '') ORDER BY patstamm.name, patstamm.vorname, patstamm.pnr, t.AUFNAHME");
 }
 void BM_MonoCoombsListOpenFloor(benchmark::State& state)
 {
+    coombsRequests("MCoombs");
     coombsFloor(state, "SELECT t.pnr, t.Aufnahme, patstamm.name, patstamm.vorname, patstamm.gebdat, patstamm.bgr, patstamm.geschlecht "
                        "FROM mcoombs t INNER JOIN patstamm ON patstamm.pnr = t.pnr AND patstamm.aktiv = -1 WHERE t.aktiv = -1 AND "
                        "(t.erg IS NULL OR TRIM(t.erg) = '') ORDER BY patstamm.name, patstamm.vorname, t.pnr, t.Aufnahme");
