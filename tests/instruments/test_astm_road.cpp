@@ -868,6 +868,13 @@ TEST_P(AstmRoad, ACorrectionOfOneUnitsCrossmatchCorrectsThatUnitAlone)
     now = now.addSecs(60);
     answers("C1.UPL", "NEG|||||C", "");
     EXPECT_EQ(server.collectResults(db()), 0);
+    // Before the takeover the lookup offers the other unit's run and names the corrected one's values.
+    platform::script::clearShown();
+    EXPECT_EQ(lookup("P2", "KP", "2020093002", "K1"), "");
+    EXPECT_TRUE(platform::script::shownPrompts().join(QLatin1Char('|')).contains(QStringLiteral("korrigiert (gesendet: POS, Korrektur: NEG)")))
+        << platform::script::shownPrompts().join(QLatin1Char('|')).toStdString();
+    platform::script::clearShown();
+    EXPECT_NE(lookup("P2", "KP", "2020093002", "K2"), "") << platform::script::shownPrompts().join(QLatin1Char('|')).toStdString();
     const auto take = [&](const char* knr) {
         std::optional<QString> refused;
         db().transaction([&] {

@@ -187,11 +187,12 @@ TEST_P(CoombAstm, EachEndingHasItsMessageAndChangesNothing)
     }
 }
 
-// The lookup reads the day number, the samples with the newer order waiting for each, the offered
-// run's correction, its line and its definitions; a newer order or a correction still keeps the run
-// from being offered. It runs on the screen's own session, whose statements stay prepared while the
-// screen is open: what another workstation filed since the last lookup decides the next.
-TEST_P(CoombAstm, TheTakeoverReadsFiveStatementsAndStillSeesANewerOrderOrACorrection)
+// The lookup reads the day number, the samples with the newer order waiting for each and whether the
+// analyser corrected it, the offered run's line and its definitions; a newer order or a correction still
+// keeps the run from being offered (a correction's rows are read only then, for its message). It runs on
+// the screen's own session, whose statements stay prepared while the screen is open: what another
+// workstation filed since the last lookup decides the next.
+TEST_P(CoombAstm, TheTakeoverReadsFourStatementsAndStillSeesANewerOrderOrACorrection)
 {
     result("DCT", "M3+^M-");
     frmCoomb* s = open("dcoombs");
@@ -227,7 +228,7 @@ TEST_P(CoombAstm, TheTakeoverReadsFiveStatementsAndStillSeesANewerOrderOrACorrec
         if (!c.shown) {
             EXPECT_TRUE(okay) << c.name << prompts.toStdString();
             EXPECT_EQ(s->astmSample().hemoratest, "DCT") << c.name;
-            EXPECT_EQ(seen.size(), 5) << c.name << seen.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(seen.size(), 4) << c.name << seen.join(QLatin1Char('\n')).toStdString();
         } else {
             EXPECT_FALSE(okay) << c.name;
             EXPECT_TRUE(prompts.contains(QString::fromUtf8(c.shown))) << c.name << prompts.toStdString();

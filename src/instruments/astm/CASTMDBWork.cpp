@@ -228,7 +228,10 @@ cASTMSampless CASTMDBWork::querySamples(const QString& head, const CSQLWheres& C
         r.bart = text(rs, "BART");
         r.WannEinErg = text(rs, "WannEinErg");
         r.WerEinErg = text(rs, "WerEinErg");
-        if (judged) r.newerOrder = trim(text(rs, "NEWERORDER"));
+        if (judged) {
+            r.newerOrder = trim(text(rs, "NEWERORDER"));
+            r.corrected = trim(text(rs, "CORRECTED")) == QLatin1String("1");
+        }
         result.Add(r);
     });
     return result;
@@ -246,13 +249,28 @@ QString CASTMDBWork::newerOrderRead(const QString& pnr, const QString& test, con
            QStringLiteral(" AND o.ASTMSTATUS IN ('NEW', 'WAITR') AND TRIM(o.WANNEIN) > ") + filed;
 }
 
+QString CASTMDBWork::correctionRows(const QString& alias, const QString& pnr, const QString& test, const QString& kisnr,
+                                   const QString& filed, const QString& unit)
+{
+    const QString& k = alias;
+    return QStringLiteral("TRIM(") + k + QStringLiteral("PNR) = ") + pnr + QStringLiteral(" AND TRIM(") + k + QStringLiteral("HEMORATEST) = ") +
+           test + QStringLiteral(" AND TRIM(") + k + QStringLiteral("KISNR) = ") + kisnr + QStringLiteral(" AND TRIM(") + k +
+           QStringLiteral("WANNEIN) = ") + filed + QStringLiteral(" AND COALESCE(TRIM(") + k + QStringLiteral("KNR), '') = ") + unit +
+           QStringLiteral(" AND ") + k + QStringLiteral("DETAILSTATUS = 'KORR'");
+}
+
 cASTMSampless CASTMDBWork::QueryASTMSamplesJudged(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db)
 {
-    // The outer conditions name the sample row's own columns.
+    // The outer conditions name the sample row's own columns. Both judgements stand in the row's
+    // own statement: on the server a round trip each was most of a lookup's time.
     return querySamples(QStringLiteral("Select s.*, (") +
                             newerOrderRead(QStringLiteral("TRIM(s.PNR)"), QStringLiteral("TRIM(s.HEMORATEST)"),
                                            QStringLiteral("COALESCE(NULLIF(TRIM(s.KNR), '-'), '')"), QStringLiteral("TRIM(s.WANNEIN)")) +
-                            QStringLiteral(") AS NEWERORDER from ASTMSamples s "),
+                            QStringLiteral(") AS NEWERORDER, CASE WHEN EXISTS (SELECT 1 FROM ASTMSampleDetail k WHERE ") +
+                            correctionRows(QStringLiteral("k."), QStringLiteral("TRIM(s.PNR)"), QStringLiteral("TRIM(s.HEMORATEST)"),
+                                           QStringLiteral("TRIM(s.KISNR)"), QStringLiteral("TRIM(s.WANNEIN)"),
+                                           QStringLiteral("COALESCE(TRIM(s.KNR), '')")) +
+                            QStringLiteral(") THEN 1 ELSE 0 END AS CORRECTED from ASTMSamples s "),
                         CWheres, COrderBys, db, true);
 }
 

@@ -42,12 +42,17 @@ public:
                                                  hemora::db::Database& db);
     cASTMSampless QueryASTMSamples(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db);
     // The same rows, each with the newer order waiting for its own run (cASTMSamples::newerOrder)
-    // in the same statement.
+    // and whether the analyser corrected it (cASTMSamples::corrected) in the same statement.
     cASTMSampless QueryASTMSamplesJudged(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db);
     // The read of the newest order of a sample's patient, test and unit placed after its answer and
     // still waiting ("NEW", "WAITR"): each argument the expression of the sample's trimmed value
     // (its unit without "-"), a bound "?" or the outer row's column.
     static QString newerOrderRead(const QString& pnr, const QString& test, const QString& unit, const QString& filed);
+    // The conditions of a run's corrections as the analyser filed them ("KORR"): the detail rows
+    // `alias` ("" or "k.") of patient, test, sample number and stamp (each trimmed) and unit (trimmed,
+    // "" for none), each argument a bound "?" or the outer row's expression.
+    static QString correctionRows(const QString& alias, const QString& pnr, const QString& test, const QString& kisnr,
+                                  const QString& filed, const QString& unit);
     cASTMSampleDetails QueryASTMSampleDetail(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys,
                                              hemora::db::Database& db);
 

@@ -43,6 +43,9 @@ public:
     // Read only by CASTMDBWork::QueryASTMSamplesJudged: the stamp of a newer order waiting for its
     // own run (CASTMDBWork::newerOrderRead, as CASTMWork::newerOrder asks it).
     QString newerOrder;
+    // Read only so too: a correction of the run stood when the row was read (CASTMDBWork::correctionRows,
+    // as CASTMWork::correctionOf asks it).
+    bool corrected = false;
 };
 
 // One row of ASTMSampleDetail; every column as text.

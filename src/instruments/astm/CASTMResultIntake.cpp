@@ -1089,8 +1089,10 @@ QString correctionOf(hemora::db::Database& db, const QString& pnr, const QString
     const hemora::db::Params run{trim(pnr), trim(hemoraTest), trim(kisnr), trim(wannein), value(trim(knr))};
     // Whatever became of the correction's row since (a newer answer retires the key's older rows).
     const hemora::db::Recordset corrections =
-        db.query(QStringLiteral("SELECT ASTMR, AUFNAHME, KNR FROM ASTMSampleDetail WHERE TRIM(PNR) = ? AND TRIM(HEMORATEST) = ? AND TRIM(KISNR) = ? AND "
-                                "TRIM(WANNEIN) = ? AND COALESCE(TRIM(KNR), '') = ? AND DETAILSTATUS = 'KORR' ORDER BY WannEinErg DESC"),
+        db.query(QStringLiteral("SELECT ASTMR, AUFNAHME, KNR FROM ASTMSampleDetail WHERE ") +
+                     CASTMDBWork::correctionRows(QString(), QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?"),
+                                                 QStringLiteral("?")) +
+                     QStringLiteral(" ORDER BY WannEinErg DESC"),
                  run);
     if (corrections.isEOF()) return QString();
     QString was, now;

@@ -57,7 +57,7 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
     CSQLOrderBys order;
     order.Add(QStringLiteral("wannein"));
     cASTMSampless samples;
-    bool readError = false;
+    bool readError = false, detailUnread = false;
     p(3, [&] {
         CSQLWheres w;
         w.Add(QStringLiteral("PNR = ?"), QString(), {sPNR});
@@ -69,10 +69,22 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
         CASTMDBWork gw;
         samples = gw.QueryASTMSamplesJudged(w, order, db1);
         readError = gw.IsError();
+        // The judgement reads the detail rows too: a failure the samples' own read does not share is
+        // the detail table's, and named so.
+        if (readError) {
+            CASTMDBWork plain;
+            plain.QueryASTMSamples(w, order, db1);
+            detailUnread = !plain.IsError();
+            readError = !detailUnread;
+        }
     });
     if (p.left()) return false;
     if (readError) {
         platform::MsgBox(QStringLiteral("Kann aus Tabelle ASTMSamples nicht lesen !"), platform::vbCritical, kCaption);
+        return false;
+    }
+    if (detailUnread) {
+        platform::MsgBox(QStringLiteral("Kann nicht aus Tabelle ASTMSampleDetail lesen"), platform::vbCritical, kCaption);
         return false;
     }
     const auto take = [&](const cASTMSamples& r) {
@@ -82,7 +94,7 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
         chosen.kisnr = r.kisnr;
         found = true;
     };
-    bool declined = false, detailUnread = false;
+    bool declined = false;
     p(4, [&] {
         if (request.additionalQuestion.isEmpty() || samples.Count() == 0) return;
         declined = platform::MsgBox(request.additionalQuestion, platform::vbQuestion | platform::vbYesNo | platform::vbDefaultButton1,
@@ -122,8 +134,10 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
         // A run its analyser corrected is offered by its correction alone: the person reads both
         // values and enters the reading, the screen shows neither as the run's.
         // A failed read of the detail rows ends the lookup as the detail read's own failure does.
+        // The sample's read says whether a correction stood: only then are its rows read for the
+        // message (the commit's gate asks again under lock).
         const auto corrected = [&](const cASTMSamples& r) {
-            if (detailUnread) return QString();
+            if (detailUnread || !r.corrected) return QString();
             try {
                 return CASTMWork::correctionOf(db1, sPNR, r.HemoraTest, r.kisnr, r.WANNEIN, r.KNR);
             } catch (const hemora::HemoraError&) {
