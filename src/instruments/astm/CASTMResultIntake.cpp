@@ -439,6 +439,12 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
         if (!known) return refuse(QStringLiteral("Satzart ") + type);
         // A continuation ("M-") or any line cut after its type letter is no record of its own.
         if (line.size() < 2 || line.at(1) != QLatin1Char('|')) return refuse(QStringLiteral("Satzart ") + type + QStringLiteral(" ohne Feldtrenner"));
+        // A message's records belong to its own patient and order: none carries over an H or an L.
+        if (type == u'H' || type == u'L') {
+            p.clear();
+            o.clear();
+            haveO = haveR = false;
+        }
         switch (type.unicode()) {
         case 'H': {
             const QString delimiters = line.toString().section(QLatin1Char('|'), 1, 1);

@@ -77,7 +77,7 @@ struct ReceivedResult {
 // A result message read whole, nothing filed yet: its results, whether an L follows its last record
 // (a message without R too), and the refusal of the whole message ("" when none): an unknown record type, a line
 // without field delimiter after its type letter, an H declaring other delimiters than "|" and "^",
-// an R before any O or an M before any R. A result's sender is its own message's H field 5, else `sender`.
+// an R before any O or an M before any R of its own message (none after the message's L). A result's sender is its own message's H field 5, else `sender`.
 struct ResultMessage {
     QList<ReceivedResult> results;
     bool whole = false;
