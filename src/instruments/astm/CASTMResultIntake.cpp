@@ -370,8 +370,15 @@ QString otherPerson(const QString& received, const QString& sent, const QString&
                (ours.isEmpty() ? sample : ours + QStringLiteral(" / ") + sample) + QStringLiteral(") und das Ergebnis (") + named +
                QStringLiteral(") nennen verschiedene Patienten.");
     };
-    if (!id.isEmpty() && id != sample && !person::sameName(id, ours)) return refusal(id);
-    if (!name.isEmpty() && !person::sameName(name, ours)) return refusal(name);
+    // By its letters; a name of none (another script, which the code page sent as "?") by its text
+    // as it went out: an empty key is no name, it would be every name of that kind.
+    const auto sameName = [&](const QString& got) {
+        if (!person::nameKey(got).isEmpty() || !person::nameKey(ours).isEmpty()) return person::sameName(got, ours);
+        const auto sent = [](const QString& s) { return hemora::fromAnsi(hemora::toAnsi(s)).simplified().toUpper(); };
+        return sent(got) == sent(ours);
+    };
+    if (!id.isEmpty() && id != sample && !sameName(id)) return refusal(id);
+    if (!name.isEmpty() && !sameName(name)) return refusal(name);
     return QString();
 }
 
