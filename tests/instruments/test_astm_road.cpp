@@ -277,7 +277,7 @@ TEST_P(AstmRoad, AnAnswerNamingAnotherPatientIsNotFiled)
     QFile f(path(QStringLiteral("RUN.UPL")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("H|\\^&|||AN1\r\nP|1|Beck Berta\r\nO|1|2020093003||^^^DAT^T\r\nR|1|^^^DAT^T|M3+^M-\r\n"
-            "P|2|||||Muster^Anna\r\nO|1|2020093004||^^^IAT^T\r\nR|1|^^^IAT^T|NEG\r\n"
+            "P|2||||Muster^Anna\r\nO|1|2020093004||^^^IAT^T\r\nR|1|^^^IAT^T|NEG\r\n"
             "P|3|Muster Anna|||Beck^Berta\r\nO|1|2020093005||^^^DAT^T\r\nR|1|^^^DAT^T|M3+^M-\r\n"
             "P|4|Muster Anna|||Muster^Anna\r\nO|1|2020093006||^^^DAT^T\r\nR|1|^^^DAT^T|NEG^NEG\r\nL|1|N\r\n");
     f.close();
