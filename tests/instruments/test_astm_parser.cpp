@@ -617,4 +617,33 @@ TEST_F(AstmParser, AResultIsItsOwnMessagesInAFileOfSeveral)
     EXPECT_EQ(again.results[1].sentAt, "");
 }
 
+// The received patient record names the order's person by its letters; a name with none of them
+// (another script, which the code page sent as "?") by its text as it went out, never as any other.
+TEST_F(AstmParser, APatientRecordNamesTheOrdersPersonOrIsRefused)
+{
+    const QString greek = QStringLiteral("P|1|\u03a0\u03b1\u03c0\u03b1\u03b4\u03cc\u03c0\u03bf\u03c5\u03bb\u03bf\u03c2 "
+                                         "\u0395\u03bb\u03ad\u03bd\u03b7");
+    const QString sentGreek = fromAnsi(toAnsi(greek)).mid(4).replace(QLatin1Char(' '), QLatin1Char('^'));
+    struct Case {
+        QString received, sent;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"P|1|Muster Anna", "P|1|Muster Anna", true},
+        {"P|1||||muster^anna", "P|1|Muster Anna", true},
+        {"P|1||||Beck^Berta", "P|1|Muster Anna", false},
+        {"P|1||||?????", "P|1|Muster Anna", false},
+        {"P|1|4711", "P|1|Muster Anna", true},  // the sample number
+        {"P|1||||" + sentGreek, greek, true},
+        {"P|1|" + QString(sentGreek).replace(QLatin1Char('^'), QLatin1Char(' ')), greek, true},
+        {"P|1||||??????^?????", greek, false},
+        {"P|1||||.", greek, false},
+        {"P|1|?", greek, false},
+        {"P|1||||Muster^Anna", greek, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(otherPerson(c.received, c.sent, QStringLiteral("P1"), QStringLiteral("4711"), false).isEmpty(), c.same)
+            << c.received.toStdString() << " / " << c.sent.toStdString();
+}
+
 }  // namespace hemora::test

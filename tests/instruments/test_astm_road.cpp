@@ -277,7 +277,7 @@ TEST_P(AstmRoad, AnAnswerNamingAnotherPatientIsNotFiled)
     QFile f(path(QStringLiteral("RUN.UPL")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("H|\\^&|||AN1\r\nP|1|Beck Berta\r\nO|1|2020093003||^^^DAT^T\r\nR|1|^^^DAT^T|M3+^M-\r\n"
-            "P|2|||||Muster^Anna\r\nO|1|2020093004||^^^IAT^T\r\nR|1|^^^IAT^T|NEG\r\n"
+            "P|2||||Muster^Anna\r\nO|1|2020093004||^^^IAT^T\r\nR|1|^^^IAT^T|NEG\r\n"
             "P|3|Muster Anna|||Beck^Berta\r\nO|1|2020093005||^^^DAT^T\r\nR|1|^^^DAT^T|M3+^M-\r\n"
             "P|4|Muster Anna|||Muster^Anna\r\nO|1|2020093006||^^^DAT^T\r\nR|1|^^^DAT^T|NEG^NEG\r\nL|1|N\r\n");
     f.close();
@@ -339,6 +339,11 @@ TEST_P(AstmRoad, AMalformedResultFileStoresNothing)
                  // an M line of the second order before its R line
                  {"mlater.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|M3+\r\n"
                                 "O|2|2020093001||^^^DAT^T\r\nM|1||||30\r\nR|1|^^^DAT^T|M3+\r\n", "M"},
+                 // a record of the message before, or after its end: a message of its own names its order
+                 {"nextmessage.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\nL|1|N\r\n"
+                                     "H|\\^&|||AN2\r\nR|1|^^^DAT^T|M3+\r\nL|1|N\r\n", "R"},
+                 {"afterend.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\nL|1|N\r\nR|1|^^^DAT^T|M3+\r\nL|1|N\r\n", "R"},
+                 {"mafterend.UPL", QByteArray(good).replace("L|1|N\r\n", "L|1|N\r\nM|1||||30\r\nL|1|N\r\n"), "M"},
                  {"framed.UPL", "1H|\\^&|||AN1\r\n2P|1|X\r\n3O|1|2020093001||^^^DAT^T\r\n4R|1|^^^DAT^T|M3+\r\n", "1"},
                  {"empty.UPL", "", ""},
                  {"blank.UPL", "\r\n\r\n", ""}};

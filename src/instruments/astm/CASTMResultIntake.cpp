@@ -370,8 +370,15 @@ QString otherPerson(const QString& received, const QString& sent, const QString&
                (ours.isEmpty() ? sample : ours + QStringLiteral(" / ") + sample) + QStringLiteral(") und das Ergebnis (") + named +
                QStringLiteral(") nennen verschiedene Patienten.");
     };
-    if (!id.isEmpty() && id != sample && !person::sameName(id, ours)) return refusal(id);
-    if (!name.isEmpty() && !person::sameName(name, ours)) return refusal(name);
+    // By its letters; a name of none (another script, which the code page sent as "?") by its text
+    // as it went out: an empty key is no name, it would be every name of that kind.
+    const auto sameName = [&](const QString& got) {
+        if (!person::nameKey(got).isEmpty() || !person::nameKey(ours).isEmpty()) return person::sameName(got, ours);
+        const auto sent = [](const QString& s) { return hemora::fromAnsi(hemora::toAnsi(s)).simplified().toUpper(); };
+        return sent(got) == sent(ours);
+    };
+    if (!id.isEmpty() && id != sample && !sameName(id)) return refusal(id);
+    if (!name.isEmpty() && !sameName(name)) return refusal(name);
     return QString();
 }
 
@@ -439,6 +446,12 @@ ResultMessage readResultMessage(const QString& text, const QString& file, const 
         if (!known) return refuse(QStringLiteral("Satzart ") + type);
         // A continuation ("M-") or any line cut after its type letter is no record of its own.
         if (line.size() < 2 || line.at(1) != QLatin1Char('|')) return refuse(QStringLiteral("Satzart ") + type + QStringLiteral(" ohne Feldtrenner"));
+        // A message's records belong to its own patient and order: none carries over an H or an L.
+        if (type == u'H' || type == u'L') {
+            p.clear();
+            o.clear();
+            haveO = haveR = false;
+        }
         switch (type.unicode()) {
         case 'H': {
             const QString delimiters = line.toString().section(QLatin1Char('|'), 1, 1);

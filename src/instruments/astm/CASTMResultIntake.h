@@ -77,7 +77,7 @@ struct ReceivedResult {
 // A result message read whole, nothing filed yet: its results, whether an L follows its last record
 // (a message without R too), and the refusal of the whole message ("" when none): an unknown record type, a line
 // without field delimiter after its type letter, an H declaring other delimiters than "|" and "^",
-// an R before any O or an M before any R. A result's sender is its own message's H field 5, else `sender`.
+// an R before any O or an M before any R of its own message (none after the message's L). A result's sender is its own message's H field 5, else `sender`.
 struct ResultMessage {
     QList<ReceivedResult> results;
     bool whole = false;
@@ -131,7 +131,8 @@ Intake orderForResult(hemora::db::Database& db, const QString& text, const QStri
 // The filing gate's person check: the received patient record names its person by its identifier
 // (field 3; field 4 under the Ortho "R" rule) and by name (field 6). The identifier, when given, is
 // the order's sample number or the name the order's own patient record `sent` carries in field 3;
-// every name given is that name (person::sameName). The refusal naming both, "" when the same.
+// every name given is that name (person::sameName; two names without a letter it compares by, by
+// their text as the code page sends it). The refusal naming both, "" when the same.
 QString otherPerson(const QString& received, const QString& sent, const QString& pnr, const QString& kisnr, bool orthoR);
 
 // The log line for a result that finds no single order: sample number, test and unit.
