@@ -97,7 +97,7 @@ struct AstmRoad : AstmFilesTest {
     }
     // The takeover's lookup of one patient's result of a test (and unit): the named components, ""
     // when none.
-    QString lookup(const char* pnr, const char* test, const char* day, const char* knr = "")
+    QString lookup(const char* pnr, const char* test, const char* day, const char* knr = "", const QString& question = QString())
     {
         // The sample number of the admission: ASTM 3 from its row, ASTM 1 from the work-place list.
         if (settings::integer(QStringLiteral("ASTM")) == 3) {
@@ -112,6 +112,7 @@ struct AstmRoad : AstmFilesTest {
         mod_astm::LookupRequest request;
         request.testCondition = {{QStringLiteral("HEMORATEST = ?"), {QString::fromLatin1(test)}}};
         if (knr[0]) request.furtherKeys = {{QStringLiteral("KNR = ?"), {QString::fromLatin1(knr)}}};
+        request.additionalQuestion = question;
         mod_astm::ChosenSample chosen;
         CASTMResultDetails named;
         bool okay = false;
@@ -901,6 +902,41 @@ TEST_P(AstmRoad, ACorrectionOfOneUnitsCrossmatchCorrectsThatUnitAlone)
     EXPECT_EQ(server.collectResults(db()), 0);
     EXPECT_EQ(count("ASTMSampleDetail", "PNR = 'P3' AND DETAILSTATUS = 'KORR' AND KNR = 'K1'"), 1);
     EXPECT_EQ(count("ASTMSampleDetail", "PNR = 'P3' AND DETAILSTATUS = 'KORR' AND KNR = 'K2'"), 1);
+}
+
+// The lookup's question waits for the person: a correction the server filed meanwhile (on its own
+// connection) keeps the run from being offered, as the gate's refusal at the commit would.
+TEST_P(AstmRoad, ACorrectionFiledWhileTheLookupsQuestionWaitsIsShownByTheLookup)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "DCT", "DAT", "2020093001");
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    answerFile(QStringLiteral("F1.UPL"), "DAT", "M3+^M-", "F");
+    ASSERT_EQ(server.collectResults(db()), 1) << errLog().toStdString();
+    answerFile(QStringLiteral("C1.UPL"), "DAT", "M-^M-", "C");
+    db::Database other = openAnother();
+    // Filed once the samples were read, while the question stands.
+    static std::function<void()> file;
+    static const db::Database* ours = nullptr;
+    ours = &db();
+    file = [&] { EXPECT_EQ(server.collectResults(other), 0) << errLog().toStdString(); };
+    db::setStatementWatcher([](const db::Database& d, const QString& sql) {
+        if (&d != ours || !file || !sql.contains(QStringLiteral("AS NEWERORDER"))) return;
+        const auto f = std::exchange(file, nullptr);
+        f();
+    });
+    const auto unwatch = qScopeGuard([] {
+        db::setStatementWatcher(nullptr);
+        file = nullptr;
+    });
+    platform::script::clearShown();
+    EXPECT_EQ(lookup("P1", "DCT", "2020093001", "", QStringLiteral("Es gibt zusätzliche DCT Daten wollen sie diese verwenden ?")), "");
+    const QString prompts = platform::script::shownPrompts().join(QLatin1Char('|'));
+    EXPECT_FALSE(file);
+    EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'KORR'"), 1);
+    EXPECT_TRUE(prompts.contains(QStringLiteral("hat der Analysator korrigiert"))) << prompts.toStdString();
+    other.close();
 }
 
 // A correction filed beside its run stays there as filed: a unit of work no gate granted neither
