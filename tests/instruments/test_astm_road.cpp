@@ -939,6 +939,69 @@ TEST_P(AstmRoad, ACorrectionFiledWhileTheLookupsQuestionWaitsIsShownByTheLookup)
     other.close();
 }
 
+// The samples' read judges a correction as the correction's own read does (each value trimmed of
+// blanks alone, no unit as ""): for rows the intake does not write alike, the lookup refuses exactly
+// the runs CASTMWork::correctionOf names, on the sample row's values.
+TEST_P(AstmRoad, TheLookupsJudgementOfACorrectionIsTheCorrectionsOwnRead)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "DCT", "DAT", "2020093001");
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    answerFile(QStringLiteral("F1.UPL"), "DAT", "M3+^M-", "F");
+    ASSERT_EQ(server.collectResults(db()), 1) << errLog().toStdString();
+    const struct {
+        const char* sampleKnr;  // the sample row's and its answer's unit (nullptr: NULL)
+        const char* korr;       // the correction's columns apart from its run's
+    } cases[] = {
+        {nullptr, "KNR = ''"},
+        {"", "KNR = NULL"},
+        {"   ", "KNR = NULL"},
+        {"-", "KNR = '-'"},
+        {"-", "KNR = ''"},
+        {"", "KNR = '-'"},
+        {" K1 ", "KNR = 'K1'"},
+        {"K1", "KNR = 'K1\t'"},
+        {"K1\t", "KNR = 'K1'"},
+        {"K1", "KNR = 'k1'"},
+        {"K2", "KNR = 'K1'"},
+        {nullptr, "PNR = ' P1  '"},
+        {nullptr, "PNR = 'p1'"},
+        {nullptr, "HEMORATEST = 'DCT '"},
+        {nullptr, "HEMORATEST = 'dct'"},
+        {nullptr, "KISNR = '  2020093001'"},
+        {nullptr, "KISNR = '2020093001\t'"},
+        {nullptr, "WANNEIN = WANNEIN || ' '"},
+        {nullptr, "WANNEIN = '2020.09.3014:00:00'"},
+    };
+    for (const auto& c : cases) {
+        const QString korr = QString::fromLatin1(c.korr).replace(QStringLiteral("\\t"), QStringLiteral("\t"));
+        SCOPED_TRACE(std::string(c.sampleKnr ? c.sampleKnr : "NULL") + " / " + c.korr);
+        const QVariant knr = c.sampleKnr ? QVariant(QString::fromLatin1(c.sampleKnr).replace(QStringLiteral("\\t"), QStringLiteral("\t")))
+                                         : QVariant(QMetaType(QMetaType::QString));
+        db().executePassThrough(QStringLiteral("DELETE FROM ASTMSampleDetail WHERE DETAILSTATUS = 'KORR'"));
+        db().executePassThrough(QStringLiteral("UPDATE ASTMSamples SET KNR = ? WHERE HEMORATEST = 'DCT' AND ASTMSTATUS = 'RESULT'"), {knr});
+        db().executePassThrough(QStringLiteral("UPDATE ASTMSampleDetail SET KNR = ? WHERE HEMORATEST = 'DCT'"), {knr});
+        db().executePassThrough(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KNR, KISNR, WANNEIN, DETAILSTATUS, ASTMR, AKTIV) "
+                                               "SELECT PNR, AUFNAHME, HEMORATEST, KNR, KISNR, WANNEIN, 'KORR', 'R|1|^^^DAT^T|M-^M-|||||C', -1 "
+                                               "FROM ASTMSamples WHERE HEMORATEST = 'DCT' AND ASTMSTATUS = 'RESULT'"));
+        db().executePassThrough(QStringLiteral("UPDATE ASTMSampleDetail SET ") + korr + QStringLiteral(" WHERE DETAILSTATUS = 'KORR'"));
+        const db::Recordset run =
+            db().query(QStringLiteral("SELECT HEMORATEST, KISNR, WANNEIN, KNR FROM ASTMSamples WHERE HEMORATEST = 'DCT' AND ASTMSTATUS = 'RESULT'"));
+        const QString named = CASTMWork::correctionOf(db(), QStringLiteral("P1"), run.text(QStringLiteral("HEMORATEST")), run.text(QStringLiteral("KISNR")),
+                                                      run.text(QStringLiteral("WANNEIN")), run.text(QStringLiteral("KNR")));
+        platform::script::clearShown();
+        const QString found = lookup("P1", "DCT", "2020093001");
+        const QString prompts = platform::script::shownPrompts().join(QLatin1Char('|'));
+        if (named.isEmpty()) {
+            EXPECT_EQ(found, "TERG1=M3+ TERG2=M-") << prompts.toStdString();
+        } else {
+            EXPECT_EQ(found, "");
+            EXPECT_TRUE(prompts.contains(named)) << prompts.toStdString();
+        }
+    }
+}
+
 // A correction filed beside its run stays there as filed: a unit of work no gate granted neither
 // deletes it, nor sets it to another status, value or run, nor re-dates the run away from it, so
 // the takeover keeps refusing the first value.
