@@ -937,6 +937,14 @@ TEST_P(AstmRoad, ACorrectionFiledWhileTheLookupsQuestionWaitsIsShownByTheLookup)
     EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'KORR'"), 1);
     EXPECT_TRUE(prompts.contains(QStringLiteral("hat der Analysator korrigiert"))) << prompts.toStdString();
     other.close();
+    // The commit's gate refuses the first value as well.
+    const QString stamp = db().scalar(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE HEMORATEST = 'DCT' AND ASTMSTATUS = 'RESULT'"))->toString();
+    std::optional<QString> refused;
+    db().transaction([&] {
+        refused = CASTMWork::takeOver(db(), {QStringLiteral("P1"), QStringLiteral("0001"), CASTMWork::Reading::Coombs, {}, {}, QStringLiteral("2020093001"),
+                                             QStringLiteral("DCT"), stamp, QStringLiteral("12")});
+    });
+    EXPECT_TRUE(refused.value_or(QString()).contains(QStringLiteral("hat der Analysator korrigiert"))) << refused.value_or(QStringLiteral("taken")).toStdString();
 }
 
 // The samples' read judges a correction as the correction's own read does (each value trimmed of
