@@ -97,7 +97,7 @@ struct AstmRoad : AstmFilesTest {
     }
     // The takeover's lookup of one patient's result of a test (and unit): the named components, ""
     // when none.
-    QString lookup(const char* pnr, const char* test, const char* day, const char* knr = "")
+    QString lookup(const char* pnr, const char* test, const char* day, const char* knr = "", const QString& question = QString())
     {
         // The sample number of the admission: ASTM 3 from its row, ASTM 1 from the work-place list.
         if (settings::integer(QStringLiteral("ASTM")) == 3) {
@@ -112,6 +112,7 @@ struct AstmRoad : AstmFilesTest {
         mod_astm::LookupRequest request;
         request.testCondition = {{QStringLiteral("HEMORATEST = ?"), {QString::fromLatin1(test)}}};
         if (knr[0]) request.furtherKeys = {{QStringLiteral("KNR = ?"), {QString::fromLatin1(knr)}}};
+        request.additionalQuestion = question;
         mod_astm::ChosenSample chosen;
         CASTMResultDetails named;
         bool okay = false;
@@ -906,6 +907,112 @@ TEST_P(AstmRoad, ACorrectionOfOneUnitsCrossmatchCorrectsThatUnitAlone)
     EXPECT_EQ(server.collectResults(db()), 0);
     EXPECT_EQ(count("ASTMSampleDetail", "PNR = 'P3' AND DETAILSTATUS = 'KORR' AND KNR = 'K1'"), 1);
     EXPECT_EQ(count("ASTMSampleDetail", "PNR = 'P3' AND DETAILSTATUS = 'KORR' AND KNR = 'K2'"), 1);
+}
+
+// The lookup's question waits for the person: a correction the server filed meanwhile (on its own
+// connection) keeps the run from being offered, as the gate's refusal at the commit would.
+TEST_P(AstmRoad, ACorrectionFiledWhileTheLookupsQuestionWaitsIsShownByTheLookup)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "DCT", "DAT", "2020093001");
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    answerFile(QStringLiteral("F1.UPL"), "DAT", "M3+^M-", "F");
+    ASSERT_EQ(server.collectResults(db()), 1) << errLog().toStdString();
+    answerFile(QStringLiteral("C1.UPL"), "DAT", "M-^M-", "C");
+    db::Database other = openAnother();
+    // Filed once the samples were read, while the question stands.
+    static std::function<void()> file;
+    static const db::Database* ours = nullptr;
+    ours = &db();
+    file = [&] { EXPECT_EQ(server.collectResults(other), 0) << errLog().toStdString(); };
+    db::setStatementWatcher([](const db::Database& d, const QString& sql) {
+        if (&d != ours || !file || !sql.contains(QStringLiteral("AS NEWERORDER"))) return;
+        const auto f = std::exchange(file, nullptr);
+        f();
+    });
+    const auto unwatch = qScopeGuard([] {
+        db::setStatementWatcher(nullptr);
+        file = nullptr;
+    });
+    platform::script::clearShown();
+    EXPECT_EQ(lookup("P1", "DCT", "2020093001", "", QStringLiteral("Es gibt zusätzliche DCT Daten wollen sie diese verwenden ?")), "");
+    const QString prompts = platform::script::shownPrompts().join(QLatin1Char('|'));
+    EXPECT_FALSE(file);
+    EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'KORR'"), 1);
+    EXPECT_TRUE(prompts.contains(QStringLiteral("hat der Analysator korrigiert"))) << prompts.toStdString();
+    other.close();
+    // The commit's gate refuses the first value as well.
+    const QString stamp = db().scalar(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE HEMORATEST = 'DCT' AND ASTMSTATUS = 'RESULT'"))->toString();
+    std::optional<QString> refused;
+    db().transaction([&] {
+        refused = CASTMWork::takeOver(db(), {QStringLiteral("P1"), QStringLiteral("0001"), CASTMWork::Reading::Coombs, {}, {}, QStringLiteral("2020093001"),
+                                             QStringLiteral("DCT"), stamp, QStringLiteral("12")});
+    });
+    EXPECT_TRUE(refused.value_or(QString()).contains(QStringLiteral("hat der Analysator korrigiert"))) << refused.value_or(QStringLiteral("taken")).toStdString();
+}
+
+// The samples' read judges a correction as the correction's own read does (each value trimmed of
+// blanks alone, no unit as ""): for rows the intake does not write alike, the lookup refuses exactly
+// the runs CASTMWork::correctionOf names, on the sample row's values.
+TEST_P(AstmRoad, TheLookupsJudgementOfACorrectionIsTheCorrectionsOwnRead)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "DCT", "DAT", "2020093001");
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    answerFile(QStringLiteral("F1.UPL"), "DAT", "M3+^M-", "F");
+    ASSERT_EQ(server.collectResults(db()), 1) << errLog().toStdString();
+    const struct {
+        const char* sampleKnr;  // the sample row's and its answer's unit (nullptr: NULL)
+        const char* korr;       // the correction's columns apart from its run's
+    } cases[] = {
+        {nullptr, "KNR = ''"},
+        {"", "KNR = NULL"},
+        {"   ", "KNR = NULL"},
+        {"-", "KNR = '-'"},
+        {"-", "KNR = ''"},
+        {"", "KNR = '-'"},
+        {" K1 ", "KNR = 'K1'"},
+        {"K1", "KNR = 'K1\t'"},
+        {"K1\t", "KNR = 'K1'"},
+        {"K1", "KNR = 'k1'"},
+        {"K2", "KNR = 'K1'"},
+        {nullptr, "PNR = ' P1  '"},
+        {nullptr, "PNR = 'p1'"},
+        {nullptr, "HEMORATEST = 'DCT '"},
+        {nullptr, "HEMORATEST = 'dct'"},
+        {nullptr, "KISNR = '  2020093001'"},
+        {nullptr, "KISNR = '2020093001\t'"},
+        {nullptr, "WANNEIN = WANNEIN || ' '"},
+        {nullptr, "WANNEIN = '2020.09.3014:00:00'"},
+    };
+    for (const auto& c : cases) {
+        const QString korr = QString::fromLatin1(c.korr).replace(QStringLiteral("\\t"), QStringLiteral("\t"));
+        SCOPED_TRACE(std::string(c.sampleKnr ? c.sampleKnr : "NULL") + " / " + c.korr);
+        const QVariant knr = c.sampleKnr ? QVariant(QString::fromLatin1(c.sampleKnr).replace(QStringLiteral("\\t"), QStringLiteral("\t")))
+                                         : QVariant(QMetaType(QMetaType::QString));
+        db().executePassThrough(QStringLiteral("DELETE FROM ASTMSampleDetail WHERE DETAILSTATUS = 'KORR'"));
+        db().executePassThrough(QStringLiteral("UPDATE ASTMSamples SET KNR = ? WHERE HEMORATEST = 'DCT' AND ASTMSTATUS = 'RESULT'"), {knr});
+        db().executePassThrough(QStringLiteral("UPDATE ASTMSampleDetail SET KNR = ? WHERE HEMORATEST = 'DCT'"), {knr});
+        db().executePassThrough(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, KNR, KISNR, WANNEIN, DETAILSTATUS, ASTMR, AKTIV) "
+                                               "SELECT PNR, AUFNAHME, HEMORATEST, KNR, KISNR, WANNEIN, 'KORR', 'R|1|^^^DAT^T|M-^M-|||||C', -1 "
+                                               "FROM ASTMSamples WHERE HEMORATEST = 'DCT' AND ASTMSTATUS = 'RESULT'"));
+        db().executePassThrough(QStringLiteral("UPDATE ASTMSampleDetail SET ") + korr + QStringLiteral(" WHERE DETAILSTATUS = 'KORR'"));
+        const db::Recordset run =
+            db().query(QStringLiteral("SELECT HEMORATEST, KISNR, WANNEIN, KNR FROM ASTMSamples WHERE HEMORATEST = 'DCT' AND ASTMSTATUS = 'RESULT'"));
+        const QString named = CASTMWork::correctionOf(db(), QStringLiteral("P1"), run.text(QStringLiteral("HEMORATEST")), run.text(QStringLiteral("KISNR")),
+                                                      run.text(QStringLiteral("WANNEIN")), run.text(QStringLiteral("KNR")));
+        platform::script::clearShown();
+        const QString found = lookup("P1", "DCT", "2020093001");
+        const QString prompts = platform::script::shownPrompts().join(QLatin1Char('|'));
+        if (named.isEmpty()) {
+            EXPECT_EQ(found, "TERG1=M3+ TERG2=M-") << prompts.toStdString();
+        } else {
+            EXPECT_EQ(found, "");
+            EXPECT_TRUE(prompts.contains(named)) << prompts.toStdString();
+        }
+    }
 }
 
 // A correction filed beside its run stays there as filed: a unit of work no gate granted neither

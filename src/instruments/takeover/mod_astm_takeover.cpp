@@ -94,9 +94,13 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
         chosen.kisnr = r.kisnr;
         found = true;
     };
+    // A message shown since the samples' read let time pass: the read's judgement of a correction
+    // may be old by then, and the correction is asked again.
+    bool waited = false;
     bool declined = false;
     p(4, [&] {
         if (request.additionalQuestion.isEmpty() || samples.Count() == 0) return;
+        waited = true;
         declined = platform::MsgBox(request.additionalQuestion, platform::vbQuestion | platform::vbYesNo | platform::vbDefaultButton1,
                                     QStringLiteral("Load ASTM Result")) != platform::vbYes;
     });
@@ -109,6 +113,7 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
             const auto r = samples.Item(i);
             // Ordered again since: the new order waits for its own run, this answer is not offered.
             if (!r->newerOrder.isEmpty()) {
+                waited = true;
                 platform::MsgBox(QStringLiteral("Das Ergebnis von: ") + r->WANNEIN + QStringLiteral(" gehört zu einem älteren Auftrag und wird nicht "
                                                                                                   "angeboten: der Auftrag vom ") +
                                      r->newerOrder + QStringLiteral(" wartet auf sein eigenes Ergebnis"),
@@ -127,17 +132,19 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
             }
             offered = std::move(newest);
         }
-        if (older > 0)
+        if (older > 0) {
+            waited = true;
             platform::MsgBox(QStringLiteral("Es gibt mehr als 1 Ergebnis: angeboten wird nur das neueste, ") + QString::number(older) +
                                  (older == 1 ? QStringLiteral(" älteres bleibt unberücksichtigt") : QStringLiteral(" ältere bleiben unberücksichtigt")),
                              platform::vbInformation, kCaption);
+        }
         // A run its analyser corrected is offered by its correction alone: the person reads both
         // values and enters the reading, the screen shows neither as the run's.
         // A failed read of the detail rows ends the lookup as the detail read's own failure does.
         // The sample's read says whether a correction stood: only then are its rows read for the
-        // message (the commit's gate asks again under lock).
+        // message, unless a message has waited since (the commit's gate asks again under lock).
         const auto corrected = [&](const cASTMSamples& r) {
-            if (detailUnread || !r.corrected) return QString();
+            if (detailUnread || (!r.corrected && !waited)) return QString();
             try {
                 return CASTMWork::correctionOf(db1, sPNR, r.HemoraTest, r.kisnr, r.WANNEIN, r.KNR);
             } catch (const hemora::HemoraError&) {
@@ -151,6 +158,7 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
             else if (!detailUnread) take(*offered.front());
         } else if (!offered.empty()) {
             if (offered.size() > 1) platform::MsgBox(request.severalText, platform::vbInformation, kCaption);
+            waited = waited || offered.size() > 1;
             for (const auto& r : offered) {
                 const QString c = corrected(*r);
                 if (detailUnread) break;
