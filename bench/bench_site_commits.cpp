@@ -1245,7 +1245,15 @@ void BM_AKStatus(benchmark::State& state)
 void BM_AKStatusFloor(benchmark::State& state)
 {
     asUser();
+    // The path's newest document copied: its header as the path inserts it (before the mark), its
+    // request row and its rows.
+    const QString headerColumns = QStringLiteral(
+        "KH, PNR, AUFNAHME, VALIDSTATUS, HMRSTATUS, HMRSTATUSWANN, SENDESTATUS, BEGINNWANNEIN, ENDEWANNEIN, ERRORTEXT, ERRORNR, "
+        "WANNEIN, VALIDWER, VALIDNAME, XMLVERSION, HEMORAVERSION, NAME, VORNAME, GEBDAT, GESCHLECHT, PID, AZ, STATION, BEFUNDDATEI, "
+        "SENDENR, SVNR");
     std::vector<std::array<std::string, 13>> rows;
+    std::vector<std::string> header;
+    std::string requestAz;
     {
         auto db = openSite();
         const hemora::db::Recordset rs = db.query(
@@ -1257,30 +1265,59 @@ void BM_AKStatusFloor(benchmark::State& state)
             for (int i = 0; i < 13; ++i) v[i] = r.at(i).toString().toStdString();
             rows.push_back(v);
         }
+        const QString newest = QStringLiteral("(SELECT MAX(BEFUNDID) FROM LINDGAUBefundHeader WHERE PNR = ?)");
+        const hemora::db::Recordset h =
+            db.query(QStringLiteral("SELECT ") + headerColumns + QStringLiteral(" FROM LINDGAUBefundHeader WHERE BEFUNDID = ") + newest, {kStatusPnr});
+        if (!h.isEOF())
+            for (const QVariant& c : h.rows().front()) header.push_back(c.toString().toStdString());
+        const hemora::db::Recordset k =
+            db.query(QStringLiteral("SELECT AZ FROM LINDGAUBefundKommunikation WHERE BefundId = ") + newest, {kStatusPnr});
+        if (!k.isEOF()) requestAz = k.rows().front().at(0).toString().toStdString();
     }
-    if (rows.empty()) {
+    if (rows.empty() || header.size() != 26) {
         state.SkipWithError("no status document to copy");
         return;
     }
+    // As the path inserts the header; the mark below sets what the stored one carries now.
+    const std::string user = header[12];
+    header[3] = "TV";    // VALIDSTATUS
+    header[6] = "WAIT";  // SENDESTATUS
+    header[12] = "";     // VALIDWER
+    const std::string headerInsert = "INSERT INTO LINDGAUBefundHeader (BEFUNDID, LFDNR, " + headerColumns.toStdString() +
+                                     ") VALUES (?, '1', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     QTemporaryDir dir;
     Bare b;
     int run = 0;
-    // The same rows under a document id of their own: the local ones in one unit, as the evaluation
-    // stores them with its header before the wording; the status line ("AKALL") after, on its own.
+    // The path's writes in the path's units: the header, its request row ("WAIT") and the local
+    // rows in one; the stored status (admission "0000") committed on its own; the status line
+    // ("AKALL") with the header's mark in the last.
     const auto copy = [&] {
-        const std::string id = "AKSFLOOR" + std::to_string(++run);
+        // Of the moment, as the path's: a header id is taken once (a later run on the same site too).
+        const std::string id = "AKSFLOOR" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")).toStdString() +
+                               "_" + std::to_string(++run);
         const auto statusLine = [](const std::array<std::string, 13>& v) { return v[5].compare(0, 5, "AKALL") == 0; };
+        const auto storedStatus = [&](const std::array<std::string, 13>& v) { return !statusLine(v) && v[3] == "0000"; };
         const auto insert = [&](const std::array<std::string, 13>& v) {
             b.run("INSERT INTO LINDGAUBefundDetail (BEFUNDID, LFDNR, KH, PNR, AUFNAHME, BEREICH1, BEREICH2, BEREICH3, WAS, WERT, "
                   "DRUCK_J_N, WANNEIN, WEREIN, HMRAUFNAHMEDATUM) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                   {id, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12]});
         };
         b.begin();
+        std::vector<std::string> values{id};
+        values.insert(values.end(), header.begin(), header.end());
+        runWith(b, headerInsert, values);
+        b.run("INSERT INTO LINDGAUBefundKommunikation (BefundId, AZ, BGROK, ANMerkung) VALUES (?, ?, 'WAIT', '')", {id, requestAz});
         for (const auto& v : rows)
-            if (!statusLine(v)) insert(v);
+            if (!statusLine(v) && !storedStatus(v)) insert(v);
         b.commit();
         for (const auto& v : rows)
+            if (storedStatus(v)) insert(v);
+        b.begin();
+        for (const auto& v : rows)
             if (statusLine(v)) insert(v);
+        b.run("UPDATE LINDGAUBefundHeader SET SENDESTATUS = 'NOSEND', VALIDWER = ?, VALIDNAME = '', VALIDSTATUS = '' WHERE BEFUNDID = ?",
+              {user, id});
+        b.commit();
     };
     copy();  // untimed, as the path's first round
     // Each round after the path's untimed wait for the next second: run back to back, the floor's
