@@ -1215,6 +1215,10 @@ void BM_AKStatus(benchmark::State& state)
     asUser();
     makeStatusPatient();
     hemora::settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    // The main window stands, as at every caller's screen: the evaluation's pauses repaint it. Alone
+    // the path found none shown, after the benchmarks that show it one (0.13-0.46 ms a pause).
+    mainWindow();
+    painted();
     const sitebench::AsWorkstation workstation;
     auto db = openSite();
     qint64 rows = 0;
@@ -1245,6 +1249,9 @@ void BM_AKStatus(benchmark::State& state)
 void BM_AKStatusFloor(benchmark::State& state)
 {
     asUser();
+    // Under the main window, as the path.
+    mainWindow();
+    painted();
     // The path's newest document copied: its header as the path inserts it (before the mark), its
     // request row and its rows.
     const QString headerColumns = QStringLiteral(
