@@ -556,6 +556,11 @@ TEST_F(AstmParser, AResultsNamesAreItsPiecesNullWhereMissing)
                   QStringList({shown(read.sample), shown(read.unit), shown(read.oTestId), shown(read.oCode)}))
             << o.toStdString();
     }
+    // A text over raw data may change in place: the same place and size is no proof of the same O.
+    QChar line[] = {u'O', u'|', u'1', u'|', u'S', u'1', u'|', u'|', u'T', u'1'};
+    EXPECT_EQ(shown(ordersRead(QString::fromRawData(line, std::size(line))).sample), "S1");
+    line[5] = u'2';
+    EXPECT_EQ(shown(ordersRead(QString::fromRawData(line, std::size(line))).sample), "S2");
 }
 
 // A received message is read line by line whichever end its lines carry (CR LF one end, CR or LF

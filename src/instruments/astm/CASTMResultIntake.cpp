@@ -195,11 +195,14 @@ OrderNamesOf::OrderNamesOf(const ResultReading& rules) : rules_(rules) {}
 
 const OrderNames& OrderNamesOf::operator()(const QString& o)
 {
-    // The results of one O share its text: the same text is the same O without comparing it.
-    const bool same = read_ && o.isNull() == o_.isNull() && (o.data_ptr().data() == o_.data_ptr().data() ? o.size() == o_.size() : o == o_);
+    // The results of one O share its text: the same text is the same O without comparing it. Only a
+    // counted text: the copy kept here holds it, so nobody changes it in place (raw data may change).
+    const bool shared = o.data_ptr().isMutable() && o.data_ptr().data() == o_.data_ptr().data() && o.size() == o_.size();
+    const bool same = read_ && o.isNull() == o_.isNull() && (shared || o == o_);
     if (!same) {
         names_ = orderNames(o, rules_);
-        o_ = o;
+        // A text over raw data is kept as a copy of its own: its data may change under it.
+        o_ = o.isNull() || o.data_ptr().isMutable() ? o : QString(o.constData(), o.size());
         read_ = true;
     }
     return names_;
