@@ -72,6 +72,15 @@ struct AstmRoad : AstmFilesTest {
         write(qPrintable(name), QByteArray("H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^") + test + "^T\r\nR|1|^^^" + test +
                                     "^T|" + value + "|||||" + status + "\r\nL|1|N\r\n");
     }
+    // Her direct Coombs run of that day number: ordered, sent, answered final with `value` and filed
+    // by `server`.
+    void fileDirectCoombsRun(CASTMServer& server, const char* value)
+    {
+        order("P1", "DCT", "DAT", "2020093001");
+        ASSERT_TRUE(server.sendOpenOrders(db()));
+        answerFile(QStringLiteral("F1.UPL"), "DAT", value, "F");
+        ASSERT_EQ(server.collectResults(db()), 1) << errLog().toStdString();
+    }
     // Another server's claim of the exchange folder (reached under `folder`, default the site's),
     // held while the result lives: a server of its own on a connection of its own.
     std::shared_ptr<void> holdFolder(const QString& folder = QString())
@@ -914,11 +923,8 @@ TEST_P(AstmRoad, ACorrectionOfOneUnitsCrossmatchCorrectsThatUnitAlone)
 TEST_P(AstmRoad, ACorrectionFiledWhileTheLookupsQuestionWaitsIsShownByTheLookup)
 {
     settings::setInteger(QStringLiteral("ASTM"), 1);
-    order("P1", "DCT", "DAT", "2020093001");
     CASTMServer server(QStringLiteral("S"));
-    ASSERT_TRUE(server.sendOpenOrders(db()));
-    answerFile(QStringLiteral("F1.UPL"), "DAT", "M3+^M-", "F");
-    ASSERT_EQ(server.collectResults(db()), 1) << errLog().toStdString();
+    ASSERT_NO_FATAL_FAILURE(fileDirectCoombsRun(server, "M3+^M-"));
     answerFile(QStringLiteral("C1.UPL"), "DAT", "M-^M-", "C");
     db::Database other = openAnother();
     // Filed once the samples were read, while the question stands.
@@ -958,11 +964,8 @@ TEST_P(AstmRoad, ACorrectionFiledWhileTheLookupsQuestionWaitsIsShownByTheLookup)
 TEST_P(AstmRoad, TheLookupsJudgementOfACorrectionIsTheCorrectionsOwnRead)
 {
     settings::setInteger(QStringLiteral("ASTM"), 1);
-    order("P1", "DCT", "DAT", "2020093001");
     CASTMServer server(QStringLiteral("S"));
-    ASSERT_TRUE(server.sendOpenOrders(db()));
-    answerFile(QStringLiteral("F1.UPL"), "DAT", "M3+^M-", "F");
-    ASSERT_EQ(server.collectResults(db()), 1) << errLog().toStdString();
+    ASSERT_NO_FATAL_FAILURE(fileDirectCoombsRun(server, "M3+^M-"));
     const struct {
         const char* sampleKnr;  // the sample row's and its answer's unit (nullptr: NULL)
         const char* korr;       // the correction's columns apart from its run's
@@ -1021,11 +1024,8 @@ TEST_P(AstmRoad, TheLookupsJudgementOfACorrectionIsTheCorrectionsOwnRead)
 TEST_P(AstmRoad, ACorrectionFiledStaysBesideItsRunWhateverAnUngrantedWriteTries)
 {
     settings::setInteger(QStringLiteral("ASTM"), 1);
-    order("P1", "DCT", "DAT", "2020093001");
     CASTMServer server(QStringLiteral("S"));
-    ASSERT_TRUE(server.sendOpenOrders(db()));
-    answerFile(QStringLiteral("F1.UPL"), "DAT", "NEG", "F");
-    ASSERT_EQ(server.collectResults(db()), 1) << errLog().toStdString();
+    ASSERT_NO_FATAL_FAILURE(fileDirectCoombsRun(server, "NEG"));
     answerFile(QStringLiteral("C1.UPL"), "DAT", "M3+", "C");
     ASSERT_EQ(server.collectResults(db()), 0);
     const QString stamp = db().scalar(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE HEMORATEST = 'DCT' AND ASTMSTATUS = 'RESULT'"))->toString();
