@@ -1281,17 +1281,20 @@ void BM_AKStatusFloor(benchmark::State& state)
             db.query(QStringLiteral("SELECT AZ FROM LINDGAUBefundKommunikation WHERE BefundId = ") + newest, {kStatusPnr});
         if (!k.isEOF()) requestAz = k.rows().front().at(0).toString().toStdString();
     }
-    if (rows.empty() || header.size() != 26) {
+    const QStringList headerNames = headerColumns.split(QStringLiteral(", "));
+    if (rows.empty() || header.size() != static_cast<size_t>(headerNames.size())) {
         state.SkipWithError("no status document to copy");
         return;
     }
     // As the path inserts the header; the mark below sets what the stored one carries now.
-    const std::string user = header[12];
-    header[3] = "TV";    // VALIDSTATUS
-    header[6] = "WAIT";  // SENDESTATUS
-    header[12] = "";     // VALIDWER
-    const std::string headerInsert = "INSERT INTO LINDGAUBefundHeader (BEFUNDID, LFDNR, " + headerColumns.toStdString() +
-                                     ") VALUES (?, '1', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    const auto column = [&](const char* name) -> std::string& { return header[headerNames.indexOf(QLatin1String(name))]; };
+    const std::string user = column("VALIDWER");
+    column("VALIDSTATUS") = "TV";
+    column("SENDESTATUS") = "WAIT";
+    column("VALIDWER") = "";
+    std::string headerInsert = "INSERT INTO LINDGAUBefundHeader (BEFUNDID, LFDNR, " + headerColumns.toStdString() + ") VALUES (?, '1'";
+    for (qsizetype i = 0; i < headerNames.size(); ++i) headerInsert += ", ?";
+    headerInsert += ")";
     QTemporaryDir dir;
     Bare b;
     int run = 0;
