@@ -7,7 +7,7 @@
 #include "patients/KisRequest.h"
 
 #include "controls/DataGrid.h"
-#include "controls/HeldPaints.h"
+#include "controls/HeldUpdates.h"
 #include "controls/vlxBgrDetail.h"
 #include "controls/vlxChoice.h"
 #include "controls/vlxPosNegNT.h"
@@ -852,8 +852,8 @@ void frmPateinneux1::resetScreen(bool userCancel)
         ~ResetFocus() { flag = before; }
     } resetting{resetFocus_, std::exchange(resetFocus_, true)}, emptying{resetting_, std::exchange(resetting_, true)};
     // The reset's update point paints nothing of this screen: it would show it half emptied, on the
-    // page it leaves. The event loop paints it when the reset has ended.
-    HeldPaints paints(this);
+    // page it leaves. The event loop paints what the reset changed when it has ended.
+    HeldUpdates paints(this);
     // The order's patient and admission as the screen shows them before the reset empties it.
     const QString orderPnr =
         vb::trim(isPanelVisible(Panel::PicPatN2) ? knownPatient(Known::PatientNumber) : caption(Caption::LPnr));
