@@ -3,7 +3,9 @@
 // changes, so the window paints that, once, when the hold ends. HeldPaints turns the screen's
 // updates off instead: turned on again, Qt marks the whole screen, and paints the part in sight
 // twice (the controls that do not fill their own ground once with the screen, once on their own).
-// Holds nest: only the outermost one of a window holds.
+// Should Qt paint the window meanwhile all the same (exposed on the desktop, a message asked), the
+// screen's controls draw nothing, so their half-emptied state never shows, and the screen is
+// painted whole when the hold ends. Holds nest: only the outermost one of a window holds.
 #pragma once
 
 #include <QObject>

@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QMap>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -328,6 +331,54 @@ TEST_P(AdmissionFollowUps, TheAssignmentTheStoreOpensStaysInFront)
     QApplication::processEvents();
     EXPECT_TRUE(s.isAncestorOf(QApplication::focusWidget()));
     screens::closeWindow(zu);
+    closeScreen();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    gDaylyPath.clear();
+    gWorkstation.clear();
+}
+
+// The store empties the screen behind the assignment it brings forward: each control of the screen
+// is painted at most once, and the window shows what its controls draw (nothing left as it was).
+TEST_P(AdmissionFollowUps, TheStorePaintsTheEmptiedScreenOnceBehindTheAssignment)
+{
+    QTemporaryDir shared;
+    gDaylyPath = shared.path();
+    gWorkstation = QStringLiteral("PC5");
+    MDIForm1 main;
+    menus::build(main);
+    main.resize(1280, 1024);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    assignmentStandIn();
+    QFile::remove(Module10::ModuleLockFile(QStringLiteral("konszu.txt")));
+    frmPateinneux1& s = further();
+    s.setCurrentTab(2);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    struct Paints : QObject {
+        QWidget* screen;
+        QMap<QObject*, int> of;
+        explicit Paints(QWidget* s) : screen(s) { qApp->installEventFilter(this); }
+        ~Paints() override { qApp->removeEventFilter(this); }
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && (watched == screen || screen->isAncestorOf(static_cast<QWidget*>(watched))))
+                ++of[watched];
+            return false;
+        }
+    } paints(&s);
+    ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
+    // Inside the store only its update points before the reset painted (the screen as filled).
+    paints.of.clear();
+    QApplication::processEvents();
+    EXPECT_FALSE(paints.of.isEmpty());
+    for (auto it = paints.of.cbegin(); it != paints.of.cend(); ++it)
+        EXPECT_LE(it.value(), 1) << it.key()->metaObject()->className() << " " << qPrintable(it.key()->objectName());
+    EXPECT_EQ(s.currentTab(), 0);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    const QImage shown = main.screen()->grabWindow(main.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = main.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(shown == drawn) << "the window shows pixels its controls no longer draw";
+    if (QWidget* zu = screens::instance(QStringLiteral("frmKonsZuweis"))) screens::closeWindow(zu);
     closeScreen();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     gDaylyPath.clear();
