@@ -2,18 +2,25 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QList>
 
 namespace hemora {
 
 namespace {
-const char* const kHeld = "hemoraUpdatesHeld";
+// The windows held now (a property on the window would send it an event at each hold).
+QList<const QWidget*>& held()
+{
+    static QList<const QWidget*> windows;
+    return windows;
 }
+}  // namespace
 
 HeldUpdates::HeldUpdates(QWidget* screen) : screen_(screen), window_(screen ? screen->window() : nullptr)
 {
-    if (!window_ || !qApp || window_->property(kHeld).toBool()) return;
+    if (!window_ || !qApp || held().contains(window_.data())) return;
     outermost_ = true;
-    window_->setProperty(kHeld, true);
+    held_ = window_.data();
+    held().append(held_);
     // On the application: a paint reaches the screen's controls without passing the screen.
     qApp->installEventFilter(this);
 }
@@ -22,7 +29,7 @@ HeldUpdates::~HeldUpdates()
 {
     if (!outermost_) return;
     if (qApp) qApp->removeEventFilter(this);
-    if (window_) window_->setProperty(kHeld, QVariant());
+    held().removeOne(held_);
     // What Qt painted meanwhile left the screen's part out: all of it is painted again.
     if (lost_ && screen_ && screen_->updatesEnabled()) {
         screen_->setUpdatesEnabled(false);

@@ -28,6 +28,7 @@ protected:
 private:
     QPointer<QWidget> screen_;
     QPointer<QWidget> window_;
+    const QWidget* held_ = nullptr;  // the window as listed held, also once it is gone
     bool outermost_ = false;
     bool requested_ = false;  // the window asked to be painted meanwhile
     bool lost_ = false;       // Qt painted the window meanwhile: the screen's part was left out
