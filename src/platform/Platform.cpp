@@ -674,16 +674,23 @@ void Pause(int milliseconds)
     if (pauseObserver()) pauseObserver()(milliseconds);
     QElapsedTimer clock;
     clock.start();
-    const auto repaint = [] {
-        // Painting runs now and directly: no event is taken from the queue.
+    // Painting runs now and directly: of the queue only the windows' own paint requests are taken,
+    // never a click, key, timer or queued call.
+    const auto paint = [](bool whole) {
         if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible()) w->repaint();
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible()) continue;
+                if (whole) w->repaint();
+                else QCoreApplication::sendPostedEvents(w, QEvent::UpdateRequest);
+            }
     };
-    repaint();
+    // At once what changed: a window nothing in it changed stands painted as it is.
+    paint(false);
+    // While the person waits, the windows whole each tenth of a second: also what a box closed
+    // before the pause uncovered, which no paint request names.
     for (qint64 left = milliseconds; left > 0; left = milliseconds - clock.elapsed()) {
         QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, 100)));
-        if (milliseconds - clock.elapsed() > 0) repaint();
+        if (milliseconds - clock.elapsed() > 0) paint(true);
     }
 }
 
