@@ -175,11 +175,13 @@ ResultNames resultNames(const OrderNames& order, QStringView r)
     const CASTMFields<14> rf(r);
     // Most results are final: their status a shared text, not one made for each.
     const QStringView status = trimmed(rf.F(9));
+    // A result's code is its order's but where the intake refuses it: then the order's text is shared.
+    const QStringView rCode = rtrimmed(component(rf.F(3), 4));
     // Each made in its place, not made empty and assigned.
     ResultNames n{.sample = order.sample,
                   .unit = order.unit,
                   .rTestId = rf.F(3).toString(),
-                  .rCode = rtrimmed(component(rf.F(3), 4)).toString(),
+                  .rCode = !rCode.isEmpty() && rCode == order.oCode ? order.oCode : rCode.toString(),
                   .oTestId = order.oTestId,
                   .oCode = order.oCode,
                   .status = status == u"F" ? QStringLiteral("F") : status.toString().toUpper(),
