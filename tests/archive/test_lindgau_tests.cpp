@@ -529,6 +529,8 @@ TEST_P(LindgauTests, TheProgressOfARunPaintsNoWindowBesideIt)
         for (int i = 0; i < readings; ++i)
             raw(QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), "0001", QStringLiteral("DCMBS"),
                 QStringLiteral("IgG"), QVariant(), QVariant(), QStringLiteral("+"));
+        // Changed before the run: a pause of it paints it once, and nothing of the run again.
+        beside.update();
         paints.n = 0;
         qApp->installEventFilter(&paints);
         const QStringList rows = asWritten(QStringLiteral("0003"));
@@ -537,7 +539,7 @@ TEST_P(LindgauTests, TheProgressOfARunPaintsNoWindowBesideIt)
         return paints.n;
     };
     const int few = besidePaints(0);
-    EXPECT_GT(few, 0);
+    EXPECT_EQ(few, 1);
     EXPECT_EQ(besidePaints(40), few);
 }
 
