@@ -18,7 +18,9 @@
 namespace CASTMWork {
 
 // Calls at(i) for each place i of d in text[0..n), in order, until at gives false. A line is long
-// and its delimiters many: eight characters are compared at once where the processor can.
+// and its delimiters many: sixteen characters are compared at once where the processor can (each
+// block's places are a loop of unforeseen length: fewer blocks, fewer mispredicted ends), then
+// eight, then one by one.
 template <typename At>
 #if defined(__GNUC__)
 [[gnu::always_inline]]
@@ -28,6 +30,16 @@ inline void forEachPlace(const QChar* text, qsizetype n, QChar d, At&& at)
     qsizetype i = 0;
 #if defined(__SSE2__)
     const __m128i dv = _mm_set1_epi16(static_cast<short>(d.unicode()));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i lo = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)), dv);
+        const __m128i hi = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8)), dv);
+        // The two compares' words (all ones or none) packed to bytes: one bit for each character.
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
+        while (mask != 0) {
+            if (!at(i + std::countr_zero(mask))) return;
+            mask &= mask - 1;
+        }
+    }
     for (; i + 8 <= n; i += 8) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
         // Two bits for each matching character, one for each of its bytes.
