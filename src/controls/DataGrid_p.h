@@ -58,8 +58,9 @@ private:
     DataGrid* g_;
 };
 
-// The column heads: each head's size from its caption worked out once for its caption, font and style
-// (Qt asks again at each layout of the view and at each opening, and shapes the caption each time).
+// The column and row heads: each head's size from its caption worked out once for its caption, font and
+// style (Qt asks again at each layout of the view and at each opening, and shapes the caption each time;
+// the row selectors' width, the first and last hundred rows' heads at each fill).
 class GridHeader : public QHeaderView {
 public:
     explicit GridHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {}

@@ -186,6 +186,11 @@ GridView::GridView(DataGrid* g) : QTableView(g), g_(g)
     heads->setSectionsClickable(true);
     heads->setHighlightSections(true);
     setHorizontalHeader(heads);
+    // The row selectors too: the view's width for them measured every row's head at each fill.
+    auto* rowHeads = new GridHeader(Qt::Vertical, this);
+    rowHeads->setSectionsClickable(true);
+    rowHeads->setHighlightSections(true);
+    setVerticalHeader(rowHeads);
     setSelectionMode(QAbstractItemView::NoSelection);
     // Editors open only where the grid asks (AllEditTriggers forces one); typing forwards the key.
     setEditTriggers(QAbstractItemView::AnyKeyPressed);

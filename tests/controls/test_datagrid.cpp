@@ -749,6 +749,47 @@ TEST(DataGrid, HeadsMeasureAsQtsOwnHeaderAfterEachChange)
     same("style sheet");
 }
 
+// The row selectors measure as Qt's own vertical header does: without rows, with rows and no
+// pointer, with the pointer on a row, in a larger font, under wider margins. The selectors' column
+// is as wide as the table's own would make it.
+TEST(DataGrid, RowHeadsMeasureAsQtsOwnHeader)
+{
+    struct WideMargins : QProxyStyle {
+        int pixelMetric(PixelMetric m, const QStyleOption* o, const QWidget* w) const override
+        {
+            return m == PM_HeaderMargin ? 3 * QProxyStyle::pixelMetric(m, o, w) + 7 : QProxyStyle::pixelMetric(m, o, w);
+        }
+    };
+    Screen s({col("KNR", "Konserve"), col("BGR", "Blutgruppe")});
+    QHeaderView* rows = s.g->tableView()->verticalHeader();
+    QHeaderView plain(Qt::Vertical);
+    plain.setModel(s.g->tableView()->model());
+    plain.setMinimumWidth(rows->minimumWidth());
+    const auto same = [&](const char* step) {
+        plain.setFont(rows->font());
+        plain.setStyle(rows->style());
+        for (int r = 0; r < rows->count(); ++r) EXPECT_EQ(rows->sectionSizeHint(r), plain.sectionSizeHint(r)) << step << " " << r;
+        EXPECT_EQ(rows->sizeHint(), plain.sizeHint()) << step;
+        EXPECT_EQ(s.g->tableView()->verticalHeader()->width(), std::max(plain.sizeHint().width(), plain.minimumWidth())) << step;
+    };
+    same("no rows");
+    s.rows(3);
+    QCoreApplication::processEvents();
+    same("rows");
+    s.g->setCurrentRow(1);
+    QCoreApplication::processEvents();
+    same("pointer");
+    twiceAsLarge(rows);
+    QCoreApplication::processEvents();
+    same("larger font");
+    auto* wide = new WideMargins;  // the header does not own it
+    rows->setStyle(wide);
+    s.g->tableView()->doItemsLayout();
+    same("wider margins");
+    rows->setStyle(nullptr);
+    delete wide;
+}
+
 // The caption is as high for a width as a label of the same text, font and frame: one line, two
 // when wider than the grid, one again, taller in a larger font.
 TEST(DataGrid, TheCaptionsHeightFollowsItsTextAndFont)
