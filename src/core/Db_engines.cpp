@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlResult>
+#include <algorithm>
 #include <sqlite3.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -81,8 +82,21 @@ void fnRight(sqlite3_context* c, int n, sqlite3_value** v)
 void fnMid(sqlite3_context* c, int n, sqlite3_value** v)
 {
     if (anyNull(n, v)) return sqlite3_result_null(c);
-    const QString s = argText(v[0]);
     const int start = qMax(1, sqlite3_value_int(v[1]));
+    // An ASCII text is cut in the file's own bytes, a character a byte (a sort key of every row of a
+    // list: no text made and translated back for it).
+    if (sqlite3_value_type(v[0]) == SQLITE_TEXT) {
+        const auto* b = sqlite3_value_text(v[0]);
+        const int bytes = sqlite3_value_bytes(v[0]);
+        bool ascii = b != nullptr;
+        for (int i = 0; ascii && i < bytes; ++i) ascii = b[i] < 0x80;
+        if (ascii) {
+            const int from = std::min(bytes, start - 1);
+            const int length = n > 2 ? std::min(bytes - from, qMax(0, sqlite3_value_int(v[2]))) : bytes - from;
+            return sqlite3_result_text(c, reinterpret_cast<const char*>(b) + from, length, SQLITE_TRANSIENT);
+        }
+    }
+    const QString s = argText(v[0]);
     resultText(c, n > 2 ? s.mid(start - 1, qMax(0, sqlite3_value_int(v[2]))) : s.mid(start - 1));
 }
 void fnNz(sqlite3_context* c, int n, sqlite3_value** v)

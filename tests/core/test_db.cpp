@@ -80,6 +80,14 @@ TEST_P(DbLayer, CompatibilityFunctionsOfTheOriginalDialect)
         {"Right(TRIM(NAME), 3) || 'ä'", QStringLiteral("lerä")},
         {"MID(TRIM(NAME), 2, 3)", QStringLiteral("üll")},
         {"MID(TRIM(NAME), 4)", QStringLiteral("ler")},
+        {"MID(TRIM(NAME), 9)", QStringLiteral("")},
+        // An ASCII text is cut in its bytes: to its end, past it, for nothing.
+        {"MID('Z2608017', 2, 4)", QStringLiteral("2608")},
+        {"MID('Z2608017', 6)", QStringLiteral("017")},
+        {"MID('Z2608017', 7, 5)", QStringLiteral("17")},
+        {"MID('Z2608017', 9, 2)", QStringLiteral("")},
+        {"MID('Z2608017', 3, 0)", QStringLiteral("")},
+        {"MID('', 1, 2)", QStringLiteral("")},
         {"LEN(TRIM(NAME))", 6},
         {"IIF(PNR = '1', 'ja', 'nein')", QStringLiteral("ja")},
         {"NZ(ORDER_MISSING, 'x')", QVariant()},
@@ -88,6 +96,7 @@ TEST_P(DbLayer, CompatibilityFunctionsOfTheOriginalDialect)
         if (c.expected.isNull()) continue;
         const auto v = db().scalar(QStringLiteral("SELECT %1 FROM patstamm_t WHERE PNR = ?").arg(c.expr), {"1"});
         ASSERT_TRUE(v.has_value()) << c.expr;
+        EXPECT_FALSE(v->isNull()) << c.expr;  // an empty text, never NULL
         EXPECT_EQ(v->toString(), c.expected.toString()) << c.expr;
     }
     EXPECT_EQ(db().scalar("SELECT NZ(NAME, '-') FROM patstamm_t WHERE PNR = ?", {"2"})->toString(), "-");
