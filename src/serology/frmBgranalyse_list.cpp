@@ -7,6 +7,7 @@
 #include "controls/vlxChoice.h"
 #include "controls/vlxPosNegNT.h"
 #include "core/Globals.h"
+#include "core/HemoraError.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
@@ -211,9 +212,12 @@ void frmBgranalyse::ssdbgrid_fill(db::Database& db1)
         if (listed >= 0) ownFirst.emplace();
         QList<QStringList> rows;
         QString pnr, auf;
-        for (rsBgr.MoveFirst(); !rsBgr.isEOF(); rsBgr.MoveNext()) {
+        // Each row's values read where they stand, not copied out field by field: the columns are
+        // checked once, as each field's read would check them.
+        if (rsBgr.columns().size() < 11 || (listed >= 0 && listed + 2 >= rsBgr.columns().size())) throw HemoraError(err::ItemNotFound);
+        for (const QVariantList& row : rsBgr.rows()) {
             // Columns: bgr, code1, code2, intpatbgr, pnr, aufnahme, name, vorname, gdat, geschlecht, master bgr.
-            const auto f = [&](int i) { return rsBgr.field(i); };
+            const auto f = [&](int i) -> const QVariant& { return row[i]; };
             // A row the list condition leaves out is passed by as if it had not been read.
             if (ownFirst && f(listed).toInt() != 1) {
                 if (f(listed + 1).toInt() == 1) ownFirst->insert(f(listed + 2).toString());

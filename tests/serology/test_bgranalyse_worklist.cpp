@@ -105,6 +105,24 @@ TEST_P(BgrWorkList, RhFormulaModeListsTheOpenRequests)
     EXPECT_TRUE(s->bRhFormelListe);
 }
 
+// Each row shows its values as read, trimmed: padded texts, a NULL as empty, the codes as numbers,
+// the determination's own group left out, in the grid's column order.
+TEST_P(BgrWorkList, EachRowShowsItsValuesTrimmedAndANullEmpty)
+{
+    row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Gdat", "Geschlecht", "Bgr", "aktiv"},
+        {QStringLiteral("100M"), QStringLiteral("100  "), QStringLiteral("  Adam "), QVariant(), QStringLiteral("01.02.1960"),
+         QStringLiteral("M "), QStringLiteral(" A +ccddee - "), -1});
+    patient("200", "Berg");
+    analysis("100  ", "0001", 7, 0, 0, "A", QStringLiteral("0 +"));
+    analysis("200", " 0002 ", 0, 0, 0, "B");
+    frmBgranalyse* s = open();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->gridPatienten->rowCount(), 2);
+    EXPECT_EQ(s->gridPatienten->row(0).cells,
+              (QStringList{"100", "0001", "Adam", "", "01.02.1960", "A +ccddee -", "", "7", "0", "M"}));
+    EXPECT_EQ(s->gridPatienten->row(1).cells, (QStringList{"200", "0002", "Berg", "Eva", "01.02.1960", "", "", "0", "0", "W"}));
+}
+
 TEST_P(BgrWorkList, ConsecutiveRowsOfOneAdmissionShowOnce)
 {
     patient("100", "Adam");
