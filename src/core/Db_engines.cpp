@@ -182,6 +182,7 @@ struct GuardNames {
     std::array<QByteArray, 3> raw;
     QString gate, table, valued;
     QStringList also;
+    quint64 tableHash = 0;
 };
 
 // Read from the trigger's first three arguments, and parsed once a thread for the same bytes:
@@ -214,9 +215,91 @@ const GuardNames& guardNames(sqlite3_value** v)
     n.gate = comma < 0 ? gates : gates.left(comma);
     n.also = comma < 0 ? QStringList() : gates.mid(comma + 1).split(QLatin1Char(','));
     n.table = argText(v[1]);
+    n.tableHash = LiteGrants::tableHash(n.table);
     n.valued = schema::valuedGate(n.gate, argText(v[2]));
     return n;
 }
+
+// One part of a trigger's arguments (its key, its owner or its values) as joinedArgs joins it,
+// compared and hashed without making a text of it: each ASCII value is read trimmed from the
+// row's own bytes. A part holding any other value (or more than a few) is made the text
+// joinedArgs makes, and compared as that text.
+class GuardPart {
+public:
+    GuardPart(sqlite3_value** v, int from, int count)
+    {
+        if (count > kInPlace) {
+            toText(v, from, count);
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            sqlite3_value* x = v[from + i];
+            if (sqlite3_value_type(x) == SQLITE_NULL) {
+                piece_[i] = {nullptr, 0};
+                continue;
+            }
+            const auto* b = sqlite3_value_text(x);
+            const int n = sqlite3_value_bytes(x);
+            bool ascii = b != nullptr;
+            for (int k = 0; ascii && k < n; ++k) ascii = b[k] < 0x80;
+            if (!ascii) {
+                toText(v, from, count);
+                return;
+            }
+            int start = 0, end = n;
+            while (start < end && b[start] == ' ') ++start;
+            while (end > start && b[end - 1] == ' ') --end;
+            piece_[i] = {b + start, end - start};
+        }
+        count_ = count;
+    }
+    // The part's units folded into `h`, as LiteGrants folds a grant's text.
+    quint64 fold(quint64 h) const
+    {
+        if (!inPlace_) return LiteGrants::fold(h, text_);
+        for (int i = 0; i < count_; ++i) {
+            if (i > 0) h = LiteGrants::fold(h, char16_t(31));
+            for (int k = 0; k < piece_[i].n; ++k) h = LiteGrants::fold(h, char16_t(piece_[i].b[k]));
+        }
+        return h;
+    }
+    // Whether `s` is the joined text, unit for unit.
+    bool equals(QStringView s) const
+    {
+        if (!inPlace_) return s == text_;
+        const char16_t* u = s.utf16();
+        const qsizetype size = s.size();
+        qsizetype at = 0;
+        for (int i = 0; i < count_; ++i) {
+            if (i > 0) {
+                if (at >= size || u[at] != 31) return false;
+                ++at;
+            }
+            const Piece& p = piece_[i];
+            if (size - at < p.n) return false;
+            for (int k = 0; k < p.n; ++k)
+                if (u[at + k] != char16_t(p.b[k])) return false;
+            at += p.n;
+        }
+        return at == size;
+    }
+
+private:
+    static constexpr int kInPlace = 8;
+    struct Piece {
+        const unsigned char* b;
+        int n;
+    };
+    void toText(sqlite3_value** v, int from, int count)
+    {
+        inPlace_ = false;
+        text_ = joinedArgs(v, from, count);
+    }
+    std::array<Piece, kInPlace> piece_{};
+    int count_ = 0;
+    bool inPlace_ = true;
+    QString text_;
+};
 
 // The row triggers' question: hemora_guard(gate, table, column, key count, owner count, key…,
 // owner…, values…). Answers 1 when the connection's open unit holds the gate's grant for the row
@@ -232,21 +315,22 @@ void fnGuard(sqlite3_context* c, int n, sqlite3_value** v)
     const GuardNames& names = guardNames(v);
     const QString &gate = names.gate, &table = names.table, &valued = names.valued;
     const QStringList& also = names.also;
-    const QString key = joinedArgs(v, 5, keys);
+    const GuardPart key(v, 5, keys);
     // The owner and the values only once a grant of this row asks for them.
-    std::optional<QString> owner, vals;
-    if (inUnit && grants->anyOf(table, key, [&](const LiteGrants::Grant& g) {
-            if (g.gate == gate || also.contains(g.gate)) {
-                if (owners == 0) return true;
-                if (!owner) owner = joinedArgs(v, 5 + keys, owners);
-                if (g.owner == *owner) return true;
-            }
-            if (g.gate != QLatin1String("copy") && g.gate != valued) return false;
-            if (!vals) vals = joinedArgs(v, 5 + keys + owners, n - 5 - keys - owners);
-            return g.vals == *vals;
-        }))
+    std::optional<GuardPart> owner, vals;
+    if (inUnit && grants->anyOf(table, key.fold(names.tableHash), [&](const QString& k) { return key.equals(k); },
+                                [&](const LiteGrants::Grant& g) {
+                                    if (g.gate == gate || also.contains(g.gate)) {
+                                        if (owners == 0) return true;
+                                        if (!owner) owner.emplace(v, 5 + keys, owners);
+                                        if (owner->equals(g.owner)) return true;
+                                    }
+                                    if (g.gate != QLatin1String("copy") && g.gate != valued) return false;
+                                    if (!vals) vals.emplace(v, 5 + keys + owners, n - 5 - keys - owners);
+                                    return vals->equals(g.vals);
+                                }))
         return sqlite3_result_int(c, 1);
-    QString shownKey = key;
+    QString shownKey = joinedArgs(v, 5, keys);
     shownKey.replace(QChar(31), QLatin1Char('/'));
     const QByteArray text = (QStringLiteral("HEMORA-3298 Schreiben ohne Freigabe abgewiesen: Tabelle ") + table +
                              QStringLiteral(", Spalte ") + argText(v[2]) + QStringLiteral(" ('") + guardText(v[5 + keys + owners]) +

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,35 +23,69 @@ namespace hemora::db::detail {
 struct LiteGrants {
     struct Grant {
         QString gate, table, key, owner, vals;
+        quint64 row = 0;  // rowHash of its table and key
     };
     enum SetUp { None, SetUpAll, SetUpOutsideUnits };
     SetUp setUp = None;
 
+    // A text's UTF-16 units folded into a row's hash (FNV-1a): the trigger's check folds the
+    // same units from the row's own bytes, without making a text of them.
+    static constexpr quint64 kHashStart = 14695981039346656037ull;
+    static quint64 fold(quint64 h, char16_t unit) { return (h ^ unit) * 1099511628211ull; }
+    static quint64 fold(quint64 h, QStringView s)
+    {
+        for (const QChar c : s) h = fold(h, c.unicode());
+        return h;
+    }
+    // A table's part of its rows' hashes: the key's units follow it.
+    static quint64 tableHash(QStringView table) { return fold(fold(kHashStart, table), char16_t(30)); }
+
     void add(Grant g)
     {
-        byRow_.insert(rowOf(g.table, g.key), grants_.size());
+        g.row = fold(tableHash(g.table), g.key);
+        if ((grants_.size() + 1) * 2 > slots_.size()) grow();
+        place(static_cast<quint32>(grants_.size()), g.row);
         grants_.push_back(std::move(g));
     }
     void clear()
     {
+        if (grants_.empty()) return;
         grants_.clear();
-        byRow_.clear();
+        std::fill(slots_.begin(), slots_.end(), kEmpty);
     }
     // The grants of one row of one table: a trigger asks for its own row only, so a unit that
-    // granted many rows costs no more a row than one that granted a few.
-    template <class F>
-    bool anyOf(const QString& table, const QString& key, F&& matches) const
+    // granted many rows costs no more a row than one that granted a few. `row` is the row's hash,
+    // `sameKey` compares a grant's key text with the row's key; a grant matches only by both its
+    // table and its key, never by the hash alone.
+    template <class Key, class F>
+    bool anyOf(const QString& table, quint64 row, Key&& sameKey, F&& matches) const
     {
-        const QString row = rowOf(table, key);
-        for (auto it = byRow_.constFind(row); it != byRow_.cend() && it.key() == row; ++it)
-            if (matches(grants_[it.value()])) return true;
+        if (slots_.empty()) return false;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = row & mask; slots_[i] != kEmpty; i = (i + 1) & mask) {
+            const Grant& g = grants_[slots_[i]];
+            if (g.row == row && g.table == table && sameKey(g.key) && matches(g)) return true;
+        }
         return false;
     }
 
 private:
-    static QString rowOf(const QString& table, const QString& key) { return table + QChar(30) + key; }
+    static constexpr quint32 kEmpty = 0xffffffffu;
+    void place(quint32 index, quint64 row)
+    {
+        const size_t mask = slots_.size() - 1;
+        size_t i = row & mask;
+        while (slots_[i] != kEmpty) i = (i + 1) & mask;
+        slots_[i] = index;
+    }
+    void grow()
+    {
+        slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, kEmpty);
+        for (size_t i = 0; i < grants_.size(); ++i) place(static_cast<quint32>(i), grants_[i].row);
+    }
     std::vector<Grant> grants_;
-    QMultiHash<QString, size_t> byRow_;
+    // Open addressing over grants_ (a unit's grants are only added, and all end together).
+    std::vector<quint32> slots_;
 };
 // The grants of a connection the layer opened (nullptr for another's).
 LiteGrants* liteGrants(sqlite3* h);
