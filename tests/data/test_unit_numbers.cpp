@@ -194,6 +194,36 @@ TEST_P(Receipt, OnlyTheStockAndItsHistoryMayBeNamed)
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM blutart")).has_value());
 }
 
+// The receipt's read of many units at once holds each as the one unit's read holds it: by its
+// identity (blanks and case), its product trimmed, current rows only, a row without a product
+// holding none; past a read's hundred too.
+TEST_P(Receipt, ManyUnitsAreHeldAsEachOnesReadHoldsThem)
+{
+    row("blutban1", {"knr", "bart", "aktiv"}, {" 10 00003 ", " EK ", -1});
+    row("blutban1", {"knr", "bart", "aktiv"}, {"k1000004", "EK", -1});
+    row("blutban1", {"knr", "aktiv"}, {"1000005", -1});
+    row("blutban1", {"knr", "bart", "aktiv"}, {"1000006", "PL", -1});
+    std::vector<std::pair<QString, QString>> asked;
+    for (int i = 0; i < 230; ++i) asked.emplace_back(QStringLiteral("9%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("EK"));
+    const std::vector<std::pair<const char*, const char*>> probes = {
+        {"1000001", "EK"}, {"1000002", "EK"}, {"1000001", "EC"}, {"1000003", "EK"}, {"K1000004", " EK"}, {"1000005", "EK"},
+        {"1000006", "EK"}, {"1000006", "PL"}, {"2000001", "EK"}, {" 1000001 ", "EK"}};
+    for (size_t i = 0; i < probes.size(); ++i)
+        asked[i * 23] = {QString::fromUtf8(probes[i].first), QString::fromUtf8(probes[i].second)};
+    asked[100] = asked[99] = asked[0];
+    const std::vector<bool> held = Module8::unitsHeld(db(), QStringLiteral("blutban1"), asked);
+    ASSERT_EQ(held.size(), asked.size());
+    int n = 0;
+    for (size_t i = 0; i < asked.size(); ++i) {
+        SCOPED_TRACE((asked[i].first + QLatin1Char('/') + asked[i].second).toStdString());
+        EXPECT_EQ(held[i], Module8::unitHeld(db(), QStringLiteral("blutban1"), asked[i].first, asked[i].second));
+        n += held[i] ? 1 : 0;
+    }
+    // 1000001 four times (once padded), 1000003, K1000004 and 1000006 as PL.
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(Module8::unitsHeld(db(), QStringLiteral("ban1old"), {{QStringLiteral("2000001"), QStringLiteral("EK")}}), std::vector<bool>{true});
+}
+
 HEMORA_DB_TEST_SUITE(UnitNumbers);
 HEMORA_DB_TEST_SUITE(Receipt);
 
