@@ -46,11 +46,44 @@ QString valuedName(const char* gate, const QString& column)
 
 QString rowText(const QVariantList& values)
 {
-    QString out;
-    out.reserve(16 * values.size());
+    // Each value's trimmed characters first, then one text of their exact length: a grant's key
+    // and values are made once for every row a gate lets in.
+    constexpr qsizetype kFew = 8;
+    if (values.size() > kFew || values.isEmpty()) {
+        QString out;
+        out.reserve(16 * values.size());
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (i > 0) out += QChar(31);
+            appendValueText(out, values.at(i));
+        }
+        return out;
+    }
+    static const QString yes = QStringLiteral("-1"), no = QStringLiteral("0");
+    std::array<QString, kFew> made;
+    std::array<QStringView, kFew> part;
+    qsizetype total = values.size() - 1;
     for (qsizetype i = 0; i < values.size(); ++i) {
-        if (i > 0) out += QChar(31);
-        appendValueText(out, values.at(i));
+        const QVariant& v = values.at(i);
+        QStringView t;  // nothing for a NULL
+        if (v.isNull() || !v.isValid()) t = QStringView();
+        else if (v.typeId() == QMetaType::Bool) t = v.toBool() ? yes : no;
+        else if (v.typeId() == QMetaType::QString)
+            t = *static_cast<const QString*>(v.constData());
+        else {
+            made[i] = v.toString();
+            t = made[i];
+        }
+        // Trimmed of blanks as the triggers' TRIM does (not of other white space).
+        while (!t.isEmpty() && t.front() == QLatin1Char(' ')) t = t.sliced(1);
+        while (!t.isEmpty() && t.back() == QLatin1Char(' ')) t.chop(1);
+        part[i] = t;
+        total += t.size();
+    }
+    QString out(total, Qt::Uninitialized);
+    QChar* to = out.data();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0) *to++ = QChar(31);
+        to = std::copy(part[i].begin(), part[i].end(), to);
     }
     return out;
 }
