@@ -211,30 +211,48 @@ bool unitHeld(db::Database& db, const QString& table, const QString& knr, const 
 std::vector<bool> unitsHeld(db::Database& db, const QString& table, const std::vector<std::pair<QString, QString>>& units)
 {
     std::vector<bool> held(units.size(), false);
-    // A hundred identities to a read, as a list the engine probes the identity index with (a list
-    // of values rows costs the local engine more to prepare than its probes); each current row of
-    // them comes back with its product, compared here as unitHeld's TRIM(bart) = ? compares it.
+    // A hundred units to a read.
     constexpr size_t per = 100;
     const QString& from = heldTable(table);
     const QString identity = QLatin1String(hemora::schema::kUnitIdentity);
-    std::vector<QString> ids(units.size()), products(units.size());
-    for (size_t j = 0; j < units.size(); ++j) {
-        ids[j] = unitIdentity(hemora::vb::trim(units[j].first));
-        products[j] = hemora::vb::trim(units[j].second);
-    }
+    // The local file reads the current rows whose identity is among those asked, each with its
+    // product, compared here as unitHeld's TRIM(bart) = ? compares it: a values list costs it more
+    // to prepare (14k instructions a row) than its probes. The server plans such a list by its
+    // statistics (a scan of a stock grown since), so it probes the index for each asked row.
+    const bool local = db.engine() == hemora::schema::Engine::SQLite;
     for (size_t start = 0; start < units.size(); start += per) {
         const size_t to = std::min(units.size(), start + per);
-        QString marks;
-        marks.reserve(static_cast<qsizetype>(3 * (to - start)));
+        QString rows;
+        rows.reserve(static_cast<qsizetype>(14 * (to - start)));
         hemora::db::Params params;
-        params.reserve(static_cast<qsizetype>(to - start));
+        params.reserve(static_cast<qsizetype>(2 * (to - start)));
+        std::vector<std::pair<QString, QString>> asked;
+        asked.reserve(to - start);
         for (size_t j = start; j < to; ++j) {
-            if (j > start) marks += QLatin1StringView(", ");
-            marks += QLatin1Char('?');
-            params << ids[j];
+            asked.emplace_back(unitIdentity(hemora::vb::trim(units[j].first)), hemora::vb::trim(units[j].second));
+            if (j > start) rows += QLatin1StringView(", ");
+            if (local) {
+                rows += QLatin1Char('?');
+                params << asked.back().first;
+                continue;
+            }
+            rows += QLatin1Char('(');
+            rows += QString::number(j - start);
+            rows += QLatin1StringView(", ?, ?)");
+            params << asked.back().first << asked.back().second;
+        }
+        if (!local) {
+            QString cond = heldCondition();
+            cond.replace(QStringLiteral(" = ? AND TRIM(bart) = ?"), QStringLiteral(" = v.k AND TRIM(bart) = v.b"));
+            const db::Recordset rs = db.query(QStringLiteral("WITH v (i, k, b) AS (VALUES ") + rows +
+                                                  QStringLiteral(") SELECT v.i FROM v WHERE EXISTS (SELECT 1 FROM ") + from +
+                                                  QStringLiteral(" WHERE ") + cond + QStringLiteral(")"),
+                                              params);
+            for (const QVariantList& r : rs.rows()) held[start + r.at(0).toULongLong()] = true;
+            continue;
         }
         const db::Recordset rs = db.query(QStringLiteral("SELECT ") + identity + QStringLiteral(" AS k, TRIM(bart) AS b FROM ") + from +
-                                              QStringLiteral(" WHERE AKTIV = -1 AND ") + identity + QStringLiteral(" IN (") + marks +
+                                              QStringLiteral(" WHERE AKTIV = -1 AND ") + identity + QStringLiteral(" IN (") + rows +
                                               QLatin1Char(')'),
                                           params);
         if (rs.rows().empty()) continue;
@@ -242,7 +260,7 @@ std::vector<bool> unitsHeld(db::Database& db, const QString& table, const std::v
         // A row without a product holds none: TRIM(NULL) = ? holds for no product asked.
         for (const QVariantList& r : rs.rows())
             if (!r.at(1).isNull()) stored.insert({r.at(0).toString(), r.at(1).toString()});
-        for (size_t j = start; j < to; ++j) held[j] = stored.contains({ids[j], products[j]});
+        for (size_t j = start; j < to; ++j) held[j] = stored.contains(asked[j - start]);
     }
     return held;
 }
