@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -149,6 +150,19 @@ LoopHooks& loopHooks()
     return h;
 }
 // While a loop turns here, what it delivers starts a road of its own.
+// A box closed over the windows uncovered what no paint request names: the next pause paints them
+// whole before the work that follows the box.
+bool& boxClosed()
+{
+    static bool closed = false;
+    return closed;
+}
+struct BoxTurn {
+    BoxTurn() = default;
+    BoxTurn(const BoxTurn&) = delete;
+    BoxTurn& operator=(const BoxTurn&) = delete;
+    ~BoxTurn() { boxClosed() = true; }
+};
 struct LoopTurn {
     void* token = loopHooks().enter ? loopHooks().enter() : nullptr;
     LoopTurn() = default;
@@ -169,6 +183,7 @@ int execModal(QDialog& dialog)
 {
     refuseInUnit(QStringLiteral("Dialog"), dialog.windowTitle());
     stopIfUnattended(QStringLiteral("Dialog"), dialog.windowTitle());
+    const BoxTurn box;
     const LoopTurn turn;
     return dialog.exec();
 }
@@ -211,6 +226,7 @@ int MsgBox(const QString& prompt, int buttons, const QString& title)
     box.setDefaultButton(set.value(def, set.first()).qt);
     int pressed = 0;
     {
+        const BoxTurn closed;
         const LoopTurn turn;
         pressed = box.exec();
     }
@@ -232,6 +248,7 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
     }
     stopIfUnattended(QStringLiteral("InputBox"), caption + QStringLiteral(": ") + prompt);
     bool ok = false;
+    const BoxTurn box;
     const QString text = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, defaultText, &ok);
     return ok ? text : QString();
 }
@@ -249,6 +266,7 @@ std::optional<QString> ChoosePrinter(const QStringList& printers, const QString&
     if (printers.isEmpty()) return preselected;
     stopIfUnattended(QStringLiteral("Printer"), caption);
     bool ok = false;
+    const BoxTurn box;
     const QString name = QInputDialog::getItem(nullptr, caption, QStringLiteral("Drucker:"), printers,
                                                std::max<qsizetype>(0, printers.indexOf(preselected)), false, &ok);
     if (!ok) return std::nullopt;
@@ -283,6 +301,7 @@ std::optional<QString> GetOpenFileName(const QString& title, const QString& star
     if (!fileName.contains(QLatin1Char('*'))) dialog.selectFile(fileName);
     int accepted = 0;
     {
+        const BoxTurn box;
         const LoopTurn turn;
         accepted = dialog.exec();
     }
@@ -299,6 +318,7 @@ std::optional<QString> GetSaveFileName(const QString& title, const QString& filt
         return answer;
     }
     stopIfUnattended(QStringLiteral("SaveFile"), title);
+    const BoxTurn box;
     const QString path = QFileDialog::getSaveFileName(nullptr, title, QString(), filter);
     if (path.isEmpty()) return std::nullopt;
     return path;
@@ -560,6 +580,7 @@ void DoEvents()
 int runLoop(QEventLoop& loop)
 {
     refuseInUnit(QStringLiteral("Ereignisschleife"), QStringLiteral("runLoop"));
+    const BoxTurn box;
     const LoopTurn turn;
     return loop.exec(QEventLoop::DialogExec);
 }
@@ -684,13 +705,17 @@ void Pause(int milliseconds)
                 else QCoreApplication::sendPostedEvents(w, QEvent::UpdateRequest);
             }
     };
-    // At once what changed: a window nothing in it changed stands painted as it is.
-    paint(false);
+    // At once what changed: a window nothing in it changed stands painted as it is, but for what a
+    // box closed since the last pause uncovered.
+    paint(std::exchange(boxClosed(), false));
     // While the person waits, the windows whole each tenth of a second: also what a box closed
     // before the pause uncovered, which no paint request names.
     for (qint64 left = milliseconds; left > 0; left = milliseconds - clock.elapsed()) {
         QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, 100)));
-        if (milliseconds - clock.elapsed() > 0) paint(true);
+        if (milliseconds - clock.elapsed() > 0) {
+            boxClosed() = false;
+            paint(true);
+        }
     }
 }
 

@@ -1,9 +1,12 @@
 // The pause of the user-interface thread: at once it paints what changed, and only that, and it
 // runs no other handler while it lasts.
+#include "platform/Platform.h"
 #include "platform/PlatformPrintWait.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -53,6 +56,30 @@ TEST(Pause, PaintsWhatChangedAloneAndRunsNoOtherHandler)
     EXPECT_FALSE(ran);
     QCoreApplication::processEvents();
     EXPECT_TRUE(ran);
+}
+
+// A box closed over a window uncovers it, which no paint request of the window names: the pause
+// after the box paints the window whole before the work that follows, once.
+TEST(Pause, PaintsTheWindowABoxClosedOverUncoveredBeforeTheWork)
+{
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("Liste"), &window);
+    (new QVBoxLayout(&window))->addWidget(label);
+    window.resize(300, 200);
+    window.show();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    PaintCount ofLabel;
+    label->installEventFilter(&ofLabel);
+
+    QDialog box(&window);
+    box.resize(150, 80);
+    QTimer::singleShot(0, &box, &QDialog::accept);
+    platform::execModal(box);
+    const int beforePause = ofLabel.paints;
+    platform::Pause(0);
+    EXPECT_EQ(ofLabel.paints, beforePause + 1) << "what the box covered stands painted when the pause ends";
+    platform::Pause(0);
+    EXPECT_EQ(ofLabel.paints, beforePause + 1) << "nothing closed since: nothing painted again";
 }
 
 }  // namespace
