@@ -158,6 +158,46 @@ TEST(AstmCut, LongLinesCutAtEveryPlace)
     }
 }
 
+// Every place of every delimiter, one by one as a plain loop finds them: each length up to 40 with
+// one or two delimiters anywhere (a block's edge included), at every offset into a longer text,
+// delimiters whose units have the high bit set or share a byte with the text, a stop after each call.
+TEST(AstmCut, EveryPlaceOfADelimiterIsFoundInOrder)
+{
+    const char16_t delimiters[] = {u'|', 0, 0x8000, 0xffff, 0x00ff, 0xff00, 0xd800, 0xdc00, 0x7f7f, 0x0080, 0x7c7c};
+    const char16_t backgrounds[] = {u'a', 0x7c00, 0x007d, 0xfffe, 0x80ff, 0x8080, 0xff7f};
+    const auto plain = [](const QChar* t, qsizetype n, QChar d, int stop) {
+        std::vector<qsizetype> at;
+        for (qsizetype i = 0; i < n && int(at.size()) < stop; ++i)
+            if (t[i] == d) at.push_back(i);
+        return at;
+    };
+    for (const char16_t d : delimiters)
+        for (const char16_t b : backgrounds) {
+            if (b == d) continue;
+            QString text(48 + 8, QChar(b));
+            for (int offset = 0; offset < 8; offset += 3)
+                for (qsizetype n = 0; n <= 40; ++n)
+                    for (qsizetype p = -1; p < n; ++p)
+                        for (qsizetype q = p; q < n; ++q) {
+                            text.fill(QChar(b));
+                            // Beyond the text a delimiter that must not be found.
+                            text[offset + n] = QChar(d);
+                            if (p >= 0) text[offset + p] = QChar(d);
+                            if (q >= 0) text[offset + q] = QChar(d);
+                            const QChar* t = text.constData() + offset;
+                            for (const int stop : {1, 2, 3}) {
+                                std::vector<qsizetype> got;
+                                forEachPlace(t, n, QChar(d), [&](qsizetype i) {
+                                    got.push_back(i);
+                                    return int(got.size()) < stop;
+                                });
+                                ASSERT_EQ(got, plain(t, n, QChar(d), stop))
+                                    << "delimiter " << int(d) << " text " << int(b) << " n " << n << " at " << p << "," << q << " stop " << stop;
+                            }
+                        }
+        }
+}
+
 // The value, the test and the text around field 4 as a plain split's fields give them; the value read.
 QString expectReadAsSplit(const CASTMResultFields& f, const std::function<QString(int)>& field, const std::string& at)
 {
