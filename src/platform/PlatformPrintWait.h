@@ -7,8 +7,9 @@ class QImage;
 
 namespace platform {
 
-// A pause of the user-interface thread: what changed in the windows is painted, but no input is
-// taken and no other handler (timer, click, queued call) runs while it lasts.
+// A pause of the user-interface thread: what changed in the windows is painted (after a box the
+// windows whole), but no input is taken and no other handler (timer, click, queued call) runs while
+// it lasts.
 void Pause(int milliseconds);
 // Tests: called with the length of every pause before it starts (nullptr: none).
 void setPauseObserverForTest(std::function<void(int milliseconds)> observer);
