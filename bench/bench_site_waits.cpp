@@ -1036,7 +1036,10 @@ public:
         QCoreApplication::processEvents();
     }
     ~BareChildList() { delete sub_; }
-    void show(const std::vector<QStringList>& rows)
+    // Made the main window's active child, as a screen brought forward is: both frames change.
+    void bringForward() { sub_->mdiArea()->setActiveSubWindow(sub_); }
+    // The rows set; painted at once, or (`now` false) by the event loop, as a screen's list is.
+    void show(const std::vector<QStringList>& rows, bool now = true)
     {
         table_->setRowCount(int(rows.size()));
         for (int r = 0; r < int(rows.size()); ++r)
@@ -1045,7 +1048,7 @@ public:
                 table_->item(r, c)->setText(rows[size_t(r)].value(c));
             }
         table_->viewport()->update();
-        table_->repaint();
+        if (now) table_->repaint();
     }
 
 private:
@@ -1061,7 +1064,10 @@ private:
 // stands in a child window of the main window's area with its list's size there (the search's
 // 748 x 409, the requests' 752 x 442): as top-level tables of 1280 x 900 they showed no scroll bar
 // where the screens' lists show theirs (the requests' ten columns are wider than their list), and
-// at scale 1 painted more than twice the request rows the list shows.
+// at scale 1 painted more than twice the request rows the list shows. The assignment's window is
+// brought forward over the search's, which stands active before each store as the admission screen
+// does while the person fills it, and the event loop paints both tables and both frames once, as
+// it paints the path's screens (a direct paint before the activation painted each table twice).
 void BM_FurtherAdmissionStoreFloor(benchmark::State& state)
 {
     const std::vector<Admission> known = newPatients("WF", commits(), QStringLiteral("A +"));
@@ -1084,6 +1090,10 @@ void BM_FurtherAdmissionStoreFloor(benchmark::State& state)
         }
         const Admission& a = known[next++];
         const std::string pnr = a.pnr.toStdString(), key = pnr + "0002", name = a.name.toStdString();
+        state.PauseTiming();
+        search.bringForward();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
         b.begin();
         b.run("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr});
         b.run("SELECT MAX(Aufnahme) FROM Patdat WHERE pnr = ?", {pnr});
@@ -1109,8 +1119,10 @@ void BM_FurtherAdmissionStoreFloor(benchmark::State& state)
         b.run("SELECT * FROM Patdat WHERE pnr = ? AND aktiv = -1 ORDER BY Aufnahme", {pnr});
         open.clear();
         b.run(requests, {}, &open);
-        search.show(found);
-        assignment.show(open);
+        assignment.bringForward();
+        search.show(found, false);
+        assignment.show(open, false);
+        QCoreApplication::processEvents();
     }
     b.check(state);
 }
