@@ -705,16 +705,20 @@ TEST(DataGrid, ACaptionFitsInTheHeadersOwnFont)
     EXPECT_GT(large->tableView()->columnWidth(0), plain->tableView()->columnWidth(0));
 }
 
+namespace {
+// A style whose heads' margins are wider than the platform's.
+struct WideMargins : QProxyStyle {
+    int pixelMetric(PixelMetric m, const QStyleOption* o, const QWidget* w) const override
+    {
+        return m == PM_HeaderMargin ? 3 * QProxyStyle::pixelMetric(m, o, w) + 7 : QProxyStyle::pixelMetric(m, o, w);
+    }
+};
+}  // namespace
+
 // The heads measure as Qt's own header measures the same caption, font, sort indicator and style,
 // after each change: a size kept from before the change is never the one shown.
 TEST(DataGrid, HeadsMeasureAsQtsOwnHeaderAfterEachChange)
 {
-    struct WideMargins : QProxyStyle {
-        int pixelMetric(PixelMetric m, const QStyleOption* o, const QWidget* w) const override
-        {
-            return m == PM_HeaderMargin ? 3 * QProxyStyle::pixelMetric(m, o, w) + 7 : QProxyStyle::pixelMetric(m, o, w);
-        }
-    };
     Screen s({col("KNR", "Konserve"), col("BGR", "Blutgruppe")});
     QHeaderView* head = s.g->tableView()->horizontalHeader();
     QHeaderView plain(Qt::Horizontal);
@@ -754,12 +758,6 @@ TEST(DataGrid, HeadsMeasureAsQtsOwnHeaderAfterEachChange)
 // is as wide as the table's own would make it.
 TEST(DataGrid, RowHeadsMeasureAsQtsOwnHeader)
 {
-    struct WideMargins : QProxyStyle {
-        int pixelMetric(PixelMetric m, const QStyleOption* o, const QWidget* w) const override
-        {
-            return m == PM_HeaderMargin ? 3 * QProxyStyle::pixelMetric(m, o, w) + 7 : QProxyStyle::pixelMetric(m, o, w);
-        }
-    };
     Screen s({col("KNR", "Konserve"), col("BGR", "Blutgruppe")});
     QHeaderView* rows = s.g->tableView()->verticalHeader();
     QHeaderView plain(Qt::Vertical);

@@ -303,17 +303,37 @@ TEST_P(AdmissionFollowUps, UnitRequestOpensAssignmentOrPrintsTheRequestSheet)
     gWorkstation.clear();
 }
 
+// The main window of a workstation with a day folder of its own, where the store's assignment opens
+// beside the admission (the folder and workstation set before the window is made).
+struct WorkstationDay {
+    QTemporaryDir shared;
+    WorkstationDay()
+    {
+        gDaylyPath = shared.path();
+        gWorkstation = QStringLiteral("PC5");
+    }
+    ~WorkstationDay()
+    {
+        gDaylyPath.clear();
+        gWorkstation.clear();
+    }
+};
+struct BesideTheAssignment : WorkstationDay {
+    MDIForm1 main;
+    BesideTheAssignment()
+    {
+        menus::build(main);
+        main.resize(1280, 1024);
+        main.show();
+    }
+};
+
 // The assignment an admission opens stands in front of it: the reset's focus moves wait until the
 // person comes back to the admission, and then land in its field.
 TEST_P(AdmissionFollowUps, TheAssignmentTheStoreOpensStaysInFront)
 {
-    QTemporaryDir shared;
-    gDaylyPath = shared.path();
-    gWorkstation = QStringLiteral("PC5");
-    MDIForm1 main;
-    menus::build(main);
-    main.resize(1280, 1024);
-    main.show();
+    BesideTheAssignment at;
+    MDIForm1& main = at.main;
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     assignmentStandIn();
     QFile::remove(Module10::ModuleLockFile(QStringLiteral("konszu.txt")));
@@ -333,21 +353,14 @@ TEST_P(AdmissionFollowUps, TheAssignmentTheStoreOpensStaysInFront)
     screens::closeWindow(zu);
     closeScreen();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    gDaylyPath.clear();
-    gWorkstation.clear();
 }
 
 // The store empties the screen behind the assignment it brings forward: each control of the screen
 // is painted at most once, and the window shows what its controls draw (nothing left as it was).
 TEST_P(AdmissionFollowUps, TheStorePaintsTheEmptiedScreenOnceBehindTheAssignment)
 {
-    QTemporaryDir shared;
-    gDaylyPath = shared.path();
-    gWorkstation = QStringLiteral("PC5");
-    MDIForm1 main;
-    menus::build(main);
-    main.resize(1280, 1024);
-    main.show();
+    BesideTheAssignment at;
+    MDIForm1& main = at.main;
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     assignmentStandIn();
     QFile::remove(Module10::ModuleLockFile(QStringLiteral("konszu.txt")));
@@ -381,8 +394,6 @@ TEST_P(AdmissionFollowUps, TheStorePaintsTheEmptiedScreenOnceBehindTheAssignment
     if (QWidget* zu = screens::instance(QStringLiteral("frmKonsZuweis"))) screens::closeWindow(zu);
     closeScreen();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    gDaylyPath.clear();
-    gWorkstation.clear();
 }
 
 TEST_P(AdmissionFollowUps, OneCommitSetsOffItsFollowUpsInOrder)
