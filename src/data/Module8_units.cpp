@@ -260,7 +260,8 @@ std::vector<bool> unitsHeld(db::Database& db, const QString& table, const std::v
         // A row without a product holds none: TRIM(NULL) = ? holds for no product asked.
         for (const QVariantList& r : rs.rows())
             if (!r.at(1).isNull()) stored.insert({r.at(0).toString(), r.at(1).toString()});
-        for (size_t j = start; j < to; ++j) held[j] = stored.contains(asked[j - start]);
+        // Nor is a product asked as NULL held (= NULL holds for no row), though a null text equals an empty one here.
+        for (size_t j = start; j < to; ++j) held[j] = !asked[j - start].second.isNull() && stored.contains(asked[j - start]);
     }
     return held;
 }
