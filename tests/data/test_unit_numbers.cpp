@@ -195,8 +195,8 @@ TEST_P(Receipt, OnlyTheStockAndItsHistoryMayBeNamed)
 }
 
 // The receipt's read of many units at once holds each as the one unit's read holds it: by its
-// identity (blanks and case), its product trimmed, current rows only, a row without a product
-// holding none, a product asked as NULL finding none; past a read's hundred too.
+// identity (blanks and case), its product trimmed in its own case, current rows only, a row without
+// a product holding none, a product asked as NULL finding none; past a read's hundred too.
 TEST_P(Receipt, ManyUnitsAreHeldAsEachOnesReadHoldsThem)
 {
     row("blutban1", {"knr", "bart", "aktiv"}, {" 10 00003 ", " EK ", -1});
@@ -204,13 +204,16 @@ TEST_P(Receipt, ManyUnitsAreHeldAsEachOnesReadHoldsThem)
     row("blutban1", {"knr", "aktiv"}, {"1000005", -1});
     row("blutban1", {"knr", "bart", "aktiv"}, {"1000006", "PL", -1});
     row("blutban1", {"knr", "bart", "aktiv"}, {"1000007", QStringLiteral("  "), -1});
+    row("blutban1", {"knr", "bart", "aktiv"}, {"1000008", "EK", 0});
+    row("blutban1", {"knr", "bart", "aktiv"}, {"1000009", "ek", -1});
     std::vector<std::pair<QString, QString>> asked;
     for (int i = 0; i < 230; ++i) asked.emplace_back(QStringLiteral("9%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("EK"));
     const std::vector<std::pair<const char*, const char*>> probes = {
         {"1000001", "EK"}, {"1000002", "EK"}, {"1000001", "EC"}, {"1000003", "EK"}, {"K1000004", " EK"}, {"1000005", "EK"},
-        {"1000006", "EK"}, {"1000006", "PL"}, {"2000001", "EK"}, {" 1000001 ", "EK"}, {"1000007", nullptr}, {"1000007", ""}};
+        {"1000006", "EK"}, {"1000006", "PL"}, {"2000001", "EK"}, {" 1000001 ", "EK"}, {"1000007", nullptr}, {"1000007", ""},
+        {"1000008", "EK"}, {"1000009", "EK"}, {"1000009", "ek"}};
     for (size_t i = 0; i < probes.size(); ++i)
-        asked[i * 19] = {QString::fromUtf8(probes[i].first),
+        asked[i * 15] = {QString::fromUtf8(probes[i].first),
                          probes[i].second ? QString::fromUtf8(probes[i].second, qsizetype(std::strlen(probes[i].second))) : QString()};
     asked[100] = asked[99] = asked[0];
     const std::vector<bool> held = Module8::unitsHeld(db(), QStringLiteral("blutban1"), asked);
@@ -221,9 +224,9 @@ TEST_P(Receipt, ManyUnitsAreHeldAsEachOnesReadHoldsThem)
         EXPECT_EQ(held[i], Module8::unitHeld(db(), QStringLiteral("blutban1"), asked[i].first, asked[i].second));
         n += held[i] ? 1 : 0;
     }
-    // 1000001 four times (once padded), 1000003, K1000004, 1000006 as PL and 1000007's blank product
-    // asked as an empty one (asked as NULL it holds none).
-    EXPECT_EQ(n, 8);
+    // 1000001 four times (once padded), 1000003, K1000004, 1000006 as PL, 1000007's blank product
+    // asked as an empty one (asked as NULL it holds none) and 1000009 in its own case.
+    EXPECT_EQ(n, 9);
     EXPECT_EQ(Module8::unitsHeld(db(), QStringLiteral("ban1old"), {{QStringLiteral("2000001"), QStringLiteral("EK")}}), std::vector<bool>{true});
 }
 
