@@ -1457,6 +1457,49 @@ TEST_P(Guard, ManyGrantsLetInOnlyTheirOwnRowsOnTheirOwnConnection)
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR LIKE 'K4%'")), isServer() ? 5 : 4);
 }
 
+// Many grants of one row, each for another owner, let in only their own owners; a key's tab or
+// no-break space is no blank the grant's trimmed key drops, and an owner granted empty or NULL is
+// the row's empty or NULL owner alike.
+TEST_P(Guard, ManyGrantsOfOneRowLetInOnlyTheirOwners)
+{
+    for (const QString& knr : {QStringLiteral("K1"), QStringLiteral("K2\t"), QStringLiteral("K3\u00A0"), QStringLiteral("K4")})
+        unit(knr, QStringLiteral("FRE"));
+    endFixtureSetUp();
+    const auto issue = [&](const QString& knr, const QVariantList& owner) {
+        guard::grant(guard::GatePass<IssueStandIn>::make(), db(), QStringLiteral("blutban1"), {knr, QStringLiteral("EK")}, owner);
+    };
+    const auto issued = [&](const QString& knr, const QVariant& pnr, const QVariant& aufnahme) {
+        db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', Pnr = ?, AUFNAHME = ? WHERE KNR = ?"), {pnr, aufnahme, knr});
+    };
+    const auto owners = [&](const QString& knr) {
+        for (int i = 0; i < 200; ++i) issue(knr, {QStringLiteral("P%1").arg(i), QStringLiteral("0001")});
+    };
+    const QString none;
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        long result;
+    } cases[] = {
+        {"the last owner of many", [&] { owners(QStringLiteral("K1")); issued(QStringLiteral("K1"), QStringLiteral("P199"), QStringLiteral("0001")); }, 0},
+        {"none of many owners", [&] { owners(QStringLiteral("K4")); issued(QStringLiteral("K4"), QStringLiteral("P200"), QStringLiteral("0001")); },
+         err::UngrantedWrite},
+        {"a tab after the key",
+         [&] { issue(QStringLiteral("K2"), {QStringLiteral("P1"), QStringLiteral("0001")}); issued(QStringLiteral("K2\t"), QStringLiteral("P1"), QStringLiteral("0001")); },
+         err::UngrantedWrite},
+        {"a no-break space after the key",
+         [&] { issue(QStringLiteral("K3"), {QStringLiteral("P1"), QStringLiteral("0001")}); issued(QStringLiteral("K3\u00A0"), QStringLiteral("P1"), QStringLiteral("0001")); },
+         err::UngrantedWrite},
+        {"its tab granted", [&] { issue(QStringLiteral("K2\t"), {QStringLiteral(" P1 "), QStringLiteral("0001")}); issued(QStringLiteral("K2\t"), QStringLiteral("P1"), QStringLiteral("0001")); }, 0},
+        {"an owner granted NULL, stored empty", [&] { issue(QStringLiteral("K4"), {none, none}); issued(QStringLiteral("K4"), QStringLiteral(""), QStringLiteral(" ")); }, 0},
+        {"an owner granted empty, stored NULL", [&] { issue(QStringLiteral("K3\u00A0"), {QStringLiteral(""), QStringLiteral(" ")}); issued(QStringLiteral("K3\u00A0"), none, none); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(inUnit(db(), c.write), c.result);
+    }
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("stat = 'AUS'")), 4);
+}
+
 // A grant lets in its own row and statement only, wherever the server keeps it: beside another
 // unit's grant in the same setting, for the same key on another table, under another gate, from an
 // earlier unit, for a look-alike key. A key's blanks and umlauts find the grant as the row holds them.
