@@ -206,15 +206,16 @@ TEST_P(Receipt, ManyUnitsAreHeldAsEachOnesReadHoldsThem)
     row("blutban1", {"knr", "bart", "aktiv"}, {"1000007", QStringLiteral("  "), -1});
     row("blutban1", {"knr", "bart", "aktiv"}, {"1000008", "EK", 0});
     row("blutban1", {"knr", "bart", "aktiv"}, {"1000009", "ek", -1});
+    row("blutban1", {"knr", "bart", "aktiv"}, {QStringLiteral("   "), "EK", -1});
     std::vector<std::pair<QString, QString>> asked;
     for (int i = 0; i < 230; ++i) asked.emplace_back(QStringLiteral("9%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("EK"));
     const std::vector<std::pair<const char*, const char*>> probes = {
         {"1000001", "EK"}, {"1000002", "EK"}, {"1000001", "EC"}, {"1000003", "EK"}, {"K1000004", " EK"}, {"1000005", "EK"},
         {"1000006", "EK"}, {"1000006", "PL"}, {"2000001", "EK"}, {" 1000001 ", "EK"}, {"1000007", nullptr}, {"1000007", ""},
-        {"1000008", "EK"}, {"1000009", "EK"}, {"1000009", "ek"}};
-    for (size_t i = 0; i < probes.size(); ++i)
-        asked[i * 15] = {QString::fromUtf8(probes[i].first),
-                         probes[i].second ? QString::fromUtf8(probes[i].second, qsizetype(std::strlen(probes[i].second))) : QString()};
+        {"1000008", "EK"}, {"1000009", "EK"}, {"1000009", "ek"}, {"", "EK"}, {nullptr, "EK"}};
+    // nullptr: a NULL asked, "": an empty text.
+    const auto text = [](const char* t) { return t ? QString::fromUtf8(t, qsizetype(std::strlen(t))) : QString(); };
+    for (size_t i = 0; i < probes.size(); ++i) asked[i * 13] = {text(probes[i].first), text(probes[i].second)};
     asked[100] = asked[99] = asked[0];
     const std::vector<bool> held = Module8::unitsHeld(db(), QStringLiteral("blutban1"), asked);
     ASSERT_EQ(held.size(), asked.size());
@@ -225,8 +226,9 @@ TEST_P(Receipt, ManyUnitsAreHeldAsEachOnesReadHoldsThem)
         n += held[i] ? 1 : 0;
     }
     // 1000001 four times (once padded), 1000003, K1000004, 1000006 as PL, 1000007's blank product
-    // asked as an empty one (asked as NULL it holds none) and 1000009 in its own case.
-    EXPECT_EQ(n, 9);
+    // asked as an empty one (asked as NULL it holds none), 1000009 in its own case and the blank
+    // number asked as an empty one (asked as NULL it holds none).
+    EXPECT_EQ(n, 10);
     EXPECT_EQ(Module8::unitsHeld(db(), QStringLiteral("ban1old"), {{QStringLiteral("2000001"), QStringLiteral("EK")}}), std::vector<bool>{true});
 }
 
