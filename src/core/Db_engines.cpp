@@ -235,7 +235,7 @@ public:
         for (int i = 0; i < count; ++i) {
             sqlite3_value* x = v[from + i];
             if (sqlite3_value_type(x) == SQLITE_NULL) {
-                piece_[i] = {nullptr, 0};
+                span_[i] = {nullptr, 0};
                 continue;
             }
             const auto* b = sqlite3_value_text(x);
@@ -249,7 +249,7 @@ public:
             int start = 0, end = n;
             while (start < end && b[start] == ' ') ++start;
             while (end > start && b[end - 1] == ' ') --end;
-            piece_[i] = {b + start, end - start};
+            span_[i] = {b + start, end - start};
         }
         count_ = count;
     }
@@ -259,7 +259,7 @@ public:
         if (!inPlace_) return LiteGrants::fold(h, text_);
         for (int i = 0; i < count_; ++i) {
             if (i > 0) h = LiteGrants::fold(h, char16_t(31));
-            for (int k = 0; k < piece_[i].n; ++k) h = LiteGrants::fold(h, char16_t(piece_[i].b[k]));
+            for (int k = 0; k < span_[i].n; ++k) h = LiteGrants::fold(h, char16_t(span_[i].b[k]));
         }
         return h;
     }
@@ -275,7 +275,7 @@ public:
                 if (at >= size || u[at] != 31) return false;
                 ++at;
             }
-            const Piece& p = piece_[i];
+            const Span& p = span_[i];
             if (size - at < p.n) return false;
             for (int k = 0; k < p.n; ++k)
                 if (u[at + k] != char16_t(p.b[k])) return false;
@@ -286,7 +286,7 @@ public:
 
 private:
     static constexpr int kInPlace = 8;
-    struct Piece {
+    struct Span {
         const unsigned char* b;
         int n;
     };
@@ -295,7 +295,7 @@ private:
         inPlace_ = false;
         text_ = joinedArgs(v, from, count);
     }
-    std::array<Piece, kInPlace> piece_{};
+    std::array<Span, kInPlace> span_{};
     int count_ = 0;
     bool inPlace_ = true;
     QString text_;
