@@ -28,16 +28,37 @@ namespace detail {
 
 // ---- SQLite functions of the original dialect ----
 
+namespace {
+// A value's text in the file's own bytes where each is ASCII: a character a byte, the same
+// characters its UTF-16 form has, without SQLite's translation.
+struct AsciiText {
+    const unsigned char* b = nullptr;
+    int n = 0;
+    QLatin1StringView view() const { return QLatin1StringView(reinterpret_cast<const char*>(b), n); }
+    // Without its leading and trailing blanks, as the triggers' TRIM (not other white space).
+    AsciiText trimmed() const
+    {
+        int from = 0, end = n;
+        while (from < end && b[from] == ' ') ++from;
+        while (end > from && b[end - 1] == ' ') --end;
+        return {b + from, end - from};
+    }
+};
+std::optional<AsciiText> asciiText(sqlite3_value* v)
+{
+    const auto* b = sqlite3_value_text(v);
+    if (!b) return std::nullopt;
+    const int n = sqlite3_value_bytes(v);
+    for (int i = 0; i < n; ++i)
+        if (b[i] >= 0x80) return std::nullopt;
+    return AsciiText{b, n};
+}
+}  // namespace
+
 QString argText(sqlite3_value* v)
 {
-    // An ASCII text from the file's own bytes: the same characters, without SQLite's translation.
-    if (sqlite3_value_type(v) == SQLITE_TEXT) {
-        const auto* b = sqlite3_value_text(v);
-        const int n = sqlite3_value_bytes(v);
-        bool ascii = b != nullptr;
-        for (int i = 0; ascii && i < n; ++i) ascii = b[i] < 0x80;
-        if (ascii) return QString(QLatin1StringView(reinterpret_cast<const char*>(b), n));
-    }
+    if (sqlite3_value_type(v) == SQLITE_TEXT)
+        if (const auto t = asciiText(v)) return QString(t->view());
     const auto* t = reinterpret_cast<const char16_t*>(sqlite3_value_text16(v));
     return t ? QString::fromUtf16(t, sqlite3_value_bytes16(v) / 2) : QString();
 }
@@ -85,17 +106,12 @@ void fnMid(sqlite3_context* c, int n, sqlite3_value** v)
     const int start = qMax(1, sqlite3_value_int(v[1]));
     // An ASCII text is cut in the file's own bytes, a character a byte (a sort key of every row of a
     // list: no text made and translated back for it).
-    if (sqlite3_value_type(v[0]) == SQLITE_TEXT) {
-        const auto* b = sqlite3_value_text(v[0]);
-        const int bytes = sqlite3_value_bytes(v[0]);
-        bool ascii = b != nullptr;
-        for (int i = 0; ascii && i < bytes; ++i) ascii = b[i] < 0x80;
-        if (ascii) {
-            const int from = std::min(bytes, start - 1);
-            const int length = n > 2 ? std::min(bytes - from, qMax(0, sqlite3_value_int(v[2]))) : bytes - from;
-            return sqlite3_result_text(c, reinterpret_cast<const char*>(b) + from, length, SQLITE_TRANSIENT);
+    if (sqlite3_value_type(v[0]) == SQLITE_TEXT)
+        if (const auto t = asciiText(v[0])) {
+            const int from = std::min(t->n, start - 1);
+            const int length = n > 2 ? std::min(t->n - from, qMax(0, sqlite3_value_int(v[2]))) : t->n - from;
+            return sqlite3_result_text(c, reinterpret_cast<const char*>(t->b) + from, length, SQLITE_TRANSIENT);
         }
-    }
     const QString s = argText(v[0]);
     resultText(c, n > 2 ? s.mid(start - 1, qMax(0, sqlite3_value_int(v[2]))) : s.mid(start - 1));
 }
@@ -144,18 +160,8 @@ void dropLiteGrants(void* p)
 void appendGuardText(QString& to, sqlite3_value* v)
 {
     if (sqlite3_value_type(v) == SQLITE_NULL) return;
-    const auto* b = sqlite3_value_text(v);
-    const int n = sqlite3_value_bytes(v);
-    bool ascii = b != nullptr;
-    for (int i = 0; ascii && i < n; ++i) ascii = b[i] < 0x80;
-    if (!ascii) {
-        to += vb::trim(argText(v));
-        return;
-    }
-    int from = 0, end = n;
-    while (from < end && b[from] == ' ') ++from;
-    while (end > from && b[end - 1] == ' ') --end;
-    to += QLatin1StringView(reinterpret_cast<const char*>(b) + from, end - from);
+    if (const auto t = asciiText(v)) to += t->trimmed().view();
+    else to += vb::trim(argText(v));
 }
 
 QString guardText(sqlite3_value* v)
@@ -235,21 +241,15 @@ public:
         for (int i = 0; i < count; ++i) {
             sqlite3_value* x = v[from + i];
             if (sqlite3_value_type(x) == SQLITE_NULL) {
-                span_[i] = {nullptr, 0};
+                span_[i] = {};
                 continue;
             }
-            const auto* b = sqlite3_value_text(x);
-            const int n = sqlite3_value_bytes(x);
-            bool ascii = b != nullptr;
-            for (int k = 0; ascii && k < n; ++k) ascii = b[k] < 0x80;
-            if (!ascii) {
+            const auto t = asciiText(x);
+            if (!t) {
                 toText(v, from, count);
                 return;
             }
-            int start = 0, end = n;
-            while (start < end && b[start] == ' ') ++start;
-            while (end > start && b[end - 1] == ' ') --end;
-            span_[i] = {b + start, end - start};
+            span_[i] = t->trimmed();
         }
         count_ = count;
     }
@@ -275,7 +275,7 @@ public:
                 if (at >= size || u[at] != 31) return false;
                 ++at;
             }
-            const Span& p = span_[i];
+            const AsciiText& p = span_[i];
             if (size - at < p.n) return false;
             for (int k = 0; k < p.n; ++k)
                 if (u[at + k] != char16_t(p.b[k])) return false;
@@ -286,16 +286,12 @@ public:
 
 private:
     static constexpr int kInPlace = 8;
-    struct Span {
-        const unsigned char* b;
-        int n;
-    };
     void toText(sqlite3_value** v, int from, int count)
     {
         inPlace_ = false;
         text_ = joinedArgs(v, from, count);
     }
-    std::array<Span, kInPlace> span_{};
+    std::array<AsciiText, kInPlace> span_{};
     int count_ = 0;
     bool inPlace_ = true;
     QString text_;

@@ -23,7 +23,7 @@ namespace hemora::db::detail {
 struct LiteGrants {
     struct Grant {
         QString gate, table, key, owner, vals;
-        quint64 row = 0;  // rowHash of its table and key
+        quint64 row = 0;  // the hash of its table and key (tableHash, then the key folded in)
     };
     enum SetUp { None, SetUpAll, SetUpOutsideUnits };
     SetUp setUp = None;
