@@ -5,25 +5,27 @@
 #include "core/Schema.h"
 #include "core/VbStrings.h"
 
+#include <QVarLengthArray>
+#include <algorithm>
 #include <array>
 
 namespace hemora::guard {
 
 namespace {
 
-void appendValueText(QString& to, const QVariant& v)
+// A value as the grants compare it: its text trimmed of blanks as the triggers' TRIM does (not of
+// other white space), nothing for NULL, -1 / 0 for a bool. `made` holds a text made for it.
+QStringView valueText(const QVariant& v, QString& made)
 {
-    if (v.isNull() || !v.isValid()) return;
-    if (v.typeId() == QMetaType::Bool) {
-        to += v.toBool() ? QLatin1StringView("-1") : QLatin1StringView("0");
-        return;
-    }
-    // Trimmed of blanks as the triggers' TRIM does (not of other white space).
-    const QString s = v.toString();
-    qsizetype from = 0, end = s.size();
-    while (from < end && s.at(from) == QLatin1Char(' ')) ++from;
-    while (end > from && s.at(end - 1) == QLatin1Char(' ')) --end;
-    to += QStringView(s).sliced(from, end - from);
+    static const QString yes = QStringLiteral("-1"), no = QStringLiteral("0");
+    QStringView t;
+    if (v.isNull() || !v.isValid()) return t;
+    if (v.typeId() == QMetaType::Bool) return v.toBool() ? yes : no;
+    if (v.typeId() == QMetaType::QString) t = *static_cast<const QString*>(v.constData());
+    else t = made = v.toString();
+    while (!t.isEmpty() && t.front() == QLatin1Char(' ')) t = t.sliced(1);
+    while (!t.isEmpty() && t.back() == QLatin1Char(' ')) t.chop(1);
+    return t;
 }
 
 // The name schema::valuedGate gives a gate's valued grant for a column, kept for the few a thread
@@ -48,36 +50,12 @@ QString rowText(const QVariantList& values)
 {
     // Each value's trimmed characters first, then one text of their exact length: a grant's key
     // and values are made once for every row a gate lets in.
-    constexpr qsizetype kFew = 8;
-    if (values.size() > kFew || values.isEmpty()) {
-        QString out;
-        out.reserve(16 * values.size());
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            if (i > 0) out += QChar(31);
-            appendValueText(out, values.at(i));
-        }
-        return out;
-    }
-    static const QString yes = QStringLiteral("-1"), no = QStringLiteral("0");
-    std::array<QString, kFew> made;
-    std::array<QStringView, kFew> part;
-    qsizetype total = values.size() - 1;
+    QVarLengthArray<QString, 8> made(values.size());
+    QVarLengthArray<QStringView, 8> part(values.size());
+    qsizetype total = std::max<qsizetype>(0, values.size() - 1);
     for (qsizetype i = 0; i < values.size(); ++i) {
-        const QVariant& v = values.at(i);
-        QStringView t;  // nothing for a NULL
-        if (v.isNull() || !v.isValid()) t = QStringView();
-        else if (v.typeId() == QMetaType::Bool) t = v.toBool() ? yes : no;
-        else if (v.typeId() == QMetaType::QString)
-            t = *static_cast<const QString*>(v.constData());
-        else {
-            made[i] = v.toString();
-            t = made[i];
-        }
-        // Trimmed of blanks as the triggers' TRIM does (not of other white space).
-        while (!t.isEmpty() && t.front() == QLatin1Char(' ')) t = t.sliced(1);
-        while (!t.isEmpty() && t.back() == QLatin1Char(' ')) t.chop(1);
-        part[i] = t;
-        total += t.size();
+        part[i] = valueText(values.at(i), made[i]);
+        total += part[i].size();
     }
     QString out(total, Qt::Uninitialized);
     QChar* to = out.data();
