@@ -193,11 +193,64 @@ const QString& heldTable(const QString& table)
     throw HemoraError(err::InternalError, QStringLiteral("Unbekannte Konservental: ") + table);
 }
 
+// A current row, and its unit's identity: what the condition below compares first.
+QString currentIdentity()
+{
+    return QStringLiteral("AKTIV = -1 AND ") + QLatin1String(hemora::schema::kUnitIdentity);
+}
 // A current row of the unit's identity and product. Any such row holds the bag, also one without a
 // group (which the identity index does not cover): a second row is never added beside it.
-QString heldCondition()
+QString heldCondition() { return currentIdentity() + QStringLiteral(" = ? AND TRIM(bart) = ?"); }
+
+using Asked = std::vector<std::pair<QString, QString>>;
+
+// The server reads which of the asked (identity, product) pairs a current row holds, probing the
+// index for each: it plans a list of identities by its statistics (a scan of a stock grown since).
+void heldOnServer(db::Database& db, const QString& from, const Asked& asked, std::vector<bool>::iterator held)
 {
-    return QStringLiteral("AKTIV = -1 AND ") + QLatin1String(hemora::schema::kUnitIdentity) + QStringLiteral(" = ? AND TRIM(bart) = ?");
+    QString rows;
+    rows.reserve(static_cast<qsizetype>(14 * asked.size()));
+    hemora::db::Params params;
+    params.reserve(static_cast<qsizetype>(2 * asked.size()));
+    for (size_t j = 0; j < asked.size(); ++j) {
+        if (j > 0) rows += QLatin1StringView(", ");
+        rows += QLatin1Char('(');
+        rows += QString::number(j);
+        rows += QLatin1StringView(", ?, ?)");
+        params << asked[j].first << asked[j].second;
+    }
+    const db::Recordset rs = db.query(QStringLiteral("WITH v (i, k, b) AS (VALUES ") + rows +
+                                          QStringLiteral(") SELECT v.i FROM v WHERE EXISTS (SELECT 1 FROM ") + from +
+                                          QStringLiteral(" WHERE ") + currentIdentity() + QStringLiteral(" = v.k AND TRIM(bart) = v.b)"),
+                                      params);
+    for (const QVariantList& r : rs.rows()) held[static_cast<std::ptrdiff_t>(r.at(0).toULongLong())] = true;
+}
+
+// The local file reads the current rows whose identity is among those asked, each with its product,
+// compared here as unitHeld's TRIM(bart) = ? compares it: a values list costs it more to prepare
+// (14k instructions a row) than its probes.
+void heldOnFile(db::Database& db, const QString& from, const Asked& asked, std::vector<bool>::iterator held)
+{
+    QString marks;
+    marks.reserve(static_cast<qsizetype>(3 * asked.size()));
+    hemora::db::Params params;
+    params.reserve(static_cast<qsizetype>(asked.size()));
+    for (size_t j = 0; j < asked.size(); ++j) {
+        if (j > 0) marks += QLatin1StringView(", ");
+        marks += QLatin1Char('?');
+        params << asked[j].first;
+    }
+    const db::Recordset rs = db.query(QStringLiteral("SELECT ") + QLatin1String(hemora::schema::kUnitIdentity) +
+                                          QStringLiteral(" AS k, TRIM(bart) AS b FROM ") + from + QStringLiteral(" WHERE ") +
+                                          currentIdentity() + QStringLiteral(" IN (") + marks + QLatin1Char(')'),
+                                      params);
+    if (rs.rows().empty()) return;
+    QSet<std::pair<QString, QString>> stored;
+    // A row without a product holds none: TRIM(NULL) = ? holds for no product asked.
+    for (const QVariantList& r : rs.rows())
+        if (!r.at(1).isNull()) stored.insert({r.at(0).toString(), r.at(1).toString()});
+    // Nor is a product asked as NULL held (= NULL holds for no row), though a null text equals an empty one here.
+    for (size_t j = 0; j < asked.size(); ++j) held[static_cast<std::ptrdiff_t>(j)] = !asked[j].second.isNull() && stored.contains(asked[j]);
 }
 }  // namespace
 
@@ -214,54 +267,14 @@ std::vector<bool> unitsHeld(db::Database& db, const QString& table, const std::v
     // A hundred units to a read.
     constexpr size_t per = 100;
     const QString& from = heldTable(table);
-    const QString identity = QLatin1String(hemora::schema::kUnitIdentity);
-    // The local file reads the current rows whose identity is among those asked, each with its
-    // product, compared here as unitHeld's TRIM(bart) = ? compares it: a values list costs it more
-    // to prepare (14k instructions a row) than its probes. The server plans such a list by its
-    // statistics (a scan of a stock grown since), so it probes the index for each asked row.
-    const bool local = db.engine() == hemora::schema::Engine::SQLite;
+    const auto read = db.engine() == hemora::schema::Engine::SQLite ? heldOnFile : heldOnServer;
     for (size_t start = 0; start < units.size(); start += per) {
         const size_t to = std::min(units.size(), start + per);
-        QString rows;
-        rows.reserve(static_cast<qsizetype>(14 * (to - start)));
-        hemora::db::Params params;
-        params.reserve(static_cast<qsizetype>(2 * (to - start)));
-        std::vector<std::pair<QString, QString>> asked;
+        Asked asked;
         asked.reserve(to - start);
-        for (size_t j = start; j < to; ++j) {
+        for (size_t j = start; j < to; ++j)
             asked.emplace_back(unitIdentity(hemora::vb::trim(units[j].first)), hemora::vb::trim(units[j].second));
-            if (j > start) rows += QLatin1StringView(", ");
-            if (local) {
-                rows += QLatin1Char('?');
-                params << asked.back().first;
-                continue;
-            }
-            rows += QLatin1Char('(');
-            rows += QString::number(j - start);
-            rows += QLatin1StringView(", ?, ?)");
-            params << asked.back().first << asked.back().second;
-        }
-        if (!local) {
-            QString cond = heldCondition();
-            cond.replace(QStringLiteral(" = ? AND TRIM(bart) = ?"), QStringLiteral(" = v.k AND TRIM(bart) = v.b"));
-            const db::Recordset rs = db.query(QStringLiteral("WITH v (i, k, b) AS (VALUES ") + rows +
-                                                  QStringLiteral(") SELECT v.i FROM v WHERE EXISTS (SELECT 1 FROM ") + from +
-                                                  QStringLiteral(" WHERE ") + cond + QStringLiteral(")"),
-                                              params);
-            for (const QVariantList& r : rs.rows()) held[start + r.at(0).toULongLong()] = true;
-            continue;
-        }
-        const db::Recordset rs = db.query(QStringLiteral("SELECT ") + identity + QStringLiteral(" AS k, TRIM(bart) AS b FROM ") + from +
-                                              QStringLiteral(" WHERE AKTIV = -1 AND ") + identity + QStringLiteral(" IN (") + rows +
-                                              QLatin1Char(')'),
-                                          params);
-        if (rs.rows().empty()) continue;
-        QSet<std::pair<QString, QString>> stored;
-        // A row without a product holds none: TRIM(NULL) = ? holds for no product asked.
-        for (const QVariantList& r : rs.rows())
-            if (!r.at(1).isNull()) stored.insert({r.at(0).toString(), r.at(1).toString()});
-        // Nor is a product asked as NULL held (= NULL holds for no row), though a null text equals an empty one here.
-        for (size_t j = start; j < to; ++j) held[j] = !asked[j - start].second.isNull() && stored.contains(asked[j - start]);
+        read(db, from, asked, held.begin() + static_cast<std::ptrdiff_t>(start));
     }
     return held;
 }
