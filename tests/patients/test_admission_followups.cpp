@@ -23,6 +23,13 @@ namespace hemora::test {
 namespace {
 
 struct AdmissionFollowUps : FollowUpsTest {
+    // The main window active, the store's assignment a stand-in, no other workstation in it.
+    bool standsBesideTheAssignment(MDIForm1& main)
+    {
+        assignmentStandIn();
+        QFile::remove(Module10::ModuleLockFile(QStringLiteral("konszu.txt")));
+        return QTest::qWaitForWindowActive(&main);
+    }
     QStringList requestTables(const QString& auf)
     {
         QStringList out;
@@ -334,9 +341,7 @@ TEST_P(AdmissionFollowUps, TheAssignmentTheStoreOpensStaysInFront)
 {
     BesideTheAssignment at;
     MDIForm1& main = at.main;
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-    assignmentStandIn();
-    QFile::remove(Module10::ModuleLockFile(QStringLiteral("konszu.txt")));
+    ASSERT_TRUE(standsBesideTheAssignment(main));
     frmPateinneux1& s = further();
     ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
     QApplication::processEvents();
@@ -361,9 +366,7 @@ TEST_P(AdmissionFollowUps, TheStorePaintsTheEmptiedScreenOnceBehindTheAssignment
 {
     BesideTheAssignment at;
     MDIForm1& main = at.main;
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-    assignmentStandIn();
-    QFile::remove(Module10::ModuleLockFile(QStringLiteral("konszu.txt")));
+    ASSERT_TRUE(standsBesideTheAssignment(main));
     frmPateinneux1& s = further();
     s.setCurrentTab(2);
     for (int i = 0; i < 3; ++i) QApplication::processEvents();

@@ -157,8 +157,10 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
             if (!c.isEmpty()) platform::MsgBox(c, platform::vbExclamation, kCaption);
             else if (!detailUnread) take(*offered.front());
         } else if (!offered.empty()) {
-            if (offered.size() > 1) platform::MsgBox(request.severalText, platform::vbInformation, kCaption);
-            waited = waited || offered.size() > 1;
+            if (offered.size() > 1) {
+                waited = true;
+                platform::MsgBox(request.severalText, platform::vbInformation, kCaption);
+            }
             for (const auto& r : offered) {
                 const QString c = corrected(*r);
                 if (detailUnread) break;
