@@ -444,11 +444,12 @@ void BM_CrossmatchCommit(benchmark::State& state)
 {
     asUser();
     // One commit more than the timed ones: the first, untimed, pays the process's first prints, plans
-    // and guard calls (its floor's first round likewise).
-    const std::vector<QString> units = reserveUnits(commits() + 1, QStringLiteral("RES"));
+    // and guard calls (its floor's first round likewise). One unit more stays reserved: a site's list
+    // keeps open crossmatches, and an emptied one opens the stock check, which no commit times.
+    const std::vector<QString> units = reserveUnits(commits() + 2, QStringLiteral("RES"));
     const sitebench::AsWorkstation workstation;
     auto* s = qobject_cast<frmKrtst*>(openFromMenu("Kreuztest", "frmKrtst"));
-    if (!s || units.size() < size_t(commits() + 1)) {
+    if (!s || units.size() < size_t(commits() + 2)) {
         state.SkipWithError("the crossmatch screen did not open, or too few units to reserve");
         return;
     }
@@ -520,8 +521,9 @@ void BM_CrossmatchCommitFloor(benchmark::State& state)
     const std::string reservation =
         std::string("SELECT stat FROM konszu WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = 'EK' AND stat = 'RES' AND aktiv = -1") + lock;
     const std::string stock = std::string("SELECT stat, Pnr, AUFNAHME FROM blutban1 WHERE knr = ? AND bart = 'EK' AND aktiv = -1") + lock;
-    // One round more than the timed ones, untimed first, as the path's first commit.
-    const auto units = unitsWithAdmission(reserveUnits(commits() + 1, QStringLiteral("RES")));
+    // One round more than the timed ones, untimed first, as the path's first commit; one reservation
+    // left standing in the list, as the path's.
+    const auto units = unitsWithAdmission(reserveUnits(commits() + 2, QStringLiteral("RES")));
     QTemporaryDir dir;
     Bare b;
     size_t next = 0;
@@ -549,7 +551,7 @@ void BM_CrossmatchCommitFloor(benchmark::State& state)
         b.run("SELECT Pnr, AUFNAHME, NAME, vorname, gebdat, GESCHLECHT, bgr, knr, bart, konsbgr, abldat FROM konszu WHERE stat = 'RES' "
               "AND aktiv = -1 ORDER BY pnr, aufnahme, knr");
     };
-    if (units.size() < size_t(commits() + 1)) {
+    if (units.size() < size_t(commits() + 2)) {
         state.SkipWithError("too few units to reserve");
         return;
     }

@@ -627,7 +627,8 @@ std::vector<Admission> newPatients(const char* kind, int n, const QString& bgr)
     SetUpSite own;
     auto& db = own.db;
     std::vector<Admission> out;
-    const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch() % 1000000);
+    // In milliseconds: a path's repetitions in fresh programs start within one second.
+    const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch() % 1000000000);
     db.transaction([&] {
         for (int i = 0; i < n; ++i) {
             const QString pnr = QStringLiteral("%1%2%3%4").arg(QString::fromLatin1(kind), stamp).arg(run).arg(i, 2, 10, QLatin1Char('0'));
@@ -660,7 +661,7 @@ std::vector<Admission> requestUnits(int n)
     ++delivery;
     const QStringList captions = {"Ablaufdatum", "Kons.Nr.:", "Blutgruppe", "Blutart", "Standort", "PNR", "Hersteller", "BartTyp", "Suchlänge"};
     std::vector<Write_spec_for_hemora::KonsEinRow> rows;
-    const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch() % 1000000);
+    const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch() % 1000000000);
     for (int i = 0; i < n; ++i)
         rows.push_back(hemora::test::listedUnit(
             captions, {"20.04.2030", QStringLiteral("WZ%1D%2U%3").arg(stamp).arg(delivery).arg(i, 3, 10, QLatin1Char('0')), "A +         ",

@@ -9,11 +9,14 @@
 # HEMORA_BENCH_SITE_SMALL and HEMORA_BENCH_SITE_LARGE name SQLite sites generated ahead at those scales
 # (hemora-setup, then hemora-sitegen --last-day 2026-11-30): each run takes a copy, brought to this
 # program's schema first, so the site itself stays as it was.
+# HEMORA_BENCH_REPETITIONS (default 3): how often each path and floor runs; the table gives the median.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${HEMORA_BUILD_DIR:-$root/build}"
 small="${1:-0.1}"
 large="${2-1}"
+# Each path and floor runs this many times in its program; the table gives the median.
+repetitions="${HEMORA_BENCH_REPETITIONS:-3}"
 "$root/scripts/build.sh" hemora-setup hemora-sitegen bench_site_paths bench_site_commits bench_site_waits >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -37,7 +40,8 @@ run() {
         e, s, one, eight, 2 * one, eight <= 2 * one ? "met" : "MISSED", top, top <= 1000 ? "met" : "MISSED", rebuild, rebuild <= 1000 ? "met" : "MISSED"
     }' "$work/out" >>"$work/eight"
   for bench in bench_site_commits bench_site_paths bench_site_waits; do
-    if ! "$build/bench/$bench" --benchmark_format=csv >"$work/out" 2>"$work/err"; then
+    if ! "$build/bench/$bench" --benchmark_format=csv --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+      >"$work/out" 2>"$work/err"; then
       echo "$bench failed on $1 at scale $2:" >&2
       tail -n 40 "$work/err" >&2
       exit 1
@@ -47,7 +51,11 @@ run() {
       echo "$bench: a path ended in an error on $1 at scale $2" >&2
       exit 1
     fi
-    awk -F, -v e="$1" -v s="$2" '/^"?BM_/ { gsub(/"/, "", $1); sub(/\/.*$/, "", $1); print e, s, $1, $3 }' \
+    # A path's figure is the median of its repetitions (a single run's noise moved small figures across
+    # the limits); a path run once reports its one row.
+    awk -F, -v e="$1" -v s="$2" '/^"?BM_/ {
+        gsub(/"/, "", $1); if ($1 ~ /_(mean|stddev|cv)$/) next
+        sub(/_median$/, "", $1); sub(/\/.*$/, "", $1); print e, s, $1, $3 }' \
       "$work/out" >>"$work/times"
   done
 }
