@@ -691,32 +691,39 @@ void BM_AssignmentCompletion(benchmark::State& state)
 {
     asUser();
     hemora::settings::setInteger(QStringLiteral("DAYLY_CHECK"), 0);
-    const std::vector<Admission> requested = requestUnits(commits());
+    // The program's first completion opens the connection its work sheet's reads take from the
+    // pool later (it reads the whole schema: about half the completion again on the file): one
+    // completion before the timed ones, unless BM_AssignmentCompletionFirst times that first one
+    // in a fresh program.
+    const bool warm = !firstOfAFreshProgram();
+    const int n = commits() + (warm ? 1 : 0);
+    const std::vector<Admission> requested = requestUnits(n);
     const AsWorkstation workstation;
     auto zu = std::make_unique<frmKonsZuweis>();
     zu->resize(1280, 900);
     zu->show();
     QCoreApplication::processEvents();
-    if (requested.size() < size_t(commits())) {
+    if (requested.size() < size_t(n)) {
         state.SkipWithError("too few admissions to request units for");
         return;
     }
     StatementCount statements;
     std::vector<QString> assigned;
     size_t next = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    // One unit assigned to the next request, as the person does before "Weiter"; false (the
+    // benchmark skipped) when the request or its unit is not offered.
+    const auto assign = [&] {
         const Admission& a = requested.at(next++);
         const int row = listRowOf(*zu->SSDBGrid1, a.pnr);
         if (row < 0) {
             state.SkipWithError("a unit request is not on the assignment list");
-            break;
+            return false;
         }
         zu->SSDBGrid1->setCurrentRow(row);
         zu->SSdbGrid1_DblClick();
         if (zu->SSDBGrid3->rowCount() == 0) {
             state.SkipWithError("no unit offered for a request");
-            break;
+            return false;
         }
         assigned.push_back(zu->SSDBGrid3->cell(0, QStringLiteral("KNR")));
         zu->SSDBGrid3->addToSelection(zu->SSDBGrid3->bookmark(0));
@@ -726,17 +733,32 @@ void BM_AssignmentCompletion(benchmark::State& state)
         // The assignment stands painted before the person presses "Weiter"; the completion is
         // timed until its own list stands painted.
         painted();
+        return true;
+    };
+    const auto completed = [&] {
+        completionPrints() = printers()->jobs();
+        if (zu->Frame1->isHidden() || completionPrints().isEmpty()) {
+            state.SkipWithError("the completion did not print its work sheet and return to the list");
+            return false;
+        }
+        return true;
+    };
+    if (warm) {
+        if (!assign()) return;
+        zu->Command3->click();
+        painted();
+        if (!completed()) return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!assign()) break;
         state.ResumeTiming();
         statements.resume();
         zu->Command3->click();
         painted();
         statements.pause();
         state.PauseTiming();
-        completionPrints() = printers()->jobs();
-        if (zu->Frame1->isHidden() || completionPrints().isEmpty()) {
-            state.SkipWithError("the completion did not print its work sheet and return to the list");
-            break;
-        }
+        if (!completed()) break;
         state.ResumeTiming();
     }
     statements.report(state);
@@ -802,11 +824,8 @@ void BM_AssignmentCompletionFloor(benchmark::State& state)
     b.run(requests.c_str(), {}, &rows);
     list.show(rows, shown);
     size_t next = 0;
-    for (auto _ : state) {
-        if (units.empty()) {
-            state.SkipWithError("no unit movement to copy");
-            break;
-        }
+    // One round first, untimed, as the path's first completion.
+    const auto round = [&] {
         const auto& [knr, pnr, auf] = units[next++ % units.size()];
         const std::string key = knr + pnr + "FLOOR" + std::to_string(next);
         b.run("SELECT pnr, Aufnahme, KNR, bart, konsbgr, abldat FROM konszu WHERE new = -1 AND aktiv = -1");
@@ -830,7 +849,13 @@ void BM_AssignmentCompletionFloor(benchmark::State& state)
         rows.clear();
         b.run(requests.c_str(), {}, &rows);
         list.show(rows, shown);
+    };
+    if (units.empty()) {
+        state.SkipWithError("no unit movement to copy");
+        return;
     }
+    round();
+    for (auto _ : state) round();
     b.check(state);
 }
 
@@ -1200,6 +1225,9 @@ void BM_NewAdmissionStoreFirst(benchmark::State& state) { firstInAFreshProgram(s
 // The first further admission's store of a program, with the assignment screen it builds.
 void BM_FurtherAdmissionStoreFirst(benchmark::State& state) { firstInAFreshProgram(state, "BM_FurtherAdmissionStore"); }
 
+// The first completion of a program, with the connection its work sheet opens.
+void BM_AssignmentCompletionFirst(benchmark::State& state) { firstInAFreshProgram(state, "BM_AssignmentCompletion"); }
+
 // The first opening of the admission screen after the log-on.
 void BM_AdmissionScreenOpenFirst(benchmark::State& state) { firstInAFreshProgram(state, "BM_AdmissionScreenOpen"); }
 
@@ -1346,6 +1374,7 @@ int main(int argc, char** argv)
         for (auto [name, fn] : std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>>{
                  {"BM_NewAdmissionStoreFirst", BM_NewAdmissionStoreFirst},
                  {"BM_FurtherAdmissionStoreFirst", BM_FurtherAdmissionStoreFirst},
+                 {"BM_AssignmentCompletionFirst", BM_AssignmentCompletionFirst},
                  {"BM_AdmissionScreenOpenFirst", BM_AdmissionScreenOpenFirst}})
             benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
         for (const auto& [name, mode] : {std::pair{"BM_AnalyserTakeoverCommitAstm1", short(1)}, std::pair{"BM_AnalyserTakeoverCommitAstm3", short(3)}})
