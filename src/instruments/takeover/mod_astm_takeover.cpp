@@ -194,7 +194,9 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
             w.Add(QStringLiteral("AUFNAHME = ?"), QString(), {chosen.aufnahme});
         }
         w.Add(QStringLiteral("HEMORATEST = ?"), QString(), {chosen.hemoraTest});
-        w.Add(QStringLiteral("DETAILSTATUS = ?"), QString(), {QStringLiteral("RESULT")});
+        // A fixed text, not a bound one: SQLite weighs a bound status against the correction's
+        // partial index and prepares the kept statement again at every new binding.
+        w.Add(QStringLiteral("DETAILSTATUS = 'RESULT'"));
         addKeys(w, request.furtherKeys);
         w.Add(QStringLiteral("aktiv = -1"));
         CASTMDBWork gw;
