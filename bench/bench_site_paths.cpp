@@ -394,7 +394,9 @@ const QString kCoombsSample = QStringLiteral("BENCHDCT");
 
 // A day's analyser results on the site, stored by the result intake as the instrument server
 // does (Ortho link): 500 patients' results of three tests, one of them the bench patient's direct
-// Coombs test under the admission's sample number. Once per run.
+// Coombs test under the admission's sample number. Once per site: a server database kept from an
+// earlier run holds them already, and a second day's results would give the sample two runs of its
+// test (the path then asks which, and reads the older one's correction).
 void storeDaysResults()
 {
     static bool done = false;
@@ -403,6 +405,8 @@ void storeDaysResults()
     // The day's results are the site's rows: the filing gate's grant is the intake's, not timed here.
     SetUpSite own;
     auto& db = own.db;
+    if (db.query(QStringLiteral("SELECT COUNT(*) AS n FROM ASTMSamples WHERE KISNR = ?"), {kCoombsSample}).field(QStringLiteral("n")).toLongLong() > 0)
+        return;
     db.execute(QStringLiteral("UPDATE Patdat SET kisnr = ? WHERE pnr = ? AND aufnahme = ?"),
                {kCoombsSample, site().pnr, site().aufnahme});
     db.execute(QStringLiteral("INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail) VALUES ('DCT', 1, 'TERG1'), "
