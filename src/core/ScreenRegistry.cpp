@@ -23,9 +23,13 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPointer>
+#include <QPainter>
+#include <QPaintEngine>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QStyleOptionTitleBar>
 #include <QWidget>
 
@@ -102,6 +106,31 @@ public:
         }
         QProxyStyle::drawPrimitive(pe, option, painter, widget);
     }
+    // A scroll bar's lines are drawn a pixel at a time, and Qt hands a long line's pixels to its
+    // thread pool in parts, waiting for each: a list's bar cost more than its rows. The same bar (size,
+    // range, position, state, colours, pixel ratio) is the same picture, so its pixels are kept once
+    // drawn and copied in: only an opaque picture, drawn as the style under it draws on the same kind
+    // of image, at a whole-pixel offset with nothing of the painter's own that would change it.
+    void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const override
+    {
+        // Only a bar painting itself: the widget's edges cut off what the style draws past them.
+        if (cc == CC_ScrollBar && widget && painter->device() == widget && qobject_cast<const QScrollBar*>(widget)) {
+            if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option); bar && bar->rect == widget->rect()) {
+                if (const std::optional<BarKey> k = barKey(*bar, painter, widget)) {
+                    auto it = bars_.constFind(*k);
+                    if (it == bars_.constEnd()) {
+                        QImage drawn = drawnBar(*bar, painter, widget, k->hints);
+                        if (drawn.isNull()) return QProxyStyle::drawComplexControl(cc, option, painter, widget);
+                        if (bars_.size() >= 64) bars_.clear();
+                        it = bars_.insert(*k, drawn);
+                    }
+                    painter->drawImage(bar->rect.topLeft(), *it);
+                    return;
+                }
+            }
+        }
+        QProxyStyle::drawComplexControl(cc, option, painter, widget);
+    }
     void polish(QPalette& palette) override
     {
         forget();
@@ -141,21 +170,89 @@ private:
     // The first palette seen with these colours (a few: the application's, the green buttons').
     const QPalette* samePalette(const QPalette& palette) const
     {
-        for (const QPalette& p : palettes_)
-            if (p == palette) return &p;
-        if (palettes_.size() >= 16) return nullptr;
-        palettes_.append(palette);
-        return &palettes_.last();
+        const int i = paletteIndex(palette);
+        return i < 0 ? nullptr : &palettes_.at(i);
     }
+    int paletteIndex(const QPalette& palette) const
+    {
+        for (int i = 0; i < palettes_.size(); ++i)
+            if (palettes_.at(i) == palette) return i;
+        if (palettes_.size() >= 16) return -1;
+        palettes_.append(palette);
+        return int(palettes_.size()) - 1;
+    }
+
+    // Everything of the bar and the painter the style's drawing reads; none where the picture could
+    // depend on more (a bar that fades, a painter turned, scaled, translucent or mixing otherwise).
+    struct BarKey {
+        int width, height, state, direction, orientation, minimum, maximum, position, value, singleStep, pageStep, upsideDown, sub,
+            active, palette, group, hints;
+        qreal ratio, dpi;
+        auto tied() const
+        {
+            return std::tie(width, height, state, direction, orientation, minimum, maximum, position, value, singleStep, pageStep,
+                            upsideDown, sub, active, palette, group, hints, ratio, dpi);
+        }
+        bool operator<(const BarKey& o) const { return tied() < o.tied(); }
+    };
+    std::optional<BarKey> barKey(const QStyleOptionSlider& bar, QPainter* painter, const QWidget* widget) const
+    {
+        QPaintEngine* engine = painter->paintEngine();
+        if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+            engine->paintDevice()->devType() != QInternal::Image)
+            return std::nullopt;
+        const auto* target = static_cast<const QImage*>(engine->paintDevice());
+        if (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied) return std::nullopt;
+        const QTransform& t = painter->worldTransform();
+        if (t.type() > QTransform::TxTranslate || t.dx() != qRound(t.dx()) || t.dy() != qRound(t.dy())) return std::nullopt;
+        if (painter->opacity() != 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+            painter->brushOrigin() != QPointF(0, 0) || bar.rect.isEmpty())
+            return std::nullopt;
+        if (proxy()->styleHint(SH_ScrollBar_Transient, &bar, widget)) return std::nullopt;
+        const int palette = paletteIndex(bar.palette);
+        if (palette < 0) return std::nullopt;
+        return BarKey{bar.rect.width(), bar.rect.height(), int(bar.state), int(bar.direction), int(bar.orientation), bar.minimum,
+                      bar.maximum, bar.sliderPosition, bar.sliderValue, bar.singleStep, bar.pageStep, bar.upsideDown ? 1 : 0,
+                      int(bar.subControls), int(bar.activeSubControls), palette, int(bar.palette.currentColorGroup()),
+                      int(painter->renderHints()), target->devicePixelRatio(), bar.fontMetrics.fontDpi()};
+    }
+    // The bar drawn by the style under this one at the image's origin; null unless it covered
+    // every pixel of its rectangle opaquely (then copying it in is drawing it there).
+    QImage drawnBar(const QStyleOptionSlider& bar, QPainter* painter, const QWidget* widget, int hints) const
+    {
+        const qreal ratio = static_cast<const QImage*>(painter->paintEngine()->paintDevice())->devicePixelRatio();
+        QImage image(bar.rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull() || image.width() != qRound(bar.rect.width() * ratio) || image.height() != qRound(bar.rect.height() * ratio))
+            return {};
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QStyleOptionSlider at(bar);
+        at.rect.moveTo(0, 0);
+        {
+            QPainter p(&image);
+            p.setRenderHints(QPainter::RenderHints(hints));
+            p.setFont(painter->font());
+            QProxyStyle::drawComplexControl(CC_ScrollBar, &at, &p, widget);
+        }
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(line[x]) != 255) return {};
+        }
+        return image;
+    }
+
     void forget()
     {
         icons_.clear();
         pixmaps_.clear();
         palettes_.clear();
+        bars_.clear();
     }
     mutable QMap<Key, QIcon> icons_;
     mutable QMap<Key, QPixmap> pixmaps_;
     mutable QList<QPalette> palettes_;
+    mutable QMap<BarKey, QImage> bars_;
 };
 
 // The child window of a screen: its closing, once the screen has accepted it, is the screen's.

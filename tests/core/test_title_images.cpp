@@ -1,16 +1,20 @@
 // The main window's style keeps the child windows' title-bar images: the pixels of the style under
 // it, made once, made again after a palette change, and the cells still drawn by the style under it.
 // Buttons of the same colours share their bevels: each button's pixels are the style's under it.
+// A scroll bar painting itself is copied from its kept pixels: the pixels of the style under it.
 #include "core/MDIForm1.h"
 #include "core/ScreenRegistry.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWidget>
 #include <functional>
@@ -201,5 +205,67 @@ TEST(TitleBarImages, ButtonsChangedAfterTheirFirstPaintLookAsTheStyleUnderItDraw
         b->setStyle(bare.get());
         EXPECT_EQ(b->grab().toImage(), kept);
         b->setStyle(nullptr);
+    }
+}
+
+// A scroll bar kept once drawn looks as the style under it draws it, in each state, colour and
+// place, the first time and each time after.
+TEST(TitleBarImages, ScrollBarsLookAsTheStyleUnderItDrawsThem)
+{
+    MDIForm1 main;
+    const QStyle* base = screens::drawingStyle(QApplication::style());
+    ASSERT_NE(base, QApplication::style());
+    std::unique_ptr<QStyle> bare(QStyleFactory::create(base->name()));
+    struct Case {
+        const char* name;
+        Qt::Orientation orientation;
+        QSize size;
+        int maximum, value, page;
+        bool enabled = true;
+        bool pressed = false;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        QColor button = QColor();
+    };
+    const Case cases[] = {{"the transfer list's", Qt::Horizontal, {471, 14}, 115, 0, 471},
+                          {"moved along", Qt::Horizontal, {471, 14}, 115, 60, 471},
+                          {"a long list's", Qt::Vertical, {14, 418}, 400, 0, 20},
+                          {"at its end", Qt::Vertical, {14, 418}, 400, 400, 20},
+                          {"disabled", Qt::Horizontal, {300, 14}, 50, 10, 300, false},
+                          {"slider pressed", Qt::Vertical, {14, 200}, 40, 0, 10, true, true},
+                          {"right to left", Qt::Horizontal, {200, 14}, 30, 3, 50, true, false, Qt::RightToLeft},
+                          {"green buttons", Qt::Horizontal, {200, 14}, 30, 3, 50, true, false, Qt::LeftToRight, QColor(0x20, 0x90, 0x30)},
+                          {"translucent buttons", Qt::Horizontal, {200, 14}, 30, 3, 50, true, false, Qt::LeftToRight,
+                           QColor(0x20, 0x90, 0x30, 0x80)}};
+    QWidget window;
+    window.resize(600, 500);
+    window.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* bar = new QScrollBar(c.orientation, &window);
+        bar->setGeometry(QRect(QPoint(7, 5), c.size));
+        bar->setRange(0, c.maximum);
+        bar->setPageStep(c.page);
+        bar->setValue(c.value);
+        bar->setEnabled(c.enabled);
+        bar->setLayoutDirection(c.direction);
+        if (c.button.isValid()) {
+            QPalette p = bar->palette();
+            p.setColor(QPalette::Button, c.button);
+            bar->setPalette(p);
+        }
+        bar->show();
+        if (c.pressed) QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(7, 20));
+        // Alone and in its window's place, each drawn first and again from what was kept.
+        const QRect place = bar->geometry().adjusted(-3, -3, 3, 3);
+        QList<QImage> kept;
+        for (int round = 0; round < 2; ++round) kept << bar->grab().toImage() << window.grab(place).toImage();
+        EXPECT_EQ(kept[2], kept[0]);
+        EXPECT_EQ(kept[3], kept[1]);
+        bar->setStyle(bare.get());
+        EXPECT_EQ(bar->grab().toImage(), kept[0]);
+        EXPECT_EQ(window.grab(place).toImage(), kept[1]);
+        if (c.pressed) QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(7, 20));
+        bar->setStyle(nullptr);
+        delete bar;
     }
 }
