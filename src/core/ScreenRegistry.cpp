@@ -203,7 +203,8 @@ private:
             return std::nullopt;
         const auto* target = static_cast<const QImage*>(engine->paintDevice());
         if (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied) return std::nullopt;
-        const QTransform& t = painter->worldTransform();
+        // Where the pixels land on the device: the window's offset and any scale a render or pixel ratio adds.
+        const QTransform& t = painter->deviceTransform();
         if (t.type() > QTransform::TxTranslate || t.dx() != qRound(t.dx()) || t.dy() != qRound(t.dy())) return std::nullopt;
         if (painter->opacity() != 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
             painter->brushOrigin() != QPointF(0, 0) || bar.rect.isEmpty())
