@@ -408,6 +408,9 @@ namespace {
 // reads). A refused text is never kept: it is looked at anew and refused each time.
 struct PassedTexts {
     QSet<QString> local, server;
+    // The text let through last, a copy of its own: a receipt sends one insert hundreds of times,
+    // and comparing it costs less than hashing it.
+    QString lastLocal, lastServer;
 };
 thread_local PassedTexts tPassed;
 constexpr qsizetype kPassedTexts = 2048;
@@ -418,7 +421,13 @@ void Database::refuseGuardNames(const QString& sql) const
     // The layer's own statements, and its unit's BEGIN and COMMIT, are its own.
     if (layer_ > 0 || boundary_) return;
     QSet<QString>& passed = server_ ? tPassed.server : tPassed.local;
-    if (passed.contains(sql)) return;
+    QString& last = server_ ? tPassed.lastServer : tPassed.lastLocal;
+    const auto passedLast = [&] {
+        last = sql;
+        last.detach();
+    };
+    if (!last.isNull() && last == sql) return;
+    if (passed.contains(sql)) return passedLast();
     if (controlsTheUnit(sql, server_))
         throw HemoraError(err::UngrantedWrite, QStringLiteral("Anweisung an der Arbeitseinheit vorbei abgewiesen: ") + sql.simplified().left(80),
                           QString(), sql);
@@ -524,6 +533,7 @@ void Database::refuseGuardNames(const QString& sql) const
                           QString(), sql);
     if (passed.size() >= kPassedTexts) passed.clear();
     passed.insert(sql);
+    passedLast();
 }
 
 namespace {
