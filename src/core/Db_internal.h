@@ -200,6 +200,9 @@ struct Kept {
     sqlite3* lite = nullptr;
     QHash<QString, sqlite3_stmt*> liteStatements;
     QHash<QString, std::shared_ptr<QSqlQuery>> serverStatements;
+    // The text run last and its statement: a receipt runs one insert for each of its units.
+    QString lastLiteText;
+    sqlite3_stmt* lastLite = nullptr;
     ~Kept();
     int size() const { return static_cast<int>(liteStatements.size() + serverStatements.size()); }
 

@@ -95,13 +95,15 @@ void forgetKeptStatements(const QString& connection)
     if (Kept* k = keptFor(connection)) {
         for (sqlite3_stmt* st : std::as_const(k->liteStatements)) sqlite3_finalize(st);
         k->liteStatements.clear();
+        k->lastLite = nullptr;
+        k->lastLiteText.clear();
         k->serverStatements.clear();
     }
 }
 
 sqlite3_stmt* Kept::liteStatement(const QString& text, int params)
 {
-    sqlite3_stmt* st = liteStatements.value(text);
+    sqlite3_stmt* st = lastLite && lastLiteText == text ? lastLite : liteStatements.value(text);
     if (!st) {
         if (size() >= KeepStatements::kTexts) return nullptr;
         const void* tail = nullptr;
@@ -117,6 +119,11 @@ sqlite3_stmt* Kept::liteStatement(const QString& text, int params)
             return nullptr;
         }
         liteStatements.insert(text, st);
+    }
+    if (st != lastLite) {
+        lastLite = st;
+        lastLiteText = text;
+        lastLiteText.detach();
     }
     // A count that does not match is the plain way's error; a statement running already is not reused.
     if (sqlite3_bind_parameter_count(st) != params || sqlite3_stmt_busy(st)) return nullptr;
