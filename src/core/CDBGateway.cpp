@@ -40,10 +40,16 @@ QString CDBGateway::cell(const db::Recordset& rs, const QString& column, Trim tr
     }
 }
 
+const HemoraError& CDBGateway::noError()
+{
+    static const HemoraError none(0, QString());
+    return none;
+}
+
 void CDBGateway::clearError()
 {
     // Only a stored error is ever non-zero: a clear gateway stays as it is.
-    if (error_.number() != 0) error_ = HemoraError(0, QString());
+    if (error_.number() != 0) error_ = noError();
 }
 
 void CDBGateway::storeError(const HemoraError& error)

@@ -57,7 +57,9 @@ protected:
     static QVariant number(const QString& property);
 
 private:
-    HemoraError error_{0, QString()};
+    // No error, made once: a gateway made for each row (a receipt's 500) shares its texts.
+    static const HemoraError& noError();
+    HemoraError error_ = noError();
 };
 
 // One UPDATE with a condition list: "UPDATE " + sTable + " SET " + sUpdate + CWheres.Where().
