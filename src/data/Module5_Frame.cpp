@@ -251,7 +251,7 @@ namespace {
 struct KeptLogs {
     int depth = 0;
     // By the name as appended: a scope finds the program's folder once for each file.
-    std::map<QString, std::unique_ptr<QFile>> files;
+    std::map<QString, std::unique_ptr<QFile>, std::less<>> files;
 };
 KeptLogs& keptLogs()
 {
@@ -261,41 +261,54 @@ KeptLogs& keptLogs()
 }  // namespace
 
 namespace {
-void writeLogLine(const QString& file, const QString& line);
+void writeLogLine(QStringView file, const QString& line);
 }  // namespace
 
 void appendLog(const QString& name, const QString& line)
 {
-    QString file = name;
-    while (file.startsWith(QLatin1Char('\\')) || file.startsWith(QLatin1Char('/'))) file.remove(0, 1);
+    // The name without its leading separators, looked at in place.
+    QStringView file(name);
+    while (file.startsWith(QLatin1Char('\\')) || file.startsWith(QLatin1Char('/'))) file = file.sliced(1);
     if (file.isEmpty() || file.contains(QLatin1String("..")) || file.contains(QLatin1Char('/')) ||
         file.contains(QLatin1Char('\\')))
         throw HemoraError(err::PathFileAccess);
     // Inside a unit of work the line is written once the unit has ended: a rerun after a deadlock
     // writes it once, and no file waits under the unit's locks.
     if (hemora::db::unitOpen()) {
-        hemora::db::afterUnit([file, line] { writeLogLine(file, line); });
+        hemora::db::afterUnit([file = file.toString(), line] { writeLogLine(file, line); });
         return;
     }
     writeLogLine(file, line);
 }
 
 namespace {
-void writeLogLine(const QString& file, const QString& line)
+// A line's bytes with its end: an ASCII line (nearly every one) copied in one piece.
+QByteArray lineBytes(const QString& line)
+{
+    if (line.isEmpty() || !QtPrivate::isAscii(QStringView(line))) return hemora::toAnsi(line + QStringLiteral("\r\n"));
+    QByteArray bytes(line.size() + 2, Qt::Uninitialized);
+    char* to = bytes.data();
+    for (const QChar c : line) *to++ = static_cast<char>(c.unicode());
+    to[0] = '\r';
+    to[1] = '\n';
+    return bytes;
+}
+
+void writeLogLine(QStringView file, const QString& line)
 {
     KeptLogs& kept = keptLogs();
-    const QByteArray bytes = hemora::toAnsi(line + QStringLiteral("\r\n"));
+    const QByteArray bytes = lineBytes(line);
     if (kept.depth == 0) {
-        QFile f(platform::ProgramFile(file));
+        QFile f(platform::ProgramFile(file.toString()));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) throw HemoraError(err::PathFileAccess, f.errorString());
         if (f.write(bytes) != bytes.size()) throw HemoraError(err::DiskFull, f.errorString());
         return;
     }
     auto it = kept.files.find(file);
     if (it == kept.files.end()) {
-        auto f = std::make_unique<QFile>(platform::ProgramFile(file));
+        auto f = std::make_unique<QFile>(platform::ProgramFile(file.toString()));
         if (!f->open(QIODevice::WriteOnly | QIODevice::Append)) throw HemoraError(err::PathFileAccess, f->errorString());
-        it = kept.files.emplace(file, std::move(f)).first;
+        it = kept.files.emplace(file.toString(), std::move(f)).first;
     }
     QFile& f = *it->second;
     if (f.write(bytes) != bytes.size() || !f.flush()) {
