@@ -77,7 +77,11 @@ const QString& CDBTblBkutban1::insertStatement(bool barcode, bool ttk, bool sap)
     return texts[static_cast<size_t>((barcode ? 1 : 0) | (ttk ? 2 : 0) | (sap ? 4 : 0))];
 }
 
-void CDBTblBkutban1::Insert(const CBlutban1& r, hemora::db::Database& db, bool printed)
+CDBTblBkutban1::Columns CDBTblBkutban1::columnsNow() { return {withBarcode(), withSapMaterial()}; }
+
+void CDBTblBkutban1::Insert(const CBlutban1& r, hemora::db::Database& db, bool printed) { Insert(r, db, printed, columnsNow()); }
+
+void CDBTblBkutban1::Insert(const CBlutban1& r, hemora::db::Database& db, bool printed, const Columns& columns)
 {
     // A new stock row is never issued, ready or administered: only the issue gate's permit makes it so.
     static const QStringList guarded{QStringLiteral("AUS"), QStringLiteral("AUE"), QStringLiteral("WTG"),
@@ -86,9 +90,9 @@ void CDBTblBkutban1::Insert(const CBlutban1& r, hemora::db::Database& db, bool p
         throw hemora::HemoraError(hemora::err::InternalError, QStringLiteral("Die Konserve ") + trim(r.KNR) + QLatin1Char(' ') + trim(r.bart) +
                                                                   QStringLiteral(" wird nicht als ") + trim(r.stat) +
                                                                   QStringLiteral(" angelegt: das gibt nur die Ausgabeprüfung frei."));
-    // Each setting read once a row, as before; the column list they make is one of eight, its text
-    // written once a process (a receipt of 500 stores 500 rows through the same kept statement).
-    const bool barcode = withBarcode(), ttk = !rtrim(r.TTKontrolle).isEmpty(), sap = withSapMaterial();
+    // The column list the settings make is one of eight, its text written once a process (a receipt
+    // of 500 stores 500 rows through the same kept statement).
+    const bool barcode = columns.barcode, ttk = !rtrim(r.TTKontrolle).isEmpty(), sap = columns.sap;
     insertText(db, insertStatement(barcode, ttk, sap), [&](QVariantList& v) {
         v.reserve(22);
         v << trim(r.BGR) << trim(r.Pnr) << trim(r.KELL) << trim(r.rh) << trim(r.INTB1OLD)

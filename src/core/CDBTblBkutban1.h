@@ -42,6 +42,13 @@ public:
     // The row goes in with the print mark Druck 0 (waiting for the next work sheet), or -1 when
     // `printed` (a receipt's unit that waits for none); the record's own druck is not taken.
     void Insert(const CBlutban1& TBLBLUTBAN1, hemora::db::Database& db, bool printed = false);
+    // The settings that choose the optional columns (barcode, SAP material number), as read now.
+    struct Columns {
+        bool barcode = false, sap = false;
+    };
+    static Columns columnsNow();
+    // As above with the settings a caller read once for all the rows it stores in one go.
+    void Insert(const CBlutban1& TBLBLUTBAN1, hemora::db::Database& db, bool printed, const Columns& columns);
 
 private:
     // The insert's text for the optional columns present, made once a process.

@@ -232,6 +232,8 @@ bool isAutologous(const QString& eblutpnr) { return hemora::vb::trim(eblutpnr).l
 // receipt's others, and whether the stock held it then or the receipt stored it since.
 struct KnownUnit {
     bool inStock = false;
+    // The stock's optional columns as the receipt read its settings, once for all its lines.
+    CDBTblBkutban1::Columns columns;
 };
 
 ReceivedUnit storeUnit(const unitlabel::Reading& reading, const QString& sort, const QString& eblutpnr, const QString& hersteller,
@@ -295,7 +297,7 @@ ReceivedUnit storeUnit(const unitlabel::Reading& reading, const QString& sort, c
         CDBTblBkutban1 gateway;
         // A receipt leaves its units without a pending print mark; a donor's unit loses it at the
         // receipt's end, after her request and the gate changed its row.
-        gateway.Insert(r, db1, known && !autologous);
+        gateway.Insert(r, db1, known && !autologous, known ? known->columns : CDBTblBkutban1::columnsNow());
         // The failure keeps its number and kind: a busy or conflicting insert retries the unit. The
         // identity index refusing it names the unit, not the engine.
         if (gateway.IsError() && gateway.ErrorNumber() == hemora::err::DuplicateKey)
@@ -530,7 +532,7 @@ bool sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
                 QStringList storedKeys;
                 // Every unit's key at once, then which of them the stock holds, under those locks;
                 // a unit the receipt stored before counts as in stock from then on.
-                std::vector<KnownUnit> known(units.size());
+                std::vector<KnownUnit> known(units.size(), KnownUnit{false, {set.barcode, set.sap}});
                 QSet<std::pair<QString, QString>> storedHere;
                 {
                     std::vector<QVariantList> keys;
