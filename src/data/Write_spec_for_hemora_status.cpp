@@ -495,6 +495,7 @@ bool sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
         return false;
     }
     std::vector<ListedUnit> units;
+    units.reserve(grdGrid1.size());
     short lfd = 0;
     const ListSettings set;
     ListColumns columns;
