@@ -30,3 +30,17 @@ TEST(VbStrings, TrimTakesBlanksOnly)
         EXPECT_EQ(vb::rtrim(in), QString::fromLatin1(c.rtrim)) << c.in;
     }
 }
+
+// A null text stays null and a text of blanks becomes an empty one, not null: a bound null is
+// stored as NULL, an empty text as ''.
+TEST(VbStrings, TrimKeepsNullApartFromEmpty)
+{
+    for (const auto& cut : {vb::trim, vb::ltrim, vb::rtrim}) {
+        EXPECT_TRUE(cut(QString()).isNull());
+        for (const char* in : {"", " ", "   "}) {
+            const QString out = cut(QString::fromLatin1(in));
+            EXPECT_TRUE(out.isEmpty()) << in;
+            EXPECT_FALSE(out.isNull()) << in;
+        }
+    }
+}
