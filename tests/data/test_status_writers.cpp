@@ -97,6 +97,53 @@ struct StatusWriters : StatusTest {
     }
 };
 
+// Each line's stock row takes the barcode and the material number its list carries as the
+// settings ask for them, the receipt's last line as its first; a setting off leaves its column empty.
+TEST_P(StatusWriters, AReceiptStoresEveryLinesBarcodeAndMaterialNumberAsTheSettingsAsk)
+{
+    struct Case {
+        short barcode, sap;
+        QVariant bartcode, material;
+    };
+    const Case cases[] = {
+        {0, 0, QVariant(), QVariant()},
+        {1, 0, QStringLiteral("BC1"), QVariant()},
+        {0, 2, QVariant(), QStringLiteral("M-1")},
+        {1, 2, QStringLiteral("BC1"), QStringLiteral("M-1")},
+        {0, 1, QVariant(), QVariant()},  // 1 asks for no number
+    };
+    platform::ScriptedDialogs dialogs;
+    int n = 0;
+    for (const Case& c : cases) {
+        settings::setInteger(QStringLiteral("BARTCODE4LIEFERUNG"), c.barcode);
+        settings::setInteger(QStringLiteral("SAPMAT_GET_SAPMATNR"), c.sap);
+        std::vector<KonsEinRow> rows;
+        QStringList numbers;
+        for (int line = 0; line < 3; ++line) {
+            numbers << QStringLiteral("S%1").arg(++n);
+            rows.push_back(test::listedUnit({QStringLiteral("Blutgruppe"), QStringLiteral("Blutart"), QStringLiteral("Ablaufdatum"),
+                                             QStringLiteral("Kons.Nr.:"), QStringLiteral("Standort"), QStringLiteral("PNR"),
+                                             QStringLiteral("Hersteller"), QStringLiteral("BartTyp"), QStringLiteral("Suchlänge"),
+                                             QStringLiteral("BARTCODE"), QStringLiteral("SAPMATNR")},
+                                            {QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), numbers.last(),
+                                             QStringLiteral("KS1"), QString(""), QStringLiteral("100"), QStringLiteral("EK"),
+                                             QStringLiteral("8"), QStringLiteral("BC1"), QStringLiteral("M-1")}));
+        }
+        short vorhanden = 0;
+        receive(rows, vorhanden);
+        for (const QString& knr : numbers) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.barcode).arg(c.sap).arg(knr).toStdString());
+            const db::Recordset rs = db().query(QStringLiteral("SELECT BARTCODE, SAPMATERIALNR FROM blutban1 WHERE KNR = ?"), {knr});
+            ASSERT_FALSE(rs.isEOF());
+            EXPECT_EQ(rs.field(QStringLiteral("BARTCODE")).isNull(), c.bartcode.isNull());
+            EXPECT_EQ(rs.field(QStringLiteral("BARTCODE")).toString(), c.bartcode.toString());
+            EXPECT_EQ(rs.field(QStringLiteral("SAPMATERIALNR")).isNull(), c.material.isNull());
+            EXPECT_EQ(rs.field(QStringLiteral("SAPMATERIALNR")).toString(), c.material.toString());
+        }
+    }
+    EXPECT_EQ(errors(), 0);
+}
+
 // The receipt says of each unit what became of it: only the stored and those the stock held
 // already close their lines, only the stored count; every other one is named with its reason.
 TEST_P(StatusWriters, ReceiptNamesEveryUnitItDidNotStore)
