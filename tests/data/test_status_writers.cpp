@@ -911,3 +911,29 @@ TEST_P(StatusWriters, AKeptLogTakesEachLineAtOnceAndClosesWithItsScope)
     EXPECT_EQ(raw(QStringLiteral("alone.log")), coded);
     QFile::remove(platform::ProgramFile(QStringLiteral("alone.log")));
 }
+
+// A log's name is a file in the program's folder: separators before it are dropped, any other
+// separator or a step up refuses the line before a file is opened, inside a unit as outside.
+TEST_P(StatusWriters, ALogNameReachesNoFileOutsideTheProgramsFolder)
+{
+    const QString named = platform::ProgramFile(QStringLiteral("named.log"));
+    QFile::remove(named);
+    for (const char* name : {"/\\/named.log", "\\named.log", "named.log"}) Module5::frame::appendLog(QString::fromLatin1(name), QStringLiteral("x"));
+    EXPECT_EQ(readLog(QStringLiteral("named.log")), QStringLiteral("x\r\nx\r\nx\r\n"));
+    QFile::remove(named);
+    for (const char* name : {"", "/", "\\/\\", "sub/named.log", "sub\\named.log", "/\\sub/named.log", "\\/..\\named.log", "..", "named.log/"}) {
+        SCOPED_TRACE(name);
+        for (const bool inUnitOfWork : {false, true}) {
+            long refused = 0;
+            try {
+                const auto write = [&] { Module5::frame::appendLog(QString::fromLatin1(name), QStringLiteral("x")); };
+                if (inUnitOfWork) db().transaction(write);
+                else write();
+            } catch (const HemoraError& e) {
+                refused = e.number();
+            }
+            EXPECT_EQ(refused, err::PathFileAccess);
+        }
+    }
+    EXPECT_FALSE(QFile::exists(named));
+}
