@@ -615,6 +615,9 @@ TEST_P(DbLayer, KeptStatementsGiveWhatPlainCallsGiveAndGoWithTheirConnection)
         {"SELECT NAME FROM patstamm_t WHERE PNR = ?", {QVariant()}},    // no row
         {"SELECT COUNT(*) AS n, MAX(ANZ) AS m FROM patstamm_t WHERE NAME LIKE ?", {QStringLiteral("Mü%")}},
         {"SELECT LEFT(NAME, 3) AS l, ID FROM patstamm_t, counter_t WHERE PNR = ?", {"1"}},
+        // One after the other, of one length and a letter apart: each its own statement.
+        {"SELECT ANZ FROM patstamm_t WHERE PNR = ?", {"1"}},
+        {"SELECT PNR FROM patstamm_t WHERE PNR = ?", {"1"}},
     };
     std::vector<db::Recordset> plain;
     for (const Read& r : reads) plain.push_back(db().query(r.sql, r.params));
