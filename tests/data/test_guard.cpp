@@ -536,6 +536,35 @@ TEST_P(Guard, NoStatementMakesAGrantOrASetUp)
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("FRE|"));
 }
 
+// A refused text stays refused whatever was let through just before it: a text of its length, the
+// same text on another connection, or itself refused a moment ago.
+TEST_P(Guard, ARefusedTextStaysRefusedRightAfterAPassedOne)
+{
+    endFixtureSetUp();
+    db::Database other = openAnother();
+    const auto refusal = [](const std::function<void()>& send) {
+        try {
+            send();
+        } catch (const HemoraError& e) {
+            return e.number();
+        }
+        return 0L;
+    };
+    for (const char* sql : {"SELECT set_config('hemora.setup', 'on', false)", "SAVEPOINT s1", "ROLLBACK TO SAVEPOINT s1",
+                            "DROP TABLE konszu"}) {
+        SCOPED_TRACE(sql);
+        const QString refused = QString::fromLatin1(sql);
+        const QString passed = QStringLiteral("SELECT '%1'").arg(QString(refused.size() - 9, QLatin1Char('x')));
+        ASSERT_EQ(passed.size(), refused.size());
+        for (db::Database* d : {&db(), &other, &db()}) {
+            EXPECT_EQ(refusal([&] { d->query(passed); }), 0);
+            EXPECT_EQ(refusal([&] { d->execute(refused); }), err::UngrantedWrite);
+            EXPECT_EQ(refusal([&] { d->query(refused); }), err::UngrantedWrite);
+        }
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM konszu")), QStringLiteral("0"));
+}
+
 // Nor does a statement that reaches the guard's settings or triggers without spelling their names:
 // a setting's name bound as a value, quoted, spaced apart or spelt in escapes, or every trigger of a
 // table switched off at once.
