@@ -104,6 +104,26 @@ public:
                 }
             }
         }
+        // A frame filled under a paint's region of many rectangles (the paint leaves out the opaque
+        // children) is a span a row, and Qt hands a fill of many spans to its thread pool in parts,
+        // waiting for each: the frame is drawn rectangle by rectangle of the region instead, each
+        // pixel once as before.
+        if ((pe == PE_FrameTabWidget || pe == PE_FrameGroupBox) && !painter->hasClipping() && painter->paintEngine() &&
+            painter->deviceTransform().type() <= QTransform::TxTranslate) {
+            const QRegion region = painter->paintEngine()->systemClip();
+            if (region.rectCount() > 1 && region.rectCount() <= 64) {
+                const QTransform toLogical = painter->deviceTransform().inverted();
+                const QRect frame = painter->deviceTransform().mapRect(option->rect);
+                for (const QRect& r : region) {
+                    if (!r.intersects(frame)) continue;
+                    painter->save();
+                    painter->setClipRect(toLogical.mapRect(r));
+                    QProxyStyle::drawPrimitive(pe, option, painter, widget);
+                    painter->restore();
+                }
+                return;
+            }
+        }
         QProxyStyle::drawPrimitive(pe, option, painter, widget);
     }
     // A scroll bar's lines are drawn a pixel at a time, and Qt hands a long line's pixels to its

@@ -2,10 +2,15 @@
 // it, made once, made again after a palette change, and the cells still drawn by the style under it.
 // Buttons of the same colours share their bevels: each button's pixels are the style's under it.
 // A scroll bar painting itself is copied from its kept pixels: the pixels of the style under it.
+// A tab widget's or group box's frame painted in a region of many rectangles: the same pixels.
 #include "core/MDIForm1.h"
 #include "core/ScreenRegistry.h"
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
@@ -267,5 +272,55 @@ TEST(TitleBarImages, ScrollBarsLookAsTheStyleUnderItDrawsThem)
         if (c.pressed) QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(7, 20));
         bar->setStyle(nullptr);
         delete bar;
+    }
+}
+
+TEST(TitleBarImages, FramesPaintedInARegionOfManyRectanglesLookAsTheStyleUnderItDrawsThem)
+{
+    MDIForm1 main;
+    const QStyle* base = screens::drawingStyle(QApplication::style());
+    ASSERT_NE(base, QApplication::style());
+    std::unique_ptr<QStyle> bare(QStyleFactory::create(base->name()));
+    QWidget window;
+    window.resize(520, 420);
+    auto* tabs = new QTabWidget(&window);
+    tabs->setGeometry(10, 10, 300, 380);
+    auto* page = new QWidget;
+    auto* opaque = new QLineEdit(QStringLiteral("Station 3"), page);
+    opaque->setGeometry(20, 30, 200, 22);
+    tabs->addTab(page, QStringLiteral("Aufnahme"));
+    tabs->addTab(new QWidget, QStringLiteral("Anforderung"));
+    auto* box = new QGroupBox(QStringLiteral("Kreuzblut"), &window);
+    box->setGeometry(320, 10, 190, 300);
+    auto* inside = new QVBoxLayout(box);
+    inside->addWidget(new QLineEdit(QStringLiteral("2 EK")));
+    window.show();
+    QApplication::processEvents();
+    // The paint's region as the opaque children leave it: bands and holes, a rectangle alone, and more
+    // rectangles than are drawn one by one.
+    QRegion many;
+    for (int i = 0; i < 80; ++i) many += QRect(5 * i + 3, (i * 37) % 400, 4, 9);
+    const struct {
+        const char* name;
+        QRegion region;
+    } cases[] = {{"a ring", QRegion(0, 0, 520, 420) - QRegion(40, 60, 220, 300) - QRegion(340, 50, 150, 40)},
+                 {"bands", QRegion(0, 0, 520, 30) + QRegion(0, 100, 160, 50) + QRegion(200, 200, 320, 30) + QRegion(5, 390, 100, 30)},
+                 {"one rectangle", QRegion(15, 15, 400, 300)},
+                 {"many rectangles", many}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.region.rectCount(), 0);
+        const auto drawn = [&] {
+            QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::magenta);
+            window.render(&image, QPoint(), c.region);
+            return image;
+        };
+        const QImage kept = drawn();
+        tabs->setStyle(bare.get());
+        box->setStyle(bare.get());
+        EXPECT_EQ(drawn(), kept);
+        tabs->setStyle(nullptr);
+        box->setStyle(nullptr);
     }
 }
