@@ -324,3 +324,160 @@ TEST(TitleBarImages, FramesPaintedInARegionOfManyRectanglesLookAsTheStyleUnderIt
         box->setStyle(nullptr);
     }
 }
+
+// The same frames of other kinds, drawn into images of other formats: the same pixels.
+TEST(TitleBarImages, FramesOfOtherKindsInOtherImagesLookAsTheStyleUnderItDrawsThem)
+{
+    MDIForm1 main;
+    const QStyle* base = screens::drawingStyle(QApplication::style());
+    ASSERT_NE(base, QApplication::style());
+    std::unique_ptr<QStyle> bare(QStyleFactory::create(base->name()));
+    struct Kind {
+        const char* name;
+        std::function<void(QTabWidget&, QGroupBox&)> make;
+    };
+    const Kind kinds[] = {
+        {"plain", [](QTabWidget&, QGroupBox&) {}},
+        {"tabs south, checkable box", [](QTabWidget& t, QGroupBox& b) {
+             t.setTabPosition(QTabWidget::South);
+             b.setCheckable(true);
+         }},
+        {"tabs west, flat box", [](QTabWidget& t, QGroupBox& b) {
+             t.setTabPosition(QTabWidget::West);
+             b.setFlat(true);
+         }},
+        {"tabs east, bold title, right to left", [](QTabWidget& t, QGroupBox& b) {
+             t.setTabPosition(QTabWidget::East);
+             QFont f = b.font();
+             f.setBold(true);
+             f.setPointSize(f.pointSize() + 4);
+             b.setFont(f);
+             t.window()->setLayoutDirection(Qt::RightToLeft);
+         }},
+        {"document mode, disabled", [](QTabWidget& t, QGroupBox&) {
+             t.setDocumentMode(true);
+             t.window()->setEnabled(false);
+         }},
+        {"style sheets", [](QTabWidget& t, QGroupBox& b) {
+             t.setStyleSheet(QStringLiteral("QTabWidget::pane { border: 1px solid darkred; }"));
+             b.setStyleSheet(QStringLiteral("QGroupBox { color: darkblue; }"));
+         }},
+    };
+    const QImage::Format formats[] = {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32, QImage::Format_ARGB32,
+                                      QImage::Format_RGB16};
+    const QRegion ring = QRegion(0, 0, 520, 420) - QRegion(40, 60, 220, 300) - QRegion(340, 50, 150, 40);
+    const QRegion bands = QRegion(0, 0, 520, 30) + QRegion(0, 100, 160, 50) + QRegion(200, 200, 320, 30) + QRegion(5, 390, 100, 30);
+    for (const Kind& k : kinds) {
+        QWidget window;
+        window.resize(520, 420);
+        auto* tabs = new QTabWidget(&window);
+        tabs->setGeometry(10, 10, 300, 380);
+        auto* page = new QWidget;
+        (new QLineEdit(QStringLiteral("Station 3"), page))->setGeometry(20, 30, 200, 22);
+        tabs->addTab(page, QStringLiteral("Aufnahme"));
+        tabs->addTab(new QWidget, QStringLiteral("Anforderung"));
+        auto* box = new QGroupBox(QStringLiteral("Kreuzblut"), &window);
+        box->setGeometry(320, 10, 190, 300);
+        (new QVBoxLayout(box))->addWidget(new QLineEdit(QStringLiteral("2 EK")));
+        k.make(*tabs, *box);
+        window.show();
+        QApplication::processEvents();
+        for (QImage::Format format : formats)
+            for (const QRegion& region : {ring, bands}) {
+                SCOPED_TRACE(::testing::Message() << k.name << ", format " << int(format) << ", " << region.rectCount() << " rectangles");
+                const auto drawn = [&] {
+                    QImage image(window.size(), format);
+                    image.fill(Qt::magenta);
+                    window.render(&image, QPoint(), region);
+                    return image;
+                };
+                // Through a caller's painter moved by half a pixel, as a print or preview would.
+                const auto moved = [&] {
+                    QImage image(window.size(), format);
+                    image.fill(Qt::magenta);
+                    QPainter p(&image);
+                    p.translate(0.5, 0.5);
+                    window.render(&p, QPoint(), region);
+                    return image;
+                };
+                const QImage kept = drawn(), keptMoved = moved();
+                tabs->setStyle(bare.get());
+                box->setStyle(bare.get());
+                EXPECT_EQ(drawn(), kept);
+                EXPECT_EQ(moved(), keptMoved) << "moved by half a pixel";
+                tabs->setStyle(nullptr);
+                box->setStyle(nullptr);
+            }
+    }
+}
+
+// A scroll bar changed between its paints (hovered over a part, focused, its own colours changed
+// while the application's stay, resized): each paint the style under it's pixels.
+TEST(TitleBarImages, ScrollBarsChangedBetweenTheirPaintsLookAsTheStyleUnderItDrawsThem)
+{
+    MDIForm1 main;
+    const QStyle* base = screens::drawingStyle(QApplication::style());
+    ASSERT_NE(base, QApplication::style());
+    std::unique_ptr<QStyle> bare(QStyleFactory::create(base->name()));
+    QWidget window;
+    window.resize(400, 300);
+    auto* bar = new QScrollBar(Qt::Vertical, &window);
+    bar->setGeometry(5, 5, 14, 250);
+    bar->setRange(0, 100);
+    bar->setPageStep(20);
+    bar->setValue(30);
+    bar->setFocusPolicy(Qt::StrongFocus);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        bool shows = true;  // the style shows no focus on a bar
+    };
+    const Change changes[] = {
+        {"first paint", [] {}},
+        {"hovered over the slider", [&] { QTest::mouseMove(bar, QPoint(7, 100)); }},
+        {"hovered over the lower arrow", [&] { QTest::mouseMove(bar, QPoint(7, 244)); }},
+        {"hovered over the upper arrow", [&] { QTest::mouseMove(bar, QPoint(7, 4)); }},
+        {"focused", [&] { bar->setFocus(Qt::TabFocusReason); }, false},
+        {"own colours", [&] {
+             QPalette p = bar->palette();
+             p.setColor(QPalette::Button, QColor(0x90, 0x20, 0x20));
+             p.setColor(QPalette::Window, QColor(0x20, 0x20, 0x90));
+             bar->setPalette(p);
+         }},
+        {"own colours again", [&] {
+             QPalette p = bar->palette();
+             p.setColor(QPalette::Button, QColor(0x20, 0x90, 0x20));
+             bar->setPalette(p);
+         }},
+        {"resized", [&] { bar->resize(14, 180); }},
+        {"moved on", [&] { bar->setValue(80); }},
+        {"window inactive", [&] {
+             QPalette p = bar->palette();
+             p.setColor(QPalette::Inactive, QPalette::Button, QColor(0xb0, 0xb0, 0x30));
+             bar->setPalette(p);
+             auto* other = new QWidget(&window, Qt::Window);
+             other->show();
+             other->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(other));
+         }},
+    };
+    QList<QImage> seen;
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.apply();
+        QApplication::processEvents();
+        QList<QImage> kept;
+        for (int round = 0; round < 2; ++round) kept << bar->grab().toImage();
+        EXPECT_EQ(kept[1], kept[0]);
+        bar->setStyle(bare.get());
+        EXPECT_EQ(bar->grab().toImage(), kept[0]);
+        bar->setStyle(nullptr);
+        if (c.shows && !seen.isEmpty()) {
+            EXPECT_NE(kept[0], seen.last()) << "the change shows";
+        }
+        seen << kept[0];
+    }
+}
