@@ -107,9 +107,10 @@ public:
         // A frame filled under a paint's region of many rectangles (the paint leaves out the opaque
         // children) is a span a row, and Qt hands a fill of many spans to its thread pool in parts,
         // waiting for each: the frame is drawn rectangle by rectangle of the region instead, each
-        // pixel once as before.
+        // pixel once as before. Only on the raster engine: a picture records no region, and the style
+        // draws the whole frame there.
         if ((pe == PE_FrameTabWidget || pe == PE_FrameGroupBox) && !painter->hasClipping() && painter->paintEngine() &&
-            painter->deviceTransform().type() <= QTransform::TxTranslate) {
+            painter->paintEngine()->type() == QPaintEngine::Raster && painter->deviceTransform().type() <= QTransform::TxTranslate) {
             const QRegion region = painter->paintEngine()->systemClip();
             if (region.rectCount() > 1 && region.rectCount() <= 64) {
                 const QTransform toLogical = painter->deviceTransform().inverted();

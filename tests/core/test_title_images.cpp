@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QPicture>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -325,7 +326,8 @@ TEST(TitleBarImages, FramesPaintedInARegionOfManyRectanglesLookAsTheStyleUnderIt
     }
 }
 
-// The same frames of other kinds, drawn into images of other formats: the same pixels.
+// The same frames of other kinds, drawn into images of other formats, through a caller's painter and
+// recorded as a picture (which keeps no paint's region): the same pixels.
 TEST(TitleBarImages, FramesOfOtherKindsInOtherImagesLookAsTheStyleUnderItDrawsThem)
 {
     MDIForm1 main;
@@ -400,11 +402,25 @@ TEST(TitleBarImages, FramesOfOtherKindsInOtherImagesLookAsTheStyleUnderItDrawsTh
                     window.render(&p, QPoint(), region);
                     return image;
                 };
-                const QImage kept = drawn(), keptMoved = moved();
+                // Recorded as a picture and played back.
+                const auto recorded = [&] {
+                    QPicture picture;
+                    {
+                        QPainter p(&picture);
+                        window.render(&p, QPoint(), region);
+                    }
+                    QImage image(window.size(), format);
+                    image.fill(Qt::magenta);
+                    QPainter p(&image);
+                    picture.play(&p);
+                    return image;
+                };
+                const QImage kept = drawn(), keptMoved = moved(), keptRecorded = recorded();
                 tabs->setStyle(bare.get());
                 box->setStyle(bare.get());
                 EXPECT_EQ(drawn(), kept);
                 EXPECT_EQ(moved(), keptMoved) << "moved by half a pixel";
+                EXPECT_EQ(recorded(), keptRecorded) << "recorded";
                 tabs->setStyle(nullptr);
                 box->setStyle(nullptr);
             }
