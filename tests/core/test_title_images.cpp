@@ -33,6 +33,15 @@ namespace {
 
 QImage pixels(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
 
+// The style under the main window's, made anew: what each kept picture must equal. None when the main
+// window's style is not the program's own.
+std::unique_ptr<QStyle> bareStyle()
+{
+    const QStyle* base = screens::drawingStyle(QApplication::style());
+    if (base == QApplication::style()) return nullptr;
+    return std::unique_ptr<QStyle>(QStyleFactory::create(base->name()));
+}
+
 }  // namespace
 
 TEST(TitleBarImages, KeptOnceWithTheStylesPixelsAndMadeAgainAfterAPaletteChange)
@@ -122,9 +131,8 @@ TEST(TitleBarImages, ButtonsOfTheSameColoursLookAsTheStyleUnderItDrawsThem)
 TEST(TitleBarImages, ButtonsOfTheSameColoursInOtherColourGroupsKeepTheirOwnColours)
 {
     MDIForm1 main;
-    const QStyle* base = screens::drawingStyle(QApplication::style());
-    ASSERT_NE(base, QApplication::style());
-    std::unique_ptr<QStyle> bare(QStyleFactory::create(base->name()));
+    const std::unique_ptr<QStyle> bare = bareStyle();
+    ASSERT_TRUE(bare);
     QPalette colours = QApplication::palette();
     colours.setColor(QPalette::Active, QPalette::Button, QColor(0x20, 0x90, 0x30));
     colours.setColor(QPalette::Inactive, QPalette::Button, QColor(0xc0, 0x40, 0x40));
@@ -163,9 +171,8 @@ TEST(TitleBarImages, ButtonsOfTheSameColoursInOtherColourGroupsKeepTheirOwnColou
 TEST(TitleBarImages, ButtonsChangedAfterTheirFirstPaintLookAsTheStyleUnderItDrawsThem)
 {
     MDIForm1 main;
-    const QStyle* base = screens::drawingStyle(QApplication::style());
-    ASSERT_NE(base, QApplication::style());
-    std::unique_ptr<QStyle> bare(QStyleFactory::create(base->name()));
+    const std::unique_ptr<QStyle> bare = bareStyle();
+    ASSERT_TRUE(bare);
     QWidget window;
     window.resize(400, 300);
     QPalette blue = QApplication::palette();
@@ -219,9 +226,8 @@ TEST(TitleBarImages, ButtonsChangedAfterTheirFirstPaintLookAsTheStyleUnderItDraw
 TEST(TitleBarImages, ScrollBarsLookAsTheStyleUnderItDrawsThem)
 {
     MDIForm1 main;
-    const QStyle* base = screens::drawingStyle(QApplication::style());
-    ASSERT_NE(base, QApplication::style());
-    std::unique_ptr<QStyle> bare(QStyleFactory::create(base->name()));
+    const std::unique_ptr<QStyle> bare = bareStyle();
+    ASSERT_TRUE(bare);
     struct Case {
         const char* name;
         Qt::Orientation orientation;
@@ -276,64 +282,15 @@ TEST(TitleBarImages, ScrollBarsLookAsTheStyleUnderItDrawsThem)
     }
 }
 
-TEST(TitleBarImages, FramesPaintedInARegionOfManyRectanglesLookAsTheStyleUnderItDrawsThem)
+// A tab widget's and a group box's frames of several kinds painted in a region as the opaque children leave
+// it (a ring, bands, one rectangle, more rectangles than are drawn one by one), into images of several
+// formats, through a caller's painter and recorded as a picture (which keeps no paint's region): the
+// pixels of the style under it.
+TEST(TitleBarImages, FramesPaintedInARegionLookAsTheStyleUnderItDrawsThem)
 {
     MDIForm1 main;
-    const QStyle* base = screens::drawingStyle(QApplication::style());
-    ASSERT_NE(base, QApplication::style());
-    std::unique_ptr<QStyle> bare(QStyleFactory::create(base->name()));
-    QWidget window;
-    window.resize(520, 420);
-    auto* tabs = new QTabWidget(&window);
-    tabs->setGeometry(10, 10, 300, 380);
-    auto* page = new QWidget;
-    auto* opaque = new QLineEdit(QStringLiteral("Station 3"), page);
-    opaque->setGeometry(20, 30, 200, 22);
-    tabs->addTab(page, QStringLiteral("Aufnahme"));
-    tabs->addTab(new QWidget, QStringLiteral("Anforderung"));
-    auto* box = new QGroupBox(QStringLiteral("Kreuzblut"), &window);
-    box->setGeometry(320, 10, 190, 300);
-    auto* inside = new QVBoxLayout(box);
-    inside->addWidget(new QLineEdit(QStringLiteral("2 EK")));
-    window.show();
-    QApplication::processEvents();
-    // The paint's region as the opaque children leave it: bands and holes, a rectangle alone, and more
-    // rectangles than are drawn one by one.
-    QRegion many;
-    for (int i = 0; i < 80; ++i) many += QRect(5 * i + 3, (i * 37) % 400, 4, 9);
-    const struct {
-        const char* name;
-        QRegion region;
-    } cases[] = {{"a ring", QRegion(0, 0, 520, 420) - QRegion(40, 60, 220, 300) - QRegion(340, 50, 150, 40)},
-                 {"bands", QRegion(0, 0, 520, 30) + QRegion(0, 100, 160, 50) + QRegion(200, 200, 320, 30) + QRegion(5, 390, 100, 30)},
-                 {"one rectangle", QRegion(15, 15, 400, 300)},
-                 {"many rectangles", many}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_GT(c.region.rectCount(), 0);
-        const auto drawn = [&] {
-            QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::magenta);
-            window.render(&image, QPoint(), c.region);
-            return image;
-        };
-        const QImage kept = drawn();
-        tabs->setStyle(bare.get());
-        box->setStyle(bare.get());
-        EXPECT_EQ(drawn(), kept);
-        tabs->setStyle(nullptr);
-        box->setStyle(nullptr);
-    }
-}
-
-// The same frames of other kinds, drawn into images of other formats, through a caller's painter and
-// recorded as a picture (which keeps no paint's region): the same pixels.
-TEST(TitleBarImages, FramesOfOtherKindsInOtherImagesLookAsTheStyleUnderItDrawsThem)
-{
-    MDIForm1 main;
-    const QStyle* base = screens::drawingStyle(QApplication::style());
-    ASSERT_NE(base, QApplication::style());
-    std::unique_ptr<QStyle> bare(QStyleFactory::create(base->name()));
+    const std::unique_ptr<QStyle> bare = bareStyle();
+    ASSERT_TRUE(bare);
     struct Kind {
         const char* name;
         std::function<void(QTabWidget&, QGroupBox&)> make;
@@ -369,6 +326,9 @@ TEST(TitleBarImages, FramesOfOtherKindsInOtherImagesLookAsTheStyleUnderItDrawsTh
                                       QImage::Format_RGB16};
     const QRegion ring = QRegion(0, 0, 520, 420) - QRegion(40, 60, 220, 300) - QRegion(340, 50, 150, 40);
     const QRegion bands = QRegion(0, 0, 520, 30) + QRegion(0, 100, 160, 50) + QRegion(200, 200, 320, 30) + QRegion(5, 390, 100, 30);
+    const QRegion one(15, 15, 400, 300);
+    QRegion many;
+    for (int i = 0; i < 80; ++i) many += QRect(5 * i + 3, (i * 37) % 400, 4, 9);
     for (const Kind& k : kinds) {
         QWidget window;
         window.resize(520, 420);
@@ -385,7 +345,7 @@ TEST(TitleBarImages, FramesOfOtherKindsInOtherImagesLookAsTheStyleUnderItDrawsTh
         window.show();
         QApplication::processEvents();
         for (QImage::Format format : formats)
-            for (const QRegion& region : {ring, bands}) {
+            for (const QRegion& region : {ring, bands, one, many}) {
                 SCOPED_TRACE(::testing::Message() << k.name << ", format " << int(format) << ", " << region.rectCount() << " rectangles");
                 const auto drawn = [&] {
                     QImage image(window.size(), format);
@@ -432,9 +392,8 @@ TEST(TitleBarImages, FramesOfOtherKindsInOtherImagesLookAsTheStyleUnderItDrawsTh
 TEST(TitleBarImages, ScrollBarsChangedBetweenTheirPaintsLookAsTheStyleUnderItDrawsThem)
 {
     MDIForm1 main;
-    const QStyle* base = screens::drawingStyle(QApplication::style());
-    ASSERT_NE(base, QApplication::style());
-    std::unique_ptr<QStyle> bare(QStyleFactory::create(base->name()));
+    const std::unique_ptr<QStyle> bare = bareStyle();
+    ASSERT_TRUE(bare);
     QWidget window;
     window.resize(400, 300);
     auto* bar = new QScrollBar(Qt::Vertical, &window);
