@@ -232,14 +232,12 @@ bool isAutologous(const QString& eblutpnr) { return hemora::vb::trim(eblutpnr).l
 // receipt's others, and whether the stock held it then or the receipt stored it since.
 struct KnownUnit {
     bool inStock = false;
-    // The stock's optional columns as the receipt read its settings, once for all its lines.
-    CDBTblBkutban1::Columns columns;
 };
 
 ReceivedUnit storeUnit(const unitlabel::Reading& reading, const QString& sort, const QString& eblutpnr, const QString& hersteller,
                        const QString& ls_wannein, const QString& ls_nr, const QString& sBartTyp, short iSuchlaenge, short iLfdNr,
                        const QString& sBartcode, const QString& sTTKontrolle, const QString& sSAPMATNR, const KnownUnit* known,
-                       Database& db1)
+                       const CDBTblBkutban1::Columns& optional, Database& db1)
 {
     // What the stock takes of the unit comes from its reading alone.
     const QString sbgr = hemora::vb::trim(reading.group()), sbart = reading.bart.text, sabldat = reading.expiry.text, sknr = reading.knr.text;
@@ -297,7 +295,7 @@ ReceivedUnit storeUnit(const unitlabel::Reading& reading, const QString& sort, c
         CDBTblBkutban1 gateway;
         // A receipt leaves its units without a pending print mark; a donor's unit loses it at the
         // receipt's end, after her request and the gate changed its row.
-        gateway.Insert(r, db1, known && !autologous, known ? known->columns : CDBTblBkutban1::columnsNow());
+        gateway.Insert(r, db1, known && !autologous, optional);
         // The failure keeps its number and kind: a busy or conflicting insert retries the unit. The
         // identity index refusing it names the unit, not the engine.
         if (gateway.IsError() && gateway.ErrorNumber() == hemora::err::DuplicateKey)
@@ -375,7 +373,7 @@ ReceivedUnit f_write_to_kons(const unitlabel::Reading& reading, const QString& s
                              Database& db1)
 {
     return storeUnit(reading, sort, eblutpnr, hersteller, ls_wannein, ls_nr, sBartTyp, iSuchlaenge, iLfdNr, sBartcode, sTTKontrolle,
-                     sSAPMATNR, nullptr, db1);
+                     sSAPMATNR, nullptr, CDBTblBkutban1::columnsNow(), db1);
 }
 
 namespace {
@@ -393,9 +391,9 @@ struct ListedUnit {
 
 // The receipt's settings, read once for all its lines.
 struct ListSettings {
-    bool barcode = hemora::settings::integer("BARTCODE4LIEFERUNG") == 1;
+    // The stock's optional columns (barcode, SAP material number): a line's values and its row's columns.
+    CDBTblBkutban1::Columns stock = CDBTblBkutban1::columnsNow();
     bool remark = hemora::settings::integer("KONSANM4KONSEIN") == 1;
-    bool sap = hemora::settings::integer("SAPMAT_GET_SAPMATNR") == 2;
 };
 
 // Where a list's captions stand, found as KonsEinRow::cell finds them: the rows of one list share
@@ -459,9 +457,9 @@ ListedUnit listed(const KonsEinRow& row, const ListSettings& set, ListColumns& c
     u.sort = hemora::vb::trim(cell(ListColumns::Standort)), u.pnr = hemora::vb::trim(cell(ListColumns::Pnr));
     u.hersteller = hemora::vb::trim(cell(ListColumns::Hersteller)), u.typ = hemora::vb::trim(cell(ListColumns::BartTyp));
     u.such = searchLength(cell(ListColumns::Suchlaenge));
-    u.bartcode = set.barcode ? hemora::vb::trim(cell(ListColumns::Barcode)) : QString("");
+    u.bartcode = set.stock.barcode ? hemora::vb::trim(cell(ListColumns::Barcode)) : QString("");
     u.anm = set.remark ? hemora::vb::rtrim(cell(ListColumns::Remark)) : QString("");
-    u.sap = set.sap ? hemora::vb::rtrim(cell(ListColumns::Sap)) : QString("");
+    u.sap = set.stock.sap ? hemora::vb::rtrim(cell(ListColumns::Sap)) : QString("");
     u.noNumber = (u.typ == QLatin1String("APO") || u.typ == QLatin1String("KNO")) && u.such == 0;
     return u;
 }
@@ -533,7 +531,7 @@ bool sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
                 QStringList storedKeys;
                 // Every unit's key at once, then which of them the stock holds, under those locks;
                 // a unit the receipt stored before counts as in stock from then on.
-                std::vector<KnownUnit> known(units.size(), KnownUnit{false, {set.barcode, set.sap}});
+                std::vector<KnownUnit> known(units.size());
                 QSet<std::pair<QString, QString>> storedHere;
                 {
                     std::vector<QVariantList> keys;
@@ -555,7 +553,7 @@ bool sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
                     // Stored with its number and product trimmed: a later line asking for exactly these finds it.
                     if (storedHere.contains({Module8::unitIdentity(txt(u.sknr)), txt(u.sbart)})) known[i].inStock = true;
                     u.done = u.reading ? storeUnit(*u.reading, u.sort, u.pnr, u.hersteller, ls_wannein, ls_nr, u.typ, u.such, u.lfd,
-                                                   u.bartcode, sTTKontrolle, u.sap, &known[i], db1)
+                                                   u.bartcode, sTTKontrolle, u.sap, &known[i], set.stock, db1)
                                        : ReceivedUnit{};
                     const bool stored = !u.done.key.isEmpty();
                     if (stored) storedHere.insert({Module8::unitIdentity(hemora::vb::trim(u.sknr)), hemora::vb::trim(u.sbart)});
