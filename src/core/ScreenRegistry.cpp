@@ -109,8 +109,7 @@ public:
         // waiting for each: the frame is drawn rectangle by rectangle of the region instead, each
         // pixel once as before. Only on the raster engine: a picture records no region, and the style
         // draws the whole frame there.
-        if ((pe == PE_FrameTabWidget || pe == PE_FrameGroupBox) && !painter->hasClipping() && painter->paintEngine() &&
-            painter->paintEngine()->type() == QPaintEngine::Raster && painter->deviceTransform().type() <= QTransform::TxTranslate) {
+        if ((pe == PE_FrameTabWidget || pe == PE_FrameGroupBox) && !painter->hasClipping() && rasterMovedOnly(*painter)) {
             const QRegion region = painter->paintEngine()->systemClip();
             if (region.rectCount() > 1 && region.rectCount() <= 64) {
                 const QTransform toLogical = painter->deviceTransform().inverted();
@@ -203,6 +202,13 @@ private:
         return int(palettes_.size()) - 1;
     }
 
+    // The raster engine, its painter at most moved (no scale a render or pixel ratio adds, no turn): where
+    // Qt fills in parts on its thread pool, and what a kept or clipped drawing stands for.
+    static bool rasterMovedOnly(const QPainter& painter)
+    {
+        const QPaintEngine* engine = painter.paintEngine();
+        return engine && engine->type() == QPaintEngine::Raster && painter.deviceTransform().type() <= QTransform::TxTranslate;
+    }
     // Everything of the bar and the painter the style's drawing reads; none where the picture could
     // depend on more (a bar that fades, a painter turned, scaled, translucent or mixing otherwise).
     struct BarKey {
@@ -218,15 +224,14 @@ private:
     };
     std::optional<BarKey> barKey(const QStyleOptionSlider& bar, QPainter* painter, const QWidget* widget) const
     {
+        if (!rasterMovedOnly(*painter)) return std::nullopt;
         QPaintEngine* engine = painter->paintEngine();
-        if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
-            engine->paintDevice()->devType() != QInternal::Image)
-            return std::nullopt;
+        if (!engine->paintDevice() || engine->paintDevice()->devType() != QInternal::Image) return std::nullopt;
         const auto* target = static_cast<const QImage*>(engine->paintDevice());
         if (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied) return std::nullopt;
-        // Where the pixels land on the device: the window's offset and any scale a render or pixel ratio adds.
+        // Where the pixels land on the device: the window's offset, in whole pixels.
         const QTransform& t = painter->deviceTransform();
-        if (t.type() > QTransform::TxTranslate || t.dx() != qRound(t.dx()) || t.dy() != qRound(t.dy())) return std::nullopt;
+        if (t.dx() != qRound(t.dx()) || t.dy() != qRound(t.dy())) return std::nullopt;
         if (painter->opacity() != 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
             painter->brushOrigin() != QPointF(0, 0) || bar.rect.isEmpty())
             return std::nullopt;
