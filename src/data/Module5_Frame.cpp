@@ -282,15 +282,11 @@ void appendLog(const QString& name, const QString& line)
 }
 
 namespace {
-// A line's bytes with its end: an ASCII line (nearly every one) copied in one piece.
+// A line's bytes with its end, the line converted without a copy of it that carries the end.
 QByteArray lineBytes(const QString& line)
 {
-    if (line.isEmpty() || !QtPrivate::isAscii(QStringView(line))) return hemora::toAnsi(line + QStringLiteral("\r\n"));
-    QByteArray bytes(line.size() + 2, Qt::Uninitialized);
-    char* to = bytes.data();
-    for (const QChar c : line) *to++ = static_cast<char>(c.unicode());
-    to[0] = '\r';
-    to[1] = '\n';
+    QByteArray bytes = hemora::toAnsi(line);
+    bytes.append("\r\n", 2);
     return bytes;
 }
 
