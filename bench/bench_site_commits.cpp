@@ -440,16 +440,19 @@ int rowOf(hemora::DataGrid& g, const QString& knr)
     return -1;
 }
 
+// The crossmatch commit's reserved units, its floor's the same: one more than the timed commits (the
+// first, untimed, pays the process's first prints, plans and guard calls; the floor's first round
+// likewise), and one more that stays reserved: a site's list keeps open crossmatches, and an emptied
+// one opens the stock check, which no commit times.
+int crossmatchReservations() { return commits() + 2; }
+
 void BM_CrossmatchCommit(benchmark::State& state)
 {
     asUser();
-    // One commit more than the timed ones: the first, untimed, pays the process's first prints, plans
-    // and guard calls (its floor's first round likewise). One unit more stays reserved: a site's list
-    // keeps open crossmatches, and an emptied one opens the stock check, which no commit times.
-    const std::vector<QString> units = reserveUnits(commits() + 2, QStringLiteral("RES"));
+    const std::vector<QString> units = reserveUnits(crossmatchReservations(), QStringLiteral("RES"));
     const sitebench::AsWorkstation workstation;
     auto* s = qobject_cast<frmKrtst*>(openFromMenu("Kreuztest", "frmKrtst"));
-    if (!s || units.size() < size_t(commits() + 2)) {
+    if (!s || units.size() < size_t(crossmatchReservations())) {
         state.SkipWithError("the crossmatch screen did not open, or too few units to reserve");
         return;
     }
@@ -521,9 +524,7 @@ void BM_CrossmatchCommitFloor(benchmark::State& state)
     const std::string reservation =
         std::string("SELECT stat FROM konszu WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = 'EK' AND stat = 'RES' AND aktiv = -1") + lock;
     const std::string stock = std::string("SELECT stat, Pnr, AUFNAHME FROM blutban1 WHERE knr = ? AND bart = 'EK' AND aktiv = -1") + lock;
-    // One round more than the timed ones, untimed first, as the path's first commit; one reservation
-    // left standing in the list, as the path's.
-    const auto units = unitsWithAdmission(reserveUnits(commits() + 2, QStringLiteral("RES")));
+    const auto units = unitsWithAdmission(reserveUnits(crossmatchReservations(), QStringLiteral("RES")));
     QTemporaryDir dir;
     Bare b;
     size_t next = 0;
@@ -551,7 +552,7 @@ void BM_CrossmatchCommitFloor(benchmark::State& state)
         b.run("SELECT Pnr, AUFNAHME, NAME, vorname, gebdat, GESCHLECHT, bgr, knr, bart, konsbgr, abldat FROM konszu WHERE stat = 'RES' "
               "AND aktiv = -1 ORDER BY pnr, aufnahme, knr");
     };
-    if (units.size() < size_t(commits() + 2)) {
+    if (units.size() < size_t(crossmatchReservations())) {
         state.SkipWithError("too few units to reserve");
         return;
     }

@@ -15,7 +15,6 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${HEMORA_BUILD_DIR:-$root/build}"
 small="${1:-0.1}"
 large="${2-1}"
-# Each path and floor runs this many times in its program; the table gives the median.
 repetitions="${HEMORA_BENCH_REPETITIONS:-3}"
 "$root/scripts/build.sh" hemora-setup hemora-sitegen bench_site_paths bench_site_commits bench_site_waits >/dev/null
 work=$(mktemp -d)
