@@ -372,14 +372,15 @@ protected:
 
 private:
     // What the frame's limits and regions are worked out from. True when they were last worked out
-    // from the same; otherwise it notes them, for Qt works them out now.
+    // from the same; otherwise it notes them, for Qt works them out now. The frame's own minimum hint
+    // is its layout's minimum with the title bar's (elided anew at each ask): the layout's stands here.
     bool limitsUnchanged()
     {
         const QMdiArea* area = mdiArea();
         Limits now{size(),
                    minimumSize(),
                    maximumSize(),
-                   minimumSizeHint(),
+                   layout() ? layout()->minimumSize() : minimumSizeHint(),
                    windowState(),
                    windowFlags(),
                    isShaded(),
@@ -393,7 +394,7 @@ private:
         return false;
     }
     struct Limits {
-        QSize size, minimum, maximum, minimumHint;
+        QSize size, minimum, maximum, layoutMinimum;
         Qt::WindowStates state;
         Qt::WindowFlags flags;
         bool shaded = false, active = false;

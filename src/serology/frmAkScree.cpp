@@ -102,7 +102,10 @@ frmAkScree::frmAkScree(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmAkScree"));
     setWindowTitle(kCaption);
     resize(900, 620);
-    auto* outer = new QVBoxLayout(this);
+    // The two faces in one place, each keeping its room when hidden: the window's limits are those
+    // of both, so a switch between them leaves the child window's frame as it stands (Qt works its
+    // limits out anew, the title elided for each of its regions, whenever they change).
+    auto* outer = new QGridLayout(this);
 
     // ---- list face
     Frame2 = new QWidget(this);
@@ -135,7 +138,7 @@ frmAkScree::frmAkScree(QWidget* parent) : QWidget(parent)
     listButtons->addStretch(1);
     listButtons->addWidget(pbASTM);
     listLayout->addLayout(listButtons);
-    outer->addWidget(Frame2);
+    outer->addWidget(Frame2, 0, 0);
 
     // ---- entry face
     Frame1 = new QWidget(this);
@@ -206,7 +209,8 @@ frmAkScree::frmAkScree(QWidget* parent) : QWidget(parent)
     entryButtons->addWidget(CWeiter);
     entry->addLayout(entryButtons);
     entry->addStretch(1);
-    outer->addWidget(Frame1);
+    outer->addWidget(Frame1, 0, 0);
+    screens::keepPlaceWhenHidden({Frame1, Frame2});
     Frame1->setVisible(false);
 
     Data1 = new GridDataSource(this);
@@ -309,6 +313,9 @@ void frmAkScree::Form_Load()
         reset_erfassung();
         Module2::ResetHourglass(this);
     });
+    // The entry face stands hidden: what the settings and the reset showed or hid in it counts in the
+    // window's room now, not first when it shows (the window's limits would change there).
+    Frame1->updateGeometry();
     p(11, [&] { openHandedOver(); });
 }
 

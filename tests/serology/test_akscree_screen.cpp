@@ -153,6 +153,37 @@ TEST_P(AkScreeScreen, OpeningWalksTheSelectionInItsOrder)
     EXPECT_TRUE(listed(s).isEmpty());  // committed requests leave the reloaded list
 }
 
+// Between the list and the entry the window stays as it stands: its place, size and limits (a
+// limit that changes with the face has Qt lay the child window's frame out anew at each switch).
+TEST_P(AkScreeScreen, TheWindowKeepsItsPlaceAndLimitsBetweenListAndEntry)
+{
+    request(QStringLiteral("100"), QStringLiteral("0002"), QStringLiteral("Adam"));
+    request(QStringLiteral("200"), QStringLiteral("0003"), QStringLiteral("Berta"));
+    frmAkScree* s = open();
+    ASSERT_TRUE(s);
+    auto* sub = qobject_cast<QMdiSubWindow*>(s->parentWidget());
+    ASSERT_TRUE(sub);
+    QCoreApplication::processEvents();
+    const QRect place = sub->geometry();
+    const QSize limit = sub->minimumSizeHint(), screen = s->minimumSizeHint();
+    const auto same = [&](const char* when) {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sub->geometry(), place) << when;
+        EXPECT_EQ(sub->minimumSizeHint(), limit) << when;
+        EXPECT_EQ(s->minimumSizeHint(), screen) << when;
+    };
+    openRequests(s, {QStringLiteral("100"), QStringLiteral("200")});
+    ASSERT_EQ(face(s), "entry");
+    same("the entry");
+    s->Text_AK_Screening->setText(QStringLiteral("negativ"));
+    s->CWeiter_Click();
+    ASSERT_EQ(face(s), "entry");
+    same("the next entry");
+    s->CAbbrechen_Click();
+    ASSERT_EQ(face(s), "list");
+    same("back on the list");
+}
+
 TEST_P(AkScreeScreen, HandedOverRequestOpensOncePerHandOver)
 {
     request(QStringLiteral("100"), QStringLiteral("0002"), QStringLiteral("Adam"));
