@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 
 #include <QRegularExpression>
+#include <optional>
 
 using hemora::Proc;
 
@@ -26,9 +27,44 @@ QString CreateWannein()
     return result;
 }
 
+namespace {
+
+// The digits of t from `at` as a number; -1 unless all `n` of them are ASCII digits.
+int digitsAt(const QString& t, qsizetype at, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = t.at(at + i).unicode();
+        if (c < u'0' || c > u'9') return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// The form the program stores ("yyyy.MM.dd", a time "HH:mm:ss" right after it) read by position: a
+// queue or history of hundreds of rows showed each stamp through Qt's format parser. Null when the
+// text is of another form; the format parser decides then.
+std::optional<QString> shownStoredForm(const QString& t)
+{
+    if ((t.size() != 10 && t.size() != 18) || t.at(4) != u'.' || t.at(7) != u'.') return std::nullopt;
+    const int y = digitsAt(t, 0, 4), m = digitsAt(t, 5, 2), d = digitsAt(t, 8, 2);
+    if (y < 1000 || m < 0 || d < 0) return std::nullopt;
+    if (!QDate(y, m, d).isValid()) return t;  // no such day: shown as stored, as the parser leaves it
+    QString shown = t.mid(8, 2) + u'.' + t.mid(5, 2) + u'.' + t.left(4);
+    if (t.size() == 10) return shown;
+    if (t.at(12) != u':' || t.at(15) != u':') return std::nullopt;
+    const int h = digitsAt(t, 10, 2), mi = digitsAt(t, 13, 2), sec = digitsAt(t, 16, 2);
+    if (h < 0 || mi < 0 || sec < 0) return std::nullopt;
+    if (!QTime(h, mi, sec).isValid()) return t;
+    return shown + u' ' + t.mid(10);
+}
+
+}  // namespace
+
 QString ShownStamp(const QString& stored)
 {
     const QString t = stored.trimmed();
+    if (const std::optional<QString> shown = shownStoredForm(t)) return *shown == t ? stored : *shown;
     const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy.MM.dd"));
     if (!d.isValid()) return stored;
     const QString date = d.toString(QStringLiteral("dd.MM.yyyy"));
