@@ -9,6 +9,7 @@
 #include "serology/AkScreeFixture.h"
 
 #include <QFile>
+#include <QMdiArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -182,6 +183,55 @@ TEST_P(AkScreeScreen, TheWindowKeepsItsPlaceAndLimitsBetweenListAndEntry)
     s->CAbbrechen_Click();
     ASSERT_EQ(face(s), "list");
     same("back on the list");
+}
+
+// Back on the list, a patient shown before leaves no trace in the window: a name wider than the
+// window kept the hidden entry that wide, and a person's corner drag then stopped there or even
+// widened the list beyond the area, its right edge cut.
+TEST_P(AkScreeScreen, BackOnTheListThePatientShownBeforeSetsNoLimit)
+{
+    const QString wide = QStringLiteral("Leutheusser-Schnarrenberger-Oberkirchenrat von und zu Hohenzollern-Sigmaringen");
+    request(QStringLiteral("100"), QStringLiteral("0002"), wide);
+    request(QStringLiteral("200"), QStringLiteral("0003"), wide);
+    frmAkScree* s = open();
+    ASSERT_TRUE(s);
+    auto* sub = qobject_cast<QMdiSubWindow*>(s->parentWidget());
+    ASSERT_TRUE(sub);
+    QCoreApplication::processEvents();
+    const QSize opened = sub->minimumSizeHint();
+    const int area = sub->mdiArea()->viewport()->width();
+    // The bottom right corner dragged far up and left; the width the drag leaves.
+    const auto shrunk = [&] {
+        QTest::qWait(250);  // the frame's resize regions follow its size after a short pause
+        QWindow* w = main->windowHandle();
+        const QPoint corner = sub->mapTo(main, QPoint(sub->width() - 2, sub->height() - 2));
+        QTest::mouseMove(w, corner);
+        QTest::mousePress(w, Qt::LeftButton, {}, corner, QApplication::doubleClickInterval() + 20);
+        for (int step = 1; step <= 4; ++step) QTest::mouseMove(w, corner - QPoint(150, 60) * step);
+        QTest::mouseRelease(w, Qt::LeftButton, {}, corner - QPoint(600, 240));
+        QCoreApplication::processEvents();
+        return sub->width();
+    };
+    ASSERT_EQ(shrunk(), opened.width());
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "after a commit" : "after cancelling");
+        sub->resize(area, sub->height());
+        openRequests(s, {commit ? QStringLiteral("100") : QStringLiteral("200")});
+        ASSERT_EQ(face(s), "entry");
+        ASSERT_GT(s->Label2->minimumSizeHint().width(), opened.width());  // the name is what is wide
+        if (commit) {
+            s->Text_AK_Screening->setText(QStringLiteral("negativ"));
+            s->CWeiter_Click();
+        } else {
+            s->CAbbrechen_Click();
+        }
+        ASSERT_EQ(face(s), "list");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sub->minimumSizeHint(), opened);
+        const int width = shrunk();
+        EXPECT_EQ(width, opened.width());
+        EXPECT_LE(width, area) << "the list wider than the area";
+    }
 }
 
 TEST_P(AkScreeScreen, HandedOverRequestOpensOncePerHandOver)
