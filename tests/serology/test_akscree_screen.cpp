@@ -185,12 +185,12 @@ TEST_P(AkScreeScreen, TheWindowKeepsItsPlaceAndLimitsBetweenListAndEntry)
     same("back on the list");
 }
 
-// Back on the list, a patient shown before leaves no trace in the window: a name wider than the
-// window kept the hidden entry that wide, and a person's corner drag then stopped there or even
-// widened the list beyond the area, its right edge cut.
+// Back on the list, a patient shown before leaves no trace in the window: a wide name kept the
+// hidden entry that wide, so a person's corner drag stopped at the name's width (and with a name
+// wider than the area, widened the list beyond it, its right edge cut).
 TEST_P(AkScreeScreen, BackOnTheListThePatientShownBeforeSetsNoLimit)
 {
-    const QString wide = QStringLiteral("Leutheusser-Schnarrenberger-Oberkirchenrat von und zu Hohenzollern-Sigmaringen");
+    const QString wide = QStringLiteral("Wolkenstein-Schwarzenberg-Mühlheim-Hohenwartmann");  // near the column's 50
     request(QStringLiteral("100"), QStringLiteral("0002"), wide);
     request(QStringLiteral("200"), QStringLiteral("0003"), wide);
     frmAkScree* s = open();
