@@ -512,7 +512,13 @@ void frmAkScree::Command1_Click()
 void frmAkScree::CAbbrechen_Click()
 {
     Proc p("[frmAkScree] Private Sub CAbbrechen_Click()");
-    p(1, [&] { Frame1->setVisible(false); });
+    p(1, [&] {
+        Frame1->setVisible(false);
+        // The patient leaves the hidden entry with it: a wide name would hold the window's room. Its
+        // layout laid out anew now, nested rows too (hidden, it would keep the name's room until shown).
+        for (QLabel* l : {Label1, Label4, Label2, Label3, Label5, Label6, Label7}) l->clear();
+        Frame1->layout()->activate();
+    });
     p(2, [&] { refreshList(); });
     p(3, [&] {
         Frame2->setVisible(true);
