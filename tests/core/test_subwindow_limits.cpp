@@ -5,10 +5,13 @@
 #include "core/MainMenu.h"
 #include "core/ScreenRegistry.h"
 
+#include <functional>
+
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPalette>
+#include <QSizeGrip>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -86,6 +89,61 @@ TEST_F(SubWindowLimits, ACornerDragStopsAtTheShownFacesMinimumAfterEverySwitch)
         EXPECT_LT(sub->width(), 500) << "the corner drag did not take: " << (tall ? "tall" : "low");
     }
     screens::closeWindow(faces);
+    QApplication::processEvents();
+}
+
+// A screen without a layout whose smallest size is its own to say, as a drawn control's.
+struct Drawn : QWidget {
+    QSize least{60, 10};
+    QSize minimumSizeHint() const override { return least; }
+    QSize sizeHint() const override { return least; }
+};
+
+// The frame's limits are kept while what they stand on stays: whatever a screen or its frame
+// changes that moves them, a corner drag afterwards stops at the frame's minimum as it now is.
+TEST_F(SubWindowLimits, ACornerDragStopsAtTheFramesMinimumAfterEachChangeThatMovesIt)
+{
+    screens::registerScreen(QStringLiteral("frmDrawn"), {[] { return new Drawn; }, {}, {}, {}, {}});
+    auto* drawn = static_cast<Drawn*>(screens::show(QStringLiteral("frmDrawn")));
+    ASSERT_TRUE(drawn);
+    auto* sub = qobject_cast<QMdiSubWindow*>(drawn->parentWidget());
+    ASSERT_TRUE(sub);
+    QSizeGrip* grip = nullptr;
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } cases[] = {
+        {"a hint of its own grown", [&] { drawn->least = QSize(260, 240); drawn->updateGeometry(); }},
+        {"and shrunk", [&] { drawn->least = QSize(60, 10); drawn->updateGeometry(); }},
+        {"a minimum set on the screen", [&] { drawn->setMinimumSize(300, 280); }},
+        {"and taken off", [&] { drawn->setMinimumSize(0, 0); }},
+        {"a size grip in the frame", [&] { grip = new QSizeGrip(sub); grip->show(); }},
+        {"the grip hidden", [&] { grip->hide(); }},
+        {"a larger font on the frame", [&] {
+             QFont f = sub->font();
+             f.setPointSizeF(f.pointSizeF() * 2);
+             sub->setFont(f);
+         }},
+    };
+    for (const auto& c : cases) {
+        // Settled at its size first (the frame's limits noted there), then the change.
+        sub->setGeometry(100, 80, 500, 600);
+        QApplication::processEvents();
+        sub->layout()->invalidate();
+        QApplication::processEvents();
+        c.make();
+        QTest::qWait(250);  // the frame's resize regions follow its size after a short pause
+        const QSize least = sub->minimumSizeHint();
+        // Pressed a while after the last drag's press (no double click), dragged past the least.
+        const QPoint corner = sub->mapTo(&main, QPoint(sub->width() - 2, sub->height() - 2));
+        QTest::mouseMove(main.windowHandle(), corner);
+        QTest::mousePress(main.windowHandle(), Qt::LeftButton, {}, corner, QApplication::doubleClickInterval() + 20);
+        for (int step = 1; step <= 5; ++step) QTest::mouseMove(main.windowHandle(), corner - QPoint(100, 120) * step);
+        QTest::mouseRelease(main.windowHandle(), Qt::LeftButton, {}, corner - QPoint(500, 600));
+        QApplication::processEvents();
+        EXPECT_EQ(sub->size(), least) << c.change;
+    }
+    screens::closeWindow(drawn);
     QApplication::processEvents();
 }
 
