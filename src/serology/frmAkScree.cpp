@@ -168,6 +168,7 @@ frmAkScree::frmAkScree(QWidget* parent) : QWidget(parent)
     patient->addWidget(label(Frame1, "LBgr", QStringLiteral("Blutgruppe:")), 3, 0);
     patient->addWidget(Label7, 3, 1, 1, 3);
     entry->addLayout(patient);
+    patientRows_ = patient;
 
     FAKErgebnis = new QGroupBox(QStringLiteral("Antikörper-Screening-Ergebnis"), Frame1);
     FAKErgebnis->setObjectName(QStringLiteral("FAKErgebnis"));
@@ -515,9 +516,10 @@ void frmAkScree::CAbbrechen_Click()
     p(1, [&] {
         Frame1->setVisible(false);
         // The patient leaves the hidden entry with it: a wide name would hold the window's room. Its
-        // layout laid out anew now, nested rows too (hidden, it would keep the name's room until shown).
+        // rows worked out anew (hidden, the entry's layout would keep the name's room until shown).
         for (QLabel* l : {Label1, Label4, Label2, Label3, Label5, Label6, Label7}) l->clear();
-        Frame1->layout()->activate();
+        patientRows_->invalidate();
+        Frame1->updateGeometry();
     });
     p(2, [&] { refreshList(); });
     p(3, [&] {

@@ -14,6 +14,7 @@
 
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -129,6 +130,7 @@ private:
     void openHandedOver();
 
     hemora::GridDataSource* Data1;
+    QLayout* patientRows_ = nullptr;    // the entry's rows of the patient shown
     hemora::Bookmark handOverRow_ = 0;  // a handed-over row found by the last load
     QString handedOver_;                // the pair the hand-over last opened
     bool closing_ = false;
