@@ -1084,9 +1084,10 @@ private:
 
 // In one transaction the rows of a further admission: its ward row, the day counter, the
 // admission row, the requesting doctor, the two remarks and the master key read; then the search's
-// list read again, by the search's own statement, and the open unit requests read: each painted on
-// a bare table of its screen's visible columns, as the person sees the assignment screen brought
-// forward over the emptied admission screen (painted once before, as the screens were). Each table
+// list read again, by the search's own statement, the open unit requests and the admission queue
+// read: the first two painted on a bare table of its screen's visible columns, as the person sees
+// the assignment screen brought forward over the emptied admission screen (painted once before, as
+// the screens were). Each table
 // stands in a child window of the main window's area with its list's size there (the search's
 // 748 x 409, the requests' 752 x 442): as top-level tables of 1280 x 900 they showed no scroll bar
 // where the screens' lists show theirs (the requests' ten columns are wider than their list), and
@@ -1102,7 +1103,7 @@ void BM_FurtherAdmissionStoreFloor(benchmark::State& state)
         "SELECT p.pnr, p.aufnahme, s.Name, s.Vorname, s.Gdat, s.Geschlecht, s.Bgr, p.BART, p.K_rest, p.Kanz FROM Patkr_a p, patstamm s "
         "WHERE p.aktiv = -1 AND p.K_rest > 0 AND s.pnr = p.pnr AND s.aktiv = -1";
     BareChildList search(7, QSize(748, 409)), assignment(10, QSize(752, 442));
-    std::vector<QStringList> found, open;
+    std::vector<QStringList> found, open, queue;
     b.run(requests, {}, &open);
     search.show(found);
     assignment.show(open);
@@ -1145,6 +1146,13 @@ void BM_FurtherAdmissionStoreFloor(benchmark::State& state)
         b.run("SELECT * FROM Patdat WHERE pnr = ? AND aktiv = -1 ORDER BY Aufnahme", {pnr});
         open.clear();
         b.run(requests, {}, &open);
+        // The admission queue read again, as the screen's reset reads it for its page and count (the
+        // page stays hidden behind the search): on a site whose work list is not printed it holds
+        // every admission of the day.
+        queue.clear();
+        b.run("SELECT lfdnr, SVNR, MAC, Pnr, AUFNAHME, Name, vorname, gdat, WANNEIN, Geschlecht, WEREIN, aktiv FROM patein "
+              "WHERE aktiv = -1 ORDER BY lfdnr",
+              {}, &queue);
         assignment.bringForward();
         search.show(found, false);
         assignment.show(open, false);

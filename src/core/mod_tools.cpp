@@ -50,13 +50,18 @@ std::optional<QString> shownStoredForm(const QString& t)
     const int y = digitsAt(t, 0, 4), m = digitsAt(t, 5, 2), d = digitsAt(t, 8, 2);
     if (y < 1000 || m < 0 || d < 0) return std::nullopt;
     if (!QDate(y, m, d).isValid()) return t;  // no such day: shown as stored, as the parser leaves it
-    QString shown = t.mid(8, 2) + u'.' + t.mid(5, 2) + u'.' + t.left(4);
-    if (t.size() == 10) return shown;
-    if (t.at(12) != u':' || t.at(15) != u':') return std::nullopt;
-    const int h = digitsAt(t, 10, 2), mi = digitsAt(t, 13, 2), sec = digitsAt(t, 16, 2);
-    if (h < 0 || mi < 0 || sec < 0) return std::nullopt;
-    if (!QTime(h, mi, sec).isValid()) return t;
-    return shown + u' ' + t.mid(10);
+    if (t.size() == 18) {
+        if (t.at(12) != u':' || t.at(15) != u':') return std::nullopt;
+        const int h = digitsAt(t, 10, 2), mi = digitsAt(t, 13, 2), sec = digitsAt(t, 16, 2);
+        if (h < 0 || mi < 0 || sec < 0) return std::nullopt;
+        if (!QTime(h, mi, sec).isValid()) return t;
+    }
+    const QStringView v(t);
+    QString shown;
+    shown.reserve(19);
+    shown.append(v.mid(8, 2)).append(u'.').append(v.mid(5, 2)).append(u'.').append(v.left(4));
+    if (t.size() == 18) shown.append(u' ').append(v.mid(10));
+    return shown;
 }
 
 }  // namespace

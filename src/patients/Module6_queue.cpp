@@ -71,14 +71,19 @@ void patein_refresh(Database& db1)
     });
     int count = 0;
     p(3, [&] {
+        // Handed to the list at once: one insertion for the whole queue, not one a row.
+        QList<QStringList> rows;
+        rows.reserve(rs.rows().size());
         for (const QVariantList& r : rs.rows()) {
             QStringList cells;
+            cells.reserve(r.size());
             for (const QVariant& v : r) cells << cellText(v);
             // WANNEIN, the ninth field, as a person reads a time stamp.
             cells[8] = mod_tools::ShownStamp(cells[8]);
-            s->addGridRow(S::Grid::PatEinGrid, cells);
-            ++count;
+            rows << std::move(cells);
         }
+        s->addGridRows(S::Grid::PatEinGrid, rows);
+        count = int(rows.size());
     });
     p(4, [&] {
         platform::DoEvents();
