@@ -101,6 +101,38 @@ TEST_P(AdmissionReset, CancelClearsThePatientPartAndRefreshesTheQueue)
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
 }
 
+// Each reset reads the queue anew: in its numbers' order whatever the order stored, no row twice,
+// a stamp of another form as stored, and an emptied queue leaves no row and lfd 1.
+TEST_P(AdmissionReset, TheQueueIsReadAnewAtEachReset)
+{
+    frmPateinneux1& s = open();
+    queue(QStringLiteral("P3"), QStringLiteral("0001"), 9, QStringLiteral("DRITT"));
+    queue(QStringLiteral("P1"), QStringLiteral("0002"), 2, QStringLiteral("ERST"));
+    row("patein", {"intPE", "pnr", "Aufnahme", "Name", "Vorname", "lfdnr", "Werein", "Wannein", "aktiv"},
+        {QStringLiteral("P2x"), QStringLiteral("P2"), QStringLiteral("0001"), QStringLiteral("ZWEIT"), QStringLiteral("ADA"), 5, 12,
+         QStringLiteral(" 2024.02.30 "), -1});
+    row("patein", {"intPE", "pnr", "Aufnahme", "Name", "lfdnr", "aktiv"},
+        {QStringLiteral("P4x"), QStringLiteral("P4"), QStringLiteral("0001"), QStringLiteral("WEG"), 3, 0});
+    const auto shown = [&] {
+        QStringList r;
+        for (int i = 0; i < s.gridRowCount(S::Grid::PatEinGrid); ++i) {
+            const AdmissionGridRow g = s.gridRow(S::Grid::PatEinGrid, i);
+            r << g.cell(QStringLiteral("LFDNR")) + u'|' + g.cell(QStringLiteral("NAME")) + u'|' + g.cell(QStringLiteral("WANNEIN"));
+        }
+        return r;
+    };
+    const QStringList expected{"2|ERST|15.03.2024 14:22:01", "5|ZWEIT|2024.02.30", "9|DRITT|15.03.2024 14:22:01"};
+    for (int reset = 0; reset < 2; ++reset) {
+        s.cancel();
+        EXPECT_EQ(shown(), expected) << reset;
+        EXPECT_EQ(s.caption(S::Caption::lfd), "4") << reset;
+    }
+    db().execute(QStringLiteral("DELETE FROM patein"));
+    s.cancel();
+    EXPECT_EQ(shown(), QStringList());
+    EXPECT_EQ(s.caption(S::Caption::lfd), "1");
+}
+
 TEST_P(AdmissionReset, AcuteIssueResetPresetsTheEmergencyEntry)
 {
     gAcuteIssueMode = -1;
