@@ -1136,6 +1136,9 @@ void BM_FurtherAdmissionStoreFloor(benchmark::State& state)
         b.run("INSERT INTO IntAnm (Intpd, Pnr, Aufnahme, Anm, aktiv) VALUES (?, ?, '0002', 'Station ruft an', -1)", {key + "I", pnr});
         b.run("SELECT intpst FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr});
         b.commit();
+        // The search's and the admission's reads stand outside the time: the path's store runs
+        // neither (its reset empties the search), the floor paints the rows they give as before.
+        state.PauseTiming();
         // The search's own read: a name's prefix, which the name index serves on both engines (an
         // equal name is no prefix to the file's case-blind index and read every patient).
         found.clear();
@@ -1144,6 +1147,8 @@ void BM_FurtherAdmissionStoreFloor(benchmark::State& state)
               "WHERE patstamm.name LIKE ? AND patstamm.aktiv = -1 AND patdat.aktiv = -1 ORDER BY patstamm.name, patstamm.vorname",
               {name + "%"}, &found);
         b.run("SELECT * FROM Patdat WHERE pnr = ? AND aktiv = -1 ORDER BY Aufnahme", {pnr});
+        state.ResumeTiming();
+        // The open requests read again, as the assignment brought forward reads them.
         open.clear();
         b.run(requests, {}, &open);
         // The admission queue read again, as the screen's reset reads it for its page and count (the

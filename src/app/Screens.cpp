@@ -162,6 +162,9 @@ void registerScreens()
         // Unit assignment, opened by the main window's command under the module lock.
         screens::ScreenHooks zuweis;
         zuweis.create = [] { return new frmKonsZuweis; };
+        zuweis.operation = [](QWidget* w, const QString& op) {
+            if (op == QLatin1String("requests")) static_cast<frmKonsZuweis*>(w)->showRequestsAnew();
+        };
         screens::registerScreen(QStringLiteral("frmKonsZuweis"), zuweis);
         konsZuweisServices().kons_ein_etikette = &HMLOCREP_1::kons_ein_etikette;
         // The screens reach the archive check, the antibody status and the validation marks through their slots.

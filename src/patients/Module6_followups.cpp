@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/MDIForm1_menus.h"
 #include "core/Proc.h"
+#include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/mod_extratests.h"
@@ -220,8 +221,12 @@ void unitRequestFollowUps(CommitRun& run, Database& db1)
     p(2005, [&] {
         if (settings::integer("K_AUSWAHL") == 1 && (settings::integer("MOD_KT2") == 0 || krtest == 0)) {
             // Through the menu command, which holds the assignment to one workstation: when another
-            // holds it, its message shows and the screen stays closed.
+            // holds it, its message shows and the screen stays closed. Open already, the screen is
+            // brought forward with the request just stored in its list.
+            const QString assignment = QStringLiteral("frmKonsZuweis");
+            const bool open = screens::instance(assignment) != nullptr;
             hemora::commands::run(QStringLiteral("Konservenzuweisung"));
+            if (open) screens::operation(assignment, QStringLiteral("requests"));
         } else if (settings::integer("KTSAMMELANF4PATAUF") == 1) {
             if (const auto& print = followUpServices().kt_sammelanf_druck)
                 print(run.pnr, run.aufnahme, anzahlText, bart, db1);

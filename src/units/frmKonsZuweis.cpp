@@ -432,6 +432,11 @@ db::Recordset frmKonsZuweis::requestList(db::Database& db)
                     cols + QStringLiteral("AND p.K_rest > 0"));
 }
 
+void frmKonsZuweis::showRequestsAnew()
+{
+    if (Frame2->isHidden() && !unloaded_) ssdbgrid1_fill();
+}
+
 void frmKonsZuweis::ssdbgrid1_fill()
 {
     Proc p("[frmKonsZuweis] Public Sub ssdbgrid1_fill(db1 As Database)", {{"db1", objParam}});

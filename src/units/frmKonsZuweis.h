@@ -84,6 +84,9 @@ public:
     // The open requests the request list shows, as the list reads them.
     static hemora::db::Recordset requestList(hemora::db::Database& db);
     void ssdbgrid1_fill();
+    // Brought forward again by an admission's store: the request list shows the requests as they
+    // stand now; an opened assignment stays as it is (its completion fills the list).
+    void showRequestsAnew();
     void SSdbGrid1_DblClick();
     void Command2_Click();
     void set_selektion();

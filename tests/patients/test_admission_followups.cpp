@@ -310,6 +310,38 @@ TEST_P(AdmissionFollowUps, UnitRequestOpensAssignmentOrPrintsTheRequestSheet)
     gWorkstation.clear();
 }
 
+// A store that brings the open assignment forward has it show the request just stored; one that
+// opens it leaves the list to its opening.
+TEST_P(AdmissionFollowUps, TheAssignmentBroughtForwardShowsTheRequestJustStored)
+{
+    QTemporaryDir shared;
+    gDaylyPath = shared.path();
+    gWorkstation = QStringLiteral("PC5");
+    QStringList asked;
+    screens::ScreenHooks hooks;
+    hooks.create = [] {
+        auto* w = new QLineEdit;
+        w->setObjectName(QStringLiteral("frmKonsZuweis"));
+        return w;
+    };
+    hooks.operation = [&](QWidget*, const QString& op) { asked << op; };
+    screens::registerScreen(QStringLiteral("frmKonsZuweis"), hooks);
+    setSetting(QStringLiteral("K_AUSWAHL"), 1);
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open already" : "opened by the store");
+        asked.clear();
+        frmPateinneux1& a = further(open ? false : true);
+        requestUnits(a, QStringLiteral("EK"), QStringLiteral("2"));
+        ASSERT_EQ(a.commit(), S::CommitOutcome::Stored);
+        ASSERT_TRUE(screens::instance(QStringLiteral("frmKonsZuweis")));
+        EXPECT_EQ(asked, open ? QStringList{"requests"} : QStringList{});
+    }
+    screens::closeWindow(screens::instance(QStringLiteral("frmKonsZuweis")));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    gDaylyPath.clear();
+    gWorkstation.clear();
+}
+
 // The main window of a workstation with a day folder of its own, where the store's assignment opens
 // beside the admission (the folder and workstation set before the window is made).
 struct WorkstationDay {

@@ -403,6 +403,30 @@ TEST_P(UnitAssignment, AReleaseLocksEveryUnitBeforeTheRequest)
     EXPECT_EQ(konszu(QStringLiteral("K2")), QStringLiteral("<none>"));
 }
 
+// Brought forward again by an admission's store, the list shows the request stored meanwhile; an
+// opened assignment stays as it stands.
+TEST_P(UnitAssignment, BroughtForwardAgainTheListShowsTheRequestStoredMeanwhile)
+{
+    patient(P1, QStringLiteral("A +"));
+    request(P1, A1, "EK3", 2, 2);
+    openScreen();
+    ASSERT_EQ(cells(zu_->SSDBGrid1, "PNR"), QStringList{P1});
+    const QString p2 = QStringLiteral("00000002");
+    patient(p2, QStringLiteral("0 -"));
+    request(p2, QStringLiteral("0002"), "EK3", 1, 1);
+    zu_->showRequestsAnew();
+    EXPECT_EQ(cells(zu_->SSDBGrid1, "PNR"), (QStringList{P1, p2}));
+
+    openRequest(0);
+    ASSERT_TRUE(zu_->Frame1->isHidden());
+    const QString header = zu_->Label6->text();
+    request(QStringLiteral("00000003"), QStringLiteral("0003"), "EK3", 1, 1);
+    zu_->showRequestsAnew();
+    EXPECT_TRUE(zu_->Frame1->isHidden());
+    EXPECT_EQ(zu_->Label6->text(), header);
+    EXPECT_EQ(zu_->SSDBGrid1->rowCount(), 2) << "the list behind an opened assignment read again";
+}
+
 TEST_P(UnitAssignment, UnitJourneyWithCrossmatchFromCandidateToMovementAndBack)
 {
     patient(P1, QStringLiteral("A +"));
