@@ -1082,19 +1082,18 @@ private:
     QMdiSubWindow* sub_;
 };
 
-// In one transaction the rows of a further admission: its ward row, the day counter, the
-// admission row, the requesting doctor, the two remarks and the master key read; then the search's
-// list read again, by the search's own statement, the open unit requests and the admission queue
-// read: the first two painted on a bare table of its screen's visible columns, as the person sees
-// the assignment screen brought forward over the emptied admission screen (painted once before, as
-// the screens were). Each table
-// stands in a child window of the main window's area with its list's size there (the search's
-// 748 x 409, the requests' 752 x 442): as top-level tables of 1280 x 900 they showed no scroll bar
-// where the screens' lists show theirs (the requests' ten columns are wider than their list), and
-// at scale 1 painted more than twice the request rows the list shows. The assignment's window is
-// brought forward over the search's, which stands active before each store as the admission screen
-// does while the person fills it, and the event loop paints both tables and both frames once, as
-// it paints the path's screens (a direct paint before the activation painted each table twice).
+// In one transaction the rows of a further admission: its ward row, the day counter, the admission row, the
+// requesting doctor, the two remarks and the master key read; then the open unit requests and the admission
+// queue read again, as the store's follow-ups and reset read them. The search's list (read untimed) and the
+// requests are painted on a bare table of its screen's visible columns, as the person sees the assignment
+// screen brought forward over the emptied admission screen (painted once before, as the screens were). Each
+// table stands in a child window of the main window's area with its list's size there (the search's 748 x
+// 409, the requests' 752 x 442): as top-level tables of 1280 x 900 they showed no scroll bar where the
+// screens' lists show theirs (the requests' ten columns are wider than their list), and at scale 1 painted
+// more than twice the request rows the list shows. The assignment's window is brought forward over the
+// search's, which stands active before each store as the admission screen does while the person fills it,
+// and the event loop paints both tables and both frames once, as it paints the path's screens (a direct
+// paint before the activation painted each table twice).
 void BM_FurtherAdmissionStoreFloor(benchmark::State& state)
 {
     const std::vector<Admission> known = newPatients("WF", commits(), QStringLiteral("A +"));

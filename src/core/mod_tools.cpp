@@ -42,19 +42,20 @@ int digitsAt(const QString& t, qsizetype at, int n)
 }
 
 // The form the program stores ("yyyy.MM.dd", a time "HH:mm:ss" right after it) read by position: a
-// queue or history of hundreds of rows showed each stamp through Qt's format parser. Null when the
-// text is of another form; the format parser decides then.
-std::optional<QString> shownStoredForm(const QString& t)
+// queue or history of hundreds of rows showed each stamp through Qt's format parser. `t` is `stored`
+// trimmed; no such day or time shows `stored`, as the parser leaves it. Null when the text is of
+// another form; the format parser decides then.
+std::optional<QString> shownStoredForm(const QString& t, const QString& stored)
 {
     if ((t.size() != 10 && t.size() != 18) || t.at(4) != u'.' || t.at(7) != u'.') return std::nullopt;
     const int y = digitsAt(t, 0, 4), m = digitsAt(t, 5, 2), d = digitsAt(t, 8, 2);
     if (y < 1000 || m < 0 || d < 0) return std::nullopt;
-    if (!QDate(y, m, d).isValid()) return t;  // no such day: shown as stored, as the parser leaves it
+    if (!QDate(y, m, d).isValid()) return stored;
     if (t.size() == 18) {
         if (t.at(12) != u':' || t.at(15) != u':') return std::nullopt;
         const int h = digitsAt(t, 10, 2), mi = digitsAt(t, 13, 2), sec = digitsAt(t, 16, 2);
         if (h < 0 || mi < 0 || sec < 0) return std::nullopt;
-        if (!QTime(h, mi, sec).isValid()) return t;
+        if (!QTime(h, mi, sec).isValid()) return stored;
     }
     const QStringView v(t);
     QString shown;
@@ -69,7 +70,7 @@ std::optional<QString> shownStoredForm(const QString& t)
 QString ShownStamp(const QString& stored)
 {
     const QString t = stored.trimmed();
-    if (const std::optional<QString> shown = shownStoredForm(t)) return *shown == t ? stored : *shown;
+    if (const std::optional<QString> shown = shownStoredForm(t, stored)) return *shown;
     const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy.MM.dd"));
     if (!d.isValid()) return stored;
     const QString date = d.toString(QStringLiteral("dd.MM.yyyy"));

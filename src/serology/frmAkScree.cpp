@@ -314,9 +314,8 @@ void frmAkScree::Form_Load()
         reset_erfassung();
         Module2::ResetHourglass(this);
     });
-    // The entry face stands hidden: what the settings and the reset showed or hid in it counts in the
-    // window's room now, not first when it shows (the window's limits would change there).
-    Frame1->updateGeometry();
+    // What the settings and the reset showed or hid in the hidden entry counts in the window's room now.
+    entryRoomAnew();
     p(11, [&] { openHandedOver(); });
 }
 
@@ -510,16 +509,22 @@ void frmAkScree::Command1_Click()
     });
 }
 
+// The hidden entry's room worked out anew, its patient rows with it: hidden, its layouts keep the room
+// they last had until it shows, and the window's limits would change there.
+void frmAkScree::entryRoomAnew()
+{
+    patientRows_->invalidate();
+    Frame1->updateGeometry();
+}
+
 void frmAkScree::CAbbrechen_Click()
 {
     Proc p("[frmAkScree] Private Sub CAbbrechen_Click()");
     p(1, [&] {
         Frame1->setVisible(false);
-        // The patient leaves the hidden entry with it: a wide name would hold the window's room. Its
-        // rows worked out anew (hidden, the entry's layout would keep the name's room until shown).
+        // The patient leaves the hidden entry with it: a wide name would hold the window's room.
         for (QLabel* l : {Label1, Label4, Label2, Label3, Label5, Label6, Label7}) l->clear();
-        patientRows_->invalidate();
-        Frame1->updateGeometry();
+        entryRoomAnew();
     });
     p(2, [&] { refreshList(); });
     p(3, [&] {

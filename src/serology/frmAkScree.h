@@ -128,6 +128,7 @@ private:
     QString listStatement() const;
     QString rowCell(hemora::Bookmark b, const QString& key) const;
     void openHandedOver();
+    void entryRoomAnew();
 
     hemora::GridDataSource* Data1;
     QLayout* patientRows_ = nullptr;    // the entry's rows of the patient shown
